@@ -1,0 +1,3 @@
+#include "game/app_launch.h"
+
+int AppRunGame(int, char**) { return 0; }
