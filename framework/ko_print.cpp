@@ -35,14 +35,18 @@ void PutFormatted(const char* format, va_list args) {
 
 }  // namespace
 
+// Built once (thread-safe static initialisation): threads may print at the
+// same time, and rewriting a shared buffer on every call would race.
 const char* KoPrintNumberPrefix() {
     static char prefix[40];
-    return MakePrefix(prefix, sizeof prefix, "00000000%x/");
+    static const char* const built = MakePrefix(prefix, sizeof prefix, "00000000%x/");
+    return built;
 }
 
 const char* KoPrintObjectPrefix() {
     static char prefix[40];
-    return MakePrefix(prefix, sizeof prefix, "00000000%x(");
+    static const char* const built = MakePrefix(prefix, sizeof prefix, "00000000%x(");
+    return built;
 }
 
 const char* KoErrorCodeName(int code) {

@@ -1,3 +1,79 @@
 #include "game/app_launch.h"
 
-int AppRunGame(int, char**) { return 0; }
+#include <string>
+
+#include "framework/ko_print.h"
+#include "game/app_board_settings.h"
+#include "game/my_app.h"
+#include "platform/system_paths.h"
+
+namespace {
+
+MyApp* g_App = nullptr;
+int g_SystemUsed = 0;
+int g_SystemReady = 0;
+
+// The screen mode stays 1 (640 x 480, window 640 x 480) until the board's
+// DIP switches can be read.
+constexpr int32_t kScreenWidth = 640;
+constexpr int32_t kScreenHeight = 480;
+constexpr int32_t kWindowWidth = 640;
+constexpr int32_t kWindowHeight = 480;
+
+void WriteExitMarker() {
+    std::string error;
+    if (!PlatformTouchSystemFile(kAppExitMarkerPath, &error)) {
+        KoPrintWarning("exit marker %s not written: %s", kAppExitMarkerPath, error.c_str());
+    }
+}
+
+}  // namespace
+
+int AppIsSystemUsed() { return g_SystemUsed; }
+void AppSetSystemUsed(int flag) { g_SystemUsed = flag; }
+
+void AppSetSystemReady(int flag) {
+    if (g_SystemUsed) g_SystemReady = flag ? 1 : 0;
+}
+
+int AppIsSystemReady() { return g_SystemUsed ? g_SystemReady : 0; }
+
+void AppOnSignal(int) {
+    if (g_App) g_App->SetQuit(1);
+}
+
+int AppSetCursorMode(int flag) {
+    if (g_App) g_App->SetCursorWanted(flag ? 1 : 0);
+    return 1;
+}
+
+int AppRunGame(int argc, char** argv) {
+    PlatformBoardSettings settings;
+    AppReadBoardSettings(kAppBoardSettingsPath, &settings);
+    PlatformSetSystemRoot(settings.systemRoot);
+
+    // The graphics entry points are loaded here once the graphics library
+    // exists.
+    g_SystemReady = 0;
+    g_SystemUsed = 1;
+    // The board library starts here and the screen mode is chosen from its
+    // DIP switches; the backup manager is made here.
+
+    g_App = new MyApp("TEST(CORAVEL)", kScreenWidth, kScreenHeight, kWindowWidth, kWindowHeight, 60, argc, argv);
+    g_App->SetDisplayTakeover(settings.displayTakeover);
+
+    int result = 1;
+    if (g_App->Start(0)) {
+        result = g_App->Run();
+    } else {
+        // The game needs its window: end through the teardown steps.
+        KoPrintWarning("the game window could not be made; shutting down.");
+    }
+
+    MyApp* app = g_App;
+    g_App = nullptr;
+    delete app;
+    // The board library is shut down here once it exists.
+    WriteExitMarker();
+    return result;
+}

@@ -1,8 +1,28 @@
 #pragma once
 
+#include <cstdint>
+
 #include "testmode/test_main.h"
 
-// The game launch: brings the machine up, runs the application's main loop,
-// tears the board down and leaves the exit marker. Returns the main loop's
-// result.
+// The game launch: brings the machine up in a fixed order, runs the
+// application's main loop, deletes the application, tears the board down and
+// leaves the marker file "/tmp/dizereve/test" (under the system root of the
+// board settings). Returns the main loop's result (0), or 1 when the game
+// window could not be made (the teardown still runs).
 int AppRunGame(int argc, char** argv);
+
+// Board used / ready flags: every per-frame board step is guarded by both.
+int AppIsSystemUsed();
+void AppSetSystemUsed(int flag);
+// Stores 1 for a nonzero flag, else 0; only while the board is used.
+void AppSetSystemReady(int flag);
+// The ready flag while the board is used, else 0.
+int AppIsSystemReady();
+
+// Sets the application's quit flag; the handler of SIGINT and SIGTERM.
+void AppOnSignal(int signal);
+// Shows (nonzero) or hides the cursor from the next loop iteration; returns 1.
+int AppSetCursorMode(int flag);
+
+// The marker written at exit, through the system root.
+constexpr const char* kAppExitMarkerPath = "/tmp/dizereve/test";

@@ -1,8 +1,10 @@
 // Writes the generated sample data tree next to a run folder:
 //   make_sample_data <build folder>
 #include <cstdio>
+#include <string>
 
 #include "platform/cpu_mode.h"
+#include "tools/board_def_writer.h"
 #include "tools/sample_tree.h"
 
 int main(int argc, char** argv) {
@@ -11,5 +13,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_sample_data <folder holding run/, fs/ and nvram/>\n");
         return 2;
     }
-    return ToolMakeSampleTree(argv[1]) ? 0 : 1;
+    std::string folder = argv[1];
+    if (!ToolMakeSampleTree(folder)) return 1;
+    if (!ToolWriteSampleBoardDef(folder + "/nvram/board.def")) return 1;
+    return 0;
 }

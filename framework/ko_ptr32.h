@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+// 32-bit pointer words inside laid-out records (file formats, banks, heap
+// headers). Every block such a word may point into comes from the low region
+// (below 0x7FFF8000), so the address fits in the word. This is the only place
+// where a 32-bit word becomes a pointer or a pointer becomes a word.
+//
+// Storing an address that does not fit in 32 bits stops the program with a
+// message through KoPrintError: a silently cut address would corrupt data.
+
+// Stops the program: "KoPtr32: address %p does not fit in 32 bits".
+[[noreturn]] void KoPtr32Overflow(uintptr_t address);
+
+// The word for an address (null gives 0); stops the program when it does not fit.
+inline uint32_t KoPtr32Word(const void* address) {
+    uintptr_t value = reinterpret_cast<uintptr_t>(address);
+    if (value > 0xFFFFFFFFu) KoPtr32Overflow(value);
+    return static_cast<uint32_t>(value);
+}
+
+// The address a word holds (0 gives null).
+inline void* KoPtr32Address(uint32_t word) { return reinterpret_cast<void*>(static_cast<uintptr_t>(word)); }
+
+// Adds the base address to the word at wordAddress in place (any alignment);
+// stops the program when the base or the sum does not fit. Zero words are
+// relocated too: callers that keep 0 as "none" test the word first.
+inline void KoPtr32Relocate(void* wordAddress, const void* base) {
+    uint32_t word;
+    std::memcpy(&word, wordAddress, 4);
+    uint64_t sum = static_cast<uint64_t>(word) + reinterpret_cast<uintptr_t>(base);
+    if (sum > 0xFFFFFFFFu) KoPtr32Overflow(static_cast<uintptr_t>(sum));
+    word = static_cast<uint32_t>(sum);
+    std::memcpy(wordAddress, &word, 4);
+}
+
+// Subtracts the base address from the word at wordAddress in place (the
+// inverse of KoPtr32Relocate, modulo 2^32); stops the program when the base
+// does not fit.
+inline void KoPtr32Unrelocate(void* wordAddress, const void* base) {
+    uint32_t word;
+    std::memcpy(&word, wordAddress, 4);
+    word -= KoPtr32Word(base);
+    std::memcpy(wordAddress, &word, 4);
+}
+
+// A pointer field of a laid-out record: exactly one 32-bit word, trivially
+// copyable, no constructor (records are used in place).
+template <class T>
+struct KoPtr32 {
+    uint32_t word;
+
+    T* Get() const { return static_cast<T*>(KoPtr32Address(word)); }
+    void Set(T* address) { word = KoPtr32Word(address); }
+    T* operator->() const { return Get(); }
+    std::add_lvalue_reference_t<T> operator*() const { return *Get(); }
+    explicit operator bool() const { return word != 0; }
+
+    // word += base, word -= base: offsets from a block's start to addresses and back.
+    void Relocate(const void* base) { KoPtr32Relocate(&word, base); }
+    void Unrelocate(const void* base) { KoPtr32Unrelocate(&word, base); }
+};
+
+static_assert(sizeof(KoPtr32<int>) == 4 && alignof(KoPtr32<int>) == 4);
+static_assert(sizeof(KoPtr32<void>) == 4 && std::is_trivially_copyable_v<KoPtr32<void>>);

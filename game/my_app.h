@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+#include "framework/ko_application.h"
+
+// The game's application class. It fixes the order in which the engine comes
+// up (Initialize), the work inside one frame (Update, then FrameEnd with the
+// buffer swap and the frame-timer wait) and the order of shutdown
+// (Finalize). Subsystems that are not built yet are left out of the
+// sequence at their places.
+class MyApp : public KoApplication {
+public:
+    // Title, screen size as the framework's window size, window size as the
+    // framework's mode size, refresh rate and the process's arguments.
+    MyApp(const char* title, int32_t screenWidth, int32_t screenHeight, int32_t windowWidth, int32_t windowHeight,
+          int32_t refreshRate, int argc, char** argv);
+
+    int Initialize() override;
+    int Update() override;
+    int Finalize() override;
+    int FrameEnd() override;
+};
+
+// Extra background-service rounds per frame (5 from initialisation on).
+void AppSetServiceRepeat(int32_t count);
+int32_t AppGetServiceRepeat();
+// Set once the render back end's viewport covers the screen.
+int AppIsViewportSet();

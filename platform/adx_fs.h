@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+
+// The ADX middleware's file system, over plain host files.
+//
+// Files are read in whole sectors of ADXFS_SECTOR_SIZE bytes; a file's size
+// is its byte length rounded up to whole sectors. A read never waits: it is
+// started by AdxFsReadNw and carried out by the next AdxFsExecServer, and the
+// caller polls the handle's status meanwhile. The part of the last sector that
+// lies behind the end of the file is delivered as zero bytes; sectors wholly
+// behind the end are not delivered at all (AdxFsGetReadSectors tells how many
+// were).
+//
+// Entries of AFS archive partitions cannot be opened yet. Errors are reported
+// through the error callback (standard error without one) and by the return
+// values. Main thread only.
+
+constexpr int32_t ADXFS_SECTOR_SIZE = 2048;
+
+// Handle status.
+constexpr int32_t ADXFS_STATUS_IDLE = 1;      // open, no read started since
+constexpr int32_t ADXFS_STATUS_READING = 2;   // a read waits for the server step
+constexpr int32_t ADXFS_STATUS_READ_END = 3;  // the last read is complete
+constexpr int32_t ADXFS_STATUS_ERROR = 4;     // the last read failed or was refused
+
+struct AdxFsFile;
+
+using AdxFsErrorCallback = void (*)(const char* message, void* userData);
+
+// Sets the directory that relative paths are opened from (null or empty: the
+// current directory). Handles already open are not affected.
+void AdxFsInit(const char* rootDirectory);
+// Forgets the root directory and the error callback. Open handles stay valid
+// until their owners close them.
+void AdxFsFinish();
+// Null restores the default (one line on standard error per message). The
+// callback must not open or close handles.
+void AdxFsSetErrorCallback(AdxFsErrorCallback callback, void* userData);
+
+// Opens a host file for reading (attribute is reserved, pass 0). Null when
+// the path is empty, names a directory or cannot be opened. The handle starts
+// idle at sector 0.
+AdxFsFile* AdxFsOpen(const char* path, int32_t attribute);
+// Opens entry fileId of a loaded AFS partition: not supported yet, always
+// reports so and returns null.
+AdxFsFile* AdxFsOpenAfs(int32_t partitionId, int32_t fileId);
+// Closes the handle and drops a read that has not been carried out; the
+// buffer of such a read is never touched again. Null is ignored.
+void AdxFsClose(AdxFsFile* file);
+
+// The size in whole sectors, -1 when it cannot be determined.
+int32_t AdxFsGetSizeSectors(AdxFsFile* file);
+// Starts reading sectorCount sectors from the current position into buffer,
+// which must hold sectorCount * ADXFS_SECTOR_SIZE bytes and stay valid until
+// the read ends or the handle is closed. Returns sectorCount, or -1 when the
+// read is refused (null handle or buffer, negative count, a read already
+// running); a refused read sets the status to ADXFS_STATUS_ERROR unless
+// another read is running.
+int32_t AdxFsReadNw(AdxFsFile* file, int32_t sectorCount, void* buffer);
+// One of ADXFS_STATUS_*; ADXFS_STATUS_ERROR for a null handle.
+int32_t AdxFsGetStatus(AdxFsFile* file);
+// Sectors delivered by the last completed read.
+int32_t AdxFsGetReadSectors(AdxFsFile* file);
+// Moves to the given sector from the start (positions behind the end are
+// allowed; reads there deliver nothing). Returns the new position, or -1 for
+// a null handle, a negative sector or while a read is running.
+int32_t AdxFsSeek(AdxFsFile* file, int32_t sector);
+
+// Server step: carries out every started read, moving the position past the
+// sectors delivered. The status becomes ADXFS_STATUS_READ_END, or
+// ADXFS_STATUS_ERROR when the host read fails.
+void AdxFsExecServer();
+// Wait step of the service round. Reads finish inside the server step, so
+// there is never anything left to wait for.
+void AdxFsExecWait();

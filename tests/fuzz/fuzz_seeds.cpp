@@ -1,0 +1,120 @@
+#include "tests/fuzz/fuzz_seeds.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "framework/ko_chunk.h"
+#include "tools/koca_writer.h"
+
+namespace {
+
+std::vector<uint8_t> Chunk(const char* tag4, const char* text) {
+    return ToolMakeChunk(tag4, text, static_cast<uint32_t>(std::strlen(text)));
+}
+
+bool Archive(KoChunkArchiveWriter& writer, const char* name, std::vector<FuzzSeed>* seeds) {
+    FuzzSeed seed{name, {}};
+    if (!ToolBuildArchive(writer, &seed.bytes)) return false;
+    seeds->push_back(std::move(seed));
+    return true;
+}
+
+bool ChunkArchiveSeeds(std::vector<FuzzSeed>* seeds) {
+    // Two lists with an empty entry, an empty list between them.
+    KoChunkArchiveWriter lists;
+    lists.AddChunk(Chunk("TEXA", "first chunk").data(), 0);
+    lists.AddChunk(nullptr, 0);
+    lists.AddChunk(Chunk("MDLA", "model").data(), 0);
+    lists.AddChunk(Chunk("SNDA", "tone").data(), 2);
+    if (!Archive(lists, "lists.koca", seeds)) return false;
+
+    // User header data, alignment 16, seven entries in one list.
+    KoChunkArchiveWriter aligned;
+    const uint32_t header[2] = {0x12345678u, 2};
+    aligned.SetHeaderData(header, sizeof header);
+    aligned.SetAlignment(16);
+    for (const char* tag : {"AAAA", "BBBB", "CCCC", "DDDD", "EEEE", "FFFF", "GGGG"}) {
+        aligned.AddChunk(Chunk(tag, tag).data(), 0);
+    }
+    if (!Archive(aligned, "aligned.koca", seeds)) return false;
+
+    // An archive holding another archive (as a chunk, without its end chunk).
+    KoChunkArchiveWriter inner;
+    inner.AddChunk(Chunk("LEAF", "inside").data(), 0);
+    inner.AddChunk(nullptr, 1);
+    std::vector<uint8_t> innerBytes;
+    if (!ToolBuildArchive(inner, &innerBytes)) return false;
+    KoChunkArchiveWriter outer;
+    outer.AddChunk(Chunk("HEAD", "before").data(), 0);
+    outer.AddChunk(innerBytes.data(), 0);
+    outer.AddChunk(innerBytes.data(), 1);
+    if (!Archive(outer, "nested.koca", seeds)) return false;
+
+    // The smallest: one list with one empty entry.
+    KoChunkArchiveWriter empty;
+    empty.AddChunk(nullptr, 0);
+    return Archive(empty, "empty.koca", seeds);
+}
+
+// An offset-list input: the list, then the block it belongs to.
+bool OffsetListSeed(const char* name, size_t blockSize, std::initializer_list<uint32_t> positions,
+                    std::vector<FuzzSeed>* seeds) {
+    std::vector<uint8_t> block(blockSize, 0);
+    KoOffsetListBuilder builder(block.data());
+    uint32_t target = 0;
+    for (uint32_t position : positions) {
+        // Each pointer field holds an offset into the block.
+        KoChunkStore32(block.data() + position, target);
+        target = (target + 12) % static_cast<uint32_t>(blockSize);
+        if (builder.Add(block.data() + position) != 1) return false;
+    }
+    FuzzSeed seed{name, {}};
+    if (!ToolBuildOffsetList(builder, &seed.bytes)) return false;
+    seed.bytes.insert(seed.bytes.end(), block.begin(), block.end());
+    seeds->push_back(std::move(seed));
+    return true;
+}
+
+bool OffsetListSeeds(std::vector<FuzzSeed>* seeds) {
+    return OffsetListSeed("small.pol", 64, {0, 8, 20, 60}, seeds) &&
+           OffsetListSeed("widths.pol", 70004, {8, 300, 70000}, seeds);
+}
+
+bool PropertyTreeSeeds(std::vector<FuzzSeed>* seeds) {
+    const char* texts[][2] = {
+        {"symbol.txt", "SYM ( A = 1, B = \"x\" ) { CHILD }\n"},
+        {"values.txt", "LIST { 1 -2 +3 4.5 -0.25 \"text\" NAME }\n"},
+        {"pad.txt",
+         "PAD_ASSIGN {\n"
+         "  ASSIGN_PORT_A {\n"
+         "    KO_PAD_UP ( KIND = \"Axe\", AXIS = 1, DIR = \"<\", VALUE = 64 )\n"
+         "    KO_PAD_A ( KIND = \"Btn\", BUTTON = 0 )\n"
+         "  }\n"
+         "}\n"},
+        {"board.txt", "BOARD ( DIPSW = 96, ROOT = \"/\" )\nINPUT { KEYS ( START = \"Return\" ) }\n"},
+        {"nested.txt", "A { B { C { D ( X = 1.0 ) } } E }\n"},
+    };
+    for (const auto& text : texts) {
+        seeds->push_back({text[0], std::vector<uint8_t>(text[1], text[1] + std::strlen(text[1]))});
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
+    seeds->clear();
+    bool made = false;
+    if (target == "chunk_archive_fuzz") {
+        made = ChunkArchiveSeeds(seeds);
+    } else if (target == "offset_list_fuzz") {
+        made = OffsetListSeeds(seeds);
+    } else if (target == "property_tree_fuzz") {
+        made = PropertyTreeSeeds(seeds);
+    } else {
+        std::fprintf(stderr, "make_seeds: no seeds for target %s\n", target.c_str());
+        return false;
+    }
+    if (!made) std::fprintf(stderr, "make_seeds: cannot make the seeds of %s\n", target.c_str());
+    return made;
+}

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "framework/ko_print.h"
+#include "game/app_board_settings.h"
+#include "tests/support/temp_dirs.h"
+#include "tools/board_def_writer.h"
+
+namespace {
+
+struct Case {
+    const char* name;
+    const char* text;  // null: no file
+    bool result;
+    const char* root;
+    bool takeover;
+};
+
+TEST(BoardSettingsTest, ReadsKeysAndFallsBackToDefaults) {
+    const Case cases[] = {
+        {"missing file", nullptr, true, "/", false},
+        {"all keys", "BOARD ( SYSTEM_ROOT = \"/srv/x\", DISPLAY_TAKEOVER = 1 ),\n", true, "/srv/x", true},
+        {"empty board", "BOARD,\n", true, "/", false},
+        {"relative root refused", "BOARD ( SYSTEM_ROOT = \"tmp\" ),\n", true, "/", false},
+        {"no board symbol", "OTHER,\n", false, "/", false},
+        {"does not parse", "BOARD ( SYSTEM_ROOT = bare ),\n", false, "/", false},
+    };
+    KoDebugSetOutput(0);  // keep the expected warnings out of the log
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempDirs dirs;
+        std::string path = dirs.Nvram() + "/board.def";
+        if (c.text) ASSERT_TRUE(testkit::WriteFile(path, c.text));
+        PlatformBoardSettings settings;
+        EXPECT_EQ(AppReadBoardSettings(path.c_str(), &settings), c.result);
+        EXPECT_EQ(settings.systemRoot, c.root);
+        EXPECT_EQ(settings.displayTakeover, c.takeover);
+    }
+    KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);
+}
+
+TEST(BoardSettingsTest, TheSampleFileReadsBackAndIsNotOverwritten) {
+    testkit::TempDirs dirs;
+    std::string path = dirs.Nvram() + "/board.def";
+    ASSERT_TRUE(ToolWriteSampleBoardDef(path));
+    PlatformBoardSettings settings;
+    settings.displayTakeover = true;
+    EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings));
+    EXPECT_EQ(settings.systemRoot, "/");
+    EXPECT_FALSE(settings.displayTakeover);
+
+    ASSERT_TRUE(testkit::WriteFile(path, "BOARD ( DISPLAY_TAKEOVER = 1 ),\n"));
+    ASSERT_TRUE(ToolWriteSampleBoardDef(path));
+    std::string text;
+    ASSERT_TRUE(testkit::ReadFile(path, &text));
+    EXPECT_EQ(text, "BOARD ( DISPLAY_TAKEOVER = 1 ),\n");
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "tests/support/process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testkit {
+
+namespace {
+
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& changes) {
+    std::vector<std::string> merged;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& c : changes) {
+            if (c.substr(0, c.find('=')) == name) replaced = true;
+        }
+        if (!replaced) merged.push_back(entry);
+    }
+    for (const auto& c : changes) merged.push_back(c);
+    return merged;
+}
+
+int64_t NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess() {
+    if (m_Pid > 0) {
+        kill(m_Pid, SIGKILL);
+        waitpid(m_Pid, nullptr, 0);
+    }
+}
+
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workingDir, const std::vector<std::string>& env,
+                         const std::string& outputPath) {
+    std::vector<std::string> argStore;
+    argStore.push_back(program);
+    for (const auto& a : args) argStore.push_back(a);
+    std::vector<char*> argv;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore = MergedEnvironment(env);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+            close(fd);
+        }
+        if (chdir(workingDir.c_str()) != 0) _exit(126);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    m_Pid = pid;
+    return true;
+}
+
+bool ChildProcess::Signal(int signal) { return m_Pid > 0 && kill(m_Pid, signal) == 0; }
+
+bool ChildProcess::Wait(int timeoutMs, int* status) {
+    if (m_Pid <= 0) return false;
+    int64_t deadline = NowMs() + timeoutMs;
+    for (;;) {
+        int raw = 0;
+        pid_t done = waitpid(m_Pid, &raw, WNOHANG);
+        if (done == m_Pid) {
+            m_Pid = -1;
+            if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            return true;
+        }
+        if (NowMs() >= deadline) return false;
+        usleep(10000);
+    }
+}
+
+bool ChildProcess::IsRunning() {
+    if (m_Pid <= 0) return false;
+    pid_t done = waitpid(m_Pid, nullptr, WNOHANG);
+    if (done == m_Pid) m_Pid = -1;
+    return done == 0;
+}
+
+int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workingDir,
+               const std::vector<std::string>& env, const std::string& outputPath, int timeoutMs) {
+    ChildProcess child;
+    if (!child.Start(program, args, workingDir, env, outputPath)) return -1;
+    int status = -1;
+    if (!child.Wait(timeoutMs, &status)) return -1;
+    return status;
+}
+
+}  // namespace testkit

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testkit {
+
+// A child program started for a test, with its own working folder and
+// environment changes; its standard error (and output) go to a file.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();  // kills a child still running
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // env entries are "NAME=value" (set) or "NAME=" (empty) applied over the
+    // test's environment. Output goes to outputPath. Returns false on failure.
+    bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& workingDir,
+               const std::vector<std::string>& env, const std::string& outputPath);
+    bool Signal(int signal);
+    // Waits up to the timeout; true when the child ended, with its exit code
+    // (or 128 + signal number) in *status.
+    bool Wait(int timeoutMs, int* status);
+    bool IsRunning();
+    pid_t Pid() const { return m_Pid; }
+
+private:
+    pid_t m_Pid = -1;
+};
+
+// Runs a program to its end (killed after the timeout); returns its status,
+// or -1 when it could not be run or did not end in time.
+int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workingDir,
+               const std::vector<std::string>& env, const std::string& outputPath, int timeoutMs);
+
+}  // namespace testkit

@@ -1,0 +1,52 @@
+#include "tools/board_def_writer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "framework/ko_property_tree.h"
+
+namespace {
+
+void SetInt(KoPropertyNode* node, const char* name, int32_t value, const char* comment) {
+    KoPropertyValue v;
+    v.SetInt(value);
+    node->SetProperty(name, v);
+    node->SetPropertyComment(name, comment);
+}
+
+void SetString(KoPropertyNode* node, const char* name, const char* value, const char* comment) {
+    KoPropertyValue v;
+    v.SetString(value);
+    node->SetProperty(name, v);
+    node->SetPropertyComment(name, comment);
+}
+
+}  // namespace
+
+std::string ToolSampleBoardDefText() {
+    KoPropertyTree tree;
+    KoPropertyNode* board = tree.AddChild();
+    board->SetKind(KoPropertyNode::kSymbol);
+    board->GetValue()->SetString("BOARD");
+    board->SetComment("Settings of the software board (a missing key means its default).");
+    SetString(board, "SYSTEM_ROOT", "/", "root folder of the system's own OS paths (marker files)");
+    SetInt(board, "DISPLAY_TAKEOVER", 0, "1: video mode, pointer grab and key auto-repeat as on the cabinet");
+    SetInt(board, "DIP_SWITCHES", 96, "DIP-switch byte in decimal: 96 = 0x60, 1280x768");
+    SetInt(board, "REAL_JOYSTICKS", 1, "1: read /dev/input/js0..3 (read-only)");
+    MlString text = KoPropertyTree::Write(&tree, true);
+    return text.GetText();
+}
+
+bool ToolWriteSampleBoardDef(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return true;
+    std::ofstream out(path, std::ios::binary);
+    std::string text = ToolSampleBoardDefText();
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out) {
+        std::fprintf(stderr, "board.def: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
