@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include "framework/ko_file.h"
 #include "framework/ko_init.h"
 #include "framework/ko_keyboard.h"
 #include "framework/ko_mouse.h"
@@ -64,7 +65,7 @@ int KoApplication::Run() {
             DrainEvents();
             if (m_Active) {
                 FrameBegin();
-                // KoFileServerUpdate() goes here, when the file server is in use, once the file server exists.
+                if (m_UseFileServer) KoFileServerUpdate();
                 // KoPadServerUpdate() goes here, when the pad server is in use, once the pad server exists.
                 if (m_UseMouseServer) KoMouseServerUpdate();
                 if (m_UseKeyboardServer) KoKeyboardServerUpdate();
@@ -124,7 +125,7 @@ int KoApplication::StartServers() {
 }
 
 int KoApplication::Initialize() {
-    // KoFileServerCreate() goes here, when the file server is in use, once the file server exists.
+    if (m_UseFileServer) KoFileServerCreate();
     return 1;
 }
 
@@ -137,7 +138,7 @@ int KoApplication::Update() {
 
 int KoApplication::Finalize() {
     // KoPadServerDestroy() goes here, when the pad server is in use, once the pad server exists.
-    // KoFileServerDestroy() goes here, when the file server is in use, once the file server exists.
+    if (m_UseFileServer) KoFileServerDestroy();
     if (m_UseKeyboardServer) KoKeyboardServerDestroy();
     if (m_UseMouseServer) KoMouseServerDestroy();
     RestoreDisplay();

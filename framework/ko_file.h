@@ -153,8 +153,10 @@ public:
     // heap: where the buffer comes from; null for KoHeapAlloc.
     int32_t LoadAsync(KoHeap* heap, uint32_t offset, uint32_t length);
     int32_t WriteAsync(const void* buffer, uint32_t offset, uint32_t length);
-    // Streams the whole file into the ring buffer in chunks of chunkSize
-    // bytes, a nonzero multiple of 2048 (anything else is refused: 0).
+    // Streams the whole file into the ring buffer in chunks of at most
+    // chunkSize bytes, a nonzero multiple of 2048, each read when the ring
+    // buffer has room for whole sectors. Refused (0) for another chunk size or
+    // a ring buffer smaller than 2048 bytes.
     int32_t FIFOReadAsync(KoRingBuffer* ringBuffer, uint32_t chunkSize);
 
     int32_t Open();

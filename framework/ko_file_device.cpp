@@ -137,10 +137,16 @@ int32_t KoFileDevice::FIFOReadAsync(KoRingBuffer* ringBuffer, uint32_t chunkSize
         KoPrintWarning("KoFileDevice::FIFOReadAsync(): no ring buffer.");
         return 0;
     }
-    // Each chunk is read in whole sectors into a data area of chunkSize bytes.
+    // Each chunk is read in whole sectors into a data area of chunkSize bytes,
+    // and only when the ring buffer has room for whole sectors.
     if (chunkSize == 0 || chunkSize % KoAdxFile::kSectorSize != 0) {
         KoPrintWarning("KoFileDevice::FIFOReadAsync(): chunk size %u is not a multiple of %d.", chunkSize,
                        KoAdxFile::kSectorSize);
+        return 0;
+    }
+    if (ringBuffer->GetCapacity() < static_cast<uint32_t>(KoAdxFile::kSectorSize)) {
+        KoPrintWarning("KoFileDevice::FIFOReadAsync(): ring buffer of %u bytes is smaller than a sector.",
+                       ringBuffer->GetCapacity());
         return 0;
     }
     return Queue(&KoFileDevice::_execFIFORead, KoFileArgs{nullptr, ringBuffer, nullptr, 0, chunkSize});
@@ -715,7 +721,10 @@ int32_t KoAdxFile::_execFIFOReadLow() {
             if (!CheckPartition()) return 1;
             m_ReadStatus = kReading;
             if (control->remaining == 0) return 1;
-            const uint32_t space = control->ringBuffer->GetFree();
+            // Only whole sectors of free space count: a sector read moves the
+            // file position by whole sectors, and whatever of it did not fit
+            // the ring buffer would be lost.
+            const uint32_t space = control->ringBuffer->GetFree() / kSectorSize * kSectorSize;
             if (space == 0) return 0;  // wait for the consumer
             const uint32_t count = std::min({control->chunkSize, space, control->remaining});
             control->remaining -= count;

@@ -50,13 +50,13 @@ struct KoFileFifoControl {
 };
 
 // Error numbers of KoFileDevice::GetErrorNumber.
-constexpr int32_t KOFS_ERROR_BAD_STEP = 1;     // an operation was called at a step it does not have
-constexpr int32_t KOFS_ERROR_PUSH = 3;         // a low-level operation could not be started
-constexpr int32_t KOFS_ERROR_ALLOC = 4;        // load buffer or FIFO control block ("File buffer alloc fail.")
-constexpr int32_t KOFS_ERROR_OPEN = 10;        // open failed, or the archive is not loaded
-constexpr int32_t KOFS_ERROR_SIZE = 11;        // the size could not be determined
-constexpr int32_t KOFS_ERROR_READ = 12;        // a read failed
-constexpr int32_t KOFS_ERROR_SEEK = 13;        // seek failed or offset outside the file ("bad seek point.")
+constexpr int32_t KOFS_ERROR_BAD_STEP = 1;  // an operation was called at a step it does not have
+constexpr int32_t KOFS_ERROR_PUSH = 3;      // a low-level operation could not be started
+constexpr int32_t KOFS_ERROR_ALLOC = 4;     // load buffer or FIFO control block ("File buffer alloc fail.")
+constexpr int32_t KOFS_ERROR_OPEN = 10;     // open failed, or the archive is not loaded
+constexpr int32_t KOFS_ERROR_SIZE = 11;     // the size could not be determined
+constexpr int32_t KOFS_ERROR_READ = 12;     // a read failed
+constexpr int32_t KOFS_ERROR_SEEK = 13;     // seek failed or offset outside the file ("bad seek point.")
 
 // Base of the file devices (tag "FILE"). A device executes queued requests
 // one at a time in queue order; each request is a small state machine over
@@ -79,7 +79,8 @@ public:
     ~KoFileDevice() override;
 
     // Request calls. Asynchronous: 1 when queued, 0 when not ("alloc fail.",
-    // a device whose construction failed, a bad FIFO chunk size). Synchronous:
+    // a device whose construction failed, a FIFO read refused as described at
+    // KoFile::FIFOReadAsync). Synchronous:
     // queue, then Step until idle; 1 when the request succeeded.
     int32_t OpenAsync();
     int32_t ReadAsync(void* buffer, uint32_t offset, uint32_t length);

@@ -4,8 +4,12 @@
 #include <GL/glx.h>
 #include <csignal>
 
+#include "framework/ko_file.h"
+#include "framework/ko_heap.h"
 #include "framework/ko_print.h"
+#include "framework/ko_thread.h"
 #include "framework/ko_timer.h"
+#include "media/ko_adx_system.h"
 #include "game/app_frame_timer.h"
 #include "game/app_launch.h"
 
@@ -14,22 +18,72 @@ namespace {
 int32_t g_ServiceRepeat = 0;
 int g_ViewportSet = 0;
 
+// The thread manager lays its heap out in this area (from the low region).
+constexpr uint32_t kThreadManagerAreaSize = 512 * 1024;
+void* g_ThreadManagerArea = nullptr;
+
+// The ADX layer opens the files its assigns resolve, relative to the run
+// folder; at most 16 open at once.
+const KoAdxConfig kGameAdxConfig = {nullptr, nullptr, 0, 0, 16, 0, 0, 0};
+
+struct GameAssign {
+    const char* name;
+    const char* hostPath;
+};
+
+const GameAssign kGameAssigns[] = {
+    {"fsys+", "../fs"},           {"data+", "../fs/test/"},   {"afs+", "../fs/afs/"},
+    {"shader+", "../fs/shader/"}, {"bgm+", "../fs/bgm/"},     {"csd_bin+", "../fs/csd_bin/"},
+    {"sofdec+", "../fs/sofdec/"},
+};
+
 // Singletons in creation order; each later subsystem adds its own here.
 void AppCreateModules() { AppCreateFrameTimer(); }
 
 // Singletons in destruction order.
 void AppDestroyModules() { AppDestroyFrameTimer(); }
 
+void AppInitSound(Window) {
+    // Framework allocations use the low region's allocator from here on.
+    KoHeapSetCurrent(nullptr);
+    g_ThreadManagerArea = KoHeapAlloc(kThreadManagerAreaSize, 0);
+    if (g_ThreadManagerArea) {
+        KoThreadManagerConfig config;
+        config.area.Set(g_ThreadManagerArea);
+        config.size = kThreadManagerAreaSize;
+        KoThreadManagerCreate(&config);
+    }
+    // The sound layer starts here (ArSystemInit) once it exists.
+    KoAdxSystemInit(&kGameAdxConfig, 1);
+    // The sound server starts here (ArServerInit) once it exists.
+}
+
+void AppFinishSound() {
+    // The sound server and sound layer stop here once they exist.
+    KoAdxSystemFinish();
+    KoThreadManagerDestroy();
+    if (g_ThreadManagerArea) {
+        KoHeapFree(g_ThreadManagerArea, 0);
+        g_ThreadManagerArea = nullptr;
+    }
+}
+
 void AppInitGame() {
-    // Field-of-view scale, random seeds, file assigns, "gamepad.def", input
-    // devices and the command watcher come with their subsystems.
+    // The field-of-view scale and random seeds are set here once the
+    // graphics library exists.
+    for (const GameAssign& assign : kGameAssigns) {
+        KoFileServerAssign(assign.name, KOFS_DEVICE_HOST, assign.hostPath, KOFS_MODE_ADX);
+    }
+    // "gamepad.def", input devices and the command watcher come with their
+    // subsystems.
     AppCreateModules();
     // The movie system and the task systems with the root scene come with
     // their subsystems.
 }
 
-void AppInitDeviceObjects(Window) {
-    // Graphics system and sound layer start here once they exist.
+void AppInitDeviceObjects(Window window) {
+    // The graphics system starts here once it exists.
+    AppInitSound(window);
     // The render back end's viewport is set here (AppSetViewport).
     KoTimerInit(0);
     KoTimerReset();
@@ -41,9 +95,12 @@ void AppInitDeviceObjects(Window) {
     KoPrintDebug("InitDeviceObjects\n");
 }
 
-// One round of background service: texture uploads, the frame latch, the
-// file server, the ADX server and the sound layer, as they come.
-void AppServiceStep() {}
+// One round of background service. Texture uploads, the frame latch and
+// the sound layer join as they come.
+void AppServiceStep() {
+    KoFileServerUpdate();
+    KoAdxExecServer();
+}
 
 void AppExecGame() {
     // Per-frame singleton updates, render-layer reset, task phases 1 and 2,
@@ -61,7 +118,10 @@ void AppExecFrame() {
 
 void AppExitGame() { AppDestroyModules(); }
 
-void AppFinalize() { AppExitGame(); }
+void AppFinalize() {
+    AppExitGame();
+    AppFinishSound();
+}
 
 }  // namespace
 

@@ -246,11 +246,14 @@ TEST_F(ChunkTest, DamagedTablesAreRefusedByCheckAndRelocation) {
     const size_t table = 24, lists = 32, words = 56;
     const uint32_t first = KoChunkLoad32(good.data() + words);
     ASSERT_EQ(first, 72u);
+    ASSERT_EQ(KoChunkGetDataSize(good.data()), 136u);
     struct Case {
         const char* name;
         size_t at;
         uint32_t value;
         const char* expect;
+        size_t at2 = 0;  // a second word to set when nonzero
+        uint32_t value2 = 0;
     } cases[] = {
         {"chunk offset outside the archive", words, 0x100000, "misplaced"},
         {"chunk offset not aligned", words, first + 2, "misplaced"},
@@ -264,13 +267,15 @@ TEST_F(ChunkTest, DamagedTablesAreRefusedByCheckAndRelocation) {
         {"list array outside the arrays", lists, 4, "outside the pointer arrays"},
         {"list array past the arrays", lists + 16, words + 16, "outside the pointer arrays"},
         {"entries without an array", lists + 12, 1, "outside the pointer arrays"},
-        {"header size below 16", 8, 8, "header size"},
-        {"header size not a multiple of 4", 8, 26, "header size"},
+        // The data size moves with the header size so the end chunk stays put.
+        {"header size below 16", 8, 8, "header size", 4, 136 + 16},
+        {"header size not a multiple of 4", 8, 26, "header size", 4, 136 - 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> bad = good;
         KoChunkStore32(bad.data() + c.at, c.value);
+        if (c.at2 != 0) KoChunkStore32(bad.data() + c.at2, c.value2);
         std::string message;
         EXPECT_EQ(CheckDamaged(bad, bad.size(), &message), 0);
         EXPECT_NE(message.find(c.expect), std::string::npos) << message;

@@ -16,7 +16,6 @@
 namespace {
 
 using testing::HasSubstr;
-using testing::Not;
 
 // Resolves through the server; "<null>" for a failed resolution.
 std::string Resolve(const char* assignAndDir, const char* fileName, int32_t* result = nullptr) {
