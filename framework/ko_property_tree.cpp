@@ -115,20 +115,28 @@ void KoPropertyValue::Resolve() {
 int32_t KoPropertyValue::GetInt() {
     if (type & KO_PROPERTY_TYPE_LAZY) Resolve();
     switch (type) {
-        case KO_PROPERTY_TYPE_INT: return number.i;
-        case KO_PROPERTY_TYPE_REAL: return TruncateToInt(number.f);
-        case KO_PROPERTY_TYPE_STRING: return TextToInt(text.GetText());
-        default: return 0;
+        case KO_PROPERTY_TYPE_INT:
+            return number.i;
+        case KO_PROPERTY_TYPE_REAL:
+            return TruncateToInt(number.f);
+        case KO_PROPERTY_TYPE_STRING:
+            return TextToInt(text.GetText());
+        default:
+            return 0;
     }
 }
 
 float KoPropertyValue::GetReal() {
     if (type & KO_PROPERTY_TYPE_LAZY) Resolve();
     switch (type) {
-        case KO_PROPERTY_TYPE_INT: return static_cast<float>(number.i);
-        case KO_PROPERTY_TYPE_REAL: return number.f;
-        case KO_PROPERTY_TYPE_STRING: return TextToReal(text.GetText());
-        default: return 0.0f;
+        case KO_PROPERTY_TYPE_INT:
+            return static_cast<float>(number.i);
+        case KO_PROPERTY_TYPE_REAL:
+            return number.f;
+        case KO_PROPERTY_TYPE_STRING:
+            return TextToReal(text.GetText());
+        default:
+            return 0.0f;
     }
 }
 
@@ -420,49 +428,84 @@ namespace {
 
 // Messages, Shift-JIS.
 // "(%d" line ")" -- prefix of every message.
-const char kLinePrefix[] = "(%d\x8d""s\x96\xda):%s\n";
+const char kLinePrefix[] =
+    "(%d\x8d"
+    "s\x96\xda):%s\n";
 // wrong data '%s' was used
 const char kWrongData[] =
-    "\x8c\xeb\x82\xc1\x82\xbd\x83""f\x81[\x83^'%s'\x82\xaa\x8e""g\x97p\x82\xb3\x82\xea\x82\xdc\x82\xb5\x82\xbd";
+    "\x8c\xeb\x82\xc1\x82\xbd\x83"
+    "f\x81[\x83^'%s'\x82\xaa\x8e"
+    "g\x97p\x82\xb3\x82\xea\x82\xdc\x82\xb5\x82\xbd";
 // an invalid character '%s' is contained
 const char kInvalidCharacter[] =
-    "\x95s\x90\xb3\x82\xc8\x95\xb6\x8e\x9a'%s'\x82\xaa\x8a\xdc\x82\xdc\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81""B";
+    "\x95s\x90\xb3\x82\xc8\x95\xb6\x8e\x9a'%s'\x82\xaa\x8a\xdc\x82\xdc\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81"
+    "B";
 // '}' is not closed
 const char kUnclosedBlock[] = "'}'\x82\xaa\x8fI\x92[\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1";
 // too many '}'
-const char kTooManyBraces[] = "'}'\x82\xcc\x90\x94\x82\xaa\x91\xbd\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81""B";
+const char kTooManyBraces[] =
+    "'}'\x82\xcc\x90\x94\x82\xaa\x91\xbd\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81"
+    "B";
 // invalid character '%s' while reading the tree
 const char kTreeInvalid[] =
-    "\x83""c\x83\x8a\x81[\x82\xcc\x89\xf0\x8e\xdf\x92\x86\x82\xc9\x95s\x90\xb3\x82\xc8\x95\xb6\x8e\x9a'%s'\x82\xaa"
-    "\x82\xa0\x82\xe8\x82\xdc\x82\xb5\x82\xbd\x81""B";
+    "\x83"
+    "c\x83\x8a\x81[\x82\xcc\x89\xf0\x8e\xdf\x92\x86\x82\xc9\x95s\x90\xb3\x82\xc8\x95\xb6\x8e\x9a'%s'\x82\xaa"
+    "\x82\xa0\x82\xe8\x82\xdc\x82\xb5\x82\xbd\x81"
+    "B";
 // the tree's format is invalid
-const char kTreeFormat[] = "\x83""c\x83\x8a\x81[\x82\xcc\x8f\x91\x8e\xae\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7";
+const char kTreeFormat[] =
+    "\x83"
+    "c\x83\x8a\x81[\x82\xcc\x8f\x91\x8e\xae\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7";
 // the property list is defined twice
 const char kPropertyListTwice[] =
-    "\x83v\x83\x8d\x83p\x83""e\x83""B\x83\x8a\x83X\x83g\x82\xaa\x91\xbd\x8f""d\x92\xe8\x8b`\x82\xb3\x82\xea\x82\xc4"
-    "\x82\xa2\x82\xdc\x82\xb7\x81""B";
+    "\x83v\x83\x8d\x83p\x83"
+    "e\x83"
+    "B\x83\x8a\x83X\x83g\x82\xaa\x91\xbd\x8f"
+    "d\x92\xe8\x8b`\x82\xb3\x82\xea\x82\xc4"
+    "\x82\xa2\x82\xdc\x82\xb7\x81"
+    "B";
 // invalid character '%s' while reading a symbol
 const char kSymbolInvalid[] =
     "\x83V\x83\x93\x83{\x83\x8b\x82\xcc\x89\xf0\x8e\xdf\x92\x86\x82\xc9\x95s\x90\xb3\x82\xc8\x95\xb6\x8e\x9a'%s'"
-    "\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb5\x82\xbd\x81""B";
+    "\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb5\x82\xbd\x81"
+    "B";
 // the symbol's format is invalid
-const char kSymbolFormat[] = "\x83V\x83\x93\x83{\x83\x8b\x82\xcc\x8f\x91\x8e\xae\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7\x81""B";
+const char kSymbolFormat[] =
+    "\x83V\x83\x93\x83{\x83\x8b\x82\xcc\x8f\x91\x8e\xae\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7\x81"
+    "B";
 // property '%s' is not joined with '='
 const char kPropertyNotJoined[] =
-    "\x83v\x83\x8d\x83p\x83""e\x83""B'%s'\x82\xaa'='\x82\xc5\x8c\x8b\x82\xce\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb9"
-    "\x82\xf1\x81""B";
+    "\x83v\x83\x8d\x83p\x83"
+    "e\x83"
+    "B'%s'\x82\xaa'='\x82\xc5\x8c\x8b\x82\xce\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb9"
+    "\x82\xf1\x81"
+    "B";
 // property '%s' has invalid data
 const char kPropertyData[] =
-    "\x83v\x83\x8d\x83p\x83""e\x83""B'%s'\x82\xcc\x83""f\x81[\x83^\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7\x81""B";
+    "\x83v\x83\x8d\x83p\x83"
+    "e\x83"
+    "B'%s'\x82\xcc\x83"
+    "f\x81[\x83^\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7\x81"
+    "B";
 // invalid character '%s' while reading properties
 const char kPropertyInvalid[] =
-    "\x83v\x83\x8d\x83p\x83""e\x83""B\x82\xcc\x89\xf0\x8e\xdf\x92\x86\x82\xc9\x95s\x90\xb3\x82\xc8\x95\xb6\x8e\x9a"
-    "'%s'\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb5\x82\xbd\x81""B";
+    "\x83v\x83\x8d\x83p\x83"
+    "e\x83"
+    "B\x82\xcc\x89\xf0\x8e\xdf\x92\x86\x82\xc9\x95s\x90\xb3\x82\xc8\x95\xb6\x8e\x9a"
+    "'%s'\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb5\x82\xbd\x81"
+    "B";
 // the property format is invalid
 const char kPropertyFormat[] =
-    "\x83v\x83\x8d\x83p\x83""e\x83""B\x82\xcc\x8f\x91\x8e\xae\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7\x81""B";
+    "\x83v\x83\x8d\x83p\x83"
+    "e\x83"
+    "B\x82\xcc\x8f\x91\x8e\xae\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7\x81"
+    "B";
 // the tree is nested too deeply
-const char kTooDeep[] = "\x83""c\x83\x8a\x81[\x82\xcc\x8a""K\x91w\x82\xaa\x90[\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81""B";
+const char kTooDeep[] =
+    "\x83"
+    "c\x83\x8a\x81[\x82\xcc\x8a"
+    "K\x91w\x82\xaa\x90[\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81"
+    "B";
 
 constexpr int kTokenEnd = 0;
 constexpr int kTokenName = 1001;
@@ -546,7 +589,8 @@ Token KoPropertyParser::Lex() {
         token.code = kTokenName;
     } else if (cls & (KO_PROPERTY_CLASS_DIGIT | KO_PROPERTY_CLASS_NUMBER_SIGN)) {
         bool real = false;
-        while (ClassOf(*m_Cursor) & (KO_PROPERTY_CLASS_NAME | KO_PROPERTY_CLASS_DIGIT | KO_PROPERTY_CLASS_NUMBER_SIGN)) {
+        while (ClassOf(*m_Cursor) &
+               (KO_PROPERTY_CLASS_NAME | KO_PROPERTY_CLASS_DIGIT | KO_PROPERTY_CLASS_NUMBER_SIGN)) {
             if (*m_Cursor == '.') real = true;
             ++m_Cursor;
         }
@@ -664,8 +708,10 @@ KoPropertyParser::SymbolEnd KoPropertyParser::Symbol(KoPropertyNode* node, int d
                 SkipSpace();
                 if (*m_Cursor == ',') ++m_Cursor;
                 return SymbolEnd::kDone;
-            case ',': return SymbolEnd::kDone;
-            case '}': return SymbolEnd::kClosedBlock;
+            case ',':
+                return SymbolEnd::kDone;
+            case '}':
+                return SymbolEnd::kClosedBlock;
             default:
                 if (token.hasText) {
                     Error(kSymbolInvalid, token.text.GetText());
@@ -743,8 +789,8 @@ void KoPropertyWriteNode(MlString* out, KoPropertyNode* node, int32_t depth, boo
         MlString lines = KoPropertyMakeComment(node->GetComment(), indentation);
         out->AppendFormat("%s%s\n", indentation.GetText(), lines.GetText());
     }
-    MlString name = node->GetKind() == KoPropertyNode::kValue ? node->GetValue()->GetQuotedText()
-                                                                : MlString(node->GetText());
+    MlString name =
+        node->GetKind() == KoPropertyNode::kValue ? node->GetValue()->GetQuotedText() : MlString(node->GetText());
     out->AppendFormat("%s%s", indentation.GetText(), name.GetText());
     MlString continuation = indentation;
     continuation.AppendFill(name.GetLength(), ' ');

@@ -456,17 +456,38 @@ int UnescapeBody(KoWChar* destination, const KoWChar* source, int32_t length, co
         }
         KoWChar translated = 0;
         switch (source[i + 1]) {
-            case u'a': translated = 7; break;
-            case u'b': translated = 8; break;
-            case u'f': translated = 12; break;
-            case u'n': translated = 10; break;
-            case u'r': translated = 13; break;
-            case u't': translated = 9; break;
-            case u'v': translated = 11; break;
-            case u'"': translated = 34; break;
-            case u'\'': translated = 39; break;
-            case u'\\': translated = 92; break;
-            default: break;
+            case u'a':
+                translated = 7;
+                break;
+            case u'b':
+                translated = 8;
+                break;
+            case u'f':
+                translated = 12;
+                break;
+            case u'n':
+                translated = 10;
+                break;
+            case u'r':
+                translated = 13;
+                break;
+            case u't':
+                translated = 9;
+                break;
+            case u'v':
+                translated = 11;
+                break;
+            case u'"':
+                translated = 34;
+                break;
+            case u'\'':
+                translated = 39;
+                break;
+            case u'\\':
+                translated = 92;
+                break;
+            default:
+                break;
         }
         if (!translated) {
             if (errorPosition) {
@@ -791,9 +812,13 @@ void PutFloat(Output& out, Spec spec, double value, KoWChar conversion) {
     int32_t precision = spec.precision < 0 ? 6 : spec.precision;
     if (precision > kScratchUnits) precision = kScratchUnits;
     switch (conversion) {
-        case u'f': FormatFixed(s, value, precision); break;
+        case u'f':
+            FormatFixed(s, value, precision);
+            break;
         case u'e':
-        case u'E': FormatExponent(s, value, precision, conversion); break;
+        case u'E':
+            FormatExponent(s, value, precision, conversion);
+            break;
         default:
             FormatGeneral(s, value, spec.precision < 0 ? -1 : precision, conversion);
             break;
@@ -966,7 +991,8 @@ int KoWFormat(KoWChar* buffer, int32_t size, const KoWChar* format, va_list args
                 }
                 if (conversion == u'X' || conversion == u'p') {
                     for (int i = 0; i < s.length; ++i) {
-                        if (s.units[i] >= u'a' && s.units[i] <= u'f') s.units[i] = static_cast<KoWChar>(s.units[i] - 32);
+                        if (s.units[i] >= u'a' && s.units[i] <= u'f')
+                            s.units[i] = static_cast<KoWChar>(s.units[i] - 32);
                     }
                 }
                 Spec field = spec;
@@ -1007,7 +1033,9 @@ int KoWFormat(KoWChar* buffer, int32_t size, const KoWChar* format, va_list args
             case u'e':
             case u'E':
             case u'g':
-            case u'G': PutFloat(out, spec, va_arg(args, double), conversion); break;
+            case u'G':
+                PutFloat(out, spec, va_arg(args, double), conversion);
+                break;
             default: {
                 int32_t pad = spec.width > 1 ? spec.width - 1 : 0;
                 out.Repeat(u' ', pad);

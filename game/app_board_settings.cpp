@@ -30,6 +30,9 @@ void ApplySettings(KoPropertyNode* board, PlatformBoardSettings* settings) {
     if (board->HasProperty("DISPLAY_TAKEOVER")) {
         settings->displayTakeover = board->GetProperty("DISPLAY_TAKEOVER")->GetInt() != 0;
     }
+    if (board->HasProperty("REAL_JOYSTICKS")) {
+        settings->realJoysticks = board->GetProperty("REAL_JOYSTICKS")->GetInt() != 0;
+    }
 }
 
 }  // namespace

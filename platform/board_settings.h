@@ -11,4 +11,7 @@ struct PlatformBoardSettings {
     // Video-mode switch, pointer grab, input focus and display-wide key
     // auto-repeat change, as on the cabinet. Off: the game runs in its window.
     bool displayTakeover = false;
+    // Joysticks read from "/dev/input/js0" to "js3" (read-only). Off: no
+    // joystick is opened.
+    bool realJoysticks = false;
 };

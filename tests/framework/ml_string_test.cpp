@@ -181,7 +181,9 @@ TEST(MlString, VsnprintfKeepsTheLastByte) {
 
 // Shift-JIS: 0x83 0x5C is one character whose second byte is a backslash.
 TEST(MlString, ShiftJisAwareSearch) {
-    MlString s = Make("\x83\x5c" "A\\");
+    MlString s = Make(
+        "\x83\x5c"
+        "A\\");
     EXPECT_EQ(s.FindChar('\\', 0), 3);
     EXPECT_EQ(s.FindChar('\x83', 0), 0);
     EXPECT_EQ(s.FindChar('A', 0), 2);
@@ -229,7 +231,9 @@ TEST(MlString, CaseConversionSkipsTwoByteCharacters) {
 }
 
 TEST(MlString, Readers) {
-    MlString s = Make("a\x83\x5c" "b");
+    MlString s = Make(
+        "a\x83\x5c"
+        "b");
     MlSjisReader sjis;
     EXPECT_EQ(sjis.Attach(&s), 1);
     EXPECT_EQ(sjis.GetKind(), MlCharReader::kSingle);

@@ -87,11 +87,11 @@ bool PropertyTreeSeeds(std::vector<FuzzSeed>* seeds) {
         {"pad.txt",
          "PAD_ASSIGN {\n"
          "  ASSIGN_PORT_A {\n"
-         "    KO_PAD_UP ( KIND = \"Axe\", AXIS = 1, DIR = \"<\", VALUE = 64 )\n"
-         "    KO_PAD_A ( KIND = \"Btn\", BUTTON = 0 )\n"
-         "  }\n"
-         "}\n"},
-        {"board.txt", "BOARD ( DIPSW = 96, ROOT = \"/\" )\nINPUT { KEYS ( START = \"Return\" ) }\n"},
+         "    KO_PAD_UP ( KIND = \"Axe\" ) { 1, \"<\", -100 },\n"
+         "    KO_PAD_A ( KIND = \"Btn\" ) { 0 },\n"
+         "  },\n"
+         "},\n"},
+        {"board.txt", "BOARD ( SYSTEM_ROOT = \"/\", DISPLAY_TAKEOVER = 0 ),\nINPUT { KEYS ( START = \"Return\" ), },\n"},
         {"nested.txt", "A { B { C { D ( X = 1.0 ) } } E }\n"},
     };
     for (const auto& text : texts) {
