@@ -52,11 +52,8 @@ constexpr uint32_t kMd5Sine[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
 };
 
-constexpr int kMd5Shift[64] = {
-    7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
-    5, 9,  14, 20, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 6, 10, 15, 21, 6, 10, 15, 21,
-    6, 10, 15, 21, 6, 10, 15, 21,
-};
+// Rotation of each step, per round of sixteen steps.
+constexpr int kMd5Shift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
 uint32_t RotateLeft(uint32_t value, int count) { return (value << count) | (value >> (32 - count)); }
 
@@ -83,7 +80,7 @@ void Md5Block(uint32_t state[4], const uint8_t* block) {
             f = c ^ (b | ~d);
             g = (7 * i) % 16;
         }
-        uint32_t rotated = RotateLeft(a + f + kMd5Sine[i] + words[g], kMd5Shift[i]);
+        uint32_t rotated = RotateLeft(a + f + kMd5Sine[i] + words[g], kMd5Shift[i / 16][i % 4]);
         a = d;
         d = c;
         c = b;

@@ -34,10 +34,12 @@ int bcShmWrite8(uint32_t handle, uint8_t value);
 // SRAM copies: 512-byte chunks when reading, 1,024-byte chunks when
 // writing, each one driver call followed by a 50-microsecond settle.
 // Return the size, or -1 when the SRAM offset, the memory address or the
-// size is not a multiple of 4 (nothing is transferred) or a driver call
-// fails (earlier chunks have been transferred).
+// size is not a multiple of 4 or the range reaches past the 256 KB SRAM
+// (nothing is transferred), or when a driver call fails (earlier chunks
+// have been transferred).
 int bcSramCopyFrom(void* destination, uint32_t sramOffset, uint32_t size);
 int bcSramCopyTo(uint32_t sramOffset, const void* source, uint32_t size);
 // Fills size bytes of SRAM with `value` in writes of at most 256 bytes;
-// offset and size multiples of 4 (else -1). The size, or -1 on failure.
+// offset and size multiples of 4 and inside the SRAM (else -1). The size,
+// or -1 on failure.
 int bcSramSet(uint32_t sramOffset, uint8_t value, uint32_t size);

@@ -11,6 +11,7 @@
 #include "framework/ko_init.h"
 #include "framework/ko_keyboard.h"
 #include "framework/ko_mouse.h"
+#include "framework/ko_pad.h"
 #include "framework/ko_print.h"
 
 namespace {
@@ -66,7 +67,7 @@ int KoApplication::Run() {
             if (m_Active) {
                 FrameBegin();
                 if (m_UseFileServer) KoFileServerUpdate();
-                // KoPadServerUpdate() goes here, when the pad server is in use, once the pad server exists.
+                if (m_UsePadServer) KoPadServerUpdate();
                 if (m_UseMouseServer) KoMouseServerUpdate();
                 if (m_UseKeyboardServer) KoKeyboardServerUpdate();
                 if (m_CursorWanted != m_CursorApplied) {
@@ -106,7 +107,7 @@ void KoApplication::DrainEvents() {
 
 int KoApplication::StartServers() {
     m_ServersStarted = 1;
-    // KoPadServerSetWindow(m_Window) goes here once the pad server exists.
+    KoPadServerSetWindow(m_Window);
     if (m_UseMouseServer) {
         KoMouseServerSetWindow(m_Window);
         KoMouseServerCreate();
@@ -119,8 +120,8 @@ int KoApplication::StartServers() {
         KoKeyboardServerSetAutoRepeatOff(m_DisplayTakeover ? 1 : 0);
         KoKeyboardServerCreate();
     }
-    // KoPadServerClearInstance() goes here once the pad server exists.
-    // KoPadServerCreate() goes here, when the pad server is in use, once the pad server exists.
+    KoPadServerClearInstance();
+    if (m_UsePadServer) KoPadServerCreate();
     return 1;
 }
 
@@ -137,7 +138,7 @@ int KoApplication::Update() {
 }
 
 int KoApplication::Finalize() {
-    // KoPadServerDestroy() goes here, when the pad server is in use, once the pad server exists.
+    if (m_UsePadServer) KoPadServerDestroy();
     if (m_UseFileServer) KoFileServerDestroy();
     if (m_UseKeyboardServer) KoKeyboardServerDestroy();
     if (m_UseMouseServer) KoMouseServerDestroy();

@@ -3,9 +3,13 @@
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
 #include "framework/ko_timer.h"
+#include "graphics/xg_error.h"
+#include "graphics/xg_math.h"
 
 int KoInit() {
-    // Graphics library first: xgInitErrorTable(), then xgResetRand().
+    // Graphics library first: its error tables, then its random generators.
+    xgInitErrorTable();
+    xgResetRand();
     KoDebugInit();
     KoHeapReset();
     return KoTimerInit(1);

@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
+#include "graphics/xg_system.h"
 
 namespace {
 
 KoKeyboardServer* g_KeyboardServer = nullptr;
 Window g_KeyboardWindow = 0;
-// Stands in for the graphics library's display until that library exists.
+// Stands in for the graphics library's display while that library is not started.
 Display* g_KeyboardDisplay = nullptr;
 int g_AutoRepeatOff = 0;
 
@@ -49,7 +50,8 @@ void KoKeyboardServer::Event(XEvent* event) {
     char text[8];
     KeySym symbol = NoSymbol;
     XLookupString(&event->xkey, text, sizeof text, &symbol, nullptr);
-    Display* display = g_KeyboardDisplay ? g_KeyboardDisplay : event->xkey.display;
+    Display* display = xgGetXDisplay();
+    if (!display) display = g_KeyboardDisplay ? g_KeyboardDisplay : event->xkey.display;
     const uint8_t key = XKeysymToKeycode(display, symbol);
     if (event->type == KeyPress) {
         m_Keys[key] |= KO_KEY_HELD;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "graphics/xg_error.h"
+
 namespace {
 
 constexpr size_t kPrintBufferSize = 1024;
@@ -128,8 +130,7 @@ void KoPrintErrorCode(int code, const char* format, ...) {
 
 void KoDebugInit() {
     g_Debug = DebugSettings{};
-    // The graphics library's print hook (KoDebugPrintHook) is installed here
-    // once the graphics library exists.
+    xgSetPrintHook(KoDebugPrintHook);
 }
 
 void KoDebugTerm() {}

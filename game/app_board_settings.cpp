@@ -18,6 +18,18 @@ bool ReadWholeFile(const char* path, std::string* text) {
     return true;
 }
 
+// Reads an integer property when present.
+bool ReadInt(KoPropertyNode* board, const char* name, int32_t* value) {
+    if (!board->HasProperty(name)) return false;
+    *value = board->GetProperty(name)->GetInt();
+    return true;
+}
+
+void ReadFlag(KoPropertyNode* board, const char* name, bool* flag) {
+    int32_t value = 0;
+    if (ReadInt(board, name, &value)) *flag = value != 0;
+}
+
 void ApplySettings(KoPropertyNode* board, PlatformBoardSettings* settings) {
     if (board->HasProperty("SYSTEM_ROOT")) {
         const char* root = board->GetProperty("SYSTEM_ROOT")->GetText();
@@ -27,12 +39,19 @@ void ApplySettings(KoPropertyNode* board, PlatformBoardSettings* settings) {
             KoPrintWarning("board settings: SYSTEM_ROOT must be an absolute path; using \"/\".");
         }
     }
-    if (board->HasProperty("DISPLAY_TAKEOVER")) {
-        settings->displayTakeover = board->GetProperty("DISPLAY_TAKEOVER")->GetInt() != 0;
+    ReadFlag(board, "DISPLAY_TAKEOVER", &settings->displayTakeover);
+    ReadFlag(board, "REAL_JOYSTICKS", &settings->realJoysticks);
+    ReadFlag(board, "REAL_BASEBOARD", &settings->realBaseboard);
+    ReadFlag(board, "REAL_CHIPSET_PORTS", &settings->realChipsetPorts);
+    int32_t value = 0;
+    if (ReadInt(board, "DIP_SWITCHES", &value)) {
+        if (value >= 0 && value <= 255) {
+            settings->dipSwitches = static_cast<uint8_t>(value);
+        } else {
+            KoPrintWarning("board settings: DIP_SWITCHES must be 0 to 255; using 0.");
+        }
     }
-    if (board->HasProperty("REAL_JOYSTICKS")) {
-        settings->realJoysticks = board->GetProperty("REAL_JOYSTICKS")->GetInt() != 0;
-    }
+    if (ReadInt(board, "DRIVER_VERSION", &value)) settings->driverVersion = static_cast<uint32_t>(value);
 }
 
 }  // namespace

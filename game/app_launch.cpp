@@ -2,9 +2,12 @@
 
 #include <string>
 
+#include "framework/ko_pad.h"
 #include "framework/ko_print.h"
+#include "game/app_board_devices.h"
 #include "game/app_board_settings.h"
 #include "game/my_app.h"
+#include "platform/joystick.h"
 #include "platform/system_paths.h"
 
 namespace {
@@ -51,6 +54,8 @@ int AppRunGame(int argc, char** argv) {
     PlatformBoardSettings settings;
     AppReadBoardSettings(kAppBoardSettingsPath, &settings);
     PlatformSetSystemRoot(settings.systemRoot);
+    AppInstallBoardDevices(settings);
+    KoPadServerSetJoystickSource(settings.realJoysticks ? PlatformRealJoystickSource() : nullptr);
 
     // The graphics entry points are loaded here once the graphics library
     // exists.
@@ -74,6 +79,7 @@ int AppRunGame(int argc, char** argv) {
     g_App = nullptr;
     delete app;
     // The board library is shut down here once it exists.
+    AppRemoveBoardDevices();
     WriteExitMarker();
     return result;
 }

@@ -6,6 +6,7 @@
 
 #include "framework/ko_file.h"
 #include "framework/ko_heap.h"
+#include "framework/ko_pad.h"
 #include "framework/ko_print.h"
 #include "framework/ko_thread.h"
 #include "framework/ko_timer.h"
@@ -68,14 +69,25 @@ void AppFinishSound() {
     }
 }
 
+// The pad assignment file; a missing or unreadable file leaves the pads
+// without assignments and reports nothing.
+void AppLoadPadAssign() {
+    KoFile* file = new KoFile("fsys+test", "gamepad.def");
+    if (!file->IsError() && file->Load(nullptr, 0, 0) && !file->IsError()) {
+        KoPadServerSetAssign(static_cast<const char*>(file->GetBuffer()), static_cast<size_t>(file->GetSize()));
+        KoPrintDebug("PAD ASSIGN SUCCESS");
+    }
+    delete file;
+}
+
 void AppInitGame() {
     // The field-of-view scale and random seeds are set here once the
     // graphics library exists.
     for (const GameAssign& assign : kGameAssigns) {
         KoFileServerAssign(assign.name, KOFS_DEVICE_HOST, assign.hostPath, KOFS_MODE_ADX);
     }
-    // "gamepad.def", input devices and the command watcher come with their
-    // subsystems.
+    AppLoadPadAssign();
+    // Input devices and the command watcher come with their subsystems.
     AppCreateModules();
     // The movie system and the task systems with the root scene come with
     // their subsystems.
@@ -116,7 +128,10 @@ void AppExecFrame() {
     for (int32_t i = 0; i < g_ServiceRepeat; ++i) AppServiceStep();
 }
 
-void AppExitGame() { AppDestroyModules(); }
+void AppExitGame() {
+    AppDestroyModules();
+    KoPadServerClearAssign();
+}
 
 void AppFinalize() {
     AppExitGame();
@@ -127,23 +142,26 @@ void AppFinalize() {
 
 MyApp::MyApp(const char* title, int32_t screenWidth, int32_t screenHeight, int32_t windowWidth, int32_t windowHeight,
              int32_t refreshRate, int argc, char** argv)
-    : KoApplication(title, screenWidth, screenHeight, windowWidth, windowHeight, refreshRate, argc, argv) {}
+    : XgApplication(title, screenWidth, screenHeight, windowWidth, windowHeight, refreshRate, argc, argv) {
+    AppSetGraphicsConfig(GetGraphicsConfig(), screenWidth, screenHeight);
+}
 
 int MyApp::Initialize() {
     KoPrint("MyApp::Initialize()\n");
-    KoApplication::Initialize();
+    XgApplication::Initialize();
     AppInitDeviceObjects(GetWindow());
     return 1;
 }
 
 int MyApp::Update() {
     AppExecFrame();
-    return KoApplication::Update();
+    return XgApplication::Update();
 }
 
 int MyApp::FrameEnd() {
     KoApplication::FrameEnd();
     // The board's JVS requests go out here once the board library exists.
+    xgEndFrame();
     glXSwapBuffers(GetDisplay(), GetWindow());
     AppWaitFrame();
     // The board's JVS replies are read here once the board library exists.
@@ -153,7 +171,26 @@ int MyApp::FrameEnd() {
 int MyApp::Finalize() {
     KoPrint("MyApp::Finalize()\n");
     AppFinalize();
-    return KoApplication::Finalize();
+    return XgApplication::Finalize();
+}
+
+void AppSetGraphicsConfig(XgConfig* config, int32_t width, int32_t height) {
+    *config = XgConfig{};
+    config->refreshRate = 59.94f;
+    config->displayWord = 1;
+    config->displayWidth = width;
+    config->displayHeight = height;
+    config->secondWidth = width;
+    config->secondHeight = height;
+    config->bufferFlag = 1;
+    config->objectHeapSize = 104857600;
+    config->textureHeapSize = 1024;
+    config->textureSystemWord = 4096;
+    config->frameAreaSize = 4194304;
+    config->graphicsHeapSize = 16777216;
+    config->debugTextCapacity = 4608;
+    config->debugPrintSize = 512;
+    config->scratchSize = 196608;
 }
 
 void AppSetServiceRepeat(int32_t count) { g_ServiceRepeat = count; }

@@ -2,14 +2,14 @@
 
 #include <cstdint>
 
-#include "framework/ko_application.h"
+#include "graphics/xg_application.h"
 
 // The game's application class. It fixes the order in which the engine comes
 // up (Initialize), the work inside one frame (Update, then FrameEnd with the
 // buffer swap and the frame-timer wait) and the order of shutdown
 // (Finalize). Subsystems that are not built yet are left out of the
 // sequence at their places.
-class MyApp : public KoApplication {
+class MyApp : public XgApplication {
 public:
     // Title, screen size as the framework's window size, window size as the
     // framework's mode size, refresh rate and the process's arguments.
@@ -21,6 +21,9 @@ public:
     int Finalize() override;
     int FrameEnd() override;
 };
+
+// The game's graphics configuration for a screen of the given size.
+void AppSetGraphicsConfig(XgConfig* config, int32_t width, int32_t height);
 
 // Extra background-service rounds per frame (5 from initialisation on).
 void AppSetServiceRepeat(int32_t count);

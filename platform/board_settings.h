@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The software board's settings, read once by the launch from
@@ -14,4 +15,14 @@ struct PlatformBoardSettings {
     // Joysticks read from "/dev/input/js0" to "js3" (read-only). Off: no
     // joystick is opened.
     bool realJoysticks = false;
+    // The board's DIP-switch byte as the software chipset ports report it.
+    uint8_t dipSwitches = 0;
+    // Version the software baseboard's driver reports (below 0x150000: the
+    // older host-command protocol).
+    uint32_t driverVersion = 0x01000000;
+    // Real hardware backends: the baseboard driver "/dev/cbb" and the
+    // chipset's ports (iopl). Off: the software board. Never on outside a
+    // cabinet: on an ordinary PC these paths belong to other hardware.
+    bool realBaseboard = false;
+    bool realChipsetPorts = false;
 };

@@ -10,6 +10,7 @@ constexpr size_t LOG_LIMIT = 4096;
 
 constexpr uint8_t STATUS_NORMAL = 1;
 constexpr uint8_t STATUS_UNKNOWN_COMMAND = 2;
+constexpr uint8_t STATUS_OVERFLOW = 4;
 constexpr uint8_t REPORT_NORMAL = 1;
 constexpr uint8_t REPORT_PARAMETER_COUNT = 2;
 constexpr uint8_t REPORT_PARAMETER_DATA = 3;
@@ -81,6 +82,18 @@ uint8_t PlatformJvsBusSim::Checksum(const uint8_t* packet, size_t size) {
     return sum;
 }
 
+std::vector<uint8_t> PlatformJvsBusSim::Frame(uint8_t node, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> packet;
+    packet.reserve(data.size() + 4);
+    packet.push_back(SYNC);
+    packet.push_back(node);
+    packet.push_back(static_cast<uint8_t>(data.size() + 1));
+    for (uint8_t byte : data) packet.push_back(byte);
+    packet.push_back(0);
+    packet.back() = Checksum(packet.data(), packet.size());
+    return packet;
+}
+
 int PlatformJvsBusSim::SenseLocked() const {
     if (m_Nodes.empty()) return PLATFORM_JVS_SENSE_NO_BOARD;
     for (const Node& node : m_Nodes) {
@@ -137,14 +150,12 @@ PlatformJvsBusSim::Transfer PlatformJvsBusSim::Send(const uint8_t* wire, size_t 
         }
         if (node == nullptr || node->fault == PlatformJvsFault::NoReply) return transfer;
         if (!Answer(*node, data, dataSize, &reply)) reply = {STATUS_UNKNOWN_COMMAND};
+        // The length byte cannot count more: the standard's overflow status.
+        if (reply.size() > 254) reply = {STATUS_OVERFLOW};
     }
 
-    std::vector<uint8_t> out = {SYNC, MASTER, static_cast<uint8_t>(reply.size() + 1)};
-    out.insert(out.end(), reply.begin(), reply.end());
-    out.push_back(0);
-    uint8_t sum = Checksum(out.data(), out.size());
-    if (node->fault == PlatformJvsFault::BadChecksum) sum = static_cast<uint8_t>(sum + 1);
-    out.back() = sum;
+    std::vector<uint8_t> out = Frame(MASTER, reply);
+    if (node->fault == PlatformJvsFault::BadChecksum) out.back() = static_cast<uint8_t>(out.back() + 1);
     transfer.replied = true;
     transfer.late = node->fault == PlatformJvsFault::LateReply;
     transfer.wire = Escape(out);
@@ -168,97 +179,97 @@ bool PlatformJvsBusSim::Answer(Node& node, const uint8_t* data, size_t size, std
             continue;
         }
         switch (code) {
-        case 0x10:
-            reply->push_back(REPORT_NORMAL);
-            reply->insert(reply->end(), desc.identification.begin(), desc.identification.end());
-            reply->push_back(0);
-            i += 1;
-            break;
-        case 0x11:
-        case 0x12:
-        case 0x13:
-            reply->push_back(REPORT_NORMAL);
-            reply->push_back(code == 0x11 ? desc.commandRevision
-                                          : (code == 0x12 ? desc.jvsRevision : desc.commVersion));
-            i += 1;
-            break;
-        case 0x14: {
-            reply->push_back(REPORT_NORMAL);
-            const uint8_t features[][4] = {
-                {0x01, desc.players, desc.switchesPerPlayer, 0},
-                {0x02, desc.coinSlots, 0, 0},
-                {0x03, desc.analogChannels, desc.analogBits, 0},
-                {0x12, desc.generalOutputs, 0, 0},
-            };
-            for (const auto& feature : features) {
-                if (feature[1] != 0) reply->insert(reply->end(), feature, feature + 4);
-            }
-            reply->push_back(0);
-            i += 1;
-            break;
-        }
-        case 0x20: {
-            if (left < 2) return false;
-            const int players = data[i + 1];
-            const int bytes = data[i + 2];
-            reply->push_back(REPORT_NORMAL);
-            reply->push_back(in.test ? 0x80 : 0);
-            for (int p = 0; p < players; ++p) {
-                for (int b = 0; b < bytes; ++b) {
-                    bool wired = p == 0 && b == 0 && desc.players > 0 && desc.switchesPerPlayer > 0;
-                    reply->push_back(wired ? PlayerSwitchByte(in) : 0);
-                }
-            }
-            i += 3;
-            break;
-        }
-        case 0x21: {
-            if (left < 1) return false;
-            reply->push_back(REPORT_NORMAL);
-            for (int slot = 0; slot < data[i + 1]; ++slot) {
-                bool wired = slot < desc.coinSlots && slot < 2;
-                PutBig16(reply, wired ? static_cast<uint16_t>(in.coins[slot] & 0x3FFF) : 0);
-            }
-            i += 2;
-            break;
-        }
-        case 0x22: {
-            if (left < 1) return false;
-            reply->push_back(REPORT_NORMAL);
-            const int bits = desc.analogBits > 16 ? 16 : desc.analogBits;
-            const uint16_t mask = static_cast<uint16_t>(0xFFFF << (16 - bits));
-            for (int channel = 0; channel < data[i + 1]; ++channel) {
-                uint16_t value = 0;
-                if (channel < desc.analogChannels && channel < 2) value = channel == 0 ? in.gunX : in.gunY;
-                PutBig16(reply, static_cast<uint16_t>(value & mask));
-            }
-            i += 2;
-            break;
-        }
-        case 0x30: {
-            if (left < 3) return false;
-            const int slot = data[i + 1];
-            const int amount = data[i + 2] << 8 | data[i + 3];
-            if (slot < 1 || slot > desc.coinSlots || slot > 2) {
-                reply->push_back(REPORT_PARAMETER_DATA);
-            } else {
-                uint16_t& coins = node.inputs.coins[slot - 1];
-                coins = static_cast<uint16_t>(coins > amount ? coins - amount : 0);
+            case 0x10:
                 reply->push_back(REPORT_NORMAL);
+                reply->insert(reply->end(), desc.identification.begin(), desc.identification.end());
+                reply->push_back(0);
+                i += 1;
+                break;
+            case 0x11:
+            case 0x12:
+            case 0x13:
+                reply->push_back(REPORT_NORMAL);
+                reply->push_back(code == 0x11 ? desc.commandRevision
+                                              : (code == 0x12 ? desc.jvsRevision : desc.commVersion));
+                i += 1;
+                break;
+            case 0x14: {
+                reply->push_back(REPORT_NORMAL);
+                const uint8_t features[][4] = {
+                    {0x01, desc.players, desc.switchesPerPlayer, 0},
+                    {0x02, desc.coinSlots, 0, 0},
+                    {0x03, desc.analogChannels, desc.analogBits, 0},
+                    {0x12, desc.generalOutputs, 0, 0},
+                };
+                for (const auto& feature : features) {
+                    if (feature[1] != 0) reply->insert(reply->end(), feature, feature + 4);
+                }
+                reply->push_back(0);
+                i += 1;
+                break;
             }
-            i += 4;
-            break;
-        }
-        case 0x32: {
-            if (left < 1 || left - 1 < data[i + 1]) return false;
-            const int count = data[i + 1];
-            node.outputs.assign(data + i + 2, data + i + 2 + count);
-            reply->push_back(REPORT_NORMAL);
-            i += 2 + count;
-            break;
-        }
-        default:
-            return false;
+            case 0x20: {
+                if (left < 2) return false;
+                const int players = data[i + 1];
+                const int bytes = data[i + 2];
+                reply->push_back(REPORT_NORMAL);
+                reply->push_back(in.test ? 0x80 : 0);
+                for (int p = 0; p < players; ++p) {
+                    for (int b = 0; b < bytes; ++b) {
+                        bool wired = p == 0 && b == 0 && desc.players > 0 && desc.switchesPerPlayer > 0;
+                        reply->push_back(wired ? PlayerSwitchByte(in) : 0);
+                    }
+                }
+                i += 3;
+                break;
+            }
+            case 0x21: {
+                if (left < 1) return false;
+                reply->push_back(REPORT_NORMAL);
+                for (int slot = 0; slot < data[i + 1]; ++slot) {
+                    bool wired = slot < desc.coinSlots && slot < 2;
+                    PutBig16(reply, wired ? static_cast<uint16_t>(in.coins[slot] & 0x3FFF) : 0);
+                }
+                i += 2;
+                break;
+            }
+            case 0x22: {
+                if (left < 1) return false;
+                reply->push_back(REPORT_NORMAL);
+                const int bits = desc.analogBits > 16 ? 16 : desc.analogBits;
+                const uint16_t mask = static_cast<uint16_t>(0xFFFF << (16 - bits));
+                for (int channel = 0; channel < data[i + 1]; ++channel) {
+                    uint16_t value = 0;
+                    if (channel < desc.analogChannels && channel < 2) value = channel == 0 ? in.gunX : in.gunY;
+                    PutBig16(reply, static_cast<uint16_t>(value & mask));
+                }
+                i += 2;
+                break;
+            }
+            case 0x30: {
+                if (left < 3) return false;
+                const int slot = data[i + 1];
+                const int amount = data[i + 2] << 8 | data[i + 3];
+                if (slot < 1 || slot > desc.coinSlots || slot > 2) {
+                    reply->push_back(REPORT_PARAMETER_DATA);
+                } else {
+                    uint16_t& coins = node.inputs.coins[slot - 1];
+                    coins = static_cast<uint16_t>(coins > amount ? coins - amount : 0);
+                    reply->push_back(REPORT_NORMAL);
+                }
+                i += 4;
+                break;
+            }
+            case 0x32: {
+                if (left < 1 || left - 1 < data[i + 1]) return false;
+                const int count = data[i + 1];
+                node.outputs.assign(data + i + 2, data + i + 2 + count);
+                reply->push_back(REPORT_NORMAL);
+                i += 2 + count;
+                break;
+            }
+            default:
+                return false;
         }
     }
     return true;

@@ -112,6 +112,9 @@ public:
     static bool Unescape(const uint8_t* wire, size_t size, std::vector<uint8_t>* packet);
     // Sum modulo 256 of the bytes from the node byte up to the checksum.
     static uint8_t Checksum(const uint8_t* packet, size_t size);
+    // An unescaped packet: sync, node, length, the data bytes, checksum
+    // (the data must be shorter than 255 bytes).
+    static std::vector<uint8_t> Frame(uint8_t node, const std::vector<uint8_t>& data);
 
 private:
     struct Node {

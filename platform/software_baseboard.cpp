@@ -133,79 +133,79 @@ int PlatformSoftwareBaseboard::Ioctl(int fd, unsigned long request, uintptr_t ar
     if (fd < 0 || fd != m_Fd) return Fail(EBADF);
     ++m_IoctlCounts[request];
     switch (request) {
-    case CBB_IOCTL_GET_VERSION: {
-        auto* bytes = reinterpret_cast<uint8_t*>(argument);
-        const uint32_t version = m_Settings.driverVersion;
-        bytes[0] = static_cast<uint8_t>(version >> 24);
-        bytes[1] = static_cast<uint8_t>(version >> 16);
-        bytes[2] = static_cast<uint8_t>(version >> 8);
-        bytes[3] = static_cast<uint8_t>(version);
-        return 0;
-    }
-    case CBB_IOCTL_COMMAND: {
-        if (!NewCommands()) return Fail(ENOTTY);
-        auto* record = reinterpret_cast<CbbCommandRecord*>(argument);
-        Result result;
-        if (CommandLocked(*record, &result) < 0) {
-            record->word[0] = 0;
+        case CBB_IOCTL_GET_VERSION: {
+            auto* bytes = reinterpret_cast<uint8_t*>(argument);
+            const uint32_t version = m_Settings.driverVersion;
+            bytes[0] = static_cast<uint8_t>(version >> 24);
+            bytes[1] = static_cast<uint8_t>(version >> 16);
+            bytes[2] = static_cast<uint8_t>(version >> 8);
+            bytes[3] = static_cast<uint8_t>(version);
             return 0;
         }
-        const uint32_t id = m_NextId;
-        m_NextId = m_NextId >= 0x7FFFFFFFu ? 1 : m_NextId + 1;
-        m_Pending[id] = result;
-        // Requests nobody asks about again must not pile up.
-        if (m_Pending.size() > PENDING_LIMIT) m_Pending.erase(m_Pending.begin());
-        record->word[0] = ACCEPTED | id;
-        return 0;
-    }
-    case CBB_IOCTL_ACK:
-        if (!NewCommands()) return Fail(ENOTTY);
-        return AckLocked(reinterpret_cast<CbbAckRecord*>(argument));
-    case CBB_IOCTL_SHM_ALLOC:
-        if (DriverShm()) return ShmAllocLocked(reinterpret_cast<uint32_t*>(argument));
-        return Fail(ENOTTY);
-    case CBB_IOCTL_SHM_FREE:
-        if (DriverShm()) return ShmFreeLocked(static_cast<uint32_t>(argument));
-        return Fail(ENOTTY);
-    case CBB_IOCTL_SEEK:
-        if (argument >= CBB_SHARED_AREA_SIZE) return Fail(EINVAL);
-        m_Position = static_cast<uint32_t>(argument);
-        return 0;
-    case CBB_IOCTL_SRAM_READ:
-    case CBB_IOCTL_SRAM_WRITE:
-        return SramCopyLocked(request, reinterpret_cast<const CbbSramCopyRecord*>(argument));
-    case CBB_IOCTL_HOST_START:
-        return DriverShm() ? Fail(ENOTTY) : 0;
-    case CBB_IOCTL_HOST_STATUS:
-        if (NewCommands()) return Fail(ENOTTY);
-        *reinterpret_cast<int32_t*>(argument) = m_HostBusy ? -1 : 0;
-        return 0;
-    case CBB_IOCTL_HOST_WRITE:
-        if (NewCommands()) return Fail(ENOTTY);
-        return HostWriteLocked(reinterpret_cast<const CbbCommandRecord*>(argument));
-    case CBB_IOCTL_HOST_READ:
-        if (NewCommands()) return Fail(ENOTTY);
-        return HostReadLocked(reinterpret_cast<CbbCommandRecord*>(argument));
-    default:
-        return Fail(ENOTTY);
+        case CBB_IOCTL_COMMAND: {
+            if (!NewCommands()) return Fail(ENOTTY);
+            auto* record = reinterpret_cast<CbbCommandRecord*>(argument);
+            Result result;
+            if (CommandLocked(*record, &result) < 0) {
+                record->word[0] = 0;
+                return 0;
+            }
+            const uint32_t id = m_NextId;
+            m_NextId = m_NextId >= 0x7FFFFFFFu ? 1 : m_NextId + 1;
+            m_Pending[id] = result;
+            // Requests nobody asks about again must not pile up.
+            if (m_Pending.size() > PENDING_LIMIT) m_Pending.erase(m_Pending.begin());
+            record->word[0] = ACCEPTED | id;
+            return 0;
+        }
+        case CBB_IOCTL_ACK:
+            if (!NewCommands()) return Fail(ENOTTY);
+            return AckLocked(reinterpret_cast<CbbAckRecord*>(argument));
+        case CBB_IOCTL_SHM_ALLOC:
+            if (DriverShm()) return ShmAllocLocked(reinterpret_cast<uint32_t*>(argument));
+            return Fail(ENOTTY);
+        case CBB_IOCTL_SHM_FREE:
+            if (DriverShm()) return ShmFreeLocked(static_cast<uint32_t>(argument));
+            return Fail(ENOTTY);
+        case CBB_IOCTL_SEEK:
+            if (argument >= CBB_SHARED_AREA_SIZE) return Fail(EINVAL);
+            m_Position = static_cast<uint32_t>(argument);
+            return 0;
+        case CBB_IOCTL_SRAM_READ:
+        case CBB_IOCTL_SRAM_WRITE:
+            return SramCopyLocked(request, reinterpret_cast<const CbbSramCopyRecord*>(argument));
+        case CBB_IOCTL_HOST_START:
+            return DriverShm() ? Fail(ENOTTY) : 0;
+        case CBB_IOCTL_HOST_STATUS:
+            if (NewCommands()) return Fail(ENOTTY);
+            *reinterpret_cast<int32_t*>(argument) = m_HostBusy ? -1 : 0;
+            return 0;
+        case CBB_IOCTL_HOST_WRITE:
+            if (NewCommands()) return Fail(ENOTTY);
+            return HostWriteLocked(reinterpret_cast<const CbbCommandRecord*>(argument));
+        case CBB_IOCTL_HOST_READ:
+            if (NewCommands()) return Fail(ENOTTY);
+            return HostReadLocked(reinterpret_cast<CbbCommandRecord*>(argument));
+        default:
+            return Fail(ENOTTY);
     }
 }
 
 // Runs a command; -1 when the board does not take it.
 int PlatformSoftwareBaseboard::CommandLocked(const CbbCommandRecord& command, Result* result) {
     switch (command.word[0]) {
-    case CBB_CMD_FIRM_INFO:
-        FirmInfoLocked(command, result);
-        return 0;
-    case CBB_CMD_JVS_SENSE:
-        result->completed = true;
-        result->result = 1;
-        result->values[0] = static_cast<uint32_t>(m_Bus.Sense());
-        return 0;
-    case CBB_CMD_JVS_SEND:
-        return JvsSendLocked(command, result);
-    default:
-        return -1;
+        case CBB_CMD_FIRM_INFO:
+            FirmInfoLocked(command, result);
+            return 0;
+        case CBB_CMD_JVS_SENSE:
+            result->completed = true;
+            result->result = 1;
+            result->values[0] = static_cast<uint32_t>(m_Bus.Sense());
+            return 0;
+        case CBB_CMD_JVS_SEND:
+            return JvsSendLocked(command, result);
+        default:
+            return -1;
     }
 }
 

@@ -105,8 +105,8 @@ private:
 
     mutable std::mutex m_Mutex;
     int m_Fd = -1;
-    std::vector<uint8_t> m_Shared;  // the shared area
-    uint32_t m_Position = 0;        // read and write pointer in the shared area
+    std::vector<uint8_t> m_Shared;             // the shared area
+    uint32_t m_Position = 0;                   // read and write pointer in the shared area
     std::map<uint32_t, uint32_t> m_ShmBlocks;  // driver-allocated buffers: offset -> size
     std::map<uint32_t, Result> m_Pending;      // request id -> result
     uint32_t m_NextId = 1;

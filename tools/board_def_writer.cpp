@@ -34,6 +34,9 @@ std::string ToolSampleBoardDefText() {
     SetInt(board, "DISPLAY_TAKEOVER", 0, "1: video mode, pointer grab and key auto-repeat as on the cabinet");
     SetInt(board, "DIP_SWITCHES", 96, "DIP-switch byte in decimal: 96 = 0x60, 1280x768");
     SetInt(board, "REAL_JOYSTICKS", 1, "1: read /dev/input/js0..3 (read-only)");
+    SetInt(board, "REAL_BASEBOARD", 0, "1: the baseboard driver /dev/cbb (cabinet only)");
+    SetInt(board, "REAL_CHIPSET_PORTS", 0, "1: the chipset's DIP-switch ports through iopl (cabinet only)");
+    SetInt(board, "DRIVER_VERSION", 16777216, "software baseboard driver version: 16777216 = 0x1000000");
     MlString text = KoPropertyTree::Write(&tree, true);
     return text.GetText();
 }

@@ -5,6 +5,7 @@
 
 #include "platform/cpu_mode.h"
 #include "tools/board_def_writer.h"
+#include "tools/gamepad_def_writer.h"
 #include "tools/sample_tree.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
     std::string folder = argv[1];
     if (!ToolMakeSampleTree(folder)) return 1;
     if (!ToolWriteSampleBoardDef(folder + "/nvram/board.def")) return 1;
+    if (!ToolWriteSampleGamepadDef(folder + "/fs/test/gamepad.def")) return 1;
     return 0;
 }

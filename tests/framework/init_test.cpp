@@ -4,6 +4,8 @@
 
 #include "framework/ko_print.h"
 #include "framework/ko_timer.h"
+#include "graphics/xg_math.h"
+#include "graphics/xg_error.h"
 
 namespace {
 
@@ -50,6 +52,38 @@ TEST_F(InitTest, TerminateLeavesSettingsAsTheyAre) {
     EXPECT_EQ(KoTerminate(), 1);
     EXPECT_EQ(KoDebugGetLevel(), 3);
     EXPECT_EQ(KoDebugGetOutput(), KO_DEBUG_OUTPUT_STDERR);
+}
+
+void IgnoreReport(int32_t, int32_t) {}
+
+TEST_F(InitTest, SetsUpTheGraphicsErrorTableBeforeTheDebugPrintHook) {
+    xgSetErrorHandler(IgnoreReport);
+    xgSetPrintHook(nullptr);
+    xgClearErrorBuckets();
+
+    ASSERT_EQ(KoInit(), 1);
+
+    // The table's set-up clears the hook; the debug set-up after it installs
+    // the framework's, so the hook is there only when the order is right.
+    EXPECT_EQ(xgGetPrintHook(), &KoDebugPrintHook);
+    EXPECT_EQ(xgGetErrorHandler(), nullptr);
+    EXPECT_STREQ(xgGetErrorCodeMessage(29), "POF0 is not found.");
+    EXPECT_EQ(xgGetErrorCodeLevel(), 3);
+}
+
+TEST_F(InitTest, InitResetsTheGraphicsRandomGenerators) {
+    xgSetRandState(123, 456);
+    xgSetRandfState(789, 1);
+    xgRand(10);
+    xgRandf(1.0f);
+
+    ASSERT_EQ(KoInit(), 1);
+
+    // Both states are back at 0: the first draws use h = 0.
+    EXPECT_EQ(xgRand(1000), 0);
+    EXPECT_EQ(xgRandf(1.0f), 0.0f);
+    EXPECT_EQ(xgSetRandState(0, 0), 1u);
+    EXPECT_EQ(xgSetRandfState(0, 0), 1u);
 }
 
 }  // namespace

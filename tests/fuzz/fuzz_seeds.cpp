@@ -5,6 +5,7 @@
 
 #include "framework/ko_chunk.h"
 #include "tools/koca_writer.h"
+#include "tools/nl_chunk_writer.h"
 
 namespace {
 
@@ -100,6 +101,44 @@ bool PropertyTreeSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// NL files: a model with pointers and morph targets, a motion, a camera
+// motion whose camera points at its block, a light, and the empty file.
+bool NlChunkSeeds(std::vector<FuzzSeed>* seeds) {
+    auto payload = [](uint32_t first, uint32_t size) {
+        std::vector<uint8_t> bytes(size, 0);
+        for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(first >> (8 * i));
+        return bytes;
+    };
+    NlChunkWriter model;
+    model.AddChunk("NLTL", payload(2, 12));
+    model.AddChunk("NLOB", payload(1, 48));
+    model.AddChunk("NLMT", payload(1, 16));
+    if (!model.AddPointer(1, 4, 0, 4) || !model.AddPointer(1, 8, 1, 32) || !model.AddPointer(2, 4, 1, 0)) return false;
+    seeds->push_back({"model.nl", model.Build()});
+
+    NlChunkWriter motion;
+    motion.AddChunk("NLMO", payload(0, 24));
+    if (!motion.AddPointer(0, 12, 0, 16)) return false;
+    seeds->push_back({"motion.nl", motion.Build()});
+
+    NlChunkWriter camera;
+    camera.AddChunk("NLCA", payload(255, 40));
+    camera.AddChunk("NLMC", payload(0, 16));
+    if (!camera.AddPointer(0, 4, 0, 8)) return false;
+    seeds->push_back({"camera.nl", camera.Build()});
+
+    NlChunkWriter light;
+    light.AddChunk("NLML", payload(0, 16));
+    light.AddChunk("NLLI", payload(2, 24));
+    if (!light.AddPointer(1, 4, 1, 8)) return false;
+    light.SetChunkCount(2);
+    seeds->push_back({"light.nl", light.Build()});
+
+    NlChunkWriter empty;
+    seeds->push_back({"empty.nl", empty.Build()});
+    return true;
+}
+
 }  // namespace
 
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
@@ -111,6 +150,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = OffsetListSeeds(seeds);
     } else if (target == "property_tree_fuzz") {
         made = PropertyTreeSeeds(seeds);
+    } else if (target == "nl_chunk_fuzz") {
+        made = NlChunkSeeds(seeds);
     } else {
         std::fprintf(stderr, "make_seeds: no seeds for target %s\n", target.c_str());
         return false;

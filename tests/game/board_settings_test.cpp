@@ -13,27 +13,37 @@ struct Case {
     bool result;
     const char* root;
     bool takeover;
+    int dip;
+    bool realBaseboard;
 };
 
 TEST(BoardSettingsTest, ReadsKeysAndFallsBackToDefaults) {
     const Case cases[] = {
-        {"missing file", nullptr, true, "/", false},
-        {"all keys", "BOARD ( SYSTEM_ROOT = \"/srv/x\", DISPLAY_TAKEOVER = 1 ),\n", true, "/srv/x", true},
-        {"empty board", "BOARD,\n", true, "/", false},
-        {"relative root refused", "BOARD ( SYSTEM_ROOT = \"tmp\" ),\n", true, "/", false},
-        {"no board symbol", "OTHER,\n", false, "/", false},
-        {"does not parse", "BOARD ( SYSTEM_ROOT = bare ),\n", false, "/", false},
+        {"missing file", nullptr, true, "/", false, 0, false},
+        {"all keys",
+         "BOARD ( SYSTEM_ROOT = \"/srv/x\", DISPLAY_TAKEOVER = 1, DIP_SWITCHES = 96, REAL_BASEBOARD = 1 ),\n", true,
+         "/srv/x", true, 0x60, true},
+        {"empty board", "BOARD,\n", true, "/", false, 0, false},
+        {"relative root refused", "BOARD ( SYSTEM_ROOT = \"tmp\" ),\n", true, "/", false, 0, false},
+        {"DIP byte out of range", "BOARD ( DIP_SWITCHES = 300 ),\n", true, "/", false, 0, false},
+        {"no board symbol", "OTHER,\n", false, "/", false, 0, false},
+        {"does not parse", "BOARD ( SYSTEM_ROOT = bare ),\n", false, "/", false, 0, false},
     };
     KoDebugSetOutput(0);  // keep the expected warnings out of the log
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testkit::TempDirs dirs;
         std::string path = dirs.Nvram() + "/board.def";
-        if (c.text) ASSERT_TRUE(testkit::WriteFile(path, c.text));
+        if (c.text) {
+            ASSERT_TRUE(testkit::WriteFile(path, c.text));
+        }
         PlatformBoardSettings settings;
         EXPECT_EQ(AppReadBoardSettings(path.c_str(), &settings), c.result);
         EXPECT_EQ(settings.systemRoot, c.root);
         EXPECT_EQ(settings.displayTakeover, c.takeover);
+        EXPECT_EQ(settings.dipSwitches, c.dip);
+        EXPECT_EQ(settings.realBaseboard, c.realBaseboard);
+        EXPECT_FALSE(settings.realChipsetPorts);
     }
     KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);
 }
@@ -47,6 +57,12 @@ TEST(BoardSettingsTest, TheSampleFileReadsBackAndIsNotOverwritten) {
     EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings));
     EXPECT_EQ(settings.systemRoot, "/");
     EXPECT_FALSE(settings.displayTakeover);
+    // The sample turns on only the joysticks and sets the 1280x768 DIP byte.
+    EXPECT_TRUE(settings.realJoysticks);
+    EXPECT_FALSE(settings.realBaseboard);
+    EXPECT_FALSE(settings.realChipsetPorts);
+    EXPECT_EQ(settings.dipSwitches, 0x60);
+    EXPECT_EQ(settings.driverVersion, 0x01000000u);
 
     ASSERT_TRUE(testkit::WriteFile(path, "BOARD ( DISPLAY_TAKEOVER = 1 ),\n"));
     ASSERT_TRUE(ToolWriteSampleBoardDef(path));

@@ -16,7 +16,8 @@ struct JvsRequest {
 };
 
 // A software baseboard installed as the board library's backend for the
-// life of the object (uninstalled by the destructor). Its SRAM file is
+// life of the object (the destructor uninstalls it unless another board has
+// been installed since). Its SRAM file is
 // "sram.bin" in the given folder (a test's TempDirs::Nvram()).
 class SoftwareBoard {
 public:
@@ -54,7 +55,6 @@ public:
 private:
     std::string m_SramPath;
     PlatformSoftwareBaseboard m_Device;
-    PlatformBaseboardDevice* m_Previous;
 };
 
 }  // namespace testkit

@@ -1,0 +1,44 @@
+#include "game/app_board_devices.h"
+
+#include <memory>
+
+#include "platform/baseboard_device.h"
+#include "platform/chipset_ports.h"
+#include "platform/software_baseboard.h"
+
+namespace {
+
+std::unique_ptr<PlatformBaseboardDevice> g_Baseboard;
+std::unique_ptr<PlatformChipsetPorts> g_ChipsetPorts;
+
+constexpr const char* kSramPath = "../nvram/sram.bin";
+
+}  // namespace
+
+void AppInstallBoardDevices(const PlatformBoardSettings& settings) {
+    AppRemoveBoardDevices();
+    if (settings.realBaseboard) {
+        g_Baseboard = PlatformCreateCbbDevice();
+    } else {
+        PlatformSoftwareBaseboardSettings board;
+        board.driverVersion = settings.driverVersion;
+        board.sramPath = kSramPath;
+        board.jvsNodeCount = 1;
+        g_Baseboard = std::make_unique<PlatformSoftwareBaseboard>(board);
+    }
+    PlatformSetBaseboardDevice(g_Baseboard.get());
+
+    if (settings.realChipsetPorts) {
+        g_ChipsetPorts = PlatformCreateRealChipsetPorts();
+    } else {
+        g_ChipsetPorts = std::make_unique<PlatformSoftwareChipsetPorts>(settings.dipSwitches);
+    }
+    PlatformSetChipsetPorts(g_ChipsetPorts.get());
+}
+
+void AppRemoveBoardDevices() {
+    PlatformSetChipsetPorts(nullptr);
+    PlatformSetBaseboardDevice(nullptr);
+    g_ChipsetPorts.reset();
+    g_Baseboard.reset();
+}

@@ -1,0 +1,222 @@
+#include "game/root_scene.h"
+
+#include "framework/ko_print.h"
+#include "game/app_launch.h"
+#include "game/system_scenes.h"
+#include "graphics/xg_debug_print.h"
+#include "graphics/xg_system.h"
+
+namespace {
+
+CRootScene* g_RootScene = nullptr;
+
+// Scenes whose subsystems come later: none is made, so the manager stays
+// without a scene until something requests another.
+ApTask* CreateNetworkCheck(ApTask*) {
+    KoPrintDebug("root scene: network check (CNetNegotiation) is not built yet\n");
+    return nullptr;
+}
+
+ApTask* CreateAttract(ApTask*) {
+    KoPrintDebug("root scene: attract loop (TAdvtsCtrl) is not built yet\n");
+    return nullptr;
+}
+
+ApTask* CreateGameFlow(ApTask*) {
+    KoPrintDebug("root scene: game flow (TGameCtrl) is not built yet\n");
+    return nullptr;
+}
+
+ApTask* CreateAttractAfterGame(ApTask*) {
+    KoPrintDebug("root scene: attract after a game (TAdvtsCtrl) is not built yet\n");
+    return nullptr;
+}
+
+ApTask* CreateNetworkError(ApTask*) {
+    KoPrintDebug("root scene: network error screen (CNetErrorMode) is not built yet\n");
+    return nullptr;
+}
+
+const RootSceneEntry kRootSceneTable[ROOT_SCENE_COUNT] = {
+    {TPowerOnInit::Create, 0, ROOT_SCENE_NETWORK_CHECK},
+    {CreateNetworkCheck, 0, ROOT_SCENE_WARNING},
+    {TWarningDisp::Create, 0, ROOT_SCENE_ATTRACT},
+    {CreateAttract, 0, ROOT_SCENE_GAME},
+    {CreateGameFlow, 0, ROOT_SCENE_ATTRACT_AFTER_GAME},
+    {CreateAttractAfterGame, 0, ROOT_SCENE_GAME},
+    {CJvsErr::Create, 0, -1},
+    {CreateNetworkError, 0, -1},
+};
+
+bool IsScene(int32_t n) { return n >= 0 && n < ROOT_SCENE_COUNT; }
+
+// The manager of the task's own system: task 1 there, when it is one.
+CRootScene* RootSceneOf(ApTask* task) {
+    if (!task) return nullptr;
+    return dynamic_cast<CRootScene*>(task->FindById(1));
+}
+
+}  // namespace
+
+const RootSceneEntry* AppGetRootSceneTable() { return kRootSceneTable; }
+
+CRootScene::CRootScene(KoTaskSystem* system, const RootSceneEntry* table) : CGameTask(system) {
+    m_Table = table ? table : kRootSceneTable;
+    // Without a system nothing can live under the manager.
+    if (!GetSystem()) return;
+    g_RootScene = this;
+    CreateGlobalTasks();
+    SetupRender();
+    xgSetClearColor(0.0f, 0.0f, 0.0f);
+    SetSceneTask(CreateScene(m_Scene));
+}
+
+CRootScene::~CRootScene() {
+    if (g_RootScene == this) g_RootScene = nullptr;
+    KillDescendants();
+    SetFlags(GetFlags() | KO_TASK_KILLED);
+    SetSceneTask(nullptr);
+    // Each light handle in m_Lights is released here once the graphics library's lights exist.
+}
+
+void CRootScene::CreateGlobalTasks() {
+    // The tasks that live beside every scene, in this order, as their subsystems come:
+    // the credit display (CCreditDisp::Create (this)),
+    // the gimmick manager (CGimMgr::Create (this)),
+    // the movie task (TMovieTask::Create (this)),
+    // the stage timer (CGameTimer::Create (this)),
+    // the overlay holder (OverlayCreate (this)).
+}
+
+void CRootScene::SetupRender() {
+    // With the render services and graphics library: bind camera 0 and the screen of slot i to
+    // layers 0-12, 14, 13, 15 (CCameraMgr::Bind), CRenderLayerMgr::ResetMainBuffers, the cameras
+    // of slots 12-15 (eye (0, 0, 200), target 0, up (0, 1, 0), fov 0x1FFF, roll 0) and the lights
+    // of layers 12, 13 and 14 into m_Lights.
+}
+
+void CRootScene::ResetBetweenScenes() {
+    // All sounds stop here (SndStopAll) once the sound manager exists.
+    xgDebugPrintSetSize(8);
+    xgDebugPrintSetColor(0xFFFFFFFF);
+}
+
+ApTask* CRootScene::CreateScene(int32_t n) {
+    if (!IsScene(n) || !m_Table[n].creator) return nullptr;
+    return m_Table[n].creator(this);
+}
+
+void CRootScene::Update() {
+    // Outside scene 0 a new press of TEST (bit 0 or 7 of CSystemIo::GetSwitchTrigger) calls AppRequestExit.
+    // With the board used and ready, outside scenes 0 and 6, CSystemIo::CheckStatus () == 0 prints
+    // "JVS_ERROR" (KoPrintWarning) and requests scene 6, every frame until it runs.
+    if (!m_ChangeRequested) return;
+
+    if (ApTask* scene = GetSceneTask()) {
+        scene->KillDescendants();
+        scene->Kill();
+        SetSceneTask(nullptr);
+        xgSetClearColor(0.0f, 0.0f, 0.0f);
+        return;
+    }
+
+    ResetBetweenScenes();
+    m_Scene = m_RequestedScene;
+    m_FrameCount = 0;
+    m_ChangeRequested = 0;
+    // Appended after the global tasks, so it runs after them in every phase,
+    // and its first Prepare and Main in this very frame.
+    SetSceneTask(CreateScene(m_Scene));
+}
+
+ApTask* CRootScene::GetSceneTask() const {
+    // A scene that was killed and reaped behind the manager's back is gone;
+    // ids are never reused, so its id finds it only while it exists.
+    if (m_SceneTask && FindByIdAny(m_SceneTaskId, const_cast<CRootScene*>(this)) != m_SceneTask) return nullptr;
+    return m_SceneTask;
+}
+
+void CRootScene::SetSceneTask(ApTask* task) {
+    m_SceneTask = task;
+    m_SceneTaskId = task ? task->GetId() : 0;
+}
+
+void CRootScene::Draw() {
+    // The screen fade's wipe overlays are drawn here (CFadeMgr::DrawWipe) once the fades exist.
+}
+
+void CRootScene::CountFrame() {
+    ++m_FrameCount;
+    const int32_t timeout = GetSceneTimeout(-1);
+    if (timeout != 0 && m_FrameCount >= timeout) RequestScene(GetNextScene(m_Scene));
+}
+
+int CRootScene::RequestScene(int32_t n) {
+    if (!IsScene(n)) {
+        KoPrintWarning("root scene: request for scene %d refused (no such scene)\n", n);
+        return 0;
+    }
+    m_RequestedScene = n;
+    m_ChangeRequested = 1;
+    return 1;
+}
+
+int32_t CRootScene::GetNextScene(int32_t n) const { return IsScene(n) ? m_Table[n].next : -1; }
+
+void CRootScene::SetScene(int32_t n) {
+    if (!IsScene(n)) {
+        KoPrintWarning("root scene: scene %d refused (no such scene)\n", n);
+        return;
+    }
+    m_Scene = m_RequestedScene = n;
+    m_FrameCount = 0;
+}
+
+void CRootScene::SetTable(const RootSceneEntry* table, int32_t n) {
+    if (!table || !IsScene(n)) {
+        KoPrintWarning("root scene: table refused (%s)\n", table ? "no such scene" : "no table");
+        return;
+    }
+    m_Table = table;
+    SetScene(n);
+}
+
+int32_t CRootScene::GetSceneTimeout(int32_t n) const {
+    if (n < 0) n = m_Scene;
+    return IsScene(n) ? m_Table[n].timeout : 0;
+}
+
+CRootScene* AppCreateRootScene(ApTask*, KoTaskSystem* system) {
+    return GameTaskCreate<CRootScene>(system, kRootSceneTable);
+}
+
+void AppDestroyRootScene() {
+    delete g_RootScene;
+    g_RootScene = nullptr;
+}
+
+CRootScene* AppGetRootScene() { return g_RootScene; }
+
+void AppRequestScene(int32_t n) {
+    if (g_RootScene) g_RootScene->RequestScene(n);
+}
+
+void AppGoNextScene() {
+    if (g_RootScene) g_RootScene->RequestScene(g_RootScene->GetNextScene(g_RootScene->GetScene()));
+}
+
+void AppGoNextSceneOf(ApTask* task) {
+    if (CRootScene* root = RootSceneOf(task)) root->RequestScene(root->GetNextScene(root->GetScene()));
+}
+
+int32_t AppGetScene() { return g_RootScene ? g_RootScene->GetScene() : -1; }
+
+int32_t AppGetSceneOf(ApTask* task) {
+    CRootScene* root = RootSceneOf(task);
+    return root ? root->GetScene() : -1;
+}
+
+void AppReturnToAttract() {
+    // The backup manager's play flags are cleared here (CBackupMgr::ClearPlayFlags) once it exists.
+    AppRequestScene(ROOT_SCENE_ATTRACT);
+}

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "framework/ko_timer.h"
+#include "game/app_frame_timer.h"
+#include "game/app_launch.h"
+#include "game/app_screen.h"
+#include "game/app_task_system.h"
+#include "game/root_scene.h"
+#include "game/system_scenes.h"
+#include "platform/system_paths.h"
+#include "tests/support/frame_stepper.h"
+#include "tests/support/temp_dirs.h"
+
+namespace {
+
+// Counts the scenes that followed the scene under test.
+int g_NextCreated = 0;
+
+class NextScene : public CGameTask {
+public:
+    explicit NextScene(ApTask* parent) : CGameTask(parent) { ++g_NextCreated; }
+};
+
+ApTask* CreateNext(ApTask* parent) { return GameTaskCreate<NextScene>(parent); }
+
+// Scene 0 is the scene under test, followed by a plain scene 1.
+void TableWith(RootSceneCreator first, RootSceneEntry* table) {
+    for (int i = 0; i < ROOT_SCENE_COUNT; ++i) table[i] = {CreateNext, 0, -1};
+    table[0] = {first, 0, 1};
+}
+
+class SystemSceneTest : public testing::Test {
+protected:
+    void SetUp() override {
+        g_NextCreated = 0;
+        PlatformSetSystemRoot(dirs.Root());
+        AppSetSystemUsed(0);
+        AppInitScreen(0, nullptr, 1, 640);
+    }
+    void TearDown() override {
+        delete system;
+        AppDestroyFrameTimer();
+        PlatformSetSystemRoot("/");
+        AppSetSystemUsed(0);
+    }
+
+    CRootScene* Start(RootSceneCreator first) {
+        TableWith(first, table);
+        system = new CGameTaskSystem;
+        stepper.AddSystem(system);
+        return GameTaskCreate<CRootScene>(system, table);
+    }
+    // A fixed frame delta of the frame timer, as the cabinet link sets it.
+    void UseFrameDelta(float delta) {
+        KoTimerInit(1);
+        AppCreateFrameTimer();
+        AppSetFixedFrameDelta(delta);
+        AppEnableFixedFrameDelta();
+    }
+    bool MarkerExists() const { return testkit::FileExists(dirs.Root() + kAppWarningMarkerPath); }
+    // Frames until the root has a switch pending, at most limit.
+    int FramesUntilNextRequested(CRootScene* root, int limit) {
+        int frames = 0;
+        while (!root->IsChangeRequested() && frames < limit) {
+            stepper.Step();
+            ++frames;
+        }
+        return frames;
+    }
+
+    testkit::TempDirs dirs;
+    RootSceneEntry table[ROOT_SCENE_COUNT];
+    CGameTaskSystem* system = nullptr;
+    testkit::FrameStepper stepper;
+};
+
+TEST_F(SystemSceneTest, PowerOnStepsWithoutTheBoard) {
+    EXPECT_EQ(AppPowerOnInitExec(0), 1);   // waits one frame
+    EXPECT_EQ(AppPowerOnInitExec(1), -1);  // then everything that exists, at once
+    EXPECT_EQ(AppPowerOnInitExec(9), 9);   // an unknown step is left alone
+    EXPECT_EQ(AppPowerOnInitExec(-1), -1);
+}
+
+TEST_F(SystemSceneTest, PowerOnAsksForItsSuccessorInItsSecondFrame) {
+    CRootScene* root = Start(TPowerOnInit::Create);
+    auto* scene = dynamic_cast<TPowerOnInit*>(root->GetSceneTask());
+    ASSERT_NE(scene, nullptr);
+    stepper.Step();
+    EXPECT_FALSE(root->IsChangeRequested());
+    stepper.Step();
+    EXPECT_TRUE(root->IsChangeRequested());
+    EXPECT_EQ(root->GetRequestedScene(), 1);
+    EXPECT_EQ(scene->GetFrameCount(), 2);
+    stepper.Step(2);
+    EXPECT_EQ(g_NextCreated, 1);
+}
+
+TEST_F(SystemSceneTest, WarningOutsideJapanOnlyLeavesTheMarker) {
+    AppSetSystemUsed(0);  // the settings answer region 1 (US) then
+    CRootScene* root = Start(TWarningDisp::Create);
+    ASSERT_FALSE(MarkerExists());
+    stepper.Step();
+    EXPECT_TRUE(MarkerExists());
+    EXPECT_TRUE(root->IsChangeRequested());
+    EXPECT_EQ(static_cast<TWarningDisp*>(root->GetSceneTask())->GetState(), 1);
+    stepper.Step(2);
+    EXPECT_EQ(g_NextCreated, 1);
+}
+
+TEST_F(SystemSceneTest, WarningInJapanShowsOnceUntilTheMarkerGoes) {
+    AppSetSystemUsed(1);  // a blank board's region: JP
+    CRootScene* root = Start(TWarningDisp::Create);
+    auto* warning = static_cast<TWarningDisp*>(root->GetSceneTask());
+    stepper.Step(4);  // decide, request the bank, wait for it, build
+    EXPECT_EQ(warning->GetState(), 5);
+    EXPECT_TRUE(warning->GetStatus() & GAME_TASK_STARTED);
+    EXPECT_FALSE(MarkerExists());
+
+    // Shown while the timer has not passed 600 frames, then a 10-frame fade.
+    stepper.Step(601);
+    EXPECT_EQ(warning->GetState(), 5);
+    EXPECT_FALSE(MarkerExists());
+    stepper.Step();
+    EXPECT_EQ(warning->GetState(), 6);
+    EXPECT_TRUE(MarkerExists());
+    EXPECT_EQ(FramesUntilNextRequested(root, 100), 12);
+
+    // The next pass skips it.
+    delete system;
+    system = nullptr;
+    stepper = testkit::FrameStepper();
+    root = Start(TWarningDisp::Create);
+    stepper.Step();
+    EXPECT_TRUE(root->IsChangeRequested());
+    EXPECT_EQ(static_cast<TWarningDisp*>(root->GetSceneTask())->GetState(), 1);
+}
+
+TEST_F(SystemSceneTest, WarningAtDoubleFrameDeltaStaysHalfAsManyFrames) {
+    AppSetSystemUsed(1);
+    UseFrameDelta(1.0f);
+    CRootScene* root = Start(TWarningDisp::Create);
+    const int normal = FramesUntilNextRequested(root, 1000);
+    delete system;
+    system = nullptr;
+    stepper = testkit::FrameStepper();
+    ASSERT_TRUE(std::remove((dirs.Root() + kAppWarningMarkerPath).c_str()) == 0);
+
+    UseFrameDelta(2.0f);
+    root = Start(TWarningDisp::Create);
+    const int doubled = FramesUntilNextRequested(root, 1000);
+    // Four frames to build it either way; the shown time is halved.
+    EXPECT_EQ(normal, 4 + 602 + 12);
+    EXPECT_EQ(doubled, 4 + 302 + 7);
+}
+
+TEST_F(SystemSceneTest, JvsErrorAnimationByStatusAndScreen) {
+    struct Case {
+        int32_t code;
+        bool wide;
+        int32_t animation;
+    };
+    const Case cases[] = {{0, true, 0}, {0, false, 4}, {1, true, 1}, {1, false, 5},
+                          {3, true, 8}, {3, false, 8}, {2, true, 0}, {-7, false, 4}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CJvsErr::AnimationFor(c.code, c.wide), c.animation) << c.code << " wide " << c.wide;
+    }
+}
+
+TEST_F(SystemSceneTest, JvsErrorScreenSetsUpAndNeverLeaves) {
+    AppInitScreen(0, nullptr, 7, 800);
+    UseFrameDelta(2.0f);
+    CRootScene* root = Start(CJvsErr::Create);
+    auto* error = static_cast<CJvsErr*>(root->GetSceneTask());
+    stepper.Step();
+    EXPECT_TRUE(error->GetStatus() & GAME_TASK_STARTED);
+    EXPECT_EQ(error->GetAnimation(), 0);  // wide screen, no usable node
+    stepper.Step(99);
+    EXPECT_FLOAT_EQ(error->GetElapsed(), 200.0f);
+    EXPECT_FALSE(root->IsChangeRequested());
+    EXPECT_EQ(root->GetSceneTask(), error);
+}
+
+TEST_F(SystemSceneTest, JvsErrorOnAFourByThreeScreen) {
+    CRootScene* root = Start(CJvsErr::Create);
+    stepper.Step();
+    EXPECT_EQ(static_cast<CJvsErr*>(root->GetSceneTask())->GetAnimation(), 4);
+}
+
+}  // namespace
