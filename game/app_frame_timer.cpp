@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "framework/ko_pad.h"
 #include "framework/ko_print.h"
 #include "framework/ko_timer.h"
+#include "game/app_input.h"
 
 const AppFrameTimerConfig kAppFrameTimerConfig60 = {0, 1, 5, 20, 5};
 const AppFrameTimerConfig kAppFrameTimerConfig30 = {0, 2, 10, 10, 5};
@@ -238,4 +240,9 @@ void AppPauseStep(bool startPressed) {
         r.toggleDelay = 2;
         r.toggleRequested = 1;
     }
+}
+
+void AppPauseUpdate() {
+    KoPadClient* pad = AppGetPad(0);
+    AppPauseStep(pad && (pad->pressed & KO_PAD_BIT_START) != 0);
 }

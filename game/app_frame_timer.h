@@ -77,3 +77,5 @@ int AppIsPaused();
 // player pad 0 this frame. A toggle takes effect one call after the press;
 // while paused the run level is raised to 3.
 void AppPauseStep(bool startPressed);
+// AppPauseStep with START (0x1000) of player pad 0's pressed word.
+void AppPauseUpdate();

@@ -6,6 +6,7 @@
 #include "framework/ko_print.h"
 #include "game/app_board_devices.h"
 #include "game/app_board_settings.h"
+#include "game/app_screen.h"
 #include "game/my_app.h"
 #include "platform/joystick.h"
 #include "platform/system_paths.h"
@@ -16,12 +17,10 @@ MyApp* g_App = nullptr;
 int g_SystemUsed = 0;
 int g_SystemReady = 0;
 
-// The screen mode stays 1 (640 x 480, window 640 x 480) until the board's
-// DIP switches can be read.
-constexpr int32_t kScreenWidth = 640;
-constexpr int32_t kScreenHeight = 480;
-constexpr int32_t kWindowWidth = 640;
-constexpr int32_t kWindowHeight = 480;
+// The screen mode stays 1 (640 x 480, render-buffer base width 640) until
+// the board library reads the DIP switches at launch.
+constexpr int32_t kScreenMode = 1;
+constexpr uint32_t kScreenBaseWidth = 640;
 
 void WriteExitMarker() {
     std::string error;
@@ -60,11 +59,16 @@ int AppRunGame(int argc, char** argv) {
     // The graphics entry points are loaded here once the graphics library
     // exists.
     g_SystemReady = 0;
-    g_SystemUsed = 1;
-    // The board library starts here and the screen mode is chosen from its
-    // DIP switches; the backup manager is made here.
+    // The board is not used until the machine I/O glue starts it here; the
+    // screen mode is then chosen from its DIP switches and the backup
+    // manager is made.
+    g_SystemUsed = 0;
+    AppInitScreen(argc, argv, kScreenMode, kScreenBaseWidth);
+    int32_t screenWidth = 0, screenHeight = 0, windowWidth = 0, windowHeight = 0;
+    AppGetScreenSize(&screenWidth, &screenHeight);
+    AppGetWindowSize(&windowWidth, &windowHeight);
 
-    g_App = new MyApp("TEST(CORAVEL)", kScreenWidth, kScreenHeight, kWindowWidth, kWindowHeight, 60, argc, argv);
+    g_App = new MyApp("TEST(CORAVEL)", screenWidth, screenHeight, windowWidth, windowHeight, 60, argc, argv);
     g_App->SetDisplayTakeover(settings.displayTakeover);
 
     int result = 1;

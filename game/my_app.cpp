@@ -12,7 +12,10 @@
 #include "framework/ko_timer.h"
 #include "media/ko_adx_system.h"
 #include "game/app_frame_timer.h"
+#include "game/app_input.h"
 #include "game/app_launch.h"
+#include "game/app_screen.h"
+#include "game/app_task_system.h"
 
 namespace {
 
@@ -40,6 +43,9 @@ const GameAssign kGameAssigns[] = {
 
 // Singletons in creation order; each later subsystem adds its own here.
 void AppCreateModules() { AppCreateFrameTimer(); }
+
+// Per-frame singleton updates in their order; input is sampled first.
+void AppUpdateModules() { AppUpdateInput(); }
 
 // Singletons in destruction order.
 void AppDestroyModules() { AppDestroyFrameTimer(); }
@@ -87,10 +93,11 @@ void AppInitGame() {
         KoFileServerAssign(assign.name, KOFS_DEVICE_HOST, assign.hostPath, KOFS_MODE_ADX);
     }
     AppLoadPadAssign();
-    // Input devices and the command watcher come with their subsystems.
+    AppInitInput();
+    // The command watcher is cleared here once it exists.
     AppCreateModules();
-    // The movie system and the task systems with the root scene come with
-    // their subsystems.
+    // The movie system starts here once it exists.
+    AppCreateTaskSystems();
 }
 
 void AppInitDeviceObjects(Window window) {
@@ -115,22 +122,31 @@ void AppServiceStep() {
 }
 
 void AppExecGame() {
-    // Per-frame singleton updates, render-layer reset, task phases 1 and 2,
-    // the pre-draw hook, the draw phase, layer rendering, phase 4 with the
-    // reap, movie step and end-of-frame work run here as their subsystems
-    // come.
+    AppUpdateModules();
+    // The render layers start a new frame here.
+    AppExecTasks(APP_TASK_PREPARE | APP_TASK_MAIN);
+    // The pre-draw hook (link send) runs here.
+    AppExecTasks(APP_TASK_DRAW);
+    // Shader constants, render layers and collision draws run here.
+    AppExecTasks(APP_TASK_FINISH | APP_TASK_REAP);
+    // Render flags, the movie step and the end-of-frame work (resource job,
+    // shader service, backup save, link wait) run here as they come.
 }
 
 void AppExecFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     AppExecGame();
+    AppTakeScreenModeChange();
     AppServiceStep();
     for (int32_t i = 0; i < g_ServiceRepeat; ++i) AppServiceStep();
 }
 
 void AppExitGame() {
+    AppDestroyTaskSystems();
     AppDestroyModules();
+    // The movie system stops here once it exists.
     KoPadServerClearAssign();
+    AppFinishInput();
 }
 
 void AppFinalize() {

@@ -192,15 +192,24 @@ void ForEachChunk(const uint8_t* file, const Layout& layout, Visit visit) {
 
 const char* xgNlErrorText(int32_t error) {
     switch (error) {
-        case XG_NL_OK: return "no error";
-        case XG_NL_ERROR_ARGUMENT: return "no file, or a block smaller than the header";
-        case XG_NL_ERROR_TAG: return "not an NL file (no \"NLIF\")";
-        case XG_NL_ERROR_BOUNDS: return "a chunk runs past the end of the block";
-        case XG_NL_ERROR_NO_END: return "no \"NEND\" inside the block";
-        case XG_NL_ERROR_OVERLAP: return "chunks overlap";
-        case XG_NL_ERROR_RELOCATION: return "bad relocation entry";
-        case XG_NL_ERROR_OPENED: return "the copy was opened already";
-        default: return "unknown error";
+        case XG_NL_OK:
+            return "no error";
+        case XG_NL_ERROR_ARGUMENT:
+            return "no file, or a block smaller than the header";
+        case XG_NL_ERROR_TAG:
+            return "not an NL file (no \"NLIF\")";
+        case XG_NL_ERROR_BOUNDS:
+            return "a chunk runs past the end of the block";
+        case XG_NL_ERROR_NO_END:
+            return "no \"NEND\" inside the block";
+        case XG_NL_ERROR_OVERLAP:
+            return "chunks overlap";
+        case XG_NL_ERROR_RELOCATION:
+            return "bad relocation entry";
+        case XG_NL_ERROR_OPENED:
+            return "the copy was opened already";
+        default:
+            return "unknown error";
     }
 }
 

@@ -18,15 +18,15 @@
 // Why a file was refused (0: sound).
 enum XgNlError : int32_t {
     XG_NL_OK = 0,
-    XG_NL_ERROR_ARGUMENT,     // null file, or a block too small for the header
-    XG_NL_ERROR_TAG,          // the file does not begin with "NLIF"
-    XG_NL_ERROR_BOUNDS,       // a chunk (or the 16 bytes of "NEND") runs past the block
-    XG_NL_ERROR_NO_END,       // no "NEND" inside the block
-    XG_NL_ERROR_OVERLAP,      // data base or relocation chunk not at a chunk start, or a
-                              // payload outside its own chunk
-    XG_NL_ERROR_RELOCATION,   // relocation entries outside the data chunks' bodies, listed
-                              // twice, or holding an offset outside the block
-    XG_NL_ERROR_OPENED,       // the copy was opened already
+    XG_NL_ERROR_ARGUMENT,    // null file, or a block too small for the header
+    XG_NL_ERROR_TAG,         // the file does not begin with "NLIF"
+    XG_NL_ERROR_BOUNDS,      // a chunk (or the 16 bytes of "NEND") runs past the block
+    XG_NL_ERROR_NO_END,      // no "NEND" inside the block
+    XG_NL_ERROR_OVERLAP,     // data base or relocation chunk not at a chunk start, or a
+                             // payload outside its own chunk
+    XG_NL_ERROR_RELOCATION,  // relocation entries outside the data chunks' bodies, listed
+                             // twice, or holding an offset outside the block
+    XG_NL_ERROR_OPENED,      // the copy was opened already
 };
 
 // Text of an error code ("bad relocation entry" and the like).

@@ -92,16 +92,15 @@ int xgCheckGLEntryPoints() {
         return 0;
     }
     const Strings strings{ContextVersion(reinterpret_cast<const char*>(xgGLTable.glGetString(GL_VERSION))),
-                          reinterpret_cast<const char*>(xgGLTable.glGetString(GL_EXTENSIONS)),
-                          CurrentGLXExtensions()};
+                          reinterpret_cast<const char*>(xgGLTable.glGetString(GL_EXTENSIONS)), CurrentGLXExtensions()};
     int missing = 0;
     // A slot is kept only when its version or extension is there: Mesa gives
     // addresses for any name, and calling one of those would crash later.
-#define XG_GL_CHECK(type, name, family, use)                                                 \
-    if (!FamilyPresent(strings, family)) xgGLTable.name = nullptr;                          \
-    if ((use) == 1 && xgGLTable.name == nullptr) {                                          \
+#define XG_GL_CHECK(type, name, family, use)                                                   \
+    if (!FamilyPresent(strings, family)) xgGLTable.name = nullptr;                             \
+    if ((use) == 1 && xgGLTable.name == nullptr) {                                             \
         KoPrintError("OpenGL entry point %s (%s) is missing; it is required.", #name, family); \
-        ++missing;                                                                          \
+        ++missing;                                                                             \
     }
     XG_GL_LOADED_ENTRIES(XG_GL_CHECK)
 #undef XG_GL_CHECK

@@ -128,7 +128,7 @@ TEST_F(XgChunkTest, FindsChunksByTag) {
     struct Case {
         const char* name;
         std::vector<const char*> tags;
-        int32_t count;  // 0: the writer's
+        int32_t count;         // 0: the writer's
         const char* expected;  // tag whose payload is found, null for none
         const char* finder;
     };

@@ -72,7 +72,10 @@ TEST_F(XgDebugPrintTest, PixelPositionsBecomeCells) {
     const struct {
         int32_t width, height, x, y, column, row;
     } cases[] = {
-        {12, 12, 30, 25, 2, 2}, {8, 12, 30, 25, 3, 2}, {12, 12, -13, 11, -1, 0}, {0, 0, 30, 25, 0, 0},
+        {12, 12, 30, 25, 2, 2},
+        {8, 12, 30, 25, 3, 2},
+        {12, 12, -13, 11, -1, 0},
+        {0, 0, 30, 25, 0, 0},
     };
     for (const auto& c : cases) {
         xgDebugPrintSetWidth(c.width);

@@ -55,8 +55,8 @@ TEST(NlChunkWriterTest, WritesTheHandMadeFixtures) {
 TEST(NlChunkWriterTest, RefusesBadPointers) {
     NlChunkWriter writer;
     writer.AddChunk("NLOB", std::vector<uint8_t>(8, 0));
-    EXPECT_FALSE(writer.AddPointer(1, 0, 0, 0));  // no chunk 1
-    EXPECT_FALSE(writer.AddPointer(0, 5, 0, 0));  // word runs past the payload
+    EXPECT_FALSE(writer.AddPointer(1, 0, 0, 0));   // no chunk 1
+    EXPECT_FALSE(writer.AddPointer(0, 5, 0, 0));   // word runs past the payload
     EXPECT_FALSE(writer.AddPointer(0, 0, 0, 17));  // target past the padded payload
     EXPECT_TRUE(writer.AddPointer(0, 4, 0, 0));
     EXPECT_FALSE(writer.AddPointer(0, 4, 0, 8));  // listed already
