@@ -1,7 +1,6 @@
 #include "board/am_backup.h"
 
 #include <bit>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 

@@ -37,6 +37,7 @@ struct FrameTimer {
 };
 
 FrameTimer* g_Timer = nullptr;
+int64_t g_LastWaitUsec = 0;
 AppFrameTimerConfig g_AppliedConfig{};
 
 uint64_t Now() { return static_cast<uint64_t>(KoTimerGetElapsed1()); }
@@ -130,6 +131,7 @@ bool AppHasFrameTimer() { return g_Timer != nullptr; }
 
 void AppWaitFrame() {
     if (!g_Timer) return;
+    const int64_t waitStart = KoClockUsec();
     FrameTimer& timer = *g_Timer;
     if (timer.mode == 0) {
         WaitTickMode(timer);
@@ -140,7 +142,10 @@ void AppWaitFrame() {
         ApplyConfig(timer, timer.pending);
         timer.configPending = 0;
     }
+    g_LastWaitUsec = KoClockUsec() - waitStart;
 }
+
+int64_t AppGetFrameWaitUsec() { return g_LastWaitUsec; }
 
 float AppGetFrameDelta() {
     if (!g_Timer) return 1.0f;

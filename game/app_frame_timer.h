@@ -47,6 +47,8 @@ int32_t AppGetFrameTicks();        // whole frames (delta truncated)
 int32_t AppGetFrameTickCount();    // ticks counted for the last frame
 float AppGetFrameTicksFloat();
 int32_t AppGetMeasuredFrameTicks();  // raw ticks before clamping to the maximum
+// Microseconds the last AppWaitFrame spent waiting (for frame statistics).
+int64_t AppGetFrameWaitUsec();
 
 void AppSetFixedFrameDelta(float value);
 void AppEnableFixedFrameDelta();

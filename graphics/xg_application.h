@@ -19,8 +19,8 @@
 // The GL entry points must be loaded (xgLoadGLExtensions) before Initialize.
 class XgApplication : public KoApplication {
 public:
-    XgApplication(const char* title, int32_t windowWidth, int32_t windowHeight, int32_t modeWidth,
-                  int32_t modeHeight, int32_t refreshRate, int argc, char** argv);
+    XgApplication(const char* title, int32_t windowWidth, int32_t windowHeight, int32_t modeWidth, int32_t modeHeight,
+                  int32_t refreshRate, int argc, char** argv);
     ~XgApplication() override;
 
     // KoApplication::Initialize, then: checks the GL entry points the library

@@ -288,9 +288,7 @@ int32_t CountList(const XgHandle* head) {
 
 int32_t xgObjectManagerCountActive() { return g_ObjectManager ? CountList(g_ObjectManager->GetActiveHead()) : 0; }
 
-int32_t xgObjectManagerCountReleased() {
-    return g_ObjectManager ? CountList(g_ObjectManager->GetReleasedHead()) : 0;
-}
+int32_t xgObjectManagerCountReleased() { return g_ObjectManager ? CountList(g_ObjectManager->GetReleasedHead()) : 0; }
 
 int xgObjectManagerGetHeapInfo(KoHeapInfo* info) {
     if (!g_ObjectManager) return 0;

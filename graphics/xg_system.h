@@ -31,15 +31,15 @@ struct KoHeapInfo;
 
 // Graphics configuration record (24 words). Sizes in bytes.
 struct XgConfig {
-    float refreshRate;           // 0: Hz
-    int32_t displayWord;         // 1: kept in the display info
-    int32_t displayWidth;        // 2: pixels
-    int32_t displayHeight;       // 3
-    int32_t secondWidth;         // 4: kept, not read
-    int32_t secondHeight;        // 5
-    int32_t displayValue6;       // 6, 7: kept in the display info as floats
+    float refreshRate;      // 0: Hz
+    int32_t displayWord;    // 1: kept in the display info
+    int32_t displayWidth;   // 2: pixels
+    int32_t displayHeight;  // 3
+    int32_t secondWidth;    // 4: kept, not read
+    int32_t secondHeight;   // 5
+    int32_t displayValue6;  // 6, 7: kept in the display info as floats
     int32_t displayValue7;
-    int32_t displayWord8;        // 8, 9: kept in the display info
+    int32_t displayWord8;  // 8, 9: kept in the display info
     int32_t displayWord9;
     int32_t displayWord10;       // 10: with a getter and a setter
     int32_t bufferFlag;          // 11: flipped by XgApplication::Update

@@ -345,6 +345,18 @@ TEST_P(MirroredTest, AFailedMirrorWriteLeavesThePrimaryAlone) {
     EXPECT_EQ(back.Bytes(), oldValue);
 }
 
+TEST_P(MirroredTest, AMirrorOutsideTheDeviceStopsTheWrite) {
+    // Not a device-level failure, yet writing the primary after it would
+    // leave no second copy to fall back on.
+    const std::vector<uint8_t> oldValue = ValidImage(m_Pair[0], 0x11).Bytes();
+    Put(0, oldValue);
+    AmBackupRecord pair[2] = {m_Pair[0], m_Pair[1]};
+    pair[1].address = GetParam()->size;
+    Image image(36, 0x22);
+    EXPECT_EQ(amBackupRecordWriteDup(image.data(), pair), AM_BACKUP_ERROR_ADDRESS);
+    EXPECT_EQ(Copy(0), oldValue);
+}
+
 TEST_P(MirroredTest, AFailedRepairStillReadsTheGoodMirror) {
     const std::vector<uint8_t> value = ValidImage(m_Pair[0], 0x31).Bytes();
     Put(0, Damaged(value));

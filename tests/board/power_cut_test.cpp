@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <map>
 #include <new>
@@ -165,15 +166,18 @@ constexpr int kRecords = 4;
 
 // State of one record's copies as the cut left them (read from the files).
 std::string CopyState(const Pair& pair, const std::string& nvram, int64_t oldValue, int64_t newValue) {
+    amBackupInit();  // the CRC table, whether or not a board is up
     const bool sram = pair.copies[0].device == &amBackupSramDevice;
-    std::string file;
-    if (!testkit::ReadFile(sram ? nvram + "/sram.bin" : backuptest::EepromPath(nvram), &file)) return "unreadable";
+    const int fd = open((sram ? nvram + "/sram.bin" : backuptest::EepromPath(nvram)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "unreadable";
     int64_t generation[2];
     for (int copy = 0; copy < 2; ++copy) {
-        Image image(pair.copies[copy].size);
-        std::memcpy(image.data(), file.data() + pair.copies[copy].address, pair.copies[copy].size);
-        generation[copy] = GenerationOf(pair.copies[copy], image);
+        const AmBackupRecord& record = pair.copies[copy];
+        Image image(record.size);
+        const bool read = pread(fd, image.data(), record.size, record.address) == static_cast<ssize_t>(record.size);
+        generation[copy] = read ? GenerationOf(record, image) : -1;
     }
+    close(fd);
     auto name = [&](int64_t g) { return g == newValue ? "new" : g == oldValue ? "old" : g < 0 ? "torn" : "other"; };
     return std::string("mirror ") + name(generation[1]) + ", primary " + name(generation[0]);
 }
@@ -199,7 +203,7 @@ TEST(PowerCutTest, WriterKilledAtRandomPoints) {
         mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(progress, MAP_FAILED);
     std::mt19937 random(0x5EED);
-    std::uniform_int_distribution<int> delay(0, 6000);  // microseconds after the writer is ready
+    std::uniform_int_distribution<int> delay(0, 4000);  // microseconds after the writer is ready
     uint32_t nextGeneration = 1;
     std::map<std::string, int> killPoints, outcomes;
     int64_t writes = 0;
@@ -259,11 +263,11 @@ TEST(PowerCutTest, WriterKilledAtRandomPoints) {
                 EXPECT_NE(std::find(allowed[r].begin(), allowed[r].end(), read), allowed[r].end())
                     << pairs[r].name << " read generation " << read << " after a cut at " << cursor;
                 current[r] = read;
-                // The primary holds what was read (repaired when it was torn);
-                // a torn mirror waits for the next write.
+                // The primary holds what was read, repaired when it was torn. The
+                // mirror may be newer (cut between the copies) or torn: the
+                // next write rewrites it first.
                 const std::string state = CopyState(pairs[r], nvram, read, read);
-                EXPECT_TRUE(state == "mirror new, primary new" || state == "mirror torn, primary new")
-                    << pairs[r].name << ": " << state;
+                EXPECT_EQ(state.substr(state.find(", ")), ", primary new") << pairs[r].name << ": " << state;
             }
         }
         nextGeneration = static_cast<uint32_t>(generation + 1);

@@ -66,7 +66,8 @@ private:
 // its frame end swaps after the library's frame end, as the game's does.
 class FrameApp : public XgApplication {
 public:
-    explicit FrameApp(int frames) : XgApplication("XgApplication", 320, 240, 320, 240, 60, 0, nullptr), m_Frames(frames) {}
+    explicit FrameApp(int frames)
+        : XgApplication("XgApplication", 320, 240, 320, 240, 60, 0, nullptr), m_Frames(frames) {}
 
     int FrameBegin() override {
         ++m_Frame;

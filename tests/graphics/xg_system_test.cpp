@@ -97,8 +97,7 @@ TEST(XgSystemConfigTest, BlockSizeIsTheRaisedAreasPlusGuardsAndLeadExtra) {
         {"library defaults", DefaultConfig(),
          1 * kMiB + 16 * kMiB + 1 * kMiB + 2 * kMiB + 1 * kMiB + 98304 + 256 + 16 * 1024 + 640},
         {"game", GameConfig(), 100 * kMiB + 1024 + 4 * kMiB + 16 * kMiB + 442368 + 512 + 192 * 1024 + 640},
-        {"odd sizes", odd,
-         64 + 1 * kMiB + 16 * kMiB + 1 * kMiB + 2 * kMiB + 1 * kMiB + 128 + 256 + 128 + 640},
+        {"odd sizes", odd, 64 + 1 * kMiB + 16 * kMiB + 1 * kMiB + 2 * kMiB + 1 * kMiB + 128 + 256 + 128 + 640},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(xgGetSystemBlockSize(&c.config), c.expected) << c.name;
@@ -114,8 +113,8 @@ TEST(XgSystemConfigTest, GameConfigurationWords) {
     float rate;
     std::memcpy(&rate, &words[0], 4);
     EXPECT_FLOAT_EQ(rate, 59.94f);
-    const uint32_t expected[24] = {0,      1,       1280, 768,     1280, 768,      0,    0,    0,   0,   0,      1,
-                                   0,      0,       0,    104857600, 1024, 4096, 4194304, 0, 16777216, 4608, 512, 196608};
+    const uint32_t expected[24] = {0, 1, 1280, 768,       1280, 768,  0,       0, 0,        0,    0,   1,
+                                   0, 0, 0,    104857600, 1024, 4096, 4194304, 0, 16777216, 4608, 512, 196608};
     for (int i = 1; i < 24; ++i) EXPECT_EQ(words[i], expected[i]) << "word " << i;
 }
 

@@ -1,0 +1,134 @@
+#include "board/pc_input_feeder.h"
+
+#include "board/gun_map.h"
+#include "framework/ko_keyboard.h"
+#include "framework/ko_mouse.h"
+#include "game/app_screen.h"
+#include "platform/baseboard_device.h"
+#include "platform/software_baseboard.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+constexpr uint16_t kCoinCounterMask = 0x3FFF;
+constexpr int kTriggerButton = 0;    // left
+constexpr int kScreenOutButton = 1;  // right
+
+struct Keys {
+    int pedalLeft, pedalRight, start, coin1, coin2, service, test;
+};
+
+struct Feeder {
+    KoMouseClient* mouse = nullptr;
+    KoKeyboardClient* keyboard = nullptr;
+    Keys keys{};
+};
+
+Feeder* g_Feeder = nullptr;
+
+int KeyOf(Display* display, KeySym symbol) { return display ? XKeysymToKeycode(display, symbol) : 0; }
+
+// Whether the pointer is in the game's window now. Motion events stop at
+// the window's edge, so leaving it is asked of the X server.
+bool PointerInWindow(int32_t width, int32_t height, const KoMouseClient& mouse) {
+    Display* display = KoKeyboardServerGetDisplay();
+    const Window window = KoMouseServerGetWindow();
+    if (display && window) {
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        if (!XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask)) return false;
+        return x >= 0 && x < width && y >= 0 && y < height;
+    }
+    return mouse.GetX() >= 0 && mouse.GetX() < width && mouse.GetY() >= 0 && mouse.GetY() < height;
+}
+
+PcInputControls ReadControls(const Feeder& feeder, int32_t width, int32_t height) {
+    PcInputControls controls;
+    if (feeder.mouse) {
+        controls.pointerX = feeder.mouse->GetX();
+        controls.pointerY = feeder.mouse->GetY();
+        controls.pointerInWindow = PointerInWindow(width, height, *feeder.mouse);
+        controls.trigger = feeder.mouse->IsOn(kTriggerButton) != 0;
+        controls.screenOut = feeder.mouse->IsOn(kScreenOutButton) != 0;
+    }
+    if (feeder.keyboard) {
+        const KoKeyboardClient& keyboard = *feeder.keyboard;
+        const Keys& keys = feeder.keys;
+        controls.pedalLeft = keyboard.IsOn(keys.pedalLeft) != 0;
+        controls.pedalRight = keyboard.IsOn(keys.pedalRight) != 0;
+        controls.start = keyboard.IsOn(keys.start) != 0;
+        controls.service = keyboard.IsOn(keys.service) != 0;
+        controls.test = keyboard.IsOn(keys.test) != 0;
+        controls.coin1Pressed = keyboard.IsPressed(keys.coin1) != 0;
+        controls.coin2Pressed = keyboard.IsPressed(keys.coin2) != 0;
+    }
+    return controls;
+}
+
+}  // namespace
+
+PlatformJvsNodeInputs PcInputMakeNodeInputs(const PcInputControls& controls, const PlatformJvsNodeInputs& previous,
+                                            const uint16_t* calibration, int32_t screenWidth, int32_t screenHeight) {
+    PlatformJvsNodeInputs inputs = previous;
+    if (controls.pointerInWindow) {
+        GunFromScreenSized(&inputs.gunX, &inputs.gunY, controls.pointerX, controls.pointerY, calibration, screenWidth,
+                           screenHeight);
+    }
+    inputs.screenIn = controls.screenOut || !controls.pointerInWindow;
+    inputs.trigger = controls.trigger;
+    inputs.pedalLeft = controls.pedalLeft;
+    inputs.pedalRight = controls.pedalRight;
+    inputs.start = controls.start;
+    inputs.service = controls.service;
+    inputs.test = controls.test;
+    if (controls.coin1Pressed) inputs.coins[0] = static_cast<uint16_t>((previous.coins[0] + 1) & kCoinCounterMask);
+    if (controls.coin2Pressed) inputs.coins[1] = static_cast<uint16_t>((previous.coins[1] + 1) & kCoinCounterMask);
+    return inputs;
+}
+
+int PcInputFeederCreate() {
+    if (g_Feeder) return 0;
+    g_Feeder = new Feeder;
+    // Clients made without their server never read anything: none then.
+    g_Feeder->mouse = new KoMouseClient;
+    if (g_Feeder->mouse->IsConstructFailed()) {
+        delete g_Feeder->mouse;
+        g_Feeder->mouse = nullptr;
+    }
+    g_Feeder->keyboard = new KoKeyboardClient;
+    if (g_Feeder->keyboard->IsConstructFailed()) {
+        delete g_Feeder->keyboard;
+        g_Feeder->keyboard = nullptr;
+    }
+    Display* display = KoKeyboardServerGetDisplay();
+    g_Feeder->keys = {KeyOf(display, XK_z), KeyOf(display, XK_x), KeyOf(display, XK_Return),
+                      KeyOf(display, XK_5), KeyOf(display, XK_6), KeyOf(display, XK_9),
+                      KeyOf(display, XK_0)};
+    return 1;
+}
+
+void PcInputFeederDestroy() {
+    if (!g_Feeder) return;
+    delete g_Feeder->mouse;
+    delete g_Feeder->keyboard;
+    delete g_Feeder;
+    g_Feeder = nullptr;
+}
+
+void PcInputFeederUpdate() {
+    if (!g_Feeder) return;
+    auto* board = dynamic_cast<PlatformSoftwareBaseboard*>(PlatformGetBaseboardDevice());
+    if (!board) return;
+    int32_t width = 0;
+    int32_t height = 0;
+    AppGetScreenSize(&width, &height);
+    const PcInputControls controls = ReadControls(*g_Feeder, width, height);
+    PlatformJvsBusSim& bus = board->JvsBus();
+    // The operator's calibration (CBackupMgr::GetGunAdjust) replaces the default here once the backup manager exists.
+    const PlatformJvsNodeInputs inputs =
+        PcInputMakeNodeInputs(controls, bus.GetInputs(0), kGunCalibrationDefault, width, height);
+    bus.SetInputs(0, inputs);
+}

@@ -1,0 +1,160 @@
+#include "board/system_io.h"
+
+#include "board/am_jvs.h"
+#include "board/board_io.h"
+#include "game/app_launch.h"
+
+namespace {
+
+CSystemIo* g_SystemIo = nullptr;
+int g_StartupErrorCode = SYSTEM_IO_ERROR_NO_BOARD;
+
+// Frames from one recoil pulse to the next that may start.
+constexpr int32_t kKnockInterval = 3;
+constexpr uint8_t kIoTestBit = 0x80;  // node system switch byte
+
+bool IsUsedAndReady() { return AppIsSystemUsed() && AppIsSystemReady(); }
+
+uint32_t SwitchWord(uint8_t BoardIoSwitchByte::*edge) {
+    const BoardIoState* state = CSystemIo::GetBoardState(0);
+    if (!state) return 0;
+    const JvsNodeRecord& node = state->nodes[0];
+    uint32_t word = (state->dip.*edge) & (SYSTEM_IO_SW_BOARD_TEST | SYSTEM_IO_SW_BOARD_SERVICE);
+    if ((node.system.*edge) & kIoTestBit) word |= SYSTEM_IO_SW_IO_TEST;
+    if ((node.player1[0].*edge) & SYSTEM_IO_P1_SERVICE) word |= SYSTEM_IO_SW_PLAYER_SERVICE;
+    return word;
+}
+
+// The first node must offer what the cabinet wires to it.
+bool HasCabinetFeatures(const AmJvsFeature& feature) {
+    return feature.switchPlayers >= 1 && feature.switchCount >= 8 && feature.coinSlots >= 2 &&
+           feature.analogChannels >= 2 && feature.generalOutputSlots >= 9;
+}
+
+}  // namespace
+
+void CSystemIo::Create() {
+    if (!g_SystemIo) g_SystemIo = new CSystemIo;
+    Reset();
+}
+
+void CSystemIo::Destroy() {
+    BoardIoExit();
+    delete g_SystemIo;
+    g_SystemIo = nullptr;
+}
+
+CSystemIo* CSystemIo::Get() { return g_SystemIo; }
+
+void CSystemIo::Reset() {
+    if (!g_SystemIo) return;
+    g_SystemIo->m_OutputWord = 0;
+    g_SystemIo->m_KnockCounter = 0;
+}
+
+int CSystemIo::StartLib() {
+    BoardIoStart();
+    // The start runs to its end before returning: the state is 2 by now.
+    return BOARD_IO_STATE_LIBRARY;
+}
+
+int CSystemIo::StartDevices() { return AppIsSystemUsed() ? BoardIoStartDevices() : 0; }
+
+int CSystemIo::CheckReady() {
+    if (!AppIsSystemUsed() || BoardIoGetStartState() != BOARD_IO_STATE_DEVICES) return 0;
+    AppSetSystemReady(1);
+    return 1;
+}
+
+BoardIoState* CSystemIo::GetBoardState(int force) { return force || IsUsedAndReady() ? BoardIoGetState() : nullptr; }
+
+JvsNodeRecord* CSystemIo::GetJvsNode(int index) {
+    return IsUsedAndReady() ? &BoardIoGetState()->nodes[index] : nullptr;
+}
+
+void CSystemIo::SetTestMode(int value) {
+    if (IsUsedAndReady()) BoardIoGetState()->testMode = value;
+}
+
+uint32_t CSystemIo::GetOutputWord() { return g_SystemIo ? g_SystemIo->m_OutputWord : 0; }
+
+void CSystemIo::SetOutputWord(uint32_t word) {
+    if (g_SystemIo) g_SystemIo->m_OutputWord = word;
+}
+
+static void SetOutputBits(uint32_t bits, int on) {
+    if (on) {
+        CSystemIo::SetOutputWord(CSystemIo::GetOutputWord() | bits);
+    } else {
+        CSystemIo::SetOutputWord(CSystemIo::GetOutputWord() & ~bits);
+    }
+}
+
+void CSystemIo::SetStartLamp(int on) { SetOutputBits(SYSTEM_IO_START_LAMP, on); }
+
+void CSystemIo::SetPanelLamp(int on) { SetOutputBits(SYSTEM_IO_CABINET_PANEL, on); }
+
+void CSystemIo::SetCabinetLeds(uint32_t value) {
+    SetOutputWord((GetOutputWord() & ~SYSTEM_IO_CABINET_LEDS) | ((value & 0x3F) << 9));
+}
+
+int CSystemIo::SetGunKnock(int on) {
+    SetOutputBits(SYSTEM_IO_GUN_KNOCK, on);
+    return GetKnockCounter() <= 0 ? 1 : 0;
+}
+
+int32_t CSystemIo::GetKnockCounter() { return g_SystemIo ? g_SystemIo->m_KnockCounter : 0; }
+
+void CSystemIo::Update() {
+    if (!g_SystemIo) return;
+    BoardIoState* state = GetBoardState(0);
+    if (!state) return;
+
+    CSystemIo& io = *g_SystemIo;
+    uint32_t word = io.m_OutputWord;
+    if (word & SYSTEM_IO_GUN_KNOCK) {
+        if (io.m_KnockCounter <= 0) {
+            io.m_KnockCounter = kKnockInterval;
+        } else {
+            word &= ~SYSTEM_IO_GUN_KNOCK;
+        }
+        // Every recoil request is counted in the game's input counters here (CBackupMgr::CountGunKnock).
+    }
+
+    JvsNodeRecord& node = state->nodes[0];
+    if (node.address != 0) {
+        const uint8_t bytes[3] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                                  static_cast<uint8_t>(word >> 16)};
+        amJvsReqOutput1(&node.request, 3, bytes);
+    }
+
+    io.m_OutputWord &= ~SYSTEM_IO_GUN_KNOCK;
+    --io.m_KnockCounter;
+}
+
+uint32_t CSystemIo::GetSwitchTrigger() { return SwitchWord(&BoardIoSwitchByte::pressed); }
+
+uint32_t CSystemIo::GetSwitch() { return SwitchWord(&BoardIoSwitchByte::current); }
+
+uint32_t CSystemIo::GetSwitchRelease() { return SwitchWord(&BoardIoSwitchByte::released); }
+
+int CSystemIo::CheckStatus() {
+    // A 4:3 screen in region JP is refused first (code 3) once the backup manager exists:
+    // CBackupMgr::GetScreenType () == 1 && !CBackupMgr::IsOverseas ().
+    const BoardIoState* state = GetBoardState(0);
+    if (!state || state->nodeCount <= 0) {
+        g_StartupErrorCode = SYSTEM_IO_ERROR_NO_BOARD;
+        return 0;
+    }
+    if (!HasCabinetFeatures(state->nodes[0].info.feature)) {
+        g_StartupErrorCode = SYSTEM_IO_ERROR_FEATURES;
+        return 0;
+    }
+    if (BoardIoIsJvsError()) {
+        g_StartupErrorCode = SYSTEM_IO_ERROR_NO_BOARD;
+        return 0;
+    }
+    return 1;
+}
+
+int CSystemIo::GetStartupErrorCode() { return g_StartupErrorCode; }

@@ -1,0 +1,147 @@
+// The game application in-process under the test's own Xvfb: what its
+// initialisation brings up, frames through the task systems, and what its
+// shutdown takes down again.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
+
+#include "framework/ko_file.h"
+#include "framework/ko_heap.h"
+#include "framework/ko_pad.h"
+#include "framework/ko_print.h"
+#include "framework/ko_task.h"
+#include "framework/ko_timer.h"
+#include "game/app_frame_timer.h"
+#include "game/app_input.h"
+#include "game/app_launch.h"
+#include "game/app_task_system.h"
+#include "game/my_app.h"
+#include "game/root_scene.h"
+#include "graphics/xg_gl_loader.h"
+#include "tests/support/temp_dirs.h"
+#include "tools/gamepad_def_writer.h"
+
+namespace {
+
+// What the test saw while the application ran.
+struct Seen {
+    int frames = 0;
+    bool taskSystems = false;
+    bool rootSceneIsTaskOne = false;
+    bool frameTimer = false;
+    bool pads = false;
+    bool padAssign = false;
+    bool assigns = false;
+    bool sigintHandled = false;
+    bool sigtermHandled = false;
+    bool sighupIgnored = false;
+    int serviceRepeat = -1;
+    bool finalized = false;
+};
+
+bool HandlerIs(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    sigaction(signal, nullptr, &action);
+    return action.sa_handler == handler;
+}
+
+class RecordingApp : public MyApp {
+public:
+    RecordingApp(Seen* seen, int frames)
+        : MyApp("TEST(CORAVEL)", 640, 480, 640, 480, 60, 0, nullptr), m_Seen(seen), m_Frames(frames) {}
+
+    int Update() override {
+        int result = MyApp::Update();
+        Seen& s = *m_Seen;
+        if (s.frames++ == 0) {
+            s.taskSystems = AppGetTaskSystem(0) && AppGetTaskSystem(1);
+            ApTask* first = AppGetTaskSystem(0) ? AppGetTaskSystem(0)->GetFirstRoot() : nullptr;
+            s.rootSceneIsTaskOne = first && first->GetId() == 1 && first == AppGetRootScene();
+            s.frameTimer = AppHasFrameTimer();
+            s.pads = AppGetPad(0) && AppGetPad(1);
+            s.padAssign = KoPadServerGet() && KoPadServerGet()->GetAssignTree();
+            char* path = nullptr;
+            s.assigns = KoFileServerGetPath(&path, "data+", "x.bnk") > 0 && path &&
+                        std::string(path) == "../fs/test/x.bnk";
+            if (path) KoHeapFree(path, 0);
+            s.sigintHandled = HandlerIs(SIGINT, AppOnSignal);
+            s.sigtermHandled = HandlerIs(SIGTERM, AppOnSignal);
+            s.sighupIgnored = HandlerIs(SIGHUP, SIG_IGN);
+            s.serviceRepeat = AppGetServiceRepeat();
+        }
+        if (s.frames >= m_Frames) SetQuit(1);
+        return result;
+    }
+
+    int Finalize() override {
+        int result = MyApp::Finalize();
+        m_Seen->finalized = true;
+        return result;
+    }
+
+private:
+    Seen* m_Seen;
+    int m_Frames;
+};
+
+class MyAppTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(getcwd(m_OldCwd, sizeof m_OldCwd), nullptr);
+        ASSERT_TRUE(testkit::WriteFile(m_Dirs.Fs() + "/test/gamepad.def", ToolSampleGamepadDefText()));
+        ASSERT_EQ(chdir(m_Dirs.Run().c_str()), 0);
+        xgLoadGLExtensions(0);
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(m_OldCwd), 0);
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGHUP, SIG_DFL);
+    }
+
+    testkit::TempDirs m_Dirs;
+    char m_OldCwd[4096];
+};
+
+TEST_F(MyAppTest, InitialisationFramesAndShutdownBringTheEngineUpAndDown) {
+    Seen seen;
+    RecordingApp* app = new RecordingApp(&seen, 30);
+    ASSERT_EQ(app->Start(0), 1);
+    EXPECT_EQ(app->Run(), 0);
+
+    EXPECT_EQ(seen.frames, 30);
+    EXPECT_TRUE(seen.taskSystems);
+    EXPECT_TRUE(seen.rootSceneIsTaskOne);
+    EXPECT_TRUE(seen.frameTimer);
+    EXPECT_TRUE(seen.pads);
+    EXPECT_TRUE(seen.padAssign) << "gamepad.def from the data tree";
+    EXPECT_TRUE(seen.assigns);
+    EXPECT_TRUE(seen.sigintHandled);
+    EXPECT_TRUE(seen.sigtermHandled);
+    EXPECT_TRUE(seen.sighupIgnored);
+    EXPECT_EQ(seen.serviceRepeat, 5);
+    EXPECT_TRUE(seen.finalized);
+
+    // Shutdown took the game's singletons down again.
+    EXPECT_EQ(AppGetTaskSystem(0), nullptr);
+    EXPECT_EQ(AppGetRootScene(), nullptr);
+    EXPECT_FALSE(AppHasFrameTimer());
+    EXPECT_EQ(AppGetPad(0), nullptr);
+    delete app;
+}
+
+TEST_F(MyAppTest, FramesArePacedByTheFrameTimer) {
+    Seen seen;
+    RecordingApp* app = new RecordingApp(&seen, 12);
+    ASSERT_EQ(app->Start(0), 1);
+    int64_t start = KoClockUsec();
+    app->Run();
+    int64_t elapsed = KoClockUsec() - start;
+    // Twelve paced frames take at least eleven frame periods of 5 ticks.
+    EXPECT_GE(elapsed, 11 * 16665);
+    EXPECT_FLOAT_EQ(AppGetTimeScale(), 1.0f);
+    delete app;
+}
+
+}  // namespace
