@@ -4,14 +4,18 @@
 
 #include "platform/baseboard_device.h"
 #include "platform/chipset_ports.h"
+#include "platform/i2c_device.h"
 #include "platform/software_baseboard.h"
+#include "platform/software_eeprom.h"
 
 namespace {
 
 std::unique_ptr<PlatformBaseboardDevice> g_Baseboard;
 std::unique_ptr<PlatformChipsetPorts> g_ChipsetPorts;
+std::unique_ptr<PlatformI2cDevice> g_Eeprom;
 
 constexpr const char* kSramPath = "../nvram/sram.bin";
+constexpr const char* kEepromPath = "../nvram/eeprom.bin";
 
 }  // namespace
 
@@ -34,11 +38,22 @@ void AppInstallBoardDevices(const PlatformBoardSettings& settings) {
         g_ChipsetPorts = std::make_unique<PlatformSoftwareChipsetPorts>(settings.dipSwitches);
     }
     PlatformSetChipsetPorts(g_ChipsetPorts.get());
+
+    if (settings.realEeprom) {
+        g_Eeprom = PlatformCreateI2cDevice();
+    } else {
+        PlatformSoftwareEepromSettings eeprom;
+        eeprom.imagePath = kEepromPath;
+        g_Eeprom = std::make_unique<PlatformSoftwareEeprom>(eeprom);
+    }
+    PlatformSetI2cDevice(g_Eeprom.get());
 }
 
 void AppRemoveBoardDevices() {
+    PlatformSetI2cDevice(nullptr);
     PlatformSetChipsetPorts(nullptr);
     PlatformSetBaseboardDevice(nullptr);
+    g_Eeprom.reset();
     g_ChipsetPorts.reset();
     g_Baseboard.reset();
 }

@@ -3,9 +3,10 @@
 #include "platform/board_settings.h"
 
 // Installs the board's device backends from the board settings: the software
-// baseboard (SRAM in "../nvram/sram.bin", one JVS I/O node) and software
-// chipset ports with the settings' DIP-switch byte, or the real driver and
-// ports where the settings turn them on. The devices live until
+// baseboard (SRAM in "../nvram/sram.bin", one JVS I/O node), software
+// chipset ports with the settings' DIP-switch byte and the software EEPROM
+// ("../nvram/eeprom.bin"), or the real driver, ports and EEPROM where the
+// settings turn them on. The devices live until
 // AppRemoveBoardDevices.
 void AppInstallBoardDevices(const PlatformBoardSettings& settings);
 void AppRemoveBoardDevices();

@@ -43,6 +43,7 @@ void ApplySettings(KoPropertyNode* board, PlatformBoardSettings* settings) {
     ReadFlag(board, "REAL_JOYSTICKS", &settings->realJoysticks);
     ReadFlag(board, "REAL_BASEBOARD", &settings->realBaseboard);
     ReadFlag(board, "REAL_CHIPSET_PORTS", &settings->realChipsetPorts);
+    ReadFlag(board, "REAL_EEPROM", &settings->realEeprom);
     int32_t value = 0;
     if (ReadInt(board, "DIP_SWITCHES", &value)) {
         if (value >= 0 && value <= 255) {

@@ -25,4 +25,7 @@ struct PlatformBoardSettings {
     // cabinet: on an ordinary PC these paths belong to other hardware.
     bool realBaseboard = false;
     bool realChipsetPorts = false;
+    // The I2C EEPROM "/dev/i2c/0". Off: the software EEPROM. Never on outside
+    // a cabinet: address 0x57 is often a memory module's EEPROM on a PC.
+    bool realEeprom = false;
 };

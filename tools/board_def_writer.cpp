@@ -36,6 +36,7 @@ std::string ToolSampleBoardDefText() {
     SetInt(board, "REAL_JOYSTICKS", 1, "1: read /dev/input/js0..3 (read-only)");
     SetInt(board, "REAL_BASEBOARD", 0, "1: the baseboard driver /dev/cbb (cabinet only)");
     SetInt(board, "REAL_CHIPSET_PORTS", 0, "1: the chipset's DIP-switch ports through iopl (cabinet only)");
+    SetInt(board, "REAL_EEPROM", 0, "1: the I2C EEPROM /dev/i2c/0 (cabinet only)");
     SetInt(board, "DRIVER_VERSION", 16777216, "software baseboard driver version: 16777216 = 0x1000000");
     MlString text = KoPropertyTree::Write(&tree, true);
     return text.GetText();

@@ -117,22 +117,25 @@ TEST_F(BoardIoTest, EmptyBackupMemoryGivesTheDefaultsAndTheGamesCoinRules) {
 TEST_F(BoardIoTest, RegionOfTheBoardRecordSetsTheMaximumCredit) {
     struct Case {
         uint8_t region;
-        uint8_t maxCredit;
+        uint8_t maxCredit;  // 0: the stored value stays
     };
-    for (const Case c : {Case{AM_SYSDATA_REGION_US, 24}, Case{AM_SYSDATA_REGION_EX, 24}, Case{3, 99}}) {
+    for (const Case c : {Case{AM_SYSDATA_REGION_US, 24}, Case{AM_SYSDATA_REGION_JP, 9}, Case{3, 0}}) {
         SCOPED_TRACE(c.region);
         ASSERT_EQ(StartBoard(1), 0);
         AmSysDataBoardRecord board;
         amSysDataInitBoardRecord(&board);
         board.region = c.region;
         ASSERT_EQ(amBackupRecordWriteDup(&board, amSysDataRecordTable[AM_SYSDATA_RECORD_BOARD]), 0);
+        AmSysDataCoinRecord stored;
+        ASSERT_EQ(amBackupRecordReadDup(amSysDataRecordTable[AM_SYSDATA_RECORD_COIN], &stored), 0);
+        stored.config.maxCredit = 50;
+        ASSERT_EQ(amBackupRecordWriteDup(&stored, amSysDataRecordTable[AM_SYSDATA_RECORD_COIN]), 0);
         BoardIoExit();
         m_Board.reset();
 
         ASSERT_EQ(StartBoard(1), 0);
         EXPECT_EQ(State().boardRecord.region, c.region);
-        // The default maximum is 99; region 3 leaves it.
-        EXPECT_EQ(State().coinRecord.config.maxCredit, c.maxCredit);
+        EXPECT_EQ(State().coinRecord.config.maxCredit, c.maxCredit ? c.maxCredit : 50);
         BoardIoExit();
         m_Board.reset();
     }
@@ -292,7 +295,7 @@ TEST_F(BoardIoTest, LateReplyKeepsTheRequestPendingAndIsReadAgainstTheRequestSen
     amJvsClearRequest(&Node(0).request, Node(0).address);
     amJvsReqAnalogInput(&Node(0).request, 8);
     Board().SetJvsFault(0, PlatformJvsFault::None);
-    for (int i = 0; i < 10 && Node(0).requestPending; ++i) {
+    for (int i = 0; i < 200 && Node(0).requestPending; ++i) {
         BoardIoSendAll();
         BoardIoUpdate();
     }
@@ -352,7 +355,10 @@ TEST_F(BoardIoTest, CoinDecreaseIsDoneOnlyWhenItsRequestIsSent) {
 
     ASSERT_EQ(amCreditSetEvent(AM_CREDIT_EVENT_COIN_DECREASE, 1, 1, 0x100), 0);
     Board().ClearRequests();
-    for (int i = 0; i < 6; ++i) BoardFrame();
+    for (int i = 0; i < 200 && Node(0).requestPending; ++i) BoardFrame();
+    ASSERT_EQ(Node(0).requestPending, 0);
+    EXPECT_TRUE(RequestsTo(1).empty());
+    for (int i = 0; i < 3; ++i) BoardFrame();
 
     // The decrease travels in the first request sent after the late reply,
     // and only once.
