@@ -14,7 +14,6 @@
 #include "game/app_frame_timer.h"
 #include "game/my_app.h"
 #include "graphics/xg_gl_loader.h"
-#include "platform/cpu_mode.h"
 
 namespace {
 
@@ -115,11 +114,3 @@ static void BM_GameFrameCpu(benchmark::State& state) {
     state.counters["cpu_outside_wait_max_us"] = s.max;
 }
 BENCHMARK(BM_GameFrameCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
-    PlatformSetFlushToZero();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -8,7 +8,6 @@
 #include "graphics/xg_vector.h"
 #include "graphics/xgld_keyframe.h"
 #include "graphics/xgld_math.h"
-#include "platform/cpu_mode.h"
 
 namespace {
 
@@ -97,12 +96,3 @@ void BM_Keyframe60Channels(benchmark::State& state) {
 BENCHMARK(BM_Keyframe60Channels);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    PlatformSetFlushToZero();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

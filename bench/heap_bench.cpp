@@ -75,4 +75,3 @@ BENCHMARK(BM_AreaChurn)->Arg(100)->Arg(1000);
 
 }  // namespace
 
-BENCHMARK_MAIN();

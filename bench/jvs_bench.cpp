@@ -13,7 +13,6 @@
 #include "board/am_lib.h"
 #include "board/am_misc.h"
 #include "platform/chipset_ports.h"
-#include "platform/cpu_mode.h"
 #include "platform/software_baseboard.h"
 
 namespace {
@@ -99,12 +98,3 @@ void BM_JvsFrameExchange(benchmark::State& state) {
 BENCHMARK(BM_JvsFrameExchange);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    PlatformSetFlushToZero();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

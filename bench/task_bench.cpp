@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include "framework/ko_task.h"
-#include "platform/cpu_mode.h"
 
 namespace {
 
@@ -102,12 +101,3 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-
-int main(int argc, char** argv) {
-    PlatformSetFlushToZero();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,4 +1,5 @@
 #include "platform/software_baseboard.h"
+#include "platform/image_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,31 +35,6 @@ int Fail(int error) {
     return -1;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size, off_t offset) {
-    while (size > 0) {
-        ssize_t done = ::pwrite(fd, data, size, offset);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
-        data += done;
-        size -= static_cast<size_t>(done);
-        offset += done;
-    }
-    return true;
-}
-
-bool ReadAll(int fd, uint8_t* data, size_t size) {
-    off_t offset = 0;
-    while (size > 0) {
-        ssize_t done = ::pread(fd, data, size, offset);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
-        data += done;
-        size -= static_cast<size_t>(done);
-        offset += done;
-    }
-    return true;
-}
-
 }  // namespace
 
 PlatformSoftwareBaseboard::PlatformSoftwareBaseboard(const PlatformSoftwareBaseboardSettings& settings)
@@ -72,37 +48,8 @@ PlatformSoftwareBaseboard::~PlatformSoftwareBaseboard() {
 
 bool PlatformSoftwareBaseboard::OpenSramLocked() {
     if (m_SramFd >= 0) return true;
-    const char* path = m_Settings.sramPath.c_str();
-    int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        std::fprintf(stderr, "software baseboard: cannot open the SRAM file %s: %s\n", path, std::strerror(errno));
-        return false;
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        std::fprintf(stderr, "software baseboard: cannot read the SRAM file %s: %s\n", path, std::strerror(errno));
-        ::close(fd);
-        return false;
-    }
-    std::vector<uint8_t> image(CBB_SRAM_SIZE, 0);
-    if (info.st_size == 0) {
-        if (!WriteAll(fd, image.data(), image.size(), 0)) {
-            std::fprintf(stderr, "software baseboard: cannot write the SRAM file %s\n", path);
-            ::close(fd);
-            return false;
-        }
-    } else if (info.st_size != static_cast<off_t>(CBB_SRAM_SIZE)) {
-        // Not ours to cut or pad: another size means another file.
-        std::fprintf(stderr, "software baseboard: the SRAM file %s holds %lld bytes, not %u; refused\n", path,
-                     static_cast<long long>(info.st_size), CBB_SRAM_SIZE);
-        ::close(fd);
-        return false;
-    } else if (!ReadAll(fd, image.data(), image.size())) {
-        std::fprintf(stderr, "software baseboard: cannot read the SRAM file %s\n", path);
-        ::close(fd);
-        return false;
-    }
-    m_Sram.swap(image);
+    int fd = PlatformOpenImageFile(m_Settings.sramPath.c_str(), CBB_SRAM_SIZE, 0, "software baseboard", &m_Sram);
+    if (fd < 0) return false;
     m_SramFd = fd;
     return true;
 }
@@ -314,7 +261,7 @@ bool PlatformSoftwareBaseboard::SramWriteLocked(uint32_t offset, const uint8_t* 
     }
     if (allowed > 0) {
         std::memcpy(m_Sram.data() + offset, data, allowed);
-        if (!WriteAll(m_SramFd, data, allowed, offset)) return false;
+        if (!PlatformWriteAll(m_SramFd, data, allowed, offset)) return false;
     }
     if (m_SramFaultBytes >= 0) {
         m_SramFaultBytes -= allowed;
@@ -396,7 +343,7 @@ bool PlatformSoftwareBaseboard::SetSramBytes(uint32_t offset, const void* data, 
     if (offset > CBB_SRAM_SIZE || size > CBB_SRAM_SIZE - offset) return false;
     if (!OpenSramLocked()) return false;
     std::memcpy(m_Sram.data() + offset, data, size);
-    return WriteAll(m_SramFd, static_cast<const uint8_t*>(data), size, offset);
+    return PlatformWriteAll(m_SramFd, static_cast<const uint8_t*>(data), size, offset);
 }
 
 void PlatformSoftwareBaseboard::SetSramWriteFault(int64_t bytes) {

@@ -1,4 +1,5 @@
 #include "platform/software_eeprom.h"
+#include "platform/image_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,31 +17,6 @@ constexpr size_t TRANSFER_LOG_LIMIT = 4096;
 int Fail(int error) {
     errno = error;
     return -1;
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size, off_t offset) {
-    while (size > 0) {
-        ssize_t done = ::pwrite(fd, data, size, offset);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
-        data += done;
-        size -= static_cast<size_t>(done);
-        offset += done;
-    }
-    return true;
-}
-
-bool ReadAll(int fd, uint8_t* data, size_t size) {
-    off_t offset = 0;
-    while (size > 0) {
-        ssize_t done = ::pread(fd, data, size, offset);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
-        data += done;
-        size -= static_cast<size_t>(done);
-        offset += done;
-    }
-    return true;
 }
 
 int64_t MonotonicMicroseconds() {
@@ -83,37 +59,9 @@ PlatformSoftwareEeprom::~PlatformSoftwareEeprom() {
 
 bool PlatformSoftwareEeprom::OpenImageLocked() {
     if (m_ImageFd >= 0) return true;
-    const char* path = m_Settings.imagePath.c_str();
-    int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        std::fprintf(stderr, "software EEPROM: cannot open the image file %s: %s\n", path, std::strerror(errno));
-        return false;
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        std::fprintf(stderr, "software EEPROM: cannot read the image file %s: %s\n", path, std::strerror(errno));
-        ::close(fd);
-        return false;
-    }
-    std::vector<uint8_t> image(PLATFORM_SOFTWARE_EEPROM_SIZE, 0xFF);
-    if (info.st_size == 0) {
-        if (!WriteAll(fd, image.data(), image.size(), 0)) {
-            std::fprintf(stderr, "software EEPROM: cannot write the image file %s\n", path);
-            ::close(fd);
-            return false;
-        }
-    } else if (info.st_size != static_cast<off_t>(PLATFORM_SOFTWARE_EEPROM_SIZE)) {
-        // Not ours to cut or pad: another size means another file.
-        std::fprintf(stderr, "software EEPROM: the image file %s holds %lld bytes, not %u; refused\n", path,
-                     static_cast<long long>(info.st_size), PLATFORM_SOFTWARE_EEPROM_SIZE);
-        ::close(fd);
-        return false;
-    } else if (!ReadAll(fd, image.data(), image.size())) {
-        std::fprintf(stderr, "software EEPROM: cannot read the image file %s\n", path);
-        ::close(fd);
-        return false;
-    }
-    m_Image.swap(image);
+    int fd = PlatformOpenImageFile(m_Settings.imagePath.c_str(), PLATFORM_SOFTWARE_EEPROM_SIZE, 0xFF, "software EEPROM",
+                                   &m_Image);
+    if (fd < 0) return false;
     m_ImageFd = fd;
     return true;
 }
@@ -175,7 +123,8 @@ bool PlatformSoftwareEeprom::WriteDataLocked(const uint8_t* data, size_t count) 
         offset = page | ((offset + 1) & (PLATFORM_SOFTWARE_EEPROM_PAGE - 1));
     }
     m_Pointer = offset;
-    if (allowed > 0 && !WriteAll(m_ImageFd, m_Image.data() + page, PLATFORM_SOFTWARE_EEPROM_PAGE, page)) return false;
+    if (allowed > 0 && !PlatformWriteAll(m_ImageFd, m_Image.data() + page, PLATFORM_SOFTWARE_EEPROM_PAGE, page))
+        return false;
     if (m_FaultBytes >= 0) {
         m_FaultBytes -= static_cast<int64_t>(allowed);
         if (allowed < count) {
@@ -310,7 +259,7 @@ bool PlatformSoftwareEeprom::SetBytes(uint32_t offset, const void* data, size_t 
     if (offset > PLATFORM_SOFTWARE_EEPROM_SIZE || size > PLATFORM_SOFTWARE_EEPROM_SIZE - offset) return false;
     if (!OpenImageLocked()) return false;
     std::memcpy(m_Image.data() + offset, data, size);
-    return WriteAll(m_ImageFd, static_cast<const uint8_t*>(data), size, offset);
+    return PlatformWriteAll(m_ImageFd, static_cast<const uint8_t*>(data), size, offset);
 }
 
 void PlatformSoftwareEeprom::SetWriteFault(int64_t bytes) {

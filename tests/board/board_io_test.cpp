@@ -292,10 +292,10 @@ TEST_F(BoardIoTest, LateReplyKeepsTheRequestPendingAndIsReadAgainstTheRequestSen
 
     // A request rebuilt meanwhile (only analog input here) must not change
     // how the outstanding reply is read.
-    amJvsClearRequest(&Node(0).request, Node(0).address);
-    amJvsReqAnalogInput(&Node(0).request, 8);
     Board().SetJvsFault(0, PlatformJvsFault::None);
     for (int i = 0; i < 200 && Node(0).requestPending; ++i) {
+        amJvsClearRequest(&Node(0).request, Node(0).address);
+        amJvsReqAnalogInput(&Node(0).request, 8);
         BoardIoSendAll();
         BoardIoUpdate();
     }
@@ -362,14 +362,15 @@ TEST_F(BoardIoTest, CoinDecreaseIsDoneOnlyWhenItsRequestIsSent) {
 
     // The decrease travels in the first request sent after the late reply,
     // and only once.
+    const std::vector<Bytes> sent = RequestsTo(1);
     int decreases = 0;
-    for (const Bytes& data : RequestsTo(1)) {
+    for (const Bytes& data : sent) {
         for (size_t i = 0; i + 3 < data.size(); ++i) {
             if (data[i] == 0x30 && data[i + 1] == 0x01 && data[i + 2] == 0x01 && data[i + 3] == 0x00) ++decreases;
         }
     }
-    ASSERT_FALSE(RequestsTo(1).empty());
-    const Bytes& first = RequestsTo(1)[0];
+    ASSERT_FALSE(sent.empty());
+    const Bytes& first = sent[0];
     EXPECT_EQ(Bytes(first.end() - 4, first.end()), (Bytes{0x30, 0x01, 0x01, 0x00}));
     EXPECT_EQ(decreases, 1);
 }
