@@ -63,7 +63,7 @@ struct BoardIoState {
     int32_t libResult;
     int32_t libReady;
     int32_t dipswResult;
-    uint8_t startDip;  // read once at start; the launch takes the screen mode from it
+    uint8_t startDip;       // read once at start; the launch takes the screen mode from it
     BoardIoSwitchByte dip;  // bits 0 and 1: the board's own TEST and SERVICE
     int32_t hmResult;
     int32_t eepromResult;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "game/app_screen.h"
+#include "board/backup_mgr.h"
 
 namespace {
 
@@ -68,8 +68,8 @@ int GunToScreenSized(int16_t* outX, int16_t* outY, uint16_t rawX, uint16_t rawY,
                      int32_t width, int32_t height) {
     const int64_t y = AxisToScreen(rawY, calibration[GUN_CAL_TOP], calibration[GUN_CAL_CENTRE_Y],
                                    calibration[GUN_CAL_BOTTOM], height);
-    const int64_t x = AxisToScreen(rawX, calibration[GUN_CAL_LEFT], calibration[GUN_CAL_CENTRE_X],
-                                   calibration[GUN_CAL_RIGHT], width);
+    const int64_t x =
+        AxisToScreen(rawX, calibration[GUN_CAL_LEFT], calibration[GUN_CAL_CENTRE_X], calibration[GUN_CAL_RIGHT], width);
     *outX = static_cast<int16_t>(x);
     *outY = static_cast<int16_t>(y);
     // Judged before the truncation: a far-off value must not wrap onto the screen.
@@ -77,19 +77,18 @@ int GunToScreenSized(int16_t* outX, int16_t* outY, uint16_t rawX, uint16_t rawY,
 }
 
 int GunToScreen(int16_t* outX, int16_t* outY, uint16_t rawX, uint16_t rawY, const uint16_t* calibration) {
-    // The backup manager's screen size (CBackupMgr::GetScreenSize) is the launch's screen mode, read here.
     int32_t width = 0;
     int32_t height = 0;
-    AppGetScreenSize(&width, &height);
+    CBackupMgr::GetScreenSize(&width, &height);
     return GunToScreenSized(outX, outY, rawX, rawY, calibration, width, height);
 }
 
-int GunFromScreenSized(uint16_t* rawX, uint16_t* rawY, int32_t x, int32_t y, const uint16_t* calibration,
-                       int32_t width, int32_t height) {
+int GunFromScreenSized(uint16_t* rawX, uint16_t* rawY, int32_t x, int32_t y, const uint16_t* calibration, int32_t width,
+                       int32_t height) {
     const AxisHit hitX =
         AxisFromScreen(x, calibration[GUN_CAL_LEFT], calibration[GUN_CAL_CENTRE_X], calibration[GUN_CAL_RIGHT], width);
-    const AxisHit hitY = AxisFromScreen(y, calibration[GUN_CAL_TOP], calibration[GUN_CAL_CENTRE_Y],
-                                        calibration[GUN_CAL_BOTTOM], height);
+    const AxisHit hitY =
+        AxisFromScreen(y, calibration[GUN_CAL_TOP], calibration[GUN_CAL_CENTRE_Y], calibration[GUN_CAL_BOTTOM], height);
     *rawX = static_cast<uint16_t>(hitX.raw);
     *rawY = static_cast<uint16_t>(hitY.raw);
     return hitX.error == 0 && hitY.error == 0 ? 1 : 0;

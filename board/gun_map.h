@@ -26,11 +26,11 @@ inline constexpr uint16_t kGunCalibrationDefault[GUN_CAL_COUNT] = {0x1000, 0x100
 // edge and centre values divide by -1 (top, left) or 1 (bottom, right).
 int GunToScreenSized(int16_t* outX, int16_t* outY, uint16_t rawX, uint16_t rawY, const uint16_t* calibration,
                      int32_t width, int32_t height);
-// GunToScreenSized on the game's screen.
+// GunToScreenSized on the game's screen (the backup manager's screen size).
 int GunToScreen(int16_t* outX, int16_t* outY, uint16_t rawX, uint16_t rawY, const uint16_t* calibration);
 
 // The inverse, for feeding a pointer in as the gun: raw values that
 // GunToScreenSized maps onto pixel (x, y), or as near to it as the
 // calibration allows. Returns 1 when the mapping hits the pixel exactly.
-int GunFromScreenSized(uint16_t* rawX, uint16_t* rawY, int32_t x, int32_t y, const uint16_t* calibration,
-                       int32_t width, int32_t height);
+int GunFromScreenSized(uint16_t* rawX, uint16_t* rawY, int32_t x, int32_t y, const uint16_t* calibration, int32_t width,
+                       int32_t height);

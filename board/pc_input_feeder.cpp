@@ -1,9 +1,9 @@
 #include "board/pc_input_feeder.h"
 
+#include "board/backup_mgr.h"
 #include "board/gun_map.h"
 #include "framework/ko_keyboard.h"
 #include "framework/ko_mouse.h"
-#include "game/app_screen.h"
 #include "platform/baseboard_device.h"
 #include "platform/software_baseboard.h"
 
@@ -104,9 +104,8 @@ int PcInputFeederCreate() {
         g_Feeder->keyboard = nullptr;
     }
     Display* display = KoKeyboardServerGetDisplay();
-    g_Feeder->keys = {KeyOf(display, XK_z), KeyOf(display, XK_x), KeyOf(display, XK_Return),
-                      KeyOf(display, XK_5), KeyOf(display, XK_6), KeyOf(display, XK_9),
-                      KeyOf(display, XK_0)};
+    g_Feeder->keys = {KeyOf(display, XK_z), KeyOf(display, XK_x), KeyOf(display, XK_Return), KeyOf(display, XK_5),
+                      KeyOf(display, XK_6), KeyOf(display, XK_9), KeyOf(display, XK_0)};
     return 1;
 }
 
@@ -124,11 +123,11 @@ void PcInputFeederUpdate() {
     if (!board) return;
     int32_t width = 0;
     int32_t height = 0;
-    AppGetScreenSize(&width, &height);
+    CBackupMgr::GetScreenSize(&width, &height);
     const PcInputControls controls = ReadControls(*g_Feeder, width, height);
     PlatformJvsBusSim& bus = board->JvsBus();
-    // The operator's calibration (CBackupMgr::GetGunAdjust) replaces the default here once the backup manager exists.
+    // The game maps the gun through the operator's calibration: its inverse puts the gun under the pointer.
     const PlatformJvsNodeInputs inputs =
-        PcInputMakeNodeInputs(controls, bus.GetInputs(0), kGunCalibrationDefault, width, height);
+        PcInputMakeNodeInputs(controls, bus.GetInputs(0), CBackupMgr::GetGunAdjust(), width, height);
     bus.SetInputs(0, inputs);
 }

@@ -1,6 +1,7 @@
 #include "board/system_io.h"
 
 #include "board/am_jvs.h"
+#include "board/backup_mgr.h"
 #include "board/board_io.h"
 #include "game/app_launch.h"
 
@@ -29,6 +30,11 @@ uint32_t SwitchWord(uint8_t BoardIoSwitchByte::*edge) {
 bool HasCabinetFeatures(const AmJvsFeature& feature) {
     return feature.switchPlayers >= 1 && feature.switchCount >= 8 && feature.coinSlots >= 2 &&
            feature.analogChannels >= 2 && feature.generalOutputSlots >= 9;
+}
+
+void SetOutputBits(uint32_t bits, int on) {
+    const uint32_t word = CSystemIo::GetOutputWord();
+    CSystemIo::SetOutputWord(on ? word | bits : word & ~bits);
 }
 
 }  // namespace
@@ -69,6 +75,7 @@ int CSystemIo::CheckReady() {
 BoardIoState* CSystemIo::GetBoardState(int force) { return force || IsUsedAndReady() ? BoardIoGetState() : nullptr; }
 
 JvsNodeRecord* CSystemIo::GetJvsNode(int index) {
+    if (index < 0 || index >= BOARD_IO_MAX_NODES) return nullptr;
     return IsUsedAndReady() ? &BoardIoGetState()->nodes[index] : nullptr;
 }
 
@@ -80,14 +87,6 @@ uint32_t CSystemIo::GetOutputWord() { return g_SystemIo ? g_SystemIo->m_OutputWo
 
 void CSystemIo::SetOutputWord(uint32_t word) {
     if (g_SystemIo) g_SystemIo->m_OutputWord = word;
-}
-
-static void SetOutputBits(uint32_t bits, int on) {
-    if (on) {
-        CSystemIo::SetOutputWord(CSystemIo::GetOutputWord() | bits);
-    } else {
-        CSystemIo::SetOutputWord(CSystemIo::GetOutputWord() & ~bits);
-    }
 }
 
 void CSystemIo::SetStartLamp(int on) { SetOutputBits(SYSTEM_IO_START_LAMP, on); }
@@ -118,7 +117,8 @@ void CSystemIo::Update() {
         } else {
             word &= ~SYSTEM_IO_GUN_KNOCK;
         }
-        // Every recoil request is counted in the game's input counters here (CBackupMgr::CountGunKnock).
+        // Every request counts, whether or not it starts a pulse.
+        CBackupMgr::CountGunKnock();
     }
 
     JvsNodeRecord& node = state->nodes[0];
@@ -139,8 +139,10 @@ uint32_t CSystemIo::GetSwitch() { return SwitchWord(&BoardIoSwitchByte::current)
 uint32_t CSystemIo::GetSwitchRelease() { return SwitchWord(&BoardIoSwitchByte::released); }
 
 int CSystemIo::CheckStatus() {
-    // A 4:3 screen in region JP is refused first (code 3) once the backup manager exists:
-    // CBackupMgr::GetScreenType () == 1 && !CBackupMgr::IsOverseas ().
+    if (CBackupMgr::GetScreenType() == 1 && !CBackupMgr::IsOverseas()) {
+        g_StartupErrorCode = SYSTEM_IO_ERROR_SCREEN;
+        return 0;
+    }
     const BoardIoState* state = GetBoardState(0);
     if (!state || state->nodeCount <= 0) {
         g_StartupErrorCode = SYSTEM_IO_ERROR_NO_BOARD;

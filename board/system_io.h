@@ -62,7 +62,7 @@ public:
     // The board-state block while the board is used and ready, or always
     // with force non-zero; else null.
     static BoardIoState* GetBoardState(int force);
-    // Node record `index` (no range check) while used and ready, else null.
+    // Node record `index` (0 to 30) while used and ready, else null.
     static JvsNodeRecord* GetJvsNode(int index);
     // While used and ready: the board's test-mode word.
     static void SetTestMode(int value);

@@ -2,12 +2,16 @@
 
 #include <string>
 
+#include "board/backup_mgr.h"
+#include "board/board_io.h"
+#include "board/system_io.h"
 #include "framework/ko_pad.h"
 #include "framework/ko_print.h"
 #include "game/app_board_devices.h"
 #include "game/app_board_settings.h"
 #include "game/app_screen.h"
 #include "game/my_app.h"
+#include "graphics/xg_gl_loader.h"
 #include "platform/joystick.h"
 #include "platform/system_paths.h"
 
@@ -17,10 +21,6 @@ MyApp* g_App = nullptr;
 int g_SystemUsed = 0;
 int g_SystemReady = 0;
 
-// The screen mode stays 1 (640 x 480, render-buffer base width 640) until
-// the board library reads the DIP switches at launch.
-constexpr int32_t kScreenMode = 1;
-constexpr uint32_t kScreenBaseWidth = 640;
 
 void WriteExitMarker() {
     std::string error;
@@ -49,6 +49,12 @@ int AppSetCursorMode(int flag) {
     return 1;
 }
 
+void AppScreenModeFromDip(uint8_t dip, int32_t* mode, uint32_t* baseWidth) {
+    const bool wide = (dip & 0xE0) == 0x60;
+    *mode = wide ? 7 : 1;
+    *baseWidth = wide ? 800 : 640;
+}
+
 int AppRunGame(int argc, char** argv) {
     PlatformBoardSettings settings;
     AppReadBoardSettings(kAppBoardSettingsPath, &settings);
@@ -56,17 +62,23 @@ int AppRunGame(int argc, char** argv) {
     AppInstallBoardDevices(settings);
     KoPadServerSetJoystickSource(settings.realJoysticks ? PlatformRealJoystickSource() : nullptr);
 
-    // The graphics entry points are loaded here once the graphics library
-    // exists.
+    xgLoadGLExtensions(0);
     g_SystemReady = 0;
-    // The board is not used until the machine I/O glue starts it here; the
-    // screen mode is then chosen from its DIP switches and the backup
-    // manager is made.
-    g_SystemUsed = 0;
-    AppInitScreen(argc, argv, kScreenMode, kScreenBaseWidth);
+    g_SystemUsed = 1;
+    CSystemIo::Create();
+    CSystemIo::StartLib();
+
+    // The screen mode is fixed for the whole run by the DIP switches read at
+    // the board's start (the ready flag is not needed for this read).
+    const BoardIoState* board = CSystemIo::GetBoardState(1);
+    int32_t mode = 1;
+    uint32_t baseWidth = 640;
+    AppScreenModeFromDip(board ? board->startDip : 0, &mode, &baseWidth);
+    AppInitScreen(argc, argv, mode, baseWidth);
     int32_t screenWidth = 0, screenHeight = 0, windowWidth = 0, windowHeight = 0;
     AppGetScreenSize(&screenWidth, &screenHeight);
     AppGetWindowSize(&windowWidth, &windowHeight);
+    CBackupMgr::Create(screenWidth, screenHeight);
 
     g_App = new MyApp("TEST(CORAVEL)", screenWidth, screenHeight, windowWidth, windowHeight, 60, argc, argv);
     g_App->SetDisplayTakeover(settings.displayTakeover);
@@ -82,7 +94,7 @@ int AppRunGame(int argc, char** argv) {
     MyApp* app = g_App;
     g_App = nullptr;
     delete app;
-    // The board library is shut down here once it exists.
+    CSystemIo::Destroy();
     AppRemoveBoardDevices();
     WriteExitMarker();
     return result;

@@ -24,5 +24,10 @@ void AppOnSignal(int signal);
 // Shows (nonzero) or hides the cursor from the next loop iteration; returns 1.
 int AppSetCursorMode(int flag);
 
+// Screen mode from the board's DIP-switch byte: bits 5 to 7 reading 0x60
+// give mode 7 (1280 x 768, render-buffer base width 800), anything else mode
+// 1 (640 x 480, base width 640).
+void AppScreenModeFromDip(uint8_t dip, int32_t* mode, uint32_t* baseWidth);
+
 // The marker written at exit, through the system root.
 constexpr const char* kAppExitMarkerPath = "/tmp/dizereve/test";

@@ -11,7 +11,7 @@ constexpr uint32_t kFallingReload = 0x70000;  // band entering above LED 6
 struct LampState {
     bool created = false;
     int32_t pattern = 0;
-    float time = 0.0f;  // frames since the pattern was selected
+    float time = 0.0f;   // frames since the pattern was selected
     uint32_t shift = 0;  // running light; bits 8 to 13 are the LEDs shown
     int32_t direction = 1;
 };

@@ -1,9 +1,13 @@
 #include "game/my_app.h"
 
-#include <GL/gl.h>
-#include <GL/glx.h>
 #include <csignal>
 
+#include "board/backup_mgr.h"
+#include "board/board_io.h"
+#include "board/credit_mgr.h"
+#include "board/pc_input_feeder.h"
+#include "board/swap_reclaim.h"
+#include "board/system_io.h"
 #include "framework/ko_file.h"
 #include "framework/ko_heap.h"
 #include "framework/ko_pad.h"
@@ -16,6 +20,11 @@
 #include "game/app_launch.h"
 #include "game/app_screen.h"
 #include "game/app_task_system.h"
+#include "game/lamp.h"
+
+// X11 headers last: their macros (None, Bool) clash with names above.
+#include <GL/gl.h>
+#include <GL/glx.h>
 
 namespace {
 
@@ -41,14 +50,45 @@ const GameAssign kGameAssigns[] = {
     {"sofdec+", "../fs/sofdec/"},
 };
 
-// Singletons in creation order; each later subsystem adds its own here.
-void AppCreateModules() { AppCreateFrameTimer(); }
+// Singletons in creation order; the rows of subsystems not built yet are
+// left out at their places.
+void AppCreateModules() {
+    CCreditMgr::Create();
+    // Effect registry, render layers, cameras, lights, shadows, fog, shader
+    // constants, effect cache, shader variants, post effects, play scene,
+    // play statistics, game level, event overlay, screen frame, slot
+    // registry, frame latch, banks, job queue, sound manager and shaders.
+    AppCreateFrameTimer();
+    // Fades, collision worlds, link data block and link manager.
+    LampCreate();
+    CSwapReclaimer::Create();
+}
 
 // Per-frame singleton updates in their order; input is sampled first.
-void AppUpdateModules() { AppUpdateInput(); }
+void AppUpdateModules() {
+    AppUpdateInput();
+    // Feeds the software I/O node from the window (PC input).
+    PcInputFeederUpdate();
+    // Sound, fades, link exchange, cameras, lights, shadows, play scene and
+    // event overlay.
+    CSystemIo::Update();
+    // Game level.
+    CCreditMgr::Update();
+    LampUpdate();
+}
 
-// Singletons in destruction order.
-void AppDestroyModules() { AppDestroyFrameTimer(); }
+// Singletons in destruction order. The credit manager is kept to the end of
+// the process.
+void AppDestroyModules() {
+    // Effect cache and bank releases, job queue flush, link, fades, shaders,
+    // sound, banks, frame latch, cameras, lights, shadows, fog, shader
+    // constants, post effects, play scene, overlays, render layers, slot
+    // registry, collision worlds, effect registry and shader variants.
+    AppDestroyFrameTimer();
+    // Game level and play statistics.
+    LampDestroy();
+    CSwapReclaimer::Destroy();
+}
 
 void AppInitSound(Window) {
     // Framework allocations use the low region's allocator from here on.
@@ -94,6 +134,7 @@ void AppInitGame() {
     }
     AppLoadPadAssign();
     AppInitInput();
+    PcInputFeederCreate();
     // The command watcher is cleared here once it exists.
     AppCreateModules();
     // The movie system starts here once it exists.
@@ -121,6 +162,10 @@ void AppServiceStep() {
     KoAdxExecServer();
 }
 
+// End-of-frame work: one resource-bank job, the shader service and the link
+// wait join the backup save as they come.
+void AppPostFrame() { CBackupMgr::Save(); }
+
 void AppExecGame() {
     AppUpdateModules();
     // The render layers start a new frame here.
@@ -129,8 +174,8 @@ void AppExecGame() {
     AppExecTasks(APP_TASK_DRAW);
     // Shader constants, render layers and collision draws run here.
     AppExecTasks(APP_TASK_FINISH | APP_TASK_REAP);
-    // Render flags, the movie step and the end-of-frame work (resource job,
-    // shader service, backup save, link wait) run here as they come.
+    // Render flags and the movie step run here as they come.
+    AppPostFrame();
 }
 
 void AppExecFrame() {
@@ -146,6 +191,7 @@ void AppExitGame() {
     AppDestroyModules();
     // The movie system stops here once it exists.
     KoPadServerClearAssign();
+    PcInputFeederDestroy();
     AppFinishInput();
 }
 
@@ -176,11 +222,11 @@ int MyApp::Update() {
 
 int MyApp::FrameEnd() {
     KoApplication::FrameEnd();
-    // The board's JVS requests go out here once the board library exists.
+    if (AppIsSystemUsed() && AppIsSystemReady()) BoardIoSendAll();
     xgEndFrame();
     glXSwapBuffers(GetDisplay(), GetWindow());
     AppWaitFrame();
-    // The board's JVS replies are read here once the board library exists.
+    if (AppIsSystemUsed() && AppIsSystemReady()) BoardIoUpdate();
     return 1;
 }
 

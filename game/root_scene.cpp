@@ -1,5 +1,8 @@
 #include "game/root_scene.h"
 
+#include "board/backup_mgr.h"
+#include "board/system_io.h"
+
 #include "framework/ko_print.h"
 #include "game/app_launch.h"
 #include "game/system_scenes.h"
@@ -107,9 +110,14 @@ ApTask* CRootScene::CreateScene(int32_t n) {
 }
 
 void CRootScene::Update() {
-    // Outside scene 0 a new press of TEST (bit 0 or 7 of CSystemIo::GetSwitchTrigger) calls AppRequestExit.
-    // With the board used and ready, outside scenes 0 and 6, CSystemIo::CheckStatus () == 0 prints
-    // "JVS_ERROR" (KoPrintWarning) and requests scene 6, every frame until it runs.
+    // TEST (the board's or the I/O board's) quits outside power-on; SERVICE
+    // never does.
+    if (m_Scene != ROOT_SCENE_POWER_ON && (CSystemIo::GetSwitchTrigger() & SYSTEM_IO_SW_TEST)) AppRequestExit();
+    if (AppIsSystemUsed() && AppIsSystemReady() && m_Scene != ROOT_SCENE_POWER_ON && m_Scene != ROOT_SCENE_JVS_ERROR &&
+        !CSystemIo::CheckStatus()) {
+        KoPrintWarning("JVS_ERROR");
+        RequestScene(ROOT_SCENE_JVS_ERROR);
+    }
     if (!m_ChangeRequested) return;
 
     if (ApTask* scene = GetSceneTask()) {

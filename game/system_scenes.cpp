@@ -1,5 +1,8 @@
 #include "game/system_scenes.h"
 
+#include "board/backup_mgr.h"
+#include "board/system_io.h"
+
 #include <string>
 #include <sys/stat.h>
 
@@ -60,9 +63,7 @@ int32_t AppPowerOnInitExec(int32_t step) {
             g_PowerOnWait = 2;
             xgDebugPrintSetSize(8);
             xgDebugPrintSetColor(0xFFFFFFFF);
-            if (AppIsSystemUsed()) {
-                // The board's JVS bus, EEPROM and system records start here (CSystemIo::StartDevices).
-            }
+            if (AppIsSystemUsed()) CSystemIo::StartDevices();
             [[fallthrough]];
         case 1:
             if (--g_PowerOnWait > 0) {
@@ -71,8 +72,11 @@ int32_t AppPowerOnInitExec(int32_t step) {
             }
             [[fallthrough]];
         case 2:
-            // With the board used, a CSystemIo::CheckReady of 0 returns 2 here (try again next frame).
-            // The game's backup records are loaded here (CBackupMgr::Load).
+            if (AppIsSystemUsed() && !CSystemIo::CheckReady()) {
+                step = 2;  // the board is not ready: try again next frame
+                break;
+            }
+            CBackupMgr::Load();
             [[fallthrough]];
         case 3:
             [[fallthrough]];
@@ -86,8 +90,13 @@ int32_t AppPowerOnInitExec(int32_t step) {
         case 5:
             // The shader build (GetShaderBuildProgress, BuildInitialShaders: return 5 while not done) and
             // xgSetTextureFormatMode (0) go here; there are no shaders to build yet.
-            // The seven settings lines ("DIFFICULTY ........ %d" ...) print here once the backup manager's
-            // getters exist.
+            KoPrintWarning("DIFFICULTY ........ %d", CBackupMgr::GetVersusDifficulty());
+            KoPrintWarning("DIFFICULTY ........ %d", CBackupMgr::GetStoryDifficulty());
+            KoPrintWarning("MATCHCOUNT ........ %d", CBackupMgr::GetMatchCount());
+            KoPrintWarning("MISSIONPOINT ...... %d", CBackupMgr::GetInitialMissionPoint());
+            KoPrintWarning("MAXMISSIONPOINT ... %d", CBackupMgr::GetMaxMissionPoint());
+            KoPrintWarning("ADVERSOUND ........ %d", CBackupMgr::GetAdvertiseSound());
+            KoPrintWarning("CABINETID  ........ %d", CBackupMgr::GetCabinetId());
             step = -1;
             break;
         default:
@@ -203,7 +212,7 @@ void CJvsErr::Prepare() {
     // Set-up waits here for bank 162 (CDataBank::IsLoaded), then builds the 2D scene (entry 9), the texture
     // list (16) and texture (22) and sets the animation up (no loop, speed 1.0, priority 5000).
     // The status code comes from the board's last CSystemIo::CheckStatus once the board glue exists.
-    m_Animation = AnimationFor(0, AppIsWideScreen());
+    m_Animation = AnimationFor(CSystemIo::GetStartupErrorCode(), AppIsWideScreen());
     SetStatus(GetStatus() | GAME_TASK_STARTED);
     // The screen fade is reset here (CFadeMgr::Reset) once the fades exist.
 }

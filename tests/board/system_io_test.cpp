@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "board/backup_mgr.h"
 #include "board/board_io.h"
 #include "board/system_io.h"
 #include "tests/board/board_io_fixture.h"
@@ -46,6 +47,9 @@ TEST_F(SystemIoTest, BoardStateIsGivenOnlyWhenUsedAndReadyUnlessForced) {
     EXPECT_EQ(AppIsSystemReady(), 1);
     EXPECT_EQ(CSystemIo::GetBoardState(0), BoardIoGetState());
     EXPECT_EQ(CSystemIo::GetJvsNode(0), &BoardIoGetState()->nodes[0]);
+    EXPECT_EQ(CSystemIo::GetJvsNode(30), &BoardIoGetState()->nodes[30]);
+    EXPECT_EQ(CSystemIo::GetJvsNode(31), nullptr);
+    EXPECT_EQ(CSystemIo::GetJvsNode(-1), nullptr);
 
     CSystemIo::Destroy();
     EXPECT_EQ(CSystemIo::Get(), nullptr);
@@ -174,6 +178,32 @@ TEST_F(SystemIoTest, StatusCheckPassesAWorkingCabinet) {
     StartGame();
     Frame();
     EXPECT_EQ(CSystemIo::CheckStatus(), 1);
+}
+
+// The board's region JP refuses a 4:3 screen before anything else.
+TEST_F(SystemIoTest, StatusCheckRefusesA640x480ScreenInRegionJp) {
+    struct Case {
+        int32_t width, height;
+        uint8_t region;
+        int status;
+    };
+    const Case cases[] = {{640, 480, AM_SYSDATA_REGION_JP, 0},
+                          {1280, 768, AM_SYSDATA_REGION_JP, 1},
+                          {640, 480, AM_SYSDATA_REGION_US, 1},
+                          {640, 480, AM_SYSDATA_REGION_EX, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " region " << int(c.region));
+        StartGame();
+        BoardIoGetState()->boardRecord.region = c.region;
+        CBackupMgr::Create(c.width, c.height);
+        Frame();
+        EXPECT_EQ(CSystemIo::CheckStatus(), c.status);
+        if (c.status == 0) EXPECT_EQ(CSystemIo::GetStartupErrorCode(), SYSTEM_IO_ERROR_SCREEN);
+        CBackupMgr::Destroy();
+        CSystemIo::Destroy();
+        AppSetSystemReady(0);
+        m_Board.reset();
+    }
 }
 
 TEST_F(SystemIoTest, StatusCheckReportsTheMissingBoard) {

@@ -2,6 +2,7 @@
 
 #include "framework/ko_print.h"
 #include "game/app_board_settings.h"
+#include "game/app_launch.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/board_def_writer.h"
 
@@ -69,6 +70,26 @@ TEST(BoardSettingsTest, TheSampleFileReadsBackAndIsNotOverwritten) {
     std::string text;
     ASSERT_TRUE(testkit::ReadFile(path, &text));
     EXPECT_EQ(text, "BOARD ( DISPLAY_TAKEOVER = 1 ),\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScreenModeFromDipTest, BitsFiveToSevenPickTheWideMode) {
+    struct {
+        uint8_t dip;
+        int32_t mode;
+        uint32_t width;
+    } const cases[] = {{0x60, 7, 800}, {0x61, 7, 800}, {0x7F, 7, 800},
+                       {0x20, 1, 640}, {0xE0, 1, 640}, {0x00, 1, 640}};
+    for (const auto& c : cases) {
+        int32_t mode = 0;
+        uint32_t width = 0;
+        AppScreenModeFromDip(c.dip, &mode, &width);
+        EXPECT_EQ(mode, c.mode) << int(c.dip);
+        EXPECT_EQ(width, c.width) << int(c.dip);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,625 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "board/am_backup.h"
+#include "board/am_credit.h"
+#include "board/am_sysdata.h"
+#include "board/backup_mgr.h"
+#include "board/credit_mgr.h"
+#include "framework/ko_timer.h"
+#include "tests/board/backup_fixture.h"
+#include "tests/board/board_io_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+int64_t g_ClockUsec = 0;
+int64_t TestClock() { return g_ClockUsec; }
+
+uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint64_t Le64(const uint8_t* p) { return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32; }
+
+class BackupMgrTest : public boardiotest::BoardIoFixture {
+protected:
+    void SetUp() override {
+        BoardIoFixture::SetUp();
+        g_ClockUsec = 7'000'000'000;
+        KoClockSetSource(TestClock);
+        KoTimerInit0();
+        AdvanceMs(1000);
+        for (auto set : {CCreditMgr::SetGameCost1, CCreditMgr::SetGameCost2, CCreditMgr::SetGameCost3,
+                         CCreditMgr::SetGameCost4}) {
+            set(0);
+        }
+    }
+    void TearDown() override {
+        CBackupMgr::Destroy();
+        KoClockSetSource(nullptr);
+        KoTimerInit0();
+        BoardIoFixture::TearDown();
+    }
+
+    static void AdvanceMs(int64_t ms) { g_ClockUsec += ms * 1000; }
+
+    // The game's start: board used and ready, the manager made and loaded.
+    void Boot() {
+        StartGame();
+        CBackupMgr::Create(1280, 768);
+        CBackupMgr::Load();
+    }
+    // Power cycle of the board; the backup memory keeps its contents.
+    void RestartBoard() {
+        CSystemIo::Destroy();
+        AppSetSystemReady(0);
+        m_Board.reset();
+        StartGame();
+    }
+    void Reboot() {
+        RestartBoard();
+        CBackupMgr::Create(1280, 768);
+        CBackupMgr::Load();
+    }
+
+    Bytes Eeprom(uint32_t address, uint32_t size) {
+        const Bytes image = m_Eeprom->GetImage();
+        return Bytes(image.begin() + address, image.begin() + address + size);
+    }
+    Bytes Sram(uint32_t address, uint32_t size) {
+        const Bytes image = Board().SramImage();
+        return Bytes(image.begin() + address, image.begin() + address + size);
+    }
+
+    // A stored game record: CRC of bytes 4 on, identifier "TQXZ".
+    static bool IsValidGameRecord(const Bytes& record) {
+        static const uint8_t kId[8] = {'T', 'Q', 'X', 'Z', 0, 0, 0, 0};
+        return Le32(record.data()) == backuptest::ReferenceCrc(record.data() + 4, record.size() - 4) &&
+               std::memcmp(record.data() + 4, kId, 8) == 0;
+    }
+
+    // Writes a board record with the region (board running).
+    static void SetBoardRegion(uint8_t region) {
+        AmSysDataBoardRecord board;
+        amSysDataInitBoardRecord(&board);
+        board.region = region;
+        ASSERT_EQ(amBackupRecordWriteDup(&board, amSysDataRecordTable[AM_SYSDATA_RECORD_BOARD]), 0);
+    }
+    // Replaces the stored coin configuration (board running).
+    static void StoreCoinConfig(const AmCreditConfig& config) {
+        AmSysDataCoinRecord coin;
+        amSysDataInitCoinRecord(&coin);
+        coin.config = config;
+        ASSERT_EQ(amBackupRecordWriteDup(&coin, amSysDataRecordTable[AM_SYSDATA_RECORD_COIN]), 0);
+    }
+    static AmCreditConfig StoredCoinConfig() {
+        AmSysDataCoinRecord coin{};
+        EXPECT_EQ(amBackupRecordReadDup(amSysDataRecordTable[AM_SYSDATA_RECORD_COIN], &coin), 0);
+        return coin.config;
+    }
+
+    static void Play(int32_t mode, int64_t ms) {
+        CBackupMgr::ResetPlayClock();
+        CBackupMgr::BeginPlay(mode);
+        AdvanceMs(ms);
+        CBackupMgr::EndPlay();
+        CBackupMgr::ClearPlayFlags();
+    }
+    static BookkeepingInfo Bookkeeping() {
+        BookkeepingInfo info;
+        std::memset(&info, 0xCC, sizeof info);
+        CBackupMgr::GetBookkeeping(&info);
+        return info;
+    }
+};
+
+// ---------------------------------------------------------------- load
+
+TEST_F(BackupMgrTest, FirstBootWritesEveryDefaultRecordAtItsAddress) {
+    struct Case {
+        uint8_t region;
+        uint8_t maxCredit;
+    };
+    for (const Case c : {Case{0, 9}, Case{1, 24}, Case{2, 24}}) {
+        SCOPED_TRACE(c.region);
+        // A fresh board of that region with otherwise blank backup memory.
+        StartGame();
+        SetBoardRegion(c.region);
+        for (uint32_t address : {0x1000u, 0x1080u}) m_Eeprom->SetBytes(address, Bytes(36, 0xFF).data(), 36);
+        for (uint32_t address : {0xC000u, 0xC400u, 0xC800u, 0xCB00u}) Board().PokeSram(address, Bytes(572, 0));
+        Reboot();
+        ASSERT_EQ(CBackupMgr::IsLoaded(), 1);
+        EXPECT_EQ(CBackupMgr::GetRegion(), c.region);
+
+        for (uint32_t address : {0x1000u, 0x1080u}) {
+            const Bytes settings = Eeprom(address, 36);
+            EXPECT_TRUE(IsValidGameRecord(settings));
+            const Bytes expected = {c.region, 0, 0, 2, 2, 2, 2, 3, 1, 0, 0x00, 0x10, 0x00, 0x10,
+                                    0x00,     0x80, 0x00, 0x80, 0x00, 0xF0, 0x00, 0xF0, 0, 0};
+            EXPECT_EQ(Bytes(settings.begin() + 12, settings.end()), expected);
+        }
+        for (uint32_t address : {0xC000u, 0xC400u}) {
+            const Bytes stats = Sram(address, BACKUP_STATS_SIZE);
+            EXPECT_TRUE(IsValidGameRecord(stats));
+            for (uint32_t i = 12; i < BACKUP_STATS_SIZE; ++i) {
+                const bool shortest = i >= BACKUP_STATS_SHORTEST && i < BACKUP_STATS_SHORTEST + 24;
+                ASSERT_EQ(stats[i], shortest ? 0xFF : 0) << "byte " << i;
+            }
+        }
+        for (uint32_t address : {0xC800u, 0xCB00u}) {
+            const Bytes ranking = Sram(address, BACKUP_RANKING_SIZE);
+            EXPECT_TRUE(IsValidGameRecord(ranking));
+            EXPECT_EQ(std::memcmp(ranking.data() + 12, "RNKB", 4), 0);
+        }
+
+        // The game's coin settings, forced to the region.
+        const AmCreditConfig coin = StoredCoinConfig();
+        const Bytes expectedCoin = {c.maxCredit, 9, 1, 0, 0, 0, 1, 0, 1, 1, 0, 1, 1, 1, 2, 1, 1, 1, 1, 1};
+        EXPECT_EQ(Bytes(reinterpret_cast<const uint8_t*>(&coin), reinterpret_cast<const uint8_t*>(&coin) + 20),
+                  expectedCoin);
+        AmCreditConfig active;
+        amCreditGetConfig(&active);
+        EXPECT_EQ(std::memcmp(&active, &coin, sizeof coin), 0);
+        EXPECT_EQ(CCreditMgr::GetGameCost1(), 1);
+        EXPECT_EQ(CCreditMgr::GetGameCost2(), 1);
+        EXPECT_EQ(CCreditMgr::GetGameCost3(), 2);
+        EXPECT_EQ(CCreditMgr::GetGameCost4(), 1);
+
+        EXPECT_EQ(CBackupMgr::GetVersusDifficulty(), 2);
+        EXPECT_EQ(CBackupMgr::GetMatchCount(), 2);
+        EXPECT_EQ(CBackupMgr::GetMaxMissionPoint(), 3);
+        EXPECT_EQ(CBackupMgr::GetCommunication(), 0);
+        EXPECT_EQ(CBackupMgr::GetCabinetId(), 0);
+        EXPECT_EQ(CBackupMgr::GetGunAdjust()[4], 0xF000);
+        CSystemIo::Destroy();
+        AppSetSystemReady(0);
+        m_Board.reset();
+    }
+}
+
+TEST_F(BackupMgrTest, RecordsSurviveAPowerCycle) {
+    Boot();
+    const GameAssign assign = {4, 3, 1, 1, 6, 0, 1};
+    CBackupMgr::SetGameAssign(&assign);
+    CBackupMgr::GetGunAdjust()[0] = 0x1234;
+    Play(BACKUP_PLAY_VERSUS, 45000);
+    CBackupMgr::GetRanking()[100] = 0x5A;
+    CBackupMgr::RequestSaveRanking();
+    CBackupMgr::Save();
+
+    AdvanceMs(60000);
+    Reboot();
+    GameAssign loaded;
+    CBackupMgr::GetGameAssign(&loaded);
+    EXPECT_EQ(std::memcmp(&loaded, &assign, sizeof assign), 0);
+    EXPECT_EQ(CBackupMgr::IsSameGameAssign(&assign), 1);
+    EXPECT_EQ(CBackupMgr::GetOperationMode(), 1);
+    EXPECT_EQ(CBackupMgr::GetGunAdjust()[0], 0x1234);
+    EXPECT_EQ(CBackupMgr::GetRanking()[100], 0x5A);
+    const BookkeepingInfo info = Bookkeeping();
+    EXPECT_EQ(info.plays[1], 1u);
+    EXPECT_EQ(info.playTime[1], 45u);
+}
+
+TEST_F(BackupMgrTest, DamagedPrimaryIsRepairedWithoutReset) {
+    Boot();
+    Play(BACKUP_PLAY_STORY, 10000);
+    CBackupMgr::Save();
+    Board().PokeSram(0xC000 + 40, {0x77});
+
+    Reboot();
+    EXPECT_EQ(Bookkeeping().plays[2], 1u);
+    EXPECT_EQ(Sram(0xC000, BACKUP_STATS_SIZE), Sram(0xC400, BACKUP_STATS_SIZE));
+    EXPECT_TRUE(IsValidGameRecord(Sram(0xC000, BACKUP_STATS_SIZE)));
+}
+
+TEST_F(BackupMgrTest, SettingsOfAnotherRegionResetEverything) {
+    Boot();
+    const GameAssign assign = {4, 4, 4, 1, 6, 0, 0};
+    CBackupMgr::SetGameAssign(&assign);
+    Play(BACKUP_PLAY_VERSUS, 5000);
+    CBackupMgr::GetRanking()[100] = 0x5A;
+    CBackupMgr::RequestSaveRanking();
+    CBackupMgr::Save();
+    SetBoardRegion(AM_SYSDATA_REGION_US);
+
+    Reboot();
+    EXPECT_EQ(CBackupMgr::GetRegion(), 1);
+    EXPECT_EQ(CBackupMgr::GetSettings()->region, 1);
+    EXPECT_EQ(CBackupMgr::GetMatchCount(), 2);
+    EXPECT_EQ(Bookkeeping().plays[0], 0u);
+    EXPECT_EQ(CBackupMgr::GetRanking()[100], 0);
+    EXPECT_EQ(Eeprom(0x1000 + 12, 1)[0], 1);
+    EXPECT_EQ(StoredCoinConfig().maxCredit, 24);
+}
+
+TEST_F(BackupMgrTest, OnlyRecordsWithBothCopiesInvalidAreReset) {
+    Boot();
+    // An operator's coin settings and game settings, then a play and a ranking.
+    AmCreditConfig config = StoredCoinConfig();
+    config.cost[3] = 5;
+    StoreCoinConfig(config);
+    const GameAssign assign = {1, 1, 3, 2, 4, 2, 0};
+    CBackupMgr::SetGameAssign(&assign);
+    Play(BACKUP_PLAY_STORY, 20000);
+    CBackupMgr::GetRanking()[100] = 0x5A;
+    CBackupMgr::RequestSaveRanking();
+    CBackupMgr::Save();
+    Reboot();
+    ASSERT_EQ(CCreditMgr::GetGameCost4(), 5);
+    const Bytes coinBefore = Eeprom(0x100, 64);
+
+    // The statistics lose both copies.
+    Board().PokeSram(0xC000 + 20, {0x99});
+    Board().PokeSram(0xC400 + 20, {0x99});
+    Reboot();
+    EXPECT_EQ(Bookkeeping().plays[0], 0u);
+    EXPECT_TRUE(IsValidGameRecord(Sram(0xC000, BACKUP_STATS_SIZE)));
+    EXPECT_TRUE(IsValidGameRecord(Sram(0xC400, BACKUP_STATS_SIZE)));
+    EXPECT_EQ(CBackupMgr::IsSameGameAssign(&assign), 1);
+    EXPECT_EQ(CBackupMgr::GetRanking()[100], 0x5A);
+    EXPECT_EQ(Eeprom(0x100, 64), coinBefore);
+    EXPECT_EQ(CCreditMgr::GetGameCost4(), 5);
+}
+
+TEST_F(BackupMgrTest, UnreadableSettingsKeepDefaultsInMemoryAndLeaveEverythingElse) {
+    Boot();
+    const GameAssign assign = {3, 3, 4, 1, 6, 2, 0};
+    CBackupMgr::SetGameAssign(&assign);
+    Play(BACKUP_PLAY_VERSUS, 31000);
+    CBackupMgr::Save();
+    RestartBoard();
+    const Bytes settingsBefore = Eeprom(0x1000, 0x100);
+
+    // The EEPROM stops answering: every transfer times out.
+    m_Clock.step = 1000;
+    m_Eeprom->InjectNaks(-1);
+    CBackupMgr::Create(1280, 768);
+    CBackupMgr::Load();
+    EXPECT_EQ(CBackupMgr::IsLoaded(), 1);
+    EXPECT_EQ(CBackupMgr::GetMatchCount(), 2);  // the default, in memory only
+    EXPECT_EQ(Bookkeeping().plays[1], 1u);
+    // Nothing is written over the settings later either.
+    CBackupMgr::RequestSaveSettings();
+    AdvanceMs(2001);
+    CBackupMgr::Save();
+    m_Eeprom->InjectNaks(0);
+    m_Clock.step = 0;
+    EXPECT_EQ(Eeprom(0x1000, 0x100), settingsBefore);
+    EXPECT_EQ(Le32(Sram(0xC000 + BACKUP_STATS_PLAYS + 4, 4).data()), 1u);
+
+    // Once the EEPROM answers again the stored settings are all there.
+    Reboot();
+    EXPECT_EQ(CBackupMgr::IsSameGameAssign(&assign), 1);
+}
+
+TEST_F(BackupMgrTest, BoardWithoutStartedBackupModuleIsNeitherLoadedNorSaved) {
+    MakeBoard(1);
+    AppSetSystemUsed(1);
+    CSystemIo::Create();
+    CSystemIo::StartLib();  // the devices, backup module among them, never start
+    const Bytes sram = Sram(0xC000, 0x1000);
+    const Bytes eeprom = Eeprom(0x1000, 0x100);
+
+    CBackupMgr::Create(640, 480);
+    CBackupMgr::Load();
+    EXPECT_EQ(CBackupMgr::IsLoaded(), 1);
+    EXPECT_EQ(CBackupMgr::GetMatchCount(), 2);
+    Play(BACKUP_PLAY_STORY, 3000);
+    CBackupMgr::RequestSaveSettings();
+    CBackupMgr::RequestSaveRanking();
+    AdvanceMs(5000);
+    CBackupMgr::Save();
+    EXPECT_EQ(Sram(0xC000, 0x1000), sram);
+    EXPECT_EQ(Eeprom(0x1000, 0x100), eeprom);
+}
+
+TEST_F(BackupMgrTest, BoardNotUsedGivesDefaultsAndRegionOne) {
+    AppSetSystemUsed(0);
+    CBackupMgr::Create(640, 480);
+    // Before the load the ready-checked getters give their fixed answers.
+    EXPECT_EQ(CBackupMgr::IsLoaded(), 0);
+    EXPECT_EQ(CBackupMgr::GetAdvertiseSound(), 1);
+    EXPECT_EQ(CBackupMgr::GetOperationMode(), 0);
+    EXPECT_EQ(CBackupMgr::GetCommunication(), -1);
+    EXPECT_EQ(CBackupMgr::GetCabinetId(), -1);
+
+    CBackupMgr::Load();
+    EXPECT_EQ(CBackupMgr::IsLoaded(), 1);
+    EXPECT_EQ(CBackupMgr::GetRegion(), 1);
+    EXPECT_EQ(CBackupMgr::IsOverseas(), 1);
+    EXPECT_EQ(CBackupMgr::GetCommunication(), 0);
+    EXPECT_EQ(CBackupMgr::GetCabinetId(), 0);
+    EXPECT_EQ(CBackupMgr::GetStoryDifficulty(), 2);
+    EXPECT_EQ(CBackupMgr::GetInitialMissionPoint(), 2);
+    EXPECT_EQ(Bookkeeping().shortestPlay[0], 0u);
+}
+
+// ---------------------------------------------------------------- coin costs
+
+TEST_F(BackupMgrTest, CoinCostsFollowTheGamesPricingRule) {
+    struct Case {
+        uint8_t cost1, cost3, cost8;
+        uint8_t expectedCost8;
+        bool freePlay;
+    };
+    const Case cases[] = {
+        {1, 2, 1, 1, false},  // already in line
+        {1, 3, 1, 2, false},  // story dearer by 2
+        {4, 1, 1, 3, false},  // versus dearer by 3
+        {2, 2, 5, 5, false},  // same price: COST8 stays
+        {1, 3, 1, 2, true},   // FREE PLAY: the game's prices are 0
+    };
+    Boot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.cost1) << "/" << int(c.cost3) << " free " << c.freePlay);
+        AmCreditConfig config = StoredCoinConfig();
+        config.cost[0] = c.cost1;
+        config.cost[2] = c.cost3;
+        config.cost[7] = c.cost8;
+        config.freePlay = c.freePlay;
+        StoreCoinConfig(config);
+        RestartBoard();
+        amCreditAddCoin(0, 3);  // credits bought before the load survive it
+
+        CBackupMgr::Load();
+        AmCreditConfig active;
+        amCreditGetConfig(&active);
+        EXPECT_EQ(active.cost[7], c.expectedCost8);
+        EXPECT_EQ(StoredCoinConfig().cost[7], c.expectedCost8);
+        EXPECT_EQ(BoardIoGetState()->coinRecord.config.cost[7], c.expectedCost8);
+        EXPECT_EQ(active.maxCredit, 9);
+        EXPECT_EQ(active.slotCount, 1);
+        const uint16_t counters[2] = {0x8000, 0x8000};
+        EXPECT_EQ(amCreditUpdate(1, 2, counters, 0), 0);  // the node's chutes still count
+        AmCreditPlayer slot;
+        amCreditGetPlayerData(&slot);
+        EXPECT_EQ(slot.credit, c.freePlay ? 0 : 3);
+        EXPECT_EQ(amCreditIsChanged(0), 0);
+        EXPECT_EQ(CCreditMgr::GetGameCost1(), c.freePlay ? 0 : c.cost1);
+        EXPECT_EQ(CCreditMgr::GetGameCost3(), c.freePlay ? 0 : c.cost3);
+    }
+}
+
+// ---------------------------------------------------------------- saving
+
+TEST_F(BackupMgrTest, StatisticsAreRewrittenOnlyAfterMoreThanTwoSeconds) {
+    Boot();
+    auto storedOperatingTime = [this] { return Le64(Sram(0xC000 + BACKUP_STATS_OPERATING_TIME, 8).data()); };
+    ASSERT_EQ(storedOperatingTime(), 0u);
+
+    AdvanceMs(2000);
+    CBackupMgr::Save();
+    EXPECT_EQ(storedOperatingTime(), 0u);
+    AdvanceMs(1);
+    CBackupMgr::Save();
+    EXPECT_EQ(storedOperatingTime(), 2001u);
+    EXPECT_EQ(Le64(Sram(0xC400 + BACKUP_STATS_OPERATING_TIME, 8).data()), 2001u);
+    AdvanceMs(1500);
+    CBackupMgr::Save();
+    EXPECT_EQ(storedOperatingTime(), 2001u);
+    CBackupMgr::RequestSaveStats();
+    CBackupMgr::Save();
+    EXPECT_EQ(storedOperatingTime(), 3501u);
+
+    // The operating time goes on from the stored value after a power cycle.
+    Reboot();
+    AdvanceMs(2001);
+    CBackupMgr::Save();
+    EXPECT_EQ(storedOperatingTime(), 5502u);
+    EXPECT_EQ(Bookkeeping().operatingTime, 5u);
+}
+
+TEST_F(BackupMgrTest, SettingsAndRankingAreWrittenOnRequestOnly) {
+    Boot();
+    CBackupMgr::GetSettings()->matchCount = 4;
+    CBackupMgr::GetRanking()[300] = 0x42;
+    AdvanceMs(3000);
+    CBackupMgr::Save();
+    EXPECT_EQ(Eeprom(0x1000 + 17, 1)[0], 2);
+    EXPECT_EQ(Sram(0xC800 + 300, 1)[0], 0);
+
+    CBackupMgr::RequestSaveSettings();
+    CBackupMgr::RequestSaveRanking();
+    CBackupMgr::Save();
+    EXPECT_EQ(Eeprom(0x1000 + 17, 1)[0], 4);
+    EXPECT_EQ(Eeprom(0x1080 + 17, 1)[0], 4);
+    EXPECT_TRUE(IsValidGameRecord(Eeprom(0x1000, 36)));
+    EXPECT_EQ(Sram(0xC800 + 300, 1)[0], 0x42);
+    EXPECT_EQ(Sram(0xCB00 + 300, 1)[0], 0x42);
+}
+
+TEST_F(BackupMgrTest, ClearStatsHoldsTheOperatingTimeAtZeroUntilTheNextLoad) {
+    Boot();
+    AdvanceMs(10000);
+    Play(BACKUP_PLAY_VERSUS, 40000);
+    CBackupMgr::GetRanking()[200] = 9;
+    const GameAssign assign = {0, 4, 1, 1, 1, 4, 0};
+    CBackupMgr::SetGameAssign(&assign);
+    CBackupMgr::Save();
+
+    CBackupMgr::ClearStats();
+    CBackupMgr::Save();
+    AdvanceMs(30000);
+    CBackupMgr::Save();
+    const BookkeepingInfo info = Bookkeeping();
+    EXPECT_EQ(info.operatingTime, 0u);
+    EXPECT_EQ(info.plays[0], 0u);
+    EXPECT_EQ(CBackupMgr::GetRanking()[200], 0);
+    EXPECT_EQ(Le64(Sram(0xC000 + BACKUP_STATS_OPERATING_TIME, 8).data()), 0u);
+    EXPECT_EQ(Le32(Sram(0xC000 + BACKUP_STATS_PLAYS, 4).data()), 0u);
+    EXPECT_EQ(CBackupMgr::IsSameGameAssign(&assign), 1);
+
+    Reboot();
+    AdvanceMs(2500);
+    CBackupMgr::Save();
+    EXPECT_EQ(Bookkeeping().operatingTime, 2u);
+    EXPECT_EQ(CBackupMgr::IsSameGameAssign(&assign), 1);
+}
+
+// ---------------------------------------------------------------- play accounting
+
+class BackupAccountingTest : public BackupMgrTest {
+protected:
+    void SetUp() override {
+        BackupMgrTest::SetUp();
+        AppSetSystemUsed(0);
+        CBackupMgr::Create(640, 480);
+        CBackupMgr::Load();
+    }
+};
+
+TEST_F(BackupAccountingTest, PlayLengthsFallIntoThirtySecondBuckets) {
+    struct Case {
+        int32_t mode;
+        int64_t ms;
+        int bucket;
+    };
+    const Case cases[] = {{BACKUP_PLAY_VERSUS, 29999, 0},  {BACKUP_PLAY_VERSUS, 30000, 1},
+                          {BACKUP_PLAY_STORY, 599999, 19}, {BACKUP_PLAY_STORY, 600000, 20},
+                          {BACKUP_PLAY_STORY, 5000000, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ms);
+        CBackupMgr::ClearStats();
+        Play(c.mode, c.ms);
+        const BookkeepingInfo info = Bookkeeping();
+        const uint32_t* histogram = c.mode == BACKUP_PLAY_VERSUS ? info.histogramVersus : info.histogramStory;
+        const uint32_t* other = c.mode == BACKUP_PLAY_VERSUS ? info.histogramStory : info.histogramVersus;
+        for (int i = 0; i < BACKUP_HISTOGRAM_BUCKETS; ++i) {
+            EXPECT_EQ(histogram[i], i == c.bucket ? 1u : 0u) << i;
+            EXPECT_EQ(other[i], 0u) << i;
+        }
+        const int kind = c.mode == BACKUP_PLAY_VERSUS ? 1 : 2;
+        EXPECT_EQ(info.plays[0], 1u);
+        EXPECT_EQ(info.plays[kind], 1u);
+        EXPECT_EQ(info.plays[3 - kind], 0u);
+        // The first play after a clear is both the longest and the shortest.
+        EXPECT_EQ(info.longestPlay[kind], c.ms / 1000);
+        EXPECT_EQ(info.shortestPlay[kind], c.ms / 1000);
+        EXPECT_EQ(info.shortestPlay[3 - kind], 0u);
+    }
+}
+
+TEST_F(BackupAccountingTest, EachCreditBoughtIsOnePlayWithItsOwnSegment) {
+    CBackupMgr::ClearStats();
+    // A story game with two continues, then a versus game without.
+    CBackupMgr::ResetPlayClock();
+    CBackupMgr::BeginPlay(BACKUP_PLAY_STORY);
+    AdvanceMs(100000);
+    CBackupMgr::EndPlay();
+    CBackupMgr::CountContinue();
+    AdvanceMs(40000);
+    CBackupMgr::EndPlay();
+    CBackupMgr::CountContinue();
+    AdvanceMs(61000);
+    CBackupMgr::EndPlay();  // game over
+    CBackupMgr::ClearPlayFlags();
+    Play(BACKUP_PLAY_VERSUS, 20000);
+
+    const BookkeepingInfo info = Bookkeeping();
+    EXPECT_EQ(info.plays[0], 4u);
+    EXPECT_EQ(info.plays[1], 1u);
+    EXPECT_EQ(info.plays[2], 3u);
+    EXPECT_EQ(info.continues[0], 2u);
+    EXPECT_EQ(info.continues[2], 2u);
+    const uint8_t* stats = CBackupMgr::GetStats();
+    EXPECT_EQ(Le32(stats + BACKUP_STATS_CONTINUED_GAMES), 1u);
+    EXPECT_EQ(Le32(stats + BACKUP_STATS_CONTINUED_GAMES + 8), 1u);
+    EXPECT_EQ(info.playTime[0], 221u);
+    EXPECT_EQ(info.playTime[2], 201u);
+    EXPECT_EQ(info.averagePlayTime[0], 55u);  // 221000 / 4 / 1000
+    EXPECT_EQ(info.averagePlayTime[2], 67u);  // 201000 / 3 / 1000
+    EXPECT_EQ(info.longestPlay[0], 100u);
+    EXPECT_EQ(info.shortestPlay[0], 20u);
+    EXPECT_EQ(info.shortestPlay[2], 40u);
+    EXPECT_EQ(info.histogramStory[3], 1u);
+    EXPECT_EQ(info.histogramStory[1], 1u);
+    EXPECT_EQ(info.histogramStory[2], 1u);
+    EXPECT_EQ(info.averagePlayTime[1], 20u);
+}
+
+TEST_F(BackupAccountingTest, ClockSetBackCountsAsAnEmptySegment) {
+    CBackupMgr::ClearStats();
+    CBackupMgr::ResetPlayClock();
+    CBackupMgr::BeginPlay(BACKUP_PLAY_VERSUS);
+    AdvanceMs(-5000);
+    CBackupMgr::EndPlay();
+    const BookkeepingInfo info = Bookkeeping();
+    EXPECT_EQ(info.plays[1], 1u);
+    EXPECT_EQ(info.playTime[1], 0u);
+    EXPECT_EQ(info.histogramVersus[0], 1u);
+}
+
+TEST_F(BackupAccountingTest, PowerOnSecondsCountFromTheLastPlayClockReset) {
+    CBackupMgr::ResetPlayClock();
+    AdvanceMs(12999);
+    EXPECT_EQ(CBackupMgr::GetPowerOnSeconds(), 12u);
+    CBackupMgr::ResetPlayClock();
+    AdvanceMs(1000);
+    EXPECT_EQ(CBackupMgr::GetPowerOnSeconds(), 1u);
+}
+
+// ---------------------------------------------------------------- settings getters
+
+TEST_F(BackupMgrTest, CheckedGettersAnswerTheDefaultOutOfRange) {
+    Boot();
+    BackupSettings* s = CBackupMgr::GetSettings();
+    s->versusDifficulty = 5;
+    s->storyDifficulty = 0xFF;
+    s->advertiseSound = 5;
+    s->operationMode = 2;
+    s->communication = 2;
+    s->cabinetId = 7;
+    s->matchCount = 9;  // unchecked
+    EXPECT_EQ(CBackupMgr::GetVersusDifficulty(), 2);
+    EXPECT_EQ(CBackupMgr::GetStoryDifficulty(), 2);
+    EXPECT_EQ(CBackupMgr::GetAdvertiseSound(), 1);
+    EXPECT_EQ(CBackupMgr::GetOperationMode(), 0);
+    EXPECT_EQ(CBackupMgr::GetCommunication(), 0);
+    EXPECT_EQ(CBackupMgr::GetCabinetId(), 0);
+    EXPECT_EQ(CBackupMgr::GetMatchCount(), 9);
+    s->versusDifficulty = 4;
+    s->cabinetId = 1;
+    EXPECT_EQ(CBackupMgr::GetVersusDifficulty(), 4);
+    EXPECT_EQ(CBackupMgr::GetCabinetId(), 1);
+
+    for (const auto& [stored, region] : {std::pair{0, 0}, {1, 1}, {2, 2}, {3, 0}, {0xFF, 0}}) {
+        BoardIoGetState()->boardRecord.region = static_cast<uint8_t>(stored);
+        EXPECT_EQ(CBackupMgr::GetRegion(), region) << stored;
+        EXPECT_EQ(CBackupMgr::IsOverseas(), region != 0 ? 1 : 0);
+    }
+}
+
+TEST(BackupMgrScreen, AspectClassOfTheScreen) {
+    struct Case {
+        int32_t width, height, type;
+    };
+    const Case cases[] = {{640, 480, 1},   {1280, 768, 2},  {800, 600, 1},   {1280, 1024, 0}, {1024, 600, 3},
+                          {1360, 768, 4},  {1920, 1080, 5}, {1000, 1000, -1}, {1366, 768, -1}, {640, 0, -1}};
+    for (const Case& c : cases) {
+        CBackupMgr::Create(c.width, c.height);
+        EXPECT_EQ(CBackupMgr::GetScreenType(), c.type) << c.width << "x" << c.height;
+        EXPECT_EQ(CBackupMgr::IsVgaLayout(), c.type != 2 ? 1 : 0);
+        int32_t w = 0, h = 0;
+        CBackupMgr::GetScreenSize(&w, &h);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+    }
+    CBackupMgr::Destroy();
+    EXPECT_EQ(CBackupMgr::GetScreenType(), -1);
+}
+
+TEST(BackupMgrPages, SecondsSplitIntoDaysHoursMinutesSeconds) {
+    uint32_t d, h, m, s;
+    SplitSecondsDHMS(&d, &h, &m, &s, 2 * 86400 + 5 * 3600 + 7 * 60 + 9);
+    EXPECT_EQ(d, 2u);
+    EXPECT_EQ(h, 5u);
+    EXPECT_EQ(m, 7u);
+    EXPECT_EQ(s, 9u);
+    SplitSecondsMS(&m, &s, 3725);
+    EXPECT_EQ(m, 62u);
+    EXPECT_EQ(s, 5u);
+}
+
+}  // namespace
