@@ -275,9 +275,12 @@ TEST_F(BackupMgrTest, UnreadableSettingsKeepDefaultsInMemoryAndLeaveEverythingEl
     // The EEPROM stops answering: every transfer times out.
     m_Clock.step = 1000;
     m_Eeprom->InjectNaks(-1);
+    m_Eeprom->ResetCounters();
     CBackupMgr::Create(1280, 768);
     CBackupMgr::Load();
     EXPECT_EQ(CBackupMgr::IsLoaded(), 1);
+    // Not even an attempt to write: the device may answer again at any moment.
+    for (const auto& transfer : m_Eeprom->GetTransfers()) ASSERT_LE(transfer.sent.size(), 2u);
     EXPECT_EQ(CBackupMgr::GetMatchCount(), 2);  // the default, in memory only
     EXPECT_EQ(Bookkeeping().plays[1], 1u);
     // Nothing is written over the settings later either.

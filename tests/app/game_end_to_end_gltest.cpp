@@ -1,0 +1,139 @@
+// The real game on the software board, end to end: coins inserted at its
+// window with XTest are counted as credits and kept in the SRAM credit
+// record, across SIGTERM and a restart.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <unistd.h>
+
+#include "board/am_backup.h"
+#include "board/am_sysdata.h"
+#include "tests/board/backup_fixture.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dirs.h"
+
+// X11 last: its macros clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+bool FindWindowNamed(Display* display, Window parent, const char* name, Window* found) {
+    Window root, parentOut, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return false;
+    bool ok = false;
+    for (unsigned i = 0; i < count && !ok; ++i) {
+        char* windowName = nullptr;
+        if (XFetchName(display, children[i], &windowName) && windowName) {
+            ok = std::string(windowName) == name;
+            XFree(windowName);
+            if (ok) *found = children[i];
+        }
+        if (!ok) ok = FindWindowNamed(display, children[i], name, found);
+    }
+    if (children) XFree(children);
+    return ok;
+}
+
+class GameEndToEndTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // The wide DIP setting: a 1280x768 screen passes the board's status
+        // check in the default region.
+        ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                                                         "\", DIP_SWITCHES = 96 ),\n"));
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr);
+    }
+    void TearDown() override {
+        if (display_) XCloseDisplay(display_);
+    }
+
+    std::string Log() const {
+        std::string text;
+        testkit::ReadFile(dirs_.Base() + "/game.log", &text);
+        return text;
+    }
+
+    // Runs the game, inserts coins with the coin-1 key, ends it with SIGTERM.
+    void PlayAndInsertCoins(int coins) {
+        testkit::ChildProcess game;
+        ASSERT_TRUE(game.Start(GAME_EXECUTABLE, {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
+        Window window = 0;
+        bool found = false;
+        for (int i = 0; i < 300 && !found; ++i) {
+            found = FindWindowNamed(display_, DefaultRootWindow(display_), "TEST(CORAVEL)", &window);
+            if (!found) usleep(50000);
+        }
+        ASSERT_TRUE(found) << Log();
+        // Power-on has started the board and loaded the records once it has
+        // printed the settings lines.
+        for (int i = 0; i < 600 && Log().find("CABINETID") == std::string::npos; ++i) usleep(50000);
+        ASSERT_NE(Log().find("CABINETID"), std::string::npos) << Log();
+        ASSERT_TRUE(game.IsRunning()) << Log();
+
+        XWindowAttributes attributes;
+        ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), attributes.width / 2,
+                              attributes.height / 2, &x, &y, &child);
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+        XSync(display_, False);
+        usleep(200000);
+        const KeyCode coinKey = XKeysymToKeycode(display_, XK_5);
+        for (int i = 0; i < coins; ++i) {
+            XTestFakeKeyEvent(display_, coinKey, True, CurrentTime);
+            XSync(display_, False);
+            usleep(150000);
+            XTestFakeKeyEvent(display_, coinKey, False, CurrentTime);
+            XSync(display_, False);
+            usleep(150000);
+        }
+        usleep(500000);
+        ASSERT_TRUE(game.Signal(SIGTERM));
+        int status = -1;
+        ASSERT_TRUE(game.Wait(20000, &status)) << Log();
+        EXPECT_EQ(status, 0) << Log();
+    }
+
+    // The credit record as the board library reads it back; the coin record
+    // must read back valid too (the board record of a blank board is kept in
+    // memory only, so it is not checked here).
+    bool ReadCreditRecord(AmSysDataCreditRecord* record) {
+        backuptest::BackupBoard board(dirs_.Nvram());
+        if (!board.Ready()) return false;
+        for (int which : {AM_SYSDATA_RECORD_COIN, AM_SYSDATA_RECORD_CREDIT}) {
+            backuptest::Image image(256);
+            if (amBackupRecordReadDupStrict(amSysDataRecordTable[which], image.data()) != 0) {
+                ADD_FAILURE() << "system record " << which << " does not read back valid";
+                return false;
+            }
+            if (which == AM_SYSDATA_RECORD_CREDIT) std::memcpy(record, image.data(), sizeof *record);
+        }
+        return true;
+    }
+
+    testkit::TempDirs dirs_;
+    Display* display_ = nullptr;
+};
+
+TEST_F(GameEndToEndTest, CoinsBecomeCreditsThatSurviveTerminationAndRestart) {
+    PlayAndInsertCoins(3);
+    AmSysDataCreditRecord record{};
+    ASSERT_TRUE(ReadCreditRecord(&record)) << Log();
+    EXPECT_EQ(record.bookkeeping.totalCoins, 3u) << Log();
+    EXPECT_EQ(record.bookkeeping.coin[0], 3u);
+    EXPECT_GE(record.bookkeeping.totalCredits, 1u);
+
+    PlayAndInsertCoins(2);
+    ASSERT_TRUE(ReadCreditRecord(&record)) << Log();
+    EXPECT_EQ(record.bookkeeping.totalCoins, 5u) << Log();
+    EXPECT_TRUE(testkit::FileExists(dirs_.Root() + "/tmp/dizereve/test"));
+}
+
+}  // namespace
