@@ -225,6 +225,6 @@ int32_t AppGetSceneOf(ApTask* task) {
 }
 
 void AppReturnToAttract() {
-    // The backup manager's play flags are cleared here (CBackupMgr::ClearPlayFlags) once it exists.
+    CBackupMgr::ClearPlayFlags();
     AppRequestScene(ROOT_SCENE_ATTRACT);
 }

@@ -25,10 +25,8 @@ constexpr int32_t kRegionJapan = 0;
 constexpr float kWarningShowFrames = 600.0f;
 constexpr float kWarningFadeFrames = 10.0f;
 
-// The region as CBackupMgr::GetRegion gives it: 1 while the board is not
-// used, else the board record's region byte, which is a blank board's JP
-// until the board records exist.
-int32_t CurrentRegion() { return AppIsSystemUsed() ? kRegionJapan : 1; }
+// The region of the board records (1 while the board is not used).
+int32_t CurrentRegion() { return CBackupMgr::GetRegion(); }
 
 bool WarningMarkerExists() {
     const std::string path = PlatformSystemPath(kAppWarningMarkerPath);

@@ -30,8 +30,8 @@ protected:
         KoClockSetSource(TestClock);
         KoTimerInit0();
         AdvanceMs(1000);
-        for (auto set : {CCreditMgr::SetGameCost1, CCreditMgr::SetGameCost2, CCreditMgr::SetGameCost3,
-                         CCreditMgr::SetGameCost4}) {
+        for (auto set :
+             {CCreditMgr::SetGameCost1, CCreditMgr::SetGameCost2, CCreditMgr::SetGameCost3, CCreditMgr::SetGameCost4}) {
             set(0);
         }
     }
@@ -135,8 +135,8 @@ TEST_F(BackupMgrTest, FirstBootWritesEveryDefaultRecordAtItsAddress) {
         for (uint32_t address : {0x1000u, 0x1080u}) {
             const Bytes settings = Eeprom(address, 36);
             EXPECT_TRUE(IsValidGameRecord(settings));
-            const Bytes expected = {c.region, 0, 0, 2, 2, 2, 2, 3, 1, 0, 0x00, 0x10, 0x00, 0x10,
-                                    0x00,     0x80, 0x00, 0x80, 0x00, 0xF0, 0x00, 0xF0, 0, 0};
+            const Bytes expected = {c.region, 0,    0,    2,    2,    2,    2,    3,    1,    0,    0x00, 0x10,
+                                    0x00,     0x10, 0x00, 0x80, 0x00, 0x80, 0x00, 0xF0, 0x00, 0xF0, 0,    0};
             EXPECT_EQ(Bytes(settings.begin() + 12, settings.end()), expected);
         }
         for (uint32_t address : {0xC000u, 0xC400u}) {
@@ -479,8 +479,10 @@ TEST_F(BackupAccountingTest, PlayLengthsFallIntoThirtySecondBuckets) {
         int64_t ms;
         int bucket;
     };
-    const Case cases[] = {{BACKUP_PLAY_VERSUS, 29999, 0},  {BACKUP_PLAY_VERSUS, 30000, 1},
-                          {BACKUP_PLAY_STORY, 599999, 19}, {BACKUP_PLAY_STORY, 600000, 20},
+    const Case cases[] = {{BACKUP_PLAY_VERSUS, 29999, 0},
+                          {BACKUP_PLAY_VERSUS, 30000, 1},
+                          {BACKUP_PLAY_STORY, 599999, 19},
+                          {BACKUP_PLAY_STORY, 600000, 20},
                           {BACKUP_PLAY_STORY, 5000000, 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ms);
@@ -598,8 +600,8 @@ TEST(BackupMgrScreen, AspectClassOfTheScreen) {
     struct Case {
         int32_t width, height, type;
     };
-    const Case cases[] = {{640, 480, 1},   {1280, 768, 2},  {800, 600, 1},   {1280, 1024, 0}, {1024, 600, 3},
-                          {1360, 768, 4},  {1920, 1080, 5}, {1000, 1000, -1}, {1366, 768, -1}, {640, 0, -1}};
+    const Case cases[] = {{640, 480, 1},  {1280, 768, 2},  {800, 600, 1},    {1280, 1024, 0}, {1024, 600, 3},
+                          {1360, 768, 4}, {1920, 1080, 5}, {1000, 1000, -1}, {1366, 768, -1}, {640, 0, -1}};
     for (const Case& c : cases) {
         CBackupMgr::Create(c.width, c.height);
         EXPECT_EQ(CBackupMgr::GetScreenType(), c.type) << c.width << "x" << c.height;
