@@ -1,4 +1,5 @@
 #include "board/am_credit.h"
+#include "board/am_log.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -54,14 +55,7 @@ CreditState g_Credit;
 std::mutex g_Mutex;
 int g_LogLevel = 0;
 
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...) {
-    if (g_LogLevel <= 0) return;
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-}
+#define Log(...) amLogPrint(g_LogLevel, __VA_ARGS__)
 
 int SlotsInUse() {
     int count = g_Credit.config.slotCount;

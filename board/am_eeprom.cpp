@@ -1,4 +1,5 @@
 #include "board/am_eeprom.h"
+#include "board/am_log.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -31,14 +32,7 @@ struct EepromState {
 EepromState g_Eeprom;
 int g_LogLevel = 0;
 
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...) {
-    if (g_LogLevel <= 0) return;
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-}
+#define Log(...) amLogPrint(g_LogLevel, __VA_ARGS__)
 
 int Smbus(int fd, uint8_t readWrite, uint8_t command, uint32_t size, PlatformI2cSmbusData* data) {
     PlatformI2cDevice* device = g_Eeprom.device;

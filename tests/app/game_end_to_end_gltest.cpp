@@ -14,30 +14,11 @@
 #include "tests/support/temp_dirs.h"
 
 // X11 last: its macros clash with the names above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "tests/support/x_windows.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
-
-bool FindWindowNamed(Display* display, Window parent, const char* name, Window* found) {
-    Window root, parentOut, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return false;
-    bool ok = false;
-    for (unsigned i = 0; i < count && !ok; ++i) {
-        char* windowName = nullptr;
-        if (XFetchName(display, children[i], &windowName) && windowName) {
-            ok = std::string(windowName) == name;
-            XFree(windowName);
-            if (ok) *found = children[i];
-        }
-        if (!ok) ok = FindWindowNamed(display, children[i], name, found);
-    }
-    if (children) XFree(children);
-    return ok;
-}
 
 class GameEndToEndTest : public testing::Test {
 protected:
@@ -64,20 +45,14 @@ protected:
         testkit::ChildProcess game;
         ASSERT_TRUE(game.Start(GAME_EXECUTABLE, {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
         Window window = 0;
-        bool found = false;
-        for (int i = 0; i < 300 && !found; ++i) {
-            found = FindWindowNamed(display_, DefaultRootWindow(display_), "TEST(CORAVEL)", &window);
-            if (!found) usleep(50000);
-        }
-        ASSERT_TRUE(found) << Log();
+        XWindowAttributes attributes;
+        ASSERT_TRUE(testkit::WaitForWindow(display_, "TEST(CORAVEL)", 15000, &window, &attributes)) << Log();
         // Power-on has started the board and loaded the records once it has
         // printed the settings lines.
         for (int i = 0; i < 600 && Log().find("CABINETID") == std::string::npos; ++i) usleep(50000);
         ASSERT_NE(Log().find("CABINETID"), std::string::npos) << Log();
         ASSERT_TRUE(game.IsRunning()) << Log();
 
-        XWindowAttributes attributes;
-        ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
         int x = 0, y = 0;
         Window child;
         XTranslateCoordinates(display_, window, DefaultRootWindow(display_), attributes.width / 2,

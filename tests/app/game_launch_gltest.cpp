@@ -2,8 +2,6 @@
 // own Xvfb: window, signals, teardown and the exit marker.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -11,40 +9,17 @@
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dirs.h"
+#include "tests/support/x_windows.h"
 
 namespace {
 
 using testkit::ChildProcess;
 using testkit::TempDirs;
 
-// Finds a top-level window (or a child of one) with the given name.
-bool FindWindowNamed(Display* display, Window parent, const char* name, Window* found) {
-    Window root, parentOut, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &parentOut, &children, &count)) return false;
-    bool ok = false;
-    for (unsigned i = 0; i < count && !ok; ++i) {
-        char* windowName = nullptr;
-        if (XFetchName(display, children[i], &windowName) && windowName) {
-            ok = std::string(windowName) == name;
-            XFree(windowName);
-            if (ok) *found = children[i];
-        }
-        if (!ok) ok = FindWindowNamed(display, children[i], name, found);
-    }
-    if (children) XFree(children);
-    return ok;
-}
-
 bool WaitForWindow(const char* name, Window* found, XWindowAttributes* attributes) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
-    bool ok = false;
-    for (int i = 0; i < 300 && !ok; ++i) {
-        ok = FindWindowNamed(display, DefaultRootWindow(display), name, found);
-        if (ok) ok = XGetWindowAttributes(display, *found, attributes) && attributes->map_state == IsViewable;
-        if (!ok) usleep(50000);
-    }
+    bool ok = testkit::WaitForWindow(display, name, 15000, found, attributes);
     XCloseDisplay(display);
     return ok;
 }
