@@ -40,8 +40,19 @@ protected:
         return text;
     }
 
-    // Runs the game, inserts coins with the coin-1 key, ends it with SIGTERM.
-    void PlayAndInsertCoins(int coins) {
+    void PressKey(KeySym symbol) {
+        const KeyCode key = XKeysymToKeycode(display_, symbol);
+        XTestFakeKeyEvent(display_, key, True, CurrentTime);
+        XSync(display_, False);
+        usleep(150000);
+        XTestFakeKeyEvent(display_, key, False, CurrentTime);
+        XSync(display_, False);
+        usleep(150000);
+    }
+
+    // Runs the game, inserts coins with the coin-1 key, then ends it with
+    // SIGTERM or with the TEST key.
+    void PlayAndInsertCoins(int coins, bool quitWithTest = false) {
         testkit::ChildProcess game;
         ASSERT_TRUE(game.Start(GAME_EXECUTABLE, {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
         Window window = 0;
@@ -60,20 +71,18 @@ protected:
         XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
         XSync(display_, False);
         usleep(200000);
-        const KeyCode coinKey = XKeysymToKeycode(display_, XK_5);
-        for (int i = 0; i < coins; ++i) {
-            XTestFakeKeyEvent(display_, coinKey, True, CurrentTime);
-            XSync(display_, False);
-            usleep(150000);
-            XTestFakeKeyEvent(display_, coinKey, False, CurrentTime);
-            XSync(display_, False);
-            usleep(150000);
-        }
+        for (int i = 0; i < coins; ++i) PressKey(XK_5);
         usleep(500000);
-        ASSERT_TRUE(game.Signal(SIGTERM));
+        if (quitWithTest) {
+            PressKey(XK_0);
+        } else {
+            ASSERT_TRUE(game.Signal(SIGTERM));
+        }
         int status = -1;
         ASSERT_TRUE(game.Wait(20000, &status)) << Log();
         EXPECT_EQ(status, 0) << Log();
+        // The wide screen passes the status check: no JVS error.
+        EXPECT_EQ(Log().find("JVS_ERROR"), std::string::npos) << Log();
     }
 
     // The credit record as the board library reads it back; the coin record
@@ -105,10 +114,26 @@ TEST_F(GameEndToEndTest, CoinsBecomeCreditsThatSurviveTerminationAndRestart) {
     EXPECT_EQ(record.bookkeeping.coin[0], 3u);
     EXPECT_GE(record.bookkeeping.totalCredits, 1u);
 
-    PlayAndInsertCoins(2);
+    // The second run ends with the cabinet's TEST switch.
+    PlayAndInsertCoins(2, true);
     ASSERT_TRUE(ReadCreditRecord(&record)) << Log();
     EXPECT_EQ(record.bookkeeping.totalCoins, 5u) << Log();
     EXPECT_TRUE(testkit::FileExists(dirs_.Root() + "/tmp/dizereve/test"));
+}
+
+TEST_F(GameEndToEndTest, ANarrowScreenInTheDefaultRegionFailsTheStatusCheck) {
+    // DIP byte 0: 640x480, which a board in region JP refuses (code 3); the
+    // root scene switches to the JVS error scene.
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\", DIP_SWITCHES = 0 ),\n"));
+    testkit::ChildProcess game;
+    ASSERT_TRUE(game.Start(GAME_EXECUTABLE, {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
+    for (int i = 0; i < 600 && Log().find("JVS_ERROR") == std::string::npos; ++i) usleep(50000);
+    EXPECT_NE(Log().find("JVS_ERROR"), std::string::npos) << Log();
+    ASSERT_TRUE(game.Signal(SIGTERM));
+    int status = -1;
+    ASSERT_TRUE(game.Wait(20000, &status)) << Log();
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace
