@@ -74,4 +74,3 @@ void BM_AreaChurn(benchmark::State& state) {
 BENCHMARK(BM_AreaChurn)->Arg(100)->Arg(1000);
 
 }  // namespace
-

@@ -28,12 +28,10 @@ public:
     bool IsConstructFailed() const { return (m_Status & kStatusConstructFailed) != 0; }
 
     // Diagnostics that always print, prefixed with the object's tag.
-    static void DebugPrint(const KoObject* object, const char* format, ...)
-        __attribute__((format(printf, 2, 3)));
+    static void DebugPrint(const KoObject* object, const char* format, ...) __attribute__((format(printf, 2, 3)));
     static void DebugPrintCode(const KoObject* object, int code, const char* format, ...)
         __attribute__((format(printf, 3, 4)));
-    static void DebugPrintTag(const KoObject* object, const char* format, ...)
-        __attribute__((format(printf, 2, 3)));
+    static void DebugPrintTag(const KoObject* object, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 protected:
     void SetTag(const char* tag4);

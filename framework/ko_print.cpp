@@ -53,11 +53,16 @@ const char* KoPrintObjectPrefix() {
 
 const char* KoErrorCodeName(int code) {
     switch (code) {
-        case 1: return "Memory Allocation";
-        case 2: return "File Open";
-        case 3: return "File Read";
-        case 4: return "File Write";
-        default: return nullptr;
+        case 1:
+            return "Memory Allocation";
+        case 2:
+            return "File Open";
+        case 3:
+            return "File Read";
+        case 4:
+            return "File Write";
+        default:
+            return nullptr;
     }
 }
 

@@ -21,7 +21,6 @@ MyApp* g_App = nullptr;
 int g_SystemUsed = 0;
 int g_SystemReady = 0;
 
-
 void WriteExitMarker() {
     std::string error;
     if (!PlatformTouchSystemFile(kAppExitMarkerPath, &error)) {

@@ -45,9 +45,8 @@ struct GameAssign {
 };
 
 const GameAssign kGameAssigns[] = {
-    {"fsys+", "../fs"},           {"data+", "../fs/test/"},   {"afs+", "../fs/afs/"},
-    {"shader+", "../fs/shader/"}, {"bgm+", "../fs/bgm/"},     {"csd_bin+", "../fs/csd_bin/"},
-    {"sofdec+", "../fs/sofdec/"},
+    {"fsys+", "../fs"},     {"data+", "../fs/test/"},       {"afs+", "../fs/afs/"},       {"shader+", "../fs/shader/"},
+    {"bgm+", "../fs/bgm/"}, {"csd_bin+", "../fs/csd_bin/"}, {"sofdec+", "../fs/sofdec/"},
 };
 
 // Singletons in creation order; the rows of subsystems not built yet are

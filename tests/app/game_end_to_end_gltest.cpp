@@ -25,8 +25,8 @@ protected:
     void SetUp() override {
         // The wide DIP setting: a 1280x768 screen passes the board's status
         // check in the default region.
-        ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                                                         "\", DIP_SWITCHES = 96 ),\n"));
+        ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                       "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\", DIP_SWITCHES = 96 ),\n"));
         display_ = XOpenDisplay(nullptr);
         ASSERT_NE(display_, nullptr);
     }

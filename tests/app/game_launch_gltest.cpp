@@ -27,12 +27,10 @@ bool WaitForWindow(const char* name, Window* found, XWindowAttributes* attribute
 class GameLaunchTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
-                                       "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\" ),\n"));
+        ASSERT_TRUE(
+            testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\" ),\n"));
     }
-    bool StartGame(ChildProcess* game) {
-        return game->Start(GAME_EXECUTABLE, {}, dirs_.Run(), {}, Output());
-    }
+    bool StartGame(ChildProcess* game) { return game->Start(GAME_EXECUTABLE, {}, dirs_.Run(), {}, Output()); }
     std::string Output() const { return dirs_.Base() + "/game.log"; }
     std::string ReadOutput() const {
         std::string text;

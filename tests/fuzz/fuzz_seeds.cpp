@@ -92,7 +92,8 @@ bool PropertyTreeSeeds(std::vector<FuzzSeed>* seeds) {
          "    KO_PAD_A ( KIND = \"Btn\" ) { 0 },\n"
          "  },\n"
          "},\n"},
-        {"board.txt", "BOARD ( SYSTEM_ROOT = \"/\", DISPLAY_TAKEOVER = 0 ),\nINPUT { KEYS ( START = \"Return\" ), },\n"},
+        {"board.txt",
+         "BOARD ( SYSTEM_ROOT = \"/\", DISPLAY_TAKEOVER = 0 ),\nINPUT { KEYS ( START = \"Return\" ), },\n"},
         {"nested.txt", "A { B { C { D ( X = 1.0 ) } } E }\n"},
     };
     for (const auto& text : texts) {

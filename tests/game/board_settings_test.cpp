@@ -81,8 +81,7 @@ TEST(ScreenModeFromDipTest, BitsFiveToSevenPickTheWideMode) {
         uint8_t dip;
         int32_t mode;
         uint32_t width;
-    } const cases[] = {{0x60, 7, 800}, {0x61, 7, 800}, {0x7F, 7, 800},
-                       {0x20, 1, 640}, {0xE0, 1, 640}, {0x00, 1, 640}};
+    } const cases[] = {{0x60, 7, 800}, {0x61, 7, 800}, {0x7F, 7, 800}, {0x20, 1, 640}, {0xE0, 1, 640}, {0x00, 1, 640}};
     for (const auto& c : cases) {
         int32_t mode = 0;
         uint32_t width = 0;

@@ -46,7 +46,7 @@ TEST_F(FrameTimerTest, ShortFrameWaitsForMinimumAndEndsOnTickBoundary) {
 }
 
 TEST_F(FrameTimerTest, LongFrameCountsWholeTicksAndNextFrameStartsOnTheTick) {
-    int64_t mark0 = g_FakeUsec - 10;  // the creation reading
+    int64_t mark0 = g_FakeUsec - 10;       // the creation reading
     g_FakeUsec = mark0 + 72 * kTick / 10;  // 7.2 ticks
     AppWaitFrame();
     EXPECT_EQ(AppGetFrameTickCount(), 7);

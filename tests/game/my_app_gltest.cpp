@@ -62,8 +62,8 @@ public:
             s.pads = AppGetPad(0) && AppGetPad(1);
             s.padAssign = KoPadServerGet() && KoPadServerGet()->GetAssignTree();
             char* path = nullptr;
-            s.assigns = KoFileServerGetPath(&path, "data+", "x.bnk") > 0 && path &&
-                        std::string(path) == "../fs/test/x.bnk";
+            s.assigns =
+                KoFileServerGetPath(&path, "data+", "x.bnk") > 0 && path && std::string(path) == "../fs/test/x.bnk";
             if (path) KoHeapFree(path, 0);
             s.sigintHandled = HandlerIs(SIGINT, AppOnSignal);
             s.sigtermHandled = HandlerIs(SIGTERM, AppOnSignal);

@@ -28,8 +28,8 @@ bool Xvfb::Start(int width, int height, int depth) {
     }
     std::string fdText = std::to_string(fds[1]);
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fdText, "-screen", "0", screen,
-                                     "-nolisten", "tcp", "-noreset", "+extension", "GLX"};
+    std::vector<std::string> args = {"Xvfb",      "-displayfd", fdText,     "-screen",    "0",  screen,
+                                     "-nolisten", "tcp",        "-noreset", "+extension", "GLX"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
