@@ -406,7 +406,7 @@ TEST_F(EepromTest, SmbusTransferKinds) {
     EXPECT_EQ(image[0x03A2], 0xA3);
     EXPECT_EQ(image[0x0305], 0xA3);
 
-    // Reads after a repeated start: requested as specified, which this chip
+    // Reads after a repeated start: requested by the driver, which this chip
     // leaves unanswered, so each reports the transfer layer's -6.
     chip.ResetCounters();
     EXPECT_EQ(amEepromSmbusReadByteData(fd, 0x04, &byte), AM_EEPROM_ERROR_SMBUS);
