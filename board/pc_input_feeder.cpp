@@ -4,6 +4,7 @@
 #include "board/gun_map.h"
 #include "framework/ko_keyboard.h"
 #include "framework/ko_mouse.h"
+#include "framework/ko_print.h"
 #include "platform/baseboard_device.h"
 #include "platform/software_baseboard.h"
 
@@ -27,8 +28,19 @@ struct Feeder {
 };
 
 Feeder* g_Feeder = nullptr;
+PlatformPcKeyNames g_KeyNames;
 
-int KeyOf(Display* display, KeySym symbol) { return display ? XKeysymToKeycode(display, symbol) : 0; }
+// The key code of a named key, or of the default name when X does not know
+// the name.
+int KeyOf(Display* display, const std::string& name, const char* fallback) {
+    if (!display) return 0;
+    KeySym symbol = XStringToKeysym(name.c_str());
+    if (symbol == NoSymbol) {
+        KoPrintWarning("unknown key name \"%s\"; using \"%s\".", name.c_str(), fallback);
+        symbol = XStringToKeysym(fallback);
+    }
+    return XKeysymToKeycode(display, symbol);
+}
 
 // Whether the pointer is in the game's window now. Motion events stop at
 // the window's edge, so leaving it is asked of the X server.
@@ -89,6 +101,8 @@ PlatformJvsNodeInputs PcInputMakeNodeInputs(const PcInputControls& controls, con
     return inputs;
 }
 
+void PcInputFeederSetKeyNames(const PlatformPcKeyNames& names) { g_KeyNames = names; }
+
 int PcInputFeederCreate() {
     if (g_Feeder) return 0;
     g_Feeder = new Feeder;
@@ -104,8 +118,15 @@ int PcInputFeederCreate() {
         g_Feeder->keyboard = nullptr;
     }
     Display* display = KoKeyboardServerGetDisplay();
-    g_Feeder->keys = {KeyOf(display, XK_z), KeyOf(display, XK_x), KeyOf(display, XK_Return), KeyOf(display, XK_5),
-                      KeyOf(display, XK_6), KeyOf(display, XK_9), KeyOf(display, XK_0)};
+    const PlatformPcKeyNames defaults;
+    const PlatformPcKeyNames& names = g_KeyNames;
+    g_Feeder->keys = {KeyOf(display, names.pedalLeft, defaults.pedalLeft.c_str()),
+                      KeyOf(display, names.pedalRight, defaults.pedalRight.c_str()),
+                      KeyOf(display, names.start, defaults.start.c_str()),
+                      KeyOf(display, names.coin1, defaults.coin1.c_str()),
+                      KeyOf(display, names.coin2, defaults.coin2.c_str()),
+                      KeyOf(display, names.service, defaults.service.c_str()),
+                      KeyOf(display, names.test, defaults.test.c_str())};
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/board_settings.h"
 #include "platform/jvs_bus_sim.h"
 
 // Player 1's cabinet controls on a PC: each frame the game's own window
@@ -11,6 +12,7 @@
 // for the rest:
 //   left button            GUN TRIGGER
 //   right button           SCREEN IN (gun off the screen), as is leaving the window
+// and keys (defaults; the board settings can name others):
 //   Z / X                  PEDAL LEFT / PEDAL RIGHT
 //   Return                 START
 //   5 / 6                  COIN 1 / COIN 2 (one coin per press)
@@ -39,6 +41,10 @@ struct PcInputControls {
 // and the previous coin counters plus this frame's coins (14-bit counters).
 PlatformJvsNodeInputs PcInputMakeNodeInputs(const PcInputControls& controls, const PlatformJvsNodeInputs& previous,
                                             const uint16_t* calibration, int32_t screenWidth, int32_t screenHeight);
+
+// The keys the next PcInputFeederCreate uses, as X key symbol names; a name
+// X does not know keeps that control's default key, with a warning.
+void PcInputFeederSetKeyNames(const PlatformPcKeyNames& names);
 
 // Makes the feeder with its mouse and keyboard clients (after the servers
 // exist); 1, or 0 when it exists already.

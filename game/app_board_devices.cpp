@@ -27,8 +27,16 @@ void AppInstallBoardDevices(const PlatformBoardSettings& settings) {
         PlatformSoftwareBaseboardSettings board;
         board.driverVersion = settings.driverVersion;
         board.sramPath = kSramPath;
-        board.jvsNodeCount = 1;
-        g_Baseboard = std::make_unique<PlatformSoftwareBaseboard>(board);
+        board.jvsNodeCount = settings.jvsNodeCount;
+        auto software = std::make_unique<PlatformSoftwareBaseboard>(board);
+        if (!settings.jvsNodeIdentification.empty()) {
+            for (int node = 0; node < settings.jvsNodeCount; ++node) {
+                PlatformJvsNodeDescription description;
+                description.identification = settings.jvsNodeIdentification;
+                software->JvsBus().SetNodeDescription(node, description);
+            }
+        }
+        g_Baseboard = std::move(software);
     }
     PlatformSetBaseboardDevice(g_Baseboard.get());
 

@@ -30,6 +30,11 @@ void ReadFlag(KoPropertyNode* board, const char* name, bool* flag) {
     if (ReadInt(board, name, &value)) *flag = value != 0;
 }
 
+// Reads a text property when present.
+void ReadText(KoPropertyNode* board, const char* name, std::string* text) {
+    if (board->HasProperty(name)) *text = board->GetProperty(name)->GetText();
+}
+
 void ApplySettings(KoPropertyNode* board, PlatformBoardSettings* settings) {
     if (board->HasProperty("SYSTEM_ROOT")) {
         const char* root = board->GetProperty("SYSTEM_ROOT")->GetText();
@@ -53,6 +58,22 @@ void ApplySettings(KoPropertyNode* board, PlatformBoardSettings* settings) {
         }
     }
     if (ReadInt(board, "DRIVER_VERSION", &value)) settings->driverVersion = static_cast<uint32_t>(value);
+    if (ReadInt(board, "JVS_NODES", &value)) {
+        if (value >= 0 && value <= 3) {
+            settings->jvsNodeCount = value;
+        } else {
+            KoPrintWarning("board settings: JVS_NODES must be 0 to 3; using 1.");
+        }
+    }
+    ReadText(board, "JVS_NODE_ID", &settings->jvsNodeIdentification);
+    PlatformPcKeyNames& keys = settings->keys;
+    ReadText(board, "KEY_PEDAL_LEFT", &keys.pedalLeft);
+    ReadText(board, "KEY_PEDAL_RIGHT", &keys.pedalRight);
+    ReadText(board, "KEY_START", &keys.start);
+    ReadText(board, "KEY_COIN1", &keys.coin1);
+    ReadText(board, "KEY_COIN2", &keys.coin2);
+    ReadText(board, "KEY_SERVICE", &keys.service);
+    ReadText(board, "KEY_TEST", &keys.test);
 }
 
 }  // namespace

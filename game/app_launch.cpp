@@ -4,6 +4,7 @@
 
 #include "board/backup_mgr.h"
 #include "board/board_io.h"
+#include "board/pc_input_feeder.h"
 #include "board/system_io.h"
 #include "framework/ko_pad.h"
 #include "framework/ko_print.h"
@@ -60,6 +61,7 @@ int AppRunGame(int argc, char** argv) {
     PlatformSetSystemRoot(settings.systemRoot);
     AppInstallBoardDevices(settings);
     KoPadServerSetJoystickSource(settings.realJoysticks ? PlatformRealJoystickSource() : nullptr);
+    PcInputFeederSetKeyNames(settings.keys);
 
     xgLoadGLExtensions(0);
     g_SystemReady = 0;

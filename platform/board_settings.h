@@ -3,6 +3,18 @@
 #include <cstdint>
 #include <string>
 
+// Keys of the cabinet controls on a PC, as X key symbol names
+// ("Return", "z", "5", ...).
+struct PlatformPcKeyNames {
+    std::string pedalLeft = "z";
+    std::string pedalRight = "x";
+    std::string start = "Return";
+    std::string coin1 = "5";
+    std::string coin2 = "6";
+    std::string service = "9";
+    std::string test = "0";
+};
+
 // The software board's settings, read once by the launch from
 // "../nvram/board.def" and handed to the layers that use them. Every field
 // keeps its default when the file or the key is missing.
@@ -28,4 +40,10 @@ struct PlatformBoardSettings {
     // The I2C EEPROM "/dev/i2c/0". Off: the software EEPROM. Never on outside
     // a cabinet: address 0x57 is often a memory module's EEPROM on a PC.
     bool realEeprom = false;
+    // The software baseboard's JVS bus: 0 to 3 I/O nodes, and the
+    // identification text they report (empty: the built-in one).
+    int jvsNodeCount = 1;
+    std::string jvsNodeIdentification;
+    // The keys that stand for the cabinet's controls.
+    PlatformPcKeyNames keys;
 };

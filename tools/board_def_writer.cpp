@@ -38,6 +38,14 @@ std::string ToolSampleBoardDefText() {
     SetInt(board, "REAL_CHIPSET_PORTS", 0, "1: the chipset's DIP-switch ports through iopl (cabinet only)");
     SetInt(board, "REAL_EEPROM", 0, "1: the I2C EEPROM /dev/i2c/0 (cabinet only)");
     SetInt(board, "DRIVER_VERSION", 16777216, "software baseboard driver version: 16777216 = 0x1000000");
+    SetInt(board, "JVS_NODES", 1, "I/O nodes on the software JVS bus, 0 to 3");
+    SetString(board, "KEY_PEDAL_LEFT", "z", "keys of the cabinet controls (X key names)");
+    SetString(board, "KEY_PEDAL_RIGHT", "x", "");
+    SetString(board, "KEY_START", "Return", "");
+    SetString(board, "KEY_COIN1", "5", "");
+    SetString(board, "KEY_COIN2", "6", "");
+    SetString(board, "KEY_SERVICE", "9", "");
+    SetString(board, "KEY_TEST", "0", "");
     MlString text = KoPropertyTree::Write(&tree, true);
     return text.GetText();
 }

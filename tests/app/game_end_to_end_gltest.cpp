@@ -52,7 +52,7 @@ protected:
 
     // Runs the game, inserts coins with the coin-1 key, then ends it with
     // SIGTERM or with the TEST key.
-    void PlayAndInsertCoins(int coins, bool quitWithTest = false) {
+    void PlayAndInsertCoins(int coins, bool quitWithTest = false, KeySym coinKey = XK_5, KeySym testKey = XK_0) {
         testkit::ChildProcess game;
         ASSERT_TRUE(game.Start(GAME_EXECUTABLE, {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
         Window window = 0;
@@ -71,10 +71,10 @@ protected:
         XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
         XSync(display_, False);
         usleep(200000);
-        for (int i = 0; i < coins; ++i) PressKey(XK_5);
+        for (int i = 0; i < coins; ++i) PressKey(coinKey);
         usleep(500000);
         if (quitWithTest) {
-            PressKey(XK_0);
+            PressKey(testKey);
         } else {
             ASSERT_TRUE(game.Signal(SIGTERM));
         }
@@ -114,8 +114,12 @@ TEST_F(GameEndToEndTest, CoinsBecomeCreditsThatSurviveTerminationAndRestart) {
     EXPECT_EQ(record.bookkeeping.coin[0], 3u);
     EXPECT_GE(record.bookkeeping.totalCredits, 1u);
 
-    // The second run ends with the cabinet's TEST switch.
-    PlayAndInsertCoins(2, true);
+    // The second run takes its coin and TEST keys from the board settings and
+    // ends with the TEST switch.
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                       "\", DIP_SWITCHES = 96, KEY_COIN1 = \"c\", KEY_TEST = \"t\" ),\n"));
+    PlayAndInsertCoins(2, true, XK_c, XK_t);
     ASSERT_TRUE(ReadCreditRecord(&record)) << Log();
     EXPECT_EQ(record.bookkeeping.totalCoins, 5u) << Log();
     EXPECT_TRUE(testkit::FileExists(dirs_.Root() + "/tmp/dizereve/test"));

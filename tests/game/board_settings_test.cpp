@@ -49,6 +49,27 @@ TEST(BoardSettingsTest, ReadsKeysAndFallsBackToDefaults) {
     KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);
 }
 
+TEST(BoardSettingsTest, NodesAndKeysAreRead) {
+    testkit::TempDirs dirs;
+    std::string path = dirs.Nvram() + "/board.def";
+    ASSERT_TRUE(testkit::WriteFile(
+        path, "BOARD ( JVS_NODES = 2, JVS_NODE_ID = \"X;Y\", KEY_START = \"s\", KEY_TEST = \"F12\" ),\n"));
+    PlatformBoardSettings settings;
+    EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings));
+    EXPECT_EQ(settings.jvsNodeCount, 2);
+    EXPECT_EQ(settings.jvsNodeIdentification, "X;Y");
+    EXPECT_EQ(settings.keys.start, "s");
+    EXPECT_EQ(settings.keys.test, "F12");
+    EXPECT_EQ(settings.keys.coin1, "5");  // not named: the default
+
+    KoDebugSetOutput(0);
+    ASSERT_TRUE(testkit::WriteFile(path, "BOARD ( JVS_NODES = 4 ),\n"));
+    PlatformBoardSettings refused;
+    EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &refused));
+    EXPECT_EQ(refused.jvsNodeCount, 1);
+    KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);
+}
+
 TEST(BoardSettingsTest, TheSampleFileReadsBackAndIsNotOverwritten) {
     testkit::TempDirs dirs;
     std::string path = dirs.Nvram() + "/board.def";
@@ -58,6 +79,9 @@ TEST(BoardSettingsTest, TheSampleFileReadsBackAndIsNotOverwritten) {
     EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings));
     EXPECT_EQ(settings.systemRoot, "/");
     EXPECT_FALSE(settings.displayTakeover);
+    EXPECT_EQ(settings.jvsNodeCount, 1);
+    EXPECT_EQ(settings.keys.start, "Return");
+    EXPECT_EQ(settings.keys.coin1, "5");
     // The sample turns on only the joysticks and sets the 1280x768 DIP byte.
     EXPECT_TRUE(settings.realJoysticks);
     EXPECT_FALSE(settings.realBaseboard);
