@@ -1,4 +1,5 @@
 #include "board/am_misc.h"
+#include "platform/monotonic_clock.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -175,11 +176,7 @@ void amMiscDumpHexSimple(const char* title, const void* data, size_t count) {
 
 namespace {
 
-int64_t SystemNow(void*) {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
+int64_t SystemNow(void*) { return PlatformMonotonicUsec(); }
 
 void SystemSleep(void*, int64_t usec) {
     if (usec <= 0) return;

@@ -1,7 +1,7 @@
 #include "board/bc_lib.h"
+#include "platform/monotonic_clock.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -147,8 +147,7 @@ void bcSetClock(BcClockFunction clock) { g_Clock.store(clock); }
 int64_t bcNowMicroseconds() {
     BcClockFunction clock = g_Clock.load();
     if (clock != nullptr) return clock();
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return PlatformMonotonicUsec();
 }
 
 int64_t bcElapsedMicroseconds(int64_t start) {

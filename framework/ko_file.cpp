@@ -143,17 +143,20 @@ int32_t KoFileServer::Assign(const char* name, int32_t type, const char* hostPat
     return 1;
 }
 
-int32_t KoFileServer::Unassign(const char* name) {
+KoFileAssign** KoFileServer::FindNamedAssignLink(const char* name, bool reportMissing) {
     char stored[KOFS_ASSIGN_NAME_MAX + 1];
     if (!name || !MakeAssignName(stored, name)) {
         KoPrintWarning("assign letter is too long.");
-        return 0;
+        return nullptr;
     }
     KoFileAssign** link = FindAssignLink(stored);
-    if (!link) {
-        KoPrintWarning("assign is not found.");
-        return 0;
-    }
+    if (!link && reportMissing) KoPrintWarning("assign is not found.");
+    return link;
+}
+
+int32_t KoFileServer::Unassign(const char* name) {
+    KoFileAssign** link = FindNamedAssignLink(name, true);
+    if (!link) return 0;
     KoFileAssign* assign = *link;
     *link = assign->next;
     KoPrintWarning("unassigned: %s as %s.", assign->name, assign->hostPath);
@@ -162,56 +165,29 @@ int32_t KoFileServer::Unassign(const char* name) {
 }
 
 int32_t KoFileServer::VolumeChange(const char* name) {
-    char stored[KOFS_ASSIGN_NAME_MAX + 1];
-    if (!name || !MakeAssignName(stored, name)) {
-        KoPrintWarning("assign letter is too long.");
-        return 0;
-    }
-    KoFileAssign** link = FindAssignLink(stored);
-    if (!link) {
-        KoPrintWarning("assign is not found.");
-        return 0;
-    }
+    KoFileAssign** link = FindNamedAssignLink(name, true);
+    if (!link) return 0;
     if ((*link)->mode == KOFS_MODE_ROFS) KoPrintWarning("KoFileServer::VolumeChange(): ROFS is not support yet...");
     return 1;
 }
 
-int32_t KoFileServer::DirectoryGet(const char* name) {
-    char stored[KOFS_ASSIGN_NAME_MAX + 1];
-    if (!name || !MakeAssignName(stored, name)) {
-        KoPrintWarning("assign letter is too long.");
-        return 0;
-    }
-    KoFileAssign** link = FindAssignLink(stored);
-    if (!link) {
-        KoPrintWarning("assign is not found.");
-        return 0;
-    }
+int32_t KoFileServer::RofsDirectory(const char* name, const char* notRofsMessage, const char* unsupportedMessage) {
+    KoFileAssign** link = FindNamedAssignLink(name, true);
+    if (!link) return 0;
     if ((*link)->mode != KOFS_MODE_ROFS) {
-        KoPrintWarning("not rofs letter..");
+        KoPrintWarning("%s", notRofsMessage);
         return 0;
     }
-    KoPrintWarning("KoFileServer::DirectoryGet(): ROFS is not support yet...");
+    KoPrintWarning("%s", unsupportedMessage);
     return 1;
 }
 
+int32_t KoFileServer::DirectoryGet(const char* name) {
+    return RofsDirectory(name, "not rofs letter..", "KoFileServer::DirectoryGet(): ROFS is not support yet...");
+}
+
 int32_t KoFileServer::DirectorySet(const char* name) {
-    char stored[KOFS_ASSIGN_NAME_MAX + 1];
-    if (!name || !MakeAssignName(stored, name)) {
-        KoPrintWarning("assign letter is too long.");
-        return 0;
-    }
-    KoFileAssign** link = FindAssignLink(stored);
-    if (!link) {
-        KoPrintWarning("assign is not found.");
-        return 0;
-    }
-    if ((*link)->mode != KOFS_MODE_ROFS) {
-        KoPrintWarning("not rofs letter.");
-        return 0;
-    }
-    KoPrintWarning("KoFileServer::DirectorySet(): ROFS is not support yet...");
-    return 1;
+    return RofsDirectory(name, "not rofs letter.", "KoFileServer::DirectorySet(): ROFS is not support yet...");
 }
 
 int32_t KoFileServer::SetDirectoryName(const char* text) {
@@ -221,12 +197,7 @@ int32_t KoFileServer::SetDirectoryName(const char* text) {
 }
 
 int32_t KoFileServer::GetMode(const char* name) {
-    char stored[KOFS_ASSIGN_NAME_MAX + 1];
-    if (!name || !MakeAssignName(stored, name)) {
-        KoPrintWarning("assign letter is too long.");
-        return 0;
-    }
-    KoFileAssign** link = FindAssignLink(stored);
+    KoFileAssign** link = FindNamedAssignLink(name, false);
     return link ? (*link)->mode : 0;
 }
 

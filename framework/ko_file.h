@@ -93,6 +93,13 @@ public:
 
 private:
     KoFileAssign** FindAssignLink(const char* storedName);
+    // The link of the assign a caller names ("data+" or "data"); null after
+    // "assign letter is too long." for a bad name, or (reportMissing) after
+    // "assign is not found." for an unknown one.
+    KoFileAssign** FindNamedAssignLink(const char* name, bool reportMissing);
+    // DirectoryGet and DirectorySet: 1 for a known assign of mode 2, which
+    // is only reported as not supported.
+    int32_t RofsDirectory(const char* name, const char* notRofsMessage, const char* unsupportedMessage);
     void FreeAssign(KoFileAssign* assign, const char* rofsMessage);
 
     KoFileDevice* m_FirstDevice;

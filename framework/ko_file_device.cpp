@@ -248,13 +248,11 @@ int32_t KoFileDevice::RunOpen(bool sync) {
         case 0:
             if (m_Size >= 0) return 1;
             if (!m_Opened) {
-                return PushOrFail(1, sync ? &KoFileDevice::_execSyncReadOpenLow : &KoFileDevice::_execReadOpenLow,
-                                  m_Frame.args);
+                return PushReadOpen(1, sync);
             }
             [[fallthrough]];
         case 1:
-            return PushOrFail(2, sync ? &KoFileDevice::_execSyncGetSizeLow : &KoFileDevice::_execGetSizeLow,
-                              m_Frame.args);
+            return PushGetSize(2, sync);
         case 2:
             return 1;
         default:
@@ -262,25 +260,41 @@ int32_t KoFileDevice::RunOpen(bool sync) {
     }
 }
 
+int32_t KoFileDevice::PushReadOpen(int32_t resumeStep, bool sync) {
+    return PushOrFail(resumeStep, sync ? &KoFileDevice::_execSyncReadOpenLow : &KoFileDevice::_execReadOpenLow,
+                      m_Frame.args);
+}
+
+int32_t KoFileDevice::PushGetSize(int32_t resumeStep, bool sync) {
+    return PushOrFail(resumeStep, sync ? &KoFileDevice::_execSyncGetSizeLow : &KoFileDevice::_execGetSizeLow,
+                      m_Frame.args);
+}
+
+int32_t KoFileDevice::PushSeek(int32_t resumeStep, bool sync) {
+    return PushOrFail(resumeStep, sync ? &KoFileDevice::_execSyncSeekLow : &KoFileDevice::_execSeekLow, m_Frame.args);
+}
+
+int32_t KoFileDevice::PushRead(int32_t resumeStep, bool sync) {
+    return PushOrFail(resumeStep, sync ? &KoFileDevice::_execSyncReadLow : &KoFileDevice::_execReadLow, m_Frame.args);
+}
+
 int32_t KoFileDevice::RunRead(bool sync) {
     switch (m_Frame.step) {
         case 0:
             if (!m_Opened) {
-                return PushOrFail(1, sync ? &KoFileDevice::_execSyncReadOpenLow : &KoFileDevice::_execReadOpenLow,
-                                  m_Frame.args);
+                return PushReadOpen(1, sync);
             }
             [[fallthrough]];
         case 1:
             if (m_Size < 0) {
-                return PushOrFail(2, sync ? &KoFileDevice::_execSyncGetSizeLow : &KoFileDevice::_execGetSizeLow,
-                                  m_Frame.args);
+                return PushGetSize(2, sync);
             }
             [[fallthrough]];
         case 2:
             if (!CheckRange()) return 1;
-            return PushOrFail(3, sync ? &KoFileDevice::_execSyncSeekLow : &KoFileDevice::_execSeekLow, m_Frame.args);
+            return PushSeek(3, sync);
         case 3:
-            return PushOrFail(4, sync ? &KoFileDevice::_execSyncReadLow : &KoFileDevice::_execReadLow, m_Frame.args);
+            return PushRead(4, sync);
         case 4:
             return 1;
         default:
@@ -292,14 +306,12 @@ int32_t KoFileDevice::RunLoad(bool sync) {
     switch (m_Frame.step) {
         case 0:
             if (!m_Opened) {
-                return PushOrFail(1, sync ? &KoFileDevice::_execSyncReadOpenLow : &KoFileDevice::_execReadOpenLow,
-                                  m_Frame.args);
+                return PushReadOpen(1, sync);
             }
             [[fallthrough]];
         case 1:
             if (m_Size < 0) {
-                return PushOrFail(2, sync ? &KoFileDevice::_execSyncGetSizeLow : &KoFileDevice::_execGetSizeLow,
-                                  m_Frame.args);
+                return PushGetSize(2, sync);
             }
             [[fallthrough]];
         case 2: {
@@ -315,10 +327,10 @@ int32_t KoFileDevice::RunLoad(bool sync) {
             }
             m_Buffer[m_Size] = 0;
             m_Frame.args.buffer = m_Buffer;
-            return PushOrFail(3, sync ? &KoFileDevice::_execSyncSeekLow : &KoFileDevice::_execSeekLow, m_Frame.args);
+            return PushSeek(3, sync);
         }
         case 3:
-            return PushOrFail(4, sync ? &KoFileDevice::_execSyncReadLow : &KoFileDevice::_execReadLow, m_Frame.args);
+            return PushRead(4, sync);
         case 4:
             if (!sync) Close();
             return 1;

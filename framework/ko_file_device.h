@@ -177,6 +177,12 @@ private:
     int32_t RunWrite(bool sync);
     // Stores the step to resume at and pushes; on refusal fails the request.
     int32_t PushOrFail(int32_t resumeStep, KoFileOperation operation, const KoFileArgs& args);
+    // PushOrFail of one low-level step with the frame's arguments, in its
+    // waiting (sync) or non-waiting form.
+    int32_t PushReadOpen(int32_t resumeStep, bool sync);
+    int32_t PushGetSize(int32_t resumeStep, bool sync);
+    int32_t PushSeek(int32_t resumeStep, bool sync);
+    int32_t PushRead(int32_t resumeStep, bool sync);
     // Range check of a read or load; 0 after failing the request.
     int32_t CheckRange();
     void FreeBuffer();

@@ -238,16 +238,19 @@ void KoTaskSystem::Visit(ApTask* task, const PhaseRule& rule) {
     task->m_Flags &= ~rule.guard;
 }
 
-void KoTaskSystem::Reap() {
+void KoTaskSystem::ReapRoots(void (KoTaskSystem::*reapTask)(ApTask*)) {
     m_VisitCount = 0;
     m_Phase = KO_TASK_PHASE_REAP;
+    // The next root is read first: the reap may delete the current one.
     for (ApTask* root = m_FirstRoot; root;) {
         ApTask* next = root->m_Next;
-        ReapTask(root);
+        (this->*reapTask)(root);
         root = next;
     }
     m_Phase = KO_TASK_PHASE_IDLE;
 }
+
+void KoTaskSystem::Reap() { ReapRoots(&KoTaskSystem::ReapTask); }
 
 void KoTaskSystem::ReapTask(ApTask* task) {
     ++m_VisitCount;
@@ -275,16 +278,7 @@ void KoTaskSystem::DestroySubtree(ApTask* task) {
     delete task;
 }
 
-void KoTaskSystem::ReapDeletable() {
-    m_VisitCount = 0;
-    m_Phase = KO_TASK_PHASE_REAP;
-    for (ApTask* root = m_FirstRoot; root;) {
-        ApTask* next = root->m_Next;
-        ReapDeletableTask(root);
-        root = next;
-    }
-    m_Phase = KO_TASK_PHASE_IDLE;
-}
+void KoTaskSystem::ReapDeletable() { ReapRoots(&KoTaskSystem::ReapDeletableTask); }
 
 void KoTaskSystem::ReapDeletableTask(ApTask* task) {
     ++m_VisitCount;

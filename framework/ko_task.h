@@ -158,6 +158,8 @@ private:
     void RunPhase(uint32_t phase, const PhaseRule& rule);
     void WalkList(ApTask* task, const PhaseRule& rule);
     void Visit(ApTask* task, const PhaseRule& rule);
+    // A reap pass (phase 5) over the root list with one of the two walks.
+    void ReapRoots(void (KoTaskSystem::*reapTask)(ApTask*));
     void ReapTask(ApTask* task);
     void DestroySubtree(ApTask* task);
     void ReapDeletableTask(ApTask* task);

@@ -1,4 +1,5 @@
 #include "platform/software_eeprom.h"
+#include "platform/monotonic_clock.h"
 #include "platform/image_file.h"
 
 #include <cerrno>
@@ -17,12 +18,6 @@ constexpr size_t TRANSFER_LOG_LIMIT = 4096;
 int Fail(int error) {
     errno = error;
     return -1;
-}
-
-int64_t MonotonicMicroseconds() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 // The adapter capability a transfer kind needs; 0 for kinds it never offers.
@@ -67,7 +62,7 @@ bool PlatformSoftwareEeprom::OpenImageLocked() {
 }
 
 int64_t PlatformSoftwareEeprom::NowLocked() const {
-    return m_Settings.clock ? m_Settings.clock(m_Settings.clockUser) : MonotonicMicroseconds();
+    return m_Settings.clock ? m_Settings.clock(m_Settings.clockUser) : PlatformMonotonicUsec();
 }
 
 int PlatformSoftwareEeprom::Open(const char* path, int /*flags*/) {
