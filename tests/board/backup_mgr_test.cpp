@@ -9,7 +9,7 @@
 #include "board/backup_mgr.h"
 #include "board/credit_mgr.h"
 #include "framework/ko_timer.h"
-#include "tests/board/backup_fixture.h"
+#include "tests/support/backup_board.h"
 #include "tests/board/board_io_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "board/am_eeprom.h"
 #include "board/am_misc.h"
 #include "platform/software_eeprom.h"
-#include "tests/board/backup_fixture.h"
+#include "tests/support/backup_board.h"
 #include "tests/support/temp_dirs.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "board/am_backup.h"
 #include "board/am_eeprom.h"
 #include "board/am_sysdata.h"
-#include "tests/board/backup_fixture.h"
+#include "tests/support/backup_board.h"
 #include "tests/support/temp_dirs.h"
 
 namespace {

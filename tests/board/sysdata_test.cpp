@@ -7,7 +7,7 @@
 #include "board/am_credit.h"
 #include "board/am_misc.h"
 #include "board/am_sysdata.h"
-#include "tests/board/backup_fixture.h"
+#include "tests/support/backup_board.h"
 #include "tests/support/temp_dirs.h"
 
 namespace {
