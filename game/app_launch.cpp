@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "board/backup_mgr.h"
-#include "board/board_io.h"
-#include "board/pc_input_feeder.h"
-#include "board/system_io.h"
+#include "game/machine/backup_mgr.h"
+#include "game/machine/board_io.h"
+#include "game/machine/pc_input_feeder.h"
+#include "game/machine/system_io.h"
 #include "framework/ko_pad.h"
 #include "framework/ko_print.h"
 #include "game/app_board_devices.h"

@@ -1,6 +1,6 @@
 #include "game/lamp.h"
 
-#include "board/system_io.h"
+#include "game/machine/system_io.h"
 
 namespace {
 

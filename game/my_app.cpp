@@ -2,12 +2,12 @@
 
 #include <csignal>
 
-#include "board/backup_mgr.h"
-#include "board/board_io.h"
-#include "board/credit_mgr.h"
-#include "board/pc_input_feeder.h"
-#include "board/swap_reclaim.h"
-#include "board/system_io.h"
+#include "game/machine/backup_mgr.h"
+#include "game/machine/board_io.h"
+#include "game/machine/credit_mgr.h"
+#include "game/machine/pc_input_feeder.h"
+#include "game/machine/swap_reclaim.h"
+#include "game/machine/system_io.h"
 #include "framework/ko_file.h"
 #include "framework/ko_heap.h"
 #include "framework/ko_pad.h"

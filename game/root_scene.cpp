@@ -1,7 +1,7 @@
 #include "game/root_scene.h"
 
-#include "board/backup_mgr.h"
-#include "board/system_io.h"
+#include "game/machine/backup_mgr.h"
+#include "game/machine/system_io.h"
 
 #include "framework/ko_print.h"
 #include "game/app_launch.h"

@@ -1,7 +1,7 @@
 #include "game/system_scenes.h"
 
-#include "board/backup_mgr.h"
-#include "board/system_io.h"
+#include "game/machine/backup_mgr.h"
+#include "game/machine/system_io.h"
 
 #include <string>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "board/system_io.h"
+#include "game/machine/system_io.h"
 #include "game/lamp.h"
 
 namespace {

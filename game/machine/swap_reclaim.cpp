@@ -1,4 +1,4 @@
-#include "board/swap_reclaim.h"
+#include "game/machine/swap_reclaim.h"
 
 #include <new>
 

@@ -6,8 +6,8 @@
 #include "board/am_backup.h"
 #include "board/am_credit.h"
 #include "board/am_sysdata.h"
-#include "board/board_io.h"
-#include "tests/board/board_io_fixture.h"
+#include "game/machine/board_io.h"
+#include "tests/game/machine/board_io_fixture.h"
 
 namespace {
 

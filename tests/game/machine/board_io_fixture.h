@@ -13,8 +13,8 @@
 
 #include "board/am_credit.h"
 #include "board/am_misc.h"
-#include "board/board_io.h"
-#include "board/system_io.h"
+#include "game/machine/board_io.h"
+#include "game/machine/system_io.h"
 #include "game/app_launch.h"
 #include "platform/chipset_ports.h"
 #include "platform/i2c_device.h"

@@ -1,4 +1,4 @@
-#include "board/backup_mgr.h"
+#include "game/machine/backup_mgr.h"
 
 #include <csignal>
 #include <cstring>
@@ -6,10 +6,10 @@
 #include "board/am_backup.h"
 #include "board/am_credit.h"
 #include "board/am_sysdata.h"
-#include "board/board_io.h"
-#include "board/credit_mgr.h"
-#include "board/gun_map.h"
-#include "board/system_io.h"
+#include "game/machine/board_io.h"
+#include "game/machine/credit_mgr.h"
+#include "game/machine/gun_map.h"
+#include "game/machine/system_io.h"
 #include "framework/ko_print.h"
 #include "framework/ko_timer.h"
 #include "game/app_launch.h"

@@ -1,4 +1,4 @@
-#include "board/board_io.h"
+#include "game/machine/board_io.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,10 +6,10 @@
 #include "board/am_backup.h"
 #include "board/am_credit.h"
 #include "board/am_sysdata.h"
-#include "board/backup_mgr.h"
-#include "board/credit_mgr.h"
+#include "game/machine/backup_mgr.h"
+#include "game/machine/credit_mgr.h"
 #include "framework/ko_timer.h"
-#include "tests/board/board_io_fixture.h"
+#include "tests/game/machine/board_io_fixture.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "board/gun_map.h"
-#include "board/pc_input_feeder.h"
+#include "game/machine/gun_map.h"
+#include "game/machine/pc_input_feeder.h"
 #include "platform/baseboard_device.h"
 #include "tests/support/software_board.h"
 #include "tests/support/temp_dirs.h"

@@ -1,4 +1,4 @@
-#include "board/log_buffer.h"
+#include "game/machine/log_buffer.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "board/log_buffer.h"
+#include "game/machine/log_buffer.h"
 #include "tests/support/temp_dirs.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "board/pc_input_feeder.h"
+#include "game/machine/pc_input_feeder.h"
 
-#include "board/backup_mgr.h"
-#include "board/gun_map.h"
+#include "game/machine/backup_mgr.h"
+#include "game/machine/gun_map.h"
 #include "framework/ko_keyboard.h"
 #include "framework/ko_mouse.h"
 #include "framework/ko_print.h"

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "board/backup_mgr.h"
-#include "board/board_io.h"
-#include "board/system_io.h"
-#include "tests/board/board_io_fixture.h"
+#include "game/machine/backup_mgr.h"
+#include "game/machine/board_io.h"
+#include "game/machine/system_io.h"
+#include "tests/game/machine/board_io_fixture.h"
 
 namespace {
 

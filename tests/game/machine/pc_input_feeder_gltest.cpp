@@ -3,9 +3,9 @@
 #include <functional>
 #include <map>
 
-#include "board/backup_mgr.h"
-#include "board/gun_map.h"
-#include "board/pc_input_feeder.h"
+#include "game/machine/backup_mgr.h"
+#include "game/machine/gun_map.h"
+#include "game/machine/pc_input_feeder.h"
 #include "tests/framework/loop_app.h"
 #include "tests/support/software_board.h"
 #include "tests/support/temp_dirs.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "board/swap_reclaim.h"
+#include "game/machine/swap_reclaim.h"
 #include "platform/kswap.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "board/gun_map.h"
-#include "board/backup_mgr.h"
+#include "game/machine/gun_map.h"
+#include "game/machine/backup_mgr.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "board/gun_map.h"
+#include "game/machine/gun_map.h"
 
 #include <cstdlib>
 
-#include "board/backup_mgr.h"
+#include "game/machine/backup_mgr.h"
 
 namespace {
 

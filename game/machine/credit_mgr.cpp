@@ -1,12 +1,12 @@
-#include "board/credit_mgr.h"
+#include "game/machine/credit_mgr.h"
 
 #include <cctype>
 #include <cstring>
 
 #include "board/am_credit.h"
-#include "board/backup_mgr.h"
-#include "board/board_io.h"
-#include "board/system_io.h"
+#include "game/machine/backup_mgr.h"
+#include "game/machine/board_io.h"
+#include "game/machine/system_io.h"
 #include "framework/ko_timer.h"
 #include "game/app_launch.h"
 

@@ -1,8 +1,8 @@
-#include "board/system_io.h"
+#include "game/machine/system_io.h"
 
 #include "board/am_jvs.h"
-#include "board/backup_mgr.h"
-#include "board/board_io.h"
+#include "game/machine/backup_mgr.h"
+#include "game/machine/board_io.h"
 #include "game/app_launch.h"
 
 namespace {
