@@ -403,6 +403,7 @@ size_t xggldNlPayloadSize(const void* file, size_t fileSize, const void* payload
     const int32_t count = static_cast<int32_t>(word(8));
     size_t chunk = word(12);
     for (int32_t i = 0; i < count && chunk + 12 <= fileSize; ++i) {
+        if (word(chunk) == 0x444E454Eu) return 0;  // "NEND"
         const size_t end = chunk + 8 + size_t{word(chunk + 4)};
         if (end > fileSize || end <= chunk) return 0;
         if (at >= bytes + chunk + 12 && at < bytes + end) return static_cast<size_t>(bytes + end - at);

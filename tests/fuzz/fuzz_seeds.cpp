@@ -6,6 +6,8 @@
 #include "framework/ko_chunk.h"
 #include "tools/koca_writer.h"
 #include "tools/nl_chunk_writer.h"
+#include "tools/xgld_model_writer.h"
+#include "tools/xgld_sample_model.h"
 
 namespace {
 
@@ -142,6 +144,49 @@ bool NlChunkSeeds(std::vector<FuzzSeed>* seeds) {
 
 }  // namespace
 
+// Model data: the sample figure and a small one with every material and
+// list form the writer makes, each with its motion in the same file.
+bool ModelDataSeeds(std::vector<FuzzSeed>* seeds) {
+    auto both = [](const XggldModelWriter& model, const XggldMotionWriter& motion) {
+        NlChunkWriter writer;
+        model.Build().AddTo(&writer, "NLOB");
+        motion.Build().AddTo(&writer, "NLMO");
+        return writer.Build();
+    };
+    seeds->push_back({"figure.nl", both(XggldMakeBoxFigure(), XggldMakeBoxFigureMotion())});
+    seeds->push_back({"figure6.nl", both(XggldMakeBoxFigure(6), XggldMakeBoxFigureMotion(6))});
+
+    XggldModelWriter model;
+    XggldColorRecord color{};
+    const int c = model.AddColor(color);
+    const int b = model.AddBlend(XggldBlendRecord{});
+    XggldModelWriter::FixedStage fixed;
+    fixed.hasCombine = fixed.hasBorder = fixed.hasFilter = fixed.hasLod = true;
+    model.AddFixedMaterial(0x10, 0, c, c, b, {fixed});
+    XggldModelWriter::ShaderStage shader;
+    shader.hasFilter = shader.hasLod = true;
+    model.AddShaderMaterial(0, 0, c, b, 2, {shader}, true, 7);
+    std::vector<uint8_t> data(3 * 16, 0);
+    model.AddVertexList(0x7, 3, {{0x1, 3, 0x1406, 16, {0}}, {0x2, 1, 0x1401, 16, {12}}, {0x4, 2, 0x1401, 16, {13}}},
+                        data, {0, 1});
+    model.AddIndexList(5, {{0, 1, 2}, {2, 1}});
+    const float t[3] = {0, 1, 0};
+    model.AddNode(XggldModelWriter::MakeNode(0, -1, t, nullptr, nullptr, 0));
+    model.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_CHAIN1_ROOT, 0, t, nullptr, nullptr, 1));
+    model.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_CHAIN_END, 1, t, nullptr, nullptr));
+    model.LinkNodes();
+    model.AddMeshSet(0x201, {XggldModelWriter::MakeMesh(0, 0, 0, 0, 0)}, {1, 2});
+    model.AddMeshSet(0x104, {XggldModelWriter::MakeMesh(2, 1, 1, 0, 0)});
+    XggldMotionWriter motion;
+    motion.SetRange(0, 10);
+    motion.AddChannel<XggldKeyQ>(XGGLD_CH_QUATERNION, XGGLD_PLAY_REPEAT | XGGLD_INTERP_SLERP, 1, 0, 10, 0, 10,
+                                 {{0, 0, 0, 0, 1}, {10, 0, 1, 0, 0}});
+    motion.AddChannel<XggldKeyF3>(XGGLD_CH_TRANSLATE, XGGLD_PLAY_CLAMP | XGGLD_INTERP_LINEAR, 2, 0, 10, 0, 10,
+                                  {{0, 1, 1, 0}, {10, 2, 0, 0}});
+    seeds->push_back({"forms.nl", both(model, motion)});
+    return true;
+}
+
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
     seeds->clear();
     bool made = false;
@@ -151,6 +196,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = OffsetListSeeds(seeds);
     } else if (target == "property_tree_fuzz") {
         made = PropertyTreeSeeds(seeds);
+    } else if (target == "model_data_fuzz") {
+        made = ModelDataSeeds(seeds);
     } else if (target == "nl_chunk_fuzz") {
         made = NlChunkSeeds(seeds);
     } else {
