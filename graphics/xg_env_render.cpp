@@ -9,6 +9,7 @@
 #include "graphics/xg_system.h"
 #include "graphics/xg_vector.h"
 #include "graphics/xgld_math.h"
+#include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_view.h"
 #include "scene/scn_scene.h"
 
@@ -64,22 +65,37 @@ void xgEnvApplyAttr(XgEnv* env, const XgAttr* a) {
     // 3. Stencil: function, operation, reference and mask go to the render
     // state unchanged once it exists (it gives the codes their GL meaning).
 
-    // 4. Blend. The back end's blend mode (xggldSetBlendMode: 4 gives 1, 5
-    // gives 2, else 0) is set here once mesh drawing exists.
+    // 4. Blend: the back end's blend mode from the blend byte (4 gives 1, 5
+    // gives 2, else 0).
     if (flags & XG_ATTR_BLEND_OVERRIDE) {
+        xggldSetBlendMode(a->blendMode == 4 ? 1 : a->blendMode == 5 ? 2 : 0);
         xgSetDrawFlags(0xFFFFFFFFu, 0xFFFFFFFFu, kBlendOverrideA, 0);
     } else {
         xgSetDrawFlags(~kBlendOverrideA, 0xFFFFFFFFu, 0, 0);
     }
 
-    // 5. Material overrides and draw flags. The override setters of the mesh
-    // draw (diffuse, ambient, alpha) are called here once mesh drawing
-    // exists; the draw-flag bits are collected now.
+    // 5. Material overrides of the mesh draw and draw flags.
     uint64_t collectA = 0;
     uint64_t collectB = 0;
+    const float* c = a->color;
+    if (flags & XG_ATTR_DIFFUSE_OVERRIDE) {
+        xggldSetDiffuseOverride(1, c[0], c[1], c[2]);
+    } else if (flags & XG_ATTR_DIFFUSE_OVERRIDE2) {
+        xggldSetDiffuseOverride(2, c[0], c[1], c[2]);
+    }
     if (flags & (XG_ATTR_DIFFUSE_OVERRIDE | XG_ATTR_DIFFUSE_OVERRIDE2)) collectA |= 0x100000;
+    if (flags & XG_ATTR_AMBIENT_OVERRIDE) {
+        xggldSetAmbientOverride(1, c[0], c[1], c[2]);
+    } else if (flags & XG_ATTR_AMBIENT_OVERRIDE2) {
+        xggldSetAmbientOverride(2, c[0], c[1], c[2]);
+    }
+    // Black comes last and wins.
+    if (flags & XG_ATTR_AMBIENT_BLACK) xggldSetAmbientOverride(1, 0.0f, 0.0f, 0.0f);
     if (flags & (XG_ATTR_AMBIENT_OVERRIDE | XG_ATTR_AMBIENT_OVERRIDE2 | XG_ATTR_AMBIENT_BLACK)) collectA |= 0x200000;
-    if (flags & XG_ATTR_ALPHA_OVERRIDE) collectA |= 0x800000;
+    if (flags & XG_ATTR_ALPHA_OVERRIDE) {
+        xggldSetAlphaOverride(3, a->alpha);
+        collectA |= 0x800000;
+    }
     if (flags & XG_ATTR_DRAW_FLAG_80) collectA |= 0x80;
     if (!(flags & XG_ATTR_NO_FRAGMENT_LIGHTS)) collectA |= xgGetFragmentLightBits();
     if (flags & XG_ATTR_DRAW_FLAG_400) collectA |= 0x400;
@@ -269,9 +285,11 @@ int32_t xgEnvDraw(XgEnv* env, int32_t clearDepth, int32_t colorMode) {
         xgDrawListSort(list, scene != nullptr ? scene->m_Camera : nullptr);
     }
 
-    // 9, 10. Caches; the env's shader parameters (xggldSetEnvShaderParams with
-    // the inverse view matrix) are set here once mesh drawing exists.
+    // 9, 10. Caches; the env's shader parameters from the inverse view matrix.
     xgEnvResetCaches(env);
+    float inverseView[16];
+    if (xggldMatInverse(inverseView, env->viewMatrix) == 0) xggldMatIdentity(inverseView);
+    xggldSetEnvShaderParams(inverseView);
 
     // 11. Clear the scissor box the screen set.
     glStencilMask(0xFFFFFFFFu);
