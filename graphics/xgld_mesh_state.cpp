@@ -61,7 +61,7 @@ const float kVFlip[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1};
 void TellOnce(bool* told, const char* text) {
     if (*told) return;
     *told = true;
-    KoPrintWarning("%s\n", text);
+    KoPrintWarning("%s", text);
 }
 
 void SetCull(uint32_t flagsA, uint32_t state) {

@@ -38,7 +38,7 @@ private:
 void TellOnce(bool* told, const char* text) {
     if (*told) return;
     *told = true;
-    KoPrintWarning("%s\n", text);
+    KoPrintWarning("%s", text);
 }
 
 void StreamListShared() {

@@ -38,7 +38,7 @@ public:
     bool Block(const void* address, uint64_t bytes, const char* name) {
         const uintptr_t at = reinterpret_cast<uintptr_t>(address);
         if (at < m_Begin || at > m_End || bytes > m_End - at || (at & 3) != 0) {
-            KoPrintError("%s: %s lies outside the data or is misaligned\n", m_What, name);
+            KoPrintError("%s: %s lies outside the data or is misaligned", m_What, name);
             return false;
         }
         return true;
@@ -48,11 +48,11 @@ public:
         return address == nullptr || Block(address, bytes, name);
     }
     bool Index(bool ok, const char* name, uint64_t value) {
-        if (!ok) KoPrintError("%s: %s %llu out of range\n", m_What, name, static_cast<unsigned long long>(value));
+        if (!ok) KoPrintError("%s: %s %llu out of range", m_What, name, static_cast<unsigned long long>(value));
         return ok;
     }
     bool Layout(bool ok, const char* text) {
-        if (!ok) KoPrintError("%s: %s\n", m_What, text);
+        if (!ok) KoPrintError("%s: %s", m_What, text);
         return ok;
     }
 

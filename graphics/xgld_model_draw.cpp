@@ -16,7 +16,7 @@ XggldDrawMeshRecord g_Record;
 void TellOnce(bool* told, const char* text) {
     if (*told) return;
     *told = true;
-    KoPrintWarning("%s\n", text);
+    KoPrintWarning("%s", text);
 }
 
 // Paths of later parts of the back end, told once where a draw reaches them.
