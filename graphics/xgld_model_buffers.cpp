@@ -61,6 +61,26 @@ size_t ArrayBytes(const XggldVertexList* list, const XggldVertexAttrib& d) {
     return EffectiveStride(d) * list->vertexCount;
 }
 
+// Bytes an attribute array really spans: the last vertex ends at its
+// element, not at a whole stride (interleaved data ends there).
+size_t ArrayExtent(const XggldVertexList* list, const XggldVertexAttrib& d) {
+    if (list->vertexCount == 0) return 0;
+    XggldVertexAttrib packed = d;
+    packed.stride = 0;
+    const size_t element = EffectiveStride(packed);
+    const size_t stride = EffectiveStride(d);
+    return stride * (list->vertexCount - 1) + (element < stride ? element : stride);
+}
+
+// Copies an attribute array into a block of ArrayBytes, zero-filling what
+// lies past its extent.
+void CopyArray(uint8_t* to, const XggldVertexList* list, const XggldVertexAttrib& d, const uint8_t* from) {
+    const size_t extent = ArrayExtent(list, d);
+    if (extent != 0) std::memcpy(to, from, extent);
+    const size_t bytes = ArrayBytes(list, d);
+    if (bytes > extent) std::memset(to + extent, 0, bytes - extent);
+}
+
 // Bytes of the packed attribute arrays (each rounded up to 4).
 size_t PackedBytes(const XggldVertexList* list) {
     size_t total = 0;
@@ -106,7 +126,9 @@ int32_t xggldVertexListCreateBuffer(XggldVertexList* list, uint32_t option) {
         uint32_t position = 0;
         for (uint32_t i = 0; i < list->attribCount; ++i) {
             const size_t bytes = ArrayBytes(list, attribs[i]);
-            if (to != nullptr && bytes != 0) std::memcpy(to + position, attribs[i].data.Get(), bytes);
+            if (to != nullptr) {
+                CopyArray(to + position, list, attribs[i], static_cast<const uint8_t*>(attribs[i].data.Get()));
+            }
             attribs[i].data.word = position;
             position += static_cast<uint32_t>(Pad4(bytes));
         }
@@ -306,7 +328,8 @@ void CopyArraysSeparately(Out& out, const XggldVertexList* list, XggldVertexList
     uint8_t* first = nullptr;
     for (uint32_t i = 0; i < list->attribCount; ++i) {
         const size_t bytes = ArrayBytes(list, attribs[i]);
-        uint8_t* array = out.Put(attribs[i].data.Get(), bytes);
+        uint8_t* array = out.Put(nullptr, bytes);
+        if (array != nullptr) CopyArray(array, list, attribs[i], static_cast<const uint8_t*>(attribs[i].data.Get()));
         if (i == 0) first = array;
         if (copy != nullptr) copy->attribs.Get()[i].data.Set(array);
         total += static_cast<uint32_t>(Pad4(bytes));
@@ -521,4 +544,183 @@ uint32_t xggldModelDrawCopySize(const XggldModel* model, uint32_t option) {
 
 uint32_t xggldModelDrawCopy(void* destination, const XggldModel* model, uint32_t option) {
     return CopyModel(destination, model, option, (model->flags & XGGLD_MODEL_CLIENT_MEMORY) != 0);
+}
+
+// --- Deform buffers -------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kFrameKinds[3] = {XGGLD_VF_NORMAL, XGGLD_VF_TANGENT, XGGLD_VF_BINORMAL};
+
+bool Recomputed(uint32_t kind) {
+    return kind == XGGLD_VF_POSITION || kind == XGGLD_VF_NORMAL || kind == XGGLD_VF_TANGENT ||
+           kind == XGGLD_VF_BINORMAL;
+}
+
+// The descriptors of a deformed list, in order (data offsets from the
+// list's data start).
+std::vector<XggldVertexAttrib> DeformedAttribs(const XggldVertexList* list, uint32_t* dataSize) {
+    std::vector<XggldVertexAttrib> out;
+    uint32_t offset = 0;
+    const XggldVertexAttrib* attribs = list->attribs.Get();
+    uint32_t present = 0;
+    for (uint32_t i = 0; i < list->attribCount; ++i) {
+        const XggldVertexAttrib& d = attribs[i];
+        if (d.kind == XGGLD_VF_WEIGHTS || d.kind == XGGLD_VF_INDICES) continue;
+        present |= d.kind;
+        XggldVertexAttrib a = d;
+        if (Recomputed(d.kind)) a = {d.kind, 3, GL_FLOAT, 12, {0}};
+        a.data.word = offset;
+        offset += static_cast<uint32_t>(EffectiveStride(a) * list->vertexCount);
+        out.push_back(a);
+    }
+    if (list->format & XGGLD_VF_DEFAULT_FRAME) {
+        for (uint32_t kind : kFrameKinds) {
+            if (present & kind) continue;
+            out.push_back({kind, 3, GL_FLOAT, 12, {offset}});
+            offset += 12 * list->vertexCount;
+        }
+    }
+    *dataSize = offset;
+    return out;
+}
+
+const XggldVertexAttrib* SourceAttrib(const XggldVertexList* list, uint32_t kind) {
+    const XggldVertexAttrib* attribs = list->attribs.Get();
+    for (uint32_t i = 0; i < list->attribCount; ++i) {
+        if (attribs[i].kind == kind) return &attribs[i];
+    }
+    return nullptr;
+}
+
+// Copies the kept attributes' data from the source list (mapped when it
+// lives in a buffer) into `to`.
+void FillDeformedData(uint8_t* to, const XggldListEntry& entry, const XggldVertexList* list,
+                      const std::vector<XggldVertexAttrib>& attribs) {
+    const uint8_t* mapped = nullptr;
+    if ((entry.flags & XGGLD_VLIST_OWN_BUFFER) && list->buffer != 0) {
+        glBindBuffer(GL_ARRAY_BUFFER, list->buffer);
+        mapped = static_cast<const uint8_t*>(glMapBuffer(GL_ARRAY_BUFFER, GL_READ_ONLY));
+        if (mapped == nullptr) return;
+    }
+    for (const XggldVertexAttrib& a : attribs) {
+        uint8_t* out = to + a.data.word;
+        const size_t bytes = EffectiveStride(a) * list->vertexCount;
+        const XggldVertexAttrib* source = SourceAttrib(list, a.kind);
+        if (Recomputed(a.kind) || source == nullptr) {
+            std::memset(out, 0, bytes);
+        } else {
+            const uint8_t* from =
+                mapped != nullptr ? mapped + source->data.word : static_cast<const uint8_t*>(source->data.Get());
+            CopyArray(out, list, a, from);
+        }
+    }
+    if (mapped != nullptr) glUnmapBuffer(GL_ARRAY_BUFFER);
+}
+
+uint32_t LayDeformBuffer(void* destination, const XggldModel* model, uint32_t option) {
+    Out out(destination);
+    auto* header = reinterpret_cast<XggldDeformBuffer*>(out.Put(nullptr, sizeof(XggldDeformBuffer)));
+    const uint32_t count = model->vertexListCount;
+    auto* entries = reinterpret_cast<XggldListEntry*>(out.Put(nullptr, 8ull * count));
+    auto* nodes = reinterpret_cast<int32_t*>(out.Put(nullptr, 4ull * count));
+    const XggldListEntry* source = model->vertexLists.Get();
+    if (out.Writing()) {
+        for (uint32_t i = 0; i < count; ++i) {
+            entries[i] = {0, {0}};
+            nodes[i] = -1;
+        }
+        if (model->version > 2) {
+            const XggldMeshSet* sets = model->meshSets.Get();
+            for (uint32_t s = 0; s < model->meshSetCount; ++s) {
+                for (uint32_t m = 0; m < sets[s].meshCount; ++m) {
+                    const XggldMesh& mesh = sets[s].meshes.Get()[m];
+                    nodes[mesh.vertexList] = static_cast<int32_t>(mesh.node);
+                }
+            }
+        }
+    }
+    const bool buffers = (option & 2) != 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!(source[i].flags & XGGLD_VLIST_ARRAY)) continue;
+        const auto* list = static_cast<const XggldVertexList*>(source[i].record.Get());
+        if (!Blended(list)) continue;
+        uint32_t dataSize = 0;
+        const std::vector<XggldVertexAttrib> attribs = DeformedAttribs(list, &dataSize);
+        auto* record = reinterpret_cast<XggldVertexList*>(out.Put(nullptr, sizeof(XggldVertexList)));
+        auto* descriptors = reinterpret_cast<XggldVertexAttrib*>(out.Put(attribs.data(), 20 * attribs.size()));
+        uint8_t* data = buffers ? nullptr : out.Put(nullptr, dataSize);
+        if (!out.Writing()) continue;
+        *record = {};
+        record->format = (list->format & 0xFF9) | ((list->format & XGGLD_VF_DEFAULT_FRAME) ? 0xC8 : 0);
+        record->vertexCount = list->vertexCount;
+        record->attribCount = static_cast<uint32_t>(attribs.size());
+        record->attribs.Set(attribs.empty() ? nullptr : descriptors);
+        record->dataSize = dataSize;
+        entries[i].flags = XGGLD_VLIST_ARRAY;
+        entries[i].record.Set(record);
+        if (buffers) {
+            std::vector<uint8_t> staging(dataSize);
+            FillDeformedData(staging.data(), source[i], list, attribs);
+            GLuint name = 0;
+            glGenBuffers(1, &name);
+            glBindBuffer(GL_ARRAY_BUFFER, name);
+            glBufferData(GL_ARRAY_BUFFER, dataSize, nullptr, GL_STATIC_DRAW);
+            void* to = glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY);
+            if (to != nullptr) {
+                if (dataSize != 0) std::memcpy(to, staging.data(), dataSize);
+                glUnmapBuffer(GL_ARRAY_BUFFER);
+            }
+            record->buffer = name;
+            entries[i].flags |= XGGLD_VLIST_OWN_BUFFER;
+        } else {
+            FillDeformedData(data, source[i], list, attribs);
+            record->data.Set(data);
+            for (size_t a = 0; a < attribs.size(); ++a) descriptors[a].data.word += KoPtr32Word(data);
+        }
+    }
+    if (header != nullptr) {
+        header->option = option;
+        header->model.Set(model);
+        header->size = out.Size();
+        header->entries.Set(entries);
+    }
+    return out.Size();
+}
+
+}  // namespace
+
+uint32_t xggldDeformBufferSize(const XggldModel* model, uint32_t option) {
+    return LayDeformBuffer(nullptr, model, option);
+}
+
+uint32_t xggldDeformBufferInit(void* destination, const XggldModel* model, uint32_t option) {
+    return LayDeformBuffer(destination, model, option);
+}
+
+void xggldDeformBufferUpdate(XggldDeformBuffer*, const float*) {
+    static bool told = false;
+    TellOnce(&told,
+             "xggldDeformBufferUpdate: the vertex blending kernels are not built yet; deformed lists keep "
+             "their last vertices.");
+}
+
+void xggldDeformBufferUpdateVisible(XggldDeformBuffer* buffer, const float* matrices, const uint32_t*) {
+    xggldDeformBufferUpdate(buffer, matrices);
+}
+
+uint32_t xggldDeformBufferRelease(XggldDeformBuffer* buffer) {
+    const XggldModel* model = buffer->model.Get();
+    XggldListEntry* entries = buffer->entries.Get();
+    for (uint32_t i = 0; i < model->vertexListCount; ++i) {
+        if (!(entries[i].flags & XGGLD_VLIST_OWN_BUFFER)) continue;
+        auto* list = static_cast<XggldVertexList*>(entries[i].record.Get());
+        if (list == nullptr || list->buffer == 0) continue;
+        GLuint name = list->buffer;
+        glBindBuffer(GL_ARRAY_BUFFER, name);
+        glBufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_STATIC_DRAW);
+        glDeleteBuffers(1, &name);
+        list->buffer = 0;
+    }
+    return model->vertexListCount;
 }

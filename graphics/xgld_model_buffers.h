@@ -53,3 +53,32 @@ uint32_t xggldCopyVertexListsBuffered(void* destination, const XggldListEntry* s
 uint32_t xggldCopyIndexLists(void* destination, const XggldListEntry* source, uint32_t count);
 uint32_t xggldCopyIndexListsBuffered(void* destination, const XggldListEntry* source, uint32_t count, uint32_t unused);
 uint32_t xggldCopyMeshSets(void* destination, const XggldMeshSet* source, uint32_t count);
+
+// --- Deform buffers -------------------------------------------------------------
+
+// The per-instance buffer of a model's processor-blended vertex lists, in
+// caller memory (low region). Layout: this header, one entry per vertex
+// list of the model (array-form lists with blend weights or indices get a
+// deformed list, the others {0, null}), one node word per vertex list (the
+// node of the last mesh using it, or -1; filled for models of version 3 and
+// above), then each deformed list: record, descriptors and, without GL
+// buffers, its data. A deformed list drops the blend attributes; position,
+// normal, tangent and binormal become 3 floats (12-byte stride, zeroed, the
+// kernels fill them), the other attributes keep their form and data.
+struct XggldDeformBuffer {
+    uint32_t option;  // bit 1: GL buffers
+    KoPtr32<const XggldModel> model;
+    uint32_t size;
+    KoPtr32<XggldListEntry> entries;
+    int32_t* NodeTable() { return reinterpret_cast<int32_t*>(entries.Get() + model->vertexListCount); }
+};
+static_assert(sizeof(XggldDeformBuffer) == 16);
+
+uint32_t xggldDeformBufferSize(const XggldModel* model, uint32_t option);
+uint32_t xggldDeformBufferInit(void* destination, const XggldModel* model, uint32_t option);
+// Recompute the deformed vertices from the node matrices (lists of hidden
+// meshes left out by the second).
+void xggldDeformBufferUpdate(XggldDeformBuffer* buffer, const float* matrices);
+void xggldDeformBufferUpdateVisible(XggldDeformBuffer* buffer, const float* matrices, const uint32_t* nodeState);
+// Deletes its GL buffers; returns the model's vertex-list count.
+uint32_t xggldDeformBufferRelease(XggldDeformBuffer* buffer);

@@ -320,6 +320,91 @@ void xggldDrawModelInstancesAt(const XggldModel* model, const float* modelviews,
 
 namespace {
 
+bool DeformedSelected(uint32_t setFlags, uint32_t mask) {
+    const uint32_t kinds = mask == XGGLD_MASK_ALL ? 7 : (mask & XGGLD_SET_KIND_MASK);
+    return (setFlags & kinds) != 0 && (setFlags & XGGLD_SET_BLENDED) != 0;
+}
+
+}  // namespace
+
+void xggldDrawDeformed(const XggldDeformBuffer* buffer, const float* modelview, const uint32_t* nodeState,
+                       uint32_t mask, uint32_t flagsA, uint32_t flagsB) {
+    const XggldModel* model = buffer->model.Get();
+    if ((flagsA & XGGLD_A_NOTHING) || model->meshSetCount == 0) return;
+    StartCall(model, nullptr, nodeState, mask, flagsA, flagsB);
+    if (modelview != nullptr) {
+        LoadModelview(modelview);
+    } else {
+        LoadIdentityModelview();
+    }
+    const XggldListEntry* deformed = buffer->entries.Get();
+    Bound bound;
+    const XggldMeshSet* sets = model->meshSets.Get();
+    for (uint32_t s = 0; s < model->meshSetCount; ++s) {
+        const XggldMeshSet& set = sets[s];
+        if (!DeformedSelected(set.flags, mask)) continue;
+        g_Record.meshSet = static_cast<int32_t>(s);
+        for (uint32_t m = 0; m < set.meshCount; ++m) {
+            const XggldMesh& mesh = set.meshes.Get()[m];
+            if (Hidden(nodeState, mesh.node)) continue;
+            StartMesh(model, mesh, m);
+            g_Record.vertexListEntry = &deformed[mesh.vertexList];
+            do {
+                if (xggldDrawMesh(&g_Record) == 0) continue;
+                Accepted(mesh);
+                const XggldListEntry* entry = g_Record.vertexListEntry;
+                if (!(entry->flags & XGGLD_VLIST_ARRAY)) continue;
+                if (flagsA & XGGLD_A_VECTORS) {
+                    VectorsNotBuilt();
+                } else {
+                    bound.Bind(static_cast<int32_t>(mesh.vertexList), entry, flagsA, flagsB, false);
+                    xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
+                }
+            } while (g_Record.repeat != 0);
+        }
+    }
+    bound.Unlock();
+}
+
+void xggldDrawDeformedInstances(const XggldDeformBuffer* const* buffers, const float* const* modelviews,
+                                const uint32_t* const* nodeStates, uint32_t mask, uint32_t flagsA, uint32_t flagsB,
+                                int32_t count) {
+    if ((flagsA & XGGLD_A_NOTHING) || count < 1) return;
+    const XggldModel* model = buffers[0]->model.Get();
+    if (model->meshSetCount == 0) return;
+    StartCall(model, nullptr, nodeStates != nullptr ? nodeStates[0] : nullptr, mask, flagsA, flagsB);
+    LoadIdentityModelview();
+    const XggldMeshSet* sets = model->meshSets.Get();
+    for (uint32_t s = 0; s < model->meshSetCount; ++s) {
+        const XggldMeshSet& set = sets[s];
+        if (!DeformedSelected(set.flags, mask)) continue;
+        g_Record.meshSet = static_cast<int32_t>(s);
+        for (uint32_t m = 0; m < set.meshCount; ++m) {
+            const XggldMesh& mesh = set.meshes.Get()[m];
+            StartMesh(model, mesh, m);
+            g_Record.vertexListEntry = &buffers[0]->entries.Get()[mesh.vertexList];
+            do {
+                if (xggldDrawMesh(&g_Record) == 0) continue;
+                Accepted(mesh);
+                for (int32_t i = 0; i < count; ++i) {
+                    if (nodeStates != nullptr && Hidden(nodeStates[i], mesh.node)) continue;
+                    if (modelviews != nullptr && modelviews[i] != nullptr) LoadModelview(modelviews[i]);
+                    const XggldListEntry* entry = &buffers[i]->entries.Get()[mesh.vertexList];
+                    if (!(entry->flags & XGGLD_VLIST_ARRAY)) continue;
+                    if (flagsA & XGGLD_A_VECTORS) {
+                        VectorsNotBuilt();
+                    } else {
+                        xggldSetupVertexArraysUnblended(entry, flagsA, flagsB);
+                        xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
+                    }
+                }
+            } while (g_Record.repeat != 0);
+        }
+    }
+}
+
+namespace {
+
 void SetupArrays(const XggldListEntry* entry, uint32_t a, uint32_t b, bool blended) {
     const XggldVertexList* list = ArrayList(entry);
     if (list == nullptr) return;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "graphics/xgld_mesh_state.h"
+#include "graphics/xgld_model_buffers.h"
 #include "graphics/xgld_model_data.h"
 
 // The model draw path of the GL back end: walks a model's mesh sets and
@@ -40,6 +41,17 @@ void xggldDrawModelInstancesAt(const XggldModel* model, const float* modelviews,
 // Under one modelview matrix, without node matrices or vertex blending.
 void xggldDrawModelAt(const XggldModel* model, const float* modelview, const uint32_t* nodeState, uint32_t mask,
                       uint32_t flagsA, uint32_t flagsB);
+
+// The vertex-blended sets (0x200; the mask's kind bits, 7 for 0x80000000)
+// of a deform buffer's model, from the buffer's deformed vertex lists and
+// the model's index lists, under the modelview (null: identity).
+void xggldDrawDeformed(const XggldDeformBuffer* buffer, const float* modelview, const uint32_t* nodeState,
+                       uint32_t mask, uint32_t flagsA, uint32_t flagsB);
+// The same for `count` deform buffers of one model, each under its own
+// modelview (the array or an entry null: the previous one stays).
+void xggldDrawDeformedInstances(const XggldDeformBuffer* const* buffers, const float* const* modelviews,
+                                const uint32_t* const* nodeStates, uint32_t mask, uint32_t flagsA, uint32_t flagsB,
+                                int32_t count);
 
 // Binds an array-form vertex list's buffer, array enables and pointers.
 void xggldSetupVertexArrays(const XggldListEntry* entry, uint32_t flagsA, uint32_t flagsB);

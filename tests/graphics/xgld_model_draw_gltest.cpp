@@ -350,4 +350,113 @@ TEST_F(XggldModelGLTest, EnvironmentStageWithoutEnvFlagSphereMapsWithTFlipped) {
     EXPECT_FLOAT_EQ(textureMatrix[0], 1.0f);
 }
 
+// The sample figure with a vertex-blended list (positions, weights, palette
+// indices and colours interleaved, 16 bytes a vertex) drawn by a blended set.
+XggldModelWriter BlendedFigure() {
+    XggldModelWriter writer = XggldMakeBoxFigure();
+    std::vector<uint8_t> data(8 * 20, 0);
+    for (int i = 0; i < 8; ++i) {
+        const float p[3] = {(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
+        std::memcpy(&data[20 * i], p, 12);
+        data[20 * i + 12] = 255;  // weight
+        data[20 * i + 13] = 1;    // palette entry 1
+        data[20 * i + 16] = 9;    // colour
+        data[20 * i + 17] = 8;
+        data[20 * i + 18] = 7;
+        data[20 * i + 19] = 255;
+    }
+    writer.AddVertexList(XGGLD_VF_POSITION | XGGLD_VF_WEIGHTS | XGGLD_VF_INDICES | XGGLD_VF_COLOR, 8,
+                         {{XGGLD_VF_POSITION, 3, GL_FLOAT, 20, {0}},
+                          {XGGLD_VF_WEIGHTS, 1, GL_UNSIGNED_BYTE, 20, {12}},
+                          {XGGLD_VF_INDICES, 2, GL_UNSIGNED_BYTE, 20, {13}},
+                          {XGGLD_VF_COLOR, 4, GL_UNSIGNED_BYTE, 20, {16}}},
+                         data, {0, 2});
+    writer.AddMeshSet(XGGLD_SET_BLENDED | 1, {XggldModelWriter::MakeMesh(2, 0, 0, 1, 0)});
+    return writer;
+}
+
+TEST_F(XggldModelGLTest, DeformBuffersLayOutBlendedListsAndReleaseTheirOwnBuffers) {
+    // Without blended lists: header, empty entries and the node table.
+    XggldLoadedFile plain(XggldWriteModelFile(XggldMakeBoxFigure()));
+    EXPECT_EQ(xggldDeformBufferSize(plain.Model(), 0), 16u + 8 + 4);
+
+    XggldLoadedFile source(XggldWriteModelFile(BlendedFigure()));
+    const XggldModel* model = source.Model();
+    ASSERT_EQ(xggldCheckModelData(model, source.ModelSize()), XGGLD_CHECK_OK);
+    testkit::GLRecorder recorder;
+    recorder.RecordAll();
+    recorder.SetForward(true);
+    for (uint32_t option : {0u, 2u}) {
+        recorder.Clear();
+        CopyBlock block(xggldDeformBufferSize(model, option));
+        EXPECT_EQ(xggldDeformBufferInit(block.data, model, option), block.size);
+        EXPECT_TRUE(block.GuardIntact());
+        auto* buffer = reinterpret_cast<XggldDeformBuffer*>(block.data);
+        EXPECT_EQ(buffer->model.Get(), model);
+        EXPECT_EQ(buffer->size, block.size);
+        const XggldListEntry* entries = buffer->entries.Get();
+        EXPECT_EQ(entries[0].flags, 0u);
+        EXPECT_EQ(entries[1].flags, XGGLD_VLIST_ARRAY | (option ? XGGLD_VLIST_OWN_BUFFER : 0u));
+        EXPECT_EQ(buffer->NodeTable()[0], 3);  // the last mesh on list 0 is node 3's
+        EXPECT_EQ(buffer->NodeTable()[1], 2);
+        const auto* list = static_cast<const XggldVertexList*>(entries[1].record.Get());
+        EXPECT_EQ(list->format, XGGLD_VF_POSITION | XGGLD_VF_COLOR);
+        ASSERT_EQ(list->attribCount, 2u);
+        const XggldVertexAttrib* d = list->attribs.Get();
+        EXPECT_EQ(d[0].kind, XGGLD_VF_POSITION);
+        EXPECT_EQ(d[0].stride, 12u);
+        EXPECT_EQ(d[1].kind, XGGLD_VF_COLOR);
+        EXPECT_EQ(d[1].stride, 20u);
+        EXPECT_EQ(list->dataSize, 8u * 12 + 8 * 20);
+        if (option == 0) {
+            // Colours copied from the interleaved source, positions zeroed.
+            const uint8_t* colours = static_cast<const uint8_t*>(d[1].data.Get());
+            EXPECT_EQ(colours[0], 9);
+            EXPECT_EQ(colours[7 * 20 + 2], 7);
+            EXPECT_EQ(static_cast<const float*>(d[0].data.Get())[3], 0.0f);
+        } else {
+            EXPECT_NE(list->buffer, 0u);
+            EXPECT_EQ(list->data.word, 0u);
+        }
+        // The blended set draws from the deformed list.
+        recorder.Clear();
+        xggldDrawDeformed(buffer, nullptr, nullptr, XGGLD_MASK_ALL, 0, 0);
+        EXPECT_EQ(recorder.Count("glMultiDrawElements"), 1u);
+        EXPECT_EQ(recorder.Count("glLockArraysEXT"), 1u);
+        recorder.Clear();
+        EXPECT_EQ(xggldDeformBufferRelease(buffer), 2u);
+        EXPECT_EQ(recorder.Count("glDeleteBuffers"), option ? 1u : 0u);
+    }
+}
+
+TEST_F(XggldModelGLTest, BlendedListsKeptInClientMemoryCopyOnlyTheirArrays) {
+    for (uint32_t flags : {0u, XGGLD_MODEL_SEPARATE_ARRAYS}) {
+        XggldModelWriter writer = BlendedFigure();
+        writer.SetFlags(flags);
+        XggldLoadedFile source(XggldWriteModelFile(writer));
+        const XggldModel* model = source.Model();
+        CopyBlock copy(xggldModelDrawCopySize(model, 1));
+        EXPECT_EQ(xggldModelDrawCopy(copy.data, model, 1), copy.size);
+        EXPECT_TRUE(copy.GuardIntact());
+        const XggldVertexList* list = VertexList(copy.Model(), 1);
+        EXPECT_EQ(list->buffer, 0u);
+        EXPECT_NE(VertexList(copy.Model(), 0)->buffer, 0u);
+        const uint8_t* data = static_cast<const uint8_t*>(list->data.Get());
+        EXPECT_GE(data, copy.data);
+        EXPECT_LT(data, copy.data + copy.size);
+        const XggldVertexAttrib* d = list->attribs.Get();
+        const uint8_t* colours = static_cast<const uint8_t*>(d[3].data.Get());
+        EXPECT_EQ(colours[0], 9);
+        EXPECT_EQ(colours[7 * 20 + 2], 7);
+        if (flags != 0) {
+            // Each array on its own: the colour array ends at its last
+            // element, what follows is zero, not the source's next bytes.
+            for (int i = 7 * 20 + 4; i < 8 * 20; ++i) EXPECT_EQ(colours[i], 0) << i;
+            EXPECT_EQ(list->dataSize, 4u * 8 * 20);
+        }
+        EXPECT_EQ(xggldCheckModelData(copy.Model(), copy.size), XGGLD_CHECK_LAYOUT);  // it names GL buffers
+        xggldModelReleaseBuffers(copy.Model());
+    }
+}
+
 }  // namespace
