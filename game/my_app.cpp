@@ -21,7 +21,6 @@
 #include "game/app_screen.h"
 #include "game/app_task_system.h"
 #include "game/lamp.h"
-#include "graphics/xgld_math.h"
 #include "graphics/xgld_view.h"
 
 // X11 headers last: their macros (None, Bool) clash with names above.
@@ -128,13 +127,8 @@ void AppLoadPadAssign() {
 }
 
 void AppInitGame() {
-    // The projection keeps the 640 x 480 picture's horizontal field on wider
-    // screens (1.0 at 640 x 480, 0.8 at 1280 x 768).
-    int32_t width = 0;
-    int32_t height = 0;
-    AppGetScreenSize(&width, &height);
-    if (width > 0) xggldFovScaleSet(float(height) / 480.0f * 640.0f / float(width));
-    // The random seeds are set here once the game seeds them.
+    // The field-of-view scale and random seeds are set here once the
+    // graphics library exists.
     for (const GameAssign& assign : kGameAssigns) {
         KoFileServerAssign(assign.name, KOFS_DEVICE_HOST, assign.hostPath, KOFS_MODE_ADX);
     }
@@ -263,6 +257,7 @@ void AppSetGraphicsConfig(XgConfig* config, int32_t width, int32_t height) {
 
 void AppSetServiceRepeat(int32_t count) { g_ServiceRepeat = count; }
 int32_t AppGetServiceRepeat() { return g_ServiceRepeat; }
+
 void AppSetViewport() {
     int32_t width = 0;
     int32_t height = 0;
