@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/ko_heap.h"
 #include "graphics/xgld_math.h"
+#include "graphics/xgld_model_data.h"
 #include "graphics/xgld_view.h"
 #include "tests/support/gl_recorder.h"
 
@@ -193,6 +195,59 @@ TEST_F(XgldViewTest, DebugColours) {
     const auto calls = m_Recorder.CallsOf("glColor3f");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].args, calls[1].args);
+}
+
+TEST_F(XgldViewTest, VertexListColoursByFormOfTheList) {
+    // Records with 32-bit pointer words live in the low region.
+    struct Block {
+        XggldListEntry entry;
+        XggldVertexList list;
+        XggldVertexAttrib attribs[3];
+        uint32_t stream;
+    };
+    auto* block = static_cast<Block*>(KoHeapAlloc(sizeof(Block), 0));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0, sizeof *block);
+    block->attribs[0] = XggldVertexAttrib{4, 3, 0, 0, {}};
+    block->attribs[1] = XggldVertexAttrib{4, 2, 0, 0, {}};
+    block->attribs[2] = XggldVertexAttrib{1, 4, 0, 0, {}};
+    block->list.attribCount = 3;
+    block->list.attribs.Set(block->attribs);
+    std::vector<float> colour;
+    m_Recorder.OnCall([&](const testkit::GLCall& call) {
+        if (call.name == "glColor3fv") {
+            const float* c = static_cast<const float*>(call.pointers[0]);
+            colour.assign(c, c + 3);
+        }
+    });
+    const struct {
+        uint32_t flags;
+        bool stream;
+        uint32_t word;
+        std::vector<float> expect;  // empty: no colour call
+    } cases[] = {
+        {XGGLD_VLIST_ARRAY, false, 0, {1, 1, 0}},  // last kind-4 attribute: 2 components
+        {0x10000, true, 0x0000, {0, 0, 1}},
+        {0x10000, true, 0x0800, {1, 0, 1}},
+        {0x20000, true, 0x1000, {1, 0, 0}},
+        {0x20000, true, 0x0600, {}},
+        {0x10, false, 0, {}},
+    };
+    for (const auto& c : cases) {
+        colour.clear();
+        block->stream = c.word;
+        block->entry.flags = c.flags;
+        block->entry.record.Set(c.stream ? static_cast<void*>(&block->stream) : &block->list);
+        xggldDebugColorOfVertexList(&block->entry);
+        EXPECT_EQ(colour, c.expect) << c.flags << " " << c.word;
+    }
+    block->attribs[1].components = 9;  // past the table: no colour
+    colour.clear();
+    block->entry.flags = XGGLD_VLIST_ARRAY;
+    block->entry.record.Set(&block->list);
+    xggldDebugColorOfVertexList(&block->entry);
+    EXPECT_TRUE(colour.empty());
+    KoHeapFree(block, 0);
 }
 
 TEST_F(XgldViewTest, SphereAndBoxLineTables) {
