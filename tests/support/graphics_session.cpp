@@ -1,6 +1,7 @@
 #include "tests/support/graphics_session.h"
 
 #include "framework/ko_heap.h"
+#include "graphics/xg_flags.h"
 #include "scene/scn_scene.h"
 
 namespace testkit {
@@ -37,6 +38,12 @@ GraphicsSession::~GraphicsSession() {
     KoHeapFree(m_SceneArea, 0);
     if (m_SystemUp) xgTermSystem();
     KoHeapFree(m_SystemBlock, 0);
+    // Renders and attribute applies change the library flag words: put back
+    // their initial values for the tests that follow in this process.
+    xgSetDrawFlags(0, 0, 0x000F0000u, 0);
+    xgSetRenderFlags(0, 0x307);
+    xgSetKindFilterBypass(1);
+    xgSetCullEnable(1);
 }
 
 XgDrawList* GraphicsSession::DrawList() const { return m_Factory != nullptr ? m_Factory->GetDrawList() : nullptr; }

@@ -4,7 +4,9 @@
 // draws through them: the graphics system on its own block (no display
 // unless given), a scene-library heap on its own low-region area made
 // current, and a node factory with its draw list made current. Everything
-// is stopped and freed at destruction, in reverse order.
+// is stopped and freed at destruction, in reverse order, and the library
+// flag words (draw, render, kind-filter bypass, cull enable) go back to
+// their initial values.
 //
 // Until the game starts the scene library itself, this is how tests get the
 // node factory and library heap that env renders use.
