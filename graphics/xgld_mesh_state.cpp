@@ -537,11 +537,9 @@ int32_t xggldDrawMeshDefault(XggldDrawMeshRecord* r) {
             case 5:
                 xggldDebugColorOfId(r->material);
                 break;
-            case 6: {
-                static bool told = false;
-                TellOnce(&told, "xggldDrawMesh: colour mode 6 (vertex lists) is not built yet.");
+            case 6:
+                xggldDebugColorOfVertexList(r->vertexListEntry);
                 break;
-            }
             case 7: {
                 static bool told = false;
                 TellOnce(&told, "xggldDrawMesh: colour mode 7 (shader keys) is not built yet.");
