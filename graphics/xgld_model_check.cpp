@@ -85,7 +85,9 @@ int32_t CheckBlocks(Checker& c, const XggldFilterRecord* filter, const XggldLodR
     CHECK_OPTIONAL(c, filter, sizeof(XggldFilterRecord), "a filter record");
     CHECK_OPTIONAL(c, lod, sizeof(XggldLodRecord), "a LOD record");
     CHECK_OPTIONAL(c, border, 16, "a border colour");
-    CHECK_OPTIONAL(c, object, sizeof(XggldTextureObject), "a texture object");
+    // Texture objects are runtime records, bound by the texture code; loaded
+    // data names none (a copy could not follow one).
+    CHECK_LAYOUT(c, object == nullptr, "a stage names a texture object");
     return XGGLD_CHECK_OK;
 }
 
@@ -96,7 +98,8 @@ int32_t CheckMaterials(Checker& c, const XggldModel* model) {
     for (uint32_t i = 0; i < model->materialCount; ++i) {
         const uint32_t flags = table[i].flags;
         const void* record = table[i].record.Get();
-        // Every material's word 5 is read by the statistics.
+        // Only the two known kinds are drawn and copied.
+        CHECK_LAYOUT(c, (flags & (XGGLD_MAT_FIXED | XGGLD_MAT_SHADER)) != 0, "a material of unknown kind");
         CHECK_BLOCK(c, record, 24, "a material record");
         if (flags & XGGLD_MAT_FIXED) {
             const XggldFixedMaterial* m = static_cast<const XggldFixedMaterial*>(record);
@@ -326,6 +329,9 @@ int32_t CheckMeshSets(Checker& c, const XggldModel* model) {
 int32_t xggldCheckModelData(const XggldModel* model, size_t size) {
     Checker c(model, size, "model data");
     CHECK_BLOCK(c, model, sizeof(XggldModel), "the header");
+    // Callers size node-matrix arrays and palettes by these counts; node and
+    // palette indices are 16-bit.
+    CHECK_INDEX(c, model->matrixCount <= 0x8000, "matrix count", model->matrixCount);
     int32_t r = CheckMaterials(c, model);
     if (r == XGGLD_CHECK_OK) r = CheckVertexLists(c, model);
     if (r == XGGLD_CHECK_OK) r = CheckIndexLists(c, model);
