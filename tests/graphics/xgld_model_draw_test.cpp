@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/ko_print.h"
+
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_model_check.h"
@@ -26,6 +28,8 @@ struct Drawn {
     int32_t set, mesh, material, previousMaterial;
 };
 std::vector<Drawn> g_Drawn;
+std::string g_Printed;
+void Collect(const char* text) { g_Printed += text; }
 int g_RepeatsLeft = 0;
 int32_t g_HookResult = 1;
 
@@ -173,6 +177,18 @@ TEST_F(XggldModelDrawTest, VertexBlendedSetsWithoutHardwareBlendingBindNoList) {
     XggldModelWriter writer = XggldMakeBoxFigure();
     writer.AddMeshSet(XGGLD_SET_BLENDED | 1, {XggldModelWriter::MakeMesh(0, 0, 0, 0, 0)});
     Load(writer);
+    g_Printed.clear();
+    KoDebugSetOutput(KO_DEBUG_OUTPUT_CALLBACK);
+    KoDebugSetCallback(Collect);
+    xggldDrawModel(Model(), m_Matrices.data(), nullptr, 0x201, 0, 0);
+    xggldDrawModel(Model(), m_Matrices.data(), nullptr, 0x201, 0, 0);
+    KoDebugInit();
+    // Said once, however often it is reached.
+    const std::string said = "a vertex-blended mesh set is not drawn yet";
+    const size_t first = g_Printed.find(said);
+    EXPECT_NE(first, std::string::npos) << g_Printed;
+    EXPECT_EQ(g_Printed.find(said, first + 1), std::string::npos);
+    m_Recorder.Clear();
     xggldDrawModel(Model(), m_Matrices.data(), nullptr, 0x201, 0, 0);
     EXPECT_EQ(m_Recorder.Count("glLockArraysEXT"), 0u);
     EXPECT_EQ(m_Recorder.Count("glMultiDrawElements"), 0u);
