@@ -12,6 +12,7 @@
 #include "game/app_board_settings.h"
 #include "game/app_screen.h"
 #include "game/my_app.h"
+#include "game/net/network_mgr.h"
 #include "graphics/xg_gl_loader.h"
 #include "platform/joystick.h"
 #include "platform/system_paths.h"
@@ -62,6 +63,7 @@ int AppRunGame(int argc, char** argv) {
     AppInstallBoardDevices(settings);
     KoPadServerSetJoystickSource(settings.realJoysticks ? PlatformRealJoystickSource() : nullptr);
     PcInputFeederSetKeyNames(settings.keys);
+    NetSetLinkSettings(settings.link);
 
     xgLoadGLExtensions(0);
     g_SystemReady = 0;
