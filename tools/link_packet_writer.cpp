@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/ko_property_tree.h"
 #include "game/net/net_packet.h"
 
 namespace {
@@ -81,24 +82,46 @@ std::string ToolLinkSerialText(const std::vector<LinkBytes>& datagrams) {
     return text + "\n";
 }
 
-std::string ToolLinkBoardDefProperties(const PlatformLinkSettings& s) {
-    std::string text;
-    text += "  LINK_OWN_PORT = " + std::to_string(s.ownPort) + ",\n";
-    text += "  LINK_PEER_PORT = " + std::to_string(s.peerPort) + ",\n";
-    if (!s.ownAddress.empty()) text += "  LINK_OWN_ADDRESS = \"" + s.ownAddress + "\",\n";
-    if (!s.peerAddress.empty()) text += "  LINK_PEER_ADDRESS = \"" + s.peerAddress + "\",\n";
-    text += std::string("  REAL_NETWORK = ") + (s.realNetwork ? "1" : "0") + ",\n";
-    text += "  LINK_SERIAL1 = \"" + s.serialPath1 + "\",\n";
-    text += "  LINK_SERIAL2 = \"" + s.serialPath2 + "\",\n";
+namespace {
+
+void SetInt(KoPropertyNode* node, const char* name, int32_t value) {
+    KoPropertyValue v;
+    v.SetInt(value);
+    node->SetProperty(name, v);
+}
+
+void SetString(KoPropertyNode* node, const char* name, const std::string& value) {
+    KoPropertyValue v;
+    v.SetString(value.c_str());
+    node->SetProperty(name, v);
+}
+
+}  // namespace
+
+void ToolLinkAddBoardDefProperties(KoPropertyNode* board, const PlatformLinkSettings& s) {
+    SetInt(board, "LINK_OWN_PORT", s.ownPort);
+    SetInt(board, "LINK_PEER_PORT", s.peerPort);
+    if (!s.ownAddress.empty()) SetString(board, "LINK_OWN_ADDRESS", s.ownAddress);
+    if (!s.peerAddress.empty()) SetString(board, "LINK_PEER_ADDRESS", s.peerAddress);
+    SetInt(board, "REAL_NETWORK", s.realNetwork ? 1 : 0);
+    SetString(board, "LINK_SERIAL1", s.serialPath1);
+    SetString(board, "LINK_SERIAL2", s.serialPath2);
     if (s.fault.kind != PlatformLinkFaultKind::None) {
-        text += std::string("  LINK_FAULT = \"") + PlatformLinkFaultName(s.fault.kind) + "\",\n";
-        text += "  LINK_FAULT_AT = " + std::to_string(s.fault.at) + ",\n";
-        text += "  LINK_FAULT_SEED = " + std::to_string(s.fault.seed) + ",\n";
+        SetString(board, "LINK_FAULT", PlatformLinkFaultName(s.fault.kind));
+        SetInt(board, "LINK_FAULT_AT", static_cast<int32_t>(s.fault.at));
+        SetInt(board, "LINK_FAULT_SEED", static_cast<int32_t>(s.fault.seed));
     }
-    return text;
 }
 
 std::string ToolLinkBoardDef(const PlatformLinkSettings& settings, int dipSwitches, const std::string& systemRoot) {
-    return "BOARD (\n  SYSTEM_ROOT = \"" + systemRoot + "\",\n  DIP_SWITCHES = " + std::to_string(dipSwitches) + ",\n" +
-           ToolLinkBoardDefProperties(settings) + "  JVS_NODES = 1\n)\n";
+    KoPropertyTree tree;
+    KoPropertyNode* board = tree.AddChild();
+    board->SetKind(KoPropertyNode::kSymbol);
+    board->GetValue()->SetString("BOARD");
+    SetString(board, "SYSTEM_ROOT", systemRoot);
+    SetInt(board, "DIP_SWITCHES", dipSwitches);
+    SetInt(board, "JVS_NODES", 1);
+    ToolLinkAddBoardDefProperties(board, settings);
+    MlString text = KoPropertyTree::Write(&tree, true);
+    return text.GetText();
 }

@@ -47,8 +47,9 @@ private:
 // and '/', then '\n'.
 std::string ToolLinkSerialText(const std::vector<LinkBytes>& datagrams);
 
-// board.def lines (property-tree properties of the BOARD symbol) for the
-// link settings.
-std::string ToolLinkBoardDefProperties(const PlatformLinkSettings& settings);
+class KoPropertyNode;
+
+// Adds the link settings to a board.def's BOARD symbol.
+void ToolLinkAddBoardDefProperties(KoPropertyNode* board, const PlatformLinkSettings& settings);
 // A whole board.def with the link settings and the given DIP-switch byte.
 std::string ToolLinkBoardDef(const PlatformLinkSettings& settings, int dipSwitches, const std::string& systemRoot);
