@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -115,6 +116,11 @@ long PlatformLinkRecvFrom(int fd, void* data, size_t size, sockaddr_in* from) {
 int PlatformLinkSetNonBlocking(int fd) { return fcntl(fd, F_SETFL, O_NONBLOCK); }
 
 int PlatformLinkClose(int fd) { return close(fd); }
+
+int PlatformLinkSetNoDelay(int fd) {
+    const int yes = 1;
+    return setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+}
 
 int32_t PlatformLinkLocalPort(int fd) {
     sockaddr_in address{};

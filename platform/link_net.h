@@ -105,6 +105,9 @@ long PlatformLinkRecv(int fd, void* data, size_t size);
 long PlatformLinkRecvFrom(int fd, void* data, size_t size, sockaddr_in* from);
 int PlatformLinkSetNonBlocking(int fd);  // replaces the status flags with O_NONBLOCK
 int PlatformLinkClose(int fd);
+// Sends small TCP segments at once: the lock-step cannot wait for Nagle's
+// coalescing of a frame's few packets.
+int PlatformLinkSetNoDelay(int fd);
 // The port a socket is bound to; 0 when unknown.
 int32_t PlatformLinkLocalPort(int fd);
 // Fills an IPv4 address from dotted text ("" = any address); false when the

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/ko_print.h"
-#include "framework/ko_timer.h"
+#include "platform/monotonic_clock.h"
 #include "game/app_frame_timer.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/credit_mgr.h"
@@ -386,6 +386,7 @@ int CPrivateNetworkMgr::MakeSocket() {
 int CPrivateNetworkMgr::Connect() {
     if (m_Role != 1 || m_DataSocket < 0) return 0;
     if (PlatformLinkConnect(m_DataSocket, &m_PeerAddress) == 0 || errno == EISCONN) {
+        PlatformLinkSetNoDelay(m_DataSocket);
         KoPrintDebug("CONNECT SUCCESS");
         return 1;
     }
@@ -413,6 +414,7 @@ int CPrivateNetworkMgr::Accept() {
     }
     m_DataSocket = fd;
     PlatformLinkSetNonBlocking(fd);
+    PlatformLinkSetNoDelay(fd);
     KoPrintDebug("ACCEPT");
     return 1;
 }
@@ -749,7 +751,7 @@ void CPrivateNetworkMgr::SendFrame() {
 
 void CPrivateNetworkMgr::WaitSynch() {
     if (!IsSynchOn()) return;
-    const int64_t start = KoClockUsec();
+    const int64_t start = PlatformMonotonicUsec();
     for (int32_t tries = 0; tries < NET_WAIT_SYNCH_TRIES; ++tries) {
         Receive();
         if (m_Serial) m_Serial->Poll();
@@ -762,7 +764,7 @@ void CPrivateNetworkMgr::WaitSynch() {
         // core, and its length depends less on the processor's speed.
         PlatformLinkYield();
     }
-    m_LastWaitGiveUpUsec = KoClockUsec() - start;
+    m_LastWaitGiveUpUsec = PlatformMonotonicUsec() - start;
     KoPrintDebug("link: no frame from the other cabinet after %d tries (%lld us)", NET_WAIT_SYNCH_TRIES,
                  static_cast<long long>(m_LastWaitGiveUpUsec));
     RequestNonSynchOn();
