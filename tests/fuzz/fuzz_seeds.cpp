@@ -5,7 +5,9 @@
 
 #include "framework/ko_chunk.h"
 #include "tools/koca_writer.h"
+#include "tools/link_packet_writer.h"
 #include "tools/nl_chunk_writer.h"
+#include "game/net/net_packet.h"
 
 namespace {
 
@@ -140,6 +142,97 @@ bool NlChunkSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// A datagram script record: {op, u16 length, bytes}.
+void LinkOp(std::vector<uint8_t>* script, uint8_t op, const std::vector<uint8_t>& bytes = {}) {
+    script->push_back(op);
+    script->push_back(static_cast<uint8_t>(bytes.size()));
+    script->push_back(static_cast<uint8_t>(bytes.size() >> 8));
+    script->insert(script->end(), bytes.begin(), bytes.end());
+}
+
+bool LinkDatagramSeeds(std::vector<FuzzSeed>* seeds) {
+    // Every type once, each at its size, numbered in order.
+    std::vector<uint8_t> everyType;
+    ToolLinkSequence sequence;
+    for (int32_t type = 0; type < NET_PACKET_TYPE_COUNT; ++type) {
+        LinkOp(&everyType, 0, sequence.Next(ToolLinkPacket(type)));
+        LinkOp(&everyType, 1);
+    }
+    seeds->push_back({"every_type.bin", everyType});
+
+    // A whole negotiation into lock-step, as the other cabinet plays it.
+    std::vector<uint8_t> negotiation;
+    ToolLinkSequence peer(100);
+    LinkOp(&negotiation, 2);
+    LinkOp(&negotiation, 1);
+    LinkOp(&negotiation, 0, peer.Next(ToolLinkIntPacket(NET_PACKET_MODE_REPLY, 1)));
+    for (int i = 0; i < 101; ++i) {
+        LinkOp(&negotiation, 1);
+        LinkOp(&negotiation, 0, peer.Next(ToolLinkPongPacket(i, 1)));
+    }
+    const uint8_t assign[7] = {2, 2, 2, 2, 3, 1, 0};
+    for (int i = 0; i < 3; ++i) {
+        LinkOp(&negotiation, 1);
+        LinkOp(&negotiation, 0, peer.Next(ToolLinkAssignPacket(assign)));
+    }
+    LinkOp(&negotiation, 3);
+    LinkOp(&negotiation, 0, peer.Next(ToolLinkPacket(NET_PACKET_IN_SYNCH_WAIT)));
+    LinkOp(&negotiation, 1);
+    SNetInput input{};
+    input.frameStep = 1.5f;
+    const uint8_t extra[16] = {1, 2, 3};
+    for (int frame = 1; frame < 4; ++frame) {
+        LinkOp(&negotiation, 0, peer.Next(ToolLinkInputPacket(frame, input)));
+        LinkOp(&negotiation, 0, peer.Next(ToolLinkExtraPacket(frame, extra)));
+        LinkOp(&negotiation, 0, peer.Next(ToolLinkIntPacket(NET_PACKET_FRAME, frame)));
+        LinkOp(&negotiation, 1);
+    }
+    LinkOp(&negotiation, 0, peer.Next(ToolLinkPacket(NET_PACKET_LEFT_SYNCH)));
+    LinkOp(&negotiation, 4);
+    LinkOp(&negotiation, 5);
+    seeds->push_back({"negotiation.bin", negotiation});
+
+    // Short, long and mis-sized reads, a gap and a restart.
+    std::vector<uint8_t> faults;
+    const std::vector<uint8_t> frame5 = ToolLinkDatagram(0, ToolLinkIntPacket(NET_PACKET_FRAME, 7));
+    LinkOp(&faults, 0, std::vector<uint8_t>(frame5.begin(), frame5.begin() + 9));
+    std::vector<uint8_t> longer = ToolLinkDatagram(1, ToolLinkPacket(NET_PACKET_KEEP_ALIVE));
+    longer.resize(40);
+    LinkOp(&faults, 0, longer);
+    LinkOp(&faults, 0, ToolLinkDatagram(5, ToolLinkPacket(NET_PACKET_KEEP_ALIVE), 40));
+    LinkOp(&faults, 0, ToolLinkDatagram(9, ToolLinkPacket(NET_PACKET_KEEP_ALIVE)));
+    LinkOp(&faults, 0, ToolLinkDatagram(77, ToolLinkPacket(NET_PACKET_DISCONNECT)));
+    LinkOp(&faults, 0, std::vector<uint8_t>(1200, 0x5A));
+    seeds->push_back({"faults.bin", faults});
+    return true;
+}
+
+std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& parts) {
+    std::vector<uint8_t> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+bool LinkStreamSeeds(std::vector<FuzzSeed>* seeds) {
+    ToolLinkSequence sequence;
+    std::vector<std::vector<uint8_t>> datagrams;
+    for (int32_t type : {15, 1, 19, 6, 12}) datagrams.push_back(sequence.Next(ToolLinkPacket(type)));
+    seeds->push_back({"stream.bin", Concat(datagrams)});
+    seeds->push_back({"bad_size.bin", Concat({datagrams[0], ToolLinkDatagram(5, ToolLinkPacket(15), 4000)})});
+    return true;
+}
+
+bool LinkSerialSeeds(std::vector<FuzzSeed>* seeds) {
+    ToolLinkSequence sequence;
+    std::vector<std::vector<uint8_t>> datagrams;
+    for (int32_t type : {15, 5, 1, 6}) datagrams.push_back(sequence.Next(ToolLinkPacket(type)));
+    const std::string batch = ToolLinkSerialText(datagrams);
+    seeds->push_back({"batch.txt", std::vector<uint8_t>(batch.begin(), batch.end())});
+    const std::string lines = ToolLinkSerialText({datagrams[0]}) + "0b/zz/\n/" + ToolLinkSerialText({datagrams[1]});
+    seeds->push_back({"mixed.txt", std::vector<uint8_t>(lines.begin(), lines.end())});
+    return true;
+}
+
 }  // namespace
 
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
@@ -153,6 +246,12 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = PropertyTreeSeeds(seeds);
     } else if (target == "nl_chunk_fuzz") {
         made = NlChunkSeeds(seeds);
+    } else if (target == "link_datagram_fuzz") {
+        made = LinkDatagramSeeds(seeds);
+    } else if (target == "link_stream_fuzz") {
+        made = LinkStreamSeeds(seeds);
+    } else if (target == "link_serial_fuzz") {
+        made = LinkSerialSeeds(seeds);
     } else {
         std::fprintf(stderr, "make_seeds: no seeds for target %s\n", target.c_str());
         return false;
