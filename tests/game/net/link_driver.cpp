@@ -14,7 +14,10 @@
 // Options:
 //   --transport udp|tcp   (default udp)
 //   --frames N            stop after N frames (default 3000)
-//   --pace-us N           sleep between frames (default 500)
+//   --pace-us N           sleep between frames (default 500); the cabinets
+//                         run free at other rates only until a socket buffer
+//                         overflows, as two real cabinets never would
+//   --synch-pace-us N     sleep between lock-step frames (default: --pace-us)
 //   --step S              the frame step this cabinet measures (default 1.0)
 //   --check-at N          disconnect and request the check N frames after the
 //                         manager has left Ready (default 5)
@@ -25,6 +28,11 @@
 //                         (id) is reached; unarmed until then
 //   --stop-after-error N  stop N frames after the Error state (default 15)
 //   --coin-at N           insert a coin at frame N (-1 never)
+//   --cabinet N           first write NETWORK and cabinet id N (0 or 1) into
+//                         the settings (through the backup manager)
+//
+// After the frames, "LOCKSTEP <frames> <usec>" gives the lock-step frames run
+// and the wall-clock time they took.
 
 #include <unistd.h>
 
@@ -52,6 +60,7 @@
 #include "game/root_scene.h"
 #include "platform/baseboard_device.h"
 #include "platform/cpu_mode.h"
+#include "platform/monotonic_clock.h"
 #include "platform/software_baseboard.h"
 #include "tests/support/frame_stepper.h"
 
@@ -76,6 +85,7 @@ struct Options {
     int32_t transport = NET_TRANSPORT_UDP;
     int frames = 3000;
     int paceUs = 500;
+    int synchPaceUs = -1;
     float step = 1.0f;
     int checkAt = 5;
     int synchAfter = -1;
@@ -84,6 +94,7 @@ struct Options {
     int armAfter = 0;
     int stopAfterError = 15;
     int coinAt = -1;
+    int cabinet = -1;
 };
 
 bool ParseOptions(int argc, char** argv, Options* o) {
@@ -96,6 +107,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->frames = std::atoi(value);
         } else if (name == "--pace-us") {
             o->paceUs = std::atoi(value);
+        } else if (name == "--synch-pace-us") {
+            o->synchPaceUs = std::atoi(value);
         } else if (name == "--step") {
             o->step = static_cast<float>(std::atof(value));
         } else if (name == "--check-at") {
@@ -108,6 +121,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             if (std::sscanf(value, "%d:%d", &o->armState, &o->armAfter) != 2) return false;
         } else if (name == "--stop-after-error") {
             o->stopAfterError = std::atoi(value);
+        } else if (name == "--cabinet") {
+            o->cabinet = std::atoi(value);
         } else if (name == "--coin-at") {
             o->coinAt = std::atoi(value);
         } else {
@@ -177,6 +192,12 @@ int main(int argc, char** argv) {
     AppGetScreenSize(&width, &height);
     CBackupMgr::Create(width, height);
     CBackupMgr::Load();
+    if (options.cabinet == 0 || options.cabinet == 1) {
+        CBackupMgr::GetSettings()->communication = 1;
+        CBackupMgr::GetSettings()->cabinetId = static_cast<uint8_t>(options.cabinet);
+        CBackupMgr::RequestSaveSettings();
+        CBackupMgr::Save();
+    }
     CCreditMgr::Create();
     AppCreateFrameTimer();
 
@@ -199,6 +220,9 @@ int main(int argc, char** argv) {
     int32_t lastState = -1;
     bool armed = false;
     bool leftSynch = false;
+    int lockStepFrames = 0;
+    int64_t lockStepStart = 0;
+    int64_t lockStepEnd = 0;
     const int64_t frameUsec = static_cast<int64_t>(options.step * 5.0f + 0.5f) * 3333;
     for (int frame = 0; frame < stopAt; ++frame) {
         // Scripted inputs on the I/O node: a gun sweeping the screen, the
@@ -258,6 +282,10 @@ int main(int argc, char** argv) {
             }
             ++linkedFrames;
         }
+        if (NetIsSynchOn()) {
+            if (lockStepFrames++ == 0) lockStepStart = PlatformMonotonicUsec();
+            lockStepEnd = PlatformMonotonicUsec();
+        }
         if (NetIsSynchOn() && ++synchFrames == options.synchFrames && !leftSynch) {
             leftSynch = true;
             NetRequestNonSynchOn();
@@ -267,12 +295,14 @@ int main(int argc, char** argv) {
             errorFrames = 0;
             stopAt = std::min(stopAt, frame + options.stopAfterError);
         }
-        if (options.paceUs > 0) usleep(static_cast<useconds_t>(options.paceUs));
+        const int pace = NetIsSynchOn() && options.synchPaceUs >= 0 ? options.synchPaceUs : options.paceUs;
+        if (pace > 0) usleep(static_cast<useconds_t>(pace));
     }
     int whole = 0, numerator = 0, denominator = 0;
     CCreditMgr::GetCreditCount(&whole, &numerator, &denominator);
     std::printf("END %d %d %d %d %lld\n", mgr->StateId(), NetGetErrorCode(), AppGetScene(), whole,
                 static_cast<long long>(mgr->m_LastWaitGiveUpUsec));
+    std::printf("LOCKSTEP %d %lld\n", lockStepFrames, static_cast<long long>(lockStepEnd - lockStepStart));
     CBackupMgr::RequestSaveSettings();
     CBackupMgr::Save();
 
