@@ -66,6 +66,7 @@ void AppCreateModules() {
     CPrivateNetworkMgr::Create(NET_TRANSPORT_UDP);
     LampCreate();
     CSwapReclaimer::Create();
+    NetInitStub();
 }
 
 // Per-frame singleton updates in their order; input is sampled first.
