@@ -341,6 +341,7 @@ int CPrivateNetworkMgr::ConfigureAddress() {
     // Once per run: the address does not change while the program runs.
     if (!m_AddressConfigured) {
         m_AddressConfigured = true;
+        // The launch installs the real set-up only when board.def asks for it.
         PlatformNetConfig* config = m_Settings.realNetwork ? PlatformGetNetConfig() : PlatformGetSoftwareNetConfig();
         config->SetAddress("eth0", role ? "10.0.0.2" : "10.0.0.1", "255.255.255.0");
     }
