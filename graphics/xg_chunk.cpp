@@ -331,4 +331,18 @@ int32_t xgNlFindLightMotion(void** light, void** motion, void* file, size_t size
     return FindObjectAndMotion(kTagNLLI, kTagNLML, light, motion, file, size);
 }
 
+const uint8_t* xgNlPayloadChunkEnd(const void* file, size_t size, const void* payload) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(file);
+    const uint8_t* at = static_cast<const uint8_t*>(payload);
+    if (bytes == nullptr || at == nullptr || at < bytes || at > bytes + size) return nullptr;
+    Layout layout;
+    if (Walk(bytes, size, &layout) != XG_NL_OK) return nullptr;
+    const uint64_t offset = uint64_t(at - bytes);
+    for (uint32_t start : layout.starts) {
+        const uint64_t end = ChunkEnd(bytes, start);
+        if (offset >= uint64_t{start} + kDataChunkHeader && offset <= end) return bytes + end;
+    }
+    return nullptr;
+}
+
 void xgMotionHolderSet(XgMotionHolder* holder, void* payload) { holder->motion = payload; }

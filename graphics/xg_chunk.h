@@ -87,6 +87,12 @@ void xgMotionPairClear(XgMotionPair* pair);
 int32_t xgNlFindCameraMotion(void** camera, void** motion, void* file, size_t size);
 int32_t xgNlFindLightMotion(void** light, void** motion, void* file, size_t size);
 
+// The end of the chunk that holds a payload of the file (an opened copy or
+// not): the first byte after that chunk, or null when the payload lies in
+// no chunk before "NEND" inside [file, file + size). Readers bound the
+// records a payload points to by it.
+const uint8_t* xgNlPayloadChunkEnd(const void* file, size_t size, const void* payload);
+
 // The one word of a motion handle that holds its motion payload.
 struct XgMotionHolder {
     void* motion;
