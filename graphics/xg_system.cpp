@@ -8,6 +8,7 @@
 #include "framework/ko_heap.h"
 #include "framework/ko_timer.h"
 #include "graphics/xg_debug_print.h"
+#include "graphics/xg_env.h"
 #include "graphics/xg_error.h"
 #include "graphics/xg_handle.h"
 #include "graphics/xg_state.h"
@@ -233,13 +234,17 @@ int xgInitSystem(Display* display, GLXDrawable drawable, GLXContext context, con
     g_Work.scratchOpen = 0;
     // The texture system starts here on area C (error 3 at level 4 when it fails) once it exists.
     if (!StartObjectManager()) ok = false;
-    // The env system (error 5) starts here once it exists; a failure ends the
-    // start with 0.
+    if (!xgEnvSystemInit()) {
+        xgReportError(4, 5);
+        return 0;
+    }
+    g_Work.envSystemUp = 1;
     if (!StartLightSystem()) {
         xgReportError(4, 6);
         return 0;
     }
-    // The primitive system starts here once it exists.
+    // The primitive system starts here once it exists; a failure ends the
+    // start with 0.
     StartDebugPrint();
 
     xgSetClearColor(0.1f, 0.1f, 0.3f);
@@ -256,7 +261,7 @@ int xgTermSystem() {
     }
     // The primitive system's globals are cleared here once it exists (always).
     g_Work.lightSystemUp = 0;
-    // The env system clears its current env and env list here once it exists.
+    if (g_Work.envSystemUp) xgEnvSystemTerm();
     g_Work.envSystemUp = 0;
     if (g_Work.objectManagerUp) {
         StopObjectManager();
@@ -292,7 +297,7 @@ int xgBeginFrame() {
 int xgEndFrame() {
     // The library's GL context is made current here (xgMakeCurrent) once the pbuffer contexts exist.
     xgDebugPrintEndFrame();
-    // Every env of the env list is reset here, newest first, once the render contexts exist.
+    xgEnvResetAll();
     g_Work.frameUsed = 0;
     g_Work.scratchUsed = 0;
     xgObjectManagerFrame();
