@@ -5,7 +5,9 @@
 #include <new>
 
 #include "framework/ko_print.h"
+#include "graphics/xg_env.h"
 #include "graphics/xg_math.h"
+#include "graphics/xg_screen.h"
 #include "graphics/xgld_math.h"
 
 namespace {
@@ -532,6 +534,48 @@ int32_t xgCameraSphereOnRect(XgCamera* camera, const xgVec3* centre, float radiu
     if ((v[0] + radius) * g + screen->cx < screen->left) return 0;
     if ((v[0] - radius) * g + screen->cx > screen->right) return 0;
     return 1;
+}
+
+namespace {
+
+bool ScreenRect(const XgScreen* screen, XgScreenRect* rect) {
+    if (screen == nullptr && xgCurrentEnv != nullptr) screen = xgCurrentEnv->screen;
+    if (screen == nullptr) return false;
+    xgScreenGetCenter(screen, &rect->cx, &rect->cy);
+    xgScreenGetViewport(screen, &rect->left, &rect->top, &rect->right, &rect->bottom);
+    return true;
+}
+
+}  // namespace
+
+int32_t xgCameraWorldToScreen(int32_t, XgCamera* camera, const xgVec3* point, float* x, float* y,
+                              const XgScreen* screen) {
+    XgScreenRect rect;
+    return ScreenRect(screen, &rect) ? xgCameraProject(camera, point, &rect, x, y) : 0;
+}
+
+int32_t xgCameraWorldToScreenVec(int32_t, XgCamera* camera, const xgVec3* point, xgVec3* out, const XgScreen* screen) {
+    XgScreenRect rect;
+    if (!ScreenRect(screen, &rect)) return 0;
+    // NaN marks outputs the projection did not write.
+    float x = std::nanf(""), y = std::nanf("");
+    const int32_t result = xgCameraProject(camera, point, &rect, &x, &y);
+    if (!std::isnan(x)) {
+        out->x = x;
+        out->y = y;
+        out->z = 0.0f;
+    }
+    return result;
+}
+
+int32_t xgCameraIsPointVisible(int32_t, XgCamera* camera, const xgVec3* point, const XgScreen* screen) {
+    float x, y;
+    return xgCameraWorldToScreen(0, camera, point, &x, &y, screen);
+}
+
+int32_t xgCameraIsSphereVisible(int32_t, XgCamera* camera, const xgVec3* centre, float radius, const XgScreen* screen) {
+    XgScreenRect rect;
+    return ScreenRect(screen, &rect) ? xgCameraSphereOnRect(camera, centre, radius, &rect) : 0;
 }
 
 int32_t xgCameraReflect(XgCamera* camera, const float* plane) {

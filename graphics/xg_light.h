@@ -6,6 +6,7 @@
 #include "graphics/xg_chunk.h"
 #include "graphics/xg_handle.h"
 #include "graphics/xg_light_record.h"
+#include "graphics/xg_light_set.h"
 
 // Light handles ("HLIT"), light sets and light-motion handles ("HLMT").
 //
@@ -51,16 +52,6 @@ public:
     XgMotionPair* m_Pair = nullptr;
     float m_Frame = 0.0f;
 };
-
-// The light set of an env (19 words).
-struct XgLightSet {
-    uint32_t enableMask;  // bit 0 ambient, bits 2 to 9 slots 0 to 7
-    XgLight* ambient;
-    XgLight* second;  // kept, not applied
-    XgLight* slots[8];
-    int32_t numbers[8];
-};
-constexpr uint32_t XG_LIGHT_SET_ALL = 0x3FF;
 
 // Light kinds.
 constexpr int32_t XG_LIGHT_KIND_AMBIENT = 0;

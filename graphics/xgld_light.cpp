@@ -6,6 +6,7 @@
 #include "framework/ko_print.h"
 #include "graphics/xgld_anim_value.h"
 #include "graphics/xgld_math.h"
+#include "graphics/xgld_view.h"
 
 #include "graphics/xg_gl.h"
 
@@ -657,8 +658,10 @@ void xggldFogApply(int32_t on) {
         glFogf(GL_FOG_DENSITY, g_FogDensity);
     } else {
         glDisable(GL_FOG);
-        // The start (the clip range's far distance) and end (one further) are
-        // set here once the back end's clip range exists.
+        float nearZ = 0.0f, farZ = 0.0f;
+        xggldGetClipRange(&nearZ, &farZ);
+        glFogf(GL_FOG_START, farZ);
+        glFogf(GL_FOG_END, farZ + 1.0f);
         glFogf(GL_FOG_DENSITY, 0.0f);
     }
 }
