@@ -165,13 +165,13 @@ bool MakeRecord(XgCamera* camera) {
     return true;
 }
 
-XgMotionPair* NewPair(void* copy, size_t size) {
+XgMotionPair* NewPair(void* copy, size_t size, size_t* copySize) {
     XgMotionPair* pair = new (std::nothrow) XgMotionPair;
     if (pair == nullptr) return nullptr;
     xgMotionPairClear(pair);
     if (copy == nullptr) return pair;
     const size_t fileSize = xgFindNlChunkSize(copy, size);
-    xgNlFindCameraMotion(&pair->object, &pair->motion, copy, fileSize);
+    if (xgNlFindCameraMotion(&pair->object, &pair->motion, copy, fileSize)) *copySize = fileSize;
     if (!xggldCameraCheckData(
             static_cast<const XggldCameraChunk*>(pair->object), xgNlPayloadChunkEnd(copy, fileSize, pair->object),
             static_cast<const XggldCameraMotion*>(pair->motion), xgNlPayloadChunkEnd(copy, fileSize, pair->motion))) {
@@ -225,8 +225,12 @@ XgCamera::~XgCamera() {
 XgCameraMotion::XgCameraMotion(const void* data, size_t dataSize) : XgHandle(data, dataSize) {
     SetTag("HCMT");
     if (IsConstructFailed()) return;
-    m_Pair = NewPair(GetData(), dataSize);
+    m_Pair = NewPair(GetData(), dataSize, &m_CopySize);
     if (m_Pair != nullptr) SetReady();
+}
+
+void XgCameraMotion::AfterMove(void* oldAddress, void* newAddress) {
+    if (m_CopySize != 0) xgMotionPairAfterMove(m_Pair, oldAddress, newAddress, m_CopySize);
 }
 
 XgCameraMotion::~XgCameraMotion() {

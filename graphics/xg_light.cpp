@@ -101,7 +101,7 @@ XgLightMotion::XgLightMotion(const void* data, size_t dataSize) : XgHandle(data,
         return;
     }
     const size_t size = xgFindNlChunkSize(copy, dataSize);
-    xgNlFindLightMotion(&m_Pair->object, &m_Pair->motion, copy, size);
+    if (xgNlFindLightMotion(&m_Pair->object, &m_Pair->motion, copy, size)) m_CopySize = size;
     const uint8_t* lightEnd = xgNlPayloadChunkEnd(copy, size, m_Pair->object);
     const uint8_t* motionEnd = xgNlPayloadChunkEnd(copy, size, m_Pair->motion);
     if (!xggldLightCheckData(static_cast<const XggldLightBlock*>(m_Pair->object), lightEnd,
@@ -110,6 +110,10 @@ XgLightMotion::XgLightMotion(const void* data, size_t dataSize) : XgHandle(data,
         xgMotionPairClear(m_Pair);
     }
     SetReady();
+}
+
+void XgLightMotion::AfterMove(void* oldAddress, void* newAddress) {
+    if (m_CopySize != 0) xgMotionPairAfterMove(m_Pair, oldAddress, newAddress, m_CopySize);
 }
 
 XgLightMotion::~XgLightMotion() {

@@ -47,10 +47,12 @@ public:
     XgLightMotion(const void* data, size_t dataSize = XG_DATA_SIZE_UNKNOWN);
     ~XgLightMotion() override;
     void BeforeMove(void*, void*) override {}
-    void AfterMove(void*, void*) override {}
+    // The copy's relocated words and the pair follow a move of the copy.
+    void AfterMove(void* oldAddress, void* newAddress) override;
 
     XgMotionPair* m_Pair = nullptr;
     float m_Frame = 0.0f;
+    size_t m_CopySize = 0;  // bytes of the opened NL copy; 0 without one
 };
 
 // Light kinds.

@@ -453,3 +453,64 @@ TEST_F(XgCameraTest, FileWithoutACameraKeepsTheDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(XgCameraTest, MotionFollowsItsCopyThroughACompaction) {
+    std::vector<uint8_t> filler(16 + 4096, 0);
+    XgDataHeader header{};
+    std::memcpy(header.tag, "FILL", 4);
+    header.payloadSize = 4096;
+    header.headerSize = 16;
+    std::memcpy(filler.data(), &header, sizeof header);
+    XgCamera* before = new XgCamera(filler.data(), filler.size());
+    const std::vector<uint8_t> file = CameraFile(true, 0x20002);
+    XgCameraMotion* motion = Keep(new XgCameraMotion(file.data(), file.size()));
+    void* const oldCopy = motion->GetData();
+    before->Release();
+    xgObjectManagerRequestCompaction();
+    xgEndFrame();
+    ASSERT_NE(motion->GetData(), oldCopy) << "the compaction did not move the copy";
+    const uint8_t* copy = static_cast<const uint8_t*>(motion->GetData());
+    const auto* chunk = static_cast<const XggldCameraChunk*>(motion->m_Pair->object);
+    ASSERT_GE(reinterpret_cast<const uint8_t*>(chunk), copy);
+    ASSERT_LT(reinterpret_cast<const uint8_t*>(chunk), copy + file.size());
+    const auto* params = reinterpret_cast<const uint8_t*>(chunk->params.Get());
+    EXPECT_GE(params, copy);
+    EXPECT_LT(params, copy + file.size());
+    xgCameraMotionSetFrame(motion, 5.0f);
+    XgCamera* camera = Keep(new XgCamera);
+    xgCameraApplyMotionEx(camera, motion, 0);
+    xgVec3 eye{};
+    xgCameraGetPosition(camera, &eye);
+    EXPECT_FLOAT_EQ(eye.x, 10.0f);
+    EXPECT_EQ(xgCameraGetFov(camera), 0x2000);
+    EXPECT_EQ(xgCameraMotionGetEndFrame(motion), 10.0f);
+}
+
+// A rotation camera whose three angles a motion turns.
+TEST_F(XgCameraTest, RotationCameraMotionTurnsItsAngles) {
+    NlChunkWriter writer;
+    NlAddCamera(&writer, XGGLD_CAMERA_ROTATION,
+                NlWords().U(0).I(8191).F(1).F(1).F(100).F(0).F(0).F(0).I(0).I(0).I(0).I(0).Bytes());
+    NlChannelSpec angles;
+    angles.kind = 0x3800 | 0x8;
+    angles.mode = 0x20002;
+    angles.activeLast = 10.0f;
+    angles.keyLast = 10.0f;
+    angles.keyCount = 2;
+    angles.keys = NlWords().F(0).I(0).I(0).I(0).F(10).I(0).I(0x8000).I(0).Bytes();
+    NlAddMotion(&writer, "NLMC", 0x20002, 0.0f, 10.0f, {angles});
+    const std::vector<uint8_t> file = writer.Build();
+    XgCameraMotion* motion = Keep(new XgCameraMotion(file.data(), file.size()));
+    xgCameraMotionSetFrame(motion, 10.0f);
+    XgCamera* camera = Keep(new XgCamera);
+    xgCameraApplyMotionEx(camera, motion, 0);
+    // Half a turn about Y: one unit ahead is now +z instead of -z.
+    xgVec3 target{};
+    xgCameraGetTarget(camera, &target);
+    EXPECT_NEAR(target.z, 1.0f, 1e-4f);
+    EXPECT_NEAR(target.x, 0.0f, 1e-4f);
+}
+
+}  // namespace

@@ -416,3 +416,44 @@ TEST_F(XgLightTest, FromParamsByType) {
 }
 
 }  // namespace
+
+namespace {
+
+// A generic data block of the given payload size.
+std::vector<uint8_t> Filler(uint32_t payload) {
+    std::vector<uint8_t> block(16 + payload, 0);
+    XgDataHeader header{};
+    std::memcpy(header.tag, "FILL", 4);
+    header.payloadSize = payload;
+    header.headerSize = 16;
+    std::memcpy(block.data(), &header, sizeof header);
+    return block;
+}
+
+TEST_F(XgLightTest, MotionFollowsItsCopyThroughACompaction) {
+    const std::vector<uint8_t> filler = Filler(4096);
+    XgLight* before = new XgLight(filler.data(), filler.size());
+    LightFile file(
+        2, PointParams(), 0x20004, 0.0f, 10.0f,
+        {Channel(0x700, kLinearClamp, 0.0f, 10.0f, NlWords().F(0).F(0).F(0).F(0).F(10).F(10).F(20).F(30).Bytes(), 2)});
+    XgLightMotion* motion = Keep(new XgLightMotion(file.Bytes().data(), file.Bytes().size()));
+    void* const oldCopy = motion->GetData();
+    ASSERT_NE(motion->m_Pair->object, nullptr);
+    before->Release();
+    xgObjectManagerRequestCompaction();
+    xgEndFrame();
+    ASSERT_NE(motion->GetData(), oldCopy) << "the compaction did not move the copy";
+    const uint8_t* copy = static_cast<const uint8_t*>(motion->GetData());
+    EXPECT_GE(static_cast<const uint8_t*>(motion->m_Pair->object), copy);
+    EXPECT_LT(static_cast<const uint8_t*>(motion->m_Pair->object), copy + file.Bytes().size());
+
+    xgLightMotionSetFrame(motion, 5.0f);
+    XgLight* light = Keep(new XgLight);
+    ASSERT_EQ(xgLightApplyMotion(light, motion), 1);
+    xgVec3 position{};
+    xgLightGetPosition(light, &position);
+    EXPECT_FLOAT_EQ(position.y, 10.0f);
+    EXPECT_EQ(xgLightGetOuterRange(light), 10.0f);
+}
+
+}  // namespace
