@@ -552,13 +552,13 @@ bool ScreenRect(const XgScreen* screen, XgScreenRect* rect) {
 
 }  // namespace
 
-int32_t xgCameraWorldToScreen(int32_t, XgCamera* camera, const xgVec3* point, float* x, float* y,
+int32_t xgCameraWorldToScreen(XgCamera* camera, int32_t, const xgVec3* point, float* x, float* y,
                               const XgScreen* screen) {
     XgScreenRect rect;
     return ScreenRect(screen, &rect) ? xgCameraProject(camera, point, &rect, x, y) : 0;
 }
 
-int32_t xgCameraWorldToScreenVec(int32_t, XgCamera* camera, const xgVec3* point, xgVec3* out, const XgScreen* screen) {
+int32_t xgCameraWorldToScreenVec(XgCamera* camera, int32_t, const xgVec3* point, xgVec3* out, const XgScreen* screen) {
     XgScreenRect rect;
     if (!ScreenRect(screen, &rect)) return 0;
     // NaN marks outputs the projection did not write.
@@ -572,12 +572,12 @@ int32_t xgCameraWorldToScreenVec(int32_t, XgCamera* camera, const xgVec3* point,
     return result;
 }
 
-int32_t xgCameraIsPointVisible(int32_t, XgCamera* camera, const xgVec3* point, const XgScreen* screen) {
+int32_t xgCameraIsPointVisible(XgCamera* camera, int32_t, const xgVec3* point, const XgScreen* screen) {
     float x, y;
-    return xgCameraWorldToScreen(0, camera, point, &x, &y, screen);
+    return xgCameraWorldToScreen(camera, 0, point, &x, &y, screen);
 }
 
-int32_t xgCameraIsSphereVisible(int32_t, XgCamera* camera, const xgVec3* centre, float radius, const XgScreen* screen) {
+int32_t xgCameraIsSphereVisible(XgCamera* camera, int32_t, const xgVec3* centre, float radius, const XgScreen* screen) {
     XgScreenRect rect;
     return ScreenRect(screen, &rect) ? xgCameraSphereOnRect(camera, centre, radius, &rect) : 0;
 }

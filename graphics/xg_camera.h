@@ -175,13 +175,13 @@ class XgScreen;
 // The projection on a screen (null: the current env's screen), its viewport
 // as the rectangle and its centre. The first word is not read. 0 without a
 // screen.
-int32_t xgCameraWorldToScreen(int32_t unused, XgCamera* camera, const xgVec3* point, float* x, float* y,
+int32_t xgCameraWorldToScreen(XgCamera* camera, int32_t unused, const xgVec3* point, float* x, float* y,
                               const XgScreen* screen);
 // The same, writing (x, y, 0).
-int32_t xgCameraWorldToScreenVec(int32_t unused, XgCamera* camera, const xgVec3* point, xgVec3* out,
+int32_t xgCameraWorldToScreenVec(XgCamera* camera, int32_t unused, const xgVec3* point, xgVec3* out,
                                  const XgScreen* screen);
-int32_t xgCameraIsPointVisible(int32_t unused, XgCamera* camera, const xgVec3* point, const XgScreen* screen);
-int32_t xgCameraIsSphereVisible(int32_t unused, XgCamera* camera, const xgVec3* centre, float radius,
+int32_t xgCameraIsPointVisible(XgCamera* camera, int32_t unused, const xgVec3* point, const XgScreen* screen);
+int32_t xgCameraIsSphereVisible(XgCamera* camera, int32_t unused, const xgVec3* centre, float radius,
                                 const XgScreen* screen);
 
 // view := view x reflection through the plane ax + by + cz + d = 0 (the

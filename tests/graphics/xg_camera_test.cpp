@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/ko_heap.h"
+#include "graphics/xg_screen.h"
 #include "graphics/xg_system.h"
 #include "graphics/xgld_math.h"
 #include "tools/nl_camera_light_writer.h"
@@ -511,6 +512,32 @@ TEST_F(XgCameraTest, RotationCameraMotionTurnsItsAngles) {
     xgCameraGetTarget(camera, &target);
     EXPECT_NEAR(target.z, 1.0f, 1e-4f);
     EXPECT_NEAR(target.x, 0.0f, 1e-4f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(XgCameraTest, ScreenFormsNeedAScreen) {
+    XgCamera* camera = Keep(new XgCamera);
+    const xgVec3 ahead{0.0f, 0.0f, 10.0f, 1.0f};
+    float x = -1, y = -1;
+    EXPECT_EQ(xgCameraWorldToScreen(camera, 0, &ahead, &x, &y, nullptr), 0);  // no current env
+    EXPECT_EQ(x, -1.0f);
+    XgScreen* screen = Keep(new XgScreen);  // the display: 640 x 480
+    EXPECT_EQ(xgCameraWorldToScreen(camera, 0, &ahead, &x, &y, screen), 1);
+    EXPECT_FLOAT_EQ(x, 320.0f);
+    EXPECT_FLOAT_EQ(y, 240.0f);
+    xgVec3 out{9.0f, 9.0f, 9.0f, 9.0f};
+    EXPECT_EQ(xgCameraWorldToScreenVec(camera, 0, &ahead, &out, screen), 1);
+    EXPECT_EQ(out.z, 0.0f);
+    const xgVec3 behind{0.0f, 0.0f, -10.0f, 1.0f};
+    out = xgVec3{9.0f, 9.0f, 9.0f, 9.0f};
+    EXPECT_EQ(xgCameraWorldToScreenVec(camera, 0, &behind, &out, screen), 0);
+    EXPECT_EQ(out.x, 9.0f);
+    EXPECT_EQ(xgCameraIsPointVisible(camera, 0, &ahead, screen), 1);
+    EXPECT_EQ(xgCameraIsSphereVisible(camera, 0, &ahead, 1.0f, screen), 1);
+    EXPECT_EQ(xgCameraIsSphereVisible(camera, 0, &behind, 1.0f, screen), 0);
 }
 
 }  // namespace

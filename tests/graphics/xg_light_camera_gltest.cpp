@@ -153,7 +153,7 @@ protected:
         glDisable(GL_LIGHTING);
         const xgVec3 point{0.0f, 0.0f, -2.0f, 1.0f};  // the middle of the facing side
         float x = 0, y = 0;
-        EXPECT_EQ(xgCameraWorldToScreen(0, m_Camera, &point, &x, &y, m_Screen), 1);
+        EXPECT_EQ(xgCameraWorldToScreen(m_Camera, 0, &point, &x, &y, m_Screen), 1);
         return Red(PixelAt(x, y));
     }
 
@@ -177,7 +177,7 @@ TEST_F(XgLightCameraGLTest, ProjectedCentreLandsOnTheBox) {
         DrawBox(c, 0.5f);
         const xgVec3 point{c[0], c[1], c[2], 1.0f};
         float x = -1, y = -1;
-        ASSERT_EQ(xgCameraWorldToScreen(0, m_Camera, &point, &x, &y, m_Screen), 1) << c[0];
+        ASSERT_EQ(xgCameraWorldToScreen(m_Camera, 0, &point, &x, &y, m_Screen), 1) << c[0];
         EXPECT_EQ(Green(PixelAt(x, y)), 255) << "box at " << c[0] << ", " << c[1] << ", " << c[2];
         // A few pixels beside the box the background shows.
         EXPECT_EQ(Green(PixelAt(x < 32 ? x + 20 : x - 20, y)), 0);
@@ -190,7 +190,7 @@ TEST_F(XgLightCameraGLTest, ProjectedCentreLandsOnTheBox) {
     DrawBox(centres[0], 0.5f);
     const xgVec3 origin{0.0f, 0.0f, 0.0f, 1.0f};
     float x = -1, y = -1;
-    ASSERT_EQ(xgCameraWorldToScreen(0, m_Camera, &origin, &x, &y, m_Screen), 1);
+    ASSERT_EQ(xgCameraWorldToScreen(m_Camera, 0, &origin, &x, &y, m_Screen), 1);
     EXPECT_NE(int(x), kSize / 2);
     EXPECT_EQ(Green(PixelAt(x, y)), 255);
 }
@@ -240,7 +240,7 @@ TEST_F(XgLightCameraGLTest, FogShiftsAFarFaceTowardsTheFogColour) {
         DrawBox(centre, 0.5f);
         const xgVec3 point{0.0f, 0.0f, z - 0.5f, 1.0f};
         float x = 0, y = 0;
-        EXPECT_EQ(xgCameraWorldToScreen(0, m_Camera, &point, &x, &y, m_Screen), 1);
+        EXPECT_EQ(xgCameraWorldToScreen(m_Camera, 0, &point, &x, &y, m_Screen), 1);
         return PixelAt(x, y);
     };
     const uint32_t near = drawFace(-3.5f);  // the facing side at eye distance 6
