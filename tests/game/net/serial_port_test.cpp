@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "framework/ko_print.h"
+#include "game/app_launch.h"
+#include "game/app_screen.h"
+#include "game/machine/backup_mgr.h"
+#include "game/net/net_link_data.h"
+#include "game/net/network_mgr.h"
 #include "game/net/serial_port.h"
 #include "tools/link_packet_writer.h"
 
@@ -158,6 +163,41 @@ TEST_F(SerialPortTest, WriterTextReadsBackThroughTheLine) {
     EXPECT_EQ(LinkBytes(buffer, buffer + 12), datagrams[0]);
     ASSERT_EQ(port.Receive(buffer), 16);
     EXPECT_EQ(LinkBytes(buffer, buffer + 16), datagrams[1]);
+}
+
+TEST_F(SerialPortTest, TheLinkRunsOverTheLineWithItsKeepAlives) {
+    AppSetSystemUsed(0);
+    AppInitScreen(0, nullptr, 7, 1280);
+    CBackupMgr::Create(1280, 768);
+    CBackupMgr::Load();
+    CBackupMgr::GetSettings()->communication = 1;
+    CBackupMgr::GetSettings()->cabinetId = 0;
+    PlatformLinkSettings link;
+    link.serialPath1 = ptsname(m_Master);
+    NetSetLinkSettings(link);
+    CNetLinkData::Create();
+    CPrivateNetworkMgr::Create(NET_TRANSPORT_SERIAL);
+    NetUpdate();  // Ready opens the line: linked at once
+    EXPECT_EQ(CPrivateNetworkMgr::Get()->StateId(), NET_STATE_NON_SYNCH_ON);
+    for (int i = 0; i < 61; ++i) NetUpdate();
+    // One keep-alive, alone in its batch: {sequence 0, size 4, type 15}.
+    EXPECT_EQ(ReadMaster(), "00000000040000000f000000/\n");
+    // The other cabinet's keep-alives hold the time-out off.
+    ToolLinkSequence peer;
+    for (int i = 0; i < 700; ++i) {
+        if (i % 60 == 0) {
+            const std::string text = ToolLinkSerialText({peer.Next(ToolLinkPacket(NET_PACKET_KEEP_ALIVE))});
+            ASSERT_EQ(write(m_Master, text.data(), text.size()), static_cast<long>(text.size()));
+            usleep(2000);
+        }
+        NetUpdate();
+    }
+    EXPECT_EQ(NetGetErrorCode(), 0);
+    EXPECT_EQ(CPrivateNetworkMgr::Get()->m_LastSequence, peer.Peek() - 1);
+    CPrivateNetworkMgr::Destroy();
+    CNetLinkData::Destroy();
+    CBackupMgr::Destroy();
+    SerialSetPortPath(1, "/dev/ttyS0");
 }
 
 }  // namespace
