@@ -8,6 +8,7 @@
 
 #include "framework/ko_print.h"
 
+#include "graphics/xgld_light.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_model_check.h"
@@ -253,6 +254,31 @@ TEST_F(XggldModelDrawTest, SameMaterialTwiceSetsNoStateTheSecondTime) {
     second.force = 1;
     xggldDrawMeshDefault(&second);
     EXPECT_GT(m_Recorder.Count("glMaterialfv"), 0u);
+}
+
+TEST_F(XggldModelDrawTest, FogFollowsTheFogSwitchAndTheMaterial) {
+    XggldModelWriter writer = XggldMakeBoxFigure();
+    writer.AddFixedMaterial(XGGLD_MS_NO_FOG, 0, writer.AddColor(XggldColorRecord{}), -1, -1);
+    Load(writer);
+    struct Case {
+        int32_t fog, material;
+        bool on;
+    };
+    for (const Case& c : {Case{1, 0, true}, Case{1, 3, false}, Case{0, 0, false}}) {
+        xggldFogEnable(c.fog);
+        m_Recorder.Clear();
+        XggldDrawMeshRecord r = RecordFor(Model(), c.material, -1, 0);
+        xggldDrawMeshDefault(&r);
+        bool enabled = false, disabled = false;
+        for (const testkit::GLCall& call : m_Recorder.Calls()) {
+            if (call.args.empty() || call.args[0] != GL_FOG) continue;
+            enabled |= call.name == "glEnable";
+            disabled |= call.name == "glDisable";
+        }
+        EXPECT_EQ(enabled, c.on) << c.fog << " " << c.material;
+        EXPECT_EQ(disabled, !c.on) << c.fog << " " << c.material;
+    }
+    xggldFogEnable(0);
 }
 
 TEST_F(XggldModelDrawTest, CullingFollowsDrawFlagsAndTheMaterial) {
