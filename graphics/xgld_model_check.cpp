@@ -197,7 +197,27 @@ int32_t CheckIndexLists(Checker& c, const XggldModel* model) {
     CHECK_BLOCK(c, table, 8ull * model->indexListCount, "the index-list table");
     for (uint32_t i = 0; i < model->indexListCount; ++i) {
         if (!(table[i].flags & XGGLD_ILIST_ARRAY)) {
-            CHECK_OPTIONAL(c, table[i].record.Get(), 4, "a stream index list");
+            // Stream forms: the record and the counts the statistics read.
+            const void* record = table[i].record.Get();
+            switch (table[i].flags) {
+                case XGGLD_ILIST_STRIPS:
+                case XGGLD_ILIST_STRIPS2: {
+                    const auto* strips = static_cast<const XggldRawStrips*>(record);
+                    CHECK_BLOCK(c, strips, sizeof *strips, "a stream index list");
+                    if (strips->count != 0)
+                        CHECK_BLOCK(c, strips->lengths.Get(), 2ull * strips->count, "strip lengths");
+                    break;
+                }
+                case XGGLD_ILIST_TRIANGLES:
+                case XGGLD_ILIST_QUADS:
+                    CHECK_BLOCK(c, record, sizeof(XggldRawPrimitives), "a stream index list");
+                    break;
+                case XGGLD_ILIST_TRIS_QUADS:
+                    CHECK_BLOCK(c, record, sizeof(XggldRawTrianglesQuads), "a stream index list");
+                    break;
+                default:
+                    CHECK_LAYOUT(c, record == nullptr, "an index list of unknown kind");
+            }
             continue;
         }
         const XggldIndexList* list = static_cast<const XggldIndexList*>(table[i].record.Get());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/ko_heap.h"
 #include "framework/ko_print.h"
 
 #include "graphics/xgld_light.h"
@@ -224,6 +225,44 @@ TEST_F(XggldModelDrawTest, StatisticsCountTheModelAndOneDraw) {
     xggldModelCountStats(nullptr, &none, Model(), 0, nullptr, XGGLD_MASK_ALL);
     EXPECT_EQ(none.meshes, 0u);
     EXPECT_EQ(none.models, 0u);
+}
+
+TEST_F(XggldModelDrawTest, StatisticsCountStreamFormIndexLists) {
+    Load(XggldMakeBoxFigure());
+    struct Case {
+        uint32_t kind;
+        uint32_t primitives, indices;  // for the 4 meshes
+    };
+    // Strips of 3 and 5 vertices; 7 triangles; 7 quads; 2 triangles and 3 quads.
+    for (const Case& c : {Case{XGGLD_ILIST_STRIPS, 8, 32}, Case{XGGLD_ILIST_TRIANGLES, 28, 84},
+                          Case{XGGLD_ILIST_QUADS, 28, 112}, Case{XGGLD_ILIST_TRIS_QUADS, 20, 72}}) {
+        uint8_t* block = static_cast<uint8_t*>(KoHeapAlloc(64, 0));
+        std::memset(block, 0, 64);
+        uint16_t* lengths = reinterpret_cast<uint16_t*>(block + 32);
+        lengths[0] = 3;
+        lengths[1] = 5;
+        if (c.kind == XGGLD_ILIST_STRIPS) {
+            auto* strips = reinterpret_cast<XggldRawStrips*>(block);
+            strips->count = 2;
+            strips->lengths.Set(lengths);
+        } else if (c.kind == XGGLD_ILIST_TRIS_QUADS) {
+            auto* both = reinterpret_cast<XggldRawTrianglesQuads*>(block);
+            both->triangles = 2;
+            both->quads = 3;
+        } else {
+            reinterpret_cast<XggldRawPrimitives*>(block)->count = 7;
+        }
+        XggldListEntry& entry = m_File.Model()->indexLists.Get()[0];
+        const XggldListEntry saved = entry;
+        entry.flags = c.kind;
+        entry.record.Set(block);
+        XggldModelStats all{};
+        xggldModelCountStats(&all, nullptr, Model(), 0, nullptr, 0);
+        EXPECT_EQ(all.primitives, c.primitives) << std::hex << c.kind;
+        EXPECT_EQ(all.indices, c.indices) << std::hex << c.kind;
+        entry = saved;
+        KoHeapFree(block, 0);
+    }
 }
 
 // --- Mesh draw state -------------------------------------------------------------
