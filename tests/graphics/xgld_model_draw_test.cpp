@@ -197,6 +197,39 @@ TEST_F(XggldModelDrawTest, VertexBlendedSetsWithoutHardwareBlendingBindNoList) {
     EXPECT_EQ(m_Recorder.Count("glLoadIdentity"), 1u);
 }
 
+TEST_F(XggldModelDrawTest, InstancedAndModelViewVariants) {
+    Load(XggldMakeBoxFigure());
+    std::vector<float> second = m_Matrices;
+    const uint32_t hideHead[4] = {0, 1, 0, 0};
+    // Three instances: all nodes, none (null matrices), head hidden. State
+    // is set up once per mesh, the list locked once.
+    const float* matrices[3] = {m_Matrices.data(), nullptr, second.data()};
+    const uint32_t* states[3] = {nullptr, nullptr, hideHead};
+    xggldSetDrawMeshHook(RecordMesh);
+    xggldDrawModelInstances(Model(), matrices, states, XGGLD_MASK_ALL, 0, 0, 3);
+    EXPECT_EQ(g_Drawn.size(), 4u);
+    EXPECT_EQ(m_Recorder.Count("glMultiDrawElements"), 7u);  // 4 + 3
+    EXPECT_EQ(m_Recorder.Count("glLockArraysEXT"), 1u);
+    xggldDrawModelFiltered(Model(), matrices, states, XGGLD_MASK_ALL, 0, 0, 0);  // count 0: nothing
+    EXPECT_EQ(g_Drawn.size(), 4u);
+
+    // Under modelview matrices: one load a drawn instance, no node matrices.
+    m_Recorder.Clear();
+    g_Drawn.clear();
+    std::vector<float> modelviews(32, 0.0f);
+    xggldMatIdentity(&modelviews[0]);
+    xggldMatIdentity(&modelviews[16]);
+    xggldDrawModelInstancesAt(Model(), modelviews.data(), states + 1, 0x301, 0, 0, 2);
+    EXPECT_EQ(g_Drawn.size(), 2u);
+    EXPECT_EQ(m_Recorder.Count("glMultiDrawElements"), 3u);  // body twice, head once
+    EXPECT_EQ(m_Recorder.Count("glLoadMatrixf"), 3u);
+
+    m_Recorder.Clear();
+    xggldDrawModelAt(Model(), &modelviews[0], hideHead, XGGLD_MASK_ALL, 0, 0);
+    EXPECT_EQ(m_Recorder.Count("glLoadMatrixf"), 1u);
+    EXPECT_EQ(m_Recorder.Count("glMultiDrawElements"), 3u);
+}
+
 TEST_F(XggldModelDrawTest, StatisticsCountTheModelAndOneDraw) {
     Load(XggldMakeBoxFigure());
     XggldModelStats all, draw;
