@@ -184,7 +184,7 @@ std::vector<uint8_t> ToolBuildSePackage(const std::string& name, const std::vect
         for (size_t j = 0; j < slot.entries.size(); ++j) {
             const size_t e = at + 16 + 16 * j;
             PutLe16(&out, e, slot.entries[j].key);
-            PutLe16(&out, e + 6, slot.entries[j].value);
+            out[e + 6] = slot.entries[j].value;
             out[e + 7] = slot.entries[j].priority;
         }
         if (!slot.extra.empty()) {
