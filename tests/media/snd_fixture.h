@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/ko_timer.h"
+#include "game/app_frame_timer.h"
 #include "media/snd_manager.h"
 #include "tests/media/sound_fixture.h"
 #include "tests/support/audio.h"
@@ -28,6 +29,7 @@ protected:
         Now() = 1000000;
         KoClockSetSource([] { return Now().load(); });
         SoundLayerTest::SetUp();
+        AppCreateFrameTimer();
         WriteData("bgm/bgm.afs", Archive(29, true));
         WriteData("bgm/voice_jp.afs", Archive(1113, false));
         WriteData("bgm/voice_en.afs", Archive(1113, false));
@@ -42,6 +44,7 @@ protected:
 
     void TearDown() override {
         SndDestroy();
+        AppDestroyFrameTimer();
         SoundLayerTest::TearDown();
         KoClockSetSource(nullptr);
     }
@@ -57,7 +60,8 @@ protected:
         return count;
     }
 
-    // count files; music files are one-second stereo tones at 200 + 50 i Hz,
+    // count files; music files are one-second stereo tones at 200 + 50 i Hz
+    // (file 0 lasts three seconds),
     // voice files are 64 + 32 i samples of mono tone (i below 8) or 64.
     static std::string Archive(int32_t count, bool music) {
         static std::string cache[2];
@@ -65,7 +69,7 @@ protected:
         if (!bytes.empty()) return bytes;
         std::vector<std::vector<uint8_t>> files(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
-            const ToolSamples samples = music ? ToolMakeTone(200.0 + 50.0 * i, 0.5, 48000, 2, 48000)
+            const ToolSamples samples = music ? ToolMakeTone(200.0 + 50.0 * i, 0.5, i == 0 ? 144000 : 48000, 2, 48000)
                                               : ToolMakeTone(600.0, 0.5, i < 8 ? 64 + 32 * i : 64, 1, 48000);
             EXPECT_TRUE(ToolWriteAdx(samples, music ? 2 : 1, 48000, &files[static_cast<size_t>(i)]));
         }
