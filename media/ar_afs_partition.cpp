@@ -26,6 +26,7 @@ int32_t ArAfsPartition::WorkSizeFor(int32_t fileCount) {
 
 ArAfsPartition::ArAfsPartition(const char* assignAndDir, const char* fileName, const ArAfsPartitionConfig* config) {
     SetStatus(0);
+    if (config) m_PartitionId = config->partitionId;
     if (!config || !KoAdxHasRegistry() || config->fileCount < 0) {
         SetStatus(kStatusFailed);
         return;
