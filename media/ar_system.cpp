@@ -33,7 +33,7 @@ struct PortVoice {
     PortFade fades[3];  // volume, pan, pitch
 };
 
-class ArPort : public KoObject {
+class ArPortState : public ArPort {
 public:
     int32_t disabled = 0;
     float* volume = nullptr;
@@ -154,7 +154,7 @@ struct ArLayer {
     int32_t masterVolume = 0;
     int32_t portCount = 0;
     int32_t streamCount = 0;
-    ArPort* ports[AR_MAX_PORTS] = {};
+    ArPortState* ports[AR_MAX_PORTS] = {};
     ArAdxHandle* streams[AR_MAX_STREAMS] = {};
     VoiceSlotState voiceSlots[AR_VOICE_SLOTS];
     int32_t playingCount = 0;
@@ -187,7 +187,7 @@ void RunFade(PortFade& fade, float* factor) {
     }
 }
 
-void UpdatePort(ArPort* port) {
+void UpdatePort(ArPortState* port) {
     if (port->disabled) return;
     for (auto it = port->voices.begin(); it != port->voices.end();) {
         PortVoice& voice = *it;
@@ -322,7 +322,7 @@ int32_t ArServerInit(const ArServerConfig* config) {
     g_Ar.queue = new ArHostQueue(AR_QUEUE_CAPACITY);
     g_Ar.flags |= AR_FLAG_RUNNING;
     for (int32_t i = 0; i < g_Ar.portCount; ++i) {
-        g_Ar.ports[i] = new ArPort;
+        g_Ar.ports[i] = new ArPortState;
         ArPortMapSet(i, i, 0);
     }
     for (int32_t i = 0; i < g_Ar.streamCount; ++i) g_Ar.streams[i] = new ArAdxHandle;
@@ -343,7 +343,7 @@ int32_t ArServerInit(const ArServerConfig* config) {
 
 int32_t ArServerFinish() {
     g_Ar.flags = (g_Ar.flags & ~0x50u) | 0x40u;
-    for (ArPort*& port : g_Ar.ports) {
+    for (ArPortState*& port : g_Ar.ports) {
         delete port;
         port = nullptr;
     }
@@ -434,6 +434,16 @@ int32_t ArPortGetVoiceCount(int32_t port) {
 }
 int32_t ArGetStreamCount() { return g_Ar.streamCount; }
 int32_t ArGetPortCount() { return g_Ar.portCount; }
+
+int32_t ArPort::OneShotPlayPrepare() {
+    KoPrintWarning("ArPort::OneShotPlayPrepare() is not support yet...");
+    return 0;
+}
+
+ArPort* ArGetPort(int32_t index) {
+    if (index < 0 || index >= g_Ar.portCount) return nullptr;
+    return g_Ar.ports[index];
+}
 
 ArAdxHandle* ArGetAdxHandle(int32_t index) {
     if (index < 0 || index >= g_Ar.streamCount) return nullptr;
@@ -628,6 +638,35 @@ void ArSeSetVoiceSlotCount(int32_t count) {
 }
 
 int32_t ArSeGetVoiceSlotCount() { return g_Ar.seTable ? g_Ar.seTable->voiceSlotCount : 0; }
+
+int32_t ArSeGetVoiceSlotPriority(int32_t slot) {
+    if (!g_Ar.seTable || slot < 0 || slot >= AR_VOICE_SLOTS || g_Ar.seTable->slots[slot].serial == 0) return -1;
+    return g_Ar.seTable->slots[slot].priority;
+}
+
+int32_t ArSeGetVoiceSlotState(int32_t slot) {
+    if (!g_Ar.seTable || slot < 0 || slot >= AR_VOICE_SLOTS) return 0;
+    const SeVoiceSlot& s = g_Ar.seTable->slots[slot];
+    if (s.serial == 0) return 0;
+    return s.play ? 1 : s.hold ? 2 : 0;
+}
+
+int32_t ArSeGetRequestState(const ArSeRequest* request) {
+    if (!request || !g_Ar.seTable || request->voiceSlot < 0 || request->voiceSlot >= AR_VOICE_SLOTS) return 0;
+    if (g_Ar.seTable->slots[request->voiceSlot].serial != request->serial) return 0;
+    return ArSeGetVoiceSlotState(request->voiceSlot);
+}
+
+void ArSeRefresh() {
+    const SePackage* package = FindPackage(0);
+    if (!package || !g_Ar.hash) return;
+    for (const uint8_t* slot : package->slots) {
+        const uint32_t key = Le32(slot + 4);
+        for (const HashRecord& record : g_Ar.hash[key % 8]) {
+            if (record.key == key) break;
+        }
+    }
+}
 
 int32_t ArSePlay(ArSeRequest* request) {
     ArSeTable* table = g_Ar.seTable;

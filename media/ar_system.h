@@ -106,6 +106,15 @@ struct ArSeRequest {
 int32_t ArSeGetEntryValue(const ArSeRequest* request);
 void ArSeSetVoiceSlotCount(int32_t count);
 int32_t ArSeGetVoiceSlotCount();
+// The priority byte of an in-use voice slot, or -1.
+int32_t ArSeGetVoiceSlotPriority(int32_t slot);
+// 1 while the slot's play word is set, else 2 while its hold word is set,
+// else 0 (also for a serial that does not match or a slot not in use).
+int32_t ArSeGetRequestState(const ArSeRequest* request);
+int32_t ArSeGetVoiceSlotState(int32_t slot);
+// Looks each slot word of the current package up in the hash table (nothing
+// inserts into it; kept for the call order).
+void ArSeRefresh();
 int32_t ArSePlay(ArSeRequest* request);
 void ArSeStop(ArSeRequest* request);
 void ArSeStopBelow(uint8_t priority);
@@ -118,3 +127,11 @@ int32_t ArPortMapGetGroup(int32_t port);
 
 class ArAdxHandle;
 ArAdxHandle* ArGetAdxHandle(int32_t index);
+
+// A sound port: its voices are bookkeeping only.
+class ArPort : public KoObject {
+public:
+    // One-shot play is not supported: prints so and returns 0.
+    static int32_t OneShotPlayPrepare();
+};
+ArPort* ArGetPort(int32_t index);

@@ -234,8 +234,12 @@ TEST_F(ArTest, SePackagesLoadWithinTheirBlocks) {
     ArSeRequest missing{-1, 0, 5, 0x22};
     ArSePlay(&missing);
     EXPECT_EQ(missing.voiceSlot, -1);
+    EXPECT_EQ(ArSeGetVoiceSlotPriority(0), 10);
+    EXPECT_EQ(ArSeGetRequestState(&play), 0);  // neither playing nor held: the voices are bookkeeping
+    ArSeRefresh();
     ArSeStop(&play);
     EXPECT_EQ(play.voiceSlot, -1);
+    EXPECT_EQ(ArSeGetVoiceSlotPriority(0), -1);
     ArSeSetVoiceSlotCount(161);
     EXPECT_EQ(ArSeGetVoiceSlotCount(), 160);
 
@@ -272,6 +276,8 @@ TEST_F(ArTest, MasterVolumeAndPortMap) {
     ArSetPortFadeStep(2.0f);
     EXPECT_EQ(ArGetPortFadeStep(), 2.0f);
     EXPECT_EQ(ArPortMapGetIndex(0), -1);
+    EXPECT_EQ(ArPort::OneShotPlayPrepare(), 0);
+    EXPECT_THAT(TakePrinted(), HasSubstr("ArPort::OneShotPlayPrepare() is not support yet..."));
     EXPECT_EQ(ArPortGetVoiceCount(0), 0);
 }
 
