@@ -77,21 +77,21 @@ void ArAdxDestroyHandle(ArAdxHandle* h) {
     if (!h) return;
     if (h->holder && h->ahxWork) {
         AdxStreamDetachAhx(*h->holder);
-        KoHeapFree(h->ahxWork, 0);
+        if (h->ahxWork) KoHeapFree(h->ahxWork, 0);
         h->ahxWork = nullptr;
         h->ahxSize = 0;
     }
     if (h->holder) {
         AdxStreamDestroy(*h->holder);
-        KoHeapFree(h->holder, 0);
+        if (h->holder) KoHeapFree(h->holder, 0);
         h->holder = nullptr;
     }
     h->lastStatus = 0;
-    if (h->GetStatus() & ArAdxHandle::kOwnWork) KoHeapFree(h->work, 0);
+    if ((h->GetStatus() & ArAdxHandle::kOwnWork) && h->work) KoHeapFree(h->work, 0);
     h->SetStatus(h->GetStatus() & ~ArAdxHandle::kOwnWork);
     h->work = nullptr;
     h->workSize = 0;
-    KoHeapFree(h->hostPath, 0);
+    if (h->hostPath) KoHeapFree(h->hostPath, 0);
     h->hostPath = nullptr;
 }
 
@@ -210,7 +210,7 @@ int32_t ArAdxStartFile(int32_t index, const char* assign, const char* fileName, 
     }
     char* path = nullptr;
     if (server->GetPath(&path, assign, fileName) < 0 || !path) return 0;
-    KoHeapFree(h->hostPath, 0);
+    if (h->hostPath) KoHeapFree(h->hostPath, 0);
     h->hostPath = path;
     h->SetStatus((h->GetStatus() & ~ArAdxHandle::kLoopPlay) | (loop ? ArAdxHandle::kLoopPlay : 0));
     AdxStreamSetLoopFlag(StreamOf(h), loop ? 1 : 0);
@@ -398,7 +398,7 @@ int32_t ArAdxAttachAhx(int32_t index) {
     void* work = KoHeapAlloc(kAhxWorkBytes, 0);
     if (!work) return 0;
     if (!AdxStreamAttachAhx(StreamOf(h), work, kAhxWorkBytes)) {
-        KoHeapFree(work, 0);
+        if (work) KoHeapFree(work, 0);
         return 0;
     }
     h->ahxWork = work;
@@ -410,7 +410,7 @@ void ArAdxDetachAhx(int32_t index) {
     ArAdxHandle* h = Created(index);
     if (!h || !h->ahxWork) return;
     AdxStreamDetachAhx(StreamOf(h));
-    KoHeapFree(h->ahxWork, 0);
+    if (h->ahxWork) KoHeapFree(h->ahxWork, 0);
     h->ahxWork = nullptr;
     h->ahxSize = 0;
 }

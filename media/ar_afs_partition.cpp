@@ -58,10 +58,10 @@ ArAfsPartition::ArAfsPartition(const char* assignAndDir, const char* fileName, c
 ArAfsPartition::~ArAfsPartition() {
     AdxFsReleasePartition(m_PartitionId, m_Work);
     KoAdxRegistryRemove(m_RegistryId);
-    KoHeapFree(m_Assign, 0);
-    KoHeapFree(m_FileName, 0);
-    KoHeapFree(m_HostPath, 0);
-    if (!m_WorkGiven) KoHeapFree(m_Work, 0);
+    if (m_Assign) KoHeapFree(m_Assign, 0);
+    if (m_FileName) KoHeapFree(m_FileName, 0);
+    if (m_HostPath) KoHeapFree(m_HostPath, 0);
+    if (!m_WorkGiven && m_Work) KoHeapFree(m_Work, 0);
 }
 
 void ArAfsPartition::Load() {
