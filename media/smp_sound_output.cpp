@@ -118,6 +118,13 @@ bool SmpSoundOutput::Create() {
     return true;
 }
 
+int32_t SmpSoundOutput::QueryProcessed() const {
+    if (!m_Created) return 0;
+    ALint processed = 0;
+    alGetSourcei(m_Sources[0], AL_BUFFERS_PROCESSED, &processed);
+    return processed;
+}
+
 void SmpSoundOutput::SetCallback(SmpPullCallback callback, void* userData) {
     m_Callback = callback;
     m_UserData = userData;

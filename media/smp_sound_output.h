@@ -57,6 +57,8 @@ public:
     int32_t IsRunning() const { return m_Running; }
     int32_t GetFilledBlocks() const { return static_cast<int32_t>(m_Filled); }
     int32_t GetDirectPulls() const { return m_DirectPulls; }
+    // Buffers the left source has played and not yet given back.
+    int32_t QueryProcessed() const;
 
 private:
     SmpSoundOutput() = default;

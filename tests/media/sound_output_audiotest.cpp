@@ -2,11 +2,13 @@
 // the recording is measured.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 
 #include "game/app_frame_timer.h"
 #include "media/ar_adx.h"
+#include "media/smp_sound_output.h"
 #include "platform/monotonic_clock.h"
 #include "tests/media/snd_fixture.h"
 
@@ -103,6 +105,77 @@ TEST_F(SndTest, BgmFadeOutFollowsTheVolumeCurveInTheMix) {
     }
     // The last step leaves the music running silent.
     EXPECT_LT(rms(steps[19] + 12000, steps[19] + 40000), full * 0.001);
+}
+
+}  // namespace
+
+namespace {
+
+struct PullLog {
+    int calls = 0;
+    int32_t give = 128;
+    float value = 0.25f;
+};
+
+int32_t Pull(void* user, int32_t channelCount, float* const* channels, int32_t count) {
+    PullLog* log = static_cast<PullLog*>(user);
+    ++log->calls;
+    EXPECT_EQ(channelCount, 8);
+    EXPECT_EQ(count, 128);
+    const int32_t n = std::min(log->give, count);
+    for (int32_t c = 0; c < 2; ++c) {
+        for (int32_t i = 0; i < n; ++i) channels[c][i] = log->value;
+    }
+    return n;
+}
+
+// Waits (at most a second) until the device has played two buffers.
+bool WaitForPlayed(const SmpSoundOutput* output) {
+    for (int i = 0; i < 1000; ++i) {
+        if (output->QueryProcessed() >= 2) return true;
+        usleep(1000);
+    }
+    return false;
+}
+
+TEST(SmpSoundOutputAudioTest, RingRendersAheadAndAStopEmptiesIt) {
+    ASSERT_TRUE(
+        testkit::UseOpenAlWave(std::string(GAME_TEST_TMP_ROOT) + "/sound-" + std::to_string(getpid()) + ".wav"));
+    SmpSoundOutput* output = SmpSoundOutput::GetInstance();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(SmpSoundOutput::GetInstance(), output);
+    PullLog log;
+    output->ExecServer();  // no callback: nothing
+    EXPECT_EQ(log.calls, 0);
+    output->SetCallback(Pull, &log);
+    EXPECT_EQ(output->Start(), 0);
+    // First run: nothing played yet, so nothing to refill; 4 blocks ahead.
+    output->ExecServer();
+    EXPECT_EQ(output->GetFilledBlocks(), 4);
+    EXPECT_EQ(log.calls, 4);
+    output->ExecServer();
+    output->ExecServer();
+    EXPECT_EQ(output->GetFilledBlocks(), 8);  // a full ring takes no more
+    // Played buffers are refilled from the ring, then rendered ahead again.
+    ASSERT_TRUE(WaitForPlayed(output));
+    output->ExecServer();
+    EXPECT_EQ(output->GetDirectPulls(), 0);
+    EXPECT_GT(log.calls, 8);
+
+    output->Stop();
+    output->ExecServer();
+    EXPECT_EQ(output->GetFilledBlocks(), 0);
+    const int calls = log.calls;
+    output->ExecServer();
+    EXPECT_EQ(log.calls, calls);
+    // Started again from an empty ring: played buffers are pulled directly.
+    output->Start();
+    ASSERT_TRUE(WaitForPlayed(output));
+    output->ExecServer();
+    EXPECT_GT(output->GetDirectPulls(), 0);
+    output->Stop();
+    output->SetCallback(nullptr, nullptr);
+    output->Close();
 }
 
 }  // namespace
