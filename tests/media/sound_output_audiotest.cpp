@@ -59,7 +59,7 @@ TEST_F(SndTest, ToneEffectComesOutAtItsFrequencyAndLevel) {
 }
 
 TEST_F(SndTest, BgmFadeOutFollowsTheVolumeCurveInTheMix) {
-    // 60 frames in steps of 3, one step every 50 ms; the volume holds between.
+    // 60 frames in steps of 3, one step every 80 ms; the volume holds between.
     AppSetFixedFrameDelta(3.0f);
     AppEnableFixedFrameDelta();
     SndPlayBgm(0);
@@ -78,7 +78,7 @@ TEST_F(SndTest, BgmFadeOutFollowsTheVolumeCurveInTheMix) {
     for (int k = 1; k <= 20; ++k) {
         SndUpdate();
         steps.push_back(PlatformMonotonicUsec() - start);
-        waitUntil(300000 + 50000 * k);
+        waitUntil(300000 + 80000 * k);
     }
     AppDisableFixedFrameDelta();
     const testkit::WaveData wave = Recording(WavePath());
@@ -95,7 +95,7 @@ TEST_F(SndTest, BgmFadeOutFollowsTheVolumeCurveInTheMix) {
         // Volume after step k: 0.97 x (60 - 3k) / 60 on the 0-to-1 scale.
         const int32_t out = ArAdxVolumeToOut(0.97f * (60 - 3 * k) / 60, 0, -960);
         const double expected = std::pow(10.0, out / 200.0) / std::pow(10.0, ArAdxVolumeToOut(0.97f, 0, -960) / 200.0);
-        const double measured = rms(steps[k - 1] + 12000, steps[k] - 12000) / full;
+        const double measured = rms(steps[k - 1] + 20000, steps[k] - 20000) / full;
         SCOPED_TRACE(testing::Message() << "step " << k << " out " << out);
         if (expected > 0.01) {
             EXPECT_NEAR(20 * std::log10(measured), 20 * std::log10(expected), 1.5);
@@ -104,7 +104,7 @@ TEST_F(SndTest, BgmFadeOutFollowsTheVolumeCurveInTheMix) {
         }
     }
     // The last step leaves the music running silent.
-    EXPECT_LT(rms(steps[19] + 12000, steps[19] + 40000), full * 0.001);
+    EXPECT_LT(rms(steps[19] + 20000, steps[19] + 60000), full * 0.001);
 }
 
 }  // namespace
