@@ -40,6 +40,11 @@ bool UseOpenAlNull() {
     return Choose("null", "[general]\ndrivers=null\n", path);
 }
 
+bool UseOpenAlNoDevice() {
+    const std::string path = std::string(GAME_TEST_TMP_ROOT) + "/alsoft-none-" + std::to_string(getpid()) + ".conf";
+    return Choose("none", "[general]\ndrivers=no-such-backend\n", path);
+}
+
 bool UseOpenAlWave(const std::string& wavePath) {
     const std::string config =
         "[general]\ndrivers=wave\nfrequency=48000\nchannels=stereo\nsample-type=int16\n"

@@ -13,6 +13,8 @@ namespace testkit {
 // test folder for the null backend).
 bool UseOpenAlNull();
 bool UseOpenAlWave(const std::string& wavePath);
+// A backend list that names no real backend: every device open fails.
+bool UseOpenAlNoDevice();
 
 struct WaveData {
     int rate = 0;
