@@ -260,6 +260,8 @@ void AdxFsReleasePartition(int32_t partitionId, const void* buffer) {
     *partition = Partition{};
 }
 
+void AdxFsReportError(const char* message) { Report("%s", message ? message : ""); }
+
 void AdxFsInit(const char* rootDirectory) { g_Fs.root = rootDirectory ? rootDirectory : ""; }
 
 void AdxFsFinish() {

@@ -46,6 +46,10 @@ void AdxFsFinish();
 // callback must not open or close handles.
 void AdxFsSetErrorCallback(AdxFsErrorCallback callback, void* userData);
 
+// Hands a message of the ADX middleware to the error callback (the stream
+// player reports through it too).
+void AdxFsReportError(const char* message);
+
 // Opens a host file for reading (attribute is reserved, pass 0). Null when
 // the path is empty, names a directory or cannot be opened. The handle starts
 // idle at sector 0.

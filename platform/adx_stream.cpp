@@ -43,6 +43,7 @@ struct AdxStream {
     std::deque<int32_t> silentQueue;  // samples of each buffer handed out without a device
     int64_t silentMark = 0;
     double silentBudget = 0;
+    int32_t outputRate = 48000;  // of the samples handed out last
 
     int32_t status = ADXSTREAM_STATUS_STOP;
     int32_t errCode = 0;
@@ -83,7 +84,7 @@ struct StreamLib {
 
 StreamLib g_Lib;
 
-void Report(const char* text, const char* detail) { std::fprintf(stderr, "[ADX] %s%s\n", text, detail); }
+void Report(const char* text) { AdxFsReportError(text); }
 
 float GainOf(int32_t volume) {
     if (volume <= ADXSTREAM_VOLUME_MIN) return 0.0f;
@@ -259,6 +260,7 @@ bool HaveOutputRoom(const AdxStream* s) {
 
 void Queue(AdxStream* s, const int16_t* samples, int32_t count) {
     s->queuedSamples += count;
+    s->outputRate = s->info.sampleRate;
     if (!s->source) {
         s->silentQueue.push_back(count);
         return;
@@ -301,7 +303,7 @@ void Decode(AdxStream* s) {
 int32_t Reclaim(AdxStream* s) {
     if (!s->source) {
         const int64_t now = PlatformMonotonicUsec();
-        if (!s->paused) s->silentBudget += (now - s->silentMark) * 1e-6 * std::max(s->info.sampleRate, 1);
+        if (!s->paused) s->silentBudget += (now - s->silentMark) * 1e-6 * s->outputRate;
         s->silentMark = now;
         while (!s->silentQueue.empty() && s->silentBudget >= s->silentQueue.front()) {
             s->silentBudget -= s->silentQueue.front();
@@ -475,7 +477,7 @@ void AdxStreamStartMemIdx(AdxStream* stream, const void* archive, int32_t fileId
 
 void AdxStreamStartSj(AdxStream* stream, const void* /*input*/) {
     if (!stream) return;
-    Report("stream-joint input is not supported", "");
+    Report("stream-joint input is not supported");
     CloseInput(stream);
     ResetOutput(stream);
     Fail(stream, ADXSTREAM_ERROR_UNSUPPORTED);
@@ -566,7 +568,7 @@ int32_t AdxStreamGetEntryCount(const AdxStream* stream) {
 }
 
 int32_t AdxStreamAttachAhx(AdxStream* stream, void* /*work*/, int32_t /*workSize*/) {
-    if (stream) Report("AHX decoding is not supported", "");
+    if (stream) Report("AHX decoding is not supported");
     return 0;
 }
 
