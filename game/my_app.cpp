@@ -23,6 +23,8 @@
 #include "game/app_screen.h"
 #include "game/app_task_system.h"
 #include "game/lamp.h"
+#include "game/net/net_link_data.h"
+#include "game/net/network_mgr.h"
 #include "graphics/xgld_view.h"
 
 // X11 headers last: their macros (None, Bool) clash with names above.
@@ -65,9 +67,12 @@ void AppCreateModules() {
     SndCreate();
     // Shaders.
     AppCreateFrameTimer();
-    // Fades, collision worlds, link data block and link manager.
+    // Fades and collision worlds.
+    CNetLinkData::Create();
+    CPrivateNetworkMgr::Create(NET_TRANSPORT_UDP);
     LampCreate();
     CSwapReclaimer::Create();
+    NetInitStub();
 }
 
 // Per-frame singleton updates in their order; input is sampled first.
@@ -76,8 +81,11 @@ void AppUpdateModules() {
     // Feeds the software I/O node from the window (PC input).
     PcInputFeederUpdate();
     SndUpdate();
-    // Fades, link exchange, cameras, lights, shadows, play scene and
-    // event overlay.
+    // Fades.
+    CNetLinkData::TakeInputs();
+    NetUpdate();
+    CNetLinkData::SendInputs();
+    // Cameras, lights, shadows, play scene and event overlay.
     CSystemIo::Update();
     // Game level.
     CCreditMgr::Update();
@@ -87,7 +95,10 @@ void AppUpdateModules() {
 // Singletons in destruction order. The credit manager is kept to the end of
 // the process.
 void AppDestroyModules() {
-    // Effect cache and bank releases, job queue flush, link, fades, shaders.
+    // Effect cache and bank releases, job queue flush.
+    CPrivateNetworkMgr::Destroy();
+    CNetLinkData::Destroy();
+    // Fades, shaders.
     SndDestroy();
     // Banks, frame latch, cameras, lights, shadows, fog, shader
     // constants, post effects, play scene, overlays, render layers, slot
@@ -173,15 +184,21 @@ void AppServiceStep() {
     ArUpdate();
 }
 
-// End-of-frame work: one resource-bank job, the shader service and the link
-// wait join the backup save as they come.
-void AppPostFrame() { CBackupMgr::Save(); }
+// End-of-frame work: one resource-bank job and the shader service join as
+// they come; the lock-step wait is always last.
+void AppPostFrame() {
+    CBackupMgr::Save();
+    NetWaitSynch();
+}
+
+// Between the task Main and Draw phases: the link sends the frame number.
+void AppPreDraw() { NetSendFrame(); }
 
 void AppExecGame() {
     AppUpdateModules();
     // The render layers start a new frame here.
     AppExecTasks(APP_TASK_PREPARE | APP_TASK_MAIN);
-    // The pre-draw hook (link send) runs here.
+    AppPreDraw();
     AppExecTasks(APP_TASK_DRAW);
     // Shader constants, render layers and collision draws run here.
     AppExecTasks(APP_TASK_FINISH | APP_TASK_REAP);
