@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
+#include "graphics/xgld_immediate.h"
 #include "graphics/xgld_view.h"
 
 #include "graphics/xg_gl.h"
@@ -24,18 +25,9 @@ void VectorsNotBuilt() {
     static bool told = false;
     TellOnce(&told, "xggldDrawModel: the debug display of normals and tangents is not built yet.");
 }
-void BlendedNotBuilt() {
-    static bool told = false;
-    TellOnce(&told,
-             "xggldDrawModel: a vertex-blended mesh set is not drawn yet: software vertex blending is not built.");
-}
 void SkinNotBuilt() {
     static bool told = false;
     TellOnce(&told, "xggldDrawModel: skin palettes are not built yet; hardware-blended meshes draw unblended.");
-}
-void StreamNotBuilt() {
-    static bool told = false;
-    TellOnce(&told, "xggldDrawModel: a stream-form vertex list is not drawn yet: the immediate paths are not built.");
 }
 
 uint32_t EffectiveMask(uint32_t mask) { return mask == XGGLD_MASK_ALL ? XGGLD_MASK_ALL_VALUE : mask; }
@@ -127,7 +119,7 @@ void DrawMeshArrays(const XggldModel* model, const XggldMesh& mesh, bool blended
             VectorsNotBuilt();
         } else if (blendedSet && (!(b & XGGLD_B_HW_BLEND) || xggldColorMode(a) != 0)) {
             bound->Unlock();
-            BlendedNotBuilt();
+            xggldDrawBlendedImmediate(entry, IndexEntry(model, mesh), matrices, a, b);
         } else {
             if (b & XGGLD_B_HW_BLEND) SkinNotBuilt();
             (void)matrices;
@@ -138,7 +130,8 @@ void DrawMeshArrays(const XggldModel* model, const XggldMesh& mesh, bool blended
         if (a & XGGLD_A_VECTORS) {
             if (a & 0x100) VectorsNotBuilt();
         } else {
-            StreamNotBuilt();
+            bound->Unlock();
+            xggldDrawRawMesh(entry, IndexEntry(model, mesh), matrices, a, b);
         }
     }
 }
@@ -210,7 +203,10 @@ void xggldDrawModelAt(const XggldModel* model, const float* modelview, const uin
                         xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
                     }
                 } else if (entry->flags & XGGLD_VLIST_STREAM_MASK) {
-                    if (!(flagsA & XGGLD_A_VECTORS)) StreamNotBuilt();
+                    if (!(flagsA & XGGLD_A_VECTORS)) {
+                        bound.Unlock();
+                        xggldDrawRawMesh(entry, IndexEntry(model, mesh), nullptr, flagsA, flagsB);
+                    }
                 }
             } while (g_Record.repeat != 0);
         }
@@ -257,13 +253,16 @@ void xggldDrawModelInstances(const XggldModel* model, const float* const* matric
                         if (flagsA & XGGLD_A_VECTORS) {
                             VectorsNotBuilt();
                         } else if (software) {
-                            BlendedNotBuilt();
+                            xggldDrawBlendedImmediate(entry, IndexEntry(model, mesh), instance, flagsA, flagsB);
                         } else {
                             if (flagsB & XGGLD_B_HW_BLEND) SkinNotBuilt();
                             xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
                         }
                     } else if (entry->flags & XGGLD_VLIST_STREAM_MASK) {
-                        if (!(flagsA & XGGLD_A_VECTORS)) StreamNotBuilt();
+                        if (!(flagsA & XGGLD_A_VECTORS)) {
+                            bound.Unlock();
+                            xggldDrawRawMesh(entry, IndexEntry(model, mesh), instance, flagsA, flagsB);
+                        }
                     }
                 }
             } while (g_Record.repeat != 0);
@@ -309,7 +308,8 @@ void xggldDrawModelInstancesAt(const XggldModel* model, const float* modelviews,
                     } else if (array) {
                         xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
                     } else if (entry->flags & XGGLD_VLIST_STREAM_MASK) {
-                        StreamNotBuilt();
+                        bound.Unlock();
+                        xggldDrawRawMesh(entry, IndexEntry(model, mesh), nullptr, flagsA, flagsB);
                     }
                 }
             } while (g_Record.repeat != 0);
