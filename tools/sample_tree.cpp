@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "tools/std_shader_writer.h"
+
 namespace fs = std::filesystem;
 
 bool ToolMakeSampleTree(const std::string& parent) {
@@ -14,5 +16,6 @@ bool ToolMakeSampleTree(const std::string& parent) {
             return false;
         }
     }
-    return true;
+    // The standard shader's sources beside the data the game reads.
+    return ToolWriteStdShader((fs::path(parent) / "fs" / "shader").string());
 }
