@@ -113,7 +113,6 @@ vec4 xgSetCoord(int set)
     float m = 2.0 * length(r);
     return vec4(r.x / m + 0.5, r.y / m + 0.5, 0.0, 1.0);
 }
-#define XG_ROLE(unit, set) gl_TexCoord[unit] = gl_TextureMatrix[unit] * xgSetCoord(set)
 
 void main()
 {
@@ -181,47 +180,20 @@ void main()
     gl_BackSecondaryColor = vec4(0.0);
 #endif
 
-#if XGGLD_OPT_TEX_NORMAL >= 0
-    XG_ROLE(XGGLD_OPT_TEX_NORMAL, XGGLD_OPT_TEXCOORD_NORMAL);
-#endif
-#if XGGLD_OPT_TEX_BASE >= 0
-    XG_ROLE(XGGLD_OPT_TEX_BASE, XGGLD_OPT_TEXCOORD_BASE);
-#endif
-#if XGGLD_OPT_TEX_DECAL >= 0
-    XG_ROLE(XGGLD_OPT_TEX_DECAL, XGGLD_OPT_TEXCOORD_DECAL);
-#endif
-#if XGGLD_OPT_TEX_DECAL2 >= 0
-    XG_ROLE(XGGLD_OPT_TEX_DECAL2, XGGLD_OPT_TEXCOORD_DECAL2);
-#endif
-#if XGGLD_OPT_TEX_DECAL3 >= 0
-    XG_ROLE(XGGLD_OPT_TEX_DECAL3, XGGLD_OPT_TEXCOORD_DECAL3);
-#endif
-#if XGGLD_OPT_TEX_SPECULAR >= 0
-    XG_ROLE(XGGLD_OPT_TEX_SPECULAR, XGGLD_OPT_TEXCOORD_SPECULAR);
-#endif
-#if XGGLD_OPT_TEX_ENVMASK >= 0
-    XG_ROLE(XGGLD_OPT_TEX_ENVMASK, XGGLD_OPT_TEXCOORD_ENVMASK);
-#endif
-#if XGGLD_OPT_TEX_MODULATE >= 0
-    XG_ROLE(XGGLD_OPT_TEX_MODULATE, XGGLD_OPT_TEXCOORD_MODULATE);
-#endif
-#if XGGLD_OPT_TEX_ADD >= 0
-    XG_ROLE(XGGLD_OPT_TEX_ADD, XGGLD_OPT_TEXCOORD_ADD);
-#endif
-#if XGGLD_OPT_TEX_OPACITY >= 0
-    XG_ROLE(XGGLD_OPT_TEX_OPACITY, XGGLD_OPT_TEXCOORD_OPACITY);
-#endif
-#if XGGLD_OPT_TEX_USER1 >= 0
-    XG_ROLE(XGGLD_OPT_TEX_USER1, XGGLD_OPT_TEXCOORD_USER1);
-#endif
-#if XGGLD_OPT_TEX_USER2 >= 0
-    XG_ROLE(XGGLD_OPT_TEX_USER2, XGGLD_OPT_TEXCOORD_USER2);
-#endif
+@ROLES@
 #if XGGLD_OPT_TEX_SHADOW >= 0
-    gl_TexCoord[XGGLD_OPT_TEX_SHADOW] = gl_TextureMatrix[XGGLD_OPT_TEX_SHADOW] * eye;
+#if XGGLD_OPT_TEX_SHADOW < 8
+    xgvTcShadow = gl_TextureMatrix[XGGLD_OPT_TEX_SHADOW] * eye;
+#else
+    xgvTcShadow = eye;
+#endif
 #endif
 #if XGGLD_OPT_TEX_SHADOW2 >= 0
-    gl_TexCoord[XGGLD_OPT_TEX_SHADOW2] = gl_TextureMatrix[XGGLD_OPT_TEX_SHADOW2] * eye;
+#if XGGLD_OPT_TEX_SHADOW2 < 8
+    xgvTcShadow2 = gl_TextureMatrix[XGGLD_OPT_TEX_SHADOW2] * eye;
+#else
+    xgvTcShadow2 = eye;
+#endif
 #endif
 }
 )";
@@ -275,15 +247,7 @@ uniform float xggluTexAddLevel;
 #if XGGLD_OPT_TEX_OPACITY >= 0
 uniform sampler2D xggltexOpacity;
 #endif
-#if XGGLD_OPT_TEX_USER1 >= 0
-uniform sampler2D xggltexUser1;
-uniform float xggluTexUser1Param;
-#endif
-#if XGGLD_OPT_TEX_USER2 >= 0
-uniform sampler2D xggltexUser2;
-uniform float xggluTexUser2Param;
-#endif
-#if XGGLD_OPT_TEX_SHADOW >= 0
+@USERDECL@#if XGGLD_OPT_TEX_SHADOW >= 0
 uniform sampler2DShadow xggltexShadow;
 uniform vec3 xggluTexShadowColor;
 #endif
@@ -292,7 +256,7 @@ uniform sampler2DShadow xggltexShadow2;
 uniform vec3 xggluTexShadow2Color;
 #endif
 
-#define XG_TEX(sampler, unit) texture2DProj(sampler, gl_TexCoord[unit])
+#define XG_TEX(sampler, tc) texture2DProj(sampler, tc)
 
 void main()
 {
@@ -303,7 +267,7 @@ void main()
         vec3 n = normalize(xgvNormal);
         if (!gl_FrontFacing) n = -n;
 #if XGGLD_OPT_TEX_NORMAL >= 0
-        vec3 t = XG_TEX(xggltexNormal, XGGLD_OPT_TEX_NORMAL).xyz * 2.0 - 1.0;
+        vec3 t = XG_TEX(xggltexNormal, xgvTcNormal).xyz * 2.0 - 1.0;
 #if XGGLD_OPT_NORMALMAP_AXLY
         t = vec3(t.z, t.y, t.x);
 #endif
@@ -324,28 +288,28 @@ void main()
     }
 #endif
 #if XGGLD_OPT_TEX_BASE >= 0
-    color *= mix(vec4(1.0), XG_TEX(xggltexBase, XGGLD_OPT_TEX_BASE), xggluTexBaseAlpha);
+    color *= mix(vec4(1.0), XG_TEX(xggltexBase, xgvTcBase), xggluTexBaseAlpha);
 #endif
 #if XGGLD_OPT_TEX_DECAL >= 0
     {
-        vec4 t = XG_TEX(xggltexDecal, XGGLD_OPT_TEX_DECAL);
+        vec4 t = XG_TEX(xggltexDecal, xgvTcDecal);
         color.rgb = mix(color.rgb, t.rgb, t.a * xggluTexDecalAlpha);
     }
 #endif
 #if XGGLD_OPT_TEX_DECAL2 >= 0
     {
-        vec4 t = XG_TEX(xggltexDecal2, XGGLD_OPT_TEX_DECAL2);
+        vec4 t = XG_TEX(xggltexDecal2, xgvTcDecal2);
         color.rgb = mix(color.rgb, t.rgb, t.a * xggluTexDecal2Alpha);
     }
 #endif
 #if XGGLD_OPT_TEX_DECAL3 >= 0
     {
-        vec4 t = XG_TEX(xggltexDecal3, XGGLD_OPT_TEX_DECAL3);
+        vec4 t = XG_TEX(xggltexDecal3, xgvTcDecal3);
         color.rgb = mix(color.rgb, t.rgb, t.a * xggluTexDecal3Alpha);
     }
 #endif
 #if XGGLD_OPT_TEX_SPECULAR >= 0
-    specular.rgb *= XG_TEX(xggltexSpecular, XGGLD_OPT_TEX_SPECULAR).rgb;
+    specular.rgb *= XG_TEX(xggltexSpecular, xgvTcSpecular).rgb;
 #endif
 #if XGGLD_OPT_TEX_DUALPARABOLOID >= 0
     {
@@ -358,33 +322,28 @@ void main()
             uv = vec2(0.75 - 0.25 * r.x / (1.0 - r.z), 0.5 + 0.5 * r.y / (1.0 - r.z));
         vec3 env = texture2D(xggltexDualParaboloid, uv).rgb * xggluTexDualParaboloidLevel;
 #if XGGLD_OPT_TEX_ENVMASK >= 0
-        env *= XG_TEX(xggltexEnvMask, XGGLD_OPT_TEX_ENVMASK).rgb;
+        env *= XG_TEX(xggltexEnvMask, xgvTcEnvMask).rgb;
 #endif
         color.rgb += env;
     }
 #endif
 #if XGGLD_OPT_TEX_MODULATE >= 0
-    color *= XG_TEX(xggltexModulate, XGGLD_OPT_TEX_MODULATE);
+    color *= XG_TEX(xggltexModulate, xgvTcModulate);
 #endif
 #if XGGLD_OPT_TEX_ADD >= 0
-    color.rgb += XG_TEX(xggltexAdd, XGGLD_OPT_TEX_ADD).rgb * xggluTexAddLevel;
+    color.rgb += XG_TEX(xggltexAdd, xgvTcAdd).rgb * xggluTexAddLevel;
 #endif
 #if XGGLD_OPT_TEX_OPACITY >= 0
-    color.a *= XG_TEX(xggltexOpacity, XGGLD_OPT_TEX_OPACITY).a;
+    color.a *= XG_TEX(xggltexOpacity, xgvTcOpacity).a;
 #endif
-#if XGGLD_OPT_TEX_USER1 >= 0
-    color.rgb *= mix(vec3(1.0), XG_TEX(xggltexUser1, XGGLD_OPT_TEX_USER1).rgb, xggluTexUser1Param);
-#endif
-#if XGGLD_OPT_TEX_USER2 >= 0
-    color.rgb *= mix(vec3(1.0), XG_TEX(xggltexUser2, XGGLD_OPT_TEX_USER2).rgb, xggluTexUser2Param);
-#endif
+@USERMAPS@
 #if XGGLD_OPT_TEX_SHADOW >= 0
     color.rgb = mix(xggluTexShadowColor, color.rgb,
-                    shadow2DProj(xggltexShadow, gl_TexCoord[XGGLD_OPT_TEX_SHADOW]).r);
+                    shadow2DProj(xggltexShadow, xgvTcShadow).r);
 #endif
 #if XGGLD_OPT_TEX_SHADOW2 >= 0
     color.rgb = mix(xggluTexShadow2Color, color.rgb,
-                    shadow2DProj(xggltexShadow2, gl_TexCoord[XGGLD_OPT_TEX_SHADOW2]).r);
+                    shadow2DProj(xggltexShadow2, xgvTcShadow2).r);
 #endif
     color.rgb += specular.rgb;
 #if XGGLD_PROF_FOG_MODEL > 0
@@ -397,14 +356,80 @@ void main()
 }
 )";
 
-std::string Compose(const char* title, const char* main) {
+// Texture roles that read a coordinate set: define suffix and the name of
+// the role's coordinate varying.
+struct Role {
+    const char* define;
+    const char* name;
+};
+constexpr Role kRoles[] = {
+    {"NORMAL", "Normal"},     {"BASE", "Base"},         {"DECAL", "Decal"},         {"DECAL2", "Decal2"},
+    {"DECAL3", "Decal3"},     {"SPECULAR", "Specular"}, {"SHININESS", "Shininess"}, {"ENVMASK", "EnvMask"},
+    {"MODULATE", "Modulate"}, {"ADD", "Add"},           {"OPACITY", "Opacity"},     {"USER1", "User1"},
+    {"USER2", "User2"},       {"USER3", "User3"},       {"USER4", "User4"},         {"USER5", "User5"},
+    {"USER6", "User6"},       {"USER7", "User7"},       {"USER8", "User8"},
+};
+
+void Replace(std::string* text, const std::string& mark, const std::string& with) {
+    const size_t at = text->find(mark);
+    if (at != std::string::npos) text->replace(at, mark.size(), with);
+}
+
+// One varying per present role (units may pass the eight coordinate slots
+// of the fixed pipeline), plus the two shadow coordinates.
+std::string Varyings() {
+    std::string text;
+    for (const Role& r : kRoles)
+        text += std::string("#if XGGLD_OPT_TEX_") + r.define + " >= 0\nvarying vec4 xgvTc" + r.name + ";\n#endif\n";
+    text += "#if XGGLD_OPT_TEX_SHADOW >= 0\nvarying vec4 xgvTcShadow;\n#endif\n";
+    text += "#if XGGLD_OPT_TEX_SHADOW2 >= 0\nvarying vec4 xgvTcShadow2;\n#endif\n";
+    return text;
+}
+
+// Each role's coordinates through its unit's texture matrix (units past the
+// fixed pipeline's eight use none).
+std::string VertexRoles() {
+    std::string text;
+    for (const Role& r : kRoles) {
+        const std::string unit = std::string("XGGLD_OPT_TEX_") + r.define;
+        const std::string set = std::string("XGGLD_OPT_TEXCOORD_") + r.define;
+        const std::string var = std::string("xgvTc") + r.name;
+        text += "#if " + unit + " >= 0\n#if " + unit + " < 8\n    " + var + " = gl_TextureMatrix[" + unit +
+                "] * xgSetCoord(" + set + ");\n#else\n    " + var + " = xgSetCoord(" + set + ");\n#endif\n#endif\n";
+    }
+    return text;
+}
+
+std::string UserMaps(bool declarations) {
+    std::string text;
+    for (int k = 1; k <= 8; ++k) {
+        const std::string n = std::to_string(k);
+        text += "#if XGGLD_OPT_TEX_USER" + n + " >= 0\n";
+        if (declarations)
+            text += "uniform sampler2D xggltexUser" + n + ";\nuniform float xggluTexUser" + n + "Param;\n";
+        else
+            text += "    color.rgb *= mix(vec3(1.0), XG_TEX(xggltexUser" + n + ", xgvTcUser" + n +
+                    ").rgb, xggluTexUser" + n + "Param);\n";
+        text += "#endif\n";
+    }
+    return text;
+}
+
+std::string Compose(const char* title, const char* main, bool vertex) {
     std::string text = "// ";
     text += title;
     text +=
         "\n// The library writes a block of XGGLD_ defines in front of this text:\n"
         "// the variant's profile options and features.\n";
     text += kLighting;
+    text += Varyings();
     text += main;
+    if (vertex) {
+        Replace(&text, "@ROLES@", VertexRoles());
+    } else {
+        Replace(&text, "@USERDECL@", UserMaps(true));
+        Replace(&text, "@USERMAPS@", UserMaps(false));
+    }
     return text;
 }
 
@@ -422,12 +447,12 @@ bool WriteFile(const std::filesystem::path& path, const std::string& text) {
 }  // namespace
 
 const std::string& ToolStdShaderVertexSource() {
-    static const std::string text = Compose("Standard shader, vertex part.", kVertexMain);
+    static const std::string text = Compose("Standard shader, vertex part.", kVertexMain, true);
     return text;
 }
 
 const std::string& ToolStdShaderFragmentSource() {
-    static const std::string text = Compose("Standard shader, fragment part.", kFragmentMain);
+    static const std::string text = Compose("Standard shader, fragment part.", kFragmentMain, false);
     return text;
 }
 
