@@ -1,5 +1,6 @@
 // The shader program table, the feature record and its 128-bit key.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -345,13 +346,15 @@ int32_t xggldBuildShaderFeatures(XggldShaderFeatures* features, const XggldListE
 }
 
 XggldShaderKey xggldShaderKeyFromFeatures(const XggldShaderFeatures* features) {
-    XggldShaderKey key{};
-    int bit = 0;
-    for (const XggldShaderKeyLayoutRow& row : xggldShaderKeyLayout) {
+    // Field 40 first, each next field shifted in below it.
+    unsigned __int128 bits = 0;
+    for (int i = XGGLD_SHADER_FIELD_COUNT - 1; i >= 0; --i) {
+        const XggldShaderKeyLayoutRow& row = xggldShaderKeyLayout[i];
         const uint32_t value = uint32_t(features->field[row.field] - row.bias) & ((1u << row.width) - 1u);
-        for (int b = 0; b < row.width; ++b, ++bit)
-            if (value & (1u << b)) key.word[bit >> 5] |= 1u << (bit & 31);
+        bits = (bits << row.width) | value;
     }
+    XggldShaderKey key;
+    for (int w = 0; w < 4; ++w) key.word[w] = uint32_t(bits >> (32 * w));
     return key;
 }
 
@@ -368,14 +371,9 @@ XggldShaderFeatures xggldShaderFeaturesFromKey(const XggldShaderKey* key) {
 }
 
 int xggldShaderKeyCompare(const XggldShaderKey* a, const XggldShaderKey* b) {
-    // Byte order of the words as stored (little-endian).
-    uint8_t x[16], y[16];
-    for (int w = 0; w < 4; ++w)
-        for (int i = 0; i < 4; ++i) {
-            x[w * 4 + i] = uint8_t(a->word[w] >> (8 * i));
-            y[w * 4 + i] = uint8_t(b->word[w] >> (8 * i));
-        }
-    return std::memcmp(x, y, 16);
+    // The bytes as stored: word 0 first, each word little-endian.
+    static_assert(std::endian::native == std::endian::little);
+    return std::memcmp(a, b, sizeof *a);
 }
 
 int32_t xggldRegisterShaderKey(const XggldShaderKey* key) {
@@ -462,7 +460,7 @@ XggldShaderProgram* xggldFindShaderProgram(const XggldShaderKey* key) {
     int32_t lo = 0, hi = g_Table.compiled;
     while (lo + 1 < hi) {
         const int32_t mid = (lo + hi) / 2;
-        if (xggldShaderKeyCompare(&g_Table.keys[mid], key) <= 0)
+        if (std::memcmp(&g_Table.keys[mid], key, sizeof *key) <= 0)
             lo = mid;
         else
             hi = mid;
