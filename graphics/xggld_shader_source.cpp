@@ -286,7 +286,11 @@ int32_t xggldCompileShaderPrograms(char* buffer, const char* vertexSource, uint3
     Sources s = g_Stored;
     if (s.vertexBuffer == nullptr) {
         if (buffer == nullptr || vertexSource == nullptr || fragmentSource == nullptr) {
-            if (xggldShaderPendingCount() > 0) KoPrintError("xggldCompileShaderPrograms: no shader sources.\n");
+            static bool told = false;
+            if (xggldShaderPendingCount() > 0 && !told) {
+                told = true;
+                KoPrintError("xggldCompileShaderPrograms: no shader sources; variants stay pending.\n");
+            }
             return 0;
         }
         LayOut(&s, buffer, vertexSource, fragmentSource, vertexLength, fragmentLength);
