@@ -169,8 +169,8 @@ uint32_t xggldShaderTableSize(int32_t n);
 void xggldShaderInitTable(const XggldShaderConfig* config, void* memory, int32_t capacity);
 const XggldShaderConfig* xggldShaderGetConfig();
 
-// The stage kinds that draw flags B leave on (bits 10 to 25 remove them).
-uint32_t xggldTextureStageMask(uint32_t flagsB);
+// The stage kinds that draw flags B leave on: xggldTextureStageMask of the
+// mesh draw state (graphics/xgld_mesh_state.h).
 // Coordinate set of a fixed-function stage: -1 for environment mapping,
 // else the set of its coordinate bits (0 when none).
 int32_t xggldTexCoordFromStageFlags(uint32_t flags);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_view.h"
 #include "graphics/xggld_shader.h"
 // Last: the X11 headers it brings define macros such as None and Bool.
@@ -170,20 +171,6 @@ void xggldShaderInitTable(const XggldShaderConfig* config, void* memory, int32_t
 }
 
 const XggldShaderConfig* xggldShaderGetConfig() { return &g_Table.config; }
-
-uint32_t xggldTextureStageMask(uint32_t flagsB) {
-    static constexpr uint32_t kRemoval[][2] = {
-        {0x400, 0x1},    {0x800, 0x8},   {0x1000, 0x200}, {0x2000, 0x400},
-        {0x4000, 0x800}, {0x8000, 0x10}, {0x10000, 0x20}, {0x20000, 0x40},
-    };
-    uint32_t mask = 0xFFFFF;
-    for (const auto& r : kRemoval)
-        if (flagsB & r[0]) mask &= ~r[1];
-    // User kinds 0x1000 .. 0x80000 by flags B bits 18 .. 25.
-    for (int k = 0; k < 8; ++k)
-        if (flagsB & (0x40000u << k)) mask &= ~(0x1000u << k);
-    return mask;
-}
 
 int32_t xggldTexCoordFromStageFlags(uint32_t flags) {
     if (flags & XGGLD_FS_ENV_MAP) return -1;

@@ -176,10 +176,10 @@ TEST_F(XgSystemTest, CarvesGuardedAlignedAreasInOrderForBothConfigurations) {
 TEST_F(XgSystemTest, ServicesOfAFullStartAndTheirHeaps) {
     ASSERT_EQ(Start(SmallConfig()), 1);
     const XgSystemWork& w = Work();
-    EXPECT_TRUE(w.graphicsHeapUp && w.objectManagerUp && w.envSystemUp && w.debugPrintUp && w.frameAreaUp &&
-                w.scratchUp);
+    EXPECT_TRUE(w.graphicsHeapUp && w.objectManagerUp && w.envSystemUp && w.lightSystemUp && w.debugPrintUp &&
+                w.frameAreaUp && w.scratchUp);
     // Services of later subsystems count as not started, not as failed.
-    EXPECT_FALSE(w.textureSystemUp || w.lightSystemUp);
+    EXPECT_FALSE(w.textureSystemUp);
 
     // The graphics heap and the manager's heap lie on areas A and B.
     ASSERT_NE(xgGetHeap(), nullptr);

@@ -428,14 +428,6 @@ TEST_F(ShaderFeatureTest, ModelKeysRegisterOnceAndAMaterialOfNoKindFails) {
     EXPECT_EQ(xggldBuildShaderFeatures(&f, &m_File.Model()->materials.Get()[0], nullptr, 0, 0), -1);
 }
 
-TEST(ShaderStageMaskTest, FlagsBRemoveStageKinds) {
-    EXPECT_EQ(xggldTextureStageMask(0), 0xFFFFFu);
-    EXPECT_EQ(xggldTextureStageMask(0x400), 0xFFFFEu);
-    EXPECT_EQ(xggldTextureStageMask(0x20000), 0xFFFBFu);
-    EXPECT_EQ(xggldTextureStageMask(0x2000000), 0x7FFFFu);
-    EXPECT_EQ(xggldTextureStageMask(0x3FFFC00), 0x2 | 0x4 | 0x80 | 0x100u);
-}
-
 // --------------------------------------------------------------- defines ---
 
 std::string Row(const std::string& text, const std::string& name) {
