@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
+#include "graphics/xgld_light.h"
+#include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_view.h"
 #include "graphics/xggld_shader.h"
 // Last: the X11 headers it brings define macros such as None and Bool.
@@ -22,25 +24,11 @@ struct Selection {
 };
 Selection g_Sel;
 
-// What the light set-up keeps: counts by kind and the per-light fall-off
-// values. The lights come with their own module; until then a draw sees
-// none (said once when a lit variant asks).
-struct LightCounts {
-    int32_t parallel = 0, point = 0, spot = 0;
-};
-LightCounts CurrentLights(bool lit) {
-    static bool told = false;
-    if (lit && !told) {
-        told = true;
-        KoPrintWarning("xggldSelectShaderProgram: lights are not built yet; shader variants draw without lights.\n");
-    }
-    return LightCounts{};
-}
-
-// The mesh draw state's dual-paraboloid matrix and projector shadow colours
-// at their initial values (identity, black) until that state is built.
-const float kDualParaboloid[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-const float kShadowColor[2][3] = {{0, 0, 0}, {0, 0, 0}};
+// The light counts and fall-off values that the last light apply left,
+// and the mesh draw state's dual-paraboloid matrix and shadow colours.
+const XggldShaderLights& Lights() { return *xggldLightGetShaderData(); }
+const float* DualParaboloid() { return xggldGetDualParaboloidMatrix(); }
+const float* ShadowColor(int slot) { return xggldGetProjectorColor(slot); }
 
 bool SameKey(const XggldShaderKey& a, const XggldShaderKey& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -81,23 +69,41 @@ void Bind(XggldShaderProgram* p) {
     }
 }
 
-void UploadLightCounts(const XggldShaderProgram* p, bool lit) {
+void UploadLightCounts(const XggldShaderProgram* p) {
     const XggldShaderConfig& c = *xggldShaderGetConfig();
-    const LightCounts lights = CurrentLights(lit);
-    const int32_t a = std::min(c.word[XGGLD_CFG_MAX_PARALLEL_LIGHT], lights.parallel);
-    const int32_t pt = std::min(c.word[XGGLD_CFG_MAX_POINT_LIGHT], lights.point);
-    const int32_t s = std::min(c.word[XGGLD_CFG_MAX_SPOT_LIGHT], lights.spot);
-    // Per-light fall-off values come with the lights; with none present
-    // there is nothing more to send.
+    const XggldShaderLights& lights = Lights();
+    // The light data keeps four lights of each kind.
+    const int32_t a = std::clamp(std::min(c.word[XGGLD_CFG_MAX_PARALLEL_LIGHT], lights.parallelLightCount), 0, 4);
+    const int32_t pt = std::clamp(std::min(c.word[XGGLD_CFG_MAX_POINT_LIGHT], lights.pointLightCount), 0, 4);
+    const int32_t s = std::clamp(std::min(c.word[XGGLD_CFG_MAX_SPOT_LIGHT], lights.spotLightCount), 0, 4);
     if (p->kind == XGGLD_PROGRAM_ARB) {
         Local4(GL_VERTEX_PROGRAM_ARB, 0, float(a));
         Local4(GL_VERTEX_PROGRAM_ARB, 1, float(pt));
         Local4(GL_VERTEX_PROGRAM_ARB, 2, float(s));
-    } else {
-        Uniform1i(p, XGGLD_U_NUM_PARALLEL_LIGHT, a);
-        Uniform1i(p, XGGLD_U_NUM_POINT_LIGHT, pt);
-        Uniform1i(p, XGGLD_U_NUM_SPOT_LIGHT, s);
+        for (int32_t i = 0; i < pt; ++i) {
+            Local4(GL_VERTEX_PROGRAM_ARB, 3 + i, lights.pointFallOffEnd[i]);
+            Local4(GL_VERTEX_PROGRAM_ARB, 7 + i, lights.pointFallOffScale[i]);
+            Local4(GL_FRAGMENT_PROGRAM_ARB, i, lights.pointFallOffEnd[i]);
+            Local4(GL_FRAGMENT_PROGRAM_ARB, 4 + i, lights.pointFallOffScale[i]);
+        }
+        for (int32_t i = 0; i < s; ++i) {
+            Local4(GL_VERTEX_PROGRAM_ARB, 11 + i, lights.spotFallOffEnd[i]);
+            Local4(GL_VERTEX_PROGRAM_ARB, 15 + i, lights.spotFallOffScale[i]);
+            Local4(GL_VERTEX_PROGRAM_ARB, 19 + i, lights.spotAngleScale[i]);
+        }
+        return;
     }
+    Uniform1i(p, XGGLD_U_NUM_PARALLEL_LIGHT, a);
+    Uniform1i(p, XGGLD_U_NUM_POINT_LIGHT, pt);
+    Uniform1i(p, XGGLD_U_NUM_SPOT_LIGHT, s);
+    auto floats = [p](int u, const float* values, int32_t n) {
+        if (n > 0 && p->uniform[u] >= 0) glUniform1fvARB(p->uniform[u], n, values);
+    };
+    floats(XGGLD_U_POINT_FALLOFF_END, lights.pointFallOffEnd, pt);
+    floats(XGGLD_U_POINT_FALLOFF_SCALE, lights.pointFallOffScale, pt);
+    floats(XGGLD_U_SPOT_FALLOFF_END, lights.spotFallOffEnd, s);
+    floats(XGGLD_U_SPOT_FALLOFF_SCALE, lights.spotFallOffScale, s);
+    floats(XGGLD_U_SPOT_ANGLE_SCALE, lights.spotAngleScale, s);
 }
 
 void UploadUserUniforms(const XggldShaderProgram* p) {
@@ -114,15 +120,15 @@ void UploadUserUniforms(const XggldShaderProgram* p) {
 
 // Step 4 of the selection: what a newly selected program reads.
 void UploadProgramData(const XggldShaderProgram* p, const XggldShaderFeatures& f, bool shaderMaterial) {
-    UploadLightCounts(p, f.field[XGGLD_SF_LIGHTING] != 0);
+    UploadLightCounts(p);
     const int32_t shadows = f.field[XGGLD_SF_SHADOW];
     if (p->kind == XGGLD_PROGRAM_ARB) {
         if (shaderMaterial)
             for (int r = 0; r < 3; ++r)
-                Local4(GL_FRAGMENT_PROGRAM_ARB, 25 + r, kDualParaboloid[r], kDualParaboloid[3 + r],
-                       kDualParaboloid[6 + r]);
+                Local4(GL_FRAGMENT_PROGRAM_ARB, 25 + r, DualParaboloid()[r], DualParaboloid()[3 + r],
+                       DualParaboloid()[6 + r]);
         for (int k = 0; k < std::min(shadows, 2); ++k)
-            Local4(GL_FRAGMENT_PROGRAM_ARB, 15 + k, kShadowColor[k][0], kShadowColor[k][1], kShadowColor[k][2]);
+            Local4(GL_FRAGMENT_PROGRAM_ARB, 15 + k, ShadowColor(k)[0], ShadowColor(k)[1], ShadowColor(k)[2]);
         UploadUserUniforms(p);
         return;
     }
@@ -142,11 +148,11 @@ void UploadProgramData(const XggldShaderProgram* p, const XggldShaderFeatures& f
     sampler(f.field[XGGLD_SF_OPACITY] != 0, XGGLD_U_TEX_OPACITY);
     for (int k = 0; k < 8; ++k) sampler(f.field[XGGLD_SF_USER1 + k] != 0, XGGLD_U_TEX_USER1 + k);
     if (p->uniform[XGGLD_U_DUAL_PARABOLOID_MATRIX] >= 0)
-        glUniformMatrix3fvARB(p->uniform[XGGLD_U_DUAL_PARABOLOID_MATRIX], 1, GL_FALSE, kDualParaboloid);
+        glUniformMatrix3fvARB(p->uniform[XGGLD_U_DUAL_PARABOLOID_MATRIX], 1, GL_FALSE, DualParaboloid());
     for (int k = 0; k < std::min(shadows, 2); ++k) {
         Uniform1i(p, XGGLD_U_TEX_SHADOW + k, unit++);
         if (p->uniform[XGGLD_U_SHADOW_COLOR + k] >= 0)
-            glUniform3fvARB(p->uniform[XGGLD_U_SHADOW_COLOR + k], 1, kShadowColor[k]);
+            glUniform3fvARB(p->uniform[XGGLD_U_SHADOW_COLOR + k], 1, ShadowColor(k));
     }
     for (int k = 0; k < 6; ++k) sampler(f.field[XGGLD_SF_SAMPLER + k] != 0, XGGLD_U_TEX_SAMPLER + k);
     UploadUserUniforms(p);
@@ -248,11 +254,11 @@ void xggldSelectShaderProgram(const XggldShaderDrawInput* input) {
     }
     if (f.field[XGGLD_SF_LIGHTING] && (f.field[XGGLD_SF_FRAG_PARALLEL] || f.field[XGGLD_SF_FRAG_POINT])) {
         const XggldShaderConfig& c = *xggldShaderGetConfig();
-        const LightCounts lights = CurrentLights(true);
+        const XggldShaderLights& lights = Lights();
         f.field[XGGLD_SF_FRAG_PARALLEL] = std::min<int32_t>(
-            (input->flagsA >> 16) & 3, std::min(c.word[XGGLD_CFG_MAX_PARALLEL_LIGHT], lights.parallel));
-        f.field[XGGLD_SF_FRAG_POINT] =
-            std::min<int32_t>((input->flagsA >> 18) & 3, std::min(c.word[XGGLD_CFG_MAX_POINT_LIGHT], lights.point));
+            (input->flagsA >> 16) & 3, std::min(c.word[XGGLD_CFG_MAX_PARALLEL_LIGHT], lights.parallelLightCount));
+        f.field[XGGLD_SF_FRAG_POINT] = std::min<int32_t>(
+            (input->flagsA >> 18) & 3, std::min(c.word[XGGLD_CFG_MAX_POINT_LIGHT], lights.pointLightCount));
         f.field[XGGLD_SF_FRAG_PARALLEL] = std::max(f.field[XGGLD_SF_FRAG_PARALLEL], 0);
         f.field[XGGLD_SF_FRAG_POINT] = std::max(f.field[XGGLD_SF_FRAG_POINT], 0);
     }
@@ -308,7 +314,7 @@ void xggldBindLitDefaultProgram(int32_t lit, int32_t textured, int32_t texCoordM
         xggldBindDefaultShaderProgram();
         return;
     }
-    if (lit) UploadLightCounts(g_Sel.current, true);
+    if (lit) UploadLightCounts(g_Sel.current);
     if (textured) BaseFullAlpha(g_Sel.current);
 }
 
