@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/xgld_light.h"
 #include "graphics/xgld_view.h"
 #include "tests/support/xgld_model_fixture.h"
 #include "tools/xgld_model_writer.h"
@@ -686,6 +687,51 @@ TEST_F(ShaderSelectTest, UserConstantsOutsideTheRangeChangeNothing) {
     EXPECT_EQ(xggldGetUserUniform(3)[3], 4.0f);
     EXPECT_TRUE(m_Recorder->Calls().empty());
     xggldSetUserUniform(3, 0, 0, 0, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShaderSelectTest, LightCountsFollowTheLightDataWithinTheConfiguredMaxima) {
+    XggldShaderConfig config;
+    xggldShaderConfigDefaults(&config);
+    config.word[XGGLD_CFG_MAX_PARALLEL_LIGHT] = 1;
+    config.word[XGGLD_CFG_MAX_POINT_LIGHT] = 3;
+    xggldShaderInitTable(&config, m_Memory.data(), 64);
+    xggldLightTableDefaults();
+    for (int i = 0; i < 3; ++i) {
+        xggldLightEnable(i, 1);
+        xggldLightSetKind(i, i < 2 ? XGGLD_LIGHT_PARALLEL : XGGLD_LIGHT_POINT);
+    }
+    xggldLightSetRange(2, 1.0f, 5.0f);
+    xggldLightApplyAll();
+
+    // Three per-fragment parallel lights asked, one allowed by the maximum.
+    XggldShaderFeatures f = Of(m_Textured, 3u << 16);
+    f.field[XGGLD_SF_FRAG_PARALLEL] = 1;
+    const XggldShaderBuilt built{XGGLD_PROGRAM_GLSL, 9, 0, 0};
+    XggldShaderProgram* p = xggldShaderProgramSetup(&built, &f);
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < XGGLD_SHADER_UNIFORM_COUNT; ++i) p->uniform[i] = i;
+    m_Recorder->Clear();
+    XggldShaderDrawInput in = Input(m_Textured);
+    in.flagsA = 3u << 16;
+    xggldSelectShaderProgram(&in);
+    EXPECT_EQ(xggldShaderCurrentProgram(), p);
+    const auto ints = m_Recorder->CallsOf("glUniform1iARB");
+    ASSERT_GE(ints.size(), 3u);
+    EXPECT_EQ(ints[0].args, (std::vector<double>{XGGLD_U_NUM_PARALLEL_LIGHT, 1}));
+    EXPECT_EQ(ints[1].args, (std::vector<double>{XGGLD_U_NUM_POINT_LIGHT, 1}));
+    EXPECT_EQ(ints[2].args, (std::vector<double>{XGGLD_U_NUM_SPOT_LIGHT, 0}));
+    const auto arrays = m_Recorder->CallsOf("glUniform1fvARB");
+    ASSERT_EQ(arrays.size(), 2u);  // point fall-off end and scale, one light each
+    EXPECT_EQ(arrays[0].args[0], XGGLD_U_POINT_FALLOFF_END);
+    EXPECT_EQ(arrays[0].args[1], 1);
+    EXPECT_EQ(arrays[1].args[0], XGGLD_U_POINT_FALLOFF_SCALE);
+
+    xggldLightTableDefaults();
+    xggldLightApplyAll();
 }
 
 }  // namespace
