@@ -21,6 +21,7 @@
 #include "game/app_screen.h"
 #include "game/app_task_system.h"
 #include "game/lamp.h"
+#include "graphics/xg_texture_system.h"
 
 // X11 headers last: their macros (None, Bool) clash with names above.
 #include <GL/gl.h>
@@ -154,9 +155,10 @@ void AppInitDeviceObjects(Window window) {
     KoPrintDebug("InitDeviceObjects\n");
 }
 
-// One round of background service. Texture uploads, the frame latch and
-// the sound layer join as they come.
+// One round of background service. The frame latch and the sound layer
+// join as they come.
 void AppServiceStep() {
+    xgTextureSystemUpdate();
     KoFileServerUpdate();
     KoAdxExecServer();
 }

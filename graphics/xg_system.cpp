@@ -9,7 +9,9 @@
 #include "framework/ko_timer.h"
 #include "graphics/xg_debug_print.h"
 #include "graphics/xg_error.h"
+#include "graphics/xg_framebuffer.h"
 #include "graphics/xg_handle.h"
+#include "graphics/xg_texture_system.h"
 
 namespace {
 
@@ -160,6 +162,25 @@ void StartDebugPrint() {
     g_Work.debugPrintUp = 1;
 }
 
+bool StartTextureSystem() {
+    xgTextureSystemReset();
+    KoHeap* heap = MakeAreaHeap(XG_AREA_C);
+    if (heap == nullptr || !xgTextureSystemInit(heap)) {
+        delete heap;
+        xgReportError(4, 3);
+        return false;
+    }
+    g_Work.textureHeap = heap;
+    g_Work.textureSystemUp = 1;
+    return true;
+}
+
+void StopTextureSystem() {
+    xgTextureSystemTerm();
+    delete g_Work.textureHeap;
+    g_Work.textureHeap = nullptr;
+}
+
 void StopObjectManager() {
     xgObjectManagerDestroy();
     delete g_Work.objectHeap;
@@ -222,7 +243,7 @@ int xgInitSystem(Display* display, GLXDrawable drawable, GLXContext context, con
     g_Work.scratchUsed = 0;
     g_Work.scratchUp = 1;
     g_Work.scratchOpen = 0;
-    // The texture system starts here on area C (error 3 at level 4 when it fails) once it exists.
+    if (!StartTextureSystem()) ok = false;
     if (!StartObjectManager()) ok = false;
     // The env system (error 5), the light system (error 6, switching off
     // entries 1 to 10 of the light table) and the primitive system start here
@@ -249,8 +270,10 @@ int xgTermSystem() {
         StopObjectManager();
         g_Work.objectManagerUp = 0;
     }
-    // The texture system and its heap on area C are deleted here once it exists.
-    g_Work.textureSystemUp = 0;
+    if (g_Work.textureSystemUp) {
+        StopTextureSystem();
+        g_Work.textureSystemUp = 0;
+    }
     g_Work.scratchUp = 0;
     g_Work.scratchOpen = 0;
     g_Work.frameAreaUp = 0;
@@ -277,7 +300,7 @@ int xgBeginFrame() {
 }
 
 int xgEndFrame() {
-    // The library's GL context is made current here (xgMakeCurrent) once the pbuffer contexts exist.
+    xgMakeCurrent();
     xgDebugPrintEndFrame();
     // Every env of the env list is reset here, newest first, once the render contexts exist.
     g_Work.frameUsed = 0;
