@@ -8,6 +8,7 @@
 #include "framework/ko_heap.h"
 #include "framework/ko_timer.h"
 #include "graphics/xg_debug_print.h"
+#include "graphics/xg_env.h"
 #include "graphics/xg_error.h"
 #include "graphics/xg_framebuffer.h"
 #include "graphics/xg_handle.h"
@@ -245,9 +246,14 @@ int xgInitSystem(Display* display, GLXDrawable drawable, GLXContext context, con
     g_Work.scratchOpen = 0;
     if (!StartTextureSystem()) ok = false;
     if (!StartObjectManager()) ok = false;
-    // The env system (error 5), the light system (error 6, switching off
-    // entries 1 to 10 of the light table) and the primitive system start here
-    // once they exist; each failure ends the start with 0.
+    if (!xgEnvSystemInit()) {
+        xgReportError(4, 5);
+        return 0;
+    }
+    g_Work.envSystemUp = 1;
+    // The light system (error 6, switching off entries 1 to 10 of the light
+    // table) and the primitive system start here once they exist; each
+    // failure ends the start with 0.
     StartDebugPrint();
 
     xgSetClearColor(0.1f, 0.1f, 0.3f);
@@ -264,7 +270,7 @@ int xgTermSystem() {
     }
     // The primitive system's globals are cleared here once it exists (always).
     g_Work.lightSystemUp = 0;
-    // The env system clears its current env and env list here once it exists.
+    if (g_Work.envSystemUp) xgEnvSystemTerm();
     g_Work.envSystemUp = 0;
     if (g_Work.objectManagerUp) {
         StopObjectManager();
@@ -302,7 +308,7 @@ int xgBeginFrame() {
 int xgEndFrame() {
     xgMakeCurrent();
     xgDebugPrintEndFrame();
-    // Every env of the env list is reset here, newest first, once the render contexts exist.
+    xgEnvResetAll();
     g_Work.frameUsed = 0;
     g_Work.scratchUsed = 0;
     xgObjectManagerFrame();
