@@ -7,6 +7,7 @@
 #include "framework/ko_print.h"
 #include "graphics/xg_error.h"
 #include "graphics/xg_texture_system.h"
+#include "graphics/xgld_view.h"
 
 namespace {
 
@@ -276,8 +277,8 @@ int xgTextureListRefresh(XgTexture* t) {
         }
         if (all) t->listComplete = 1;
     }
-    static bool said = false;
-    SayMissingOnce(&said, "the current texture list (xggldSetCurrentTexList)");
+    // The back end reads the same layout: count, a word, then the entries.
+    xggldSetCurrentTexList(reinterpret_cast<XggldTexList*>(t->list));
     return 1;
 }
 

@@ -30,6 +30,7 @@ struct XgTextureList {
     XgTextureNameRecord* Entry(int32_t i) { return entries.Get() + i; }
 };
 static_assert(sizeof(XgTextureList) == 8);
+static_assert(sizeof(XgTextureNameRecord) == 16);
 
 class XgTexture : public XgHandle {
 public:
