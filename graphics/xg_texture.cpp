@@ -1,5 +1,6 @@
 #include "graphics/xg_texture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -81,39 +82,49 @@ bool XgTexture::Allocate(int32_t n) {
     return true;
 }
 
+int32_t xgTextureContainerFirst(const void* container, size_t size, int32_t* count, uint64_t* offset) {
+    const uint8_t* block = static_cast<const uint8_t*>(container);
+    *count = 0;
+    *offset = 0;
+    if (block == nullptr || size < 8) return XG_TEXTURE_WALK_BAD;
+    if (TagIs(block, "DDM ") || TagIs(block, "PVMH")) {
+        if (size < 12) return XG_TEXTURE_WALK_BAD;
+        const int32_t n = int32_t(uint32_t(block[10]) | uint32_t(block[11]) << 8);
+        if (n == 0) return XG_TEXTURE_WALK_EMPTY;
+        if (!WalkToTexture(block, size, offset)) return XG_TEXTURE_WALK_BAD;
+        *count = n;
+        return XG_TEXTURE_WALK_OK;
+    }
+    if (TagIs(block, "GBIX")) {
+        if (!WalkToTexture(block, size, offset)) return XG_TEXTURE_WALK_BAD;
+        *count = 1;
+        return XG_TEXTURE_WALK_OK;
+    }
+    if (TagIs(block, "DDS ") || TagIs(block, "DSCK") || TagIs(block, "PVRT")) {
+        *count = 1;
+        return XG_TEXTURE_WALK_OK;
+    }
+    return XG_TEXTURE_WALK_BAD;
+}
+
+uint64_t xgTextureContainerNext(const void* container, size_t size, uint64_t offset) {
+    const uint8_t* block = static_cast<const uint8_t*>(container);
+    if (offset + 8 > size) return size;
+    return std::min<uint64_t>(NextChunk(block, offset), size);
+}
+
 XgTexture::XgTexture(const void* container, size_t size) : XgHandle(nullptr) {
     SetTag("HTEX");
     if (IsConstructFailed()) return;
     const uint8_t* block = static_cast<const uint8_t*>(container);
-    if (block == nullptr || size < 8) {
-        Fail(3, kErrorBadFormat);
+    int32_t n = 0;
+    uint64_t offset = 0;
+    const int32_t walk = xgTextureContainerFirst(container, size, &n, &offset);
+    if (walk == XG_TEXTURE_WALK_EMPTY) {
+        xgReportError(1, kErrorEmptyContainer);
         return;
     }
-    int32_t n = 1;
-    uint64_t offset = 0;
-    bool bare = false;
-    if (TagIs(block, "DDM ") || TagIs(block, "PVMH")) {
-        if (size < 12) {
-            Fail(3, kErrorBadFormat);
-            return;
-        }
-        n = int32_t(uint32_t(block[10]) | uint32_t(block[11]) << 8);
-        if (n == 0) {
-            xgReportError(1, kErrorEmptyContainer);
-            return;
-        }
-        if (!WalkToTexture(block, size, &offset)) {
-            Fail(3, kErrorBadFormat);
-            return;
-        }
-    } else if (TagIs(block, "GBIX")) {
-        if (!WalkToTexture(block, size, &offset)) {
-            Fail(3, kErrorBadFormat);
-            return;
-        }
-    } else if (TagIs(block, "DDS ") || TagIs(block, "DSCK") || TagIs(block, "PVRT")) {
-        bare = TagIs(block, "DDS ");
-    } else {
+    if (walk != XG_TEXTURE_WALK_OK) {
         Fail(3, kErrorBadFormat);
         return;
     }
@@ -141,8 +152,7 @@ XgTexture::XgTexture(const void* container, size_t size) : XgHandle(nullptr) {
         }
         units[i] = unit;
         unit->AddRef();
-        if (bare) break;
-        offset = NextChunk(block, offset);
+        offset = xgTextureContainerNext(container, size, offset);
     }
     SetReady();
 }

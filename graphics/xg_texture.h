@@ -82,6 +82,15 @@ public:
     XgTextureNameRecord nameRecord{};
 };
 
+// The walk over a texture container block of size bytes (XgTexture's
+// container constructor). First: the texture count and the offset of the
+// first texture chunk, past any "DDM ", "PVMH", "GBIX" and "DSFN" chunks;
+// EMPTY for a count of 0, BAD for any other tag or a walk leaving the block.
+// Next: the offset of the chunk after the one at offset (size at the end).
+enum : int32_t { XG_TEXTURE_WALK_OK = 1, XG_TEXTURE_WALK_EMPTY = 0, XG_TEXTURE_WALK_BAD = -1 };
+int32_t xgTextureContainerFirst(const void* container, size_t size, int32_t* count, uint64_t* offset);
+uint64_t xgTextureContainerNext(const void* container, size_t size, uint64_t offset);
+
 // Puts the unit of s into slot i of t (0 outside the slots; 0 and t failed
 // when s has no unit). 1 otherwise; an unchanged slot keeps listComplete.
 int xgTextureListSetTexture(XgTexture* t, XgTextureSurface* s, int32_t i);
