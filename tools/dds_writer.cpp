@@ -1,6 +1,7 @@
 #include "tools/dds_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -436,4 +437,27 @@ std::vector<uint8_t> ToolTextureTable(const std::vector<uint32_t>& entries) {
     Append32(out, uint32_t(entries.size()));
     for (uint32_t entry : entries) Append32(out, entry);
     return out;
+}
+
+std::vector<uint8_t> ToolSampleCheckerTexture() {
+    ToolDdsDesc desc;
+    desc.format = ToolDdsFormat::DXT1;
+    desc.width = desc.height = 64;
+    desc.mipCount = 7;
+    return ToolWriteDds(desc, {ToolCheckerImage(64, 8, 0xFFFFFFFF, 0xFF0000FF)});
+}
+
+bool ToolWriteSampleCheckerTexture(const std::string& path) {
+    const std::vector<uint8_t> bytes = ToolSampleCheckerTexture();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "sample tree: cannot write %s\n", path.c_str());
+        return false;
+    }
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0 || !ok) {
+        std::fprintf(stderr, "sample tree: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
 }

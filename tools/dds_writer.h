@@ -69,3 +69,10 @@ std::vector<uint8_t> ToolJoinChunks(const std::vector<std::vector<uint8_t>>& chu
 // "HTTB" texture table: tag, size, table offset (16), 0, then the count and
 // the entry words.
 std::vector<uint8_t> ToolTextureTable(const std::vector<uint32_t>& entries);
+
+// The sample tree's checker texture: 64 x 64 DXT1, cells of 8 texels in
+// white and blue, the full mip chain down to 4 x 4. False (with a
+// message on standard error) when the file cannot be written.
+constexpr const char* TOOL_SAMPLE_CHECKER_PATH = "fs/sample/checker.dds";
+std::vector<uint8_t> ToolSampleCheckerTexture();
+bool ToolWriteSampleCheckerTexture(const std::string& path);

@@ -6,7 +6,7 @@
 namespace fs = std::filesystem;
 
 bool ToolMakeSampleTree(const std::string& parent) {
-    for (const char* sub : {"fs", "fs/test", "nvram", "run"}) {
+    for (const char* sub : {"fs", "fs/test", "fs/sample", "nvram", "run"}) {
         std::error_code ec;
         fs::create_directories(fs::path(parent) / sub, ec);
         if (ec) {

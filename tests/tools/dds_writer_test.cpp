@@ -16,6 +16,8 @@ extern "C" {
 
 #include "graphics/xg_dds.h"
 #include "tools/dds_writer.h"
+#include "tools/sample_tree.h"
+#include "tests/support/temp_dirs.h"
 
 namespace {
 
@@ -207,6 +209,23 @@ TEST(DdsWriterTest, Dxt1TransparentPixelsUseTheThreeColourBlock) {
     const uint32_t indices =
         uint32_t(block[4]) | uint32_t(block[5]) << 8 | uint32_t(block[6]) << 16 | uint32_t(block[7]) << 24;
     for (int i = 1; i < 16; i += 2) EXPECT_EQ((indices >> (2 * i)) & 3, 3u) << i;
+}
+
+TEST(DdsWriterTest, TheSampleTreeGetsTheCheckerTexture) {
+    testkit::TempDirs dirs;
+    ASSERT_TRUE(ToolMakeSampleTree(dirs.Base()));
+    const std::string path = dirs.Base() + "/" + TOOL_SAMPLE_CHECKER_PATH;
+    ASSERT_TRUE(ToolWriteSampleCheckerTexture(path));
+    std::string bytes;
+    ASSERT_TRUE(testkit::ReadFile(path, &bytes));
+    XgDdsInfo info{};
+    ASSERT_EQ(xgParseDdsHeader(bytes.data(), &info, bytes.size()), 1);
+    EXPECT_EQ(info.formatIndex, XG_DDS_FORMAT_DXT1);
+    EXPECT_EQ(info.width, 64);
+    EXPECT_EQ(xgDdsGetDataSize(bytes.data()), 2856u);
+    std::vector<uint32_t> decoded;
+    ASSERT_TRUE(FfmpegDecode(std::vector<uint8_t>(bytes.begin(), bytes.end()), 64, 64, &decoded));
+    EXPECT_EQ(decoded, ToolCheckerImage(64, 8, 0xFFFFFFFF, 0xFF0000FF));
 }
 
 TEST(DdsWriterTest, BadDescriptionsWriteNothing) {
