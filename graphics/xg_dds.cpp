@@ -182,6 +182,11 @@ const uint8_t* xgFindTexturePayload(const void* chunk, size_t size, size_t* payl
         xgReportErrorCode(3, kErrorBadData);
         return nullptr;
     }
+    // A chunk cut before its payload starts has none.
+    if (size < offset + 4) {
+        xgReportErrorCode(3, kErrorBadData);
+        return nullptr;
+    }
     if (payloadSize != nullptr) {
         size_t end = size;
         if (offset != 0) {

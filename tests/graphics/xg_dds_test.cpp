@@ -41,6 +41,9 @@ TEST(XgDdsTest, PayloadOffsetsOfTheThreeChunkKinds) {
     const auto gbix = ToolGbixChunk(1);
     EXPECT_EQ(xgFindTexturePayload(gbix.data(), gbix.size()), nullptr);
     EXPECT_EQ(xgFindTexturePayload(nullptr, 0), nullptr);
+    // A chunk cut before its payload begins has none.
+    EXPECT_EQ(xgFindTexturePayload(dsck.data(), 12), nullptr);
+    EXPECT_EQ(xgFindTexturePayload(pvrt.data(), 8), nullptr);
     // A chunk's own size bounds its payload even inside a larger block.
     auto joined = ToolJoinChunks({pvrt, ToolGbixChunk(2)});
     EXPECT_EQ(xgFindTexturePayload(joined.data(), joined.size(), &size), joined.data() + 8);
