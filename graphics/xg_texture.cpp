@@ -67,7 +67,8 @@ void XgTexture::Fail(int32_t level, int32_t code) {
 }
 
 bool XgTexture::Allocate(int32_t n) {
-    units = static_cast<XgTextureUnit**>(KoHeapAlloc(sizeof(XgTextureUnit*) * size_t(n), 0));
+    // At least one slot, so that an empty set still has its arrays.
+    units = static_cast<XgTextureUnit**>(KoHeapAlloc(sizeof(XgTextureUnit*) * size_t(n > 0 ? n : 1), 0));
     const size_t listSize = sizeof(XgTextureNameRecord) * size_t(n) + sizeof(XgTextureList);
     list = static_cast<XgTextureList*>(KoHeapAlloc(listSize, 0));
     if (units == nullptr || list == nullptr) {

@@ -227,6 +227,10 @@ TEST_F(XgTextureGLTest, SurfacesSharedAndMade) {
 
     // A set of surfaces, then a slot swapped.
     XgTextureSurface* surfaces[2] = {shared, target};
+    XgTexture* none = Keep(new XgTexture(surfaces, 0));
+    EXPECT_TRUE(none->IsReady());
+    EXPECT_EQ(xgTextureListRefresh(none), 1);
+    EXPECT_EQ(none->listComplete, 1);
     XgTexture* set = Keep(new XgTexture(surfaces, 2));
     ASSERT_TRUE(set->IsReady());
     EXPECT_EQ(set->units[1], target->unit);
