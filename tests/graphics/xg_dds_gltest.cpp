@@ -7,6 +7,7 @@
 #include "graphics/xg_dds.h"
 #include "tools/dds_writer.h"
 #include "tests/graphics/xg_gl_system_fixture.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 
@@ -216,6 +217,45 @@ TEST_F(XgDdsGLTest, ChunksWithoutPayloadOrWithBadHeadersCreateNothing) {
     EXPECT_EQ(xgGLTextureCreateFromContainer(&m_Texture, dds.data(), &m_Record, 1, 1, dds.size()), 0);
     EXPECT_EQ(m_Texture.nameRecord, nullptr);
     EXPECT_EQ(m_Record.words[0], 0u);
+}
+
+TEST_F(XgDdsGLTest, RecordedUploadCalls) {
+    const auto argb = Dds(ToolDdsFormat::ARGB8888, 64, 64, 7, false, Gradient(64, 64));
+    const auto dxt1 = Dds(ToolDdsFormat::DXT1, 64, 64, 7, true, Gradient(64, 64));
+    testkit::GLRecorder recorder;
+    recorder.RecordAll(false);
+    recorder.SetForward(true);
+    xgGLTextureInit(&m_Texture);
+    ASSERT_EQ(xgGLTextureCreateFromContainer(&m_Texture, argb.data(), &m_Record, 4, 1, argb.size()), 1);
+    const auto images = recorder.CallsOf("glTexImage2D");
+    ASSERT_EQ(images.size(), 1u) << recorder.Dump();
+    EXPECT_EQ(std::vector<double>(images[0].args.begin(), images[0].args.end() - 1),
+              (std::vector<double>{GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV}));
+    EXPECT_EQ(images[0].pointers.back(), argb.data() + 128);
+    bool minLinear = false;
+    for (const auto& call : recorder.CallsOf("glTexParameteri")) {
+        if (call.args == std::vector<double>{GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR}) minLinear = true;
+    }
+    EXPECT_TRUE(minLinear) << recorder.Dump();
+    xgGLTextureRelease(&m_Texture);
+
+    recorder.Clear();
+    xgGLTextureInit(&m_Texture);
+    ASSERT_EQ(xgGLTextureCreateFromContainer(&m_Texture, dxt1.data(), &m_Record, 1, 1, dxt1.size()), 1);
+    const auto levels = recorder.CallsOf("glCompressedTexImage2D");
+    ASSERT_EQ(levels.size(), 5u);
+    double total = 128;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        EXPECT_EQ(levels[i].args[1], double(i));
+        EXPECT_EQ(levels[i].args[2], double(GL_COMPRESSED_RGBA_S3TC_DXT1_EXT));
+        total += levels[i].args[6];
+    }
+    EXPECT_EQ(total, 2856.0);
+    bool maxLevel = false;
+    for (const auto& call : recorder.CallsOf("glTexParameteri")) {
+        if (call.args == std::vector<double>{GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 4}) maxLevel = true;
+    }
+    EXPECT_TRUE(maxLevel);
 }
 
 }  // namespace
