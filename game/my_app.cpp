@@ -22,6 +22,7 @@
 #include "game/app_task_system.h"
 #include "game/lamp.h"
 #include "graphics/xg_texture_system.h"
+#include "graphics/xgld_view.h"
 
 // X11 headers last: their macros (None, Bool) clash with names above.
 #include <GL/gl.h>
@@ -144,7 +145,7 @@ void AppInitGame() {
 void AppInitDeviceObjects(Window window) {
     // The graphics system starts here once it exists.
     AppInitSound(window);
-    // The render back end's viewport is set here (AppSetViewport).
+    AppSetViewport();
     KoTimerInit(0);
     KoTimerReset();
     g_ServiceRepeat = 5;
@@ -258,4 +259,13 @@ void AppSetGraphicsConfig(XgConfig* config, int32_t width, int32_t height) {
 
 void AppSetServiceRepeat(int32_t count) { g_ServiceRepeat = count; }
 int32_t AppGetServiceRepeat() { return g_ServiceRepeat; }
+
+void AppSetViewport() {
+    int32_t width = 0;
+    int32_t height = 0;
+    AppGetScreenSize(&width, &height);
+    xggldInit(width, height);
+    g_ViewportSet = 1;
+}
+
 int AppIsViewportSet() { return g_ViewportSet; }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "graphics/xgld_math.h"
+#include "graphics/xgld_model_data.h"
 
 #include "graphics/xg_gl.h"
 
@@ -411,6 +412,43 @@ void xggldDebugColorOfCount(int32_t n) {
     if (n > 7) n = 7;
     if (n < 0) n = 0;
     glColor3fv(kCountColors[n]);
+}
+
+void xggldDebugColorOfVertexList(const XggldListEntry* entry) {
+    static const float kListColors[5][3] = {{0, 0, 1}, {0, 1, 0}, {1, 1, 0}, {1, 0, 1}, {1, 0, 0}};
+    if (entry == nullptr || !entry->record) return;
+    int32_t index = -1;
+    if (entry->flags & XGGLD_VLIST_ARRAY) {
+        const auto* list = static_cast<const XggldVertexList*>(entry->record.Get());
+        uint32_t components = 0;
+        const XggldVertexAttrib* attribs = list->attribs ? list->attribs.Get() : nullptr;
+        for (uint32_t i = 0; attribs != nullptr && i < list->attribCount; ++i) {
+            if (attribs[i].kind == 4) components = attribs[i].components;
+        }
+        index = int32_t(components);
+    } else if (entry->flags & XGGLD_VLIST_STREAM_MASK) {
+        switch (*static_cast<const uint32_t*>(entry->record.Get()) & 0x3E00u) {
+            case 0x000:
+                index = 0;
+                break;
+            case 0x200:
+                index = 1;
+                break;
+            case 0x400:
+                index = 2;
+                break;
+            case 0x800:
+                index = 3;
+                break;
+            case 0x1000:
+                index = 4;
+                break;
+            default:
+                break;
+        }
+    }
+    // A component count past the table has no colour of its own.
+    if (index >= 0 && index < 5) glColor3fv(kListColors[index]);
 }
 
 void xggldSetDebugColor(int32_t which, int32_t index, const float* rgba) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+struct XggldListEntry;
+
 // The back end's screen mapping, view culling and start-up, and its small
 // GL utilities: extension test, projection upload, texture lists and unit
 // binding, flat debug drawing state and debug colours.
@@ -134,6 +136,11 @@ void xggldDebugColorOfIds(int32_t count, const int32_t* ids);
 // The 8-colour count table (black, blue, cyan, green, yellow, red, magenta,
 // white), n clamped to 7.
 void xggldDebugColorOfCount(int32_t n);
+// The 5-colour table (blue, green, yellow, magenta, red) for a vertex-list
+// table entry: array form by the component count of its last attribute of
+// kind 4, stream form by bits 0x3E00 of the record's first word; no colour
+// call for other entries or values.
+void xggldDebugColorOfVertexList(const XggldListEntry* entry);
 // which 0x100: the model sphere colour; 0x200: node-volume table entry;
 // 0x400: sphere-list table entry; others: nothing.
 void xggldSetDebugColor(int32_t which, int32_t index, const float* rgba);
