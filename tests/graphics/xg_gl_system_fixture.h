@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/ko_heap.h"
+#include "graphics/xg_flags.h"
 #include "graphics/xg_gl_loader.h"
 #include "graphics/xg_system.h"
 // Last: the X11 headers it brings define macros such as None and Bool.
@@ -54,6 +55,11 @@ protected:
     void TearDown() override {
         if (m_Started) xgTermSystem();
         if (m_Block != nullptr) KoHeapFree(m_Block, 0);
+        // Renders change the library flag words: back to their initial values.
+        xgSetDrawFlags(0, 0, 0x000F0000u, 0);
+        xgSetRenderFlags(0, 0x307);
+        xgSetKindFilterBypass(1);
+        xgSetCullEnable(1);
         if (m_Display != nullptr) {
             glXMakeCurrent(m_Display, 0, nullptr);
             if (m_Context != nullptr) glXDestroyContext(m_Display, m_Context);
