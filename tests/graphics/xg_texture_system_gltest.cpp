@@ -169,6 +169,31 @@ TEST_F(XgTextureSystemGLTest, RemovingAQueuedMiddleUnitKeepsTheOthersInOrder) {
     EXPECT_EQ(xgTextureSystemGetUnit(0), units[0]);
 }
 
+TEST_F(XgTextureSystemGLTest, ADeferredCubeMapCopiesEveryFace) {
+    ToolDdsDesc cube;
+    cube.width = cube.height = 8;
+    cube.cube = true;
+    std::vector<std::vector<uint32_t>> faces;
+    for (uint32_t f = 0; f < 6; ++f) faces.push_back(std::vector<uint32_t>(64, 0xFF000010u * (f + 1)));
+    LowBlock block(ToolWriteDds(cube, faces));
+    xgTextureSystemSetLoadParam(1);
+    xgTextureSystemSetLoadFlags(1);
+    XgTextureNameRecord out{};
+    XgTextureUnit* unit = Make(block, &out);
+    ASSERT_FALSE(unit->IsConstructFailed());
+    // The copy holds all six faces, not only the first image.
+    EXPECT_EQ(unit->pendingSize, block.size);
+    std::memset(block.data + 128, 0, block.size - 128);  // the caller's block changes after the load
+    xgTextureSystemUpdate();
+    ASSERT_EQ(unit->uploaded, 1);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, unit->glTexture->nameRecord->words[0]);
+    for (int f = 0; f < 6; ++f) {
+        uint32_t back[64];
+        glGetTexImage(xgCubeFaceTarget(f), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, back);
+        EXPECT_EQ(back[63], faces[size_t(f)][63]) << f;
+    }
+}
+
 TEST_F(XgTextureSystemGLTest, FlushUploadsAndReload) {
     LowBlock red(SolidDds(0xFFFF0000)), blue(SolidDds(0xFF0000FF));
     xgTextureSystemSetLoadParam(1);
