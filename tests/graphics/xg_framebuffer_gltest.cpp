@@ -194,6 +194,11 @@ TEST_F(XgFramebufferGLTest, PbufferContextsSwitchAndComeBack) {
     }
     EXPECT_EQ(glXGetCurrentContext(), m_Context);
     EXPECT_EQ(xgGetCurrentPbuffer(), nullptr);
+    // The frame end returns to the main context too.
+    ASSERT_EQ(XgPbufferContext::MakeCurrent(&pbuffer), 1);
+    xgEndFrame();
+    EXPECT_EQ(glXGetCurrentContext(), m_Context);
+    EXPECT_EQ(xgGetCurrentPbuffer(), nullptr);
     // Deleting the current pbuffer context first returns to the main one.
     {
         XgPbufferContext second(16, 16);
