@@ -233,11 +233,12 @@ void XgTextureUnit::FromChunk(const void* chunk, XgTextureNameRecord* out, size_
                 SetStatus(GetStatus() | kStatusConstructFailed);
                 return;
             }
+            // Whole words as far as the chunk goes; the padding is zeros.
             const size_t readable = std::min(dataSize, payloadSize);
-            KoMemCopy32(copy, payload, readable & ~size_t(3));
-            std::memset(static_cast<uint8_t*>(copy) + (readable & ~size_t(3)), 0, dataSize - (readable & ~size_t(3)));
-            std::memcpy(static_cast<uint8_t*>(copy) + (readable & ~size_t(3)), payload + (readable & ~size_t(3)),
-                        readable & 3);
+            const size_t words = readable & ~size_t(3);
+            KoMemCopy32(copy, payload, words);
+            std::memset(static_cast<uint8_t*>(copy) + words, 0, dataSize - words);
+            std::memcpy(static_cast<uint8_t*>(copy) + words, payload + words, readable - words);
             pendingData = copy;
             pendingCopied = 1;
             pendingSize = dataSize;
