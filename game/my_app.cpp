@@ -21,6 +21,8 @@
 #include "game/app_screen.h"
 #include "game/app_task_system.h"
 #include "game/lamp.h"
+#include "game/net/net_link_data.h"
+#include "game/net/network_mgr.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xgld_view.h"
 
@@ -60,9 +62,12 @@ void AppCreateModules() {
     // play statistics, game level, event overlay, screen frame, slot
     // registry, frame latch, banks, job queue, sound manager and shaders.
     AppCreateFrameTimer();
-    // Fades, collision worlds, link data block and link manager.
+    // Fades and collision worlds.
+    CNetLinkData::Create();
+    CPrivateNetworkMgr::Create(NET_TRANSPORT_UDP);
     LampCreate();
     CSwapReclaimer::Create();
+    NetInitStub();
 }
 
 // Per-frame singleton updates in their order; input is sampled first.
@@ -70,8 +75,11 @@ void AppUpdateModules() {
     AppUpdateInput();
     // Feeds the software I/O node from the window (PC input).
     PcInputFeederUpdate();
-    // Sound, fades, link exchange, cameras, lights, shadows, play scene and
-    // event overlay.
+    // Sound and fades.
+    CNetLinkData::TakeInputs();
+    NetUpdate();
+    CNetLinkData::SendInputs();
+    // Cameras, lights, shadows, play scene and event overlay.
     CSystemIo::Update();
     // Game level.
     CCreditMgr::Update();
@@ -81,8 +89,10 @@ void AppUpdateModules() {
 // Singletons in destruction order. The credit manager is kept to the end of
 // the process.
 void AppDestroyModules() {
-    // Effect cache and bank releases, job queue flush, link, fades, shaders,
-    // sound, banks, frame latch, cameras, lights, shadows, fog, shader
+    // Effect cache and bank releases, job queue flush.
+    CPrivateNetworkMgr::Destroy();
+    CNetLinkData::Destroy();
+    // Fades, shaders, sound, banks, frame latch, cameras, lights, shadows, fog, shader
     // constants, post effects, play scene, overlays, render layers, slot
     // registry, collision worlds, effect registry and shader variants.
     AppDestroyFrameTimer();
@@ -164,15 +174,21 @@ void AppServiceStep() {
     KoAdxExecServer();
 }
 
-// End-of-frame work: one resource-bank job, the shader service and the link
-// wait join the backup save as they come.
-void AppPostFrame() { CBackupMgr::Save(); }
+// End-of-frame work: one resource-bank job and the shader service join as
+// they come; the lock-step wait is always last.
+void AppPostFrame() {
+    CBackupMgr::Save();
+    NetWaitSynch();
+}
+
+// Between the task Main and Draw phases: the link sends the frame number.
+void AppPreDraw() { NetSendFrame(); }
 
 void AppExecGame() {
     AppUpdateModules();
     // The render layers start a new frame here.
     AppExecTasks(APP_TASK_PREPARE | APP_TASK_MAIN);
-    // The pre-draw hook (link send) runs here.
+    AppPreDraw();
     AppExecTasks(APP_TASK_DRAW);
     // Shader constants, render layers and collision draws run here.
     AppExecTasks(APP_TASK_FINISH | APP_TASK_REAP);

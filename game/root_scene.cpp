@@ -1,5 +1,7 @@
 #include "game/root_scene.h"
 
+#include "graphics/xg_light.h"
+
 #include "game/machine/backup_mgr.h"
 #include "game/machine/system_io.h"
 
@@ -79,7 +81,10 @@ CRootScene::~CRootScene() {
     KillDescendants();
     SetFlags(GetFlags() | KO_TASK_KILLED);
     SetSceneTask(nullptr);
-    // Each light handle in m_Lights is released here once the graphics library's lights exist.
+    for (XgLight*& light : m_Lights) {
+        if (light != nullptr) light->Release();
+        light = nullptr;
+    }
 }
 
 void CRootScene::CreateGlobalTasks() {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/xg_env.h"
+#include "graphics/xg_state.h"
 #include "graphics/xg_texture.h"
 #include "scene/scn_node.h"
 #include "scene/scn_scene.h"
@@ -196,13 +197,11 @@ void xgDrawListApplyState(XgDrawRecord* r) {
         xgEnvApplyUniforms(env, r->uniforms);
     }
     if (r->immediate == 0) {
-        // The render state is marked dirty here (xgStateMarkDirtyBits (1))
-        // when an immediate record ran before, once the render state exists.
+        if (g_PassState & 1u) xgStateMarkDirtyBits(XG_STATE_RECORD_CLEAN);
         g_PassState = 0;
         return;
     }
-    // The pending render state is sent to GL here (xgStateApply) once the
-    // render state exists.
+    xgStateApply();
     if (env != nullptr) env->lastAttr = nullptr;
     if ((g_PassState & 1u) == 0) {
         scnSpriteInvalidate();

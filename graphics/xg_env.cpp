@@ -4,8 +4,10 @@
 #include <new>
 
 #include "framework/ko_print.h"
+#include "graphics/xg_camera.h"
 #include "graphics/xg_error.h"
 #include "graphics/xg_flags.h"
+#include "graphics/xg_light.h"
 #include "graphics/xg_matrix_stack.h"
 #include "graphics/xg_system.h"
 #include "graphics/xg_texture.h"
@@ -389,8 +391,7 @@ XgDrawEntry* xgEnvAddEntry(XgEnv* env, int32_t passA, int32_t passB, int32_t typ
     entry->attr = env->attr;
     env->attrShared = 1;
     env->lightsShared = 1;
-    // The light set numbers its lights here (xgLightSetAssignNumbers) once
-    // the lights exist.
+    xgLightSetAssignNumbers(env->lights);
     entry->lights = env->lights;
     entry->uniforms = env->uniforms;
     env->uniformsShared = 1;
@@ -425,14 +426,13 @@ void XgDrawEntry::Draw(int32_t pass) {
 
 int32_t xgEnvSyncSceneCamera(XgEnv* env) {
     if (env->scene == nullptr || env->camera == nullptr) return 0;
-    // The env camera's eye, target, up, field of view, near, far and aspect
-    // go to the scene here (ScnScene::SetCamera) once cameras exist.
-    static bool s_Told = false;
-    if (!s_Told) {
-        KoPrintWarning("xgEnvSyncSceneCamera: cameras are not built yet; the scene camera is unchanged.");
-        s_Told = true;
-    }
-    return 0;
+    XgCamera* camera = env->camera;
+    const float* eye = xgCameraGetPositionPtr(camera);
+    const float* target = xgCameraGetTargetPtr(camera);
+    const float* up = xgCameraGetUpPtr(camera);
+    env->scene->SetCamera(eye, target, up, xgCameraGetFov(camera), xgCameraGetNear(camera), xgCameraGetFar(camera),
+                          xgCameraGetAspect(camera));
+    return 1;
 }
 
 void xgEnvIgnoreSceneCamera(XgEnv* env, int32_t flag) {

@@ -2,17 +2,21 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
+#include "graphics/xg_camera.h"
 #include "graphics/xg_draw_list.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_error.h"
 #include "graphics/xg_flags.h"
 #include "graphics/xg_framebuffer.h"
+#include "graphics/xg_light.h"
 #include "graphics/xg_screen.h"
+#include "graphics/xg_state.h"
 #include "graphics/xg_system.h"
 #include "graphics/xg_texture.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xg_vector.h"
 #include "graphics/xgld_math.h"
+#include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_view.h"
 #include "scene/scn_scene.h"
 
@@ -45,8 +49,7 @@ void xgEnvResetCaches(XgEnv* env) {
     env->lastLights = nullptr;
     env->lastUniforms = nullptr;
     env->lastLightMask = 1023;
-    // The core render state is invalidated here (xgStateInvalidate) once it
-    // exists.
+    xgStateInvalidate();
 }
 
 void xgEnvApplyAttr(XgEnv* env, const XgAttr* a) {
@@ -54,36 +57,63 @@ void xgEnvApplyAttr(XgEnv* env, const XgAttr* a) {
     env->lastAttr = a;
     const uint32_t flags = a->flags;
 
-    // 1. Fog. The render state's fog set-up (colour, the four values) joins
-    // here once the render state exists.
-    xgGetDisplayInfo()->fogFlag = (flags & XG_ATTR_FOG) ? 1 : 0;
+    // 1. Fog.
+    if (flags & XG_ATTR_FOG) {
+        xgGetDisplayInfo()->fogFlag = 1;
+        xgStateFogOn();
+        xgStateSetFogColor(int32_t((a->fogColor >> 16) & 0xFF), int32_t((a->fogColor >> 8) & 0xFF),
+                           int32_t(a->fogColor & 0xFF));
+        xgStateSetFogRange(a->fog[1], a->fog[0], a->fog[2], a->fog[3]);
+    } else {
+        xgGetDisplayInfo()->fogFlag = 0;
+        xgStateFogOff();
+    }
 
-    // 2. Depth. The depth bytes go to the render state and the primitives'
-    // depth state here once they exist.
+    // 2. Depth. The primitives' depth state is set here once they exist.
+    xgStateSetAttrFlagsA(a->depthWriteOff[0], a->depthWriteOff[1], a->depthWriteOff[2]);
+    xgStateSetAttrFlagsB(a->depthTestOn[0], a->depthTestOn[1], a->depthTestOn[2]);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(a->polygonOffsetFactor, a->polygonOffsetUnits);
     const bool depthWriteOff = SecondPass() ? a->depthWriteOff[2] != 0 : a->depthWriteOff[0] != 0;
     xgSetDrawFlags(0xFFFFFFFFu, ~kDepthWriteOffB, 0, depthWriteOff ? kDepthWriteOffB : 0);
 
-    // 3. Stencil: function, operation, reference and mask go to the render
-    // state unchanged once it exists (it gives the codes their GL meaning).
+    // 3. Stencil: the render state gives the codes their GL meaning.
+    xgStateSetStencilFunc(a->stencilFunc);
+    xgStateSetStencilOp(a->stencilOp);
+    xgStateSetStencilRef(a->stencilRef);
+    xgStateSetStencilMask(a->stencilMask);
 
-    // 4. Blend. The back end's blend mode (xggldSetBlendMode: 4 gives 1, 5
-    // gives 2, else 0) is set here once mesh drawing exists.
+    // 4. Blend: the back end's blend mode from the blend byte (4 gives 1, 5
+    // gives 2, else 0).
     if (flags & XG_ATTR_BLEND_OVERRIDE) {
+        xggldSetBlendMode(a->blendMode == 4 ? 1 : a->blendMode == 5 ? 2 : 0);
         xgSetDrawFlags(0xFFFFFFFFu, 0xFFFFFFFFu, kBlendOverrideA, 0);
     } else {
         xgSetDrawFlags(~kBlendOverrideA, 0xFFFFFFFFu, 0, 0);
     }
 
-    // 5. Material overrides and draw flags. The override setters of the mesh
-    // draw (diffuse, ambient, alpha) are called here once mesh drawing
-    // exists; the draw-flag bits are collected now.
+    // 5. Material overrides of the mesh draw and draw flags.
     uint64_t collectA = 0;
     uint64_t collectB = 0;
+    const float* c = a->color;
+    if (flags & XG_ATTR_DIFFUSE_OVERRIDE) {
+        xggldSetDiffuseOverride(1, c[0], c[1], c[2]);
+    } else if (flags & XG_ATTR_DIFFUSE_OVERRIDE2) {
+        xggldSetDiffuseOverride(2, c[0], c[1], c[2]);
+    }
     if (flags & (XG_ATTR_DIFFUSE_OVERRIDE | XG_ATTR_DIFFUSE_OVERRIDE2)) collectA |= 0x100000;
+    if (flags & XG_ATTR_AMBIENT_OVERRIDE) {
+        xggldSetAmbientOverride(1, c[0], c[1], c[2]);
+    } else if (flags & XG_ATTR_AMBIENT_OVERRIDE2) {
+        xggldSetAmbientOverride(2, c[0], c[1], c[2]);
+    }
+    // Black comes last and wins.
+    if (flags & XG_ATTR_AMBIENT_BLACK) xggldSetAmbientOverride(1, 0.0f, 0.0f, 0.0f);
     if (flags & (XG_ATTR_AMBIENT_OVERRIDE | XG_ATTR_AMBIENT_OVERRIDE2 | XG_ATTR_AMBIENT_BLACK)) collectA |= 0x200000;
-    if (flags & XG_ATTR_ALPHA_OVERRIDE) collectA |= 0x800000;
+    if (flags & XG_ATTR_ALPHA_OVERRIDE) {
+        xggldSetAlphaOverride(3, a->alpha);
+        collectA |= 0x800000;
+    }
     if (flags & XG_ATTR_DRAW_FLAG_80) collectA |= 0x80;
     if (!(flags & XG_ATTR_NO_FRAGMENT_LIGHTS)) collectA |= xgGetFragmentLightBits();
     if (flags & XG_ATTR_DRAW_FLAG_400) collectA |= 0x400;
@@ -109,23 +139,36 @@ void xgEnvApplyAttr(XgEnv* env, const XgAttr* a) {
     xgSetDrawFlags(kMaterialKeepA, 0xFFFFFFFFu, uint32_t(collectA), uint32_t(collectB));
     xgSetCullEnable((flags & XG_ATTR_NO_CULL) ? 0 : 1);
 
-    // 6. State word, LOD bias, sampler words (with the flag bit 21
-    // additions) and the option word go to the render state here once it
-    // exists.
+    // 6. State word (the per-mesh hook), LOD bias, sampler words and the
+    // option word.
+    if (a->stateWord != 0) {
+        // A 32-bit word cannot name a function of this program.
+        static bool s_Told = false;
+        TellOnce(&s_Told, "xgEnvApplyAttr: a state word names a per-mesh hook; hooks are set as functions only.");
+    }
+    xgStateSetDrawMeshHook(nullptr);
+    xgStateSetLodBias(a->lodBias);
+    uint32_t samplerA = a->samplerA;
+    uint32_t samplerB = a->samplerB;
+    if (flags & XG_ATTR_SAMPLER_BITS) {
+        samplerA |= 0x4C0u;
+        samplerB |= 0x3FDFC00u;
+    }
+    xgStateSetDrawFlagBits(int32_t(samplerA), int32_t(samplerB));
+    xgStateSetUserProfile(int32_t(a->optionWord & 0x7Fu));
 }
 
 void xgEnvApplyLights(XgEnv* env, const XgLightSet* lights, int32_t mask) {
+    if (lights == nullptr) return;
     if (lights != env->lastLights) {
         env->lastLights = lights;
         env->lastLightMask = mask;
-        // The whole set is applied here (xgLightSetApply with the camera's
-        // view matrix, or the identity) once the lights exist.
+        xgLightSetApply(lights, env->camera != nullptr ? env->viewMatrix : nullptr, uint32_t(mask));
         return;
     }
     if (mask != env->lastLightMask) {
         env->lastLightMask = mask;
-        // The enables are updated here (xgLightSetUpdateEnables) once the
-        // lights exist.
+        xgLightSetUpdateEnables(lights, uint32_t(mask));
     }
 }
 
@@ -379,8 +422,19 @@ int32_t xgEnvDraw(XgEnv* env, int32_t clearDepth, int32_t colorMode) {
             scene->m_ViewportWidth = uint32_t(int32_t(xgScreenGetWidth(env->screen)));
             scene->m_ViewportHeight = uint32_t(int32_t(xgScreenGetHeight(env->screen)));
         }
-        // Changes of the scene camera go into the env camera here
-        // (ScnCamera::TakeChanged, xgCameraSet*) once cameras exist.
+        ScnCamera* sceneCamera = scene->m_Camera;
+        if (env->camera != nullptr && sceneCamera != nullptr && scene->m_IgnoreCamera == 0 &&
+            sceneCamera->TakeChanged()) {
+            float eye[3], target[3];
+            sceneCamera->GetEye(eye);
+            sceneCamera->GetTarget(target);
+            xgCameraSetPositionXYZ(env->camera, eye[0], eye[1], eye[2]);
+            xgCameraSetTargetXYZ(env->camera, target[0], target[1], target[2]);
+            xgCameraSetUpXYZ(env->camera, sceneCamera->m_Up[0], sceneCamera->m_Up[1], sceneCamera->m_Up[2]);
+            xgCameraSetFov(env->camera, sceneCamera->m_Fov);
+            xgCameraSetNear(env->camera, sceneCamera->m_Near);
+            xgCameraSetFar(env->camera, sceneCamera->m_Far);
+        }
     }
 
     // 3. Saved boxes.
@@ -393,11 +447,35 @@ int32_t xgEnvDraw(XgEnv* env, int32_t clearDepth, int32_t colorMode) {
     // 1000000.0 and the clip range, clear depth, projection and view matrix
     // stay as they were.
     if (env->camera != nullptr) {
-        // With a camera: near and far, its view matrix, the clip range, the
-        // clear depth and the projection (override, perspective, the screen's
-        // or the scissor box's orthographic) are set here once cameras exist.
-        static bool s_Told = false;
-        TellOnce(&s_Told, "xgEnvDraw: cameras are not built yet; the env draws as without camera.");
+        XgCamera* camera = env->camera;
+        const float nearZ = xgCameraGetNear(camera);
+        const float farZ = xgCameraGetFar(camera);
+        xgCameraGetViewMatrix(camera, env->viewMatrix);
+        xggldSetClipRange(nearZ, farZ);
+        glClearDepth(farZ);
+        float projection[16];
+        int32_t kind = 1;
+        if (env->projectionOverride != nullptr) {
+            std::memcpy(projection, env->projectionOverride, sizeof projection);
+        } else if (xgCameraGetFov(camera) != 0) {
+            xggldMatPerspective(projection, xgCameraGetFov(camera), xgCameraGetAspect(camera), nearZ, farZ);
+            kind = 0;
+        } else if (env->screen != nullptr) {
+            float x0, y0, x1, y1, cx, cy, sx, sy;
+            xgScreenGetViewport(env->screen, &x0, &y0, &x1, &y1);
+            xgScreenGetCenter(env->screen, &cx, &cy);
+            xgScreenGetScale(env->screen, &sx, &sy);
+            xggldMatOrtho(projection, (x0 - cx) * sx, (x1 - cx) * sx, (y0 - cy) * sy, (y1 - cy) * sy, nearZ, farZ);
+        } else {
+            const int32_t halfW = savedScissor[2] / 2;
+            const int32_t halfH = savedScissor[3] / 2;
+            xggldMatOrtho(projection, float(-halfW), float(halfW), float(-halfH), float(halfH), nearZ, farZ);
+        }
+        xggldSetProjection(projection, kind);
+        if (scene != nullptr) {
+            scene->LoadMatrix(env->viewMatrix);
+            scnMatCopy(scene->m_Projection, projection);
+        }
     }
 
     // 5. Screen.
@@ -432,9 +510,11 @@ int32_t xgEnvDraw(XgEnv* env, int32_t clearDepth, int32_t colorMode) {
         xgDrawListSort(list, scene != nullptr ? scene->m_Camera : nullptr);
     }
 
-    // 9, 10. Caches; the env's shader parameters (xggldSetEnvShaderParams with
-    // the inverse view matrix) are set here once mesh drawing exists.
+    // 9, 10. Caches; the env's shader parameters from the inverse view matrix.
     xgEnvResetCaches(env);
+    float inverseView[16];
+    if (xggldMatInverse(inverseView, env->viewMatrix) == 0) xggldMatIdentity(inverseView);
+    xggldSetEnvShaderParams(inverseView);
 
     // 11. Clear the scissor box the screen set.
     glStencilMask(0xFFFFFFFFu);

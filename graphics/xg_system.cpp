@@ -12,6 +12,7 @@
 #include "graphics/xg_error.h"
 #include "graphics/xg_framebuffer.h"
 #include "graphics/xg_handle.h"
+#include "graphics/xg_state.h"
 #include "graphics/xg_texture_system.h"
 
 namespace {
@@ -182,6 +183,13 @@ void StopTextureSystem() {
     g_Work.textureHeap = nullptr;
 }
 
+// The light system: every light number of the core light table off.
+bool StartLightSystem() {
+    for (int32_t i = 1; i <= 10; ++i) xgLightTableEnable(i, 0);
+    g_Work.lightSystemUp = 1;
+    return true;
+}
+
 void StopObjectManager() {
     xgObjectManagerDestroy();
     delete g_Work.objectHeap;
@@ -227,7 +235,8 @@ int xgInitSystem(Display* display, GLXDrawable drawable, GLXContext context, con
     g_Work = XgSystemWork{};
     g_Work.config = *config;
     // The callback registry of the immediate primitives (32 entries) is set up
-    // here, and the core render state reset (xgSystemStateInit), once they exist.
+    // here once it exists.
+    if (!xgSystemStateInit()) return 0;
     g_Work.display = display;
     g_Work.drawable = drawable;
     g_Work.context = context;
@@ -251,9 +260,12 @@ int xgInitSystem(Display* display, GLXDrawable drawable, GLXContext context, con
         return 0;
     }
     g_Work.envSystemUp = 1;
-    // The light system (error 6, switching off entries 1 to 10 of the light
-    // table) and the primitive system start here once they exist; each
-    // failure ends the start with 0.
+    if (!StartLightSystem()) {
+        xgReportError(4, 6);
+        return 0;
+    }
+    // The primitive system starts here once it exists; a failure ends the
+    // start with 0.
     StartDebugPrint();
 
     xgSetClearColor(0.1f, 0.1f, 0.3f);
@@ -290,8 +302,8 @@ int xgTermSystem() {
         g_Work.graphicsHeap = nullptr;
         g_Work.graphicsHeapUp = 0;
     }
-    // The callback registry of the immediate primitives is cleared here, and the
-    // core render state marked dirty (xgSystemStateTerm), once they exist.
+    // The callback registry of the immediate primitives is cleared here once it exists.
+    xgSystemStateTerm();
     xgClearSystemErrorBuckets();
     // The library no longer runs on them (the application closes them next).
     g_Work.display = nullptr;

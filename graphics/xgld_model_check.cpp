@@ -38,7 +38,7 @@ public:
     bool Block(const void* address, uint64_t bytes, const char* name) {
         const uintptr_t at = reinterpret_cast<uintptr_t>(address);
         if (at < m_Begin || at > m_End || bytes > m_End - at || (at & 3) != 0) {
-            KoPrintError("%s: %s lies outside the data or is misaligned\n", m_What, name);
+            KoPrintError("%s: %s lies outside the data or is misaligned", m_What, name);
             return false;
         }
         return true;
@@ -48,11 +48,11 @@ public:
         return address == nullptr || Block(address, bytes, name);
     }
     bool Index(bool ok, const char* name, uint64_t value) {
-        if (!ok) KoPrintError("%s: %s %llu out of range\n", m_What, name, static_cast<unsigned long long>(value));
+        if (!ok) KoPrintError("%s: %s %llu out of range", m_What, name, static_cast<unsigned long long>(value));
         return ok;
     }
     bool Layout(bool ok, const char* text) {
-        if (!ok) KoPrintError("%s: %s\n", m_What, text);
+        if (!ok) KoPrintError("%s: %s", m_What, text);
         return ok;
     }
 
@@ -403,6 +403,7 @@ size_t xggldNlPayloadSize(const void* file, size_t fileSize, const void* payload
     const int32_t count = static_cast<int32_t>(word(8));
     size_t chunk = word(12);
     for (int32_t i = 0; i < count && chunk + 12 <= fileSize; ++i) {
+        if (word(chunk) == 0x444E454Eu) return 0;  // "NEND"
         const size_t end = chunk + 8 + size_t{word(chunk + 4)};
         if (end > fileSize || end <= chunk) return 0;
         if (at >= bytes + chunk + 12 && at < bytes + end) return static_cast<size_t>(bytes + end - at);

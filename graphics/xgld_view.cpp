@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/xgld_light.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_model_data.h"
 
@@ -346,9 +347,7 @@ void xggldDebugDrawState() {
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
     glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
     glDisable(GL_LIGHTING);
-    // Fog goes off through the back end's fog state once it exists; until
-    // then GL's directly.
-    glDisable(GL_FOG);
+    xggldFogApply(0);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_COLOR_MATERIAL);

@@ -1,7 +1,6 @@
 #include "tools/dds_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -445,19 +444,4 @@ std::vector<uint8_t> ToolSampleCheckerTexture() {
     desc.width = desc.height = 64;
     desc.mipCount = 7;
     return ToolWriteDds(desc, {ToolCheckerImage(64, 8, 0xFFFFFFFF, 0xFF0000FF)});
-}
-
-bool ToolWriteSampleCheckerTexture(const std::string& path) {
-    const std::vector<uint8_t> bytes = ToolSampleCheckerTexture();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "sample tree: cannot write %s\n", path.c_str());
-        return false;
-    }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !ok) {
-        std::fprintf(stderr, "sample tree: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
 }

@@ -70,9 +70,8 @@ std::vector<uint8_t> ToolJoinChunks(const std::vector<std::vector<uint8_t>>& chu
 // the entry words.
 std::vector<uint8_t> ToolTextureTable(const std::vector<uint32_t>& entries);
 
-// The sample tree's checker texture: 64 x 64 DXT1, cells of 8 texels in
-// white and blue, the full mip chain down to 4 x 4. False (with a
-// message on standard error) when the file cannot be written.
-constexpr const char* TOOL_SAMPLE_CHECKER_PATH = "fs/sample/checker.dds";
+// The sample tree's checker texture for the box figure (at this path below
+// the tree's parent): 64 x 64 DXT1, cells of 8 texels in white and blue,
+// the full mip chain down to 4 x 4.
+constexpr const char* TOOL_SAMPLE_CHECKER_PATH = "fs/model/checker.dds";
 std::vector<uint8_t> ToolSampleCheckerTexture();
-bool ToolWriteSampleCheckerTexture(const std::string& path);

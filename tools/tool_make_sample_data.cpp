@@ -5,7 +5,6 @@
 
 #include "platform/cpu_mode.h"
 #include "tools/board_def_writer.h"
-#include "tools/dds_writer.h"
 #include "tools/gamepad_def_writer.h"
 #include "tools/sample_tree.h"
 
@@ -19,6 +18,5 @@ int main(int argc, char** argv) {
     if (!ToolMakeSampleTree(folder)) return 1;
     if (!ToolWriteSampleBoardDef(folder + "/nvram/board.def")) return 1;
     if (!ToolWriteSampleGamepadDef(folder + "/fs/test/gamepad.def")) return 1;
-    if (!ToolWriteSampleCheckerTexture(folder + "/" + TOOL_SAMPLE_CHECKER_PATH)) return 1;
     return 0;
 }

@@ -2,11 +2,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "framework/ko_chunk.h"
 #include "tools/dds_writer.h"
 #include "tools/koca_writer.h"
+#include "tools/link_packet_writer.h"
+#include "tools/nl_camera_light_writer.h"
 #include "tools/nl_chunk_writer.h"
+#include "tools/xgld_model_writer.h"
+#include "tools/xgld_sample_model.h"
+#include "game/net/net_packet.h"
+#include "graphics/xgld_light.h"
 
 namespace {
 
@@ -141,7 +148,219 @@ bool NlChunkSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// A datagram script record: {op, u16 length, bytes}.
+void LinkOp(std::vector<uint8_t>* script, uint8_t op, const std::vector<uint8_t>& bytes = {}) {
+    script->push_back(op);
+    script->push_back(static_cast<uint8_t>(bytes.size()));
+    script->push_back(static_cast<uint8_t>(bytes.size() >> 8));
+    script->insert(script->end(), bytes.begin(), bytes.end());
+}
+
+bool LinkDatagramSeeds(std::vector<FuzzSeed>* seeds) {
+    // Every type once, each at its size, numbered in order.
+    std::vector<uint8_t> everyType;
+    ToolLinkSequence sequence;
+    for (int32_t type = 0; type < NET_PACKET_TYPE_COUNT; ++type) {
+        LinkOp(&everyType, 0, sequence.Next(ToolLinkPacket(type)));
+        LinkOp(&everyType, 1);
+    }
+    seeds->push_back({"every_type.bin", everyType});
+
+    // A whole negotiation into lock-step, as the other cabinet plays it.
+    std::vector<uint8_t> negotiation;
+    ToolLinkSequence peer(100);
+    LinkOp(&negotiation, 2);
+    LinkOp(&negotiation, 1);
+    LinkOp(&negotiation, 0, peer.Next(ToolLinkIntPacket(NET_PACKET_MODE_REPLY, 1)));
+    for (int i = 0; i < 101; ++i) {
+        LinkOp(&negotiation, 1);
+        LinkOp(&negotiation, 0, peer.Next(ToolLinkPongPacket(i, 1)));
+    }
+    const uint8_t assign[7] = {2, 2, 2, 2, 3, 1, 0};
+    for (int i = 0; i < 3; ++i) {
+        LinkOp(&negotiation, 1);
+        LinkOp(&negotiation, 0, peer.Next(ToolLinkAssignPacket(assign)));
+    }
+    LinkOp(&negotiation, 3);
+    LinkOp(&negotiation, 0, peer.Next(ToolLinkPacket(NET_PACKET_IN_SYNCH_WAIT)));
+    LinkOp(&negotiation, 1);
+    SNetInput input{};
+    input.frameStep = 1.5f;
+    const uint8_t extra[16] = {1, 2, 3};
+    for (int frame = 1; frame < 4; ++frame) {
+        LinkOp(&negotiation, 0, peer.Next(ToolLinkInputPacket(frame, input)));
+        LinkOp(&negotiation, 0, peer.Next(ToolLinkExtraPacket(frame, extra)));
+        LinkOp(&negotiation, 0, peer.Next(ToolLinkIntPacket(NET_PACKET_FRAME, frame)));
+        LinkOp(&negotiation, 1);
+    }
+    LinkOp(&negotiation, 0, peer.Next(ToolLinkPacket(NET_PACKET_LEFT_SYNCH)));
+    LinkOp(&negotiation, 4);
+    LinkOp(&negotiation, 5);
+    seeds->push_back({"negotiation.bin", negotiation});
+
+    // Short, long and mis-sized reads, a gap and a restart.
+    std::vector<uint8_t> faults;
+    const std::vector<uint8_t> frame5 = ToolLinkDatagram(0, ToolLinkIntPacket(NET_PACKET_FRAME, 7));
+    LinkOp(&faults, 0, std::vector<uint8_t>(frame5.begin(), frame5.begin() + 9));
+    std::vector<uint8_t> longer = ToolLinkDatagram(1, ToolLinkPacket(NET_PACKET_KEEP_ALIVE));
+    longer.resize(40);
+    LinkOp(&faults, 0, longer);
+    LinkOp(&faults, 0, ToolLinkDatagram(5, ToolLinkPacket(NET_PACKET_KEEP_ALIVE), 40));
+    LinkOp(&faults, 0, ToolLinkDatagram(9, ToolLinkPacket(NET_PACKET_KEEP_ALIVE)));
+    LinkOp(&faults, 0, ToolLinkDatagram(77, ToolLinkPacket(NET_PACKET_DISCONNECT)));
+    LinkOp(&faults, 0, std::vector<uint8_t>(1200, 0x5A));
+    seeds->push_back({"faults.bin", faults});
+    return true;
+}
+
+std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& parts) {
+    std::vector<uint8_t> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+bool LinkStreamSeeds(std::vector<FuzzSeed>* seeds) {
+    ToolLinkSequence sequence;
+    std::vector<std::vector<uint8_t>> datagrams;
+    for (int32_t type : {15, 1, 19, 6, 12}) datagrams.push_back(sequence.Next(ToolLinkPacket(type)));
+    seeds->push_back({"stream.bin", Concat(datagrams)});
+    seeds->push_back({"bad_size.bin", Concat({datagrams[0], ToolLinkDatagram(5, ToolLinkPacket(15), 4000)})});
+    return true;
+}
+
+bool LinkSerialSeeds(std::vector<FuzzSeed>* seeds) {
+    ToolLinkSequence sequence;
+    std::vector<std::vector<uint8_t>> datagrams;
+    for (int32_t type : {15, 5, 1, 6}) datagrams.push_back(sequence.Next(ToolLinkPacket(type)));
+    const std::string batch = ToolLinkSerialText(datagrams);
+    seeds->push_back({"batch.txt", std::vector<uint8_t>(batch.begin(), batch.end())});
+    const std::string lines = ToolLinkSerialText({datagrams[0]}) + "0b/zz/\n/" + ToolLinkSerialText({datagrams[1]});
+    seeds->push_back({"mixed.txt", std::vector<uint8_t>(lines.begin(), lines.end())});
+    return true;
+}
+
+NlChannelSpec Channel(uint32_t kind, uint32_t mode, uint32_t count, std::vector<uint8_t> keys) {
+    NlChannelSpec channel;
+    channel.kind = kind;
+    channel.mode = mode;
+    channel.activeLast = 30.0f;
+    channel.keyLast = 30.0f;
+    channel.keyCount = count;
+    channel.keys = std::move(keys);
+    return channel;
+}
+
+// Cameras of every code with motions over every channel group, and lights
+// of every kind with motions over their fields.
+bool CameraLightSeeds(std::vector<FuzzSeed>* seeds) {
+    constexpr uint32_t kLinearClamp = 0x20002, kConstantRepeat = 0x40004, kHermite = 0x20020;
+    const std::vector<uint8_t> floats2 = NlWords().F(0).F(1).F(30).F(2).Bytes();
+    const std::vector<uint8_t> vec2 = NlWords().F(0).F(1).F(2).F(3).F(30).F(4).F(5).F(6).Bytes();
+    const std::vector<uint8_t> ints2 = NlWords().F(0).I(100).F(30).I(8000).Bytes();
+    const std::vector<uint8_t> shorts2 = NlWords().U(0x00640000).U(0x1F40001E).Bytes();
+    const std::vector<uint8_t> hermite2 = NlWords().F(0).F(1).F(0).F(1).F(30).F(2).F(1).F(0).Bytes();
+    const std::vector<NlChannelSpec> cameraChannels = {
+        Channel(0x700, kLinearClamp, 2, vec2),
+        Channel(0x200, kHermite, 2, hermite2),
+        Channel(0x3800 | 0x8, kLinearClamp, 2, NlWords().F(0).I(1).I(2).I(3).F(30).I(4).I(5).I(6).Bytes()),
+        Channel(0x1C0000, kConstantRepeat, 2, vec2),
+        Channel(0x10000008, kLinearClamp, 2, ints2),
+        Channel(0x200010, kLinearClamp, 2, shorts2),
+        Channel(0x1C00000, kLinearClamp, 2, vec2),
+        Channel(0x4000000, kLinearClamp, 2, floats2),
+        Channel(0x20000000, kLinearClamp, 2, floats2),
+        Channel(0x40000000, kHermite, 2, hermite2),
+        Channel(0x80000000, kConstantRepeat, 2, floats2),
+    };
+    const struct {
+        uint32_t code;
+        std::vector<uint8_t> tail;
+    } cameras[] = {
+        {255, NlWords().F(0).F(0).F(0).I(0x800).Bytes()},
+        {383, NlWords().F(0).F(0).F(0).F(0).F(1).F(0).Bytes()},
+        {639, NlWords().F(0).F(0).F(0).F(0).F(10).F(5).Bytes()},
+        {3135, NlWords().I(1).I(0x400).I(-0x800).I(0x100).Bytes()},
+    };
+    for (const auto& camera : cameras) {
+        std::vector<uint8_t> params = NlWords().U(0).I(8191).F(1.333f).F(1).F(1000).F(0).F(2).F(10).Bytes();
+        params.insert(params.end(), camera.tail.begin(), camera.tail.end());
+        NlChunkWriter writer;
+        if (NlAddCamera(&writer, camera.code, params) < 0) return false;
+        NlAddMotion(&writer, "NLMC", kLinearClamp, 0.0f, 30.0f, cameraChannels);
+        seeds->push_back({"camera" + std::to_string(camera.code) + ".nl", writer.Build()});
+    }
+
+    const std::vector<NlChannelSpec> lightChannels = {
+        Channel(0xE00000, kLinearClamp, 2, vec2),
+        Channel(0x400000, kHermite, 2, hermite2),
+        Channel(0x2000000, kLinearClamp, 2, floats2),
+        Channel(0x700, kLinearClamp, 2, vec2),
+        Channel(0x4000000, kLinearClamp, 2, floats2),
+        Channel(0x8000000, kConstantRepeat, 2, floats2),
+        Channel(0x1C0000, kLinearClamp, 2, vec2),
+        Channel(0x10000008, kLinearClamp, 2, ints2),
+        Channel(0x20000010, kLinearClamp, 2, shorts2),
+        Channel(0x3800 | 0x10, kLinearClamp, 2,
+                NlWords().U(0x00020001).U(0x00000003).U(0x0005001E).U(0x00000006).Bytes()),
+        Channel(0x40000000, kLinearClamp, 2, floats2),
+        Channel(0x80000000, kHermite, 2, hermite2),
+    };
+    for (uint32_t kind : {1u, 2u, 4u, 8u, 16u, 32u, 0x10000u}) {
+        std::vector<uint8_t> params(xggldLightDataSize(kind), 0);
+        const std::vector<uint8_t> head = NlWords().U(kind).F(1).F(0.5f).F(0.25f).F(1).F(1).F(0).F(5).F(0).Bytes();
+        std::memcpy(params.data(), head.data(), head.size());
+        NlChunkWriter writer;
+        if (NlAddLight(&writer, kind, params) < 0) return false;
+        NlAddMotion(&writer, "NLML", kLinearClamp | 0x4, 0.0f, 30.0f, lightChannels);
+        seeds->push_back({"light" + std::to_string(kind) + ".nl", writer.Build()});
+    }
+    return true;
+}
+
 }  // namespace
+
+// Model data: the sample figure and a small one with every material and
+// list form the writer makes, each with its motion in the same file.
+bool ModelDataSeeds(std::vector<FuzzSeed>* seeds) {
+    auto both = [](const XggldModelWriter& model, const XggldMotionWriter& motion) {
+        NlChunkWriter writer;
+        model.Build().AddTo(&writer, "NLOB");
+        motion.Build().AddTo(&writer, "NLMO");
+        return writer.Build();
+    };
+    seeds->push_back({"figure.nl", both(XggldMakeBoxFigure(), XggldMakeBoxFigureMotion())});
+    seeds->push_back({"figure6.nl", both(XggldMakeBoxFigure(6), XggldMakeBoxFigureMotion(6))});
+
+    XggldModelWriter model;
+    XggldColorRecord color{};
+    const int c = model.AddColor(color);
+    const int b = model.AddBlend(XggldBlendRecord{});
+    XggldModelWriter::FixedStage fixed;
+    fixed.hasCombine = fixed.hasBorder = fixed.hasFilter = fixed.hasLod = true;
+    model.AddFixedMaterial(0x10, 0, c, c, b, {fixed});
+    XggldModelWriter::ShaderStage shader;
+    shader.hasFilter = shader.hasLod = true;
+    model.AddShaderMaterial(0, 0, c, b, 2, {shader}, true, 7);
+    std::vector<uint8_t> data(3 * 16, 0);
+    model.AddVertexList(0x7, 3, {{0x1, 3, 0x1406, 16, {0}}, {0x2, 1, 0x1401, 16, {12}}, {0x4, 2, 0x1401, 16, {13}}},
+                        data, {0, 1});
+    model.AddIndexList(5, {{0, 1, 2}, {2, 1}});
+    const float t[3] = {0, 1, 0};
+    model.AddNode(XggldModelWriter::MakeNode(0, -1, t, nullptr, nullptr, 0));
+    model.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_CHAIN1_ROOT, 0, t, nullptr, nullptr, 1));
+    model.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_CHAIN_END, 1, t, nullptr, nullptr));
+    model.LinkNodes();
+    model.AddMeshSet(0x201, {XggldModelWriter::MakeMesh(0, 0, 0, 0, 0)}, {1, 2});
+    model.AddMeshSet(0x104, {XggldModelWriter::MakeMesh(2, 1, 1, 0, 0)});
+    XggldMotionWriter motion;
+    motion.SetRange(0, 10);
+    motion.AddChannel<XggldKeyQ>(XGGLD_CH_QUATERNION, XGGLD_PLAY_REPEAT | XGGLD_INTERP_SLERP, 1, 0, 10, 0, 10,
+                                 {{0, 0, 0, 0, 1}, {10, 0, 1, 0, 0}});
+    motion.AddChannel<XggldKeyF3>(XGGLD_CH_TRANSLATE, XGGLD_PLAY_CLAMP | XGGLD_INTERP_LINEAR, 2, 0, 10, 0, 10,
+                                  {{0, 1, 1, 0}, {10, 2, 0, 0}});
+    seeds->push_back({"forms.nl", both(model, motion)});
+    return true;
+}
 
 std::vector<uint8_t> SeedDds(ToolDdsFormat format, int32_t size, int32_t mips) {
     ToolDdsDesc desc;
@@ -194,10 +413,20 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = OffsetListSeeds(seeds);
     } else if (target == "property_tree_fuzz") {
         made = PropertyTreeSeeds(seeds);
+    } else if (target == "model_data_fuzz") {
+        made = ModelDataSeeds(seeds);
     } else if (target == "nl_chunk_fuzz") {
         made = NlChunkSeeds(seeds);
     } else if (target == "texture_container_fuzz") {
         made = TextureContainerSeeds(seeds);
+    } else if (target == "link_datagram_fuzz") {
+        made = LinkDatagramSeeds(seeds);
+    } else if (target == "link_stream_fuzz") {
+        made = LinkStreamSeeds(seeds);
+    } else if (target == "link_serial_fuzz") {
+        made = LinkSerialSeeds(seeds);
+    } else if (target == "camera_light_fuzz") {
+        made = CameraLightSeeds(seeds);
     } else {
         std::fprintf(stderr, "make_seeds: no seeds for target %s\n", target.c_str());
         return false;

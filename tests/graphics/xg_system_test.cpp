@@ -177,10 +177,8 @@ TEST_F(XgSystemTest, CarvesGuardedAlignedAreasInOrderForBothConfigurations) {
 TEST_F(XgSystemTest, ServicesOfAFullStartAndTheirHeaps) {
     ASSERT_EQ(Start(SmallConfig()), 1);
     const XgSystemWork& w = Work();
-    EXPECT_TRUE(w.graphicsHeapUp && w.objectManagerUp && w.envSystemUp && w.debugPrintUp && w.frameAreaUp &&
-                w.scratchUp && w.textureSystemUp);
-    // Services of later subsystems count as not started, not as failed.
-    EXPECT_FALSE(w.lightSystemUp);
+    EXPECT_TRUE(w.graphicsHeapUp && w.objectManagerUp && w.envSystemUp && w.lightSystemUp && w.debugPrintUp &&
+                w.frameAreaUp && w.scratchUp && w.textureSystemUp);
     // The texture system lives on its heap over area C.
     ASSERT_NE(w.textureHeap, nullptr);
     EXPECT_EQ(w.textureHeap->GetArea(), w.areaStart[XG_AREA_C]);

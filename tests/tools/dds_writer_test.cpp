@@ -215,7 +215,6 @@ TEST(DdsWriterTest, TheSampleTreeGetsTheCheckerTexture) {
     testkit::TempDirs dirs;
     ASSERT_TRUE(ToolMakeSampleTree(dirs.Base()));
     const std::string path = dirs.Base() + "/" + TOOL_SAMPLE_CHECKER_PATH;
-    ASSERT_TRUE(ToolWriteSampleCheckerTexture(path));
     std::string bytes;
     ASSERT_TRUE(testkit::ReadFile(path, &bytes));
     XgDdsInfo info{};
