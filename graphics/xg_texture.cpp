@@ -5,9 +5,9 @@
 #include <new>
 
 #include "framework/ko_heap.h"
-#include "framework/ko_print.h"
 #include "graphics/xg_error.h"
 #include "graphics/xg_texture_system.h"
+#include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_view.h"
 
 namespace {
@@ -48,13 +48,6 @@ bool WalkToTexture(const uint8_t* block, size_t size, uint64_t* offset) {
         at = NextChunk(block, at);
     }
     return false;
-}
-
-// Messages for back-end entry points that are not there yet: once each.
-void SayMissingOnce(bool* said, const char* what) {
-    if (*said) return;
-    *said = true;
-    KoPrintDebug("graphics: %s (render back end) is not built yet\n", what);
 }
 
 }  // namespace
@@ -369,7 +362,7 @@ void xgTextureProjectorInit(XgTextureProjector* p) {
 
 int xgTextureProjectorApply(XgTextureProjector* p, uint32_t slot) {
     if (slot > 1 || p->texture == nullptr) return 0;
-    static bool said = false;
-    SayMissingOnce(&said, "the projected-texture slots (xggldSetProjectorTexture)");
+    xggldSetProjectorTexture(int32_t(slot), xgTextureGetGLName(p->texture), p->matrix, p->params[0], p->params[1],
+                             p->params[2]);
     return 1;
 }

@@ -8,10 +8,13 @@
 
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
+#include "graphics/xg_draw_list.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_framebuffer.h"
 #include "graphics/xg_texture.h"
 #include "graphics/xg_texture_system.h"
+#include "graphics/xg_flags.h"
+#include "graphics/xgld_mesh_state.h"
 #include "scene/scn_base.h"
 #include "scene/scn_scene.h"
 #include "tools/dds_writer.h"
@@ -403,6 +406,53 @@ TEST_F(XgEnvTargetGLTest, WithoutAnFBConfigThePbufferRenderDrawsIntoTheDrawable)
     // The drawable holds the figure too.
     glReadBuffer(GL_BACK);
     EXPECT_EQ(Pixel(0, 0), 0xFFFFFFFFu);
+}
+
+TEST_F(XgEnvTargetGLTest, AttributeFlagsApplyAtMostTwoProjectors) {
+    m_Env->projectors[0]->texture = m_Colour;
+    m_Env->projectors[1]->texture = m_Colour2;
+    m_Env->projectors[2]->texture = m_Depth;
+    struct Case {
+        uint32_t flags;
+        uint32_t count;      // bits 29 and 30 of draw flags A
+        uint32_t slot0Name;  // what projected-texture slot 0 holds
+    } cases[] = {
+        {XG_ATTR_PROJECTOR0 << 1, 1, xgTextureGetGLName(m_Colour2)},
+        {XG_ATTR_PROJECTOR0 * 7, 2, xgTextureGetGLName(m_Colour)},
+        {XG_ATTR_PROJECTOR0 << 3, 0, 0},  // projector 3 has no texture
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        xggldSetProjectorTexture(0, 0, nullptr, 0, 0, 0);
+        XgAttr attr;
+        xgAttrInit(&attr);
+        attr.flags |= c.flags;
+        m_Env->lastAttr = nullptr;
+        xgEnvApplyAttr(m_Env, &attr);
+        EXPECT_EQ(uint32_t(xgGetDrawFlags() >> 29) & 3u, c.count);
+        xggldBindProjectorTexture(0, 0);
+        EXPECT_EQ(BoundTexture2D(), GLint(c.slot0Name));
+    }
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+TEST_F(XgEnvTargetGLTest, ImmediateRecordsApplyTheScenesProjectors) {
+    m_Env->projectors[1]->texture = m_Colour2;
+    xggldSetProjectorTexture(1, 0, nullptr, 0, 0, 0);
+    xgEnvSetProjectorCount(m_Env, 2);
+    xgDrawListSetEnv(m_Env);
+    XgDrawRecord record{};
+    xgDrawListApplyState(&record);  // a drawn record: the next immediate one starts afresh
+    record.immediate = 1;
+    xgDrawListApplyState(&record);
+    xgDrawListSetEnv(nullptr);
+    xggldBindProjectorTexture(0, 1);
+    EXPECT_EQ(BoundTexture2D(), GLint(xgTextureGetGLName(m_Colour2)));
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
 }
 
 }  // namespace

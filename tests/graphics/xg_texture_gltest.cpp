@@ -7,6 +7,7 @@
 #include "framework/ko_heap.h"
 #include "graphics/xg_texture.h"
 #include "graphics/xg_texture_system.h"
+#include "graphics/xgld_mesh_state.h"
 #include "tools/dds_writer.h"
 #include "tests/graphics/xg_gl_system_fixture.h"
 
@@ -287,6 +288,19 @@ TEST_F(XgTextureGLTest, Projectors) {
     EXPECT_EQ(xgTextureProjectorApply(&p, 1), 1);
     EXPECT_EQ(xgTextureProjectorApply(&p, 2), 0);
     EXPECT_EQ(xgTextureProjectorApply(&p, 3), 0);
+
+    // The back end's slot holds the surface's texture and the matrix.
+    p.matrix[12] = 0.5f;
+    ASSERT_EQ(xgTextureProjectorApply(&p, 1), 1);
+    xggldBindProjectorTexture(0, 1);
+    EXPECT_EQ(BoundTexture2D(), GLint(xgTextureGetGLName(p.texture)));
+    GLfloat matrix[16] = {};
+    glGetFloatv(GL_TEXTURE_MATRIX, matrix);
+    EXPECT_EQ(matrix[12], 0.5f);
+    EXPECT_EQ(matrix[0], 1.0f);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
 }
 
 }  // namespace
