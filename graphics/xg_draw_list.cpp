@@ -6,6 +6,7 @@
 #include "graphics/xg_env.h"
 #include "graphics/xg_state.h"
 #include "graphics/xg_texture.h"
+#include "graphics/xgld_mesh_state.h"
 #include "scene/scn_node.h"
 #include "scene/scn_scene.h"
 
@@ -217,11 +218,13 @@ void xgDrawListApplyState(XgDrawRecord* r) {
 }
 
 void xgDrawListResetStages() {
-    // The back end's 20 texture stages are reset here
-    // (xggldSetTextureStageParams, xggldSetTextureStageOverride) once mesh
-    // drawing exists, and the primitives' depth state (depth mask 1,
-    // GL_LEQUAL, alpha writes 1) once the primitives exist.
-    (void)kTextureStages;
+    // The mesh draw's per-stage overrides go back to none; the primitives'
+    // depth state (depth mask 1, GL_LEQUAL, alpha writes 1) is reset here
+    // once the primitives exist.
+    for (int32_t i = 0; i < kTextureStages; ++i) {
+        xggldSetTextureStageParams(i, 0, 0, 0);
+        xggldSetTextureStageOverride(i, 0, 0);
+    }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_DEPTH_TEST);
 }
