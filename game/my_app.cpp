@@ -25,6 +25,7 @@
 #include "game/lamp.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
+#include "graphics/xg_texture_system.h"
 #include "graphics/xgld_view.h"
 
 // X11 headers last: their macros (None, Bool) clash with names above.
@@ -176,9 +177,9 @@ void AppInitDeviceObjects(Window window) {
     KoPrintDebug("InitDeviceObjects\n");
 }
 
-// One round of background service. Texture uploads and the frame latch
-// join as they come.
+// One round of background service. The frame latch joins as it comes.
 void AppServiceStep() {
+    xgTextureSystemUpdate();
     KoFileServerUpdate();
     KoAdxExecServer();
     ArUpdate();

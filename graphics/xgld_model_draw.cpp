@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
+#include "graphics/xggld_shader.h"
 #include "graphics/xgld_immediate.h"
 #include "graphics/xgld_view.h"
 
@@ -25,9 +26,11 @@ void VectorsNotBuilt() {
     static bool told = false;
     TellOnce(&told, "xggldDrawModel: the debug display of normals and tangents is not built yet.");
 }
-void SkinNotBuilt() {
-    static bool told = false;
-    TellOnce(&told, "xggldDrawModel: skin palettes are not built yet; hardware-blended meshes draw unblended.");
+// The palette of an array-form list to the current shader program.
+void UploadPalette(const XggldListEntry* entry, const float* matrices) {
+    const auto* list = static_cast<const XggldVertexList*>(entry->record.Get());
+    if (matrices == nullptr || list == nullptr || list->paletteCount == 0) return;
+    xggldUploadSkinMatrices(matrices, list->palette.Get(), int32_t(list->paletteCount));
 }
 
 uint32_t EffectiveMask(uint32_t mask) { return mask == XGGLD_MASK_ALL ? XGGLD_MASK_ALL_VALUE : mask; }
@@ -121,8 +124,7 @@ void DrawMeshArrays(const XggldModel* model, const XggldMesh& mesh, bool blended
             bound->Unlock();
             xggldDrawBlendedImmediate(entry, IndexEntry(model, mesh), matrices, a, b);
         } else {
-            if (b & XGGLD_B_HW_BLEND) SkinNotBuilt();
-            (void)matrices;
+            if (b & XGGLD_B_HW_BLEND) UploadPalette(entry, matrices);
             bound->Bind(static_cast<int32_t>(mesh.vertexList), entry, a, b, true);
             xggldDrawIndexList(IndexEntry(model, mesh), a);
         }
@@ -255,7 +257,7 @@ void xggldDrawModelInstances(const XggldModel* model, const float* const* matric
                         } else if (software) {
                             xggldDrawBlendedImmediate(entry, IndexEntry(model, mesh), instance, flagsA, flagsB);
                         } else {
-                            if (flagsB & XGGLD_B_HW_BLEND) SkinNotBuilt();
+                            if (flagsB & XGGLD_B_HW_BLEND) UploadPalette(entry, instance);
                             xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
                         }
                     } else if (entry->flags & XGGLD_VLIST_STREAM_MASK) {

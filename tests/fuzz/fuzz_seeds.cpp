@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/ko_chunk.h"
+#include "tools/dds_writer.h"
 #include "tools/koca_writer.h"
 #include "tools/link_packet_writer.h"
 #include "tools/nl_camera_light_writer.h"
@@ -415,6 +416,48 @@ bool SePackageSeeds(std::vector<FuzzSeed>* seeds) {
 
 }  // namespace
 
+std::vector<uint8_t> SeedDds(ToolDdsFormat format, int32_t size, int32_t mips) {
+    ToolDdsDesc desc;
+    desc.format = format;
+    desc.width = desc.height = size;
+    desc.mipCount = mips;
+    return ToolWriteDds(desc, {ToolCheckerImage(size, 4, 0xFFFF0000, 0x800000FF)});
+}
+
+bool TextureContainerSeeds(std::vector<FuzzSeed>* seeds) {
+    const auto argb = SeedDds(ToolDdsFormat::ARGB8888, 8, 1);
+    const auto dxt1 = SeedDds(ToolDdsFormat::DXT1, 16, 5);
+    const auto dxt5 = SeedDds(ToolDdsFormat::DXT5, 8, 2);
+    ToolDdsDesc cube;
+    cube.format = ToolDdsFormat::RGB565;
+    cube.width = cube.height = 4;
+    cube.cube = true;
+    const auto cubeDds =
+        ToolWriteDds(cube, std::vector<std::vector<uint32_t>>(6, std::vector<uint32_t>(16, 0xFF00FF00)));
+    ToolDdsDesc volume;
+    volume.format = ToolDdsFormat::L8;
+    volume.width = volume.height = 4;
+    volume.depth = 2;
+    volume.volume = true;
+    volume.mipCount = 2;
+    const auto volumeDds =
+        ToolWriteDds(volume, std::vector<std::vector<uint32_t>>(2, std::vector<uint32_t>(16, 0xFF808080)));
+    seeds->push_back({"argb.dds", argb});
+    seeds->push_back({"dxt1_mips.dds", dxt1});
+    seeds->push_back({"cube.dds", cubeDds});
+    seeds->push_back({"volume.dds", volumeDds});
+    seeds->push_back({"gbix_pvrt.bin", ToolJoinChunks({ToolGbixChunk(5), ToolPvrtChunk(dxt5)})});
+    seeds->push_back({"ddm3.bin", ToolJoinChunks({ToolTextureHeaderChunk("DDM ", 3), ToolDsfnChunk("tex"),
+                                                  ToolDsckChunk(argb), ToolDsckChunk(dxt1), ToolPvrtChunk(cubeDds)})});
+    seeds->push_back({"pvmh2.bin", ToolJoinChunks({ToolTextureHeaderChunk("PVMH", 2), ToolGbixChunk(1),
+                                                   ToolPvrtChunk(volumeDds), ToolPvrtChunk(dxt5)})});
+    seeds->push_back({"table.httb", ToolTextureTable({0, 5, 0x01020003})});
+    for (const FuzzSeed& seed : *seeds) {
+        if (seed.bytes.empty()) return false;
+    }
+    return true;
+}
+
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
     seeds->clear();
     bool made = false;
@@ -428,6 +471,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = ModelDataSeeds(seeds);
     } else if (target == "nl_chunk_fuzz") {
         made = NlChunkSeeds(seeds);
+    } else if (target == "texture_container_fuzz") {
+        made = TextureContainerSeeds(seeds);
     } else if (target == "link_datagram_fuzz") {
         made = LinkDatagramSeeds(seeds);
     } else if (target == "link_stream_fuzz") {
