@@ -487,8 +487,7 @@ bool MorphMaterialSeeds(std::vector<FuzzSeed>* seeds) {
     const std::vector<float> moved = {1, 2, 3, 4, 5, 6};
     std::vector<uint8_t> absolute(24);
     std::memcpy(absolute.data(), moved.data(), 24);
-    targets.SetList(targets.AddTarget(), 0, XGGLD_VF_POSITION, 2, {{XGGLD_VF_POSITION, 3, 0x1406, 0, {0}}},
-                    absolute);
+    targets.SetList(targets.AddTarget(), 0, XGGLD_VF_POSITION, 2, {{XGGLD_VF_POSITION, 3, 0x1406, 0, {0}}}, absolute);
     std::vector<uint8_t> delta = absolute;
     delta.resize(32, 200);
     targets.SetList(targets.AddTarget(), 0, XGGLD_VF_POSITION | XGGLD_VF_COLOR, 2,
@@ -515,10 +514,10 @@ bool MorphMaterialSeeds(std::vector<FuzzSeed>* seeds) {
                         std::vector<XggldKeyF3>{{0, 1, 0, 0}, {10, 0, 1, 0}});
     material.AddChannel(0x1800000, linear, XggldMaterialChannelTarget(1, 0), 0, 10, 0, 10,
                         std::vector<XggldKeyF2>{{0, 0, 0}, {10, 1, 1}});
-    material.AddChannel(0x200000, XGGLD_INTERP_CONSTANT | XGGLD_PLAY_CLAMP, XggldMaterialChannelTarget(1, 0), 0, 10,
-                        0, 10, std::vector<XggldKeyI1>{{0, 1}});
-    material.AddChannel(0x2000000, XGGLD_INTERP_EVENT | XGGLD_PLAY_CLAMP, XggldMaterialChannelTarget(1, 0), 0, 10,
-                        0, 10, std::vector<XggldKeyI1>{{2, 5}});
+    material.AddChannel(0x200000, XGGLD_INTERP_CONSTANT | XGGLD_PLAY_CLAMP, XggldMaterialChannelTarget(1, 0), 0, 10, 0,
+                        10, std::vector<XggldKeyI1>{{0, 1}});
+    material.AddChannel(0x2000000, XGGLD_INTERP_EVENT | XGGLD_PLAY_CLAMP, XggldMaterialChannelTarget(1, 0), 0, 10, 0,
+                        10, std::vector<XggldKeyI1>{{2, 5}});
 
     NlChunkWriter writer;
     model.Build().AddTo(&writer, "NLOB");

@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     if (xggldModelCopy(materials.block, model, motion) != copySize) std::abort();
                     if (motion != nullptr) {
                         for (float frame : {0.0f, 3.5f, 1000.0f}) {
-                            xggldModelApplyMaterialMotion(reinterpret_cast<XggldModel*>(materials.block), model,
-                                                          motion, frame);
+                            xggldModelApplyMaterialMotion(reinterpret_cast<XggldModel*>(materials.block), model, motion,
+                                                          frame);
                         }
                     }
                 }
