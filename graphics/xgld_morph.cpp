@@ -444,7 +444,8 @@ void xggldMorphApply(XggldModel* work, const XggldModel* model, const XggldMorph
                 const XggldVertexAttrib& ta = target->attribs.Get()[a];
                 const uint32_t kind = ta.kind & ~XGGLD_MORPH_DELTA;
                 const bool delta = (ta.kind & XGGLD_MORPH_DELTA) != 0;
-                if (!(kind & enabled)) continue;
+                // Only kinds the target list declares carry data (as checked).
+                if (!(kind & enabled) || !(target->format & kind)) continue;
                 const XggldVertexAttrib* wa = FindAttrib(list, kind);
                 const XggldVertexAttrib* ba = FindAttrib(base, kind);
                 if (wa == nullptr || ba == nullptr || (!mapped && wa->data.word == ba->data.word)) continue;
