@@ -7,6 +7,7 @@
 
 #include "framework/ko_print.h"
 #include "graphics/xg_system.h"
+#include "graphics/xgld_light.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_view.h"
 
@@ -97,10 +98,7 @@ void ApplyStateFlags(uint32_t w, uint32_t flagsA, uint32_t flagsB) {
     } else {
         glEnable(GL_LIGHTING);
     }
-    if (xgGetDisplayInfo() != nullptr && xgGetDisplayInfo()->fogFlag != 0 && !(w & XGGLD_MS_NO_FOG)) {
-        static bool told = false;
-        TellOnce(&told, "xggldDrawMesh: fog is not built yet; meshes draw without fog.");
-    }
+    xggldFogApply(xggldFogIsEnabled() != 0 && !(w & XGGLD_MS_NO_FOG) ? 1 : 0);
     glDepthMask(((w & XGGLD_MS_NO_DEPTH_WRITE) || (flagsB & XGGLD_B_NO_DEPTH_WRITE)) ? GL_FALSE : GL_TRUE);
     if (flagsA & XGGLD_A_NO_COLOR_WRITES) {
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -615,6 +613,19 @@ void xggldSetTextureStageParams(int32_t role, int32_t mode, float u, float v) {
 }
 void xggldSetTextureStageOverride(int32_t role, int32_t mode, float value) {
     if (role >= 0 && role < kRoles) g_State.roleLod[role] = {mode, value};
+}
+int32_t xggldGetTextureStageParams(int32_t role, int32_t* mode, float* u, float* v) {
+    if (role < 0 || role >= kRoles) return 0;
+    *mode = g_State.roleUv[role].mode;
+    *u = g_State.roleUv[role].u;
+    *v = g_State.roleUv[role].v;
+    return 1;
+}
+int32_t xggldGetTextureStageOverride(int32_t role, int32_t* mode, float* value) {
+    if (role < 0 || role >= kRoles) return 0;
+    *mode = g_State.roleLod[role].mode;
+    *value = g_State.roleLod[role].value;
+    return 1;
 }
 void xggldSetSpecialTexture(int32_t index, uint32_t name) {
     if (index >= 0 && index < 6) g_State.special[index] = name;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/xgld_light.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_model_check.h"
@@ -262,6 +263,30 @@ TEST_F(XggldModelDrawTest, CullingFollowsDrawFlagsAndTheMaterial) {
             EXPECT_EQ(m_Recorder.CallsOf("glCullFace")[0].args[0], c.face);
         }
     }
+}
+
+TEST_F(XggldModelDrawTest, FogFollowsTheFogSwitchAndTheMaterial) {
+    XggldModelWriter writer = XggldMakeBoxFigure();
+    writer.AddFixedMaterial(XGGLD_MS_NO_FOG, 0, writer.AddColor(XggldColorRecord{}), -1, -1);
+    Load(writer);
+    struct Case {
+        int32_t fog;
+        int32_t material;
+        GLenum call;
+    };
+    for (const Case& c : {Case{1, 0, GL_FOG}, Case{1, 3, 0}, Case{0, 0, 0}}) {
+        xggldFogEnable(c.fog);
+        xggldResetDrawStateCache();
+        m_Recorder.Clear();
+        XggldDrawMeshRecord r = RecordFor(Model(), c.material, -1, 0);
+        xggldDrawMeshDefault(&r);
+        bool enabled = false, disabled = false;
+        for (const auto& call : m_Recorder.CallsOf("glEnable")) enabled |= call.args[0] == GL_FOG;
+        for (const auto& call : m_Recorder.CallsOf("glDisable")) disabled |= call.args[0] == GL_FOG;
+        EXPECT_EQ(enabled, c.call == GL_FOG) << "fog " << c.fog << " material " << c.material;
+        EXPECT_EQ(disabled, c.call != GL_FOG) << "fog " << c.fog << " material " << c.material;
+    }
+    xggldFogEnable(0);
 }
 
 TEST_F(XggldModelDrawTest, OverridesChangeTheAppliedColours) {
