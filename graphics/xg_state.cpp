@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "framework/ko_print.h"
 #include "graphics/xg_flags.h"
 #include "graphics/xgld_light.h"
 #include "graphics/xgld_math.h"
+#include "graphics/xgld_mesh_state.h"
 
 #include "graphics/xg_gl.h"
 
@@ -35,7 +37,8 @@ void ApplyRecord() {
     xggldFogSetDensity(g_State.fogDensity);
 
     if (AnyUvOffset()) {
-        for (int role = 0; role < XG_STATE_UV_ROLES; ++role) {
+        // Every role adds its pair.
+        for (int32_t role = 0; role < 20; ++role) {
             xggldSetTextureStageParams(role, 2, g_State.uvOffsets[2 * role], g_State.uvOffsets[2 * role + 1]);
         }
         xgSetDrawFlags(~0u, ~0u, XG_DRAW_A_UV_OFFSET, 0);
@@ -49,8 +52,8 @@ void ApplyRecord() {
     xggldSetDrawMeshHook(g_State.drawMeshHook);
 
     if (g_State.lodBias != 0.0f) {
+        for (int32_t role = 0; role < 20; ++role) xggldSetTextureStageOverride(role, 2, g_State.lodBias);
         xgSetDrawFlags(~0u, ~0u, XG_DRAW_A_LOD_BIAS, 0);
-        for (int role = 0; role < XG_STATE_UV_ROLES; ++role) xggldSetTextureStageOverride(role, 2, g_State.lodBias);
     } else {
         xgSetDrawFlags(~XG_DRAW_A_LOD_BIAS, ~0u, 0, 0);
     }

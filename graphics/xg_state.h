@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "graphics/xg_light_record.h"
-#include "graphics/xgld_mesh_state.h"
 
 // The core's render state: one record between the envs' attribute blocks and
 // the back end. Attribute application writes fog, stencil, texture offsets,
@@ -13,9 +12,9 @@
 // end once, then the core light table does (when its lights are dirty).
 // Plain globals of the main thread.
 
-// The per-mesh draw step a render-attribute block may install (the mesh
-// draw's hook; it returns 0 to skip the mesh).
-using XgDrawMeshHook = XggldDrawMeshHook;
+struct XggldDrawMeshRecord;
+// The per-mesh draw step a render-attribute block may install (0: skip).
+using XgDrawMeshHook = int (*)(XggldDrawMeshRecord* record);
 
 constexpr int XG_STATE_UV_ROLES = 20;
 
