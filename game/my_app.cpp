@@ -21,6 +21,7 @@
 #include "game/app_screen.h"
 #include "game/app_task_system.h"
 #include "game/lamp.h"
+#include "graphics/xg_model.h"
 #include "graphics/xgld_view.h"
 
 // X11 headers last: their macros (None, Bool) clash with names above.
@@ -113,6 +114,7 @@ void AppFinishSound() {
         KoHeapFree(g_ThreadManagerArea, 0);
         g_ThreadManagerArea = nullptr;
     }
+    xgFreeWorkBuffers();
 }
 
 // The pad assignment file; a missing or unreadable file leaves the pads
