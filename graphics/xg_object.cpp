@@ -49,8 +49,9 @@ void FreeBlock(void* p) {
 }
 
 XgPoseWork* MakeWork(const XggldModel* data) {
-    if (data == nullptr) return nullptr;
-    XgPoseWork* work = static_cast<XgPoseWork*>(xgHeapAlloc(xgPoseWorkSizeOf(data)));
+    const uint32_t size = xgPoseWorkSizeOf(data);
+    if (size == 0) return nullptr;
+    XgPoseWork* work = static_cast<XgPoseWork*>(xgHeapAlloc(size));
     if (work != nullptr) xgPoseWorkLayout(work, data);
     return work;
 }
@@ -72,6 +73,7 @@ int32_t MakeOwnPose(XgObject* object) {
     FreePoses(object);
     if (data == nullptr) return 0;
     const uint32_t size = xgPoseBufferSizeOf(data);
+    if (size == 0) return 0;
     object->poseA = static_cast<XgPoseBuffer*>(xgHeapAlloc(size));
     object->poseB = static_cast<XgPoseBuffer*>(xgHeapAlloc(size));
     if (object->poseA == nullptr || object->poseB == nullptr || !EnsurePoseWork(object)) {

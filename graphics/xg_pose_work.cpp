@@ -63,14 +63,19 @@ int32_t xgSetNodeCallback(XgNodeCallback callback) {
 
 XgNodeCallback xgGetNodeCallback() { return g_NodeCallback; }
 
+// Sizes beyond this are refused (0): the formulas would wrap in 32 bits.
+constexpr uint64_t kSizeMax = 0x7FFFFFF0;
+
 uint32_t xgPoseBufferSizeOf(const XggldModel* data) {
     if (data == nullptr) return 0;
-    return (data->nodeCount * 50 + 31) & ~15u;
+    const uint64_t size = (uint64_t{data->nodeCount} * 50 + 31) & ~uint64_t{15};
+    return size <= kSizeMax ? static_cast<uint32_t>(size) : 0;
 }
 
 uint32_t xgPoseWorkSizeOf(const XggldModel* data) {
     if (data == nullptr) return 0;
-    return (data->nodeCount * 70 + data->matrixCount * 64 + 39) & ~15u;
+    const uint64_t size = (uint64_t{data->nodeCount} * 70 + uint64_t{data->matrixCount} * 64 + 39) & ~uint64_t{15};
+    return size <= kSizeMax ? static_cast<uint32_t>(size) : 0;
 }
 
 uint32_t xgModelGetPoseBufferSize(XgModel* model) { return xgPoseBufferSizeOf(DataOf(model)); }

@@ -65,7 +65,8 @@ using XgNodeCallback = void (*)(int32_t node, float* matrix, void* record);
 int32_t xgSetNodeCallback(XgNodeCallback callback);
 XgNodeCallback xgGetNodeCallback();
 
-// Sizes and layouts from a model's data (0 for a model without data).
+// Sizes and layouts from a model's data (0 for a model without data, or
+// one whose counts would need more than 2 GB).
 uint32_t xgModelGetPoseBufferSize(XgModel* model);
 uint32_t xgModelGetPoseWorkSize(XgModel* model);
 uint32_t xgPoseBufferSizeOf(const XggldModel* data);

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     xgModelObjectGetIndexCount(&object);
     if (object.modelData != nullptr && object.modelData->nodeCount <= 256) {
         const uint32_t workSize = xgPoseWorkSizeOf(object.modelData);
-        void* work = KoHeapAlloc(workSize, 0);
+        void* work = workSize != 0 ? KoHeapAlloc(workSize, 0) : nullptr;
         if (work != nullptr) {
             xgPoseWorkLayout(static_cast<XgPoseWork*>(work), object.modelData);
             xgModelObjectCalcRestPose(&object, nullptr, nullptr, static_cast<XgPoseWork*>(work));

@@ -98,6 +98,13 @@ TEST_F(XgPoseWorkTest, SizesFollowNodeAndPaletteCounts) {
         EXPECT_EQ(xgPoseWorkGetNodeMatrix(w, 0), w->nodeMatrices.Get());
     }
     EXPECT_EQ(xgModelGetPoseWorkSize(nullptr), 0u);
+    // Counts whose sizes would wrap in 32 bits are refused.
+    XggldModel huge{};
+    huge.nodeCount = 1;
+    huge.matrixCount = 0x7FFFFFFF;
+    EXPECT_EQ(xgPoseWorkSizeOf(&huge), 0u);
+    huge.matrixCount = 0;
+    EXPECT_EQ(xgPoseWorkSizeOf(&huge), 96u);
 }
 
 TEST_F(XgPoseWorkTest, ChainNodesAreSkippedAndCallbacksFollowTheNodeInfo) {
