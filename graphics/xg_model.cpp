@@ -23,6 +23,11 @@ constexpr uint32_t kTagNLMO = XgNlTag("NLMO");
 constexpr int32_t kTexListMax = 0x10000;
 constexpr uint32_t kWorkStackBytes = 0x4000;  // 256 matrices
 
+// A framework heap that is current refuses a null block with a message.
+void HeapFree(void* block) {
+    if (block != nullptr) KoHeapFree(block, 0);
+}
+
 void TellOnce(bool* told, const char* text) {
     if (*told) return;
     *told = true;
@@ -167,7 +172,7 @@ XggldModel* xgModelObjectSetDeepCopy(XgModelObject* object, const XggldModel* so
 
 void xgModelObjectRelease(XgModelObject* object) {
     if (object->sourceModel != nullptr) {
-        KoHeapFree(object->modelData, 0);
+        HeapFree(object->modelData);
         object->modelData = nullptr;
         object->sourceModel = nullptr;
         object->ownsMaterialCopy = 0;
@@ -175,13 +180,13 @@ void xgModelObjectRelease(XgModelObject* object) {
         xggldModelReleaseBuffers(object->modelData);
     }
     if (object->ownsDeepCopy) {
-        KoHeapFree(object->modelData, 0);
+        HeapFree(object->modelData);
         object->ownsDeepCopy = 0;
     }
     object->modelData = nullptr;
     object->texListChunk = nullptr;
     object->texList = nullptr;
-    KoHeapFree(object->texListBlock, 0);
+    HeapFree(object->texListBlock);
     object->texListBlock = nullptr;
     object->nodeWordRange[1] = object->nodeWordRange[2] = object->nodeWordRange[3] = -1;
 }
@@ -190,7 +195,7 @@ void* xgModelObjectAllocTexList(int32_t count) { return KoHeapAlloc(xggldTexList
 
 void xgFreeWorkBuffers() {
     for (WorkStack& w : g_WorkStacks) {
-        KoHeapFree(w.block, 0);
+        HeapFree(w.block);
         w.block = nullptr;
         w.stack = xggldMatrixStack{};
     }

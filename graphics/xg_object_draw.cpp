@@ -26,6 +26,11 @@ XgMotion* const kNoMotion = reinterpret_cast<XgMotion*>(~uintptr_t{0});
 XgTexture* g_CurrentTable = nullptr;
 int32_t g_CurrentIndex = -1;
 
+// A framework heap that is current refuses a null block with a message.
+void HeapFree(void* block) {
+    if (block != nullptr) KoHeapFree(block, 0);
+}
+
 void TellOnce(bool* told, const char* text) {
     if (*told) return;
     *told = true;
@@ -159,8 +164,8 @@ int32_t PathPerInstance(XgObjectDrawRecord* r, const float* wv) {
     float* palettes = static_cast<float*>(KoHeapAllocAlign(size_t(per) * 4 * size_t(n), 16, 0));
     const float** items = static_cast<const float**>(KoHeapAlloc(sizeof(float*) * size_t(n), 0));
     if (palettes == nullptr || items == nullptr) {
-        KoHeapFree(palettes, 0);
-        KoHeapFree(items, 0);
+        HeapFree(palettes);
+        HeapFree(items);
         return 0;
     }
     CommonStart();
@@ -195,8 +200,8 @@ int32_t PathPerInstance(XgObjectDrawRecord* r, const float* wv) {
     SetHardwareBlend(data);
     xgModelObjectDrawInstances(object, items, n);
     ClearHardwareBlend();
-    KoHeapFree(palettes, 0);
-    KoHeapFree(items, 0);
+    HeapFree(palettes);
+    HeapFree(items);
     return 1;
 }
 
