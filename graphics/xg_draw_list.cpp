@@ -5,6 +5,8 @@
 
 #include "graphics/xg_env.h"
 #include "graphics/xg_state.h"
+#include "graphics/xg_texture.h"
+#include "graphics/xgld_mesh_state.h"
 #include "scene/scn_node.h"
 #include "scene/scn_scene.h"
 
@@ -204,19 +206,25 @@ void xgDrawListApplyState(XgDrawRecord* r) {
     if (env != nullptr) env->lastAttr = nullptr;
     if ((g_PassState & 1u) == 0) {
         scnSpriteInvalidate();
-        // The env's texture projectors (up to the scene's projector count) are
-        // applied here (xgTextureProjectorApply) once textures exist.
+        if (env != nullptr && env->scene != nullptr) {
+            const int32_t count = env->scene->m_ProjectorCount < 4 ? env->scene->m_ProjectorCount : 4;
+            for (int32_t k = 0; k < count; ++k) {
+                if (env->projectors[k] != nullptr) xgTextureProjectorApply(env->projectors[k], uint32_t(k));
+            }
+        }
         g_PassState |= 1u;
     }
     xgDrawListResetStages();
 }
 
 void xgDrawListResetStages() {
-    // The back end's 20 texture stages are reset here
-    // (xggldSetTextureStageParams, xggldSetTextureStageOverride) once mesh
-    // drawing exists, and the primitives' depth state (depth mask 1,
-    // GL_LEQUAL, alpha writes 1) once the primitives exist.
-    (void)kTextureStages;
+    // The mesh draw's per-stage overrides go back to none; the primitives'
+    // depth state (depth mask 1, GL_LEQUAL, alpha writes 1) is reset here
+    // once the primitives exist.
+    for (int32_t i = 0; i < kTextureStages; ++i) {
+        xggldSetTextureStageParams(i, 0, 0, 0);
+        xggldSetTextureStageOverride(i, 0, 0);
+    }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_DEPTH_TEST);
 }

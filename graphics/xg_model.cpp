@@ -9,6 +9,7 @@
 #include "graphics/xg_error.h"
 #include "graphics/xg_flags.h"
 #include "graphics/xg_pose_work.h"
+#include "graphics/xg_std_shader.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_model_buffers.h"
 #include "graphics/xgld_model_check.h"
@@ -123,11 +124,7 @@ int32_t xgModelObjectSetup(XgModelObject* object, void* file, size_t size, int32
     object->modelData = static_cast<XggldModel*>(model);
     xgNlFindMtChunk(&object->morphTargets, file, size);
 
-    if (object->modelData != nullptr) {
-        // The shader table registers the model's programs here once it exists.
-        static bool s_Told = false;
-        TellOnce(&s_Told, "xgModelObjectSetup: model shaders are not registered: the shader table is not built yet.");
-    }
+    if (object->modelData != nullptr) xgRegisterModelShaders(object->modelData);
     // Without model data there is no flag word to test: no buffers.
     if (createBuffers != 0 && object->modelData != nullptr && !(object->modelData->flags & XGGLD_MODEL_CLIENT_MEMORY)) {
         xggldModelCreateBuffers(object->modelData, 0);

@@ -15,6 +15,7 @@
 #include "graphics/xg_env.h"
 #include "graphics/xg_flags.h"
 #include "graphics/xg_model.h"
+#include "graphics/xg_state.h"
 #include "graphics/xg_system.h"
 #include "graphics/xg_vector.h"
 #include "graphics/xgld_math.h"
@@ -56,9 +57,11 @@ protected:
         m_Motion = new XgMotion(m_MotionFile.data(), m_MotionFile.size());
         m_Object = new XgObject(m_Model);
         g_Drawn.clear();
-        xggldSetDrawMeshHook(RecordMesh);
+        // The render state hands its hook to every mesh draw.
+        xgStateSetDrawMeshHook(RecordMesh);
     }
     void TearDown() override {
+        xgStateSetDrawMeshHook(nullptr);
         xggldSetDrawMeshHook(nullptr);
         xgCurrentEnv = nullptr;
         xgDrawingEnv = nullptr;
