@@ -10,6 +10,8 @@
 #include "graphics/xg_flags.h"
 #include "graphics/xg_framebuffer.h"
 #include "graphics/xg_light.h"
+#include "graphics/xg_model.h"
+#include "graphics/xg_object.h"
 #include "graphics/xg_screen.h"
 #include "graphics/xg_state.h"
 #include "graphics/xg_system.h"
@@ -254,11 +256,22 @@ void xgDrawEntryCalcViewMatrix(XgDrawEntry* entry, const float* view) {
 }
 
 float xgDrawEntryViewDepth(const XgDrawEntry* entry) {
-    // Object entries (types 1 to 3) measure their model's bounding sphere
-    // here once object draw records exist; until then every entry uses the
-    // translation of its model-view matrix.
     if (entry->matrixSlot == nullptr) return 0.0f;
-    return -entry->ModelView()[14];
+    const float* wv = entry->ModelView();
+    // Object entries measure their model's bounding sphere: type 1 its
+    // centre, type 2 its near side, type 3 its far side.
+    if (entry->type >= 1 && entry->type <= 3 && entry->callbackData != nullptr) {
+        const XgObjectDrawRecord* record = static_cast<const XgObjectDrawRecord*>(entry->callbackData);
+        const XgModel* model = record->block.model;
+        const XggldModel* data = model != nullptr && model->OwnsModelObject() ? model->GetModelData() : nullptr;
+        if (data != nullptr) {
+            float centre[3];
+            xggldMatTransformPoint(centre, wv, data->bound);
+            const float offset = entry->type == 1 ? 0.0f : (entry->type == 2 ? -data->bound[3] : data->bound[3]);
+            return offset - centre[2];
+        }
+    }
+    return -wv[14];
 }
 
 // --- Render functions -----------------------------------------------------------------
