@@ -168,10 +168,14 @@ uint32_t xggldModelBuildBuffers(void* memory, const XggldModel* model, const Xgg
             }
             continue;
         }
+        // A base list in a GL buffer cannot be drawn from together with
+        // client memory: its copy keeps every attribute in memory.
+        uint32_t stored = bits;
+        if ((source[i].flags & XGGLD_VLIST_OWN_BUFFER) && list->buffer != 0) stored = list->format | bits;
         uint32_t total = 0;
         for (uint32_t a = 0; a < list->attribCount; ++a) {
             const XggldVertexAttrib& d = list->attribs.Get()[a];
-            if (d.kind & bits) total += WorkElement(d) * list->vertexCount;
+            if (d.kind & stored) total += WorkElement(d) * list->vertexCount;
         }
         uint8_t* storage = out.Take(total);
         if (record == nullptr) continue;
@@ -184,7 +188,7 @@ uint32_t xggldModelBuildBuffers(void* memory, const XggldModel* model, const Xgg
         uint32_t offset = 0;
         for (uint32_t a = 0; a < list->attribCount; ++a) {
             const XggldVertexAttrib& d = list->attribs.Get()[a];
-            if (!(d.kind & bits)) continue;
+            if (!(d.kind & stored)) continue;
             XggldVertexAttrib& w = attribs[a];
             if (VectorKind(d.kind)) {
                 w.components = 3;
@@ -414,7 +418,7 @@ void xggldMorphApply(XggldModel* work, const XggldModel* model, const XggldMorph
             const XggldVertexAttrib& d = base->attribs.Get()[a];
             const bool own = mapped || w.data.word != d.data.word;
             if (!own) continue;
-            if (!mapped && (w.kind == XGGLD_VF_WEIGHTS || w.kind == XGGLD_VF_INDICES)) continue;
+            if (!mapped && !baseMapped && (w.kind == XGGLD_VF_WEIGHTS || w.kind == XGGLD_VF_INDICES)) continue;
             const uint8_t* from = baseData(d);
             uint8_t* to = workData(w);
             if (from == nullptr) continue;
