@@ -422,7 +422,9 @@ void xggldMorphApply(XggldModel* work, const XggldModel* model, const XggldMorph
             const uint8_t* from = baseData(d);
             uint8_t* to = workData(w);
             if (from == nullptr) continue;
-            if (VectorKind(w.kind)) {
+            if (VectorKind(w.kind) && d.type == GL_FLOAT && Stride(d) == 12) {
+                std::memcpy(to, from, 12ull * count);  // packed floats: one copy
+            } else if (VectorKind(w.kind)) {
                 for (uint32_t v = 0; v < count; ++v) {
                     float x[3] = {0, 0, 0};
                     BaseVector(x, d, from, v);
@@ -457,7 +459,19 @@ void xggldMorphApply(XggldModel* work, const XggldModel* model, const XggldMorph
                 const uint8_t* baseFrom = baseData(*ba);
                 uint8_t* to = workData(*wa);
                 if (baseFrom == nullptr) continue;
-                if (VectorKind(kind)) {
+                const bool packedFloat = ba->type == GL_FLOAT && Stride(*ba) == 12;
+                if (VectorKind(kind) && (delta || packedFloat)) {
+                    // Whole arrays of floats (all 4-byte aligned).
+                    auto* out = reinterpret_cast<float*>(to);
+                    const auto* t = reinterpret_cast<const float*>(from);
+                    const auto* b = reinterpret_cast<const float*>(baseFrom);
+                    const size_t n = 3ull * count;
+                    if (delta) {
+                        for (size_t k = 0; k < n; ++k) out[k] += t[k] * weight;
+                    } else {
+                        for (size_t k = 0; k < n; ++k) out[k] += (t[k] - b[k]) * weight;
+                    }
+                } else if (VectorKind(kind)) {
                     for (uint32_t v = 0; v < count; ++v) {
                         float value[3], target3[3];
                         std::memcpy(value, to + 12ull * v, 12);
