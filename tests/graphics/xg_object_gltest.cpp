@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/xg_env.h"
+#include "graphics/xg_handle.h"
 #include "graphics/xg_flags.h"
 #include "graphics/xg_model.h"
 #include "graphics/xg_object.h"
@@ -176,6 +177,28 @@ TEST_F(XgObjectGLTest, AnObjectBindingASpecialTextureTheEnvSkipsIsNotDrawn) {
     EXPECT_EQ(object->slots[1], target->unit);
     object->Release();
     target->Release();
+    model->Release();
+    xgEndFrame();
+    xgEndFrame();
+}
+
+TEST_F(XgObjectGLTest, AModelWithBuffersStillDrawsAfterItsCopyMoved) {
+    const std::vector<uint8_t> modelFile = XggldWriteModelFile(XggldMakeBoxFigure());
+    XgModel* filler = new XgModel(modelFile.data(), 0, modelFile.size());
+    XgModel* model = new XgModel(modelFile.data(), 1, modelFile.size());
+    void* before = model->GetData();
+    filler->Release();
+    xgEndFrame();
+    xgEndFrame();
+    xgObjectManagerRequestCompaction();
+    xgEndFrame();
+    ASSERT_NE(model->GetData(), before);
+    XgObject* object = new XgObject(model);
+    xgEnvSetCull(m_Env, 0);
+    Frame(object, 0.0f);
+    EXPECT_EQ(Pixel(32, 44), Rgb(XGGLD_BOX_HEAD_RGB));
+    xgEndFrame();
+    object->Release();
     model->Release();
     xgEndFrame();
     xgEndFrame();
