@@ -217,6 +217,58 @@ TEST_F(XgObjectTest, OverridesAndTheRootMatrix) {
     EXPECT_EQ(o->overrides[0].kind, -1);
 }
 
+TEST_F(XgObjectTest, OwnPoseBlendOverlayAndHold) {
+    XgObject* o = m_Object;
+    ASSERT_EQ(xgObjectSetOwnPose(o, 1), 1);
+    ASSERT_NE(o->poseA, nullptr);
+    xgObjectSetMotion(o, m_Motion);
+    xgObjectSetFrame(o, 30.0f);
+    // Weight 1 shows the blend motion (at frame 0: the body at x = 0);
+    // weight 0 the current motion.
+    for (float weight : {1.0f, 0.0f}) {
+        xgObjectSetBlendMotion(o, m_Motion, 0.0f, weight);
+        ASSERT_EQ(xgObjectEvaluatePose(o), 1);
+        EXPECT_NEAR(o->poseWork->nodeMatrices.Get()[12], weight == 1.0f ? 0.0f : 1.5f, 1e-4) << weight;
+    }
+    EXPECT_EQ(o->poseAMotion, m_Motion);
+    // Hold: pose B keeps the pose shown, and the next blend starts from it.
+    xgObjectHoldPose(o);
+    EXPECT_EQ(o->hold, 1);
+    xgObjectSetFrame(o, 0.0f);
+    xgObjectSetBlendMotion(o, m_Motion, 0.0f, 1.0f);
+    xgObjectEvaluatePose(o);
+    EXPECT_NEAR(o->poseWork->nodeMatrices.Get()[12], 1.5f, 1e-4);  // weight 1: all pose B
+    xgObjectSetBlendMotion(o, m_Motion, 0.0f, 0.0f);
+    xgObjectEvaluatePose(o);
+    EXPECT_NEAR(o->poseWork->nodeMatrices.Get()[12], 0.0f, 1e-4);  // weight 0: the motion at frame 0
+    // Without a blend the overlay motion's nodes take its pose.
+    xgObjectClearBlend(o);
+    xgObjectSetFrame(o, 0.0f);
+    xgObjectSetOverlayMotion(o, m_Motion, 30.0f);
+    xgObjectEvaluatePose(o);
+    EXPECT_NEAR(o->poseWork->nodeMatrices.Get()[12], 1.5f, 1e-4);
+    EXPECT_EQ(o->hold, 0);
+    xgObjectClearOverlayMotion(o);
+    EXPECT_EQ(o->poseA, nullptr);
+    EXPECT_EQ(xgObjectGetOwnPose(o), 0);
+}
+
+TEST_F(XgObjectTest, UpdatePoseWithoutPoseWorkAndTheImmediateDraw) {
+    XgObject* o = m_Object;
+    xgObjectSetMotion(o, m_Motion);
+    xgObjectSetFrame(o, 30.0f);
+    xgObjectUpdatePose(o);
+    EXPECT_NEAR(o->drawMatrices->nodeMatrices.Get()[12], 1.5f, 1e-4);
+    EXPECT_EQ(o->poseWork, nullptr);
+    m_Recorder.Clear();
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    g_Drawn.clear();
+    xggldSetDrawMeshHook(RecordMesh);
+    xgObjectDrawNow(o, identity, 0, 0);
+    EXPECT_EQ(g_Drawn.size(), 4u);
+    EXPECT_EQ(m_Recorder.Calls().back().name, "glFlush");
+}
+
 TEST_F(XgObjectTest, OperationsWithoutAModelRefuse) {
     XgObject* empty = new XgObject();
     EXPECT_EQ(xgObjectAttachMorph(empty, reinterpret_cast<XgMorph*>(0x10)), 0);
