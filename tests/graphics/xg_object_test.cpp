@@ -325,6 +325,10 @@ TEST_F(XgObjectTest, QueueingNeedsALoadedModelAndKeepsThePlacement) {
     EXPECT_FLOAT_EQ(xgDrawEntryViewDepth(entry), -radius - centreZ);
     entry->type = 3;
     EXPECT_FLOAT_EQ(xgDrawEntryViewDepth(entry), radius - centreZ);
+    // An entry of an object type whose callback is not the object draw
+    // carries no record: the translation's depth.
+    entry->callback = nullptr;
+    EXPECT_FLOAT_EQ(xgDrawEntryViewDepth(entry), -entry->ModelView()[14]);
     o->Release();
     none->Release();
     empty->Release();
