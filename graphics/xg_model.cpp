@@ -94,6 +94,22 @@ uint32_t ChunkTagOf(const void* file, size_t size, const void* payload) {
     return 0;
 }
 
+// Moves a pointer that lay inside the old block by the distance of the move.
+template <class T>
+void Follow(T** pointer, const void* oldAddress, void* newAddress, size_t size) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(*pointer);
+    const uint8_t* old = static_cast<const uint8_t*>(oldAddress);
+    if (p == nullptr || p < old || p >= old + size) return;
+    *pointer = reinterpret_cast<T*>(static_cast<uint8_t*>(newAddress) + (p - old));
+}
+
+// After the manager moved a data copy (the new one is in place).
+size_t RebaseCopy(void* oldAddress, void* newAddress) {
+    const size_t size = xgFindNlChunkSize(newAddress, XG_DATA_SIZE_UNKNOWN);
+    if (size != 0) xgNlRebase(newAddress, size, oldAddress);
+    return size;
+}
+
 }  // namespace
 
 // --- Model objects ------------------------------------------------------------------
@@ -466,6 +482,14 @@ XgModel::~XgModel() {
     }
 }
 
+void XgModel::AfterMove(void* oldAddress, void* newAddress) {
+    const size_t size = RebaseCopy(oldAddress, newAddress);
+    if (m_Object == nullptr || size == 0) return;
+    Follow(&m_Object->modelData, oldAddress, newAddress, size);
+    Follow(&m_Object->texListChunk, oldAddress, newAddress, size);
+    Follow(&m_Object->morphTargets, oldAddress, newAddress, size);
+}
+
 float xgModelGetHeaderFloat(XgModel* model) {
     const XggldModel* data = model->GetModelData();
     return data != nullptr ? data->bound[3] : 0.0f;
@@ -544,6 +568,11 @@ XgMotion::~XgMotion() {
         m_Holder = nullptr;
         m_HasMotion = 0;
     }
+}
+
+void XgMotion::AfterMove(void* oldAddress, void* newAddress) {
+    const size_t size = RebaseCopy(oldAddress, newAddress);
+    if (m_Holder != nullptr && size != 0) Follow(&m_Holder->motion, oldAddress, newAddress, size);
 }
 
 float xgMotionGetStartFrame(XgMotion* motion) {

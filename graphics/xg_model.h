@@ -129,7 +129,9 @@ public:
     ~XgModel() override;
 
     void BeforeMove(void*, void*) override {}
-    void AfterMove(void*, void*) override {}
+    // The data copy moved: its relocated words and the model object's
+    // pointers into it follow.
+    void AfterMove(void* oldAddress, void* newAddress) override;
 
     XgModelObject* GetModelObject() const { return m_Object; }
     int32_t OwnsModelObject() const { return m_Owns; }
@@ -158,7 +160,7 @@ public:
     ~XgMotion() override;
 
     void BeforeMove(void*, void*) override {}
-    void AfterMove(void*, void*) override {}
+    void AfterMove(void* oldAddress, void* newAddress) override;
 
     XgMotionHolder* GetHolder() const { return m_Holder; }
     // 1 when the payload is a node motion ("NLMO") that passed its check.

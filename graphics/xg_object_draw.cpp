@@ -12,6 +12,8 @@
 #include "graphics/xg_morph.h"
 #include "graphics/xg_object.h"
 #include "graphics/xg_state.h"
+#include "graphics/xg_texture.h"
+#include "graphics/xg_texture_system.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_model_draw.h"
@@ -66,9 +68,14 @@ uint64_t DrawingEnvFlags() {
 
 // Texture table refresh and residency, then the render state.
 void CommonStart() {
-    if (g_CurrentTable != nullptr) {
-        static bool s_Told = false;
-        TellOnce(&s_Told, "xgDrawObjectEntry: texture tables are not built yet; the object's table is not refreshed.");
+    XgTexture* table = g_CurrentTable;
+    if (table != nullptr) {
+        xgTextureListRefresh(table);
+        // An index outside the table makes nothing resident.
+        if (g_CurrentIndex >= 0 && g_CurrentIndex < table->count && table->units != nullptr &&
+            table->units[g_CurrentIndex] != nullptr) {
+            xgTextureUnitMakeResident(table->units[g_CurrentIndex], 1);
+        }
     }
     xgStateApply();
 }
@@ -390,10 +397,9 @@ int32_t xgDrawObjectEntry(XgDrawEntry* entry, XgEnv* env, int32_t pass) {
         uint32_t special = 0;
         for (int32_t i = 0; i < 6; ++i) {
             if (r->slots[i] == nullptr) continue;
+            const XgTextureNameRecord* name = xgTextureGetGLNamePtr(r->slots[i]);
+            xggldSetSpecialTexture(i, name != nullptr ? name->words[0] : 0);
             special |= 1u << (26 + i);
-            static bool s_Told = false;
-            TellOnce(&s_Told,
-                     "xgDrawObjectEntry: texture units are not built yet; special textures of objects are not bound.");
         }
         xgSetDrawFlags(~0u, 0x03FFFFFFu, 0, special);
         if (!(env != nullptr && (xgGetDrawFlags() & xgEnvGetSkipMask(env)) != 0)) {
