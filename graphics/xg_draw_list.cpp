@@ -5,6 +5,8 @@
 
 #include "graphics/xg_env.h"
 #include "graphics/xg_state.h"
+#include "graphics/xgld_mesh_state.h"
+#include "graphics/xgld_prim.h"
 #include "scene/scn_node.h"
 #include "scene/scn_scene.h"
 
@@ -212,11 +214,16 @@ void xgDrawListApplyState(XgDrawRecord* r) {
 }
 
 void xgDrawListResetStages() {
-    // The back end's 20 texture stages are reset here
-    // (xggldSetTextureStageParams, xggldSetTextureStageOverride) once mesh
-    // drawing exists, and the primitives' depth state (depth mask 1,
-    // GL_LEQUAL, alpha writes 1) once the primitives exist.
-    (void)kTextureStages;
+    for (int32_t i = 0; i < kTextureStages; ++i) {
+        xggldSetTextureStageParams(i, 0, 0.0f, 0.0f);
+        xggldSetTextureStageOverride(i, 0, 0.0f);
+    }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_DEPTH_TEST);
+    xggldPrimSetDepthMask(1);
+    xggldPrimSetDepthFunc(GL_LEQUAL);
+    xggldPrimSetAlphaWrite(1);
+    xggldPrim3DSetDepthMask(1);
+    xggldPrim3DSetDepthFunc(GL_LEQUAL);
+    xggldPrim3DSetAlphaWrite(1);
 }
