@@ -14,7 +14,9 @@
 #include "framework/ko_print.h"
 #include "framework/ko_thread.h"
 #include "framework/ko_timer.h"
+#include "media/ar_system.h"
 #include "media/ko_adx_system.h"
+#include "media/snd_manager.h"
 #include "game/app_frame_timer.h"
 #include "game/app_input.h"
 #include "game/app_launch.h"
@@ -23,6 +25,7 @@
 #include "game/lamp.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
+#include "graphics/xg_texture_system.h"
 #include "graphics/xgld_view.h"
 
 // X11 headers last: their macros (None, Bool) clash with names above.
@@ -41,6 +44,8 @@ void* g_ThreadManagerArea = nullptr;
 // The ADX layer opens the files its assigns resolve, relative to the run
 // folder; at most 16 open at once.
 const KoAdxConfig kGameAdxConfig = {nullptr, nullptr, 0, 0, 16, 0, 0, 0};
+// No sound ports; 16 ADX streams (music on 0, voices on 1).
+const ArServerConfig kGameSoundServer = {0, 16};
 
 struct GameAssign {
     const char* name;
@@ -59,7 +64,9 @@ void AppCreateModules() {
     // Effect registry, render layers, cameras, lights, shadows, fog, shader
     // constants, effect cache, shader variants, post effects, play scene,
     // play statistics, game level, event overlay, screen frame, slot
-    // registry, frame latch, banks, job queue, sound manager and shaders.
+    // registry, frame latch, banks and job queue.
+    SndCreate();
+    // Shaders.
     AppCreateFrameTimer();
     // Fades and collision worlds.
     CNetLinkData::Create();
@@ -74,7 +81,8 @@ void AppUpdateModules() {
     AppUpdateInput();
     // Feeds the software I/O node from the window (PC input).
     PcInputFeederUpdate();
-    // Sound and fades.
+    SndUpdate();
+    // Fades.
     CNetLinkData::TakeInputs();
     NetUpdate();
     CNetLinkData::SendInputs();
@@ -91,7 +99,9 @@ void AppDestroyModules() {
     // Effect cache and bank releases, job queue flush.
     CPrivateNetworkMgr::Destroy();
     CNetLinkData::Destroy();
-    // Fades, shaders, sound, banks, frame latch, cameras, lights, shadows, fog, shader
+    // Fades, shaders.
+    SndDestroy();
+    // Banks, frame latch, cameras, lights, shadows, fog, shader
     // constants, post effects, play scene, overlays, render layers, slot
     // registry, collision worlds, effect registry and shader variants.
     AppDestroyFrameTimer();
@@ -100,7 +110,7 @@ void AppDestroyModules() {
     CSwapReclaimer::Destroy();
 }
 
-void AppInitSound(Window) {
+void AppInitSound(Window window) {
     // Framework allocations use the low region's allocator from here on.
     KoHeapSetCurrent(nullptr);
     g_ThreadManagerArea = KoHeapAlloc(kThreadManagerAreaSize, 0);
@@ -110,14 +120,16 @@ void AppInitSound(Window) {
         config.size = kThreadManagerAreaSize;
         KoThreadManagerCreate(&config);
     }
-    // The sound layer starts here (ArSystemInit) once it exists.
+    const ArSystemConfig soundConfig = {static_cast<int32_t>(window), 0};
+    ArSystemInit(&soundConfig);
     KoAdxSystemInit(&kGameAdxConfig, 1);
-    // The sound server starts here (ArServerInit) once it exists.
+    ArServerInit(&kGameSoundServer);
 }
 
 void AppFinishSound() {
-    // The sound server and sound layer stop here once they exist.
+    ArServerFinish();
     KoAdxSystemFinish();
+    ArSystemFinish();
     KoThreadManagerDestroy();
     if (g_ThreadManagerArea) {
         KoHeapFree(g_ThreadManagerArea, 0);
@@ -165,11 +177,12 @@ void AppInitDeviceObjects(Window window) {
     KoPrintDebug("InitDeviceObjects\n");
 }
 
-// One round of background service. Texture uploads, the frame latch and
-// the sound layer join as they come.
+// One round of background service. The frame latch joins as it comes.
 void AppServiceStep() {
+    xgTextureSystemUpdate();
     KoFileServerUpdate();
     KoAdxExecServer();
+    ArUpdate();
 }
 
 // End-of-frame work: one resource-bank job and the shader service join as

@@ -10,6 +10,7 @@
 #include "game/system_scenes.h"
 #include "graphics/xg_debug_print.h"
 #include "graphics/xg_system.h"
+#include "media/snd_manager.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void CRootScene::SetupRender() {
 }
 
 void CRootScene::ResetBetweenScenes() {
-    // All sounds stop here (SndStopAll) once the sound manager exists.
+    SndStopAll();
     xgDebugPrintSetSize(8);
     xgDebugPrintSetColor(0xFFFFFFFF);
 }

@@ -5,6 +5,7 @@
 
 #include "graphics/xg_env.h"
 #include "graphics/xg_state.h"
+#include "graphics/xg_texture.h"
 #include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_prim.h"
 #include "scene/scn_node.h"
@@ -206,17 +207,23 @@ void xgDrawListApplyState(XgDrawRecord* r) {
     if (env != nullptr) env->lastAttr = nullptr;
     if ((g_PassState & 1u) == 0) {
         scnSpriteInvalidate();
-        // The env's texture projectors (up to the scene's projector count) are
-        // applied here (xgTextureProjectorApply) once textures exist.
+        if (env != nullptr && env->scene != nullptr) {
+            const int32_t count = env->scene->m_ProjectorCount < 4 ? env->scene->m_ProjectorCount : 4;
+            for (int32_t k = 0; k < count; ++k) {
+                if (env->projectors[k] != nullptr) xgTextureProjectorApply(env->projectors[k], uint32_t(k));
+            }
+        }
         g_PassState |= 1u;
     }
     xgDrawListResetStages();
 }
 
 void xgDrawListResetStages() {
+    // The mesh draw's per-stage overrides go back to none, and the
+    // primitives' depth state to its defaults.
     for (int32_t i = 0; i < kTextureStages; ++i) {
-        xggldSetTextureStageParams(i, 0, 0.0f, 0.0f);
-        xggldSetTextureStageOverride(i, 0, 0.0f);
+        xggldSetTextureStageParams(i, 0, 0, 0);
+        xggldSetTextureStageOverride(i, 0, 0);
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_DEPTH_TEST);

@@ -10,6 +10,7 @@
 #include "graphics/xg_light.h"
 #include "graphics/xg_matrix_stack.h"
 #include "graphics/xg_system.h"
+#include "graphics/xg_texture.h"
 #include "graphics/xg_vector.h"
 #include "graphics/xgld_math.h"
 #include "scene/scn_scene.h"
@@ -110,8 +111,12 @@ XgEnv::XgEnv(int32_t entryCapacity) {
     if (g_EnvList != nullptr) g_EnvList->previous = this;
     g_EnvList = this;
     // Without a library heap the env has no scene; nothing that draws needs
-    // one. The four texture projectors are made here once textures exist.
+    // one.
     scene = new ScnScene(-1, kSceneLightSlots);
+    for (XgTextureProjector*& projector : projectors) {
+        projector = new (std::nothrow) XgTextureProjector;
+        if (projector != nullptr) xgTextureProjectorInit(projector);
+    }
     xgEnvAllocBuffers(this, entryCapacity);
 }
 
@@ -125,6 +130,10 @@ XgEnv::~XgEnv() {
     previous = next = nullptr;
     delete scene;
     scene = nullptr;
+    for (XgTextureProjector*& projector : projectors) {
+        delete projector;
+        projector = nullptr;
+    }
 }
 
 int32_t xgEnvAllocBuffers(XgEnv* env, int32_t entryCapacity) {
@@ -474,3 +483,25 @@ void xgEnvSetTextureUnitWord(XgEnv* env, XgTextureUnit* unit) { env->textureUnit
 void xgEnvSetSlotUnit(XgEnv* env, int32_t slot, XgTextureUnit* unit) {
     if (slot >= 0 && slot < XG_ENV_TEXTURE_SLOTS) env->textureSlots[slot] = unit;
 }
+
+void xgEnvSetTextureFromHandle(XgEnv* env, XgTexture* texture, int32_t i) {
+    env->textureHandle = texture;
+    env->textureUnit =
+        texture != nullptr && texture->units != nullptr && i >= 0 && i < texture->count ? texture->units[i] : nullptr;
+}
+
+void xgEnvSetTextureSurfaceUnit(XgEnv* env, XgTextureSurface* surface) {
+    env->textureUnit = surface != nullptr ? surface->unit : nullptr;
+}
+
+void xgEnvSetSlotSurface(XgEnv* env, int32_t slot, XgTextureSurface* surface) {
+    xgEnvSetSlotUnit(env, slot, surface != nullptr ? surface->unit : nullptr);
+}
+
+void xgEnvSetSlotFromTexture(XgEnv* env, int32_t slot, XgTexture* texture, int32_t j) {
+    XgTextureUnit* unit = nullptr;
+    if (texture != nullptr && texture->units != nullptr && j >= 0 && j < texture->count) unit = texture->units[j];
+    xgEnvSetSlotUnit(env, slot, unit);
+}
+
+int32_t xgEnvRefreshTextureList(XgEnv*, XgTexture* texture) { return xgTextureListRefresh(texture); }

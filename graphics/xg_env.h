@@ -28,7 +28,9 @@ class XgScreen;
 class XgTexture;
 class XgTextureSurface;
 class XgTextureUnit;
-class XgTextureProjector;
+struct XgTextureProjector;
+class HyFBOFrameBuffer;
+class XgPbufferContext;
 class XgMatrixArray;
 class ScnScene;
 class XgEnv;
@@ -307,11 +309,19 @@ void xgEnvSetDrawFlagMask(XgEnv* env, uint32_t value);
 uint64_t xgEnvGetDrawFlagMask(const XgEnv* env);
 
 // --- Texture words and slots ----------------------------------------------------
-// (The setters from texture handles and surfaces come with the textures.)
+// The env keeps unit pointers only (no reference): the handles that own the
+// units must outlive their use here. An index outside a texture gives null.
 
 void xgEnvSetTextureHandle(XgEnv* env, XgTexture* texture);
 void xgEnvSetTextureUnitWord(XgEnv* env, XgTextureUnit* unit);
 void xgEnvSetSlotUnit(XgEnv* env, int32_t slot, XgTextureUnit* unit);
+// The handle and its unit i.
+void xgEnvSetTextureFromHandle(XgEnv* env, XgTexture* texture, int32_t i);
+void xgEnvSetTextureSurfaceUnit(XgEnv* env, XgTextureSurface* surface);
+void xgEnvSetSlotSurface(XgEnv* env, int32_t slot, XgTextureSurface* surface);
+void xgEnvSetSlotFromTexture(XgEnv* env, int32_t slot, XgTexture* texture, int32_t j);
+// xgTextureListRefresh of the texture (the env is not used).
+int32_t xgEnvRefreshTextureList(XgEnv* env, XgTexture* texture);
 
 // --- Render-state application (the draw list) ------------------------------------
 
@@ -323,8 +333,29 @@ void xgEnvResetCaches(XgEnv* env);
 
 // --- Rendering --------------------------------------------------------------------
 
+// Every render first returns GL to the library's main context (except the
+// surface render) and drops the env's pbuffer target (except the pbuffer
+// render); an env without entries is drawn once, then skipped.
+
 // Renders to the current drawable without clearing colour. 1.
 int32_t xgEnvRender(XgEnv* env, int32_t clearDepth);
+// Renders into the framebuffer's surfaces (2D target); a non-zero clear
+// colour clears colour with the stored clear colour, 0 keeps the old
+// content. A copy surface with a texture receives a copy of the result.
+// 0 (error 94) when the framebuffer cannot be bound.
+int32_t xgEnvRenderToFramebuffer(XgEnv* env, HyFBOFrameBuffer* framebuffer, int32_t clearDepth, int32_t clearColor,
+                                 XgTextureSurface* copySurface, XgTextureSurface* second);
+// With a pbuffer context: draws in it (it stays current until the next
+// xgMakeCurrent) and copies into the surface and the second surface.
+// Without: draws into the current drawable and copies into the surface.
+int32_t xgEnvRenderToSurface(XgEnv* env, XgTextureSurface* surface, XgTextureSurface* second, int32_t unused1,
+                             int32_t unused2, int32_t clearDepth, XgPbufferContext* context);
+// Renders into the env's own pbuffer (copy mode 0; the second surface
+// becomes a shadow-map depth texture) or the current drawable (copy mode
+// non-zero, or no matching FB config), then copies into the surface(s).
+// 0 (error 94) when the surface has no texture.
+int32_t xgEnvRenderToPbuffer(XgEnv* env, XgTextureSurface* surface, XgTextureSurface* second, int32_t unused1,
+                             int32_t unused2, int32_t clearDepth, int32_t copyMode);
 // Camera, projection, screen, clears, the draw list filled, sorted and drawn
 // in two passes. Colour mode 1 clears colour with the stored clear colour.
 // Returns 1.
@@ -334,5 +365,7 @@ int32_t xgEnvDraw(XgEnv* env, int32_t clearDepth, int32_t colorMode);
 void xgDrawEntryCalcViewMatrix(XgDrawEntry* entry, const float* view);
 // The sort depth of an entry (larger is farther).
 float xgDrawEntryViewDepth(const XgDrawEntry* entry);
-// Drops a pbuffer target (render targets come with the texture system).
+// Sets the pbuffer target: a new copy-mode-0 target makes the env's pbuffer
+// and context (and sets up the surfaces' textures); leaving such a target
+// destroys them. Null drops the target. Returns 1.
 int32_t xgEnvSetPbufferTarget(XgEnv* env, XgTextureSurface* surface, XgTextureSurface* second, int32_t copyMode);

@@ -5,11 +5,15 @@
 #include "graphics/xg_camera.h"
 #include "graphics/xg_draw_list.h"
 #include "graphics/xg_env.h"
+#include "graphics/xg_error.h"
 #include "graphics/xg_flags.h"
+#include "graphics/xg_framebuffer.h"
 #include "graphics/xg_light.h"
 #include "graphics/xg_screen.h"
 #include "graphics/xg_state.h"
 #include "graphics/xg_system.h"
+#include "graphics/xg_texture.h"
+#include "graphics/xg_texture_system.h"
 #include "graphics/xg_vector.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_mesh_state.h"
@@ -129,9 +133,17 @@ void xgEnvApplyAttr(XgEnv* env, const XgAttr* a) {
     if (flags & XG_ATTR_DRAW_FLAG_400) collectA |= 0x400;
     if (flags & XG_ATTR_DRAW_FLAG_20) collectA |= 0x20;
     if (flags & (0xFu * XG_ATTR_PROJECTOR0)) {
-        // Projectors 0 to 3 (flag bits 17 to 20, at most two) are applied here
-        // (xgTextureProjectorApply), each adding 0x20000000, once textures
-        // exist.
+        // Projectors 0 to 3 go to the next free projected-texture slot; each
+        // applied one adds 0x20000000, and none is tried once bit 30 is set.
+        XgEnv* drawing = xgDrawingEnv != nullptr ? xgDrawingEnv : env;
+        for (uint32_t k = 0; k < 4; ++k) {
+            if ((flags & (XG_ATTR_PROJECTOR0 << k)) == 0) continue;
+            if (collectA & 0x40000000u) break;
+            const uint32_t slot = uint32_t(collectA >> 29) & 3u;
+            if (drawing->projectors[k] != nullptr && xgTextureProjectorApply(drawing->projectors[k], slot)) {
+                collectA += 0x20000000u;
+            }
+        }
     }
     if (flags & XG_ATTR_SAMPLER_BITS) {
         collectA |= 0x800004C0u;
@@ -220,20 +232,117 @@ float xgDrawEntryViewDepth(const XgDrawEntry* entry) {
 
 // --- Render functions -----------------------------------------------------------------
 
+namespace {
+
+const int kPbufferConfigAttributes[] = {GLX_DOUBLEBUFFER,
+                                        False,
+                                        GLX_DEPTH_SIZE,
+                                        24,
+                                        GLX_RENDER_TYPE,
+                                        GLX_RGBA_BIT,
+                                        GLX_DRAWABLE_TYPE,
+                                        GLX_WINDOW_BIT | GLX_PBUFFER_BIT,
+                                        None};
+int g_EnvPbufferAttributes[] = {GLX_PBUFFER_WIDTH, 0, GLX_PBUFFER_HEIGHT, 0, GLX_LARGEST_PBUFFER, False, None};
+
+// A surface's GL texture (0: none) and size.
+uint32_t SurfaceName(XgTextureSurface* s) { return xgTextureGetGLName(s); }
+int32_t SurfaceWidth(XgTextureSurface* s) { return xgTextureUnitGetWidth(s->unit); }
+int32_t SurfaceHeight(XgTextureSurface* s) { return xgTextureUnitGetHeight(s->unit); }
+
+// Copies the read buffer's lower-left corner into the surface's texture.
+void CopyInto(XgTextureSurface* s) {
+    glBindTexture(GL_TEXTURE_2D, SurfaceName(s));
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, SurfaceWidth(s), SurfaceHeight(s));
+}
+
+void CopyIntoNew(XgTextureSurface* s) {
+    glBindTexture(GL_TEXTURE_2D, SurfaceName(s));
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, SurfaceWidth(s), SurfaceHeight(s), 0);
+}
+
+void DestroyEnvPbuffer(XgEnv* env) {
+    Display* display = xgGetXDisplay();
+    if (env->pbuffer != 0 && display != nullptr) glXDestroyPbuffer(display, env->pbuffer);
+    if (env->pbufferContext != nullptr && display != nullptr) {
+        glXDestroyContext(display, static_cast<GLXContext>(env->pbufferContext));
+    }
+    env->pbuffer = 0;
+    env->pbufferContext = nullptr;
+}
+
+void CreateEnvPbuffer(XgEnv* env, XgTextureSurface* surface, XgTextureSurface* second) {
+    if (env->screen != nullptr) {
+        g_EnvPbufferAttributes[1] = int(xgScreenGetWidth(env->screen));
+        g_EnvPbufferAttributes[3] = int(xgScreenGetHeight(env->screen));
+    } else {
+        g_EnvPbufferAttributes[1] = SurfaceWidth(surface);
+        g_EnvPbufferAttributes[3] = SurfaceHeight(surface);
+    }
+    Display* display = xgGetXDisplay();
+    GLXFBConfig* configs = nullptr;
+    int found = 0;
+    if (display != nullptr) {
+        configs = glXChooseFBConfig(display, DefaultScreen(display), kPbufferConfigAttributes, &found);
+    }
+    // Without a matching configuration there is no pbuffer: the render then
+    // draws into the current drawable.
+    if (configs != nullptr && found > 0) env->pbuffer = glXCreatePbuffer(display, configs[0], g_EnvPbufferAttributes);
+    if (second != nullptr && SurfaceName(second) != 0) {
+        static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        glBindTexture(GL_TEXTURE_2D, SurfaceName(second));
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, SurfaceWidth(second), SurfaceHeight(second), 0,
+                     GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, kWhite);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
+    }
+    if (configs != nullptr && found > 0) {
+        XVisualInfo* visual = glXGetVisualFromFBConfig(display, configs[0]);
+        if (visual != nullptr) {
+            env->pbufferContext = glXCreateContext(display, visual, xgGetGLXContext(), True);
+            XFree(visual);
+        }
+    }
+    if (configs != nullptr) XFree(configs);
+    if (SurfaceName(surface) != 0) {
+        glBindTexture(GL_TEXTURE_2D, SurfaceName(surface));
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, SurfaceWidth(surface), SurfaceHeight(surface), 0, GL_LUMINANCE,
+                     GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    }
+}
+
+}  // namespace
+
 int32_t xgEnvSetPbufferTarget(XgEnv* env, XgTextureSurface* surface, XgTextureSurface* second, int32_t copyMode) {
     if (surface == env->targetSurface && (surface == nullptr || copyMode == env->targetFlag)) return 1;
-    // Pbuffer targets are made and dropped here once texture surfaces exist.
+    if (env->targetSurface != nullptr && env->targetFlag == 0) DestroyEnvPbuffer(env);
     env->targetSurface = surface;
     env->targetSecond = second;
     env->targetFlag = surface != nullptr ? copyMode : 0;
+    if (surface != nullptr && copyMode == 0 && surface->unit != nullptr && surface->unit->glTexture != nullptr) {
+        CreateEnvPbuffer(env, surface, second);
+    }
     return 1;
 }
 
 namespace {
 
-// Steps common to every render: the empty-env rule, then the drawing env.
-// Returns false when the render ends at once.
-bool BeginRender(XgEnv* env) {
+enum RenderKind { kRenderMain, kRenderSurface, kRenderPbuffer };
+
+// Steps common to every render: the empty-env rule, the drawing env, the
+// main context (not for the surface render), the pbuffer target dropped
+// (not for the pbuffer render). Returns false when the render ends at once.
+bool BeginRender(XgEnv* env, RenderKind kind = kRenderMain) {
     if (env->entryCount != 0) {
         env->drawnWhileEmpty = 0;
     } else if (env->drawnWhileEmpty) {
@@ -242,13 +351,67 @@ bool BeginRender(XgEnv* env) {
         env->drawnWhileEmpty = 1;
     }
     xgDrawingEnv = env;
-    // The library's main context is made current here (xgMakeCurrent) once
-    // pbuffer contexts exist.
-    xgEnvSetPbufferTarget(env, nullptr, nullptr, 0);
+    if (kind != kRenderSurface) xgMakeCurrent();
+    if (kind != kRenderPbuffer) xgEnvSetPbufferTarget(env, nullptr, nullptr, 0);
     return true;
 }
 
 }  // namespace
+
+int32_t xgEnvRenderToFramebuffer(XgEnv* env, HyFBOFrameBuffer* framebuffer, int32_t clearDepth, int32_t clearColor,
+                                 XgTextureSurface* copySurface, XgTextureSurface*) {
+    if (!BeginRender(env)) return 1;
+    if (framebuffer == nullptr || !framebuffer->Bind(6)) {
+        xgReportError(3, 94);
+        xgDrawingEnv = nullptr;
+        return 0;
+    }
+    const int32_t result = xgEnvDraw(env, clearDepth, clearColor != 0 ? 1 : 2);
+    if (copySurface != nullptr && SurfaceName(copySurface) != 0) CopyInto(copySurface);
+    framebuffer->Unbind();
+    xgDrawingEnv = nullptr;
+    return result;
+}
+
+int32_t xgEnvRenderToSurface(XgEnv* env, XgTextureSurface* surface, XgTextureSurface* second, int32_t, int32_t,
+                             int32_t clearDepth, XgPbufferContext* context) {
+    if (!BeginRender(env, kRenderSurface)) return 1;
+    if (context != nullptr) XgPbufferContext::MakeCurrent(context);
+    const int32_t result = xgEnvDraw(env, clearDepth, 1);
+    if (context != nullptr) {
+        if (surface != nullptr && SurfaceName(surface) != 0) CopyInto(surface);
+        if (second != nullptr && SurfaceName(second) != 0) CopyInto(second);
+    } else if (surface != nullptr && SurfaceName(surface) != 0) {
+        CopyIntoNew(surface);
+    }
+    xgDrawingEnv = nullptr;
+    return result;
+}
+
+int32_t xgEnvRenderToPbuffer(XgEnv* env, XgTextureSurface* surface, XgTextureSurface* second, int32_t, int32_t,
+                             int32_t clearDepth, int32_t copyMode) {
+    if (!BeginRender(env, kRenderPbuffer)) return 1;
+    xgEnvSetPbufferTarget(env, surface, second, copyMode);
+    if (surface == nullptr || SurfaceName(surface) == 0) {
+        xgReportError(3, 94);
+        xgDrawingEnv = nullptr;
+        return 0;
+    }
+    Display* display = xgGetXDisplay();
+    const bool own = copyMode == 0 && env->pbuffer != 0 && env->pbufferContext != nullptr && display != nullptr;
+    if (own) glXMakeCurrent(display, env->pbuffer, static_cast<GLXContext>(env->pbufferContext));
+    const int32_t result = xgEnvDraw(env, clearDepth, 1);
+    glFlush();
+    if (copyMode != 0) {
+        CopyIntoNew(surface);
+    } else {
+        CopyInto(surface);
+        if (second != nullptr && SurfaceName(second) != 0) CopyInto(second);
+        if (display != nullptr) glXMakeCurrent(display, xgGetXDrawable(), xgGetGLXContext());
+    }
+    xgDrawingEnv = nullptr;
+    return result;
+}
 
 int32_t xgEnvRender(XgEnv* env, int32_t clearDepth) {
     if (!BeginRender(env)) return 1;

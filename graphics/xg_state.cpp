@@ -6,6 +6,7 @@
 #include "graphics/xg_flags.h"
 #include "graphics/xgld_light.h"
 #include "graphics/xgld_math.h"
+#include "graphics/xgld_mesh_state.h"
 
 #include "graphics/xg_gl.h"
 
@@ -19,16 +20,6 @@ void Dirty() { g_Mask &= ~XG_STATE_RECORD_CLEAN; }
 void LightsDirty() { g_Mask &= ~XG_STATE_LIGHTS_CLEAN; }
 
 bool ValidEntry(int32_t i) { return i >= 0 && i < XG_LIGHT_TABLE_ENTRIES; }
-
-// Texture-stage overrides and the mesh hook belong to the mesh draw state;
-// until it exists a request for them is reported once.
-void ReportMeshStateMissing() {
-    static bool reported = false;
-    if (!reported) {
-        reported = true;
-        KoPrintWarning("render state: texture-stage overrides and the mesh hook are not built yet\n");
-    }
-}
 
 bool AnyUvOffset() {
     for (float value : g_State.uvOffsets) {
@@ -46,7 +37,10 @@ void ApplyRecord() {
     xggldFogSetDensity(g_State.fogDensity);
 
     if (AnyUvOffset()) {
-        ReportMeshStateMissing();
+        // Every role adds its pair.
+        for (int32_t role = 0; role < 20; ++role) {
+            xggldSetTextureStageParams(role, 2, g_State.uvOffsets[2 * role], g_State.uvOffsets[2 * role + 1]);
+        }
         xgSetDrawFlags(~0u, ~0u, XG_DRAW_A_UV_OFFSET, 0);
     } else {
         xgSetDrawFlags(~XG_DRAW_A_UV_OFFSET, ~0u, 0, 0);
@@ -55,10 +49,10 @@ void ApplyRecord() {
     glStencilFunc(GLenum(xgStateStencilFuncGL(g_State.stencilFunc)), g_State.stencilRef, GLuint(g_State.stencilMask));
     glStencilOp(GL_KEEP, GL_KEEP, GLenum(xgStateStencilOpGL(g_State.stencilOp)));
 
-    if (g_State.drawMeshHook != nullptr) ReportMeshStateMissing();
+    xggldSetDrawMeshHook(g_State.drawMeshHook);
 
     if (g_State.lodBias != 0.0f) {
-        ReportMeshStateMissing();
+        for (int32_t role = 0; role < 20; ++role) xggldSetTextureStageOverride(role, 2, g_State.lodBias);
         xgSetDrawFlags(~0u, ~0u, XG_DRAW_A_LOD_BIAS, 0);
     } else {
         xgSetDrawFlags(~XG_DRAW_A_LOD_BIAS, ~0u, 0, 0);

@@ -10,9 +10,11 @@
 #include "graphics/xg_debug_print.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_error.h"
+#include "graphics/xg_framebuffer.h"
 #include "graphics/xg_handle.h"
 #include "graphics/xg_prim.h"
 #include "graphics/xg_state.h"
+#include "graphics/xg_texture_system.h"
 
 namespace {
 
@@ -163,6 +165,25 @@ void StartDebugPrint() {
     g_Work.debugPrintUp = 1;
 }
 
+bool StartTextureSystem() {
+    xgTextureSystemReset();
+    KoHeap* heap = MakeAreaHeap(XG_AREA_C);
+    if (heap == nullptr || !xgTextureSystemInit(heap)) {
+        delete heap;
+        xgReportError(4, 3);
+        return false;
+    }
+    g_Work.textureHeap = heap;
+    g_Work.textureSystemUp = 1;
+    return true;
+}
+
+void StopTextureSystem() {
+    xgTextureSystemTerm();
+    delete g_Work.textureHeap;
+    g_Work.textureHeap = nullptr;
+}
+
 // The light system: every light number of the core light table off.
 bool StartLightSystem() {
     for (int32_t i = 1; i <= 10; ++i) xgLightTableEnable(i, 0);
@@ -232,7 +253,7 @@ int xgInitSystem(Display* display, GLXDrawable drawable, GLXContext context, con
     g_Work.scratchUsed = 0;
     g_Work.scratchUp = 1;
     g_Work.scratchOpen = 0;
-    // The texture system starts here on area C (error 3 at level 4 when it fails) once it exists.
+    if (!StartTextureSystem()) ok = false;
     if (!StartObjectManager()) ok = false;
     if (!xgEnvSystemInit()) {
         xgReportError(4, 5);
@@ -266,8 +287,10 @@ int xgTermSystem() {
         StopObjectManager();
         g_Work.objectManagerUp = 0;
     }
-    // The texture system and its heap on area C are deleted here once it exists.
-    g_Work.textureSystemUp = 0;
+    if (g_Work.textureSystemUp) {
+        StopTextureSystem();
+        g_Work.textureSystemUp = 0;
+    }
     g_Work.scratchUp = 0;
     g_Work.scratchOpen = 0;
     g_Work.frameAreaUp = 0;
@@ -294,7 +317,7 @@ int xgBeginFrame() {
 }
 
 int xgEndFrame() {
-    // The library's GL context is made current here (xgMakeCurrent) once the pbuffer contexts exist.
+    xgMakeCurrent();
     xgDebugPrintEndFrame();
     xgEnvResetAll();
     g_Work.frameUsed = 0;

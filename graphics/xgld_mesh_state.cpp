@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
-#include "graphics/xg_system.h"
+#include "graphics/xgld_light.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_view.h"
 
@@ -97,10 +97,7 @@ void ApplyStateFlags(uint32_t w, uint32_t flagsA, uint32_t flagsB) {
     } else {
         glEnable(GL_LIGHTING);
     }
-    if (xgGetDisplayInfo() != nullptr && xgGetDisplayInfo()->fogFlag != 0 && !(w & XGGLD_MS_NO_FOG)) {
-        static bool told = false;
-        TellOnce(&told, "xggldDrawMesh: fog is not built yet; meshes draw without fog.");
-    }
+    xggldFogApply(xggldFogIsEnabled() != 0 && !(w & XGGLD_MS_NO_FOG) ? 1 : 0);
     glDepthMask(((w & XGGLD_MS_NO_DEPTH_WRITE) || (flagsB & XGGLD_B_NO_DEPTH_WRITE)) ? GL_FALSE : GL_TRUE);
     if (flagsA & XGGLD_A_NO_COLOR_WRITES) {
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);

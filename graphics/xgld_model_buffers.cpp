@@ -57,19 +57,21 @@ size_t EffectiveStride(const XggldVertexAttrib& d) {
     return size * d.components;
 }
 
-size_t ArrayBytes(const XggldVertexList* list, const XggldVertexAttrib& d) {
-    return EffectiveStride(d) * list->vertexCount;
-}
-
 // Bytes an attribute array really spans: the last vertex ends at its
 // element, not at a whole stride (interleaved data ends there).
 size_t ArrayExtent(const XggldVertexList* list, const XggldVertexAttrib& d) {
     if (list->vertexCount == 0) return 0;
     XggldVertexAttrib packed = d;
     packed.stride = 0;
-    const size_t element = EffectiveStride(packed);
-    const size_t stride = EffectiveStride(d);
-    return stride * (list->vertexCount - 1) + (element < stride ? element : stride);
+    return EffectiveStride(d) * (list->vertexCount - 1) + EffectiveStride(packed);
+}
+
+// Bytes an array takes in a copy: whole strides, or its extent when
+// elements overlap the next stride.
+size_t ArrayBytes(const XggldVertexList* list, const XggldVertexAttrib& d) {
+    const size_t strides = EffectiveStride(d) * list->vertexCount;
+    const size_t extent = ArrayExtent(list, d);
+    return strides > extent ? strides : extent;
 }
 
 // Copies an attribute array into a block of ArrayBytes, zero-filling what
@@ -571,7 +573,7 @@ std::vector<XggldVertexAttrib> DeformedAttribs(const XggldVertexList* list, uint
         XggldVertexAttrib a = d;
         if (Recomputed(d.kind)) a = {d.kind, 3, GL_FLOAT, 12, {0}};
         a.data.word = offset;
-        offset += static_cast<uint32_t>(EffectiveStride(a) * list->vertexCount);
+        offset += static_cast<uint32_t>(ArrayBytes(list, a));
         out.push_back(a);
     }
     if (list->format & XGGLD_VF_DEFAULT_FRAME) {
@@ -605,7 +607,7 @@ void FillDeformedData(uint8_t* to, const XggldListEntry& entry, const XggldVerte
     }
     for (const XggldVertexAttrib& a : attribs) {
         uint8_t* out = to + a.data.word;
-        const size_t bytes = EffectiveStride(a) * list->vertexCount;
+        const size_t bytes = ArrayBytes(list, a);
         const XggldVertexAttrib* source = SourceAttrib(list, a.kind);
         if (Recomputed(a.kind) || source == nullptr) {
             std::memset(out, 0, bytes);

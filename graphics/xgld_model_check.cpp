@@ -85,7 +85,9 @@ int32_t CheckBlocks(Checker& c, const XggldFilterRecord* filter, const XggldLodR
     CHECK_OPTIONAL(c, filter, sizeof(XggldFilterRecord), "a filter record");
     CHECK_OPTIONAL(c, lod, sizeof(XggldLodRecord), "a LOD record");
     CHECK_OPTIONAL(c, border, 16, "a border colour");
-    CHECK_OPTIONAL(c, object, sizeof(XggldTextureObject), "a texture object");
+    // Texture objects are runtime records, bound by the texture code; loaded
+    // data names none (a copy could not follow one).
+    CHECK_LAYOUT(c, object == nullptr, "a stage names a texture object");
     return XGGLD_CHECK_OK;
 }
 
@@ -96,7 +98,8 @@ int32_t CheckMaterials(Checker& c, const XggldModel* model) {
     for (uint32_t i = 0; i < model->materialCount; ++i) {
         const uint32_t flags = table[i].flags;
         const void* record = table[i].record.Get();
-        // Every material's word 5 is read by the statistics.
+        // Only the two known kinds are drawn and copied.
+        CHECK_LAYOUT(c, (flags & (XGGLD_MAT_FIXED | XGGLD_MAT_SHADER)) != 0, "a material of unknown kind");
         CHECK_BLOCK(c, record, 24, "a material record");
         if (flags & XGGLD_MAT_FIXED) {
             const XggldFixedMaterial* m = static_cast<const XggldFixedMaterial*>(record);
@@ -194,7 +197,27 @@ int32_t CheckIndexLists(Checker& c, const XggldModel* model) {
     CHECK_BLOCK(c, table, 8ull * model->indexListCount, "the index-list table");
     for (uint32_t i = 0; i < model->indexListCount; ++i) {
         if (!(table[i].flags & XGGLD_ILIST_ARRAY)) {
-            CHECK_OPTIONAL(c, table[i].record.Get(), 4, "a stream index list");
+            // Stream forms: the record and the counts the statistics read.
+            const void* record = table[i].record.Get();
+            switch (table[i].flags) {
+                case XGGLD_ILIST_STRIPS:
+                case XGGLD_ILIST_STRIPS2: {
+                    const auto* strips = static_cast<const XggldRawStrips*>(record);
+                    CHECK_BLOCK(c, strips, sizeof *strips, "a stream index list");
+                    if (strips->count != 0)
+                        CHECK_BLOCK(c, strips->lengths.Get(), 2ull * strips->count, "strip lengths");
+                    break;
+                }
+                case XGGLD_ILIST_TRIANGLES:
+                case XGGLD_ILIST_QUADS:
+                    CHECK_BLOCK(c, record, sizeof(XggldRawPrimitives), "a stream index list");
+                    break;
+                case XGGLD_ILIST_TRIS_QUADS:
+                    CHECK_BLOCK(c, record, sizeof(XggldRawTrianglesQuads), "a stream index list");
+                    break;
+                default:
+                    CHECK_LAYOUT(c, record == nullptr, "an index list of unknown kind");
+            }
             continue;
         }
         const XggldIndexList* list = static_cast<const XggldIndexList*>(table[i].record.Get());
@@ -326,6 +349,9 @@ int32_t CheckMeshSets(Checker& c, const XggldModel* model) {
 int32_t xggldCheckModelData(const XggldModel* model, size_t size) {
     Checker c(model, size, "model data");
     CHECK_BLOCK(c, model, sizeof(XggldModel), "the header");
+    // Callers size node-matrix arrays and palettes by these counts; node and
+    // palette indices are 16-bit.
+    CHECK_INDEX(c, model->matrixCount <= 0x8000, "matrix count", model->matrixCount);
     int32_t r = CheckMaterials(c, model);
     if (r == XGGLD_CHECK_OK) r = CheckVertexLists(c, model);
     if (r == XGGLD_CHECK_OK) r = CheckIndexLists(c, model);

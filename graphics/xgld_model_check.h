@@ -23,6 +23,8 @@
 //     palettes of at most 16 entries naming matrices in range, no GL buffer
 //     names (loaded data has none);
 //   - index lists: 16-bit indices, every strip inside the index data;
+//   - materials: fixed-function or shader kind; texture stages without
+//     texture object pointers (runtime records);
 //   - motions: channels sorted by node, their keys inside the payload, their
 //     nodes inside the model (when one is given).
 // A refusal prints one message naming the fault and returns a non-zero

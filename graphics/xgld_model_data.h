@@ -156,6 +156,34 @@ static_assert(sizeof(XggldIndexList) == 32);
 // their sizes and array words.
 inline constexpr uint32_t XGGLD_RAW_VERTEX_LIST_SIZE = 64;
 
+// Stream-form index lists (kind = the entry's whole flag word), 16-bit index
+// tuples of `width` indices a vertex. Strips (0x10000, 0x20000): count
+// strips of the given lengths (in vertices); triangles (0x40000) and quads
+// (0x80000): count primitives; 0x100000: triangles, then quads.
+struct XggldRawStrips {
+    uint32_t unused;
+    uint32_t width;
+    uint32_t count;
+    KoPtr32<uint16_t> lengths;
+    KoPtr32<uint16_t> tuples;
+};
+struct XggldRawPrimitives {
+    uint32_t unused;
+    uint32_t width;
+    uint32_t count;
+    KoPtr32<uint16_t> tuples;
+};
+struct XggldRawTrianglesQuads {
+    uint32_t unused;
+    uint32_t width;
+    uint32_t triangles;
+    KoPtr32<uint16_t> triangleTuples;
+    uint32_t quads;
+    KoPtr32<uint16_t> quadTuples;
+};
+static_assert(sizeof(XggldRawStrips) == 20 && sizeof(XggldRawPrimitives) == 16);
+static_assert(sizeof(XggldRawTrianglesQuads) == 24);
+
 // Material entry flags.
 inline constexpr uint32_t XGGLD_MAT_FIXED = 0x1;
 inline constexpr uint32_t XGGLD_MAT_SHADER = 0x2;

@@ -565,9 +565,33 @@ int32_t xggldModelStatsReset(XggldModelStats* stats) {
 
 namespace {
 
-// Primitives and indices of an array-form index list. Stream forms are
-// counted by the immediate paths that read them.
+// Primitives and indices of an index list of any form.
 void CountIndexList(XggldModelStats* stats, const XggldListEntry* entry) {
+    const void* record = entry->record.Get();
+    switch (entry->flags) {
+        case XGGLD_ILIST_STRIPS:
+        case XGGLD_ILIST_STRIPS2: {
+            const auto* strips = static_cast<const XggldRawStrips*>(record);
+            stats->primitives += strips->count;
+            for (uint32_t i = 0; i < strips->count; ++i) stats->indices += strips->lengths.Get()[i];
+            return;
+        }
+        case XGGLD_ILIST_TRIANGLES:
+        case XGGLD_ILIST_QUADS: {
+            const auto* primitives = static_cast<const XggldRawPrimitives*>(record);
+            stats->primitives += primitives->count;
+            stats->indices += (entry->flags == XGGLD_ILIST_TRIANGLES ? 3 : 4) * primitives->count;
+            return;
+        }
+        case XGGLD_ILIST_TRIS_QUADS: {
+            const auto* both = static_cast<const XggldRawTrianglesQuads*>(record);
+            stats->primitives += both->triangles + both->quads;
+            stats->indices += 3 * both->triangles + 4 * both->quads;
+            return;
+        }
+        default:
+            break;
+    }
     if (!(entry->flags & XGGLD_ILIST_ARRAY)) return;
     const XggldIndexList* list = static_cast<const XggldIndexList*>(entry->record.Get());
     stats->primitives += list->stripCount;

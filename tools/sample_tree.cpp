@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "tools/dds_writer.h"
 #include "tools/xgld_sample_model.h"
 
 namespace fs = std::filesystem;
@@ -35,8 +36,9 @@ bool ToolMakeSampleTree(const std::string& parent) {
             return false;
         }
     }
-    // The box figure and its motion, as NL files.
+    // The box figure, its motion (NL files) and its checker texture.
     const fs::path models = fs::path(parent) / "fs/model";
+    if (!WriteNew(fs::path(parent) / TOOL_SAMPLE_CHECKER_PATH, ToolSampleCheckerTexture())) return false;
     if (!WriteNew(models / "box_figure.nl", XggldWriteModelFile(XggldMakeBoxFigure()))) return false;
     return WriteNew(models / "box_figure_motion.nl", XggldWriteMotionFile(XggldMakeBoxFigureMotion()));
 }

@@ -1,14 +1,17 @@
 #include "tests/fuzz/fuzz_seeds.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "framework/ko_chunk.h"
+#include "tools/dds_writer.h"
 #include "tools/koca_writer.h"
 #include "tools/link_packet_writer.h"
 #include "tools/nl_camera_light_writer.h"
 #include "tools/nl_chunk_writer.h"
+#include "tools/sound_writers.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_sample_model.h"
 #include "game/net/net_packet.h"
@@ -361,6 +364,100 @@ bool ModelDataSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+namespace {
+
+std::vector<uint8_t> SmallAdx(uint32_t frames, int32_t channels) {
+    std::vector<uint8_t> adx;
+    ToolWriteAdx(ToolMakeTone(700.0, 0.5, frames, channels, 48000), channels, 48000, &adx);
+    return adx;
+}
+
+// Archives of two, one and no files.
+bool AfsSeeds(std::vector<FuzzSeed>* seeds) {
+    const std::vector<std::vector<uint8_t>> sets[] = {
+        {SmallAdx(64, 1), SmallAdx(3000, 2)}, {std::vector<uint8_t>(10, 1)}, {}};
+    const char* names[] = {"two.afs", "one.afs", "empty.afs"};
+    for (int i = 0; i < 3; ++i) {
+        FuzzSeed seed{names[i], {}};
+        if (!ToolBuildAfs(sets[i], &seed.bytes)) return false;
+        // The directory alone is what the check reads; keep seeds small.
+        seed.bytes.resize(std::min<size_t>(seed.bytes.size(), 4096));
+        seeds->push_back(std::move(seed));
+    }
+    return true;
+}
+
+// Sheets of two mono cues, one stereo cue, and none.
+bool CueSheetSeeds(std::vector<FuzzSeed>* seeds) {
+    const std::vector<ToolCue> sets[] = {
+        {{10118, SmallAdx(96, 1)}, {10119, SmallAdx(33, 1)}}, {{7, SmallAdx(64, 2)}}, {}};
+    const char* names[] = {"coins.hsnd", "stereo.hsnd", "empty.hsnd"};
+    for (int i = 0; i < 3; ++i) {
+        FuzzSeed seed{names[i], {}};
+        if (!ToolBuildCueSheet(sets[i], &seed.bytes)) return false;
+        seeds->push_back(std::move(seed));
+    }
+    return true;
+}
+
+bool TimelineSeeds(std::vector<FuzzSeed>* seeds) {
+    seeds->push_back({"events.tl", ToolBuildTimeline({{0.0f, 0, 10118}, {2.0f, 1, 100001}, {3.5f, 9, 1}})});
+    seeds->push_back({"counted.tl", ToolBuildTimeline({{1.0f, 0, 30000}}, 5)});
+    seeds->push_back({"empty.tl", ToolBuildTimeline({})});
+    return true;
+}
+
+bool SePackageSeeds(std::vector<FuzzSeed>* seeds) {
+    seeds->push_back({"two.aspk", ToolBuildSePackage("two", {{0, 1, 2, {{0x21, 10, 1}, {1, 3, 2}}, {}},
+                                                             {1, 3, 4, {{2, 200, 3}}, {5, 6}}})});
+    seeds->push_back({"one.aspk", ToolBuildSePackage("one", {{3, 0, 0, {}, {7}}})});
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> SeedDds(ToolDdsFormat format, int32_t size, int32_t mips) {
+    ToolDdsDesc desc;
+    desc.format = format;
+    desc.width = desc.height = size;
+    desc.mipCount = mips;
+    return ToolWriteDds(desc, {ToolCheckerImage(size, 4, 0xFFFF0000, 0x800000FF)});
+}
+
+bool TextureContainerSeeds(std::vector<FuzzSeed>* seeds) {
+    const auto argb = SeedDds(ToolDdsFormat::ARGB8888, 8, 1);
+    const auto dxt1 = SeedDds(ToolDdsFormat::DXT1, 16, 5);
+    const auto dxt5 = SeedDds(ToolDdsFormat::DXT5, 8, 2);
+    ToolDdsDesc cube;
+    cube.format = ToolDdsFormat::RGB565;
+    cube.width = cube.height = 4;
+    cube.cube = true;
+    const auto cubeDds =
+        ToolWriteDds(cube, std::vector<std::vector<uint32_t>>(6, std::vector<uint32_t>(16, 0xFF00FF00)));
+    ToolDdsDesc volume;
+    volume.format = ToolDdsFormat::L8;
+    volume.width = volume.height = 4;
+    volume.depth = 2;
+    volume.volume = true;
+    volume.mipCount = 2;
+    const auto volumeDds =
+        ToolWriteDds(volume, std::vector<std::vector<uint32_t>>(2, std::vector<uint32_t>(16, 0xFF808080)));
+    seeds->push_back({"argb.dds", argb});
+    seeds->push_back({"dxt1_mips.dds", dxt1});
+    seeds->push_back({"cube.dds", cubeDds});
+    seeds->push_back({"volume.dds", volumeDds});
+    seeds->push_back({"gbix_pvrt.bin", ToolJoinChunks({ToolGbixChunk(5), ToolPvrtChunk(dxt5)})});
+    seeds->push_back({"ddm3.bin", ToolJoinChunks({ToolTextureHeaderChunk("DDM ", 3), ToolDsfnChunk("tex"),
+                                                  ToolDsckChunk(argb), ToolDsckChunk(dxt1), ToolPvrtChunk(cubeDds)})});
+    seeds->push_back({"pvmh2.bin", ToolJoinChunks({ToolTextureHeaderChunk("PVMH", 2), ToolGbixChunk(1),
+                                                   ToolPvrtChunk(volumeDds), ToolPvrtChunk(dxt5)})});
+    seeds->push_back({"table.httb", ToolTextureTable({0, 5, 0x01020003})});
+    for (const FuzzSeed& seed : *seeds) {
+        if (seed.bytes.empty()) return false;
+    }
+    return true;
+}
+
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
     seeds->clear();
     bool made = false;
@@ -374,6 +471,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = ModelDataSeeds(seeds);
     } else if (target == "nl_chunk_fuzz") {
         made = NlChunkSeeds(seeds);
+    } else if (target == "texture_container_fuzz") {
+        made = TextureContainerSeeds(seeds);
     } else if (target == "link_datagram_fuzz") {
         made = LinkDatagramSeeds(seeds);
     } else if (target == "link_stream_fuzz") {
@@ -382,6 +481,14 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = LinkSerialSeeds(seeds);
     } else if (target == "camera_light_fuzz") {
         made = CameraLightSeeds(seeds);
+    } else if (target == "afs_directory_fuzz") {
+        made = AfsSeeds(seeds);
+    } else if (target == "cue_sheet_fuzz") {
+        made = CueSheetSeeds(seeds);
+    } else if (target == "timeline_fuzz") {
+        made = TimelineSeeds(seeds);
+    } else if (target == "se_package_fuzz") {
+        made = SePackageSeeds(seeds);
     } else {
         std::fprintf(stderr, "make_seeds: no seeds for target %s\n", target.c_str());
         return false;

@@ -34,7 +34,7 @@ protected:
         xgSetDefaultConfig(&config, 640, 480);
         config.graphicsHeapSize = 256 * 1024;
         config.objectHeapSize = 256 * 1024;
-        config.textureHeapSize = 0;
+        config.textureHeapSize = 1024;  // the texture system needs a heap on area C
         config.frameAreaSize = 64 * 1024;
         config.areaESize = 0;
         config.debugTextCapacity = 0;

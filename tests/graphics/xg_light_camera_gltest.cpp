@@ -52,7 +52,7 @@ protected:
         xgSetDefaultConfig(&config, kSize, kSize);
         config.graphicsHeapSize = 0;
         config.objectHeapSize = 256 * 1024;
-        config.textureHeapSize = 0;
+        config.textureHeapSize = 1024;  // the texture system needs a heap on area C
         config.areaESize = 0;
         config.debugTextCapacity = 0;
         m_Block = KoHeapAlloc(xgGetSystemBlockSize(&config) + XG_BLOCK_SLACK, 0);

@@ -24,7 +24,7 @@ protected:
         xgSetDefaultConfig(&config, 640, 480);
         config.graphicsHeapSize = 0;
         config.objectHeapSize = 256 * 1024;
-        config.textureHeapSize = 0;
+        config.textureHeapSize = 1024;  // the texture system needs a heap on area C
         config.frameAreaSize = 1024;
         config.areaESize = 0;
         config.debugTextCapacity = 0;

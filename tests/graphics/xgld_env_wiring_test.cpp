@@ -9,6 +9,7 @@
 
 #include "graphics/xg_env.h"
 #include "graphics/xg_flags.h"
+#include "graphics/xg_state.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_model_check.h"
@@ -105,6 +106,19 @@ TEST_F(XggldEnvWiringTest, EnvDrawSetsTheInverseViewAsShaderParameters) {
     float identity[16];
     xggldMatIdentity(identity);
     xggldSetEnvShaderParams(identity);
+}
+
+int32_t SkipEveryMesh(XggldDrawMeshRecord*) { return 0; }
+
+TEST_F(XggldEnvWiringTest, RenderStateHandsItsHookToTheMeshDraw) {
+    xgStateSetDrawMeshHook(SkipEveryMesh);
+    xgStateApply();
+    EXPECT_EQ(xggldGetDrawMeshHook(), SkipEveryMesh);
+    XggldDrawMeshRecord r{};
+    EXPECT_EQ(xggldDrawMesh(&r), 0);
+    xgStateSetDrawMeshHook(nullptr);
+    xgStateApply();
+    EXPECT_EQ(xggldGetDrawMeshHook(), nullptr);
 }
 
 }  // namespace

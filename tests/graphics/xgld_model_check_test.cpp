@@ -80,6 +80,11 @@ TEST(XggldModelCheckTest, RefusesOutOfRangeData) {
          [](XggldModel* m) { static_cast<XggldFixedMaterial*>(m->materials.Get()[1].record.Get())->stageCount = 2; },
          XGGLD_CHECK_BOUNDS},
         {"mesh count", [](XggldModel* m) { m->meshSets.Get()[1].meshCount = 100000; }, XGGLD_CHECK_BOUNDS},
+        {"stream strip lengths", [](XggldModel* m) { m->indexLists.Get()[0].flags = XGGLD_ILIST_STRIPS; },
+         XGGLD_CHECK_BOUNDS},
+        {"index list kind", [](XggldModel* m) { m->indexLists.Get()[0].flags = 0x8; }, XGGLD_CHECK_LAYOUT},
+        {"material kind", [](XggldModel* m) { m->materials.Get()[2].flags = 0x8; }, XGGLD_CHECK_LAYOUT},
+        {"matrix count", [](XggldModel* m) { m->matrixCount = 0x8001; }, XGGLD_CHECK_INDEX},
         {"second array", [](XggldModel* m) { m->meshSets.Get()[1].extraCount = 2; }, XGGLD_CHECK_LAYOUT},
     };
     for (const ModelCase& c : cases) {
@@ -91,6 +96,16 @@ TEST(XggldModelCheckTest, RefusesOutOfRangeData) {
     // A payload cut short of its header.
     XggldLoadedFile model(XggldWriteModelFile(XggldMakeBoxFigure()));
     EXPECT_EQ(xggldCheckModelData(model.Model(), 87), XGGLD_CHECK_BOUNDS);
+}
+
+TEST(XggldModelCheckTest, RefusesTextureObjectsInLoadedStages) {
+    XggldModelWriter writer = XggldMakeBoxFigure();
+    writer.AddFixedMaterial(0, 0, -1, -1, -1, {XggldModelWriter::FixedStage{}});
+    XggldLoadedFile model(XggldWriteModelFile(writer));
+    ASSERT_EQ(xggldCheckModelData(model.Model(), model.ModelSize()), XGGLD_CHECK_OK);
+    auto* material = static_cast<XggldFixedMaterial*>(model.Model()->materials.Get()[3].record.Get());
+    material->stages.Get()[0].object.Set(reinterpret_cast<XggldTextureObject*>(model.Model()));
+    EXPECT_EQ(xggldCheckModelData(model.Model(), model.ModelSize()), XGGLD_CHECK_LAYOUT);
 }
 
 TEST(XggldModelCheckTest, RefusesBadMotions) {

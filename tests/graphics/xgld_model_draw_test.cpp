@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/ko_heap.h"
+#include "framework/ko_print.h"
+
+#include "graphics/xgld_light.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_model_check.h"
@@ -26,6 +30,8 @@ struct Drawn {
     int32_t set, mesh, material, previousMaterial;
 };
 std::vector<Drawn> g_Drawn;
+std::string g_Printed;
+void Collect(const char* text) { g_Printed += text; }
 int g_RepeatsLeft = 0;
 int32_t g_HookResult = 1;
 
@@ -173,10 +179,55 @@ TEST_F(XggldModelDrawTest, VertexBlendedSetsWithoutHardwareBlendingBindNoList) {
     XggldModelWriter writer = XggldMakeBoxFigure();
     writer.AddMeshSet(XGGLD_SET_BLENDED | 1, {XggldModelWriter::MakeMesh(0, 0, 0, 0, 0)});
     Load(writer);
+    g_Printed.clear();
+    KoDebugSetOutput(KO_DEBUG_OUTPUT_CALLBACK);
+    KoDebugSetCallback(Collect);
+    xggldDrawModel(Model(), m_Matrices.data(), nullptr, 0x201, 0, 0);
+    xggldDrawModel(Model(), m_Matrices.data(), nullptr, 0x201, 0, 0);
+    KoDebugInit();
+    // Said once, however often it is reached.
+    const std::string said = "a vertex-blended mesh set is not drawn yet";
+    const size_t first = g_Printed.find(said);
+    EXPECT_NE(first, std::string::npos) << g_Printed;
+    EXPECT_EQ(g_Printed.find(said, first + 1), std::string::npos);
+    m_Recorder.Clear();
     xggldDrawModel(Model(), m_Matrices.data(), nullptr, 0x201, 0, 0);
     EXPECT_EQ(m_Recorder.Count("glLockArraysEXT"), 0u);
     EXPECT_EQ(m_Recorder.Count("glMultiDrawElements"), 0u);
     EXPECT_EQ(m_Recorder.Count("glLoadIdentity"), 1u);
+}
+
+TEST_F(XggldModelDrawTest, InstancedAndModelViewVariants) {
+    Load(XggldMakeBoxFigure());
+    std::vector<float> second = m_Matrices;
+    const uint32_t hideHead[4] = {0, 1, 0, 0};
+    // Three instances: all nodes, none (null matrices), head hidden. State
+    // is set up once per mesh, the list locked once.
+    const float* matrices[3] = {m_Matrices.data(), nullptr, second.data()};
+    const uint32_t* states[3] = {nullptr, nullptr, hideHead};
+    xggldSetDrawMeshHook(RecordMesh);
+    xggldDrawModelInstances(Model(), matrices, states, XGGLD_MASK_ALL, 0, 0, 3);
+    EXPECT_EQ(g_Drawn.size(), 4u);
+    EXPECT_EQ(m_Recorder.Count("glMultiDrawElements"), 7u);  // 4 + 3
+    EXPECT_EQ(m_Recorder.Count("glLockArraysEXT"), 1u);
+    xggldDrawModelFiltered(Model(), matrices, states, XGGLD_MASK_ALL, 0, 0, 0);  // count 0: nothing
+    EXPECT_EQ(g_Drawn.size(), 4u);
+
+    // Under modelview matrices: one load a drawn instance, no node matrices.
+    m_Recorder.Clear();
+    g_Drawn.clear();
+    std::vector<float> modelviews(32, 0.0f);
+    xggldMatIdentity(&modelviews[0]);
+    xggldMatIdentity(&modelviews[16]);
+    xggldDrawModelInstancesAt(Model(), modelviews.data(), states + 1, 0x301, 0, 0, 2);
+    EXPECT_EQ(g_Drawn.size(), 2u);
+    EXPECT_EQ(m_Recorder.Count("glMultiDrawElements"), 3u);  // body twice, head once
+    EXPECT_EQ(m_Recorder.Count("glLoadMatrixf"), 3u);
+
+    m_Recorder.Clear();
+    xggldDrawModelAt(Model(), &modelviews[0], hideHead, XGGLD_MASK_ALL, 0, 0);
+    EXPECT_EQ(m_Recorder.Count("glLoadMatrixf"), 1u);
+    EXPECT_EQ(m_Recorder.Count("glMultiDrawElements"), 3u);
 }
 
 TEST_F(XggldModelDrawTest, StatisticsCountTheModelAndOneDraw) {
@@ -209,6 +260,44 @@ TEST_F(XggldModelDrawTest, StatisticsCountTheModelAndOneDraw) {
     EXPECT_EQ(none.models, 0u);
 }
 
+TEST_F(XggldModelDrawTest, StatisticsCountStreamFormIndexLists) {
+    Load(XggldMakeBoxFigure());
+    struct Case {
+        uint32_t kind;
+        uint32_t primitives, indices;  // for the 4 meshes
+    };
+    // Strips of 3 and 5 vertices; 7 triangles; 7 quads; 2 triangles and 3 quads.
+    for (const Case& c : {Case{XGGLD_ILIST_STRIPS, 8, 32}, Case{XGGLD_ILIST_TRIANGLES, 28, 84},
+                          Case{XGGLD_ILIST_QUADS, 28, 112}, Case{XGGLD_ILIST_TRIS_QUADS, 20, 72}}) {
+        uint8_t* block = static_cast<uint8_t*>(KoHeapAlloc(64, 0));
+        std::memset(block, 0, 64);
+        uint16_t* lengths = reinterpret_cast<uint16_t*>(block + 32);
+        lengths[0] = 3;
+        lengths[1] = 5;
+        if (c.kind == XGGLD_ILIST_STRIPS) {
+            auto* strips = reinterpret_cast<XggldRawStrips*>(block);
+            strips->count = 2;
+            strips->lengths.Set(lengths);
+        } else if (c.kind == XGGLD_ILIST_TRIS_QUADS) {
+            auto* both = reinterpret_cast<XggldRawTrianglesQuads*>(block);
+            both->triangles = 2;
+            both->quads = 3;
+        } else {
+            reinterpret_cast<XggldRawPrimitives*>(block)->count = 7;
+        }
+        XggldListEntry& entry = m_File.Model()->indexLists.Get()[0];
+        const XggldListEntry saved = entry;
+        entry.flags = c.kind;
+        entry.record.Set(block);
+        XggldModelStats all{};
+        xggldModelCountStats(&all, nullptr, Model(), 0, nullptr, 0);
+        EXPECT_EQ(all.primitives, c.primitives) << std::hex << c.kind;
+        EXPECT_EQ(all.indices, c.indices) << std::hex << c.kind;
+        entry = saved;
+        KoHeapFree(block, 0);
+    }
+}
+
 // --- Mesh draw state -------------------------------------------------------------
 
 XggldDrawMeshRecord RecordFor(const XggldModel* model, int32_t material, int32_t previous, uint32_t flagsA) {
@@ -237,6 +326,31 @@ TEST_F(XggldModelDrawTest, SameMaterialTwiceSetsNoStateTheSecondTime) {
     second.force = 1;
     xggldDrawMeshDefault(&second);
     EXPECT_GT(m_Recorder.Count("glMaterialfv"), 0u);
+}
+
+TEST_F(XggldModelDrawTest, FogFollowsTheFogSwitchAndTheMaterial) {
+    XggldModelWriter writer = XggldMakeBoxFigure();
+    writer.AddFixedMaterial(XGGLD_MS_NO_FOG, 0, writer.AddColor(XggldColorRecord{}), -1, -1);
+    Load(writer);
+    struct Case {
+        int32_t fog, material;
+        bool on;
+    };
+    for (const Case& c : {Case{1, 0, true}, Case{1, 3, false}, Case{0, 0, false}}) {
+        xggldFogEnable(c.fog);
+        m_Recorder.Clear();
+        XggldDrawMeshRecord r = RecordFor(Model(), c.material, -1, 0);
+        xggldDrawMeshDefault(&r);
+        bool enabled = false, disabled = false;
+        for (const testkit::GLCall& call : m_Recorder.Calls()) {
+            if (call.args.empty() || call.args[0] != GL_FOG) continue;
+            enabled |= call.name == "glEnable";
+            disabled |= call.name == "glDisable";
+        }
+        EXPECT_EQ(enabled, c.on) << c.fog << " " << c.material;
+        EXPECT_EQ(disabled, !c.on) << c.fog << " " << c.material;
+    }
+    xggldFogEnable(0);
 }
 
 TEST_F(XggldModelDrawTest, CullingFollowsDrawFlagsAndTheMaterial) {

@@ -12,6 +12,7 @@
 #include "graphics/xgld_model_check.h"
 #include "tests/support/xgld_model_fixture.h"
 #include "tools/xgld_model_writer.h"
+#include "tools/xgld_sample_model.h"
 
 namespace {
 
@@ -317,6 +318,27 @@ TEST(XggldNodeTest, OneJointChainPlacesTheEndAtTheSegmentLength) {
     EXPECT_NEAR(m[32 + 12], 0, 1e-4);
     EXPECT_NEAR(m[32 + 13], 2, 1e-4);
     EXPECT_NEAR(m[16 + 1], 1, 1e-4);  // the root's X axis points at the target
+}
+
+TEST(XggldNodeTest, SingleNodeQueriesMatchTheWholeComputation) {
+    Loaded loaded;
+    Load(&loaded, XggldMakeBoxFigure(30), XggldMakeBoxFigureMotion(30));
+    const XggldModel* model = loaded.model.Model();
+    float base[16];
+    xggldMatRotationY(base, 3000);
+    base[12] = 2;
+    std::vector<float> m = Matrices(model), rest = Matrices(model);
+    xggldModelCalcRestMatrices(rest.data(), model, base);
+    for (float frame : {0.0f, 7.5f, 30.0f, 59.0f, 75.0f}) {
+        xggldModelCalcMotionMatrices(m.data(), model, loaded.motion.Motion(), frame, base);
+        for (uint32_t node : {0u, 1u, 3u, 17u, 29u}) {
+            float one[16];
+            xggldModelGetNodeMatrixAnimated(one, model, node, loaded.motion.Motion(), frame, base);
+            ExpectMatrixNear(one, &m[16 * node], 1e-3f);
+            xggldModelGetNodeMatrix(one, model, node, base);
+            ExpectMatrixNear(one, &rest[16 * node], 1e-3f);
+        }
+    }
 }
 
 TEST(XggldNodeTest, MatMultiplyArrayAndPaletteWithBind) {

@@ -1,10 +1,14 @@
 // Test runner of the unit, audio and net test programs.
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "platform/cpu_mode.h"
 
 int main(int argc, char** argv) {
     PlatformSetFlushToZero();
+    // No test plays on the host's sound device: OpenAL Soft's silent backend
+    // unless a test chose its own (the audio tests pick the wave backend).
+    setenv("ALSOFT_DRIVERS", "null", 0);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
