@@ -4,11 +4,12 @@
 #include <initializer_list>
 
 #include "framework/ko_heap.h"
-#include "framework/ko_print.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_error.h"
 #include "graphics/xg_state.h"
 #include "graphics/xg_system.h"
+#include "graphics/xg_texture.h"
+#include "graphics/xg_texture_system.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_prim.h"
 #include "graphics/xgld_view.h"
@@ -36,17 +37,26 @@ struct CallbackSlot {
 CallbackSlot g_Slots[kSlots];
 CallbackSlot* g_Heads[3];  // free, first, second
 
-void TellOnce(bool* told, const char* text) {
-    if (*told) return;
-    *told = true;
-    KoPrintWarning("%s\n", text);
+uint32_t UnitName(XgTextureUnit* unit) {
+    const XgTextureNameRecord* record = unit != nullptr ? xgTextureGetGLNamePtr(unit) : nullptr;
+    return record != nullptr ? record->words[0] : 0;
 }
 
-// Textures of the core are not built yet: primitives keep their texture-unit
-// references, and a textured batch draws untextured until they exist.
-void TexturesNotBuilt() {
-    static bool told = false;
-    TellOnce(&told, "xgPrim: texture units are not built yet; textured primitives draw untextured.");
+// The back end takes its primitive texture from a texture list: one entry
+// of the library's own, holding the unit's GL name.
+void SetPrimTexture(XgTextureUnit* unit) {
+    alignas(8) static uint8_t s_Memory[8 + 16];
+    static XggldTexList* s_List = nullptr;
+    if (s_List == nullptr) xggldTexListInit(&s_List, 1, s_Memory);
+    const uint32_t name = UnitName(unit);
+    s_List->Entries()[0].name = name;
+    xggldPrimSetTexture(name != 0 ? s_List : nullptr, name != 0 ? 0 : -1);
+}
+
+void BindStage(int32_t k, XgTextureUnit* unit) {
+    if (glActiveTexture != nullptr) glActiveTexture(GLenum(GL_TEXTURE4 + k));
+    if (glClientActiveTexture != nullptr) glClientActiveTexture(GLenum(GL_TEXTURE4 + k));
+    glBindTexture(GL_TEXTURE_2D, UnitName(unit));
 }
 
 bool Open() {
@@ -114,8 +124,15 @@ void ApplyBatchState(const XgPrimBatch* b) {
     xggldPrimSetTextureMode(0, 0, (b->settings.wrapMode >> 1) & 1, b->settings.wrapMode & 1);
     const int32_t blend = b->settings.blend;
     xggldPrimSetBlendMode(blend == 4 ? 0 : blend == 5 ? 2 : 1);
-    // The filter code goes to the main texture's unit (xgTextureUnitSetFilter)
-    // once texture units exist.
+    if (b->settings.texture != nullptr) {
+        static const int32_t kCodes[5][2] = {{0, 0}, {4, 1}, {3, 0}, {5, 1}, {8, 1}};
+        const int32_t f = b->settings.filterMode;
+        if (f >= 0 && f <= 4) {
+            xgTextureUnitSetFilter(b->settings.texture, kCodes[f][0], kCodes[f][1]);
+        } else {
+            xgTextureUnitSetFilter(b->settings.texture, 0xFFFF, 0xFFFF);
+        }
+    }
 }
 
 const float kWhite[4] = {1, 1, 1, 1};
@@ -172,7 +189,17 @@ void DrawType21(const XgPrimBatch* b, int32_t primitives) {
                 std::memcpy(o + 8, &first[k].color, 4);
                 std::memcpy(o + 12, &first[k].u, 8);
             }
-            if (b->settings.stageCount > 0) TexturesNotBuilt();
+            if (b->settings.stageCount > 0) {
+                for (int32_t k = 0; k < b->settings.stageCount && k < XG_PRIM_STAGES; ++k) {
+                    BindStage(k, b->settings.stageTextures[k]);
+                    glEnable(GL_TEXTURE_2D);
+                    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+                }
+                if (glActiveTexture != nullptr) glActiveTexture(GL_TEXTURE0);
+                if (glClientActiveTexture != nullptr) glClientActiveTexture(GL_TEXTURE0);
+            }
             xggldPrimDrawTriangles(1, temp, n, first->z);
         }
         KoHeapFree(temp, 0);
@@ -272,23 +299,28 @@ int32_t xgPrimSetType(int32_t type, int32_t translucent) {
     return 1;
 }
 
-int32_t xgPrimSetTexture(XgTextureSurface*) {
+int32_t xgPrimSetTexture(XgTextureSurface* surface) {
     if (!Open()) return 0;
-    TexturesNotBuilt();
-    return 0;
+    g_Sys.prim->settings.texture = surface != nullptr ? surface->unit : nullptr;
+    return 1;
 }
 
-int32_t xgPrimSetTextureFromList(XgTexture*, int32_t) {
+int32_t xgPrimSetTextureFromList(XgTexture* texture, int32_t index) {
     if (!Open()) return 0;
-    TexturesNotBuilt();
-    return 0;
+    // An index outside the set would read past its unit array.
+    if (texture == nullptr || index < 0 || index >= texture->count || texture->units == nullptr) {
+        xgReportError(3, 47);
+        return 0;
+    }
+    g_Sys.prim->settings.texture = texture->units[index];
+    return 1;
 }
 
-int32_t xgPrimSetStageTexture(XgTextureSurface*, int32_t stage) {
+int32_t xgPrimSetStageTexture(XgTextureSurface* surface, int32_t stage) {
     if (!Open()) return 0;
     if (stage < 0 || stage >= XG_PRIM_STAGES) return 1;
-    TexturesNotBuilt();
-    return 0;
+    g_Sys.prim->settings.stageTextures[stage] = surface != nullptr ? surface->unit : nullptr;
+    return 1;
 }
 
 int32_t xgPrimSetStageCount(int32_t n) {
@@ -365,8 +397,7 @@ int32_t xgDrawPrimEntry(XgDrawEntry* entry, XgEnv*, int32_t pass) {
         if (pass == 1 && translucent) continue;
         if (pass == 2 && !translucent) continue;
         if (b->settings.texture != nullptr && b->settings.texture != previous) {
-            // Made resident here (xgTextureUnitMakeResident) once texture units exist.
-            TexturesNotBuilt();
+            xgTextureUnitMakeResident(b->settings.texture, 0);
             previous = b->settings.texture;
         }
         xgDrawPrimBatch(b, entry->ModelView());
@@ -380,11 +411,11 @@ void xgDrawPrimBatch(const XgPrimBatch* b, const float* modelview) {
     const int32_t type = b->settings.type;
     if (type & 1) {
         for (int32_t k = 0; k < b->settings.stageCount && k < XG_PRIM_STAGES; ++k) {
-            if (b->settings.stageTextures[k] != nullptr) TexturesNotBuilt();
+            BindStage(k, b->settings.stageTextures[k]);
         }
-        // The main texture's GL name becomes the primitive texture once
-        // texture units exist; until then the batch draws untextured.
-        xggldPrimSetTexture(nullptr, -1);
+        if (glActiveTexture != nullptr) glActiveTexture(GL_TEXTURE0);
+        if (glClientActiveTexture != nullptr) glClientActiveTexture(GL_TEXTURE0);
+        SetPrimTexture(b->settings.texture);
     }
     float m[16];
     if (modelview != nullptr) {

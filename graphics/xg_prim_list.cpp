@@ -2,12 +2,13 @@
 
 #include <cstring>
 
-#include "framework/ko_print.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_error.h"
 #include "graphics/xg_state.h"
 #include "graphics/xg_system.h"
+#include "graphics/xg_texture_system.h"
+#include "graphics/xgld_view.h"
 #include "graphics/xgld_prim.h"
 
 #include "graphics/xg_gl.h"
@@ -67,15 +68,16 @@ CodeInfo Info(int32_t type) {
     }
 }
 
-void TellOnce(bool* told, const char* text) {
-    if (*told) return;
-    *told = true;
-    KoPrintWarning("%s\n", text);
-}
-
-void TexturesNotBuilt() {
-    static bool told = false;
-    TellOnce(&told, "xgDrawPrimList: texture units are not built yet; textured lists draw untextured.");
+// The back end takes its primitive texture from a texture list: one entry
+// of the library's own, holding the unit's GL name.
+void SetPrimTexture(XgTextureUnit* unit) {
+    alignas(8) static uint8_t s_Memory[8 + 16];
+    static XggldTexList* s_List = nullptr;
+    if (s_List == nullptr) xggldTexListInit(&s_List, 1, s_Memory);
+    const XgTextureNameRecord* record = unit != nullptr ? xgTextureGetGLNamePtr(unit) : nullptr;
+    const uint32_t name = record != nullptr ? record->words[0] : 0;
+    s_List->Entries()[0].name = name;
+    xggldPrimSetTexture(name != 0 ? s_List : nullptr, name != 0 ? 0 : -1);
 }
 
 uint32_t Rgba(uint32_t argb) { return (argb << 8) | (argb >> 24); }
@@ -214,7 +216,7 @@ int32_t xgDrawPrimListEntry(XgDrawEntry* entry, XgEnv* env, int32_t pass) {
         if (Info(type).stored == 0) xgReportError(3, 119);
         return 0;
     }
-    if (list->texture != nullptr) TexturesNotBuilt();
+    if (list->texture != nullptr) xgTextureUnitMakeResident(list->texture, 0);
     int32_t mode = 1;
     if (list->blend == 4) {
         mode = 0;
@@ -230,9 +232,7 @@ int32_t xgDrawPrimListEntry(XgDrawEntry* entry, XgEnv* env, int32_t pass) {
     const int32_t code = type >> 1;
     const bool widthCodes = type >= 36 && type <= 39;
     if (code == 1 || code == 2 || code == 4 || code == 10 || code == 12) {
-        // The texture's GL name becomes the primitive texture once texture
-        // units exist.
-        xggldPrimSetTexture(nullptr, -1);
+        SetPrimTexture(list->texture);
     }
     if (widthCodes && list->attr != nullptr) glLineWidth(list->attr->lineWidth);
     const int32_t blend = list->translucent ? 1 : 0;

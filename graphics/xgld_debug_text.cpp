@@ -42,6 +42,10 @@ uint32_t CreateFontTexture(int32_t* indexed) {
     glPixelMapusv(GL_PIXEL_MAP_I_TO_G, 4, kMapRGB);
     glPixelMapusv(GL_PIXEL_MAP_I_TO_B, 4, kMapRGB);
     glPixelMapusv(GL_PIXEL_MAP_I_TO_A, 4, kMapA);
+    // The binding of the active unit is put back afterwards: the font is made
+    // at graphics start, in the middle of whatever the caller has bound.
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -69,6 +73,7 @@ uint32_t CreateFontTexture(int32_t* indexed) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 128, 128, 0, GL_RGBA, GL_UNSIGNED_BYTE, s_Rgba);
         *indexed = 0;
     }
+    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
     return name;
 }
 
