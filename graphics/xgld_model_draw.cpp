@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
+#include "graphics/xgld_debug_vectors.h"
 #include "graphics/xgld_view.h"
 
 #include "graphics/xg_gl.h"
@@ -20,9 +21,9 @@ void TellOnce(bool* told, const char* text) {
 }
 
 // Paths of later parts of the back end, told once where a draw reaches them.
-void VectorsNotBuilt() {
+void StreamNormalsNotBuilt() {
     static bool told = false;
-    TellOnce(&told, "xggldDrawModel: the debug display of normals and tangents is not built yet.");
+    TellOnce(&told, "xggldDrawModel: the normal display of stream-form lists is not built yet.");
 }
 void BlendedNotBuilt() {
     static bool told = false;
@@ -124,7 +125,7 @@ void DrawMeshArrays(const XggldModel* model, const XggldMesh& mesh, bool blended
     const XggldListEntry* entry = g_Record.vertexListEntry;
     if (entry->flags & XGGLD_VLIST_ARRAY) {
         if (a & XGGLD_A_VECTORS) {
-            VectorsNotBuilt();
+            xggldDrawVertexVectors(entry, IndexEntry(model, mesh), matrices, a, b);
         } else if (blendedSet && (!(b & XGGLD_B_HW_BLEND) || xggldColorMode(a) != 0)) {
             bound->Unlock();
             BlendedNotBuilt();
@@ -136,7 +137,7 @@ void DrawMeshArrays(const XggldModel* model, const XggldMesh& mesh, bool blended
         }
     } else if (entry->flags & XGGLD_VLIST_STREAM_MASK) {
         if (a & XGGLD_A_VECTORS) {
-            if (a & 0x100) VectorsNotBuilt();
+            if (a & 0x100) StreamNormalsNotBuilt();
         } else {
             StreamNotBuilt();
         }
@@ -204,7 +205,7 @@ void xggldDrawModelAt(const XggldModel* model, const float* modelview, const uin
                 const XggldListEntry* entry = g_Record.vertexListEntry;
                 if (entry->flags & XGGLD_VLIST_ARRAY) {
                     if (flagsA & XGGLD_A_VECTORS) {
-                        VectorsNotBuilt();
+                        xggldDrawVertexVectors(entry, IndexEntry(model, mesh), nullptr, flagsA, flagsB);
                     } else {
                         bound.Bind(static_cast<int32_t>(mesh.vertexList), entry, flagsA, flagsB, false);
                         xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
@@ -255,7 +256,8 @@ void xggldDrawModelInstances(const XggldModel* model, const float* const* matric
                     if (set.flags & XGGLD_SET_NODE_BOUND) LoadModelview(instance + 16 * mesh.matrix);
                     if (array) {
                         if (flagsA & XGGLD_A_VECTORS) {
-                            VectorsNotBuilt();
+                            xggldDrawVertexVectors(g_Record.vertexListEntry, IndexEntry(model, mesh), instance, flagsA,
+                                                   flagsB);
                         } else if (software) {
                             BlendedNotBuilt();
                         } else {
@@ -305,7 +307,7 @@ void xggldDrawModelInstancesAt(const XggldModel* model, const float* modelviews,
                     if (nodeStates != nullptr && Hidden(nodeStates[i], mesh.node)) continue;
                     LoadModelview(modelviews + 16 * i);
                     if (flagsA & XGGLD_A_VECTORS) {
-                        VectorsNotBuilt();
+                        xggldDrawVertexVectors(entry, IndexEntry(model, mesh), nullptr, flagsA, flagsB);
                     } else if (array) {
                         xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
                     } else if (entry->flags & XGGLD_VLIST_STREAM_MASK) {
@@ -355,7 +357,7 @@ void xggldDrawDeformed(const XggldDeformBuffer* buffer, const float* modelview, 
                 const XggldListEntry* entry = g_Record.vertexListEntry;
                 if (!(entry->flags & XGGLD_VLIST_ARRAY)) continue;
                 if (flagsA & XGGLD_A_VECTORS) {
-                    VectorsNotBuilt();
+                    xggldDrawVertexVectors(entry, IndexEntry(model, mesh), nullptr, flagsA, flagsB);
                 } else {
                     bound.Bind(static_cast<int32_t>(mesh.vertexList), entry, flagsA, flagsB, false);
                     xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
@@ -392,7 +394,7 @@ void xggldDrawDeformedInstances(const XggldDeformBuffer* const* buffers, const f
                     const XggldListEntry* entry = &buffers[i]->entries.Get()[mesh.vertexList];
                     if (!(entry->flags & XGGLD_VLIST_ARRAY)) continue;
                     if (flagsA & XGGLD_A_VECTORS) {
-                        VectorsNotBuilt();
+                        xggldDrawVertexVectors(entry, IndexEntry(model, mesh), nullptr, flagsA, flagsB);
                     } else {
                         xggldSetupVertexArraysUnblended(entry, flagsA, flagsB);
                         xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
