@@ -9,6 +9,7 @@
 #include "graphics/xgld_light.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_debug_vectors.h"
+#include "graphics/xggld_shader.h"
 #include "graphics/xgld_view.h"
 
 #include "graphics/xg_gl.h"
@@ -437,11 +438,14 @@ void TextureStages(const XggldListEntry* entry, uint32_t flagsA, uint32_t flagsB
     }
 }
 
-void SelectShaderProgram(XggldDrawMeshRecord*) {
-    // Program selection comes with the shader generation; until then every
-    // mesh draws with the fixed-function pipeline.
-    static bool told = false;
-    TellOnce(&told, "xggldDrawMesh: shader programs are not built yet; meshes draw with the fixed-function pipeline.");
+XggldShaderDrawInput ShaderInput(const XggldDrawMeshRecord* r) {
+    return XggldShaderDrawInput{r->materialEntry, r->vertexListEntry,  r->flagsA, r->flagsB,
+                                r->material,      r->previousMaterial, r->force};
+}
+
+void SelectShaderProgram(XggldDrawMeshRecord* r) {
+    const XggldShaderDrawInput input = ShaderInput(r);
+    xggldSelectShaderProgram(&input);
 }
 
 }  // namespace
@@ -507,6 +511,7 @@ void xggldResetDrawStateCache() {
     g_State.cachedState = 0xFFFFFFFFu;
     g_State.cachedColor = nullptr;
     g_State.cachedBlend = nullptr;
+    xggldShaderResetSelection();
 }
 
 int32_t xggldDrawMeshDefault(XggldDrawMeshRecord* r) {
@@ -539,8 +544,8 @@ int32_t xggldDrawMeshDefault(XggldDrawMeshRecord* r) {
                 xggldDebugColorOfVertexList(r->vertexListEntry);
                 break;
             case 7: {
-                static bool told = false;
-                TellOnce(&told, "xggldDrawMesh: colour mode 7 (shader keys) is not built yet.");
+                const XggldShaderDrawInput input = ShaderInput(r);
+                xggldDrawMeshShaderKeyColor(&input);
                 break;
             }
             default:
@@ -614,6 +619,19 @@ void xggldSetTextureStageParams(int32_t role, int32_t mode, float u, float v) {
 void xggldSetTextureStageOverride(int32_t role, int32_t mode, float value) {
     if (role >= 0 && role < kRoles) g_State.roleLod[role] = {mode, value};
 }
+int32_t xggldGetTextureStageParams(int32_t role, int32_t* mode, float* u, float* v) {
+    if (role < 0 || role >= kRoles) return 0;
+    *mode = g_State.roleUv[role].mode;
+    *u = g_State.roleUv[role].u;
+    *v = g_State.roleUv[role].v;
+    return 1;
+}
+int32_t xggldGetTextureStageOverride(int32_t role, int32_t* mode, float* value) {
+    if (role < 0 || role >= kRoles) return 0;
+    *mode = g_State.roleLod[role].mode;
+    *value = g_State.roleLod[role].value;
+    return 1;
+}
 void xggldSetSpecialTexture(int32_t index, uint32_t name) {
     if (index >= 0 && index < 6) g_State.special[index] = name;
 }
@@ -657,3 +675,7 @@ void xggldSetEnvShaderParams(const float* matrix) {
 }
 
 const float* xggldGetDualParaboloidMatrix() { return g_State.dualParaboloid; }
+
+const float* xggldGetProjectorColor(int32_t slot) {
+    return (slot == 0 || slot == 1) ? g_State.projector[slot].color : nullptr;
+}

@@ -83,11 +83,17 @@ int32_t xggldGetBlendMode();
 void xggldSetUnitUvOverride(int32_t unit, int32_t mode, float u, float v);
 void xggldSetTextureStageParams(int32_t role, int32_t mode, float u, float v);
 void xggldSetTextureStageOverride(int32_t role, int32_t mode, float value);
+// The role's overrides as set; 0 for a role outside 0 to 19 (outputs
+// untouched), else 1.
+int32_t xggldGetTextureStageParams(int32_t role, int32_t* mode, float* u, float* v);
+int32_t xggldGetTextureStageOverride(int32_t role, int32_t* mode, float* value);
 // Extra textures 0 to 5 (2D, 2D, 3D, 3D, cube, cube) bound by B bits 26-31.
 void xggldSetSpecialTexture(int32_t index, uint32_t name);
 // Projector slots 0 and 1 (shadow maps, A bits 29-30).
 void xggldSetProjectorTexture(int32_t slot, uint32_t name, const float* matrix, float r, float g, float b);
 void xggldBindProjectorTexture(int32_t unit, int32_t slot);
+// The shadow colour of slot 0 or 1 (3 floats; null for another slot).
+const float* xggldGetProjectorColor(int32_t slot);
 // Environment texture generation: mode word and matrix (null: identity).
 void xggldSetEnvTexGen(uint32_t mode, const float* matrix);
 // The dual-paraboloid matrix: the upper-left 3x3 of the matrix.
