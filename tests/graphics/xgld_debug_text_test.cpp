@@ -12,6 +12,9 @@
 #include "graphics/xg_debug_print.h"
 #include "graphics/xgld_debug_text.h"
 #include "graphics/xgld_math.h"
+#include "graphics/xgld_view.h"
+#include "tests/support/xgld_model_fixture.h"
+#include "tools/xgld_sample_model.h"
 
 namespace {
 
@@ -220,6 +223,42 @@ TEST(XggldLookupTest, FillWords) {
     EXPECT_EQ(xggldFillWords(words, 3, 7u), 7u);
     EXPECT_EQ(words[2], 7u);
     EXPECT_EQ(words[3], 4u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XggldCullFromPaletteTest, NodesWithSlotsAreCulledFromTheirPaletteMatrices) {
+    XggldLoadedFile file(XggldWriteModelFile(XggldMakeBoxFigure(4)));
+    ASSERT_NE(file.Model(), nullptr);
+    XggldModel* model = file.Model();
+    XggldNode* nodes = model->nodes.Get();
+    // Slots for nodes 0 and 2 only; every node a unit sphere.
+    for (uint32_t i = 0; i < 4; ++i) {
+        nodes[i].boundRadius = 1.0f;
+        nodes[i].palette = -1;
+    }
+    nodes[0].palette = 0;
+    nodes[2].palette = 1;
+    float p[16];
+    xggldMatPerspective(p, 16384, 1.0f, 0.1f, 100.0f);
+    xggldSetProjection(p, 0);
+    xggldSetClipRange(0.1f, 100.0f);
+    // Slot 0 in view, slot 1 far to the side (flag 0x8: the palette matrix
+    // is the world matrix).
+    float palette[32];
+    xggldMatTranslation(palette, 0, 0, -20);
+    xggldMatTranslation(palette + 16, 500, 0, -20);
+    nodes[0].flags |= 0x8;
+    nodes[2].flags |= 0x8;
+    uint32_t words[4] = {};
+    xggldModelCullFromPalette(words, palette, model, 0x10);
+    EXPECT_EQ(words[0] & 0x10u, 0u);
+    EXPECT_NE(words[0] & 0x2u, 0u);   // inside
+    EXPECT_NE(words[2] & 0x10u, 0u);  // outside
+    EXPECT_EQ(words[1], 0u);          // no slot: skipped
+    EXPECT_EQ(words[3], 0u);
 }
 
 }  // namespace
