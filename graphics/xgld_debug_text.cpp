@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "graphics/xggld_shader.h"
 #include "graphics/xgld_light.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_node_cull.h"
@@ -194,9 +195,7 @@ void xggldDebugTextDraw() {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
-    // The textured default program belongs to the program table, not built
-    // yet: the text draws fixed-function.
-    if (glUseProgramObjectARB != nullptr) glUseProgramObjectARB(0);
+    xggldBindTexturedDefaultProgram();
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
     xggldDisableTexCoordArrays();

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "framework/ko_print.h"
+#include "graphics/xggld_shader.h"
 #include "graphics/xgld_light.h"
 #include "graphics/xgld_view.h"
 
@@ -44,18 +44,6 @@ PrimState g_Prim;
 const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 const float kBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-// The default shader programs belong to the program table, which is not
-// built yet: the primitives draw with the fixed-function pipeline, so any
-// program a mesh draw left bound is released.
-void BindDefaultProgram(int32_t, int32_t, int32_t) {
-    static bool told = false;
-    if (!told) {
-        told = true;
-        KoPrintWarning("xggldPrim: the default shader programs are not built yet; primitives draw fixed-function.\n");
-    }
-    if (glUseProgramObjectARB != nullptr) glUseProgramObjectARB(0);
-}
 
 void BindBuffersZero() {
     if (glBindBuffer == nullptr) return;
@@ -294,11 +282,11 @@ void xggldPrimBegin(int32_t kind, int32_t blend) {
         xggldPrimBindTexture();
         TextureMatrix(kIdentity);
         glEnable(GL_TEXTURE_2D);
-        BindDefaultProgram(0, 1, 0);
+        xggldBindUnlitDefaultProgram(1);
     } else {
         TexCoordArraysOff();
         glDisable(GL_TEXTURE_2D);
-        BindDefaultProgram(0, 0, 0);
+        xggldBindUnlitDefaultProgram(0);
     }
     ModelviewIdentity();
 }
@@ -308,7 +296,7 @@ void xggldPrimBeginColor(const float* color, int32_t blend) {
     g_Prim.kind2 = 0;
     TexCoordArraysOff();
     glDisable(GL_TEXTURE_2D);
-    BindDefaultProgram(0, 0, 0);
+    xggldBindUnlitDefaultProgram(0);
     ModelviewIdentity();
     glColor4fv(color);
 }
@@ -387,17 +375,17 @@ void xggldPrim3DBeginState(int32_t format, int32_t blend, int32_t lighting) {
                 xggldPrimBindTexture();
                 TextureMatrix(kFlip);
                 glEnable(GL_TEXTURE_2D);
-                BindDefaultProgram(lit, 1, 1);
+                xggldBindLitDefaultProgram(lit, 1, 1);
             } else {
                 TexCoordArraysOff();
                 glDisable(GL_TEXTURE_2D);
-                BindDefaultProgram(lit, 0, 0);
+                xggldBindLitDefaultProgram(lit, 0, 0);
             }
             break;
         case 2:
             TexCoordArraysOff();
             glDisable(GL_TEXTURE_2D);
-            BindDefaultProgram(0, 0, 0);
+            xggldBindLitDefaultProgram(0, 0, 0);
             break;
         case 3:
             glEnableClientState(GL_VERTEX_ARRAY);
@@ -408,13 +396,13 @@ void xggldPrim3DBeginState(int32_t format, int32_t blend, int32_t lighting) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             TextureMatrix(kIdentity);
             glEnable(GL_TEXTURE_2D);
-            BindDefaultProgram(lit, 1, 0);
+            xggldBindLitDefaultProgram(lit, 1, 0);
             break;
         case 4:
             xggldPrimBindTexture();
             TextureMatrix(kIdentity);
             glEnable(GL_TEXTURE_2D);
-            BindDefaultProgram(0, 1, 0);
+            xggldBindLitDefaultProgram(0, 1, 0);
             break;
         default:
             glEnableClientState(GL_VERTEX_ARRAY);
@@ -422,7 +410,7 @@ void xggldPrim3DBeginState(int32_t format, int32_t blend, int32_t lighting) {
             glDisableClientState(GL_COLOR_ARRAY);
             TexCoordArraysOff();
             glDisable(GL_TEXTURE_2D);
-            BindDefaultProgram(0, 0, 0);
+            xggldBindLitDefaultProgram(0, 0, 0);
             break;
     }
     xggldGlLoadModelview(g_Prim.matrix);
