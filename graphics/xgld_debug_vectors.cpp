@@ -4,7 +4,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "graphics/xgld_immediate.h"
 #include "graphics/xgld_model_data.h"
+#include "graphics/xgld_model_draw.h"
 
 #include "graphics/xg_gl.h"
 
@@ -318,4 +320,149 @@ void xggldDrawVertexVectors(const XggldListEntry* vertexEntry, const XggldListEn
         glUnmapBuffer(GL_ARRAY_BUFFER);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
+}
+
+namespace {
+
+uint32_t g_RawMatrixLimit = UINT32_MAX;
+
+bool RawMatrixIndex(const float* word, uint32_t* out) {
+    uint32_t index;
+    std::memcpy(&index, word, 4);
+    if (index >= g_RawMatrixLimit) return false;
+    *out = index;
+    return true;
+}
+
+}  // namespace
+
+void xggldEmitRawNormal(const XggldRawVertexList* list, uint32_t width, const uint16_t* tuple,
+                        const float* nodeMatrices) {
+    const float* n = nullptr;
+    if (width > 4) width = 4;
+    for (int s = int(width) - 1; s >= 0; --s) {
+        const XggldRawStream& stream = list->streams[s];
+        const uint32_t size = xggldRawElementSize(stream.kind);
+        const uint32_t e = tuple[s];
+        // An index outside its stream gives no line.
+        if (size == 0 || !stream.elements || (uint64_t{e} + 1) * size > uint64_t{stream.count} * stream.size) continue;
+        const float* x = stream.elements.Get() + size_t(e) * (size / 4);
+        switch (stream.kind) {
+            case XGGLD_RAW_NORMAL:
+                n = x;
+                break;
+            case XGGLD_RAW_POSITION:
+                if (n != nullptr) xggldDrawVectorLine(x, n);
+                break;
+            case XGGLD_RAW_POSITION_NORMAL:
+                xggldDrawVectorLine(x, x + 3);
+                break;
+            case XGGLD_RAW_BLEND2:
+            case XGGLD_RAW_BLEND2_NORMAL: {
+                const bool own = stream.kind == XGGLD_RAW_BLEND2_NORMAL;
+                if (!own && n == nullptr) break;
+                const float* tail = x + (own ? 6 : 3);
+                float p[3] = {x[0], x[1], x[2]};
+                float v[3];
+                std::memcpy(v, own ? x + 3 : n, 12);
+                uint32_t a = 0, b = 0;
+                if (nodeMatrices != nullptr && RawMatrixIndex(tail, &a) && RawMatrixIndex(tail + 1, &b)) {
+                    const float w = tail[2];
+                    float pa[3], pb[3];
+                    Point(pa, nodeMatrices + 16ull * a, x);
+                    Point(pb, nodeMatrices + 16ull * b, x);
+                    for (int r = 0; r < 3; ++r) p[r] = pa[r] * w + pb[r] * (1.0f - w);
+                    if (own) {
+                        Direction(pa, nodeMatrices + 16ull * a, x + 3);
+                        Direction(pb, nodeMatrices + 16ull * b, x + 3);
+                        for (int r = 0; r < 3; ++r) v[r] = pa[r] * w + pb[r] * (1.0f - w);
+                    }
+                }
+                xggldDrawVectorLine(p, v);
+                break;
+            }
+            case XGGLD_RAW_BLEND4:
+            case XGGLD_RAW_BLEND4_NORMAL: {
+                const bool own = stream.kind == XGGLD_RAW_BLEND4_NORMAL;
+                if (!own && n == nullptr) break;
+                const float* pairs = x + (own ? 6 : 3);
+                float p[3] = {x[0], x[1], x[2]};
+                float v[3];
+                std::memcpy(v, own ? x + 3 : n, 12);
+                if (nodeMatrices != nullptr) {
+                    float ps[3] = {0, 0, 0}, vs[3] = {0, 0, 0};
+                    for (int i = 0; i < 4; ++i) {
+                        uint32_t m = 0;
+                        if (!RawMatrixIndex(pairs + 2 * i, &m)) continue;
+                        const float w = pairs[2 * i + 1];
+                        float t[3];
+                        Point(t, nodeMatrices + 16ull * m, x);
+                        for (int r = 0; r < 3; ++r) ps[r] += t[r] * w;
+                        if (own) {
+                            Direction(t, nodeMatrices + 16ull * m, x + 3);
+                            for (int r = 0; r < 3; ++r) vs[r] += t[r] * w;
+                        }
+                    }
+                    std::memcpy(p, ps, 12);
+                    if (own) std::memcpy(v, vs, 12);
+                }
+                xggldDrawVectorLine(p, v);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+void xggldDrawRawNormals(const XggldListEntry* vertexEntry, const XggldListEntry* indexEntry,
+                         const float* nodeMatrices) {
+    if (vertexEntry == nullptr || indexEntry == nullptr || !indexEntry->record) return;
+    const auto* list = static_cast<const XggldRawVertexList*>(vertexEntry->record.Get());
+    if (list == nullptr) return;
+    const XggldDrawMeshRecord* record = xggldGetDrawMeshRecord();
+    g_RawMatrixLimit = record != nullptr && record->model != nullptr ? record->model->matrixCount : UINT32_MAX;
+    if ((list->streams[0].kind & XGGLD_RAW_BLENDED_MASK) && nodeMatrices != nullptr) {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+    }
+    auto run = [&](uint32_t corners, uint32_t width, uint32_t count, const uint16_t* tuples) {
+        for (uint32_t i = 0; i < count; ++i) {
+            for (uint32_t k = 0; k < corners; ++k) {
+                xggldEmitRawNormal(list, width, tuples + (size_t(i) * corners + k) * width, nodeMatrices);
+            }
+        }
+    };
+    glBegin(GL_LINES);
+    switch (indexEntry->flags) {
+        case XGGLD_ILIST_STRIPS:
+        case XGGLD_ILIST_STRIPS2: {
+            const auto* strips = static_cast<const XggldRawStrips*>(indexEntry->record.Get());
+            const uint16_t* lengths = strips->lengths.Get();
+            const uint16_t* tuple = strips->tuples.Get();
+            for (uint32_t i = 0; i < strips->count; ++i) {
+                for (uint32_t k = 0; k < lengths[i]; ++k) {
+                    xggldEmitRawNormal(list, strips->width, tuple, nodeMatrices);
+                    tuple += strips->width;
+                }
+            }
+            break;
+        }
+        case XGGLD_ILIST_TRIANGLES:
+        case XGGLD_ILIST_QUADS: {
+            const auto* p = static_cast<const XggldRawPrimitives*>(indexEntry->record.Get());
+            run(indexEntry->flags == XGGLD_ILIST_TRIANGLES ? 3 : 4, p->width, p->count, p->tuples.Get());
+            break;
+        }
+        case XGGLD_ILIST_TRIS_QUADS: {
+            const auto* p = static_cast<const XggldRawTrianglesQuads*>(indexEntry->record.Get());
+            run(3, p->width, p->triangles, p->triangleTuples.Get());
+            run(4, p->width, p->quads, p->quadTuples.Get());
+            break;
+        }
+        default:
+            break;
+    }
+    glEnd();
+    g_RawMatrixLimit = UINT32_MAX;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 struct XggldListEntry;
+struct XggldRawVertexList;
 
 // The model debug vector display: with draw flags A bit 0x100 (normals) or
 // 0x200 (tangents and binormals) the model draw does not draw a mesh's
@@ -31,6 +32,13 @@ void xggldResetVectorSettings();
 // (and without format bit 0x40000000, the default frame) draws nothing.
 void xggldDrawVertexVectors(const XggldListEntry* vertexEntry, const XggldListEntry* indexEntry,
                             const float* nodeMatrices, uint32_t flagsA, uint32_t flagsB);
+// The normal lines of a stream-form mesh, one GL_LINES run in the current
+// colour (matrices null: blended kinds at their stored positions).
+void xggldDrawRawNormals(const XggldListEntry* vertexEntry, const XggldListEntry* indexEntry,
+                         const float* nodeMatrices);
+// The normal line of one stream-form vertex (a tuple of `width` indices).
+void xggldEmitRawNormal(const XggldRawVertexList* list, uint32_t width, const uint16_t* tuple,
+                        const float* nodeMatrices);
 // glVertex3fv (point + normalise (vector) x normal line length), then
 // glVertex3fv (point).
 void xggldDrawVectorLine(const float* point, const float* vector);

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/ko_print.h"
 #include "graphics/xgld_debug_vectors.h"
 #include "graphics/xggld_shader.h"
 #include "graphics/xgld_immediate.h"
@@ -16,17 +15,6 @@ namespace {
 
 XggldDrawMeshRecord g_Record;
 
-void TellOnce(bool* told, const char* text) {
-    if (*told) return;
-    *told = true;
-    KoPrintWarning("%s", text);
-}
-
-// Paths of later parts of the back end, told once where a draw reaches them.
-void StreamNormalsNotBuilt() {
-    static bool told = false;
-    TellOnce(&told, "xggldDrawModel: the normal display of stream-form lists is not built yet.");
-}
 // The palette of an array-form list to the current shader program.
 void UploadPalette(const XggldListEntry* entry, const float* matrices) {
     const auto* list = static_cast<const XggldVertexList*>(entry->record.Get());
@@ -131,7 +119,7 @@ void DrawMeshArrays(const XggldModel* model, const XggldMesh& mesh, bool blended
         }
     } else if (entry->flags & XGGLD_VLIST_STREAM_MASK) {
         if (a & XGGLD_A_VECTORS) {
-            if (a & 0x100) StreamNormalsNotBuilt();
+            if (a & 0x100) xggldDrawRawNormals(entry, IndexEntry(model, mesh), matrices);
         } else {
             bound->Unlock();
             xggldDrawRawMesh(entry, IndexEntry(model, mesh), matrices, a, b);
@@ -209,6 +197,8 @@ void xggldDrawModelAt(const XggldModel* model, const float* modelview, const uin
                     if (!(flagsA & XGGLD_A_VECTORS)) {
                         bound.Unlock();
                         xggldDrawRawMesh(entry, IndexEntry(model, mesh), nullptr, flagsA, flagsB);
+                    } else if (flagsA & 0x100) {
+                        xggldDrawRawNormals(entry, IndexEntry(model, mesh), nullptr);
                     }
                 }
             } while (g_Record.repeat != 0);
@@ -266,6 +256,8 @@ void xggldDrawModelInstances(const XggldModel* model, const float* const* matric
                         if (!(flagsA & XGGLD_A_VECTORS)) {
                             bound.Unlock();
                             xggldDrawRawMesh(entry, IndexEntry(model, mesh), instance, flagsA, flagsB);
+                        } else if (flagsA & 0x100) {
+                            xggldDrawRawNormals(entry, IndexEntry(model, mesh), instance);
                         }
                     }
                 }
@@ -307,8 +299,12 @@ void xggldDrawModelInstancesAt(const XggldModel* model, const float* modelviews,
                 for (int32_t i = 0; i < count; ++i) {
                     if (nodeStates != nullptr && Hidden(nodeStates[i], mesh.node)) continue;
                     LoadModelview(modelviews + 16 * i);
-                    if (flagsA & XGGLD_A_VECTORS) {
+                    if ((flagsA & XGGLD_A_VECTORS) && array) {
                         xggldDrawVertexVectors(entry, IndexEntry(model, mesh), nullptr, flagsA, flagsB);
+                    } else if (flagsA & XGGLD_A_VECTORS) {
+                        if ((flagsA & 0x100) && (entry->flags & XGGLD_VLIST_STREAM_MASK)) {
+                            xggldDrawRawNormals(entry, IndexEntry(model, mesh), nullptr);
+                        }
                     } else if (array) {
                         xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
                     } else if (entry->flags & XGGLD_VLIST_STREAM_MASK) {
