@@ -19,7 +19,8 @@ constexpr float kTwoPow23 = 8388608.0f;
 // The operand that a null second source stands for.
 const float* Or(const float* source, const float* fallback) { return source != nullptr ? source : fallback; }
 
-int32_t ToAngle(double radians) { return static_cast<int32_t>(radians * SCN_RAD_TO_ANGLE); }
+// In float, as the angle constant is: atan2 (1, 0) gives a full quarter turn.
+int32_t ToAngle(float radians) { return static_cast<int32_t>(radians * SCN_RAD_TO_ANGLE); }
 
 }  // namespace
 
@@ -265,8 +266,8 @@ void scnAnglesToQuat(float* dst, int32_t x, int32_t y, int32_t z) {
 }
 
 void scnMatFromQuat(float* dst, const float* q) {
-    // The rotation of (x, y, -z, w).
-    const float x = q[0], y = q[1], z = -q[2], w = q[3];
+    // The rotation of (x, y, -z, w), written out in the given components.
+    const float x = q[0], y = q[1], z = q[2], w = q[3];
     dst[0] = 1.0f - 2.0f * (y * y + z * z);
     dst[1] = 2.0f * (x * y - w * z);
     dst[2] = -2.0f * (x * z + w * y);
