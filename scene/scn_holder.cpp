@@ -325,16 +325,43 @@ int32_t ScnMaterialHolder::Load(const void* block, size_t size) {
 
 // --- Textures ---
 
-int32_t scnUploadDds(const void* dds, size_t size, int32_t* width, int32_t* height) {
+int32_t scnCheckDds(const void* dds, size_t size, int32_t* width, int32_t* height) {
     if (dds == nullptr || size < XG_DDS_HEADER_SIZE) return -1;
     const uint8_t* bytes = static_cast<const uint8_t*>(dds);
     const uint32_t flags = KoChunkLoad32(bytes + 8);
     const int32_t levels = (flags & XG_DDS_FLAG_MIPCOUNT) ? int32_t(KoChunkLoad32(bytes + 28)) : 1;
     XgDdsInfo info;
     if (!xgParseDdsHeader(dds, &info, size) || info.kind != XG_DDS_2D) return -1;
+    // Every level the upload walks must lie inside the file.
+    const uint64_t needed = xgDdsGetUploadSize(dds, size);
+    if (needed == 0 || needed > size) return -1;
     if (width != nullptr) *width = info.width;
     if (height != nullptr) *height = info.height;
-    if (levels <= 0) return 0;
+    return levels <= 0 ? 0 : levels;
+}
+
+int32_t scnDdmWalk(const void* container, size_t size, ScnDdmVisit visit, void* user) {
+    const uint8_t* ddm = static_cast<const uint8_t*>(container);
+    if (ddm == nullptr || size < 12 || !TagIs(ddm, "DDM ")) return -1;
+    const int32_t count = ddm[10] | ddm[11] << 8;
+    uint64_t at = 8 + uint64_t(KoChunkLoad32(ddm + 4));
+    int32_t index = 0;
+    while (index < count && at + 8 <= size) {
+        const uint8_t* chunk = ddm + at;
+        const uint64_t end = at + 8 + uint64_t(KoChunkLoad32(chunk + 4));
+        if (end > size) return -2;
+        if (TagIs(chunk, "DSCK")) {
+            if (end >= at + 16 && visit != nullptr) visit(chunk + 16, size_t(end - at - 16), index, user);
+            ++index;
+        }
+        at = end;
+    }
+    return count;
+}
+
+int32_t scnUploadDds(const void* dds, size_t size, int32_t* width, int32_t* height) {
+    const int32_t levels = scnCheckDds(dds, size, width, height);
+    if (levels <= 0) return levels;
     // Rows of the small levels are packed tightly.
     GLint unpack = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
@@ -433,25 +460,21 @@ int32_t ScnDdmHolder::Load(const void* block, size_t size) {
     uint8_t* ddm = nullptr;
     size_t ddmSize = 0;
     if (m_List != nullptr || !FindPayload(block, size, &ddm, &ddmSize)) return 0;
-    if (ddmSize < 12 || !TagIs(ddm, "DDM ")) return 0;
-    const int32_t count = ddm[10] | ddm[11] << 8;
+    const int32_t count = scnDdmWalk(ddm, ddmSize, nullptr, nullptr);
+    if (count < 0) return 0;
     if (!MakeList(count, true)) return 0;
     m_Data = ddm;
-    uint64_t at = 8 + uint64_t(KoChunkLoad32(ddm + 4));
-    int32_t index = 0;
-    while (index < count && at + 8 <= ddmSize) {
-        const uint8_t* chunk = ddm + at;
-        const uint64_t end = at + 8 + uint64_t(KoChunkLoad32(chunk + 4));
-        // A chunk that runs past the block ends the walk as a refusal.
-        if (end > ddmSize) return 0;
-        if (TagIs(chunk, "DSCK")) {
-            uint32_t name = 0;
-            scnLoadDsckTexture(&name, chunk, size_t(end - at), &m_Widths[index], &m_Heights[index]);
-            m_List->Entries()[index].name = name;
-            ++index;
-        }
-        at = end;
-    }
+    auto upload = [](const uint8_t* dds, size_t ddsSize, int32_t index, void* user) {
+        auto* self = static_cast<ScnDdmHolder*>(user);
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        self->m_List->Entries()[index].name = name;
+        glBindTexture(GL_TEXTURE_2D, name);
+        const int32_t levels = scnUploadDds(dds, ddsSize, &self->m_Widths[index], &self->m_Heights[index]);
+        if (levels > 0) scnSetTextureFilters(levels);
+    };
+    // Counted first, so a container that runs past its block uploads nothing.
+    scnDdmWalk(ddm, ddmSize, upload, this);
     SetTag("TEX ");
     return 1;
 }

@@ -133,6 +133,17 @@ public:
 
 // --- Textures ---
 
+// Checks a DDS file of size bytes without GL: the header and every level
+// the upload would read must fit. Returns the header's level count, 0 when
+// it declares none, -1 when the file is refused; writes width and height.
+int32_t scnCheckDds(const void* dds, size_t size, int32_t* width, int32_t* height);
+// Walks the "DSCK" chunks of a "DDM " container of size bytes, calling the
+// visitor with each DDS file (16 bytes into its chunk) and its index, for at
+// most the container's texture count. Returns that count; -1 for another
+// tag and -2 when a chunk runs past the container (after visiting the ones
+// before it).
+using ScnDdmVisit = void (*)(const uint8_t* dds, size_t ddsSize, int32_t index, void* user);
+int32_t scnDdmWalk(const void* ddm, size_t size, ScnDdmVisit visit, void* user);
 // Uploads a DDS file of size bytes into the bound GL_TEXTURE_2D and writes
 // its width and height. Returns the header's level count (levels of S3TC
 // data below 4 pixels are not uploaded; the maximum level is the last one
