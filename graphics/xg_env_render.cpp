@@ -17,6 +17,7 @@
 #include "graphics/xg_vector.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_mesh_state.h"
+#include "graphics/xggld_shader.h"
 #include "graphics/xgld_view.h"
 #include "scene/scn_scene.h"
 
@@ -175,10 +176,53 @@ void xgEnvApplyLights(XgEnv* env, const XgLightSet* lights, int32_t mask) {
 void xgEnvApplyUniforms(XgEnv* env, const XgUniformSlot* uniforms) {
     if (uniforms == nullptr || uniforms == env->lastUniforms) return;
     env->lastUniforms = uniforms;
-    // The user constants are uploaded here (xggldSetUserUniform, points and
-    // directions through the camera's view matrix, kind 3 and 7 matrices with
-    // the "uniform number [%d] out of range." check) once shader parameters
-    // exist.
+    // Points and directions go to eye space through the camera's view matrix
+    // (the identity without camera); matrices take four slots, one a column.
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float* v = env->camera != nullptr ? env->viewMatrix : kIdentity;
+    auto multiply = [](float* dst, const float* a, const float* b) {
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) {
+                float sum = 0.0f;
+                for (int k = 0; k < 4; ++k) sum += a[k * 4 + r] * b[c * 4 + k];
+                dst[c * 4 + r] = sum;
+            }
+    };
+    const int32_t count = env->uniformCount;
+    for (int32_t i = 0; i < count;) {
+        const XgUniformSlot& slot = uniforms[i];
+        const float* x = slot.value;
+        if (slot.kind == 1 || slot.kind == 2) {
+            const float w = slot.kind == 1 ? 1.0f : 0.0f;
+            float out[3];
+            for (int r = 0; r < 3; ++r) out[r] = v[r] * x[0] + v[4 + r] * x[1] + v[8 + r] * x[2] + v[12 + r] * w;
+            xggldSetUserUniform(i, out[0], out[1], out[2], x[3]);
+            ++i;
+        } else if (slot.kind == 3 || slot.kind == 7) {
+            if (i + 3 < count) {
+                float m[16], product[16];
+                for (int c = 0; c < 4; ++c) std::memcpy(&m[c * 4], uniforms[i + c].value, sizeof(float) * 4);
+                if (slot.kind == 3) {
+                    multiply(product, v, m);
+                } else {
+                    float inverse[16] = {};
+                    xggldMatInverse(inverse, v);
+                    inverse[3] = inverse[7] = inverse[11] = 0.0f;
+                    inverse[15] = 1.0f;
+                    multiply(product, m, inverse);
+                }
+                for (int c = 0; c < 4; ++c)
+                    xggldSetUserUniform(i + c, product[c * 4], product[c * 4 + 1], product[c * 4 + 2],
+                                        product[c * 4 + 3]);
+            } else {
+                KoPrintWarning("uniform number [%d] out of range.", int(i + 3));
+            }
+            i += 4;
+        } else {
+            xggldSetUserUniform(i, x[0], x[1], x[2], x[3]);
+            ++i;
+        }
+    }
 }
 
 // --- Entry matrices and depth ------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "framework/ko_print.h"
 #include "graphics/xgld_light.h"
 #include "graphics/xgld_math.h"
+#include "graphics/xggld_shader.h"
 #include "graphics/xgld_view.h"
 
 #include "graphics/xg_gl.h"
@@ -436,11 +437,14 @@ void TextureStages(const XggldListEntry* entry, uint32_t flagsA, uint32_t flagsB
     }
 }
 
-void SelectShaderProgram(XggldDrawMeshRecord*) {
-    // Program selection comes with the shader generation; until then every
-    // mesh draws with the fixed-function pipeline.
-    static bool told = false;
-    TellOnce(&told, "xggldDrawMesh: shader programs are not built yet; meshes draw with the fixed-function pipeline.");
+XggldShaderDrawInput ShaderInput(const XggldDrawMeshRecord* r) {
+    return XggldShaderDrawInput{r->materialEntry, r->vertexListEntry,  r->flagsA, r->flagsB,
+                                r->material,      r->previousMaterial, r->force};
+}
+
+void SelectShaderProgram(XggldDrawMeshRecord* r) {
+    const XggldShaderDrawInput input = ShaderInput(r);
+    xggldSelectShaderProgram(&input);
 }
 
 }  // namespace
@@ -506,6 +510,7 @@ void xggldResetDrawStateCache() {
     g_State.cachedState = 0xFFFFFFFFu;
     g_State.cachedColor = nullptr;
     g_State.cachedBlend = nullptr;
+    xggldShaderResetSelection();
 }
 
 int32_t xggldDrawMeshDefault(XggldDrawMeshRecord* r) {
@@ -538,8 +543,8 @@ int32_t xggldDrawMeshDefault(XggldDrawMeshRecord* r) {
                 xggldDebugColorOfVertexList(r->vertexListEntry);
                 break;
             case 7: {
-                static bool told = false;
-                TellOnce(&told, "xggldDrawMesh: colour mode 7 (shader keys) is not built yet.");
+                const XggldShaderDrawInput input = ShaderInput(r);
+                xggldDrawMeshShaderKeyColor(&input);
                 break;
             }
             default:
@@ -656,3 +661,7 @@ void xggldSetEnvShaderParams(const float* matrix) {
 }
 
 const float* xggldGetDualParaboloidMatrix() { return g_State.dualParaboloid; }
+
+const float* xggldGetProjectorColor(int32_t slot) {
+    return (slot == 0 || slot == 1) ? g_State.projector[slot].color : nullptr;
+}

@@ -88,6 +88,8 @@ void xggldSetSpecialTexture(int32_t index, uint32_t name);
 // Projector slots 0 and 1 (shadow maps, A bits 29-30).
 void xggldSetProjectorTexture(int32_t slot, uint32_t name, const float* matrix, float r, float g, float b);
 void xggldBindProjectorTexture(int32_t unit, int32_t slot);
+// The shadow colour of slot 0 or 1 (3 floats; null for another slot).
+const float* xggldGetProjectorColor(int32_t slot);
 // Environment texture generation: mode word and matrix (null: identity).
 void xggldSetEnvTexGen(uint32_t mode, const float* matrix);
 // The dual-paraboloid matrix: the upper-left 3x3 of the matrix.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
+#include "graphics/xggld_shader.h"
 #include "graphics/xgld_view.h"
 
 #include "graphics/xg_gl.h"
@@ -29,9 +30,11 @@ void BlendedNotBuilt() {
     TellOnce(&told,
              "xggldDrawModel: a vertex-blended mesh set is not drawn yet: software vertex blending is not built.");
 }
-void SkinNotBuilt() {
-    static bool told = false;
-    TellOnce(&told, "xggldDrawModel: skin palettes are not built yet; hardware-blended meshes draw unblended.");
+// The palette of an array-form list to the current shader program.
+void UploadPalette(const XggldListEntry* entry, const float* matrices) {
+    const auto* list = static_cast<const XggldVertexList*>(entry->record.Get());
+    if (matrices == nullptr || list == nullptr || list->paletteCount == 0) return;
+    xggldUploadSkinMatrices(matrices, list->palette.Get(), int32_t(list->paletteCount));
 }
 void StreamNotBuilt() {
     static bool told = false;
@@ -129,8 +132,7 @@ void DrawMeshArrays(const XggldModel* model, const XggldMesh& mesh, bool blended
             bound->Unlock();
             BlendedNotBuilt();
         } else {
-            if (b & XGGLD_B_HW_BLEND) SkinNotBuilt();
-            (void)matrices;
+            if (b & XGGLD_B_HW_BLEND) UploadPalette(entry, matrices);
             bound->Bind(static_cast<int32_t>(mesh.vertexList), entry, a, b, true);
             xggldDrawIndexList(IndexEntry(model, mesh), a);
         }
@@ -259,7 +261,7 @@ void xggldDrawModelInstances(const XggldModel* model, const float* const* matric
                         } else if (software) {
                             BlendedNotBuilt();
                         } else {
-                            if (flagsB & XGGLD_B_HW_BLEND) SkinNotBuilt();
+                            if (flagsB & XGGLD_B_HW_BLEND) UploadPalette(entry, instance);
                             xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
                         }
                     } else if (entry->flags & XGGLD_VLIST_STREAM_MASK) {

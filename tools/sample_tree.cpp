@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/dds_writer.h"
+#include "tools/std_shader_writer.h"
 #include "tools/xgld_sample_model.h"
 
 namespace fs = std::filesystem;
@@ -40,5 +41,7 @@ bool ToolMakeSampleTree(const std::string& parent) {
     const fs::path models = fs::path(parent) / "fs/model";
     if (!WriteNew(fs::path(parent) / TOOL_SAMPLE_CHECKER_PATH, ToolSampleCheckerTexture())) return false;
     if (!WriteNew(models / "box_figure.nl", XggldWriteModelFile(XggldMakeBoxFigure()))) return false;
-    return WriteNew(models / "box_figure_motion.nl", XggldWriteMotionFile(XggldMakeBoxFigureMotion()));
+    if (!WriteNew(models / "box_figure_motion.nl", XggldWriteMotionFile(XggldMakeBoxFigureMotion()))) return false;
+    // The standard shader's sources beside the data the game reads.
+    return ToolWriteStdShader((fs::path(parent) / "fs" / "shader").string());
 }
