@@ -20,7 +20,7 @@ struct LibraryState {
     std::string shaderDirectory;
     std::string textureDirectory;
     const int32_t* flagTable = nullptr;
-    uint32_t stdProgram = 0;
+    void* stdProgram = nullptr;
 };
 
 LibraryState g_Library;
@@ -88,7 +88,7 @@ void scnSystemInit(void* area, size_t size) {
         g_Library.heap->Init(area, size, 32);
         scnHeapSetCurrent(g_Library.heap);
     }
-    if (g_Library.registry == nullptr) g_Library.registry = new ScnRegistry;
+    scnRegistryCreate();
     if (g_Library.idTable == nullptr) g_Library.idTable = new ScnIdTable;
     if (g_Library.defaultScene == nullptr) {
         g_Library.defaultScene = new ScnScene(kDefaultStack, kDefaultLightSlots);
@@ -105,8 +105,7 @@ void scnSystemExit() {
     delete g_Library.defaultScene;
     g_Library.defaultScene = nullptr;
     scnSceneSetCurrent(nullptr);
-    delete g_Library.registry;
-    g_Library.registry = nullptr;
+    scnRegistryDestroy();
     delete g_Library.idTable;
     g_Library.idTable = nullptr;
     if (scnHeapGetCurrent() == g_Library.heap) scnHeapSetCurrent(nullptr);
@@ -207,14 +206,27 @@ ScnRegistry::~ScnRegistry() {
     for (Record*& head : m_NameBuckets) FreeChain(head);
 }
 
-void scnRegistryAddByName(void* object, const char* name, uint32_t extra1, uint32_t extra2) {
-    ScnRegistry* registry = g_Library.registry;
-    if (registry == nullptr || object == nullptr || name == nullptr) return;
-    Append(&registry->m_NameBuckets[NameBucket(name)], object, 0, name, extra1, extra2,
-           [name](const ScnRegistry::Record* r) { return std::strcmp(r->name, name) == 0; });
+int scnRegistryCreate() {
+    if (g_Library.registry == nullptr) g_Library.registry = new ScnRegistry;
+    return g_Library.registry != nullptr ? 1 : 0;
 }
 
-int32_t scnRegistryRemoveByName(const char* name) {
+void scnRegistryDestroy() {
+    delete g_Library.registry;
+    g_Library.registry = nullptr;
+}
+
+int scnRegistryExists() { return g_Library.registry != nullptr ? 1 : 0; }
+
+int scnRegistryAddByName(void* object, const char* name, int32_t extra1, int32_t extra2) {
+    ScnRegistry* registry = g_Library.registry;
+    if (registry == nullptr || object == nullptr || name == nullptr) return 0;
+    Append(&registry->m_NameBuckets[NameBucket(name)], object, 0, name, extra1, extra2,
+           [name](const ScnRegistry::Record* r) { return std::strcmp(r->name, name) == 0; });
+    return 0;
+}
+
+int scnRegistryRemoveByName(const char* name) {
     ScnRegistry* registry = g_Library.registry;
     if (registry == nullptr || name == nullptr) return 0;
     ScnRegistry::Record** bucket = &registry->m_NameBuckets[NameBucket(name)];
@@ -225,7 +237,7 @@ int32_t scnRegistryRemoveByName(const char* name) {
     return 1;
 }
 
-void* scnRegistryFindByName(const char* name, uint32_t* extra1, uint32_t* extra2) {
+void* scnRegistryFindByName(const char* name, int32_t* extra1, int32_t* extra2) {
     ScnRegistry* registry = g_Library.registry;
     if (registry == nullptr || name == nullptr) return nullptr;
     ScnRegistry::Record* r = Find(registry->m_NameBuckets[NameBucket(name)],
@@ -236,14 +248,15 @@ void* scnRegistryFindByName(const char* name, uint32_t* extra1, uint32_t* extra2
     return r->object;
 }
 
-void scnRegistryAddByKey(void* object, int32_t key, uint32_t extra1, uint32_t extra2) {
+int scnRegistryAddByKey(void* object, int32_t key, int32_t extra1, int32_t extra2) {
     ScnRegistry* registry = g_Library.registry;
-    if (registry == nullptr || object == nullptr) return;
+    if (registry == nullptr || object == nullptr) return 0;
     Append(&registry->m_KeyBuckets[KeyBucket(key)], object, key, nullptr, extra1, extra2,
            [key](const ScnRegistry::Record* r) { return r->key == key; });
+    return 0;
 }
 
-int32_t scnRegistryRemoveByKey(int32_t key) {
+int scnRegistryRemoveByKey(int32_t key) {
     ScnRegistry* registry = g_Library.registry;
     if (registry == nullptr) return 0;
     ScnRegistry::Record** bucket = &registry->m_KeyBuckets[KeyBucket(key)];
@@ -253,7 +266,7 @@ int32_t scnRegistryRemoveByKey(int32_t key) {
     return 1;
 }
 
-void* scnRegistryFindByKey(int32_t key, uint32_t* extra1, uint32_t* extra2) {
+void* scnRegistryFindByKey(int32_t key, int32_t* extra1, int32_t* extra2) {
     ScnRegistry* registry = g_Library.registry;
     if (registry == nullptr) return nullptr;
     ScnRegistry::Record* r =
@@ -331,5 +344,5 @@ int32_t scnSetShaderFlagTable(const int32_t* pairs) {
 }
 
 const int32_t* scnGetShaderFlagTable() { return g_Library.flagTable; }
-void scnSetStdShaderProgram(uint32_t program) { g_Library.stdProgram = program; }
-uint32_t scnGetStdShaderProgram() { return g_Library.stdProgram; }
+void scnSetStdShaderProgram(void* program) { g_Library.stdProgram = program; }
+void* scnGetStdShaderProgram() { return g_Library.stdProgram; }

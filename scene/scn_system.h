@@ -5,6 +5,7 @@
 
 #include "framework/ko_offset_list.h"
 #include "scene/scn_base.h"
+#include "scene/scn_registry.h"
 
 class ScnDataHolder;
 class ScnNodeFactory;
@@ -64,7 +65,7 @@ void scnIdTableRemove(int32_t id);
 // The object (its kind written when kind is not null); null when absent.
 void* scnIdTableFind(int32_t id, int32_t* kind);
 
-// --- Publication registry ---
+// --- Publication registry: scene/scn_registry.h ---
 class ScnRegistry : public ScnBase {
 public:
     struct Record {
@@ -72,25 +73,15 @@ public:
         Record* next;
         void* object;
         int32_t key;       // 0 for named records
-        const char* name;  // the caller's text (must outlive the record); null for keyed ones
-        uint32_t extra1;
-        uint32_t extra2;
+        const char* name;  // the caller's text; null for keyed ones
+        int32_t extra1;
+        int32_t extra2;
     };
     ScnRegistry();
     ~ScnRegistry() override;
     Record* m_KeyBuckets[20] = {};
     Record* m_NameBuckets[20] = {};
 };
-// A null object or a name (key) present already is refused.
-void scnRegistryAddByName(void* object, const char* name, uint32_t extra1, uint32_t extra2);
-// 1 removed, 0 absent.
-int32_t scnRegistryRemoveByName(const char* name);
-// The object, the extra words written where pointers are given; null (outs
-// untouched) when absent.
-void* scnRegistryFindByName(const char* name, uint32_t* extra1, uint32_t* extra2);
-void scnRegistryAddByKey(void* object, int32_t key, uint32_t extra1, uint32_t extra2);
-int32_t scnRegistryRemoveByKey(int32_t key);
-void* scnRegistryFindByKey(int32_t key, uint32_t* extra1, uint32_t* extra2);
 
 // --- Loader registry ---
 // A create function takes a resource block of size bytes and returns a new
@@ -152,7 +143,3 @@ private:
 // pairs. 0 for null or a longer table (the current one stays), else 1.
 int32_t scnSetShaderFlagTable(const int32_t* pairs);
 const int32_t* scnGetShaderFlagTable();
-// The standard shader program, set by the graphics library; while set,
-// loading does not compile the standard shader.
-void scnSetStdShaderProgram(uint32_t program);
-uint32_t scnGetStdShaderProgram();

@@ -126,14 +126,14 @@ TEST_F(ScnSystemTest, IdTableAndRegistry) {
     scnRegistryAddByName(&objects[0], "AB", 1, 2);
     scnRegistryAddByName(&objects[1], "UZ", 3, 4);
     scnRegistryAddByName(&objects[2], "AB", 5, 6);  // duplicate name refused
-    uint32_t e1 = 99, e2 = 99;
+    int32_t e1 = 99, e2 = 99;
     EXPECT_EQ(scnRegistryFindByName("UZ", &e1, &e2), &objects[1]);
-    EXPECT_EQ(e1, 3u);
+    EXPECT_EQ(e1, 3);
     EXPECT_EQ(scnRegistryFindByName("AB", &e1, &e2), &objects[0]);
-    EXPECT_EQ(e2, 2u);
+    EXPECT_EQ(e2, 2);
     e1 = e2 = 99;
     EXPECT_EQ(scnRegistryFindByName("STD_SHADER_DATA_BUFF", &e1, &e2), nullptr);
-    EXPECT_EQ(e1, 99u);
+    EXPECT_EQ(e1, 99);
     EXPECT_EQ(scnRegistryRemoveByName("AB"), 1);
     EXPECT_EQ(scnRegistryRemoveByName("AB"), 0);
     EXPECT_EQ(scnRegistryFindByName("UZ", nullptr, nullptr), &objects[1]);
