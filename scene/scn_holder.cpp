@@ -6,11 +6,14 @@
 #include "graphics/xg_chunk.h"
 #include "graphics/xg_dds.h"
 #include "graphics/xg_gl.h"
+#include "graphics/xg_std_shader.h"
+#include "graphics/xggld_shader.h"
 #include "graphics/xgld_model_buffers.h"
 #include "graphics/xgld_model_check.h"
 #include "graphics/xgld_model_data.h"
 #include "graphics/xgld_pose.h"
 #include "graphics/xgld_view.h"
+#include "scene/scn_registry.h"
 #include "scene/scn_system.h"
 
 namespace {
@@ -91,10 +94,29 @@ void MarkMissing(bool* told, const char* what) {
     scnPrintWarning("%s: not built yet\n", what);
 }
 
-bool g_ToldShaderKeys = false;
-bool g_ToldStdShader = false;
+bool g_ToldBuffers = false;
 
 }  // namespace
+
+int32_t scnCollectShaderKeys(const XggldModel* model) {
+    const XgShaderFlagPair* table = scnGetShaderFlagTable();
+    if (table == nullptr || model == nullptr) return -1;
+    int32_t best = -1;
+    for (; !(table->flagsA == 0xFFFFFFFFu && table->flagsB == 0xFFFFFFFFu); ++table) {
+        const int32_t count = xggldModelCollectShaderKeys(model, table->flagsA, table->flagsB);
+        if (count > best) best = count;
+    }
+    return best > 0 ? best : -1;
+}
+
+int32_t scnCompileStdShader() {
+    if (scnGetStdShaderProgram() != nullptr) return 0;
+    const auto* data = static_cast<const XgStdShaderData*>(scnRegistryFindByName("STD_SHADER_DATA_BUFF"));
+    if (data == nullptr) return 0;
+    const int32_t result = xggldCompileShaders(data->buffer, data->vertexSource, data->vertexLength,
+                                               data->fragmentSource, data->fragmentLength);
+    return result < 0 ? result : 0;
+}
 
 ScnDataHolder::ScnDataHolder() { SetTag("SPEB"); }
 ScnDataHolder::~ScnDataHolder() = default;
@@ -193,7 +215,10 @@ int32_t ScnModelHolder::Load(const void* block, size_t size) {
     m_Object = object;
     m_Data = object;
     if (m_MaterialList != nullptr) {
-        // The model is drawn in place with its own buffers.
+        // The model is drawn in place; its buffers are its own until the
+        // back end builds them against a material list.
+        MarkMissing(&g_ToldBuffers, "draw buffers against a material list");
+        xggldModelCollectShaderKeys(model, 0x10000, 0);
         m_Model = xggldModelCreateBuffers(model, 0);
     } else {
         const uint32_t bytes = xggldModelDrawCopySize(model, 0);
@@ -201,9 +226,10 @@ int32_t ScnModelHolder::Load(const void* block, size_t size) {
         if (m_Copy == nullptr) return 0;
         xggldModelDrawCopy(m_Copy, model, 0);
         m_Model = static_cast<XggldModel*>(m_Copy);
+        xggldModelCollectShaderKeys(m_Model, 0x10000, 0);
     }
-    MarkMissing(&g_ToldShaderKeys, "model shader keys of the draw-flag table");
-    if (scnGetStdShaderProgram() == 0) MarkMissing(&g_ToldStdShader, "standard shader compile of model holders");
+    scnCollectShaderKeys(m_Model);
+    scnCompileStdShader();
     if (!AllocateArrays()) return 0;
     m_Flags |= kFlagLoaded;
     SetTag("NXOB");
@@ -218,7 +244,11 @@ int32_t ScnModelHolder::LoadFromModel(XggldModel* model, void* materialList, voi
     m_Data = model;
     m_MaterialList = materialList;
     m_TextureList = textureList;
-    if (materialList != nullptr) xggldModelCreateBuffers(model, 0);
+    if (materialList != nullptr) {
+        MarkMissing(&g_ToldBuffers, "draw buffers against a material list");
+        xggldModelCreateBuffers(model, 0);
+        xggldModelCollectShaderKeys(model, 0, 0);
+    }
     if (!AllocateArrays()) return 0;
     m_Flags |= kFlagLoaded;
     SetTag("NXOB");

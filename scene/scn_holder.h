@@ -131,6 +131,15 @@ public:
     void* m_MaterialList = nullptr;
 };
 
+// Registers the shader keys of the model under every pair of the library's
+// draw-flag table: the largest count, -1 when none (or without a table or
+// model).
+int32_t scnCollectShaderKeys(const XggldModel* model);
+// Unless a standard program is set, compiles the standard shader from the
+// record published as "STD_SHADER_DATA_BUFF", if one is. 0, or the compile's
+// negative result.
+int32_t scnCompileStdShader();
+
 // --- Textures ---
 
 // Checks a DDS file of size bytes without GL: the header and every level

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/ko_chunk.h"
+#include "graphics/xg_std_shader.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_scene.h"
 
@@ -19,7 +20,7 @@ struct LibraryState {
     ScnLoaderRegistry* loaders = nullptr;
     std::string shaderDirectory;
     std::string textureDirectory;
-    const int32_t* flagTable = nullptr;
+    const XgShaderFlagPair* flagTable = nullptr;
     void* stdProgram = nullptr;
 };
 
@@ -333,16 +334,16 @@ int32_t ScnPof0Builder::Write(void* buffer) { return m_Builder.Write(buffer); }
 
 // --- Object draw settings ---
 
-int32_t scnSetShaderFlagTable(const int32_t* pairs) {
+int32_t scnSetShaderFlagTable(const XgShaderFlagPair* pairs) {
     if (pairs == nullptr) return 0;
     int32_t count = 0;
-    while (!(pairs[2 * count] == -1 && pairs[2 * count + 1] == -1)) {
+    while (!(pairs[count].flagsA == 0xFFFFFFFFu && pairs[count].flagsB == 0xFFFFFFFFu)) {
         if (++count > kMaxFlagPairs) return 0;
     }
     g_Library.flagTable = pairs;
     return 1;
 }
 
-const int32_t* scnGetShaderFlagTable() { return g_Library.flagTable; }
+const XgShaderFlagPair* scnGetShaderFlagTable() { return g_Library.flagTable; }
 void scnSetStdShaderProgram(void* program) { g_Library.stdProgram = program; }
 void* scnGetStdShaderProgram() { return g_Library.stdProgram; }

@@ -7,6 +7,7 @@
 #include "scene/scn_base.h"
 #include "scene/scn_registry.h"
 
+struct XgShaderFlagPair;
 class ScnDataHolder;
 class ScnNodeFactory;
 class ScnScene;
@@ -141,5 +142,5 @@ private:
 // --- Object draw settings the holders read ---
 // The draw-flag pair table: pairs of words ended by (-1, -1), at most 512
 // pairs. 0 for null or a longer table (the current one stays), else 1.
-int32_t scnSetShaderFlagTable(const int32_t* pairs);
-const int32_t* scnGetShaderFlagTable();
+int32_t scnSetShaderFlagTable(const XgShaderFlagPair* pairs);
+const XgShaderFlagPair* scnGetShaderFlagTable();

@@ -12,6 +12,7 @@
 #include "framework/ko_chunk.h"
 #include "framework/ko_heap.h"
 #include "graphics/xg_draw_list.h"
+#include "graphics/xg_std_shader.h"
 #include "graphics/xgld_math.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_node.h"
@@ -189,6 +190,20 @@ TEST_F(ScnSystemTest, LoaderRegistryAndNodeFactory) {
     delete factory;
     delete other;
     delete registry;
+}
+
+TEST_F(ScnSystemTest, DrawFlagPairTableHoldsAtMost512Pairs) {
+    std::vector<XgShaderFlagPair> table(513, XgShaderFlagPair{0x10000u, 0});
+    table.push_back({0xFFFFFFFFu, 0xFFFFFFFFu});
+    const XgShaderFlagPair* before = scnGetShaderFlagTable();
+    EXPECT_EQ(scnSetShaderFlagTable(table.data()), 0);  // 513 pairs
+    EXPECT_EQ(scnGetShaderFlagTable(), before);
+    EXPECT_EQ(scnSetShaderFlagTable(table.data() + 1), 1);  // 512 pairs
+    EXPECT_EQ(scnGetShaderFlagTable(), table.data() + 1);
+    EXPECT_EQ(scnSetShaderFlagTable(nullptr), 0);
+    EXPECT_EQ(scnCollectShaderKeys(nullptr), -1);
+    static const XgShaderFlagPair empty[] = {{0xFFFFFFFFu, 0xFFFFFFFFu}};  // outlives the test
+    EXPECT_EQ(scnSetShaderFlagTable(empty), 1);
 }
 
 struct Pof0Case {
