@@ -15,6 +15,9 @@
 #include "scene/scn_system.h"
 #include "tools/koca_writer.h"
 #include "tools/nl_chunk_writer.h"
+#include "tools/xgld_model_writer.h"
+#include "tools/xgld_sample_model.h"
+#include "tests/support/xgld_model_fixture.h"
 
 namespace {
 
@@ -184,6 +187,35 @@ TEST_F(ScnHolderTest, BlocksThatDoNotHoldTogetherAreRefused) {
         delete holder;
     }
     EXPECT_EQ(scnCreateNlHolders(nullptr, 100), nullptr);
+}
+
+TEST_F(ScnHolderTest, AGameModelLoadsOnceAndAFailedArrayRefusesTheLoad) {
+    XggldLoadedFile file(XggldWriteModelFile(XggldMakeBoxFigure()));
+    ASSERT_NE(file.Model(), nullptr);
+    ScnModelHolder* holder = new ScnModelHolder;
+    ASSERT_EQ(holder->LoadFromModel(file.Model(), nullptr, nullptr), 1);
+    EXPECT_EQ(std::string(holder->GetTag(), 4), "NXOB");
+    EXPECT_EQ(holder->m_External, 1);
+    EXPECT_NE(holder->m_NodeMatrices, nullptr);
+    EXPECT_EQ(holder->LoadFromModel(file.Model(), nullptr, nullptr), 0);
+    delete holder;  // leaves the game's model alone
+
+    // A heap with room for the holder but not for its arrays.
+    constexpr size_t kSmall = 1024;
+    void* small = KoHeapAllocAlign(kSmall, 64, 0);
+    ScnHeap heap;
+    ASSERT_EQ(heap.Init(small, kSmall, 32), 1);
+    ScnHeap* library = scnHeapGetCurrent();
+    scnHeapSetCurrent(&heap);
+    ScnModelHolder* starved = new ScnModelHolder;
+    ASSERT_NE(starved, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(starved->LoadFromModel(file.Model(), nullptr, nullptr), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("heap alloc fail @ 0"), std::string::npos);
+    EXPECT_FALSE(starved->IsLoaded());
+    delete starved;
+    scnHeapSetCurrent(library);
+    KoHeapFree(small, 0);
 }
 
 }  // namespace
