@@ -314,6 +314,15 @@ TEST_F(ScnSystemTest, SceneCameraStackAndLights) {
     EXPECT_GT(std::fabs(upAfter[0] - upBefore[0]) + std::fabs(upAfter[1] - upBefore[1]), 0.5f);
     EXPECT_EQ(camera->TakeChanged(), 1);
 
+    // The current scene's projection and matrix (both identity here).
+    const float point[3] = {1.0f, 1.0f, -2.0f};
+    ASSERT_EQ(scnProjectToScreen(nullptr, point, &x, &y), 1);
+    EXPECT_FLOAT_EQ(x, 256.0f);
+    EXPECT_FLOAT_EQ(y, 576.0f);
+    scnSceneSetCurrent(nullptr);
+    EXPECT_EQ(scnProjectToScreen(nullptr, point, &x, &y), 0);
+    scnSceneSetCurrent(scene);
+
     ScnScene* small = new ScnScene(2, 3);
     ASSERT_NE(small, nullptr);
     EXPECT_NE(small->PushMatrix(), nullptr);
