@@ -45,7 +45,7 @@ uint32_t KeyBucket(int32_t key) { return static_cast<uint32_t>(key) % 20; }
 // Appends a record at the tail of a doubly linked bucket unless one that
 // matches is there already.
 template <typename Match>
-void Append(ScnRegistry::Record** bucket, void* object, int32_t key, const char* name, uint32_t extra1, uint32_t extra2,
+void Append(ScnRegistry::Record** bucket, void* object, int32_t key, const char* name, int32_t extra1, int32_t extra2,
             Match match) {
     ScnRegistry::Record* tail = nullptr;
     for (ScnRegistry::Record* r = *bucket; r != nullptr; r = r->next) {
