@@ -25,6 +25,7 @@
 #include "game/lamp.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
+#include "graphics/xg_model.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xgld_view.h"
 #include "scene/scn_scene.h"
@@ -137,6 +138,7 @@ void AppFinishSound() {
         KoHeapFree(g_ThreadManagerArea, 0);
         g_ThreadManagerArea = nullptr;
     }
+    xgFreeWorkBuffers();
 }
 
 // The pad assignment file; a missing or unreadable file leaves the pads
