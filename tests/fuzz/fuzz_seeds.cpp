@@ -541,6 +541,39 @@ bool MorphMaterialSeeds(std::vector<FuzzSeed>* seeds) {
     seeds->push_back({"targets.nl", XggldWriteMorphTargetFile(targets)});
     seeds->push_back({"morph_motion.nl", XggldWriteMorphMotionFile(morph)});
     seeds->push_back({"material_motion.nl", XggldWriteMaterialMotionFile(material)});
+// A scene holder seed: the reader's choice byte, then a resource block.
+FuzzSeed HolderSeed(const char* name, uint8_t choice, const char* tag4, const std::vector<uint8_t>& payload) {
+    FuzzSeed seed{name, {choice}};
+    const std::vector<uint8_t> block = ToolMakeChunk(tag4, payload.data(), uint32_t(payload.size()));
+    seed.bytes.insert(seed.bytes.end(), block.begin(), block.end());
+    return seed;
+}
+
+std::vector<uint8_t> NlOf(const std::vector<const char*>& tags) {
+    NlChunkWriter writer;
+    std::vector<uint8_t> payload(20, 0);
+    for (const char* tag : tags) {
+        const int chunk = writer.AddChunk(tag, payload);
+        if (chunk > 0) writer.AddPointer(chunk, 16, 0, 0);
+    }
+    return writer.Build();
+}
+
+bool SceneHolderSeeds(std::vector<FuzzSeed>* seeds) {
+    seeds->push_back(HolderSeed("model_choice.bin", 0, "NLIF", NlOf({"NLTL", "NLOB", "NLMO"})));
+    seeds->push_back(HolderSeed("motion.bin", 0, "NLIF", NlOf({"NLMO"})));
+    seeds->push_back(HolderSeed("shape.bin", 0, "NLIF", NlOf({"NLMM", "NLMA"})));
+    seeds->push_back(HolderSeed("camera.bin", 0, "NLIF", NlOf({"NLCA", "NLMC"})));
+    seeds->push_back(HolderSeed("light.bin", 0, "NLIF", NlOf({"NLLI", "NLML"})));
+    seeds->push_back(HolderSeed("box.bin", 0, "NLIF", XggldWriteModelFile(XggldMakeBoxFigure(), 2)));
+    const auto flat = ToolFlatDds(ToolDdsFormat::ARGB8888, 8, 8, 1, 0xFF336699u);
+    const auto dxt1 = ToolFlatDds(ToolDdsFormat::DXT1, 32, 32, 6, 0xFF0000FFu);
+    seeds->push_back(HolderSeed("ddm2.bin", 1, "DDM ", ToolWriteDdm({flat, dxt1})));
+    seeds->push_back(HolderSeed("flat.dds", 2, "DDS ", flat));
+    seeds->push_back(HolderSeed("dxt1.dds", 2, "DDS ", dxt1));
+    for (const FuzzSeed& seed : *seeds) {
+        if (seed.bytes.size() < 2) return false;
+    }
     return true;
 }
 
@@ -561,6 +594,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = ModelDataSeeds(seeds);
     } else if (target == "nl_chunk_fuzz") {
         made = NlChunkSeeds(seeds);
+    } else if (target == "scene_holder_fuzz") {
+        made = SceneHolderSeeds(seeds);
     } else if (target == "texture_container_fuzz") {
         made = TextureContainerSeeds(seeds);
     } else if (target == "link_datagram_fuzz") {
