@@ -541,6 +541,9 @@ bool MorphMaterialSeeds(std::vector<FuzzSeed>* seeds) {
     seeds->push_back({"targets.nl", XggldWriteMorphTargetFile(targets)});
     seeds->push_back({"morph_motion.nl", XggldWriteMorphMotionFile(morph)});
     seeds->push_back({"material_motion.nl", XggldWriteMaterialMotionFile(material)});
+    return true;
+}
+
 // A scene holder seed: the reader's choice byte, then a resource block.
 FuzzSeed HolderSeed(const char* name, uint8_t choice, const char* tag4, const std::vector<uint8_t>& payload) {
     FuzzSeed seed{name, {choice}};
