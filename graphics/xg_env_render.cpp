@@ -274,7 +274,9 @@ float xgDrawEntryViewDepth(const XgDrawEntry* entry) {
     const float* wv = entry->ModelView();
     // Object entries measure their model's bounding sphere: type 1 its
     // centre, type 2 its near side, type 3 its far side.
-    if (entry->type >= 1 && entry->type <= 3 && entry->callbackData != nullptr) {
+    // Only entries that carry an object draw record are read as one.
+    if (entry->type >= 1 && entry->type <= 3 && entry->callbackData != nullptr &&
+        entry->callback == xgDrawObjectEntry) {
         const XgObjectDrawRecord* record = static_cast<const XgObjectDrawRecord*>(entry->callbackData);
         const XgModel* model = record->block.model;
         const XggldModel* data = model != nullptr && model->OwnsModelObject() ? model->GetModelData() : nullptr;

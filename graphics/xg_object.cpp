@@ -8,7 +8,9 @@
 #include "graphics/xg_error.h"
 #include "graphics/xg_gl.h"
 #include "graphics/xg_model.h"
+#include "graphics/xg_morph.h"
 #include "graphics/xg_system.h"
+#include "graphics/xg_texture.h"
 #include "graphics/xg_vector.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_model_draw.h"
@@ -266,10 +268,7 @@ int32_t xgObjectAttachMorph(XgObject* object, XgMorph* morph) {
     if (object->block.model == nullptr) return 0;
     object->block.morph = morph;
     object->block.morphMotion = nullptr;
-    if (morph != nullptr) {
-        static bool s_Told = false;
-        TellOnce(&s_Told, "xgObjectAttachMorph: morphs are not built yet; the morph is not bound to the model.");
-    }
+    if (morph != nullptr) xgMorphSetBaseModel(morph, object->block.model->GetModelData());
     return 1;
 }
 
@@ -277,19 +276,13 @@ int32_t xgObjectAttachMorphMotion(XgObject* object, XgMorphMotion* morphMotion) 
     if (object->block.model == nullptr) return 0;
     object->block.morphMotion = morphMotion;
     object->block.morph = nullptr;
-    if (morphMotion != nullptr) {
-        static bool s_Told = false;
-        TellOnce(&s_Told,
-                 "xgObjectAttachMorphMotion: morph motions are not built yet; the motion is not bound to the model.");
-    }
+    if (morphMotion != nullptr) xgMorphMotionSetBaseModel(morphMotion, object->block.model->GetModelData());
     return 1;
 }
 
 float xgObjectGetMorphMotionEndFrame(XgObject* object) {
     if (object->block.morphMotion == nullptr) return 0.0f;
-    static bool s_Told = false;
-    TellOnce(&s_Told, "xgObjectGetMorphMotionEndFrame: morph motions are not built yet; end frame 0.");
-    return 0.0f;
+    return xgMorphMotionGetEndFrame(object->block.morphMotion);
 }
 
 void xgObjectSetMorphFrame(XgObject* object, float frame) { object->block.morphFrame = frame; }
@@ -425,20 +418,14 @@ int32_t xgObjectSetTextureUnit(XgObject* object, int32_t slot, XgTextureUnit* un
 }
 
 int32_t xgObjectSetTextureSurface(XgObject* object, int32_t slot, XgTextureSurface* surface) {
-    if (surface != nullptr) {
-        static bool s_Told = false;
-        TellOnce(&s_Told, "xgObjectSetTextureSurface: texture surfaces are not built yet; the slot is cleared.");
-    }
-    return xgObjectSetTextureUnit(object, slot, nullptr);
+    return xgObjectSetTextureUnit(object, slot, surface != nullptr ? surface->unit : nullptr);
 }
 
 int32_t xgObjectSetTextureFromList(XgObject* object, int32_t slot, XgTexture* texture, int32_t i) {
-    (void)i;
-    if (texture != nullptr) {
-        static bool s_Told = false;
-        TellOnce(&s_Told, "xgObjectSetTextureFromList: texture handles are not built yet; the slot is cleared.");
-    }
-    return xgObjectSetTextureUnit(object, slot, nullptr);
+    // An entry outside the texture's units stores none.
+    XgTextureUnit* unit = nullptr;
+    if (texture != nullptr && texture->units != nullptr && i >= 0 && i < texture->count) unit = texture->units[i];
+    return xgObjectSetTextureUnit(object, slot, unit);
 }
 
 // --- Nodes ---------------------------------------------------------------------------------------
@@ -811,10 +798,7 @@ int32_t xgObjectDrawMatrix(XgObject* object, const float* matrix) { return xgObj
 void xgObjectDrawNow(XgObject* object, const float* matrix, uint32_t flags, uint32_t options) {
     const XggldModel* data = DataOf(object);
     if (data == nullptr) return;
-    if (object->block.textureTable != nullptr) {
-        static bool s_Told = false;
-        TellOnce(&s_Told, "xgObjectDrawNow: texture tables are not built yet; the table is not refreshed.");
-    }
+    if (object->block.textureTable != nullptr) xgTextureListRefresh(object->block.textureTable);
     if (data->flags & XGGLD_MODEL_HW_BLEND) options |= 0x2;
     xggldDrawModelAt(data, matrix, nullptr, 0x307, flags, options);
     glFlush();

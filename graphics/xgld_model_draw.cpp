@@ -165,6 +165,11 @@ void xggldDrawModelForward(const XggldModel* model, const float* matrices, const
     xggldDrawModel(model, matrices, nodeState, mask, flagsA, flagsB);
 }
 
+void xggldDrawModelForward2(const XggldModel* model, const float* matrices, const uint32_t* nodeState, uint32_t mask,
+                            uint32_t flagsA, uint32_t flagsB) {
+    xggldDrawModel(model, matrices, nodeState, mask, flagsA, flagsB);
+}
+
 void xggldDrawModelAt(const XggldModel* model, const float* modelview, const uint32_t* nodeState, uint32_t mask,
                       uint32_t flagsA, uint32_t flagsB) {
     if ((flagsA & XGGLD_A_NOTHING) || model->meshSetCount == 0) return;

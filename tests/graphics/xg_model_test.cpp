@@ -14,6 +14,7 @@
 #include "graphics/xg_pose_work.h"
 #include "graphics/xg_system.h"
 #include "graphics/xgld_math.h"
+#include "graphics/xgld_node.h"
 #include "graphics/xgld_view.h"
 #include "tests/support/graphics_session.h"
 #include "tools/nl_chunk_writer.h"
@@ -255,6 +256,39 @@ TEST_F(XgModelTest, DrawStepsCountWhatTheyDraw) {
     EXPECT_EQ(xgGetDrawStats(nullptr), nullptr);
     xgAddDrawStats(nullptr);
     model->Release();
+    xgEndFrame();
+    xgEndFrame();
+}
+
+TEST_F(XgModelTest, CompactionMovesModelAndMotionCopiesWithTheirPointers) {
+    ASSERT_NE(xgObjectManagerGetHeap(), nullptr);
+    const std::vector<uint8_t> file = XggldWriteModelFileEx(XggldMakeBoxFigure(), 2, true);
+    const std::vector<uint8_t> motionFile = XggldWriteMotionFile(XggldMakeBoxFigureMotion());
+    XgModel* filler = new XgModel(file.data(), 0, file.size());
+    XgModel* model = new XgModel(file.data(), 0, file.size());
+    XgMotion* motion = new XgMotion(motionFile.data(), motionFile.size());
+    void* modelBefore = model->GetData();
+    void* motionBefore = motion->GetData();
+    std::vector<float> before(64), after(64);
+    xggldModelCalcMotionMatrices(before.data(), model->GetModelData(), xgMotionGetNodeData(motion), 30, nullptr);
+    filler->Release();
+    xgEndFrame();
+    xgEndFrame();
+    xgObjectManagerRequestCompaction();
+    xgEndFrame();
+    ASSERT_NE(model->GetData(), modelBefore);
+    ASSERT_NE(motion->GetData(), motionBefore);
+    const uint8_t* copy = static_cast<const uint8_t*>(model->GetData());
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(model->GetModelData());
+    EXPECT_TRUE(data > copy && data < copy + file.size());
+    EXPECT_EQ(model->GetModelObject()->texList->count, 2);
+    EXPECT_EQ(xgMotionGetEndFrame(motion), 60.0f);
+    xggldModelCalcMotionMatrices(after.data(), model->GetModelData(), xgMotionGetNodeData(motion), 30, nullptr);
+    EXPECT_EQ(before, after);
+    const uint8_t* nodes = reinterpret_cast<const uint8_t*>(model->GetModelData()->nodes.Get());
+    EXPECT_TRUE(nodes > copy && nodes < copy + file.size());
+    model->Release();
+    motion->Release();
     xgEndFrame();
     xgEndFrame();
 }

@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "graphics/xg_env.h"
+#include "graphics/xg_handle.h"
+#include "graphics/xg_flags.h"
 #include "graphics/xg_model.h"
 #include "graphics/xg_object.h"
 #include "graphics/xg_system.h"
+#include "graphics/xg_texture.h"
 #include "graphics/xg_vector.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_mesh_state.h"
@@ -142,6 +145,60 @@ TEST_F(XgObjectGLTest, FigureMovesBetweenFramesAndAHiddenNodeLeavesNoPixels) {
 
     object->Release();
     motion->Release();
+    model->Release();
+    xgEndFrame();
+    xgEndFrame();
+}
+
+TEST_F(XgObjectGLTest, AnObjectBindingASpecialTextureTheEnvSkipsIsNotDrawn) {
+    const std::vector<uint8_t> modelFile = XggldWriteModelFile(XggldMakeBoxFigure());
+    XgModel* model = new XgModel(modelFile.data(), 0, modelFile.size());
+    XgObject* object = new XgObject(model);
+    XgTextureSurface* target = new XgTextureSurface(8, 8, 0xF5000000, nullptr);
+    ASSERT_NE(target->unit, nullptr);
+    xgEnvSetSlotUnit(m_Env, 2, target->unit);
+    xgEnvSetCull(m_Env, 0);
+    const uint32_t head = Rgb(XGGLD_BOX_HEAD_RGB);
+    struct Case {
+        uint32_t skip;  // high word of the env's skip mask
+        bool drawn;
+    };
+    for (const Case& c : {Case{1u << 28, false}, Case{1u << 27, true}, Case{0, true}}) {
+        xgEnvSetSkipMask(m_Env, 0, c.skip);
+        Frame(object, 0.0f);
+        EXPECT_EQ(Pixel(32, 44) == head, c.drawn) << c.skip;
+        EXPECT_EQ(xgGetDrawFlags() >> 58, 0u);
+        xgEndFrame();
+    }
+    xgEnvSetSkipMask(m_Env, 0, 0);
+    xgEnvSetSlotUnit(m_Env, 2, nullptr);
+    // The object's slot setters take a surface's unit.
+    xgObjectSetTextureSurface(object, 1, target);
+    EXPECT_EQ(object->slots[1], target->unit);
+    object->Release();
+    target->Release();
+    model->Release();
+    xgEndFrame();
+    xgEndFrame();
+}
+
+TEST_F(XgObjectGLTest, AModelWithBuffersStillDrawsAfterItsCopyMoved) {
+    const std::vector<uint8_t> modelFile = XggldWriteModelFile(XggldMakeBoxFigure());
+    XgModel* filler = new XgModel(modelFile.data(), 0, modelFile.size());
+    XgModel* model = new XgModel(modelFile.data(), 1, modelFile.size());
+    void* before = model->GetData();
+    filler->Release();
+    xgEndFrame();
+    xgEndFrame();
+    xgObjectManagerRequestCompaction();
+    xgEndFrame();
+    ASSERT_NE(model->GetData(), before);
+    XgObject* object = new XgObject(model);
+    xgEnvSetCull(m_Env, 0);
+    Frame(object, 0.0f);
+    EXPECT_EQ(Pixel(32, 44), Rgb(XGGLD_BOX_HEAD_RGB));
+    xgEndFrame();
+    object->Release();
     model->Release();
     xgEndFrame();
     xgEndFrame();

@@ -15,14 +15,17 @@
 #include "graphics/xg_env.h"
 #include "graphics/xg_flags.h"
 #include "graphics/xg_model.h"
+#include "graphics/xg_morph.h"
 #include "graphics/xg_state.h"
 #include "graphics/xg_system.h"
+#include "graphics/xg_texture.h"
 #include "graphics/xg_vector.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_view.h"
 #include "tests/support/graphics_session.h"
 #include "tools/xgld_model_writer.h"
+#include "tools/xgld_morph_writer.h"
 #include "tools/xgld_sample_model.h"
 
 // Last: the X11 headers it brings define macros such as None and Bool.
@@ -33,10 +36,11 @@ namespace {
 struct DrawnMesh {
     int32_t set;
     uint32_t mask;
+    const XggldModel* model;
 };
 std::vector<DrawnMesh> g_Drawn;
 int32_t RecordMesh(XggldDrawMeshRecord* r) {
-    g_Drawn.push_back({r->meshSet, r->mask});
+    g_Drawn.push_back({r->meshSet, r->mask, r->model});
     return 1;
 }
 
@@ -216,6 +220,58 @@ TEST_F(XgObjectTest, OverridesAndTheRootMatrix) {
     EXPECT_EQ(o->overrides[0].kind, -1);
 }
 
+TEST_F(XgObjectTest, OwnPoseBlendOverlayAndHold) {
+    XgObject* o = m_Object;
+    ASSERT_EQ(xgObjectSetOwnPose(o, 1), 1);
+    ASSERT_NE(o->poseA, nullptr);
+    xgObjectSetMotion(o, m_Motion);
+    xgObjectSetFrame(o, 30.0f);
+    // Weight 1 shows the blend motion (at frame 0: the body at x = 0);
+    // weight 0 the current motion.
+    for (float weight : {1.0f, 0.0f}) {
+        xgObjectSetBlendMotion(o, m_Motion, 0.0f, weight);
+        ASSERT_EQ(xgObjectEvaluatePose(o), 1);
+        EXPECT_NEAR(o->poseWork->nodeMatrices.Get()[12], weight == 1.0f ? 0.0f : 1.5f, 1e-4) << weight;
+    }
+    EXPECT_EQ(o->poseAMotion, m_Motion);
+    // Hold: pose B keeps the pose shown, and the next blend starts from it.
+    xgObjectHoldPose(o);
+    EXPECT_EQ(o->hold, 1);
+    xgObjectSetFrame(o, 0.0f);
+    xgObjectSetBlendMotion(o, m_Motion, 0.0f, 1.0f);
+    xgObjectEvaluatePose(o);
+    EXPECT_NEAR(o->poseWork->nodeMatrices.Get()[12], 1.5f, 1e-4);  // weight 1: all pose B
+    xgObjectSetBlendMotion(o, m_Motion, 0.0f, 0.0f);
+    xgObjectEvaluatePose(o);
+    EXPECT_NEAR(o->poseWork->nodeMatrices.Get()[12], 0.0f, 1e-4);  // weight 0: the motion at frame 0
+    // Without a blend the overlay motion's nodes take its pose.
+    xgObjectClearBlend(o);
+    xgObjectSetFrame(o, 0.0f);
+    xgObjectSetOverlayMotion(o, m_Motion, 30.0f);
+    xgObjectEvaluatePose(o);
+    EXPECT_NEAR(o->poseWork->nodeMatrices.Get()[12], 1.5f, 1e-4);
+    EXPECT_EQ(o->hold, 0);
+    xgObjectClearOverlayMotion(o);
+    EXPECT_EQ(o->poseA, nullptr);
+    EXPECT_EQ(xgObjectGetOwnPose(o), 0);
+}
+
+TEST_F(XgObjectTest, UpdatePoseWithoutPoseWorkAndTheImmediateDraw) {
+    XgObject* o = m_Object;
+    xgObjectSetMotion(o, m_Motion);
+    xgObjectSetFrame(o, 30.0f);
+    xgObjectUpdatePose(o);
+    EXPECT_NEAR(o->drawMatrices->nodeMatrices.Get()[12], 1.5f, 1e-4);
+    EXPECT_EQ(o->poseWork, nullptr);
+    m_Recorder.Clear();
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    g_Drawn.clear();
+    xggldSetDrawMeshHook(RecordMesh);
+    xgObjectDrawNow(o, identity, 0, 0);
+    EXPECT_EQ(g_Drawn.size(), 4u);
+    EXPECT_EQ(m_Recorder.Calls().back().name, "glFlush");
+}
+
 TEST_F(XgObjectTest, OperationsWithoutAModelRefuse) {
     XgObject* empty = new XgObject();
     EXPECT_EQ(xgObjectAttachMorph(empty, reinterpret_cast<XgMorph*>(0x10)), 0);
@@ -272,6 +328,10 @@ TEST_F(XgObjectTest, QueueingNeedsALoadedModelAndKeepsThePlacement) {
     EXPECT_FLOAT_EQ(xgDrawEntryViewDepth(entry), -radius - centreZ);
     entry->type = 3;
     EXPECT_FLOAT_EQ(xgDrawEntryViewDepth(entry), radius - centreZ);
+    // An entry of an object type whose callback is not the object draw
+    // carries no record: the translation's depth.
+    entry->callback = nullptr;
+    EXPECT_FLOAT_EQ(xgDrawEntryViewDepth(entry), -entry->ModelView()[14]);
     o->Release();
     none->Release();
     empty->Release();
@@ -303,17 +363,15 @@ TEST_F(XgObjectTest, KindMasksByPassAndAttributeFlags) {
     }
 }
 
-TEST_F(XgObjectTest, SpecialTextureSlotsAndTheEnvSkipMask) {
-    xgEnvSetSlotUnit(m_Env, 2, reinterpret_cast<XgTextureUnit*>(0x10));
+TEST_F(XgObjectTest, ARecordWithoutTextureSlotsIgnoresTheEnvSkipMask) {
+    // (Records that bind special textures are tested with real texture
+    // units under Xvfb.)
     XgDrawEntry* entry = QueueOne();
     ASSERT_NE(entry, nullptr);
-    xgEnvSetSkipMask(m_Env, 0, 1u << 28);  // bit 60 of the 64-bit flags
-    EXPECT_TRUE(DrawPass(entry, 1).empty());
-    xgEnvSetSkipMask(m_Env, 0, 1u << 27);
+    xgEnvSetSkipMask(m_Env, 0, 0xFC000000u);
     EXPECT_FALSE(DrawPass(entry, 1).empty());
     EXPECT_EQ(xgGetDrawFlags() >> 58, 0u);
     xgEnvSetSkipMask(m_Env, 0, 0);
-    xgEnvSetSlotUnit(m_Env, 2, nullptr);
 }
 
 TEST_F(XgObjectTest, AnObjectOutsideTheViewComputesNoPose) {
@@ -367,6 +425,35 @@ TEST_F(XgObjectTest, MorphWithPoseWorkDrawsNothing) {
     EXPECT_TRUE(DrawPass(entry, 3).empty());
     EXPECT_EQ(CountCalls("glMultiDrawElements") + CountCalls("glDrawElements"), 0u);
     m_Object->block.morph = nullptr;
+}
+
+TEST_F(XgObjectTest, AnAttachedMorphDrawsItsWorkCopy) {
+    // One delta target moving every corner of the figure's box list.
+    XggldMorphTargetWriter targets(1);
+    std::vector<float> moves(3 * 8, 0.0f);
+    for (int v = 0; v < 8; ++v) moves[3 * v] = 1.0f;
+    std::vector<uint8_t> data(moves.size() * 4);
+    std::memcpy(data.data(), moves.data(), data.size());
+    targets.SetList(targets.AddTarget(), 0, XGGLD_VF_POSITION, 8,
+                    {{XGGLD_VF_POSITION | XGGLD_MORPH_DELTA, 3, 0x1406, 0, {0}}}, data);
+    const std::vector<uint8_t> file = XggldWriteMorphTargetFile(targets);
+    XgMorphTarget* target = new XgMorphTarget(file.data(), file.size());
+    XgMorph* morph = new XgMorph();
+    ASSERT_EQ(xgObjectAttachMorph(m_Object, morph), 1);
+    EXPECT_EQ(morph->baseModel, m_Model->GetModelData());
+    ASSERT_EQ(xgMorphBindTarget(morph, target), 1);
+    xgMorphSetAllWeights(morph, 1.0f);
+    XgDrawEntry* entry = QueueOne();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(xgObjectChooseDrawPath(static_cast<const XgObjectDrawRecord*>(entry->callbackData)), XG_PATH_MORPH_REST);
+    DrawPass(entry, 3);
+    ASSERT_FALSE(g_Drawn.empty());
+    for (const DrawnMesh& d : g_Drawn) EXPECT_EQ(d.model, morph->fields.workCopy);
+    // The morph motion's end frame reaches the object.
+    EXPECT_EQ(xgObjectGetMorphMotionEndFrame(m_Object), 0.0f);
+    xgObjectAttachMorph(m_Object, nullptr);
+    morph->Release();
+    target->Release();
 }
 
 TEST_F(XgObjectTest, PathChoiceTable) {
