@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include "framework/ko_fatal.h"
 #include "framework/ko_file.h"
 #include "framework/ko_init.h"
 #include "framework/ko_keyboard.h"
@@ -52,7 +53,10 @@ KoApplicationBase::KoApplicationBase(const char* title, int32_t windowWidth, int
 
 KoApplicationBase::~KoApplicationBase() = default;
 
-KoApplication::~KoApplication() { ReleaseWindow(); }
+KoApplication::~KoApplication() {
+    RestoreDisplay();
+    ReleaseWindow();
+}
 
 int KoApplication::Start(int32_t startArgument) {
     m_StartArgument = startArgument;
@@ -188,6 +192,10 @@ int KoApplication::CreateWindow(int32_t /*startArgument*/) {
     XMapWindow(m_Display, m_Window);
 
     if (m_DisplayTakeover) {
+        m_DisplayName = DisplayString(m_Display);
+        m_Screen = DefaultScreen(m_Display);
+        KoFatalSetRestore(FatalRestore, this);
+        m_FatalRestoreSet = true;
         // Kept before the keyboard server's first update turns it off.
         XKeyboardState keyboard{};
         XGetKeyboardControl(m_Display, &keyboard);
@@ -211,6 +219,9 @@ void KoApplication::TakeOverDisplay() {
                        m_RefreshRate);
         return;
     }
+    const std::vector<PlatformModeLine> lines = m_VideoMode->GetModeLines();
+    // The server lists the current mode first.
+    if (!lines.empty()) m_OriginalMode = lines[0];
     m_ModeSwitched = m_VideoMode->SwitchToMode(index);
     XMoveWindow(m_Display, m_Window, (m_WindowWidth - m_ModeWidth) / 2, (m_WindowHeight - m_ModeHeight) / 2);
     XSync(m_Display, False);
@@ -234,6 +245,10 @@ void KoApplication::TakeOverDisplay() {
 }
 
 void KoApplication::RestoreDisplay() {
+    if (m_FatalRestoreSet) {
+        KoFatalSetRestore(nullptr, nullptr);
+        m_FatalRestoreSet = false;
+    }
     if (!m_Display) return;
     if (m_ModeSwitched) {
         m_VideoMode->Restore();
@@ -252,6 +267,39 @@ void KoApplication::RestoreDisplay() {
         m_AutoRepeatSaved = false;
     }
     XSync(m_Display, False);
+}
+
+void KoApplication::FatalRestore(void* user, bool onOwnerThread) {
+    KoApplication* app = static_cast<KoApplication*>(user);
+    if (onOwnerThread) {
+        app->RestoreDisplay();
+    } else {
+        app->RestoreDisplayElsewhere();
+    }
+}
+
+// The owner thread may be inside Xlib: this uses a connection of its own.
+// The pointer grab belongs to the owner's connection, which the server
+// releases with the grab when the process ends.
+void KoApplication::RestoreDisplayElsewhere() {
+    Display* display = XOpenDisplay(m_DisplayName.c_str());
+    if (m_ModeSwitched) {
+        if (m_OwnVideoMode && m_VideoMode == m_OwnVideoMode.get()) {
+            if (display) PlatformSwitchToModeLine(display, m_Screen, m_OriginalMode);
+        } else if (m_VideoMode) {
+            m_VideoMode->Restore();
+        }
+    }
+    if (!display) return;
+    if (m_AutoRepeatSaved) {
+        if (m_SavedAutoRepeat == AutoRepeatModeOn) {
+            XAutoRepeatOn(display);
+        } else {
+            XAutoRepeatOff(display);
+        }
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
 }
 
 int KoApplication::SetCursor(int show) {

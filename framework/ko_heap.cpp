@@ -607,31 +607,41 @@ int KoHeap::Check(uint32_t owner) {
         KoPrintDebug("Bad heap block count @ %x", owner);
         return 0;
     }
-    // A damaged link may point anywhere: only headers inside the area are read.
+    // A damaged link may point anywhere: a word is turned into a header only
+    // when it lies inside the area.
     uintptr_t low = Address(a) + KO_HEAP_AREA_HEADER_SIZE;
     uintptr_t high = Address(a) + a->size - kHeader;
-    auto inside = [&](const Block* b) { return b && Address(b) >= low && Address(b) <= high; };
+    auto at = [&](uint32_t word) -> Block* {
+        if (word == 0 || word < low || word > high) return nullptr;
+        return static_cast<Block*>(KoPtr32Address(word));
+    };
 
-    Block* b = a->firstBlock.Get();
-    for (uint32_t i = 0; i < a->blockCount; i++, b = b->addressNext.Get()) {
-        if (!inside(b) || !IsAreaBlock(b)) {
+    uint32_t word = a->firstBlock.word;
+    for (uint32_t i = 0; i < a->blockCount; i++) {
+        Block* b = at(word);
+        if (!b || !IsAreaBlock(b)) {
             KoPrintDebug("Bad heap block chain @ %x", owner);
             return 0;
         }
+        word = b->addressNext.word;
     }
-    b = a->usedList.Get();
-    for (uint32_t i = 0; i < a->usedCount; i++, b = b->listNext.Get()) {
-        if (!inside(b) || !IsUsed(b)) {
+    word = a->usedList.word;
+    for (uint32_t i = 0; i < a->usedCount; i++) {
+        Block* b = at(word);
+        if (!b || !IsUsed(b)) {
             KoPrintDebug("Bad heap use block chain @ %x", owner);
             return 0;
         }
+        word = b->listNext.word;
     }
-    b = a->freeList.Get();
-    for (uint32_t i = 0; i < a->freeCount; i++, b = b->listNext.Get()) {
-        if (!inside(b) || !IsFree(b)) {
+    word = a->freeList.word;
+    for (uint32_t i = 0; i < a->freeCount; i++) {
+        Block* b = at(word);
+        if (!b || !IsFree(b)) {
             KoPrintDebug("Bad heap free block chain @ %x", owner);
             return 0;
         }
+        word = b->listNext.word;
     }
     return 1;
 }

@@ -21,6 +21,9 @@
 #include "game/app_screen.h"
 #include "game/app_task_system.h"
 #include "game/lamp.h"
+#include "graphics/xg_flags.h"
+#include "graphics/xg_math.h"
+#include "graphics/xgld_math.h"
 
 // X11 headers last: their macros (None, Bool) clash with names above.
 #include <GL/gl.h>
@@ -126,8 +129,8 @@ void AppLoadPadAssign() {
 }
 
 void AppInitGame() {
-    // The field-of-view scale and random seeds are set here once the
-    // graphics library exists.
+    AppSetFovScale();
+    AppSeedRandom();
     for (const GameAssign& assign : kGameAssigns) {
         KoFileServerAssign(assign.name, KOFS_DEVICE_HOST, assign.hostPath, KOFS_MODE_ADX);
     }
@@ -140,17 +143,38 @@ void AppInitGame() {
     AppCreateTaskSystems();
 }
 
+// The handlers the game replaces, put back at teardown.
+constexpr int kGameSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_SavedSignals[3];
+bool g_SignalsSaved = false;
+
+void AppInstallSignalHandlers() {
+    AppTakeQuitSignal();  // a flag left from an earlier run
+    for (int i = 0; i < 3; ++i) {
+        struct sigaction action {};
+        action.sa_handler = kGameSignals[i] == SIGHUP ? SIG_IGN : AppOnSignal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(kGameSignals[i], &action, &g_SavedSignals[i]);
+    }
+    g_SignalsSaved = true;
+}
+
+void AppRestoreSignalHandlers() {
+    if (!g_SignalsSaved) return;
+    for (int i = 0; i < 3; ++i) sigaction(kGameSignals[i], &g_SavedSignals[i], nullptr);
+    g_SignalsSaved = false;
+}
+
 void AppInitDeviceObjects(Window window) {
-    // The graphics system starts here once it exists.
+    // The game's render services (AppGraphicsInit) start here once they exist.
     AppInitSound(window);
     // The render back end's viewport is set here (AppSetViewport).
     KoTimerInit(0);
     KoTimerReset();
     g_ServiceRepeat = 5;
     AppInitGame();
-    std::signal(SIGINT, AppOnSignal);
-    std::signal(SIGTERM, AppOnSignal);
-    std::signal(SIGHUP, SIG_IGN);
+    AppInstallSignalHandlers();
     KoPrintDebug("InitDeviceObjects\n");
 }
 
@@ -173,7 +197,8 @@ void AppExecGame() {
     AppExecTasks(APP_TASK_DRAW);
     // Shader constants, render layers and collision draws run here.
     AppExecTasks(APP_TASK_FINISH | APP_TASK_REAP);
-    // Render flags and the movie step run here as they come.
+    xgSetRenderFlags(0xFFFFFFFFu, 0x300);
+    // The movie step runs here once it exists.
     AppPostFrame();
 }
 
@@ -195,6 +220,8 @@ void AppExitGame() {
 }
 
 void AppFinalize() {
+    // A signal during teardown ends the process as it would without the game.
+    AppRestoreSignalHandlers();
     AppExitGame();
     AppFinishSound();
 }
@@ -226,6 +253,7 @@ int MyApp::FrameEnd() {
     glXSwapBuffers(GetDisplay(), GetWindow());
     AppWaitFrame();
     if (AppIsSystemUsed() && AppIsSystemReady()) BoardIoUpdate();
+    if (AppTakeQuitSignal()) SetQuit(1);
     return 1;
 }
 
@@ -257,3 +285,19 @@ void AppSetGraphicsConfig(XgConfig* config, int32_t width, int32_t height) {
 void AppSetServiceRepeat(int32_t count) { g_ServiceRepeat = count; }
 int32_t AppGetServiceRepeat() { return g_ServiceRepeat; }
 int AppIsViewportSet() { return g_ViewportSet; }
+
+void AppSetFovScale() {
+    int32_t width = 0, height = 0;
+    AppGetScreenSize(&width, &height);
+    if (width <= 0 || height <= 0) return;
+    const float scale = static_cast<float>(height) / 480.0f * 640.0f / static_cast<float>(width);
+    xggldFovScaleSet(scale);
+}
+
+void AppSeedRandom() {
+    // Each generator gets its own clock reading.
+    uint64_t seed = static_cast<uint64_t>(KoClockUsec());
+    xgSetRandState(static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32));
+    seed = static_cast<uint64_t>(KoClockUsec());
+    xgSetRandfState(static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32));
+}

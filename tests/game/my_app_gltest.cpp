@@ -38,6 +38,7 @@ struct Seen {
     bool sighupIgnored = false;
     int serviceRepeat = -1;
     bool finalized = false;
+    int raiseAtFrame = -1;  // SIGINT raised inside that frame
 };
 
 bool HandlerIs(int signal, void (*handler)(int)) {
@@ -70,6 +71,7 @@ public:
             s.sighupIgnored = HandlerIs(SIGHUP, SIG_IGN);
             s.serviceRepeat = AppGetServiceRepeat();
         }
+        if (s.frames == s.raiseAtFrame) raise(SIGINT);
         if (s.frames >= m_Frames) SetQuit(1);
         return result;
     }
@@ -128,6 +130,21 @@ TEST_F(MyAppTest, InitialisationFramesAndShutdownBringTheEngineUpAndDown) {
     EXPECT_EQ(AppGetRootScene(), nullptr);
     EXPECT_FALSE(AppHasFrameTimer());
     EXPECT_EQ(AppGetPad(0), nullptr);
+    delete app;
+}
+
+TEST_F(MyAppTest, SigintEndsTheLoopAfterItsFrameAndTeardownPutsTheHandlersBack) {
+    Seen seen;
+    seen.raiseAtFrame = 4;
+    RecordingApp* app = new RecordingApp(&seen, 30);
+    ASSERT_EQ(app->Start(0), 1);
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_EQ(seen.frames, 4) << "the frame of the signal ends the loop";
+    EXPECT_TRUE(seen.finalized);
+    // From teardown on, SIGINT and SIGTERM end the process again.
+    EXPECT_TRUE(HandlerIs(SIGINT, SIG_DFL));
+    EXPECT_TRUE(HandlerIs(SIGTERM, SIG_DFL));
+    EXPECT_TRUE(HandlerIs(SIGHUP, SIG_DFL));
     delete app;
 }
 
