@@ -22,8 +22,8 @@ const char kApplicationName[] = "Korimo Application Base Sample";
 const char kDefaultTitle[] = "\x83\x54\x83\x93\x83\x76\x83\x8B\x83\x74\x83\x8C\x81\x5B\x83\x80\x83\x8F\x81\x5B\x83\x4E";
 
 constexpr long kWindowEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                                  PointerMotionMask | ExposureMask | StructureNotifyMask | SubstructureNotifyMask |
-                                  FocusChangeMask;
+                                  PointerMotionMask | EnterWindowMask | LeaveWindowMask | ExposureMask |
+                                  StructureNotifyMask | SubstructureNotifyMask | FocusChangeMask;
 constexpr unsigned int kGrabEventMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ButtonMotionMask;
 
 // The grab fails while the window is not yet viewable; give the server (and
@@ -101,6 +101,8 @@ void KoApplication::DrainEvents() {
             case ButtonPress:
             case ButtonRelease:
             case MotionNotify:
+            case EnterNotify:
+            case LeaveNotify:
                 KoMouseServerEvent(&event);
                 break;
             default:
