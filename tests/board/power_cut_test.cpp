@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <new>
 #include <random>
 #include <string>
@@ -295,7 +296,11 @@ struct LoggedEvent {
     std::vector<uint8_t> bytes;
 };
 
+// Writer threads of both files log at once.
+std::mutex g_LogMutex;
+
 void Record(void* user, const PlatformImageFileEvent& event) {
+    std::lock_guard<std::mutex> lock(g_LogMutex);
     char link[64];
     char path[4096];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", event.fd);

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (KoChunkCheckOffsetList(block, blockSize, data, listBytes) == 1) {
         if (KoChunkApplyOffsetList(block, data) != 1) std::abort();
         if (KoChunkRevertOffsetList(block, data) != 1) std::abort();
-        if (std::memcmp(block, data + listBytes, blockSize) != 0) std::abort();
+        if (blockSize != 0 && std::memcmp(block, data + listBytes, blockSize) != 0) std::abort();
     }
     KoHeapFree(block, 0);
     return 0;
