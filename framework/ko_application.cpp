@@ -120,8 +120,8 @@ int KoApplication::StartServers() {
     }
     if (m_UseKeyboardServer) {
         KoKeyboardServerSetWindow(m_Window);
-        // The graphics library's display does not exist yet: the keyboard
-        // server uses the application's.
+        // The graphics system (and with it xgGetXDisplay) starts only in
+        // Initialize: the keyboard server takes the application's display.
         KoKeyboardServerSetDisplay(m_Display);
         KoKeyboardServerSetAutoRepeatOff(m_DisplayTakeover ? 1 : 0);
         KoKeyboardServerCreate();

@@ -18,6 +18,7 @@
 #include "game/app_task_system.h"
 #include "game/my_app.h"
 #include "game/root_scene.h"
+#include "graphics/xg_flags.h"
 #include "graphics/xg_gl_loader.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/gamepad_def_writer.h"
@@ -39,6 +40,7 @@ struct Seen {
     int serviceRepeat = -1;
     bool finalized = false;
     int raiseAtFrame = -1;  // SIGINT raised inside that frame
+    uint32_t renderFlags = 0;
 };
 
 bool HandlerIs(int signal, void (*handler)(int)) {
@@ -53,6 +55,8 @@ public:
         : MyApp("TEST(CORAVEL)", 640, 480, 640, 480, 60, 0, nullptr), m_Seen(seen), m_Frames(frames) {}
 
     int Update() override {
+        // The frame puts the node-bound and vertex-blended kinds back.
+        if (m_Seen->frames == 0) xgSetRenderFlags(0, 0);
         int result = MyApp::Update();
         Seen& s = *m_Seen;
         if (s.frames++ == 0) {
@@ -70,6 +74,7 @@ public:
             s.sigtermHandled = HandlerIs(SIGTERM, AppOnSignal);
             s.sighupIgnored = HandlerIs(SIGHUP, SIG_IGN);
             s.serviceRepeat = AppGetServiceRepeat();
+            s.renderFlags = xgGetRenderFlags();
         }
         if (s.frames == s.raiseAtFrame) raise(SIGINT);
         if (s.frames >= m_Frames) SetQuit(1);
@@ -96,6 +101,7 @@ protected:
         xgLoadGLExtensions(0);
     }
     void TearDown() override {
+        xgSetRenderFlags(0, 0x307);  // the library's initial word
         ASSERT_EQ(chdir(m_OldCwd), 0);
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
@@ -123,6 +129,7 @@ TEST_F(MyAppTest, InitialisationFramesAndShutdownBringTheEngineUpAndDown) {
     EXPECT_TRUE(seen.sigtermHandled);
     EXPECT_TRUE(seen.sighupIgnored);
     EXPECT_EQ(seen.serviceRepeat, 5);
+    EXPECT_EQ(seen.renderFlags, 0x300u);
     EXPECT_TRUE(seen.finalized);
 
     // Shutdown took the game's singletons down again.
