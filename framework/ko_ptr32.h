@@ -79,6 +79,11 @@ struct KoPtr32 {
     uint32_t word;
 
     T* Get() const { return static_cast<T*>(KoPtr32Address(word)); }
+    // The address the word holds without the region check: only for checkers
+    // of untrusted records, which compare it against the bounds of their
+    // block (itself inside the region) before any use. Everything else uses
+    // Get.
+    T* Peek() const { return reinterpret_cast<T*>(static_cast<uintptr_t>(word)); }
     void Set(T* address) { word = KoPtr32Word(address); }
     T* operator->() const { return Get(); }
     std::add_lvalue_reference_t<T> operator*() const { return *Get(); }

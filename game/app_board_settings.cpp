@@ -35,6 +35,35 @@ void ReadText(KoPropertyNode* board, const char* name, std::string* text) {
     if (board->HasProperty(name)) *text = board->GetProperty(name)->GetText();
 }
 
+bool ReadPort(KoPropertyNode* board, const char* name, int32_t* port) {
+    int32_t value = 0;
+    if (!ReadInt(board, name, &value)) return false;
+    if (value < 0 || value > 65535) {
+        KoPrintWarning("board settings: %s must be 0 to 65535; using %d.", name, *port);
+        return false;
+    }
+    *port = value;
+    return true;
+}
+
+void ApplyLinkSettings(KoPropertyNode* board, PlatformLinkSettings* link) {
+    ReadPort(board, "LINK_OWN_PORT", &link->ownPort);
+    ReadPort(board, "LINK_PEER_PORT", &link->peerPort);
+    ReadText(board, "LINK_OWN_ADDRESS", &link->ownAddress);
+    ReadText(board, "LINK_PEER_ADDRESS", &link->peerAddress);
+    ReadFlag(board, "REAL_NETWORK", &link->realNetwork);
+    ReadText(board, "LINK_SERIAL1", &link->serialPath1);
+    ReadText(board, "LINK_SERIAL2", &link->serialPath2);
+    std::string fault;
+    ReadText(board, "LINK_FAULT", &fault);
+    if (!fault.empty() && !PlatformLinkFaultFromName(fault, &link->fault.kind)) {
+        KoPrintWarning("board settings: LINK_FAULT \"%s\" is no fault; none is injected.", fault.c_str());
+    }
+    int32_t value = 0;
+    if (ReadInt(board, "LINK_FAULT_AT", &value)) link->fault.at = value;
+    if (ReadInt(board, "LINK_FAULT_SEED", &value)) link->fault.seed = static_cast<uint32_t>(value);
+}
+
 void ApplySettings(KoPropertyNode* board, PlatformBoardSettings* settings) {
     if (board->HasProperty("SYSTEM_ROOT")) {
         const char* root = board->GetProperty("SYSTEM_ROOT")->GetText();
@@ -74,6 +103,7 @@ void ApplySettings(KoPropertyNode* board, PlatformBoardSettings* settings) {
     ReadText(board, "KEY_COIN2", &keys.coin2);
     ReadText(board, "KEY_SERVICE", &keys.service);
     ReadText(board, "KEY_TEST", &keys.test);
+    ApplyLinkSettings(board, &settings->link);
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "game/app_board_settings.h"
 #include "game/app_screen.h"
 #include "game/my_app.h"
+#include "game/net/network_mgr.h"
 #include "graphics/xg_gl_loader.h"
 #include "platform/joystick.h"
+#include "platform/link_net.h"
 #include "platform/system_paths.h"
 
 namespace {
@@ -68,6 +70,10 @@ int AppRunGame(int argc, char** argv) {
     AppInstallBoardDevices(settings);
     KoPadServerSetJoystickSource(settings.realJoysticks ? PlatformRealJoystickSource() : nullptr);
     PcInputFeederSetKeyNames(settings.keys);
+    NetSetLinkSettings(settings.link);
+    // The interface address is set for real only on a cabinet.
+    static PlatformRealNetConfig s_RealNetConfig;
+    PlatformSetNetConfig(settings.link.realNetwork ? &s_RealNetConfig : nullptr);
 
     xgLoadGLExtensions(0);
     g_SystemReady = 0;

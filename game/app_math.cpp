@@ -6,6 +6,7 @@
 
 #include "framework/ko_heap.h"
 #include "game/app_screen.h"
+#include "graphics/xg_camera.h"
 #include "graphics/xg_debug_print.h"
 #include "graphics/xg_math.h"
 
@@ -103,3 +104,28 @@ int AppDrawDebugTextCentered(int32_t centre, int32_t x, int32_t y, const char* f
 }
 
 int AppNullCallback() { return 0; }
+
+int AppProjectToScreen(int32_t* x, int32_t* y, XgCamera* camera, const float* point) {
+    *x = 0;
+    *y = 0;
+    int32_t width = 0, height = 0;
+    AppGetScreenSize(&width, &height);
+    const float c = float(int32_t(0.75f * float(width)));
+    xgVec3 p{point[0], point[1], point[2], 1.0f};
+    xgVec3 v;
+    xgMatrix view;
+    xgCameraGetViewMatrix(camera, view.m);
+    xgMatrixTransformPoint(&v, &view, &p);
+    if (v.z >= -0.01f) return 0;
+    const float t = xgTan(xgCameraGetFov(camera) / 2);
+    const float depth = -v.z * t;
+    const float px = (float(width) + c * v.x / depth) / 2.0f;
+    const float py = (float(height) - c * v.y / depth) / 2.0f;
+    // Not a number fails both tests.
+    constexpr float kLimit = 2147483648.0f;
+    if (!(px >= -kLimit && px <= kLimit) || !(py >= -kLimit && py <= kLimit)) return 0;
+    if (px == kLimit || py == kLimit) return 0;
+    *x = int32_t(px);
+    *y = int32_t(py);
+    return 1;
+}

@@ -18,8 +18,14 @@ float AppVecDistance(const float* a, const float* b);
 // line and collinear segments.
 int AppSegmentIntersect(float* out, const float* p1, const float* p2, const float* q1, const float* q2);
 
-// AppProjectToScreen (camera projection of a world point to screen pixels)
-// comes with the graphics library's cameras.
+class XgCamera;
+
+// The pixel position of a world point (three floats) through the camera, on
+// the screen size of AppGetScreenSize with a 4:3 projection height of 0.75 x
+// width. 1 with x and y written (truncated toward zero) when the point lies
+// in front of the camera (eye depth beyond 0.01) and both values fit in 32
+// bits; else 0 with x and y set to 0.
+int AppProjectToScreen(int32_t* x, int32_t* y, XgCamera* camera, const float* point);
 
 // Draws a heap's eight statistics as debug text at (column x 8, row x 8),
 // below the title when one is given. A null heap draws nothing.

@@ -14,16 +14,23 @@
 #include "framework/ko_print.h"
 #include "framework/ko_thread.h"
 #include "framework/ko_timer.h"
+#include "media/ar_system.h"
 #include "media/ko_adx_system.h"
+#include "media/snd_manager.h"
 #include "game/app_frame_timer.h"
 #include "game/app_input.h"
 #include "game/app_launch.h"
 #include "game/app_screen.h"
 #include "game/app_task_system.h"
 #include "game/lamp.h"
+#include "game/net/net_link_data.h"
+#include "game/net/network_mgr.h"
 #include "graphics/xg_flags.h"
 #include "graphics/xg_math.h"
+#include "graphics/xg_model.h"
+#include "graphics/xg_texture_system.h"
 #include "graphics/xgld_math.h"
+#include "graphics/xgld_view.h"
 
 // X11 headers last: their macros (None, Bool) clash with names above.
 #include <GL/gl.h>
@@ -41,6 +48,8 @@ void* g_ThreadManagerArea = nullptr;
 // The ADX layer opens the files its assigns resolve, relative to the run
 // folder; at most 16 open at once.
 const KoAdxConfig kGameAdxConfig = {nullptr, nullptr, 0, 0, 16, 0, 0, 0};
+// No sound ports; 16 ADX streams (music on 0, voices on 1).
+const ArServerConfig kGameSoundServer = {0, 16};
 
 struct GameAssign {
     const char* name;
@@ -59,11 +68,16 @@ void AppCreateModules() {
     // Effect registry, render layers, cameras, lights, shadows, fog, shader
     // constants, effect cache, shader variants, post effects, play scene,
     // play statistics, game level, event overlay, screen frame, slot
-    // registry, frame latch, banks, job queue, sound manager and shaders.
+    // registry, frame latch, banks and job queue.
+    SndCreate();
+    // Shaders.
     AppCreateFrameTimer();
-    // Fades, collision worlds, link data block and link manager.
+    // Fades and collision worlds.
+    CNetLinkData::Create();
+    CPrivateNetworkMgr::Create(NET_TRANSPORT_UDP);
     LampCreate();
     CSwapReclaimer::Create();
+    NetInitStub();
 }
 
 // Per-frame singleton updates in their order; input is sampled first.
@@ -71,8 +85,12 @@ void AppUpdateModules() {
     AppUpdateInput();
     // Feeds the software I/O node from the window (PC input).
     PcInputFeederUpdate();
-    // Sound, fades, link exchange, cameras, lights, shadows, play scene and
-    // event overlay.
+    SndUpdate();
+    // Fades.
+    CNetLinkData::TakeInputs();
+    NetUpdate();
+    CNetLinkData::SendInputs();
+    // Cameras, lights, shadows, play scene and event overlay.
     CSystemIo::Update();
     // Game level.
     CCreditMgr::Update();
@@ -82,8 +100,12 @@ void AppUpdateModules() {
 // Singletons in destruction order. The credit manager is kept to the end of
 // the process.
 void AppDestroyModules() {
-    // Effect cache and bank releases, job queue flush, link, fades, shaders,
-    // sound, banks, frame latch, cameras, lights, shadows, fog, shader
+    // Effect cache and bank releases, job queue flush.
+    CPrivateNetworkMgr::Destroy();
+    CNetLinkData::Destroy();
+    // Fades, shaders.
+    SndDestroy();
+    // Banks, frame latch, cameras, lights, shadows, fog, shader
     // constants, post effects, play scene, overlays, render layers, slot
     // registry, collision worlds, effect registry and shader variants.
     AppDestroyFrameTimer();
@@ -92,7 +114,7 @@ void AppDestroyModules() {
     CSwapReclaimer::Destroy();
 }
 
-void AppInitSound(Window) {
+void AppInitSound(Window window) {
     // Framework allocations use the low region's allocator from here on.
     KoHeapSetCurrent(nullptr);
     g_ThreadManagerArea = KoHeapAlloc(kThreadManagerAreaSize, 0);
@@ -102,19 +124,22 @@ void AppInitSound(Window) {
         config.size = kThreadManagerAreaSize;
         KoThreadManagerCreate(&config);
     }
-    // The sound layer starts here (ArSystemInit) once it exists.
+    const ArSystemConfig soundConfig = {static_cast<int32_t>(window), 0};
+    ArSystemInit(&soundConfig);
     KoAdxSystemInit(&kGameAdxConfig, 1);
-    // The sound server starts here (ArServerInit) once it exists.
+    ArServerInit(&kGameSoundServer);
 }
 
 void AppFinishSound() {
-    // The sound server and sound layer stop here once they exist.
+    ArServerFinish();
     KoAdxSystemFinish();
+    ArSystemFinish();
     KoThreadManagerDestroy();
     if (g_ThreadManagerArea) {
         KoHeapFree(g_ThreadManagerArea, 0);
         g_ThreadManagerArea = nullptr;
     }
+    xgFreeWorkBuffers();
 }
 
 // The pad assignment file; a missing or unreadable file leaves the pads
@@ -169,7 +194,7 @@ void AppRestoreSignalHandlers() {
 void AppInitDeviceObjects(Window window) {
     // The game's render services (AppGraphicsInit) start here once they exist.
     AppInitSound(window);
-    // The render back end's viewport is set here (AppSetViewport).
+    AppSetViewport();
     KoTimerInit(0);
     KoTimerReset();
     g_ServiceRepeat = 5;
@@ -178,22 +203,29 @@ void AppInitDeviceObjects(Window window) {
     KoPrintDebug("InitDeviceObjects\n");
 }
 
-// One round of background service. Texture uploads, the frame latch and
-// the sound layer join as they come.
+// One round of background service. The frame latch joins as it comes.
 void AppServiceStep() {
+    xgTextureSystemUpdate();
     KoFileServerUpdate();
     KoAdxExecServer();
+    ArUpdate();
 }
 
-// End-of-frame work: one resource-bank job, the shader service and the link
-// wait join the backup save as they come.
-void AppPostFrame() { CBackupMgr::Save(); }
+// End-of-frame work: one resource-bank job and the shader service join as
+// they come; the lock-step wait is always last.
+void AppPostFrame() {
+    CBackupMgr::Save();
+    NetWaitSynch();
+}
+
+// Between the task Main and Draw phases: the link sends the frame number.
+void AppPreDraw() { NetSendFrame(); }
 
 void AppExecGame() {
     AppUpdateModules();
     // The render layers start a new frame here.
     AppExecTasks(APP_TASK_PREPARE | APP_TASK_MAIN);
-    // The pre-draw hook (link send) runs here.
+    AppPreDraw();
     AppExecTasks(APP_TASK_DRAW);
     // Shader constants, render layers and collision draws run here.
     AppExecTasks(APP_TASK_FINISH | APP_TASK_REAP);
@@ -284,6 +316,15 @@ void AppSetGraphicsConfig(XgConfig* config, int32_t width, int32_t height) {
 
 void AppSetServiceRepeat(int32_t count) { g_ServiceRepeat = count; }
 int32_t AppGetServiceRepeat() { return g_ServiceRepeat; }
+
+void AppSetViewport() {
+    int32_t width = 0;
+    int32_t height = 0;
+    AppGetScreenSize(&width, &height);
+    xggldInit(width, height);
+    g_ViewportSet = 1;
+}
+
 int AppIsViewportSet() { return g_ViewportSet; }
 
 void AppSetFovScale() {

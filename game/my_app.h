@@ -28,6 +28,9 @@ void AppSetGraphicsConfig(XgConfig* config, int32_t width, int32_t height);
 // Extra background-service rounds per frame (5 from initialisation on).
 void AppSetServiceRepeat(int32_t count);
 int32_t AppGetServiceRepeat();
+// The render back end's screen mapping and viewport become the whole screen
+// of the current screen mode (xggldInit), and the viewport-set flag is raised.
+void AppSetViewport();
 // Set once the render back end's viewport covers the screen.
 int AppIsViewportSet();
 

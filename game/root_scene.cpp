@@ -1,5 +1,7 @@
 #include "game/root_scene.h"
 
+#include "graphics/xg_light.h"
+
 #include "game/machine/backup_mgr.h"
 #include "game/machine/system_io.h"
 
@@ -8,6 +10,7 @@
 #include "game/system_scenes.h"
 #include "graphics/xg_debug_print.h"
 #include "graphics/xg_system.h"
+#include "media/snd_manager.h"
 
 namespace {
 
@@ -80,7 +83,10 @@ CRootScene::~CRootScene() {
     KillDescendants();
     SetFlags(GetFlags() | KO_TASK_KILLED);
     SetSceneTask(nullptr);
-    // Each light handle in m_Lights is released here once the graphics library's lights exist.
+    for (XgLight*& light : m_Lights) {
+        if (light != nullptr) light->Release();
+        light = nullptr;
+    }
 }
 
 void CRootScene::CreateGlobalTasks() {
@@ -100,7 +106,7 @@ void CRootScene::SetupRender() {
 }
 
 void CRootScene::ResetBetweenScenes() {
-    // All sounds stop here (SndStopAll) once the sound manager exists.
+    SndStopAll();
     xgDebugPrintSetSize(8);
     xgDebugPrintSetColor(0xFFFFFFFF);
 }

@@ -13,6 +13,7 @@
 #include "game/root_scene.h"
 #include "graphics/xg_debug_print.h"
 #include "platform/system_paths.h"
+#include "media/snd_manager.h"
 
 namespace {
 
@@ -104,9 +105,7 @@ int32_t AppPowerOnInitExec(int32_t step) {
     return step;
 }
 
-TPowerOnInit::TPowerOnInit(ApTask* parent) : CGameTask(parent) {
-    // All sounds stop here (SndStopAll) once the sound manager exists.
-}
+TPowerOnInit::TPowerOnInit(ApTask* parent) : CGameTask(parent) { SndStopAll(); }
 
 ApTask* TPowerOnInit::Create(ApTask* parent) { return GameTaskCreate<TPowerOnInit>(parent); }
 
@@ -189,8 +188,9 @@ void TWarningDisp::Draw() {
 // JVS error screen
 
 CJvsErr::CJvsErr(ApTask* parent) : CGameTask(parent) {
-    // The animation instance is made and bank 162 requested ("CJvsErr::CJvsErr(ApTask *)") here, and all
-    // sounds stop (SndStopAll), once their subsystems exist.
+    // The animation instance is made and bank 162 requested ("CJvsErr::CJvsErr(ApTask *)") here once
+    // their subsystems exist.
+    SndStopAll();
 }
 
 CJvsErr::~CJvsErr() {

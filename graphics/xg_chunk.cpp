@@ -331,4 +331,43 @@ int32_t xgNlFindLightMotion(void** light, void** motion, void* file, size_t size
     return FindObjectAndMotion(kTagNLLI, kTagNLML, light, motion, file, size);
 }
 
+const uint8_t* xgNlPayloadChunkEnd(const void* file, size_t size, const void* payload) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(file);
+    const uint8_t* at = static_cast<const uint8_t*>(payload);
+    if (bytes == nullptr || at == nullptr || at < bytes || at > bytes + size) return nullptr;
+    Layout layout;
+    if (Walk(bytes, size, &layout) != XG_NL_OK) return nullptr;
+    const uint64_t offset = uint64_t(at - bytes);
+    for (uint32_t start : layout.starts) {
+        const uint64_t end = ChunkEnd(bytes, start);
+        if (offset >= uint64_t{start} + kDataChunkHeader && offset <= end) return bytes + end;
+    }
+    return nullptr;
+}
+
+int32_t xgNlRebase(void* file, size_t size, const void* oldFile) {
+    uint8_t* bytes = static_cast<uint8_t*>(file);
+    if (bytes == nullptr || size < kHeaderFieldsEnd || Load(bytes, kHeaderOpened) != kOpenedMark) return 0;
+    // The opened mark stands in the header word that CheckLayout does not read.
+    Layout layout;
+    if (CheckLayout(bytes, size, &layout) != XG_NL_OK) return 0;
+    const uint32_t shift = KoPtr32Word(bytes) - KoPtr32Word(oldFile);
+    const int32_t count = static_cast<int32_t>(Load(bytes, layout.relocation + 8));
+    uint8_t* dataBase = bytes + layout.dataBase;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t entry = Load(bytes, layout.relocation + kRelocationEntries + 4 * uint64_t(i)) & ~3u;
+        KoChunkStore32(dataBase + entry, KoChunkLoad32(dataBase + entry) + shift);
+    }
+    return 1;
+}
+
+// Moves what the handle holds of its NL copy along with the copy.
+void xgMotionPairAfterMove(XgMotionPair* pair, void* oldAddress, void* newAddress, size_t size) {
+    xgNlRebase(newAddress, size, oldAddress);
+    if (pair == nullptr) return;
+    const auto shift = static_cast<uint8_t*>(newAddress) - static_cast<uint8_t*>(oldAddress);
+    if (pair->object != nullptr) pair->object = static_cast<uint8_t*>(pair->object) + shift;
+    if (pair->motion != nullptr) pair->motion = static_cast<uint8_t*>(pair->motion) + shift;
+}
+
 void xgMotionHolderSet(XgMotionHolder* holder, void* payload) { holder->motion = payload; }

@@ -79,6 +79,9 @@ struct XgMotionPair {
 };
 
 void xgMotionPairClear(XgMotionPair* pair);
+// After the object manager moved the handle's opened NL copy from oldAddress
+// to newAddress (size bytes): rebases the copy and the pair's payloads.
+void xgMotionPairAfterMove(XgMotionPair* pair, void* oldAddress, void* newAddress, size_t size);
 
 // Clear the given outputs (both null: 0 without opening), open the copy and
 // keep the first "NLCA" and "NLMC" (camera) or "NLLI" and "NLML" (light);
@@ -86,6 +89,18 @@ void xgMotionPairClear(XgMotionPair* pair);
 // Return 1 when the file opened, else 0.
 int32_t xgNlFindCameraMotion(void** camera, void** motion, void* file, size_t size);
 int32_t xgNlFindLightMotion(void** light, void** motion, void* file, size_t size);
+
+// The end of the chunk that holds a payload of the file (an opened copy or
+// not): the first byte after that chunk, or null when the payload lies in
+// no chunk before "NEND" inside [file, file + size). Readers bound the
+// records a payload points to by it.
+const uint8_t* xgNlPayloadChunkEnd(const void* file, size_t size, const void* payload);
+
+// Moves the relocated words of an opened copy that now lies at file but was
+// opened at oldFile (the object manager's compaction moved it): each listed
+// word shifts by the distance moved. 1, or 0 (nothing changed) for a copy
+// that is not opened or does not hold together.
+int32_t xgNlRebase(void* file, size_t size, const void* oldFile);
 
 // The one word of a motion handle that holds its motion payload.
 struct XgMotionHolder {

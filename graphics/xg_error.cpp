@@ -273,12 +273,3 @@ const XgErrorEntry* xgGetErrorCodeBucket(int index) { return Bucket(g_Data, inde
 
 void xgSetLibraryFlag(int32_t value) { g_LibraryFlag = value; }
 int32_t xgGetLibraryFlag() { return g_LibraryFlag; }
-
-int32_t xgSystemStateInit() {
-    // The core render state is reset here once the render-state cache exists.
-    return 1;
-}
-
-void xgSystemStateTerm() {
-    // The render-state functions that shutdown needs run here once the render-state cache exists.
-}

@@ -60,10 +60,8 @@ const char* xgGetErrorCodeMessage(int32_t code);
 const XgErrorEntry* xgGetSystemErrorBucket(int index);
 const XgErrorEntry* xgGetErrorCodeBucket(int index);
 
-// The graphics system start's step that resets the core render state;
-// returns 1. xgSystemStateTerm is the matching shutdown step.
-int32_t xgSystemStateInit();
-void xgSystemStateTerm();
+// The graphics system's render-state steps (xgSystemStateInit and
+// xgSystemStateTerm) are in graphics/xg_state.h.
 
 // A library word, initially 1, that nothing else reads.
 void xgSetLibraryFlag(int32_t value);

@@ -8,8 +8,12 @@
 #include "framework/ko_heap.h"
 #include "framework/ko_timer.h"
 #include "graphics/xg_debug_print.h"
+#include "graphics/xg_env.h"
 #include "graphics/xg_error.h"
+#include "graphics/xg_framebuffer.h"
 #include "graphics/xg_handle.h"
+#include "graphics/xg_state.h"
+#include "graphics/xg_texture_system.h"
 
 namespace {
 
@@ -160,6 +164,32 @@ void StartDebugPrint() {
     g_Work.debugPrintUp = 1;
 }
 
+bool StartTextureSystem() {
+    xgTextureSystemReset();
+    KoHeap* heap = MakeAreaHeap(XG_AREA_C);
+    if (heap == nullptr || !xgTextureSystemInit(heap)) {
+        delete heap;
+        xgReportError(4, 3);
+        return false;
+    }
+    g_Work.textureHeap = heap;
+    g_Work.textureSystemUp = 1;
+    return true;
+}
+
+void StopTextureSystem() {
+    xgTextureSystemTerm();
+    delete g_Work.textureHeap;
+    g_Work.textureHeap = nullptr;
+}
+
+// The light system: every light number of the core light table off.
+bool StartLightSystem() {
+    for (int32_t i = 1; i <= 10; ++i) xgLightTableEnable(i, 0);
+    g_Work.lightSystemUp = 1;
+    return true;
+}
+
 void StopObjectManager() {
     xgObjectManagerDestroy();
     delete g_Work.objectHeap;
@@ -205,7 +235,8 @@ int xgInitSystem(Display* display, GLXDrawable drawable, GLXContext context, con
     g_Work = XgSystemWork{};
     g_Work.config = *config;
     // The callback registry of the immediate primitives (32 entries) is set up
-    // here, and the core render state reset (xgSystemStateInit), once they exist.
+    // here once it exists.
+    if (!xgSystemStateInit()) return 0;
     g_Work.display = display;
     g_Work.drawable = drawable;
     g_Work.context = context;
@@ -222,11 +253,19 @@ int xgInitSystem(Display* display, GLXDrawable drawable, GLXContext context, con
     g_Work.scratchUsed = 0;
     g_Work.scratchUp = 1;
     g_Work.scratchOpen = 0;
-    // The texture system starts here on area C (error 3 at level 4 when it fails) once it exists.
+    if (!StartTextureSystem()) ok = false;
     if (!StartObjectManager()) ok = false;
-    // The env system (error 5), the light system (error 6, switching off
-    // entries 1 to 10 of the light table) and the primitive system start here
-    // once they exist; each failure ends the start with 0.
+    if (!xgEnvSystemInit()) {
+        xgReportError(4, 5);
+        return 0;
+    }
+    g_Work.envSystemUp = 1;
+    if (!StartLightSystem()) {
+        xgReportError(4, 6);
+        return 0;
+    }
+    // The primitive system starts here once it exists; a failure ends the
+    // start with 0.
     StartDebugPrint();
 
     xgSetClearColor(0.1f, 0.1f, 0.3f);
@@ -243,14 +282,16 @@ int xgTermSystem() {
     }
     // The primitive system's globals are cleared here once it exists (always).
     g_Work.lightSystemUp = 0;
-    // The env system clears its current env and env list here once it exists.
+    if (g_Work.envSystemUp) xgEnvSystemTerm();
     g_Work.envSystemUp = 0;
     if (g_Work.objectManagerUp) {
         StopObjectManager();
         g_Work.objectManagerUp = 0;
     }
-    // The texture system and its heap on area C are deleted here once it exists.
-    g_Work.textureSystemUp = 0;
+    if (g_Work.textureSystemUp) {
+        StopTextureSystem();
+        g_Work.textureSystemUp = 0;
+    }
     g_Work.scratchUp = 0;
     g_Work.scratchOpen = 0;
     g_Work.frameAreaUp = 0;
@@ -261,8 +302,8 @@ int xgTermSystem() {
         g_Work.graphicsHeap = nullptr;
         g_Work.graphicsHeapUp = 0;
     }
-    // The callback registry of the immediate primitives is cleared here, and the
-    // core render state marked dirty (xgSystemStateTerm), once they exist.
+    // The callback registry of the immediate primitives is cleared here once it exists.
+    xgSystemStateTerm();
     xgClearSystemErrorBuckets();
     // The library no longer runs on them (the application closes them next).
     g_Work.display = nullptr;
@@ -277,9 +318,9 @@ int xgBeginFrame() {
 }
 
 int xgEndFrame() {
-    // The library's GL context is made current here (xgMakeCurrent) once the pbuffer contexts exist.
+    xgMakeCurrent();
     xgDebugPrintEndFrame();
-    // Every env of the env list is reset here, newest first, once the render contexts exist.
+    xgEnvResetAll();
     g_Work.frameUsed = 0;
     g_Work.scratchUsed = 0;
     xgObjectManagerFrame();

@@ -146,10 +146,11 @@ const XgSystemWork* xgGetSystemWork();
 // Starts the library on the display, drawable and GLX context, with the
 // configuration (copied) and a memory block of xgGetSystemBlockSize bytes
 // (see the slack above). Brings up, in order: the error lookup, the graphics
-// heap (area A; size 0 means none), the frame and scratch areas, the object
-// manager (on area B; size 0 means no heap of its own) and the debug print.
-// A failed graphics heap or object manager is reported, does not stop the
-// later steps, and makes the result 0; 1 when every service came up. A null
+// heap (area A; size 0 means none), the frame and scratch areas, the texture
+// system (on area C; it makes its placeholder texture in the current GL
+// context), the object manager (on area B; size 0 means no heap of its own)
+// and the debug print. A failed graphics heap, texture system or object
+// manager is reported, does not stop the later steps, and makes the result 0; 1 when every service came up. A null
 // block or configuration starts nothing and returns 0.
 int xgInitSystem(Display* display, GLXDrawable drawable, GLXContext context, const XgConfig* config, void* block);
 // Stops every service that is up, newest first, and marks it down. The
@@ -157,7 +158,8 @@ int xgInitSystem(Display* display, GLXDrawable drawable, GLXContext context, con
 int xgTermSystem();
 // Frame start: drops the debug-print settings stack. Returns 1.
 int xgBeginFrame();
-// Frame end: draws the debug text, empties the frame and scratch areas, runs
+// Frame end: makes the library's main GL context current again (a pbuffer
+// context may be current), draws the debug text, empties the frame and scratch areas, runs
 // the object manager's frame step (deletion of expired handles, a requested
 // compaction) and takes the frame-end time stamp. Everything handed out by
 // the frame and scratch areas during the frame is invalid afterwards. The
@@ -240,4 +242,5 @@ void xgSetClearColorRGBA(float r, float g, float b, float a);
 const float* xgGetClearColor();
 
 // The texture-system pumps (xgTextureSystemUpdate, xgTextureSystemIsLoading,
-// the load parameter and flag words, its heap) come with the texture system.
+// the load parameter and flag words, its heap) are declared with the texture
+// system in graphics/xg_texture_system.h.

@@ -24,8 +24,46 @@ struct KoAdxConfig {
 int32_t KoAdxSystemInit(const KoAdxConfig* config, int32_t waitFlag);
 // Stops what KoAdxSystemInit started; nothing unless started.
 void KoAdxSystemFinish();
-// One service step of the ADX layer: carries out the file system's started reads.
+// One service step of the ADX layer: polls every registered AFS partition
+// loader, then the ADX library's server step (started reads, streams).
 void KoAdxExecServer();
+// The library's own server step alone (no partition polls).
+void KoAdxLibServerStep();
+// The library's wait step.
+void KoAdxLibWaitStep();
+
+// Error messages of the ADX library: a null function installs the default
+// printer ("[ADX] %s" at the warning level, empty messages ignored).
+using KoAdxErrorCallback = void (*)(const char* message, void* userData);
+void KoAdxSetErrorCallback(KoAdxErrorCallback callback, void* userData);
+
+class ArAfsPartition;
+// The partition registry: adds a loader (id 0 and nothing added for null,
+// or without a registry) and returns its id; ids run from 1 and skip 0 when
+// the counter wraps. Remove unlinks the node of that id (0 does nothing).
+uint32_t KoAdxRegistryAdd(ArAfsPartition* loader);
+void KoAdxRegistryRemove(uint32_t id);
+bool KoAdxHasRegistry();
+// The counter the next add uses (test seam for the wrap).
+void KoAdxRegistrySetCounter(uint32_t counter);
+int32_t KoAdxRegistryCount();
+
+// Copies of the configuration's texts (empty when not given; a text longer
+// than 255 characters is refused and left empty).
+const char* KoAdxGetPathA();
+const char* KoAdxGetPathB();
+int32_t KoAdxGetConfigWord7();
+void KoAdxSetUserData(void* data);
+void* KoAdxGetUserData();
+bool KoAdxIsInitialized();
+
+// Timing statistics on framework timer channel 1.
+void KoAdxTimeMark();
+int64_t KoAdxTimeAccumulate();
+void KoAdxTimeReset();
+int64_t KoAdxTimeTotalUsec();
+// Writes "%08x.%08x" into buffer (at least 18 bytes) when it is given.
+void KoAdxFormatId(char* buffer, uint32_t high, uint32_t low);
 
 // The configuration's open-file limit (0 before the first start).
 uint32_t KoAdxGetMaxOpenFile();

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/link_net.h"
+
 // Keys of the cabinet controls on a PC, as X key symbol names
 // ("Return", "z", "5", ...).
 struct PlatformPcKeyNames {
@@ -46,4 +48,7 @@ struct PlatformBoardSettings {
     std::string jvsNodeIdentification;
     // The keys that stand for the cabinet's controls.
     PlatformPcKeyNames keys;
+    // The cabinet link: ports, the other cabinet's address, the real network
+    // set-up (off) and the fault hook.
+    PlatformLinkSettings link;
 };

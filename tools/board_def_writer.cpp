@@ -46,6 +46,10 @@ std::string ToolSampleBoardDefText() {
     SetString(board, "KEY_COIN2", "6", "");
     SetString(board, "KEY_SERVICE", "9", "");
     SetString(board, "KEY_TEST", "0", "");
+    SetInt(board, "REAL_NETWORK", 0, "1: set the cabinet link's address with ifconfig (cabinet only)");
+    SetInt(board, "LINK_OWN_PORT", 5320, "cabinet link: own UDP/TCP port");
+    SetString(board, "LINK_PEER_ADDRESS", "", "cabinet link: the other cabinet (empty: 10.0.0.1 or 10.0.0.2 by role)");
+    SetInt(board, "LINK_PEER_PORT", 5320, "cabinet link: the other cabinet's port");
     MlString text = KoPropertyTree::Write(&tree, true);
     return text.GetText();
 }

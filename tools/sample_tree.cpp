@@ -2,11 +2,34 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "tools/dds_writer.h"
+#include "tools/std_shader_writer.h"
+#include "tools/xgld_sample_model.h"
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Writes the file unless it exists.
+bool WriteNew(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    if (fs::exists(path, ec)) return true;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "sample tree: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ToolMakeSampleTree(const std::string& parent) {
-    for (const char* sub : {"fs", "fs/test", "nvram", "run"}) {
+    for (const char* sub : {"fs", "fs/test", "fs/model", "nvram", "run"}) {
         std::error_code ec;
         fs::create_directories(fs::path(parent) / sub, ec);
         if (ec) {
@@ -14,5 +37,11 @@ bool ToolMakeSampleTree(const std::string& parent) {
             return false;
         }
     }
-    return true;
+    // The box figure, its motion (NL files) and its checker texture.
+    const fs::path models = fs::path(parent) / "fs/model";
+    if (!WriteNew(fs::path(parent) / TOOL_SAMPLE_CHECKER_PATH, ToolSampleCheckerTexture())) return false;
+    if (!WriteNew(models / "box_figure.nl", XggldWriteModelFile(XggldMakeBoxFigure()))) return false;
+    if (!WriteNew(models / "box_figure_motion.nl", XggldWriteMotionFile(XggldMakeBoxFigureMotion()))) return false;
+    // The standard shader's sources beside the data the game reads.
+    return ToolWriteStdShader((fs::path(parent) / "fs" / "shader").string());
 }

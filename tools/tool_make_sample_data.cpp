@@ -7,6 +7,7 @@
 #include "tools/board_def_writer.h"
 #include "tools/gamepad_def_writer.h"
 #include "tools/sample_tree.h"
+#include "tools/sound_writers.h"
 
 int main(int argc, char** argv) {
     PlatformSetFlushToZero();
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
     if (!ToolMakeSampleTree(folder)) return 1;
     if (!ToolWriteSampleBoardDef(folder + "/nvram/board.def")) return 1;
     if (!ToolWriteSampleGamepadDef(folder + "/fs/test/gamepad.def")) return 1;
+    if (!ToolMakeSampleSound(folder + "/fs")) return 1;
     return 0;
 }

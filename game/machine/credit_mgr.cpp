@@ -9,8 +9,13 @@
 #include "game/machine/system_io.h"
 #include "framework/ko_timer.h"
 #include "game/app_launch.h"
+#include "media/snd_manager.h"
 
 namespace {
+
+// Slot 0 cues 10118 and 10119.
+constexpr uint32_t kCoinInsertedSe = 0x80002786u;
+constexpr uint32_t kCoinCreditSe = 0x80002787u;
 
 CCreditMgr* g_Mgr = nullptr;
 int g_GameCost[4] = {};
@@ -69,10 +74,12 @@ void CCreditMgr::Update() {
 
     if (m->m_Enabled && !state->testMode) {
         const int notice = amCreditGetNotify();
-        // The coin sounds go here once the sound layer exists: notice 1 plays
-        // 0x80002786, notice 2 plays 0x80002787, on the system sound player at
-        // volume 1.0 (SndPlaySeOnPlayer).
-        (void)notice;
+        // Coin sounds on the system player, which SE switches never silence.
+        if (notice == 1) {
+            SndPlaySeOnPlayer(SndGetSystemPlayer(), kCoinInsertedSe);
+        } else if (notice == 2) {
+            SndPlaySeOnPlayer(SndGetSystemPlayer(), kCoinCreditSe);
+        }
 
         m->m_TextChanged = 0;
         const AmCreditConfig& config = state->coinRecord.config;

@@ -293,14 +293,24 @@ TEST_F(AdxFileTest, WritesFail) {
 }
 
 TEST_F(AdxFileTest, PartitionEntries) {
-    WriteData("voice.afs", PatternBytes(4096));
+    // An archive of 8 one-sector files after a one-sector directory; file i
+    // holds the byte 'a' + i.
+    std::string archive(9 * 2048, '\0');
+    const uint8_t header[12] = {'A', 'F', 'S', 0, 8, 0, 0, 0, 1, 0, 0, 0};
+    std::memcpy(archive.data(), header, sizeof header);
+    for (int i = 0; i < 8; ++i) {
+        archive[12 + 2 * i] = 1;
+        std::memset(archive.data() + (i + 1) * 2048, 'a' + i, 2048);
+    }
+    WriteData("voice.afs", archive);
 
     KoAdxFile none(nullptr, 3);
     EXPECT_TRUE(none.HasError());
     EXPECT_EQ(none.GetState(), 0);
     EXPECT_EQ(none.OpenAsync(), 0);
 
-    ArAfsPartition partition("adx+", "voice.afs", 1);
+    const ArAfsPartitionConfig config{1, 8, nullptr};
+    ArAfsPartition partition("adx+", "voice.afs", &config);
     KoAdxFile entry(&partition, 5);
     EXPECT_FALSE(entry.HasError());
     EXPECT_STREQ(entry.GetPath(), "../fs/voice.afs");
@@ -314,15 +324,14 @@ TEST_F(AdxFileTest, PartitionEntries) {
     EXPECT_TRUE(entry.HasError());
     EXPECT_EQ(entry.GetErrorNumber(), KOFS_ERROR_OPEN);
 
-    // Loaded: entries cannot be opened yet, and say so.
-    partition.SetStatus(ArAfsPartition::kStatusLoaded);
-    TakePrinted();
-    EXPECT_EQ(entry.Open(), 0);
-    EXPECT_THAT(TakePrinted(), HasSubstr("AFS partitions are not supported yet"));
-    EXPECT_EQ(entry.GetErrorNumber(), KOFS_ERROR_OPEN);
-    ASSERT_EQ(entry.OpenAsync(), 1);
-    KoFileServerUpdate();
-    EXPECT_EQ(entry.GetErrorNumber(), KOFS_ERROR_OPEN);
+    // Loaded: the entry reads as a file of its own.
+    ASSERT_EQ(partition.LoadAndWait(), 1);
+    KoAdxFile loaded(&partition, 5);
+    ASSERT_EQ(loaded.Open(), 1);
+    EXPECT_EQ(KoAdxGetOpenFileNum(), 1u);
+    EXPECT_EQ(loaded.Read(out, 0, 2048), 1);
+    EXPECT_EQ(std::string(out, 2048), std::string(2048, 'f'));
+    loaded.Close();
     EXPECT_EQ(KoAdxGetOpenFileNum(), 0u);
 
     KoAdxFile noEntry(&partition, -1);

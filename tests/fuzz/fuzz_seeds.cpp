@@ -1,11 +1,21 @@
 #include "tests/fuzz/fuzz_seeds.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "framework/ko_chunk.h"
+#include "tools/dds_writer.h"
 #include "tools/koca_writer.h"
+#include "tools/link_packet_writer.h"
+#include "tools/nl_camera_light_writer.h"
 #include "tools/nl_chunk_writer.h"
+#include "tools/sound_writers.h"
+#include "tools/xgld_model_writer.h"
+#include "tools/xgld_sample_model.h"
+#include "game/net/net_packet.h"
+#include "graphics/xgld_light.h"
 
 namespace {
 
@@ -140,7 +150,326 @@ bool NlChunkSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// A datagram script record: {op, u16 length, bytes}.
+void LinkOp(std::vector<uint8_t>* script, uint8_t op, const std::vector<uint8_t>& bytes = {}) {
+    script->push_back(op);
+    script->push_back(static_cast<uint8_t>(bytes.size()));
+    script->push_back(static_cast<uint8_t>(bytes.size() >> 8));
+    script->insert(script->end(), bytes.begin(), bytes.end());
+}
+
+bool LinkDatagramSeeds(std::vector<FuzzSeed>* seeds) {
+    // Every type once, each at its size, numbered in order.
+    std::vector<uint8_t> everyType;
+    ToolLinkSequence sequence;
+    for (int32_t type = 0; type < NET_PACKET_TYPE_COUNT; ++type) {
+        LinkOp(&everyType, 0, sequence.Next(ToolLinkPacket(type)));
+        LinkOp(&everyType, 1);
+    }
+    seeds->push_back({"every_type.bin", everyType});
+
+    // A whole negotiation into lock-step, as the other cabinet plays it.
+    std::vector<uint8_t> negotiation;
+    ToolLinkSequence peer(100);
+    LinkOp(&negotiation, 2);
+    LinkOp(&negotiation, 1);
+    LinkOp(&negotiation, 0, peer.Next(ToolLinkIntPacket(NET_PACKET_MODE_REPLY, 1)));
+    for (int i = 0; i < 101; ++i) {
+        LinkOp(&negotiation, 1);
+        LinkOp(&negotiation, 0, peer.Next(ToolLinkPongPacket(i, 1)));
+    }
+    const uint8_t assign[7] = {2, 2, 2, 2, 3, 1, 0};
+    for (int i = 0; i < 3; ++i) {
+        LinkOp(&negotiation, 1);
+        LinkOp(&negotiation, 0, peer.Next(ToolLinkAssignPacket(assign)));
+    }
+    LinkOp(&negotiation, 3);
+    LinkOp(&negotiation, 0, peer.Next(ToolLinkPacket(NET_PACKET_IN_SYNCH_WAIT)));
+    LinkOp(&negotiation, 1);
+    SNetInput input{};
+    input.frameStep = 1.5f;
+    const uint8_t extra[16] = {1, 2, 3};
+    for (int frame = 1; frame < 4; ++frame) {
+        LinkOp(&negotiation, 0, peer.Next(ToolLinkInputPacket(frame, input)));
+        LinkOp(&negotiation, 0, peer.Next(ToolLinkExtraPacket(frame, extra)));
+        LinkOp(&negotiation, 0, peer.Next(ToolLinkIntPacket(NET_PACKET_FRAME, frame)));
+        LinkOp(&negotiation, 1);
+    }
+    LinkOp(&negotiation, 0, peer.Next(ToolLinkPacket(NET_PACKET_LEFT_SYNCH)));
+    LinkOp(&negotiation, 4);
+    LinkOp(&negotiation, 5);
+    seeds->push_back({"negotiation.bin", negotiation});
+
+    // Short, long and mis-sized reads, a gap and a restart.
+    std::vector<uint8_t> faults;
+    const std::vector<uint8_t> frame5 = ToolLinkDatagram(0, ToolLinkIntPacket(NET_PACKET_FRAME, 7));
+    LinkOp(&faults, 0, std::vector<uint8_t>(frame5.begin(), frame5.begin() + 9));
+    std::vector<uint8_t> longer = ToolLinkDatagram(1, ToolLinkPacket(NET_PACKET_KEEP_ALIVE));
+    longer.resize(40);
+    LinkOp(&faults, 0, longer);
+    LinkOp(&faults, 0, ToolLinkDatagram(5, ToolLinkPacket(NET_PACKET_KEEP_ALIVE), 40));
+    LinkOp(&faults, 0, ToolLinkDatagram(9, ToolLinkPacket(NET_PACKET_KEEP_ALIVE)));
+    LinkOp(&faults, 0, ToolLinkDatagram(77, ToolLinkPacket(NET_PACKET_DISCONNECT)));
+    LinkOp(&faults, 0, std::vector<uint8_t>(1200, 0x5A));
+    seeds->push_back({"faults.bin", faults});
+    return true;
+}
+
+std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& parts) {
+    std::vector<uint8_t> out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+bool LinkStreamSeeds(std::vector<FuzzSeed>* seeds) {
+    ToolLinkSequence sequence;
+    std::vector<std::vector<uint8_t>> datagrams;
+    for (int32_t type : {15, 1, 19, 6, 12}) datagrams.push_back(sequence.Next(ToolLinkPacket(type)));
+    seeds->push_back({"stream.bin", Concat(datagrams)});
+    seeds->push_back({"bad_size.bin", Concat({datagrams[0], ToolLinkDatagram(5, ToolLinkPacket(15), 4000)})});
+    return true;
+}
+
+bool LinkSerialSeeds(std::vector<FuzzSeed>* seeds) {
+    ToolLinkSequence sequence;
+    std::vector<std::vector<uint8_t>> datagrams;
+    for (int32_t type : {15, 5, 1, 6}) datagrams.push_back(sequence.Next(ToolLinkPacket(type)));
+    const std::string batch = ToolLinkSerialText(datagrams);
+    seeds->push_back({"batch.txt", std::vector<uint8_t>(batch.begin(), batch.end())});
+    const std::string lines = ToolLinkSerialText({datagrams[0]}) + "0b/zz/\n/" + ToolLinkSerialText({datagrams[1]});
+    seeds->push_back({"mixed.txt", std::vector<uint8_t>(lines.begin(), lines.end())});
+    return true;
+}
+
+NlChannelSpec Channel(uint32_t kind, uint32_t mode, uint32_t count, std::vector<uint8_t> keys) {
+    NlChannelSpec channel;
+    channel.kind = kind;
+    channel.mode = mode;
+    channel.activeLast = 30.0f;
+    channel.keyLast = 30.0f;
+    channel.keyCount = count;
+    channel.keys = std::move(keys);
+    return channel;
+}
+
+// Cameras of every code with motions over every channel group, and lights
+// of every kind with motions over their fields.
+bool CameraLightSeeds(std::vector<FuzzSeed>* seeds) {
+    constexpr uint32_t kLinearClamp = 0x20002, kConstantRepeat = 0x40004, kHermite = 0x20020;
+    const std::vector<uint8_t> floats2 = NlWords().F(0).F(1).F(30).F(2).Bytes();
+    const std::vector<uint8_t> vec2 = NlWords().F(0).F(1).F(2).F(3).F(30).F(4).F(5).F(6).Bytes();
+    const std::vector<uint8_t> ints2 = NlWords().F(0).I(100).F(30).I(8000).Bytes();
+    const std::vector<uint8_t> shorts2 = NlWords().U(0x00640000).U(0x1F40001E).Bytes();
+    const std::vector<uint8_t> hermite2 = NlWords().F(0).F(1).F(0).F(1).F(30).F(2).F(1).F(0).Bytes();
+    const std::vector<NlChannelSpec> cameraChannels = {
+        Channel(0x700, kLinearClamp, 2, vec2),
+        Channel(0x200, kHermite, 2, hermite2),
+        Channel(0x3800 | 0x8, kLinearClamp, 2, NlWords().F(0).I(1).I(2).I(3).F(30).I(4).I(5).I(6).Bytes()),
+        Channel(0x1C0000, kConstantRepeat, 2, vec2),
+        Channel(0x10000008, kLinearClamp, 2, ints2),
+        Channel(0x200010, kLinearClamp, 2, shorts2),
+        Channel(0x1C00000, kLinearClamp, 2, vec2),
+        Channel(0x4000000, kLinearClamp, 2, floats2),
+        Channel(0x20000000, kLinearClamp, 2, floats2),
+        Channel(0x40000000, kHermite, 2, hermite2),
+        Channel(0x80000000, kConstantRepeat, 2, floats2),
+    };
+    const struct {
+        uint32_t code;
+        std::vector<uint8_t> tail;
+    } cameras[] = {
+        {255, NlWords().F(0).F(0).F(0).I(0x800).Bytes()},
+        {383, NlWords().F(0).F(0).F(0).F(0).F(1).F(0).Bytes()},
+        {639, NlWords().F(0).F(0).F(0).F(0).F(10).F(5).Bytes()},
+        {3135, NlWords().I(1).I(0x400).I(-0x800).I(0x100).Bytes()},
+    };
+    for (const auto& camera : cameras) {
+        std::vector<uint8_t> params = NlWords().U(0).I(8191).F(1.333f).F(1).F(1000).F(0).F(2).F(10).Bytes();
+        params.insert(params.end(), camera.tail.begin(), camera.tail.end());
+        NlChunkWriter writer;
+        if (NlAddCamera(&writer, camera.code, params) < 0) return false;
+        NlAddMotion(&writer, "NLMC", kLinearClamp, 0.0f, 30.0f, cameraChannels);
+        seeds->push_back({"camera" + std::to_string(camera.code) + ".nl", writer.Build()});
+    }
+
+    const std::vector<NlChannelSpec> lightChannels = {
+        Channel(0xE00000, kLinearClamp, 2, vec2),
+        Channel(0x400000, kHermite, 2, hermite2),
+        Channel(0x2000000, kLinearClamp, 2, floats2),
+        Channel(0x700, kLinearClamp, 2, vec2),
+        Channel(0x4000000, kLinearClamp, 2, floats2),
+        Channel(0x8000000, kConstantRepeat, 2, floats2),
+        Channel(0x1C0000, kLinearClamp, 2, vec2),
+        Channel(0x10000008, kLinearClamp, 2, ints2),
+        Channel(0x20000010, kLinearClamp, 2, shorts2),
+        Channel(0x3800 | 0x10, kLinearClamp, 2,
+                NlWords().U(0x00020001).U(0x00000003).U(0x0005001E).U(0x00000006).Bytes()),
+        Channel(0x40000000, kLinearClamp, 2, floats2),
+        Channel(0x80000000, kHermite, 2, hermite2),
+    };
+    for (uint32_t kind : {1u, 2u, 4u, 8u, 16u, 32u, 0x10000u}) {
+        std::vector<uint8_t> params(xggldLightDataSize(kind), 0);
+        const std::vector<uint8_t> head = NlWords().U(kind).F(1).F(0.5f).F(0.25f).F(1).F(1).F(0).F(5).F(0).Bytes();
+        std::memcpy(params.data(), head.data(), head.size());
+        NlChunkWriter writer;
+        if (NlAddLight(&writer, kind, params) < 0) return false;
+        NlAddMotion(&writer, "NLML", kLinearClamp | 0x4, 0.0f, 30.0f, lightChannels);
+        seeds->push_back({"light" + std::to_string(kind) + ".nl", writer.Build()});
+    }
+    return true;
+}
+
 }  // namespace
+
+// Model data: the sample figure and a small one with every material and
+// list form the writer makes, each with its motion in the same file.
+bool ModelDataSeeds(std::vector<FuzzSeed>* seeds) {
+    auto both = [](const XggldModelWriter& model, const XggldMotionWriter& motion) {
+        NlChunkWriter writer;
+        model.Build().AddTo(&writer, "NLOB");
+        motion.Build().AddTo(&writer, "NLMO");
+        return writer.Build();
+    };
+    seeds->push_back({"figure.nl", both(XggldMakeBoxFigure(), XggldMakeBoxFigureMotion())});
+    seeds->push_back({"figure6.nl", both(XggldMakeBoxFigure(6), XggldMakeBoxFigureMotion(6))});
+
+    XggldModelWriter model;
+    XggldColorRecord color{};
+    const int c = model.AddColor(color);
+    const int b = model.AddBlend(XggldBlendRecord{});
+    XggldModelWriter::FixedStage fixed;
+    fixed.hasCombine = fixed.hasBorder = fixed.hasFilter = fixed.hasLod = true;
+    model.AddFixedMaterial(0x10, 0, c, c, b, {fixed});
+    XggldModelWriter::ShaderStage shader;
+    shader.hasFilter = shader.hasLod = true;
+    model.AddShaderMaterial(0, 0, c, b, 2, {shader}, true, 7);
+    std::vector<uint8_t> data(3 * 16, 0);
+    model.AddVertexList(0x7, 3, {{0x1, 3, 0x1406, 16, {0}}, {0x2, 1, 0x1401, 16, {12}}, {0x4, 2, 0x1401, 16, {13}}},
+                        data, {0, 1});
+    model.AddIndexList(5, {{0, 1, 2}, {2, 1}});
+    const float t[3] = {0, 1, 0};
+    model.AddNode(XggldModelWriter::MakeNode(0, -1, t, nullptr, nullptr, 0));
+    model.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_CHAIN1_ROOT, 0, t, nullptr, nullptr, 1));
+    model.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_CHAIN_END, 1, t, nullptr, nullptr));
+    model.LinkNodes();
+    model.AddMeshSet(0x201, {XggldModelWriter::MakeMesh(0, 0, 0, 0, 0)}, {1, 2});
+    model.AddMeshSet(0x104, {XggldModelWriter::MakeMesh(2, 1, 1, 0, 0)});
+    XggldMotionWriter motion;
+    motion.SetRange(0, 10);
+    motion.AddChannel<XggldKeyQ>(XGGLD_CH_QUATERNION, XGGLD_PLAY_REPEAT | XGGLD_INTERP_SLERP, 1, 0, 10, 0, 10,
+                                 {{0, 0, 0, 0, 1}, {10, 0, 1, 0, 0}});
+    motion.AddChannel<XggldKeyF3>(XGGLD_CH_TRANSLATE, XGGLD_PLAY_CLAMP | XGGLD_INTERP_LINEAR, 2, 0, 10, 0, 10,
+                                  {{0, 1, 1, 0}, {10, 2, 0, 0}});
+    seeds->push_back({"forms.nl", both(model, motion)});
+    return true;
+}
+
+// Model objects: the sample figure with a texture list and morph targets,
+// without either, with a count no list can have, and a file without model.
+bool ModelObjectSeeds(std::vector<FuzzSeed>* seeds) {
+    seeds->push_back({"figure.nl", XggldWriteModelFileEx(XggldMakeBoxFigure(), 4, true)});
+    seeds->push_back({"bare.nl", XggldWriteModelFile(XggldMakeBoxFigure(5))});
+    seeds->push_back({"count.nl", XggldWriteModelFileEx(XggldMakeBoxFigure(), 0x7FFFFFFF, false)});
+    NlChunkWriter writer;
+    NlAddTextureListChunk(&writer, 3);
+    NlAddMorphTargetChunk(&writer);
+    seeds->push_back({"nomodel.nl", writer.Build()});
+    return true;
+}
+
+namespace {
+
+std::vector<uint8_t> SmallAdx(uint32_t frames, int32_t channels) {
+    std::vector<uint8_t> adx;
+    ToolWriteAdx(ToolMakeTone(700.0, 0.5, frames, channels, 48000), channels, 48000, &adx);
+    return adx;
+}
+
+// Archives of two, one and no files.
+bool AfsSeeds(std::vector<FuzzSeed>* seeds) {
+    const std::vector<std::vector<uint8_t>> sets[] = {
+        {SmallAdx(64, 1), SmallAdx(3000, 2)}, {std::vector<uint8_t>(10, 1)}, {}};
+    const char* names[] = {"two.afs", "one.afs", "empty.afs"};
+    for (int i = 0; i < 3; ++i) {
+        FuzzSeed seed{names[i], {}};
+        if (!ToolBuildAfs(sets[i], &seed.bytes)) return false;
+        // The directory alone is what the check reads; keep seeds small.
+        seed.bytes.resize(std::min<size_t>(seed.bytes.size(), 4096));
+        seeds->push_back(std::move(seed));
+    }
+    return true;
+}
+
+// Sheets of two mono cues, one stereo cue, and none.
+bool CueSheetSeeds(std::vector<FuzzSeed>* seeds) {
+    const std::vector<ToolCue> sets[] = {
+        {{10118, SmallAdx(96, 1)}, {10119, SmallAdx(33, 1)}}, {{7, SmallAdx(64, 2)}}, {}};
+    const char* names[] = {"coins.hsnd", "stereo.hsnd", "empty.hsnd"};
+    for (int i = 0; i < 3; ++i) {
+        FuzzSeed seed{names[i], {}};
+        if (!ToolBuildCueSheet(sets[i], &seed.bytes)) return false;
+        seeds->push_back(std::move(seed));
+    }
+    return true;
+}
+
+bool TimelineSeeds(std::vector<FuzzSeed>* seeds) {
+    seeds->push_back({"events.tl", ToolBuildTimeline({{0.0f, 0, 10118}, {2.0f, 1, 100001}, {3.5f, 9, 1}})});
+    seeds->push_back({"counted.tl", ToolBuildTimeline({{1.0f, 0, 30000}}, 5)});
+    seeds->push_back({"empty.tl", ToolBuildTimeline({})});
+    return true;
+}
+
+bool SePackageSeeds(std::vector<FuzzSeed>* seeds) {
+    seeds->push_back({"two.aspk", ToolBuildSePackage("two", {{0, 1, 2, {{0x21, 10, 1}, {1, 3, 2}}, {}},
+                                                             {1, 3, 4, {{2, 200, 3}}, {5, 6}}})});
+    seeds->push_back({"one.aspk", ToolBuildSePackage("one", {{3, 0, 0, {}, {7}}})});
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> SeedDds(ToolDdsFormat format, int32_t size, int32_t mips) {
+    ToolDdsDesc desc;
+    desc.format = format;
+    desc.width = desc.height = size;
+    desc.mipCount = mips;
+    return ToolWriteDds(desc, {ToolCheckerImage(size, 4, 0xFFFF0000, 0x800000FF)});
+}
+
+bool TextureContainerSeeds(std::vector<FuzzSeed>* seeds) {
+    const auto argb = SeedDds(ToolDdsFormat::ARGB8888, 8, 1);
+    const auto dxt1 = SeedDds(ToolDdsFormat::DXT1, 16, 5);
+    const auto dxt5 = SeedDds(ToolDdsFormat::DXT5, 8, 2);
+    ToolDdsDesc cube;
+    cube.format = ToolDdsFormat::RGB565;
+    cube.width = cube.height = 4;
+    cube.cube = true;
+    const auto cubeDds =
+        ToolWriteDds(cube, std::vector<std::vector<uint32_t>>(6, std::vector<uint32_t>(16, 0xFF00FF00)));
+    ToolDdsDesc volume;
+    volume.format = ToolDdsFormat::L8;
+    volume.width = volume.height = 4;
+    volume.depth = 2;
+    volume.volume = true;
+    volume.mipCount = 2;
+    const auto volumeDds =
+        ToolWriteDds(volume, std::vector<std::vector<uint32_t>>(2, std::vector<uint32_t>(16, 0xFF808080)));
+    seeds->push_back({"argb.dds", argb});
+    seeds->push_back({"dxt1_mips.dds", dxt1});
+    seeds->push_back({"cube.dds", cubeDds});
+    seeds->push_back({"volume.dds", volumeDds});
+    seeds->push_back({"gbix_pvrt.bin", ToolJoinChunks({ToolGbixChunk(5), ToolPvrtChunk(dxt5)})});
+    seeds->push_back({"ddm3.bin", ToolJoinChunks({ToolTextureHeaderChunk("DDM ", 3), ToolDsfnChunk("tex"),
+                                                  ToolDsckChunk(argb), ToolDsckChunk(dxt1), ToolPvrtChunk(cubeDds)})});
+    seeds->push_back({"pvmh2.bin", ToolJoinChunks({ToolTextureHeaderChunk("PVMH", 2), ToolGbixChunk(1),
+                                                   ToolPvrtChunk(volumeDds), ToolPvrtChunk(dxt5)})});
+    seeds->push_back({"table.httb", ToolTextureTable({0, 5, 0x01020003})});
+    for (const FuzzSeed& seed : *seeds) {
+        if (seed.bytes.empty()) return false;
+    }
+    return true;
+}
 
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
     seeds->clear();
@@ -151,8 +480,30 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = OffsetListSeeds(seeds);
     } else if (target == "property_tree_fuzz") {
         made = PropertyTreeSeeds(seeds);
+    } else if (target == "model_object_fuzz") {
+        made = ModelObjectSeeds(seeds);
+    } else if (target == "model_data_fuzz") {
+        made = ModelDataSeeds(seeds);
     } else if (target == "nl_chunk_fuzz") {
         made = NlChunkSeeds(seeds);
+    } else if (target == "texture_container_fuzz") {
+        made = TextureContainerSeeds(seeds);
+    } else if (target == "link_datagram_fuzz") {
+        made = LinkDatagramSeeds(seeds);
+    } else if (target == "link_stream_fuzz") {
+        made = LinkStreamSeeds(seeds);
+    } else if (target == "link_serial_fuzz") {
+        made = LinkSerialSeeds(seeds);
+    } else if (target == "camera_light_fuzz") {
+        made = CameraLightSeeds(seeds);
+    } else if (target == "afs_directory_fuzz") {
+        made = AfsSeeds(seeds);
+    } else if (target == "cue_sheet_fuzz") {
+        made = CueSheetSeeds(seeds);
+    } else if (target == "timeline_fuzz") {
+        made = TimelineSeeds(seeds);
+    } else if (target == "se_package_fuzz") {
+        made = SePackageSeeds(seeds);
     } else {
         std::fprintf(stderr, "make_seeds: no seeds for target %s\n", target.c_str());
         return false;

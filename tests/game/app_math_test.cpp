@@ -5,6 +5,10 @@
 
 #include "framework/ko_heap.h"
 #include "game/app_math.h"
+#include "game/app_screen.h"
+#include "graphics/xg_camera.h"
+#include "graphics/xg_math.h"
+#include "graphics/xg_system.h"
 
 namespace {
 
@@ -88,6 +92,73 @@ TEST(AppMathTest, DebugTextRefusesANullFormat) {
         AppPrintHeapInfo(&heap, 1, 1, nullptr);
     }
     KoHeapSysFree(area, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The graphics system for a camera handle.
+class AppProjectTest : public testing::Test {
+protected:
+    void SetUp() override {
+        XgConfig config;
+        xgSetDefaultConfig(&config, 640, 480);
+        config.graphicsHeapSize = 0;
+        config.objectHeapSize = 64 * 1024;
+        config.textureHeapSize = 1024;  // the texture system needs a heap on area C
+        config.frameAreaSize = 1024;
+        config.areaESize = 0;
+        config.debugTextCapacity = 0;
+        m_Block = KoHeapAlloc(xgGetSystemBlockSize(&config) + XG_BLOCK_SLACK, 0);
+        ASSERT_NE(m_Block, nullptr);
+        ASSERT_EQ(xgInitSystem(nullptr, 0, nullptr, &config, m_Block), 1);
+        m_Mode = AppGetScreenMode();
+        AppSetScreenMode(1);  // 640 x 480
+        const xgVec3 eye{0.0f, 0.0f, 0.0f, 1.0f};
+        const xgVec3 target{0.0f, 0.0f, 10.0f, 1.0f};
+        m_Camera = new XgCamera(&eye, &target, 0);
+    }
+    void TearDown() override {
+        AppSetScreenMode(m_Mode);
+        AppTakeScreenModeChange();
+        m_Camera->Release();
+        xgEndFrame();
+        xgTermSystem();
+        KoHeapFree(m_Block, 0);
+    }
+
+    void* m_Block = nullptr;
+    int32_t m_Mode = 0;
+    XgCamera* m_Camera = nullptr;
+};
+
+TEST_F(AppProjectTest, PointsOnTheAxisAndBehindTheCamera) {
+    int32_t x = -1, y = -1;
+    const float ahead[3] = {0.0f, 0.0f, 25.0f};
+    ASSERT_EQ(AppProjectToScreen(&x, &y, m_Camera, ahead), 1);
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(y, 240);
+
+    const float behind[3] = {0.0f, 0.0f, -5.0f};
+    EXPECT_EQ(AppProjectToScreen(&x, &y, m_Camera, behind), 0);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+
+    // Up in the world is up on the screen; the image is 480 high for 640
+    // wide, so at the half-angle's tangent t a point at height t x depth
+    // lands on the top row.
+    const float t = xgTan(xgCameraGetFov(m_Camera) / 2);
+    const float top[3] = {0.0f, t * 10.0f, 10.0f};
+    ASSERT_EQ(AppProjectToScreen(&x, &y, m_Camera, top), 1);
+    EXPECT_EQ(x, 320);
+    EXPECT_NEAR(y, 0, 1);
+
+    // Too close to the camera's plane, and out of the integer range.
+    const float grazing[3] = {1.0f, 0.0f, 0.005f};
+    EXPECT_EQ(AppProjectToScreen(&x, &y, m_Camera, grazing), 0);
+    const float wide[3] = {1e30f, 0.0f, 0.02f};
+    EXPECT_EQ(AppProjectToScreen(&x, &y, m_Camera, wide), 0);
 }
 
 }  // namespace

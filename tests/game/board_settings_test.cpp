@@ -5,6 +5,7 @@
 #include "game/app_launch.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/board_def_writer.h"
+#include "tools/link_packet_writer.h"
 
 namespace {
 
@@ -113,6 +114,54 @@ TEST(ScreenModeFromDipTest, BitsFiveToSevenPickTheWideMode) {
         EXPECT_EQ(mode, c.mode) << int(c.dip);
         EXPECT_EQ(width, c.width) << int(c.dip);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BoardSettingsTest, LinkSettingsRoundTripThroughTheWriter) {
+    PlatformLinkSettings link;
+    link.ownPort = 40001;
+    link.ownAddress = "127.0.0.1";
+    link.peerAddress = "127.0.0.1";
+    link.peerPort = 40002;
+    link.serialPath1 = "/dev/pts/9";
+    link.fault.kind = PlatformLinkFaultKind::Truncate;
+    link.fault.at = 12;
+    link.fault.seed = 99;
+    testkit::TempDirs dirs;
+    const std::string path = dirs.Nvram() + "/board.def";
+    ASSERT_TRUE(testkit::WriteFile(path, ToolLinkBoardDef(link, 0x60, "/tmp/x")));
+    PlatformBoardSettings settings;
+    ASSERT_TRUE(AppReadBoardSettings(path.c_str(), &settings));
+    EXPECT_EQ(settings.dipSwitches, 0x60);
+    EXPECT_EQ(settings.link.ownPort, 40001);
+    EXPECT_EQ(settings.link.ownAddress, "127.0.0.1");
+    EXPECT_EQ(settings.link.peerAddress, "127.0.0.1");
+    EXPECT_EQ(settings.link.peerPort, 40002);
+    EXPECT_FALSE(settings.link.realNetwork);
+    EXPECT_EQ(settings.link.serialPath1, "/dev/pts/9");
+    EXPECT_EQ(settings.link.fault.kind, PlatformLinkFaultKind::Truncate);
+    EXPECT_EQ(settings.link.fault.at, 12);
+    EXPECT_EQ(settings.link.fault.seed, 99u);
+
+    // Defaults: the cabinet's port, the role's fixed peer, no real set-up.
+    PlatformBoardSettings defaults;
+    ASSERT_TRUE(testkit::WriteFile(path, ToolSampleBoardDefText()));
+    ASSERT_TRUE(AppReadBoardSettings(path.c_str(), &defaults));
+    EXPECT_EQ(defaults.link.ownPort, 5320);
+    EXPECT_EQ(defaults.link.peerPort, 5320);
+    EXPECT_EQ(defaults.link.peerAddress, "");
+    EXPECT_FALSE(defaults.link.realNetwork);
+
+    KoDebugSetOutput(0);
+    PlatformBoardSettings bad;
+    ASSERT_TRUE(testkit::WriteFile(path, "BOARD ( LINK_OWN_PORT = 70000, LINK_FAULT = \"melt\" ),\n"));
+    AppReadBoardSettings(path.c_str(), &bad);
+    KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);
+    EXPECT_EQ(bad.link.ownPort, 5320);
+    EXPECT_EQ(bad.link.fault.kind, PlatformLinkFaultKind::None);
 }
 
 }  // namespace

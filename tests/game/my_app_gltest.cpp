@@ -15,10 +15,12 @@
 #include "game/app_frame_timer.h"
 #include "game/app_input.h"
 #include "game/app_launch.h"
+#include "game/app_screen.h"
 #include "game/app_task_system.h"
 #include "game/my_app.h"
 #include "game/root_scene.h"
 #include "graphics/xg_flags.h"
+#include "graphics/xgld_view.h"
 #include "graphics/xg_gl_loader.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/gamepad_def_writer.h"
@@ -131,6 +133,14 @@ TEST_F(MyAppTest, InitialisationFramesAndShutdownBringTheEngineUpAndDown) {
     EXPECT_EQ(seen.serviceRepeat, 5);
     EXPECT_EQ(seen.renderFlags, 0x300u);
     EXPECT_TRUE(seen.finalized);
+    // The render back end's viewport covers the screen of the mode.
+    EXPECT_EQ(AppIsViewportSet(), 1);
+    int32_t width = 0, height = 0;
+    AppGetScreenSize(&width, &height);
+    float viewport[4];
+    xggldGetViewport(viewport);
+    EXPECT_EQ(viewport[2], float(width - 1));
+    EXPECT_EQ(viewport[3], float(height - 1));
 
     // Shutdown took the game's singletons down again.
     EXPECT_EQ(AppGetTaskSystem(0), nullptr);

@@ -75,7 +75,7 @@ protected:
         xgSetDefaultConfig(&config, 640, 480);
         config.graphicsHeapSize = 0;
         config.objectHeapSize = objectHeapSize;
-        config.textureHeapSize = 0;
+        config.textureHeapSize = 1024;
         config.frameAreaSize = 1024;
         config.areaESize = 0;
         config.debugTextCapacity = 0;

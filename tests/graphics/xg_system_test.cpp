@@ -10,6 +10,7 @@
 #include "game/my_app.h"
 #include "graphics/xg_handle.h"
 #include "graphics/xg_system.h"
+#include "graphics/xg_texture_system.h"
 
 namespace {
 
@@ -176,9 +177,13 @@ TEST_F(XgSystemTest, CarvesGuardedAlignedAreasInOrderForBothConfigurations) {
 TEST_F(XgSystemTest, ServicesOfAFullStartAndTheirHeaps) {
     ASSERT_EQ(Start(SmallConfig()), 1);
     const XgSystemWork& w = Work();
-    EXPECT_TRUE(w.graphicsHeapUp && w.objectManagerUp && w.debugPrintUp && w.frameAreaUp && w.scratchUp);
-    // Services of later subsystems count as not started, not as failed.
-    EXPECT_FALSE(w.textureSystemUp || w.envSystemUp || w.lightSystemUp);
+    EXPECT_TRUE(w.graphicsHeapUp && w.objectManagerUp && w.envSystemUp && w.lightSystemUp && w.debugPrintUp &&
+                w.frameAreaUp && w.scratchUp && w.textureSystemUp);
+    // The texture system lives on its heap over area C.
+    ASSERT_NE(w.textureHeap, nullptr);
+    EXPECT_EQ(w.textureHeap->GetArea(), w.areaStart[XG_AREA_C]);
+    ASSERT_NE(xgGetTextureSystem(), nullptr);
+    EXPECT_EQ(xgTextureSystemGetHeap(), w.textureHeap);
 
     // The graphics heap and the manager's heap lie on areas A and B.
     ASSERT_NE(xgGetHeap(), nullptr);
@@ -199,9 +204,12 @@ TEST_F(XgSystemTest, ServicesOfAFullStartAndTheirHeaps) {
     // Stop: every service down, heaps gone, no manager left.
     xgTermSystem();
     m_Started = false;
-    EXPECT_FALSE(w.graphicsHeapUp || w.objectManagerUp || w.debugPrintUp || w.frameAreaUp || w.scratchUp);
+    EXPECT_FALSE(w.graphicsHeapUp || w.objectManagerUp || w.debugPrintUp || w.frameAreaUp || w.scratchUp ||
+                 w.textureSystemUp);
     EXPECT_EQ(xgGetHeap(), nullptr);
     EXPECT_EQ(xgGetObjectManager(), nullptr);
+    EXPECT_EQ(xgGetTextureSystem(), nullptr);
+    EXPECT_EQ(w.textureHeap, nullptr);
     EXPECT_EQ(xgFrameAlloc(64), nullptr);
     EXPECT_EQ(xgScratchBegin(0), nullptr);
 }
@@ -373,3 +381,17 @@ TEST_F(XgSystemTest, DisplayInfoFromTheConfiguration) {
 }
 
 }  // namespace
+
+TEST_F(XgSystemTest, AnAreaCTooSmallForAHeapFailsTheStartButNotTheLaterServices) {
+    XgConfig config = SmallConfig();
+    config.textureHeapSize = 0;
+    EXPECT_EQ(Start(config), 0);
+    const XgSystemWork& w = Work();
+    EXPECT_FALSE(w.textureSystemUp);
+    EXPECT_EQ(xgGetTextureSystem(), nullptr);
+    EXPECT_TRUE(w.objectManagerUp && w.debugPrintUp);
+    // The pumps answer without a system.
+    EXPECT_EQ(xgTextureSystemUpdate(), 0);
+    EXPECT_EQ(xgTextureSystemIsLoading(), 0);
+    EXPECT_EQ(xgTextureSystemGetHeap(), nullptr);
+}

@@ -139,7 +139,7 @@ TEST_F(AdxFsTest, OpenFailures) {
     EXPECT_EQ(AdxFsOpen(nullptr, 0), nullptr);
     m_Messages.clear();
     EXPECT_EQ(AdxFsOpenAfs(0, 3), nullptr);
-    EXPECT_THAT(m_Messages, HasSubstr("AFS partitions are not supported yet"));
+    EXPECT_THAT(m_Messages, HasSubstr("partition 0 is not loaded"));
 }
 
 }  // namespace

@@ -40,6 +40,9 @@ public:
 
 int main(int argc, char** argv) {
     PlatformSetFlushToZero();
+    // No test plays on the host's sound device: OpenAL Soft's silent backend
+    // unless a test chose its own (the audio tests pick the wave backend).
+    setenv("ALSOFT_DRIVERS", "null", 0);
     testing::InitGoogleTest(&argc, argv);
     testing::AddGlobalTestEnvironment(new XvfbEnvironment);
     return RUN_ALL_TESTS();

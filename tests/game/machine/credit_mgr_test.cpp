@@ -9,7 +9,9 @@
 #include "game/machine/backup_mgr.h"
 #include "game/machine/credit_mgr.h"
 #include "framework/ko_timer.h"
+#include "media/snd_manager.h"
 #include "tests/game/machine/board_io_fixture.h"
+#include "tools/sound_writers.h"
 
 namespace {
 
@@ -188,6 +190,35 @@ TEST_F(CreditMgrTest, CreditTextChangeIsFlaggedForOneUpdate) {
     CCreditMgr::Update();
     EXPECT_EQ(CCreditMgr::IsCreditTextChanged(), 0);
     EXPECT_EQ(CCreditMgr::GetCoinNotice(), AM_CREDIT_NOTIFY_COIN);
+}
+
+TEST_F(CreditMgrTest, CoinsSoundOnTheSystemPlayer) {
+    Boot(1, 2);
+    SndCreate();
+    std::vector<ToolCue> cues;
+    for (uint32_t id : {10118u, 10119u}) {
+        ToolCue cue{id, {}};
+        ASSERT_TRUE(
+            ToolWriteAdx(ToolMakeTone(id == 10118u ? 800.0 : 1200.0, 0.5, 48000, 1, 48000), 1, 48000, &cue.adx));
+        cues.push_back(std::move(cue));
+    }
+    std::vector<uint8_t> sheet;
+    ASSERT_TRUE(ToolBuildCueSheet(cues, &sheet));
+    SndLoadCueSheet(437, sheet.data(), static_cast<uint32_t>(sheet.size()));
+    SndUpdate();
+    int32_t voices = -1;
+    InsertCoins(1);
+    ASSERT_EQ(SndCountVoices(&voices), 1);
+    EXPECT_GE(voices, 1);
+    const int32_t afterOneCoin = voices;
+    // Effect switches and stops leave the system player's cues alone.
+    SndStopAll();
+    SndCountVoices(&voices);
+    EXPECT_EQ(voices, afterOneCoin);
+    InsertCoins(1);
+    SndCountVoices(&voices);
+    EXPECT_GT(voices, afterOneCoin);
+    SndDestroy();
 }
 
 TEST_F(CreditMgrTest, PaymentsWaitUntilTheManagerIsEnabled) {

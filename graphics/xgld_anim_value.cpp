@@ -1,0 +1,240 @@
+#include "graphics/xgld_anim_value.h"
+
+namespace {
+
+uint32_t Interp(const XggldChannel* channel) { return channel->mode & XGGLD_MODE_INTERP_MASK; }
+
+template <class Key>
+const Key* Keys(const XggldChannel* channel) {
+    return static_cast<const Key*>(channel->keys.Get());
+}
+
+uint64_t Bytes(const XggldChannel* channel, uint32_t keySize) {
+    return keySize == 0 ? 0 : uint64_t{channel->keyCount} * keySize;
+}
+
+uint32_t FloatKeySize(const XggldChannel* channel) {
+    switch (Interp(channel)) {
+        case XGGLD_INTERP_LINEAR:
+        case XGGLD_INTERP_CONSTANT:
+            return sizeof(XggldKeyF1);
+        case XGGLD_INTERP_BEZIER:
+            return sizeof(XggldKeyFB);
+        case XGGLD_INTERP_HERMITE:
+            return sizeof(XggldKeyFH);
+        default:
+            return 0;
+    }
+}
+
+uint32_t IntKeySize(const XggldChannel* channel) {
+    const uint32_t interp = Interp(channel);
+    if (channel->kind & 0x8) {
+        switch (interp) {
+            case XGGLD_INTERP_LINEAR:
+            case XGGLD_INTERP_CONSTANT:
+                return sizeof(XggldKeyI1);
+            case XGGLD_INTERP_BEZIER:
+                return sizeof(XggldKeyIB);
+            case XGGLD_INTERP_HERMITE:
+                return sizeof(XggldKeyIH);
+            default:
+                return 0;
+        }
+    }
+    if (channel->kind & 0x10) {
+        switch (interp) {
+            case XGGLD_INTERP_LINEAR:
+            case XGGLD_INTERP_CONSTANT:
+                return sizeof(XggldKeyS1);
+            case XGGLD_INTERP_HERMITE:
+                return sizeof(XggldKeySH);
+            default:
+                return 0;
+        }
+    }
+    return 0;
+}
+
+uint32_t Vec3KeySize(const XggldChannel* channel) {
+    const uint32_t interp = Interp(channel);
+    return interp == XGGLD_INTERP_LINEAR || interp == XGGLD_INTERP_CONSTANT ? sizeof(XggldKeyF3) : 0;
+}
+
+bool AllBits(uint32_t kind, uint32_t x, uint32_t y, uint32_t z) {
+    const uint32_t all = x | y | z;
+    return (kind & all) == all;
+}
+
+// Index of the lowest of the three bits set in kind, or -1.
+int Component(uint32_t kind, uint32_t x, uint32_t y, uint32_t z) {
+    int best = -1;
+    uint32_t bestBit = 0;
+    const uint32_t bits[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t bit = kind & bits[i];
+        if (bit == 0) continue;
+        const uint32_t lowest = bit & (~bit + 1);
+        if (best < 0 || lowest < bestBit) {
+            best = i;
+            bestBit = lowest;
+        }
+    }
+    return best;
+}
+
+bool Rotation16(const XggldChannel* channel) { return (channel->kind & 0x1C) == 0x10; }
+
+constexpr uint32_t kRotX = 0x800, kRotY = 0x1000, kRotZ = 0x2000;
+
+}  // namespace
+
+int xggldValueEvalFloat(const XggldChannel* channel, float frame, float* out) {
+    const uint32_t count = channel->keyCount;
+    switch (Interp(channel)) {
+        case XGGLD_INTERP_LINEAR:
+            xggldKeyFloatLinear(Keys<XggldKeyF1>(channel), count, frame, out);
+            return 1;
+        case XGGLD_INTERP_CONSTANT:
+            xggldKeyFloatConstant(Keys<XggldKeyF1>(channel), count, frame, out);
+            return 1;
+        case XGGLD_INTERP_BEZIER:
+            xggldKeyFloatBezier(Keys<XggldKeyFB>(channel), count, frame, out);
+            return 1;
+        case XGGLD_INTERP_HERMITE:
+            xggldKeyFloatHermite(Keys<XggldKeyFH>(channel), count, frame, out);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+uint64_t xggldValueFloatKeyBytes(const XggldChannel* channel) { return Bytes(channel, FloatKeySize(channel)); }
+
+int xggldValueEvalInt(const XggldChannel* channel, float frame, int32_t* out) {
+    const uint32_t count = channel->keyCount;
+    const uint32_t interp = Interp(channel);
+    if (channel->kind & 0x8) {
+        switch (interp) {
+            case XGGLD_INTERP_LINEAR:
+                xggldKeyIntLinear(Keys<XggldKeyI1>(channel), count, frame, out);
+                return 1;
+            case XGGLD_INTERP_CONSTANT:
+                xggldKeyIntConstant(Keys<XggldKeyI1>(channel), count, frame, out);
+                return 1;
+            case XGGLD_INTERP_BEZIER:
+                xggldKeyIntBezier(Keys<XggldKeyIB>(channel), count, frame, out);
+                return 1;
+            case XGGLD_INTERP_HERMITE:
+                xggldKeyIntHermite(Keys<XggldKeyIH>(channel), count, frame, out);
+                return 1;
+            default:
+                return 0;
+        }
+    }
+    if (channel->kind & 0x10) {
+        int16_t value = 0;
+        switch (interp) {
+            case XGGLD_INTERP_LINEAR:
+                xggldKeyShortLinear(Keys<XggldKeyS1>(channel), count, frame, &value);
+                break;
+            case XGGLD_INTERP_CONSTANT:
+                xggldKeyShortConstant(Keys<XggldKeyS1>(channel), count, frame, &value);
+                break;
+            case XGGLD_INTERP_HERMITE:
+                xggldKeyShortHermite(Keys<XggldKeySH>(channel), count, frame, &value);
+                break;
+            default:
+                return 0;
+        }
+        if (count == 0) return 0;
+        *out = value;
+        return 1;
+    }
+    return 0;
+}
+
+uint64_t xggldValueIntKeyBytes(const XggldChannel* channel) { return Bytes(channel, IntKeySize(channel)); }
+
+int xggldValueEvalVec3(const XggldChannel* channel, float frame, float* out) {
+    switch (Interp(channel)) {
+        case XGGLD_INTERP_LINEAR:
+            xggldKeyVec3Linear(Keys<XggldKeyF3>(channel), channel->keyCount, frame, out);
+            return 1;
+        case XGGLD_INTERP_CONSTANT:
+            xggldKeyVec3Constant(Keys<XggldKeyF3>(channel), channel->keyCount, frame, out);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+uint64_t xggldValueVec3KeyBytes(const XggldChannel* channel) { return Bytes(channel, Vec3KeySize(channel)); }
+
+int xggldValueEvalComponents(const XggldChannel* channel, float frame, float* out, uint32_t xBit, uint32_t yBit,
+                             uint32_t zBit) {
+    if (AllBits(channel->kind, xBit, yBit, zBit)) return xggldValueEvalVec3(channel, frame, out);
+    const int component = Component(channel->kind, xBit, yBit, zBit);
+    if (component < 0) return 0;
+    return xggldValueEvalFloat(channel, frame, out + component);
+}
+
+uint64_t xggldValueComponentsKeyBytes(const XggldChannel* channel, uint32_t xBit, uint32_t yBit, uint32_t zBit) {
+    if (AllBits(channel->kind, xBit, yBit, zBit)) return xggldValueVec3KeyBytes(channel);
+    if (Component(channel->kind, xBit, yBit, zBit) < 0) return 0;
+    return xggldValueFloatKeyBytes(channel);
+}
+
+int xggldValueEvalTranslation(const XggldChannel* channel, float frame, float* xyz) {
+    return xggldValueEvalComponents(channel, frame, xyz, 0x100, 0x200, 0x400);
+}
+
+uint64_t xggldValueTranslationKeyBytes(const XggldChannel* channel) {
+    return xggldValueComponentsKeyBytes(channel, 0x100, 0x200, 0x400);
+}
+
+int xggldValueEvalRotation(const XggldChannel* channel, float frame, int32_t* angles) {
+    const uint32_t count = channel->keyCount;
+    const uint32_t interp = Interp(channel);
+    if (AllBits(channel->kind, kRotX, kRotY, kRotZ)) {
+        if (Rotation16(channel)) {
+            int16_t value[3] = {};
+            if (interp == XGGLD_INTERP_LINEAR) {
+                xggldKeySVec3Linear(Keys<XggldKeyS3>(channel), count, frame, value);
+            } else if (interp == XGGLD_INTERP_CONSTANT) {
+                xggldKeySVec3Constant(Keys<XggldKeyS3>(channel), count, frame, value);
+            } else {
+                return 0;
+            }
+            if (count == 0) return 0;
+            for (int i = 0; i < 3; ++i) angles[i] = value[i];
+            return 1;
+        }
+        if (interp == XGGLD_INTERP_LINEAR) {
+            xggldKeyIVec3Linear(Keys<XggldKeyI3>(channel), count, frame, angles);
+        } else if (interp == XGGLD_INTERP_CONSTANT) {
+            xggldKeyIVec3Constant(Keys<XggldKeyI3>(channel), count, frame, angles);
+        } else {
+            return 0;
+        }
+        return 1;
+    }
+    const int component = Component(channel->kind, kRotX, kRotY, kRotZ);
+    if (component < 0) return 0;
+    // One angle: the key width follows the rotation field, as node channels.
+    XggldChannel copy = *channel;
+    copy.kind = (channel->kind & ~0x18u) | (Rotation16(channel) ? 0x10u : 0x8u);
+    return xggldValueEvalInt(&copy, frame, angles + component);
+}
+
+uint64_t xggldValueRotationKeyBytes(const XggldChannel* channel) {
+    const uint32_t interp = Interp(channel);
+    if (AllBits(channel->kind, kRotX, kRotY, kRotZ)) {
+        if (interp != XGGLD_INTERP_LINEAR && interp != XGGLD_INTERP_CONSTANT) return 0;
+        return Bytes(channel, Rotation16(channel) ? sizeof(XggldKeyS3) : sizeof(XggldKeyI3));
+    }
+    if (Component(channel->kind, kRotX, kRotY, kRotZ) < 0) return 0;
+    XggldChannel copy = *channel;
+    copy.kind = (channel->kind & ~0x18u) | (Rotation16(channel) ? 0x10u : 0x8u);
+    return xggldValueIntKeyBytes(&copy);
+}

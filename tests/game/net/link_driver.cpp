@@ -1,0 +1,320 @@
+// The link driver: one cabinet's link objects (link data block, link
+// manager) and root scene manager on the frame-stepping harness, over the
+// software board (settings from its EEPROM, inputs scripted on its JVS
+// node) and the board.def of its run folder. Two drivers on loopback play a
+// linked pair for the net tests and the benchmark.
+//
+// Every frame prints one line:
+//   F <frame> <state> <lockstep frame> <hash> <delta> <error> <scene>
+// where the hash covers both players' records in role order (master first)
+// and the extra block in force, so two linked cabinets print the same hash
+// for the same lock-step frame. The last line is
+//   END <state> <error> <scene> <credits> <wait-give-up-usec>
+//
+// Options:
+//   --transport udp|tcp   (default udp)
+//   --frames N            stop after N frames (default 3000)
+//   --pace-us N           sleep between frames (default 500); the cabinets
+//                         run free at other rates only until a socket buffer
+//                         overflows, as two real cabinets never would
+//   --synch-pace-us N     sleep between lock-step frames (default: --pace-us)
+//   --step S              the frame step this cabinet measures (default 1.0)
+//   --check-at N          disconnect and request the check N frames after the
+//                         manager has left Ready (default 5)
+//   --synch-after N       request SynchWait N frames after being linked (-1 never)
+//   --synch-frames N      leave lock-step after N frames of it (-1 never), then
+//                         stop 60 frames later
+//   --arm STATE:N         arm board.def's fault hook N frames after the state
+//                         (id) is reached; unarmed until then
+//   --stop-after-error N  stop N frames after the Error state (default 15)
+//   --coin-at N           insert a coin at frame N (-1 never)
+//   --cabinet N           first write NETWORK and cabinet id N (0 or 1) into
+//                         the settings (through the backup manager)
+//
+// After the frames, "LOCKSTEP <frames> <usec>" gives the lock-step frames run
+// and the wall-clock time they took.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "board/am_misc.h"
+#include "framework/ko_pad.h"
+#include "framework/ko_print.h"
+#include "framework/ko_timer.h"
+#include "game/app_board_devices.h"
+#include "game/app_board_settings.h"
+#include "game/app_frame_timer.h"
+#include "game/app_launch.h"
+#include "game/app_screen.h"
+#include "game/app_task_system.h"
+#include "game/machine/backup_mgr.h"
+#include "game/machine/board_io.h"
+#include "game/machine/credit_mgr.h"
+#include "game/machine/system_io.h"
+#include "game/net/net_link_data.h"
+#include "game/net/network_mgr.h"
+#include "game/root_scene.h"
+#include "platform/baseboard_device.h"
+#include "platform/cpu_mode.h"
+#include "platform/monotonic_clock.h"
+#include "platform/software_baseboard.h"
+#include "tests/support/frame_stepper.h"
+
+namespace {
+
+int64_t g_FakeClock = 1000000;
+int64_t FakeClock() { return g_FakeClock; }
+
+// The board library's clock: its start-up and write-cycle sleeps pass at
+// once (the software board needs no settling time).
+int64_t g_BoardClock = 1000000;
+int64_t BoardNow(void*) { return g_BoardClock; }
+void BoardSleep(void*, int64_t usec) { g_BoardClock += usec; }
+
+ApTask* NoScene(ApTask*) { return nullptr; }
+const RootSceneEntry kScenes[ROOT_SCENE_COUNT] = {
+    {NoScene, 0, 1}, {NoScene, 0, 2}, {NoScene, 0, 3},  {NoScene, 0, 4},
+    {NoScene, 0, 5}, {NoScene, 0, 4}, {NoScene, 0, -1}, {NoScene, 0, -1},
+};
+
+struct Options {
+    int32_t transport = NET_TRANSPORT_UDP;
+    int frames = 3000;
+    int paceUs = 500;
+    int synchPaceUs = -1;
+    float step = 1.0f;
+    int checkAt = 5;
+    int synchAfter = -1;
+    int synchFrames = -1;
+    int armState = -1;
+    int armAfter = 0;
+    int stopAfterError = 15;
+    int coinAt = -1;
+    int cabinet = -1;
+};
+
+bool ParseOptions(int argc, char** argv, Options* o) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const char* value = argv[i + 1];
+        if (name == "--transport") {
+            o->transport = std::strcmp(value, "tcp") == 0 ? NET_TRANSPORT_TCP : NET_TRANSPORT_UDP;
+        } else if (name == "--frames") {
+            o->frames = std::atoi(value);
+        } else if (name == "--pace-us") {
+            o->paceUs = std::atoi(value);
+        } else if (name == "--synch-pace-us") {
+            o->synchPaceUs = std::atoi(value);
+        } else if (name == "--step") {
+            o->step = static_cast<float>(std::atof(value));
+        } else if (name == "--check-at") {
+            o->checkAt = std::atoi(value);
+        } else if (name == "--synch-after") {
+            o->synchAfter = std::atoi(value);
+        } else if (name == "--synch-frames") {
+            o->synchFrames = std::atoi(value);
+        } else if (name == "--arm") {
+            if (std::sscanf(value, "%d:%d", &o->armState, &o->armAfter) != 2) return false;
+        } else if (name == "--stop-after-error") {
+            o->stopAfterError = std::atoi(value);
+        } else if (name == "--cabinet") {
+            o->cabinet = std::atoi(value);
+        } else if (name == "--coin-at") {
+            o->coinAt = std::atoi(value);
+        } else {
+            return false;
+        }
+    }
+    return (argc % 2) == 1;
+}
+
+uint32_t Fnv(uint32_t hash, const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 16777619u;
+    return hash;
+}
+
+uint32_t FrameHash() {
+    SNetInput own{}, other{};
+    CNetLinkData::ReadInput(&own, 0);
+    CNetLinkData::ReadInput(&other, 1);
+    uint8_t extra[16];
+    CNetLinkData::ReadExtra(extra);
+    const bool master = NetIsMaster() != 0;
+    uint32_t hash = 2166136261u;
+    hash = Fnv(hash, master ? &own : &other, sizeof own);
+    hash = Fnv(hash, master ? &other : &own, sizeof own);
+    return Fnv(hash, extra, sizeof extra);
+}
+
+PlatformJvsBusSim* JvsBus() {
+    auto* board = dynamic_cast<PlatformSoftwareBaseboard*>(PlatformGetBaseboardDevice());
+    return board ? &board->JvsBus() : nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PlatformSetFlushToZero();
+    Options options;
+    if (!ParseOptions(argc, argv, &options)) {
+        std::fprintf(stderr, "link_driver: bad options\n");
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // The link's own log (lost packets, invalid sizes) on standard error.
+    KoDebugSetLevel(3);
+    KoClockSetSource(FakeClock);
+    KoTimerInit(0);
+    KoTimerReset();
+
+    AmMiscClock boardClock{BoardNow, BoardSleep, nullptr};
+    amMiscSetClock(&boardClock);
+    PlatformBoardSettings settings;
+    AppReadBoardSettings(kAppBoardSettingsPath, &settings);
+    AppInstallBoardDevices(settings);
+    NetSetLinkSettings(settings.link);
+    AppSetSystemUsed(1);
+    CSystemIo::Create();
+    CSystemIo::StartLib();
+    CSystemIo::StartDevices();
+    for (int i = 0; i < 10 && !CSystemIo::CheckReady(); ++i) BoardIoUpdate();
+    int32_t mode = 1;
+    uint32_t baseWidth = 640;
+    const BoardIoState* board = CSystemIo::GetBoardState(1);
+    AppScreenModeFromDip(board ? board->startDip : 0, &mode, &baseWidth);
+    AppInitScreen(0, nullptr, mode, baseWidth);
+    int32_t width = 0, height = 0;
+    AppGetScreenSize(&width, &height);
+    CBackupMgr::Create(width, height);
+    CBackupMgr::Load();
+    if (options.cabinet == 0 || options.cabinet == 1) {
+        CBackupMgr::GetSettings()->communication = 1;
+        CBackupMgr::GetSettings()->cabinetId = static_cast<uint8_t>(options.cabinet);
+        CBackupMgr::RequestSaveSettings();
+        CBackupMgr::Save();
+    }
+    CCreditMgr::Create();
+    AppCreateFrameTimer();
+
+    CGameTaskSystem* system = new CGameTaskSystem;
+    testkit::FrameStepper stepper(system);
+    CRootScene* root = GameTaskCreate<CRootScene>(system, kScenes);
+    root->SetScene(ROOT_SCENE_NETWORK_CHECK);
+
+    CNetLinkData::Create();
+    CPrivateNetworkMgr::Create(options.transport);
+    CPrivateNetworkMgr* mgr = CPrivateNetworkMgr::Get();
+    mgr->FaultHook().Configure({});  // armed by the script only
+
+    int readyLeft = -1;
+    int linkedFrames = -1;
+    int synchFrames = 0;
+    int stopAt = options.frames;
+    int errorFrames = -1;
+    int stateFrames = 0;
+    int32_t lastState = -1;
+    bool armed = false;
+    bool leftSynch = false;
+    int lockStepFrames = 0;
+    int64_t lockStepStart = 0;
+    int64_t lockStepEnd = 0;
+    const int64_t frameUsec = static_cast<int64_t>(options.step * 5.0f + 0.5f) * 3333;
+    for (int frame = 0; frame < stopAt; ++frame) {
+        // Scripted inputs on the I/O node: a gun sweeping the screen, the
+        // trigger every 7th frame, a coin on request.
+        if (PlatformJvsBusSim* bus = JvsBus()) {
+            PlatformJvsNodeInputs inputs = bus->GetInputs(0);
+            inputs.gunX = static_cast<uint16_t>(0x2000 + (frame * 331) % 0xC000);
+            inputs.gunY = static_cast<uint16_t>(0x2000 + (frame * 173) % 0xC000);
+            inputs.trigger = frame % 7 == 0;
+            inputs.screenIn = frame % 50 == 49;
+            if (frame == options.coinAt) ++inputs.coins[0];
+            bus->SetInputs(0, inputs);
+        }
+        uint8_t extra[16];
+        for (int i = 0; i < 16; ++i) extra[i] = static_cast<uint8_t>(frame * 3 + i);
+        CNetLinkData::WriteExtra(extra, 0, 16);
+
+        if (readyLeft >= 0 && readyLeft++ == options.checkAt) {
+            NetDisconnect();
+            NetRequestCheck();
+        }
+        CNetLinkData::TakeInputs();
+        NetUpdate();
+        CNetLinkData::SendInputs();
+        CSystemIo::Update();
+        CCreditMgr::Update();
+        stepper.Step();
+        NetSendFrame();
+        CBackupMgr::Save();
+        const uint32_t hash = FrameHash();
+        const int32_t lockFrame = NetGetFrame();
+        const float delta = AppGetFrameDelta();
+        NetWaitSynch();
+        BoardIoSendAll();
+        g_FakeClock += frameUsec;
+        AppWaitFrame();
+        BoardIoUpdate();
+
+        const int32_t state = mgr->StateId();
+        std::printf("F %d %d %d %08x %.3f %d %d\n", frame, state, lockFrame, hash, delta, NetGetErrorCode(),
+                    AppGetScene());
+
+        if (readyLeft < 0 && state != NET_STATE_READY) readyLeft = 0;
+        stateFrames = state == lastState ? stateFrames + 1 : 0;
+        lastState = state;
+        if (!armed && options.armState == state && stateFrames >= options.armAfter) {
+            mgr->FaultHook().Configure(NetGetLinkSettings().fault);
+            armed = true;
+            std::printf("ARMED %d\n", frame);
+        }
+        if (NetIsLinked() && linkedFrames < 0) linkedFrames = 0;
+        if (linkedFrames >= 0 && NetIsLinked()) {
+            if (linkedFrames == options.synchAfter) {
+                const uint8_t on = 1;
+                CNetLinkData::WriteShared(&on, 6, 1, 0);
+                NetRequestSynchWait();
+            }
+            ++linkedFrames;
+        }
+        if (NetIsSynchOn()) {
+            if (lockStepFrames++ == 0) lockStepStart = PlatformMonotonicUsec();
+            lockStepEnd = PlatformMonotonicUsec();
+        }
+        if (NetIsSynchOn() && ++synchFrames == options.synchFrames && !leftSynch) {
+            leftSynch = true;
+            NetRequestNonSynchOn();
+            stopAt = frame + 60;
+        }
+        if (state == NET_STATE_ERROR && errorFrames < 0) {
+            errorFrames = 0;
+            stopAt = std::min(stopAt, frame + options.stopAfterError);
+        }
+        const int pace = NetIsSynchOn() && options.synchPaceUs >= 0 ? options.synchPaceUs : options.paceUs;
+        if (pace > 0) usleep(static_cast<useconds_t>(pace));
+    }
+    int whole = 0, numerator = 0, denominator = 0;
+    CCreditMgr::GetCreditCount(&whole, &numerator, &denominator);
+    std::printf("END %d %d %d %d %lld\n", mgr->StateId(), NetGetErrorCode(), AppGetScene(), whole,
+                static_cast<long long>(mgr->m_LastWaitGiveUpUsec));
+    std::printf("LOCKSTEP %d %lld\n", lockStepFrames, static_cast<long long>(lockStepEnd - lockStepStart));
+    CBackupMgr::RequestSaveSettings();
+    CBackupMgr::Save();
+
+    CPrivateNetworkMgr::Destroy();
+    CNetLinkData::Destroy();
+    delete system;
+    AppDestroyTaskSystems();
+    AppDestroyFrameTimer();
+    CBackupMgr::Destroy();
+    CSystemIo::Destroy();
+    AppRemoveBoardDevices();
+    KoClockSetSource(nullptr);
+    amMiscSetClock(nullptr);
+    return 0;
+}

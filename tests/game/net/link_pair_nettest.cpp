@@ -1,0 +1,373 @@
+// Two link drivers on loopback, each with its own run folder, software board
+// (settings written through the EEPROM by the backup manager) and board.def.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/am_misc.h"
+#include "game/app_launch.h"
+#include "game/machine/backup_mgr.h"
+#include "game/machine/system_io.h"
+#include "game/net/network_mgr.h"
+#include "game/root_scene.h"
+#include "platform/chipset_ports.h"
+#include "platform/i2c_device.h"
+#include "platform/link_net.h"
+#include "platform/software_eeprom.h"
+#include "tests/support/process.h"
+#include "tests/support/software_board.h"
+#include "tests/support/temp_dirs.h"
+#include "tools/link_packet_writer.h"
+
+namespace {
+
+struct Line {
+    int frame, state, lockFrame;
+    std::string hash;
+    float delta;
+    int error, scene;
+};
+
+struct DriverRun {
+    std::vector<Line> lines;
+    bool ended = false;
+    int endState = -1, endError = -1, endScene = -1, endCredits = -1;
+    long long waitGiveUpUsec = 0;
+    std::string text;
+
+    // Frame at which the state first became `state` (-1 never).
+    int FirstFrameIn(int state, int from = 0) const {
+        for (const Line& l : lines) {
+            if (l.frame >= from && l.state == state) return l.frame;
+        }
+        return -1;
+    }
+    int FirstFrameWithError(int error) const {
+        for (const Line& l : lines) {
+            if (l.error == error) return l.frame;
+        }
+        return -1;
+    }
+    bool Holds(const std::string& needle) const { return text.find(needle) != std::string::npos; }
+};
+
+DriverRun Parse(const std::string& path) {
+    DriverRun run;
+    testkit::ReadFile(path, &run.text);
+    std::istringstream in(run.text);
+    std::string row;
+    while (std::getline(in, row)) {
+        Line l{};
+        char hash[16] = {};
+        if (std::sscanf(row.c_str(), "F %d %d %d %15s %f %d %d", &l.frame, &l.state, &l.lockFrame, hash, &l.delta,
+                        &l.error, &l.scene) == 7) {
+            l.hash = hash;
+            run.lines.push_back(l);
+        } else if (std::sscanf(row.c_str(), "END %d %d %d %d %lld", &run.endState, &run.endError, &run.endScene,
+                               &run.endCredits, &run.waitGiveUpUsec) == 5) {
+            run.ended = true;
+        }
+    }
+    return run;
+}
+
+// A free port on loopback for the socket type (bound once, then released).
+int32_t FreePort(int type) {
+    const int fd = PlatformLinkSocket(type);
+    sockaddr_in address;
+    PlatformLinkMakeAddress(&address, "127.0.0.1", 0);
+    PlatformLinkBind(fd, &address);
+    const int32_t port = PlatformLinkLocalPort(fd);
+    PlatformLinkClose(fd);
+    return port;
+}
+
+// One cabinet: folders, settings in its EEPROM, board.def, the driver.
+class Cabinet {
+public:
+    Cabinet(int cabinetId, int32_t ownPort, int32_t peerPort, PlatformLinkFaultSettings fault = {}) {
+        WriteSettings(cabinetId);
+        PlatformLinkSettings link;
+        link.ownPort = ownPort;
+        link.ownAddress = "127.0.0.1";
+        link.peerAddress = "127.0.0.1";
+        link.peerPort = peerPort;
+        link.fault = fault;
+        testkit::WriteFile(m_Dirs.Nvram() + "/board.def", ToolLinkBoardDef(link, 0x60, m_Dirs.Root()));
+    }
+
+    bool Start(const std::vector<std::string>& args) {
+        return m_Process.Start(LINK_DRIVER, args, m_Dirs.Run(), {}, Output());
+    }
+    bool Wait(int ms) {
+        int status = -1;
+        return m_Process.Wait(ms, &status) && status == 0;
+    }
+    void Kill() { m_Process.Signal(SIGKILL); }
+    DriverRun Result() const { return Parse(Output()); }
+    std::string Output() const { return m_Dirs.Base() + "/driver.txt"; }
+
+    // The settings as a fresh boot reads them back from the EEPROM.
+    BackupSettings Reload() {
+        BackupSettings settings{};
+        Boot([&] { settings = *CBackupMgr::GetSettings(); });
+        return settings;
+    }
+
+private:
+    static int64_t Now(void* user) { return *static_cast<int64_t*>(user); }
+    static void Sleep(void* user, int64_t usec) { *static_cast<int64_t*>(user) += usec; }
+
+    template <class F>
+    void Boot(F&& work) {
+        // Start-up and write-cycle sleeps of the board library pass at once.
+        int64_t clock = 1000000;
+        AmMiscClock boardClock{Now, Sleep, &clock};
+        amMiscSetClock(&boardClock);
+        PlatformSoftwareChipsetPorts ports(0x60);
+        PlatformSetChipsetPorts(&ports);
+        PlatformSoftwareEepromSettings eepromSettings;
+        eepromSettings.imagePath = m_Dirs.Nvram() + "/eeprom.bin";
+        PlatformSoftwareEeprom eeprom(eepromSettings);
+        PlatformSetI2cDevice(&eeprom);
+        {
+            testkit::SoftwareBoard board(m_Dirs.Nvram());
+            AppSetSystemUsed(1);
+            CSystemIo::Create();
+            CSystemIo::StartLib();
+            CSystemIo::StartDevices();
+            CSystemIo::CheckReady();
+            CBackupMgr::Create(1280, 768);
+            CBackupMgr::Load();
+            work();
+            CBackupMgr::Destroy();
+            CSystemIo::Destroy();
+            AppSetSystemReady(0);
+            AppSetSystemUsed(0);
+        }
+        PlatformSetI2cDevice(nullptr);
+        PlatformSetChipsetPorts(nullptr);
+        amMiscSetClock(nullptr);
+    }
+    void WriteSettings(int cabinetId) {
+        Boot([&] {
+            BackupSettings* settings = CBackupMgr::GetSettings();
+            settings->communication = 1;
+            settings->cabinetId = static_cast<uint8_t>(cabinetId);
+            CBackupMgr::RequestSaveSettings();
+            CBackupMgr::Save();
+        });
+    }
+
+    testkit::TempDirs m_Dirs;
+    testkit::ChildProcess m_Process;
+};
+
+struct Pair {
+    std::unique_ptr<Cabinet> master;
+    std::unique_ptr<Cabinet> other;
+};
+
+Pair MakePair(int type, PlatformLinkFaultSettings masterFault = {}, PlatformLinkFaultSettings otherFault = {}) {
+    const int32_t a = FreePort(type);
+    int32_t b = FreePort(type);
+    while (b == a) b = FreePort(type);
+    return {std::make_unique<Cabinet>(0, a, b, masterFault), std::make_unique<Cabinet>(1, b, a, otherFault)};
+}
+
+// Lock-step lines keyed by lock-step frame. The frame of the switch (1)
+// still ran on local samples; from frame 2 on the records come from the link.
+std::map<int, const Line*> SynchOnFrames(const DriverRun& run) {
+    std::map<int, const Line*> frames;
+    for (const Line& l : run.lines) {
+        if (l.state == NET_STATE_SYNCH_ON && l.lockFrame > 1) frames[l.lockFrame] = &l;
+    }
+    return frames;
+}
+
+TEST(LinkPairTest, UdpPairNegotiatesRunsLockStepWithEqualHashesAtTheSlowerStep) {
+    Pair pair = MakePair(SOCK_DGRAM);
+    const std::vector<std::string> common = {"--synch-after", "30",   "--synch-frames", "1500",
+                                             "--frames",      "5000", "--coin-at",      "12"};
+    std::vector<std::string> slow = common;
+    slow.insert(slow.end(), {"--step", "2.0"});
+    ASSERT_TRUE(pair.master->Start(common));
+    ASSERT_TRUE(pair.other->Start(slow));
+    ASSERT_TRUE(pair.master->Wait(60000));
+    ASSERT_TRUE(pair.other->Wait(60000));
+    const DriverRun a = pair.master->Result();
+    const DriverRun b = pair.other->Result();
+    ASSERT_TRUE(a.ended && b.ended) << a.text.substr(0, 2000);
+    EXPECT_EQ(a.endError, 0);
+    EXPECT_EQ(b.endError, 0);
+    // Negotiated: WaitCheck, Check, WaitGameAssign, NonSynchOn, then lock-step.
+    for (const DriverRun* run : {&a, &b}) {
+        EXPECT_GE(run->FirstFrameIn(NET_STATE_WAIT_GAME_ASSIGN), 0);
+        EXPECT_GE(run->FirstFrameIn(NET_STATE_NON_SYNCH_ON), 0);
+        EXPECT_EQ(run->endState, NET_STATE_NON_SYNCH_ON);  // back after the match
+        EXPECT_EQ(run->endCredits, 1);
+    }
+    const auto framesA = SynchOnFrames(a);
+    const auto framesB = SynchOnFrames(b);
+    int common_ = 0, equal = 0, slower = 0;
+    for (const auto& [frame, line] : framesA) {
+        auto other = framesB.find(frame);
+        if (other == framesB.end()) continue;
+        ++common_;
+        equal += line->hash == other->second->hash;
+        if (line->hash != other->second->hash) ADD_FAILURE() << "hashes differ at lock-step frame " << frame;
+        if (frame > 3) slower += line->delta == 2.0f && other->second->delta == 2.0f;
+    }
+    EXPECT_GE(common_, 1400);
+    EXPECT_EQ(framesA.size(), framesB.size());
+    EXPECT_EQ(equal, common_);
+    EXPECT_EQ(slower, common_ - 2);
+    EXPECT_EQ(pair.master->Reload().communication, 1);
+    EXPECT_EQ(pair.other->Reload().cabinetId, 1);
+}
+
+TEST(LinkPairTest, TcpPairNegotiates) {
+    Pair pair = MakePair(SOCK_STREAM);
+    const std::vector<std::string> args = {"--transport",    "tcp", "--synch-after", "10",
+                                           "--synch-frames", "200", "--frames",      "3000"};
+    ASSERT_TRUE(pair.master->Start(args));
+    ASSERT_TRUE(pair.other->Start(args));
+    ASSERT_TRUE(pair.master->Wait(60000));
+    ASSERT_TRUE(pair.other->Wait(60000));
+    const DriverRun a = pair.master->Result();
+    const DriverRun b = pair.other->Result();
+    ASSERT_TRUE(a.ended && b.ended);
+    EXPECT_EQ(a.endError, 0);
+    EXPECT_EQ(b.endError, 0);
+    EXPECT_TRUE(a.Holds("ACCEPT"));
+    EXPECT_TRUE(b.Holds("CONNECT SUCCESS"));
+    const auto framesA = SynchOnFrames(a);
+    const auto framesB = SynchOnFrames(b);
+    int common_ = 0, equal = 0;
+    for (const auto& [frame, line] : framesA) {
+        auto other = framesB.find(frame);
+        if (other == framesB.end()) continue;
+        ++common_;
+        equal += line->hash == other->second->hash;
+        if (line->hash != other->second->hash) ADD_FAILURE() << "hashes differ at lock-step frame " << frame;
+    }
+    EXPECT_GE(common_, 190);
+    EXPECT_EQ(equal, common_);
+}
+
+// A fault under the master's transport 20 frames into lock-step: the other
+// cabinet rejects the datagram (error 13), drops to Off and, untaken, to
+// Error ten frames later (root scene 7); the master hears type 3, goes
+// NonSynchOn without error, then misses the keep-alive: error 2 after 601
+// frames and Error ten frames after that.
+TEST(LinkPairTest, FaultsInLockStepEndTheLinkOnBothCabinets) {
+    struct Row {
+        PlatformLinkFaultKind kind;
+        const char* log;  // what the receiving cabinet logs ("" none)
+    };
+    using K = PlatformLinkFaultKind;
+    const Row rows[] = {
+        {K::Drop, "PACKET LOST!!"},
+        {K::Gap, "PACKET LOST!!"},
+        {K::Truncate, "INVALID SIZE"},
+        {K::ShortRead, "INVALID SIZE"},
+        {K::WrongLength, "INVALID SIZE"},
+        {K::BadSize, "INVALID SIZE"},
+        {K::BadType, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(PlatformLinkFaultName(row.kind));
+        Pair pair = MakePair(SOCK_DGRAM, {row.kind, 0, 5});
+        const std::vector<std::string> common = {"--synch-after", "30", "--frames", "3000", "--coin-at", "12"};
+        std::vector<std::string> masterArgs = common;
+        masterArgs.insert(masterArgs.end(), {"--arm", "6:20"});
+        ASSERT_TRUE(pair.master->Start(masterArgs));
+        ASSERT_TRUE(pair.other->Start(common));
+        ASSERT_TRUE(pair.master->Wait(60000));
+        ASSERT_TRUE(pair.other->Wait(60000));
+        const DriverRun a = pair.master->Result();
+        const DriverRun b = pair.other->Result();
+        ASSERT_TRUE(a.ended && b.ended);
+        ASSERT_TRUE(a.Holds("ARMED"));
+
+        const int errorB = b.FirstFrameWithError(NET_ERROR_PACKETLOST);
+        ASSERT_GE(errorB, 0) << b.text.substr(b.text.size() > 3000 ? b.text.size() - 3000 : 0);
+        if (row.log[0]) {
+            EXPECT_TRUE(b.Holds(row.log));
+        }
+        EXPECT_EQ(b.lines[static_cast<size_t>(errorB)].state, NET_STATE_OFF);
+        EXPECT_EQ(b.FirstFrameIn(NET_STATE_ERROR, errorB), errorB + 10);
+        EXPECT_EQ(b.endScene, ROOT_SCENE_NETWORK_ERROR);
+        EXPECT_EQ(b.endError, NET_ERROR_PACKETLOST);
+
+        const int leftA = a.FirstFrameIn(NET_STATE_NON_SYNCH_ON, a.FirstFrameIn(NET_STATE_SYNCH_ON));
+        ASSERT_GE(leftA, 0);
+        EXPECT_EQ(a.lines[static_cast<size_t>(leftA)].error, 0);
+        const int timeoutA = a.FirstFrameWithError(NET_ERROR_CONNECTION_TIMEOUT);
+        ASSERT_GE(timeoutA, 0);
+        // The last keep-alive came at most 60 frames before the master left
+        // lock-step; 601 frames without one raise the error.
+        EXPECT_GE(timeoutA - leftA, 600 - 62);
+        EXPECT_LE(timeoutA - leftA, 601);
+        EXPECT_EQ(a.FirstFrameIn(NET_STATE_ERROR, timeoutA), timeoutA + 10);
+        EXPECT_EQ(a.endScene, ROOT_SCENE_NETWORK_ERROR);
+        for (const DriverRun* run : {&a, &b}) EXPECT_EQ(run->endCredits, 1);
+        EXPECT_EQ(pair.master->Reload().communication, 1);
+        EXPECT_EQ(pair.other->Reload().communication, 1);
+    }
+}
+
+TEST(LinkPairTest, PeerKilledInLockStepEndsTheWaitWithSynchTimeout) {
+    Pair pair = MakePair(SOCK_DGRAM);
+    const std::vector<std::string> args = {"--synch-after", "30", "--frames", "100000", "--coin-at", "12"};
+    ASSERT_TRUE(pair.master->Start(args));
+    ASSERT_TRUE(pair.other->Start(args));
+    // Kill the other cabinet once the pair has run 100 lock-step frames.
+    bool killed = false;
+    for (int i = 0; i < 600 && !killed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (SynchOnFrames(pair.master->Result()).size() >= 100) {
+            pair.other->Kill();
+            killed = true;
+        }
+    }
+    ASSERT_TRUE(killed);
+    ASSERT_TRUE(pair.master->Wait(60000));
+    const DriverRun a = pair.master->Result();
+    ASSERT_TRUE(a.ended);
+    const int error = a.FirstFrameWithError(NET_ERROR_SYNCH_TIMEOUT);
+    ASSERT_GE(error, 0);
+    EXPECT_EQ(a.lines[static_cast<size_t>(error)].state, NET_STATE_OFF);
+    EXPECT_EQ(a.FirstFrameIn(NET_STATE_ERROR, error), error + 10);
+    EXPECT_EQ(a.endScene, ROOT_SCENE_NETWORK_ERROR);
+    EXPECT_EQ(a.endCredits, 1);
+    EXPECT_GT(a.waitGiveUpUsec, 0);
+    std::printf("end-of-frame wait gave up after %lld us (1,000,000 reads, yielding between them)\n", a.waitGiveUpUsec);
+    EXPECT_EQ(pair.master->Reload().communication, 1);
+}
+
+TEST(LinkPairTest, CutDuringCheckFallsOffAfter1200Frames) {
+    Pair pair = MakePair(SOCK_DGRAM, {PlatformLinkFaultKind::Cut, 0, 1});
+    ASSERT_TRUE(pair.master->Start({"--arm", "4:0", "--frames", "1500"}));
+    ASSERT_TRUE(pair.other->Start({"--frames", "1500"}));
+    ASSERT_TRUE(pair.master->Wait(60000));
+    ASSERT_TRUE(pair.other->Wait(60000));
+    const DriverRun a = pair.master->Result();
+    ASSERT_TRUE(a.ended);
+    const int check = a.FirstFrameIn(NET_STATE_CHECK);
+    ASSERT_GE(check, 0);
+    EXPECT_EQ(a.FirstFrameIn(NET_STATE_OFF, check), check + 1200);
+    EXPECT_EQ(a.FirstFrameIn(NET_STATE_WAIT_GAME_ASSIGN), -1);
+    EXPECT_EQ(a.endError, 0);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// What reaches the speakers: OpenAL Soft's wave backend records the mix, and
+// the recording is measured.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unistd.h>
+
+#include "game/app_frame_timer.h"
+#include "media/ar_adx.h"
+#include "media/smp_sound_output.h"
+#include "platform/monotonic_clock.h"
+#include "tests/media/snd_fixture.h"
+
+namespace {
+
+// Frame of the first sample above the threshold on the channel, or -1.
+long Onset(const testkit::WaveData& wave, int channel, float threshold) {
+    const size_t frames = wave.samples.size() / wave.channels;
+    for (size_t i = 0; i < frames; ++i) {
+        if (std::fabs(wave.samples[i * wave.channels + channel]) > threshold) return static_cast<long>(i);
+    }
+    return -1;
+}
+
+// Stops the sound library so that the wave file is complete, and reads it.
+testkit::WaveData Recording(const std::string& path) {
+    SndDestroy();
+    ArServerFinish();
+    KoAdxSystemFinish();
+    testkit::WaveData wave;
+    EXPECT_TRUE(testkit::ReadWave(path, &wave));
+    EXPECT_EQ(wave.rate, 48000);
+    EXPECT_EQ(wave.channels, 2);
+    return wave;
+}
+
+void RealSleepMs(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+
+TEST_F(SndTest, ToneEffectComesOutAtItsFrequencyAndLevel) {
+    // The cue is a 1 kHz tone at half scale; the system player plays at 0.97.
+    SndPlaySystemSe(0x80002774u);
+    RealSleepMs(700);
+    const testkit::WaveData wave = Recording(WavePath());
+    const long onset = Onset(wave, 0, 0.05f);
+    ASSERT_GE(onset, 0) << "nothing was heard";
+    double hz = 0;
+    double amplitude = 0;
+    testkit::FindPeak(wave, 0, static_cast<size_t>(onset) + 4800, 4096, &hz, &amplitude);
+    EXPECT_NEAR(hz, 1000.0, 48000.0 / 4096);
+    // The left source sits fully left: the left channel carries the tone at
+    // the player's gain.
+    EXPECT_NEAR(amplitude, 0.5 * 0.97, 0.06);
+    double rightHz = 0;
+    double rightAmplitude = 0;
+    testkit::FindPeak(wave, 1, static_cast<size_t>(onset) + 4800, 4096, &rightHz, &rightAmplitude);
+    EXPECT_NEAR(rightHz, 1000.0, 48000.0 / 4096);
+    EXPECT_NEAR(rightAmplitude, amplitude, 0.06);
+}
+
+TEST_F(SndTest, BgmFadeOutFollowsTheVolumeCurveInTheMix) {
+    // 60 frames in steps of 3, one step every 80 ms; the volume holds between.
+    AppSetFixedFrameDelta(3.0f);
+    AppEnableFixedFrameDelta();
+    SndPlayBgm(0);
+    for (int i = 0; i < 3; ++i) ServiceRound();
+    const int64_t start = PlatformMonotonicUsec();
+    const auto waitUntil = [start](int64_t usec) {
+        while (PlatformMonotonicUsec() - start < usec) {
+            ServiceRound();
+            usleep(2000);
+        }
+    };
+    SndUpdate();
+    waitUntil(300000);
+    SndFadeOutBgm(60.0f);
+    std::vector<int64_t> steps;
+    for (int k = 1; k <= 20; ++k) {
+        SndUpdate();
+        steps.push_back(PlatformMonotonicUsec() - start);
+        waitUntil(300000 + 80000 * k);
+    }
+    AppDisableFixedFrameDelta();
+    const testkit::WaveData wave = Recording(WavePath());
+    const long onset = Onset(wave, 0, 0.02f);
+    ASSERT_GE(onset, 0) << "the music was not heard";
+
+    const auto rms = [&](int64_t fromUsec, int64_t toUsec) {
+        const size_t from = static_cast<size_t>(onset + fromUsec * 48 / 1000);
+        return testkit::Rms(wave, 0, from, static_cast<size_t>((toUsec - fromUsec) * 48 / 1000));
+    };
+    const double full = rms(100000, 250000);
+    ASSERT_GT(full, 0.1);
+    for (int k = 1; k < 20; ++k) {
+        // Volume after step k: 0.97 x (60 - 3k) / 60 on the 0-to-1 scale.
+        const int32_t out = ArAdxVolumeToOut(0.97f * (60 - 3 * k) / 60, 0, -960);
+        const double expected = std::pow(10.0, out / 200.0) / std::pow(10.0, ArAdxVolumeToOut(0.97f, 0, -960) / 200.0);
+        const double measured = rms(steps[k - 1] + 20000, steps[k] - 20000) / full;
+        SCOPED_TRACE(testing::Message() << "step " << k << " out " << out);
+        if (expected > 0.01) {
+            EXPECT_NEAR(20 * std::log10(measured), 20 * std::log10(expected), 1.5);
+        } else {
+            EXPECT_LT(measured, 0.02);
+        }
+    }
+    // The last step leaves the music running silent.
+    EXPECT_LT(rms(steps[19] + 20000, steps[19] + 60000), full * 0.001);
+}
+
+}  // namespace
+
+namespace {
+
+struct PullLog {
+    int calls = 0;
+    int32_t give = 128;
+    float value = 0.25f;
+};
+
+int32_t Pull(void* user, int32_t channelCount, float* const* channels, int32_t count) {
+    PullLog* log = static_cast<PullLog*>(user);
+    ++log->calls;
+    EXPECT_EQ(channelCount, 8);
+    EXPECT_EQ(count, 128);
+    const int32_t n = std::min(log->give, count);
+    for (int32_t c = 0; c < 2; ++c) {
+        for (int32_t i = 0; i < n; ++i) channels[c][i] = log->value;
+    }
+    return n;
+}
+
+// Waits (at most a second) until the device has played two buffers.
+bool WaitForPlayed(const SmpSoundOutput* output) {
+    for (int i = 0; i < 1000; ++i) {
+        if (output->QueryProcessed() >= 2) return true;
+        usleep(1000);
+    }
+    return false;
+}
+
+TEST(SmpSoundOutputAudioTest, RingRendersAheadAndAStopEmptiesIt) {
+    ASSERT_TRUE(
+        testkit::UseOpenAlWave(std::string(GAME_TEST_TMP_ROOT) + "/sound-" + std::to_string(getpid()) + ".wav"));
+    SmpSoundOutput* output = SmpSoundOutput::GetInstance();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(SmpSoundOutput::GetInstance(), output);
+    PullLog log;
+    output->ExecServer();  // no callback: nothing
+    EXPECT_EQ(log.calls, 0);
+    output->SetCallback(Pull, &log);
+    EXPECT_EQ(output->Start(), 0);
+    // First run: nothing played yet, so nothing to refill; 4 blocks ahead.
+    output->ExecServer();
+    EXPECT_EQ(output->GetFilledBlocks(), 4);
+    EXPECT_EQ(log.calls, 4);
+    output->ExecServer();
+    output->ExecServer();
+    EXPECT_EQ(output->GetFilledBlocks(), 8);  // a full ring takes no more
+    // Played buffers are refilled from the ring, then rendered ahead again.
+    ASSERT_TRUE(WaitForPlayed(output));
+    output->ExecServer();
+    EXPECT_EQ(output->GetDirectPulls(), 0);
+    EXPECT_GT(log.calls, 8);
+
+    output->Stop();
+    output->ExecServer();
+    EXPECT_EQ(output->GetFilledBlocks(), 0);
+    const int calls = log.calls;
+    output->ExecServer();
+    EXPECT_EQ(log.calls, calls);
+    // Started again from an empty ring: played buffers are pulled directly.
+    output->Start();
+    ASSERT_TRUE(WaitForPlayed(output));
+    output->ExecServer();
+    EXPECT_GT(output->GetDirectPulls(), 0);
+    output->Stop();
+    output->SetCallback(nullptr, nullptr);
+    output->Close();
+}
+
+}  // namespace

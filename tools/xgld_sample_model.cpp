@@ -1,0 +1,84 @@
+#include "tools/xgld_sample_model.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kGlUnsignedByte = 0x1401, kGlFloat = 0x1406, kGlTriangles = 4;
+
+XggldColorRecord Emission(float r, float g, float b) {
+    XggldColorRecord color{};
+    color.diffuse[3] = 1.0f;
+    color.emission[0] = r;
+    color.emission[1] = g;
+    color.emission[2] = b;
+    color.emission[3] = 1.0f;
+    return color;
+}
+
+}  // namespace
+
+XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount) {
+    if (nodeCount < 4) nodeCount = 4;
+    XggldModelWriter writer;
+    writer.SetBound(0, 0.5f, 0, 3.0f + 1.5f * static_cast<float>(nodeCount - 4));
+
+    XggldBlendRecord blend{};
+    blend.flags = XGGLD_BLEND_DEPTH_TEST;
+    blend.depthFunc = 0x0203;  // GL_LEQUAL
+    const int opaque = writer.AddBlend(blend);
+    writer.AddFixedMaterial(0, 0, writer.AddColor(Emission(1, 0, 0)), -1, opaque);
+    writer.AddFixedMaterial(XGGLD_MS_UNLIT, 0, writer.AddColor(Emission(0, 0, 0)), -1, opaque);
+    writer.AddFixedMaterial(0, 0, writer.AddColor(Emission(0, 0, 1)), -1, opaque);
+
+    // Unit box: 8 corners, positions then colours.
+    std::vector<uint8_t> data(8 * 12 + 8 * 4);
+    for (int i = 0; i < 8; ++i) {
+        const float p[3] = {(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
+        std::memcpy(&data[12 * i], p, 12);
+        const uint8_t c[4] = {XGGLD_BOX_HEAD_RGB[0], XGGLD_BOX_HEAD_RGB[1], XGGLD_BOX_HEAD_RGB[2], 255};
+        std::memcpy(&data[96 + 4 * i], c, 4);
+    }
+    writer.AddVertexList(XGGLD_VF_POSITION | XGGLD_VF_COLOR, 8,
+                         {{XGGLD_VF_POSITION, 3, kGlFloat, 12, {0}}, {XGGLD_VF_COLOR, 4, kGlUnsignedByte, 4, {96}}},
+                         data);
+    // Counter-clockwise seen from outside.
+    writer.AddIndexList(kGlTriangles, {{0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
+                                        2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5}});
+
+    const float body[3] = {0, 0, 0}, head[3] = {0, 1.5f, 0}, right[3] = {1.5f, 0, 0}, left[3] = {-1.5f, 0, 0};
+    // Every node has the palette slot of its index, so that palettes and node
+    // matrices index the same way.
+    writer.AddNode(
+        XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, -1, body, nullptr, nullptr, 0));
+    writer.AddNode(
+        XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, 0, head, nullptr, nullptr, 1));
+    writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, 0, right, nullptr, nullptr, 2));
+    writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, 0, left, nullptr, nullptr, 3));
+    for (uint32_t i = 4; i < nodeCount; ++i) {
+        writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, static_cast<int>(i - 1), left, nullptr, nullptr,
+                                                  static_cast<int>(i)));
+    }
+    writer.LinkNodes();
+
+    writer.AddMeshSet(XGGLD_SET_NODE_BOUND | 1,
+                      {XggldModelWriter::MakeMesh(0, 0, 0, 0, 0), XggldModelWriter::MakeMesh(1, 1, 1, 0, 0)});
+    std::vector<XggldMesh> limbs;
+    for (uint32_t i = 2; i < nodeCount; ++i) limbs.push_back(XggldModelWriter::MakeMesh(i, i, 2, 0, 0));
+    writer.AddMeshSet(XGGLD_SET_NODE_BOUND | 2, limbs);
+    return writer;
+}
+
+XggldMotionWriter XggldMakeBoxFigureMotion(uint32_t nodeCount) {
+    if (nodeCount < 4) nodeCount = 4;
+    XggldMotionWriter motion;
+    motion.SetFlags(XGGLD_MOTION_NODES | XGGLD_PLAY_REPEAT);
+    motion.SetRange(0, 60);
+    const uint32_t mode = XGGLD_PLAY_REPEAT | XGGLD_INTERP_LINEAR;
+    motion.AddChannel<XggldKeyF1>(XGGLD_CH_TRANSLATE_X, mode, 0, 0, 60, 0, 60, {{0, 0}, {60, 3}});
+    for (uint32_t i = 2; i < nodeCount; ++i) {
+        motion.AddChannel<XggldKeyI1>(XGGLD_CH_ROTATE_Z, mode, i, 0, 60, 0, 60, {{0, 0}, {30, 16384}, {60, 0}});
+    }
+    return motion;
+}

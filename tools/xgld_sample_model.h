@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "tools/xgld_model_writer.h"
+
+// The sample box figure: boxes on node-bound mesh sets under a small node
+// tree, and a motion that moves it. Used by the sample data tree, the back
+// end's tests and benchmarks.
+//
+// Nodes: 0 the body at the origin; 1 the head at (0, 1.5, 0); 2 and 3 the
+// arms at (+-1.5, 0, 0); every further node a child of the one before it
+// (from node 3 on), 1.5 further along -X; node i has palette slot i. Every
+// node carries a unit box (corners at +-0.5) drawn from one shared vertex
+// list (positions and vertex colours, green) and one index list (12
+// triangles).
+// Set 0 (kind 1, node-bound): body with material 0 (lit, emission red) and
+// head with material 1 (unlit: vertex colours). Set 1 (kind 2,
+// node-bound): every other node with material 2 (lit, emission blue).
+XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount = 4);
+
+// The figure's motion over frames 0 to 60, repeating: the body moves from
+// x = 0 to x = 3 (linear), every node from 2 on turns about Z by a quarter
+// turn and back (linear angle keys at 0, 30, 60).
+XggldMotionWriter XggldMakeBoxFigureMotion(uint32_t nodeCount = 4);
+
+// Colours the figure's pixels show when drawn without lights.
+inline constexpr uint8_t XGGLD_BOX_BODY_RGB[3] = {255, 0, 0};
+inline constexpr uint8_t XGGLD_BOX_HEAD_RGB[3] = {0, 255, 0};
+inline constexpr uint8_t XGGLD_BOX_ARM_RGB[3] = {0, 0, 255};
