@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include "framework/ko_fatal.h"
 #include "framework/ko_file.h"
 #include "framework/ko_init.h"
 #include "framework/ko_keyboard.h"
@@ -21,8 +22,8 @@ const char kApplicationName[] = "Korimo Application Base Sample";
 const char kDefaultTitle[] = "\x83\x54\x83\x93\x83\x76\x83\x8B\x83\x74\x83\x8C\x81\x5B\x83\x80\x83\x8F\x81\x5B\x83\x4E";
 
 constexpr long kWindowEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                                  PointerMotionMask | ExposureMask | StructureNotifyMask | SubstructureNotifyMask |
-                                  FocusChangeMask;
+                                  PointerMotionMask | EnterWindowMask | LeaveWindowMask | ExposureMask |
+                                  StructureNotifyMask | SubstructureNotifyMask | FocusChangeMask;
 constexpr unsigned int kGrabEventMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ButtonMotionMask;
 
 // The grab fails while the window is not yet viewable; give the server (and
@@ -52,7 +53,10 @@ KoApplicationBase::KoApplicationBase(const char* title, int32_t windowWidth, int
 
 KoApplicationBase::~KoApplicationBase() = default;
 
-KoApplication::~KoApplication() { ReleaseWindow(); }
+KoApplication::~KoApplication() {
+    RestoreDisplay();
+    ReleaseWindow();
+}
 
 int KoApplication::Start(int32_t startArgument) {
     m_StartArgument = startArgument;
@@ -97,6 +101,8 @@ void KoApplication::DrainEvents() {
             case ButtonPress:
             case ButtonRelease:
             case MotionNotify:
+            case EnterNotify:
+            case LeaveNotify:
                 KoMouseServerEvent(&event);
                 break;
             default:
@@ -114,8 +120,8 @@ int KoApplication::StartServers() {
     }
     if (m_UseKeyboardServer) {
         KoKeyboardServerSetWindow(m_Window);
-        // The graphics library's display does not exist yet: the keyboard
-        // server uses the application's.
+        // The graphics system (and with it xgGetXDisplay) starts only in
+        // Initialize: the keyboard server takes the application's display.
         KoKeyboardServerSetDisplay(m_Display);
         KoKeyboardServerSetAutoRepeatOff(m_DisplayTakeover ? 1 : 0);
         KoKeyboardServerCreate();
@@ -188,6 +194,10 @@ int KoApplication::CreateWindow(int32_t /*startArgument*/) {
     XMapWindow(m_Display, m_Window);
 
     if (m_DisplayTakeover) {
+        m_DisplayName = DisplayString(m_Display);
+        m_Screen = DefaultScreen(m_Display);
+        KoFatalSetRestore(FatalRestore, this);
+        m_FatalRestoreSet = true;
         // Kept before the keyboard server's first update turns it off.
         XKeyboardState keyboard{};
         XGetKeyboardControl(m_Display, &keyboard);
@@ -211,6 +221,9 @@ void KoApplication::TakeOverDisplay() {
                        m_RefreshRate);
         return;
     }
+    const std::vector<PlatformModeLine> lines = m_VideoMode->GetModeLines();
+    // The server lists the current mode first.
+    if (!lines.empty()) m_OriginalMode = lines[0];
     m_ModeSwitched = m_VideoMode->SwitchToMode(index);
     XMoveWindow(m_Display, m_Window, (m_WindowWidth - m_ModeWidth) / 2, (m_WindowHeight - m_ModeHeight) / 2);
     XSync(m_Display, False);
@@ -234,6 +247,10 @@ void KoApplication::TakeOverDisplay() {
 }
 
 void KoApplication::RestoreDisplay() {
+    if (m_FatalRestoreSet) {
+        KoFatalSetRestore(nullptr, nullptr);
+        m_FatalRestoreSet = false;
+    }
     if (!m_Display) return;
     if (m_ModeSwitched) {
         m_VideoMode->Restore();
@@ -252,6 +269,39 @@ void KoApplication::RestoreDisplay() {
         m_AutoRepeatSaved = false;
     }
     XSync(m_Display, False);
+}
+
+void KoApplication::FatalRestore(void* user, bool onOwnerThread) {
+    KoApplication* app = static_cast<KoApplication*>(user);
+    if (onOwnerThread) {
+        app->RestoreDisplay();
+    } else {
+        app->RestoreDisplayElsewhere();
+    }
+}
+
+// The owner thread may be inside Xlib: this uses a connection of its own.
+// The pointer grab belongs to the owner's connection, which the server
+// releases with the grab when the process ends.
+void KoApplication::RestoreDisplayElsewhere() {
+    Display* display = XOpenDisplay(m_DisplayName.c_str());
+    if (m_ModeSwitched) {
+        if (m_OwnVideoMode && m_VideoMode == m_OwnVideoMode.get()) {
+            if (display) PlatformSwitchToModeLine(display, m_Screen, m_OriginalMode);
+        } else if (m_VideoMode) {
+            m_VideoMode->Restore();
+        }
+    }
+    if (!display) return;
+    if (m_AutoRepeatSaved) {
+        if (m_SavedAutoRepeat == AutoRepeatModeOn) {
+            XAutoRepeatOn(display);
+        } else {
+            XAutoRepeatOff(display);
+        }
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
 }
 
 int KoApplication::SetCursor(int show) {

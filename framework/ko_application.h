@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "framework/ko_object.h"
 #include "platform/video_mode.h"
@@ -105,7 +106,9 @@ protected:
 // Display takeover (off by default; set before Start): on a cabinet the
 // application switches to the video mode of the mode size and refresh rate,
 // grabs the pointer, takes the input focus and turns the display's key
-// auto-repeat off; Finalize then puts mode, pointer and auto-repeat back.
+// auto-repeat off; Finalize then puts mode, pointer and auto-repeat back,
+// and so does a fatal stop (KoFatalStop) on any thread before the process
+// ends.
 // Without it the program runs in its window and leaves the display alone.
 class KoApplication : public KoApplicationBase {
 public:
@@ -152,6 +155,10 @@ public:
 private:
     void TakeOverDisplay();
     void RestoreDisplay();
+    // The fatal stop's restore: on the owner thread RestoreDisplay, on any
+    // other thread the same through a connection of its own.
+    static void FatalRestore(void* user, bool onOwnerThread);
+    void RestoreDisplayElsewhere();
     void DrainEvents();
     void ReleaseWindow();
 
@@ -162,6 +169,10 @@ private:
     bool m_PointerGrabbed = false;
     bool m_AutoRepeatSaved = false;
     int m_SavedAutoRepeat = 0;
+    bool m_FatalRestoreSet = false;
+    std::string m_DisplayName;
+    int m_Screen = 0;
+    PlatformModeLine m_OriginalMode{};
     unsigned long m_Colormap = 0;
     unsigned long m_FontCursors[2] = {0, 0};
     unsigned long m_InvisibleCursor = 0;

@@ -119,7 +119,10 @@ void Absorb(Block* lower, Block* higher) {
 // --- The framework's heap over the low region ------------------------------
 
 std::once_flag g_LowOnce;
-std::mutex g_LowMutex;
+// Guards the low region's heap and the global fill settings and state, so
+// that a fill setting changes under the same lock as an allocation; the
+// global path's fill holds it across the allocation (hence recursive).
+std::recursive_mutex g_LowMutex;
 KoHeap* g_LowHeap;  // never deleted: system blocks may be released at any time
 
 KoHeap* LowHeap() {
@@ -146,7 +149,7 @@ void* LowAlloc(uint64_t size, uint32_t owner) {
     if (!heap) return nullptr;
     void* p = nullptr;
     if (size <= 0xFFFFFFFFu) {
-        std::lock_guard<std::mutex> lock(g_LowMutex);
+        std::lock_guard<std::recursive_mutex> lock(g_LowMutex);
         p = heap->Alloc(static_cast<size_t>(size), owner);
         if (p) PlatformLowRegionNoteUse(p);
     }
@@ -160,7 +163,7 @@ void* LowAlloc(uint64_t size, uint32_t owner) {
 void LowFree(void* address, uint32_t owner) {
     KoHeap* heap = LowHeap();
     if (!heap) return;
-    std::lock_guard<std::mutex> lock(g_LowMutex);
+    std::lock_guard<std::recursive_mutex> lock(g_LowMutex);
     heap->Free(address, owner);
 }
 
@@ -388,7 +391,7 @@ void KoHeapSysFree(void* address, uint32_t owner) {
 int KoHeapSysCheck(uint32_t owner) {
     KoHeap* heap = LowHeap();
     if (!heap) return 0;
-    std::lock_guard<std::mutex> lock(g_LowMutex);
+    std::lock_guard<std::recursive_mutex> lock(g_LowMutex);
     return heap->Check(owner);
 }
 
@@ -398,7 +401,7 @@ int KoHeapSysGetInfo(KoHeapInfo* info, uint32_t owner) {
         if (info) std::memset(info, 0, sizeof *info);
         return 0;
     }
-    std::lock_guard<std::mutex> lock(g_LowMutex);
+    std::lock_guard<std::recursive_mutex> lock(g_LowMutex);
     return heap->GetInfo(info, owner);
 }
 
@@ -425,6 +428,7 @@ void* KoHeapAlloc(size_t size, uint32_t owner) { return KoHeapAllocAlign(size, k
 
 void* KoHeapAllocAlign(size_t size, uint32_t alignment, uint32_t owner) {
     if (g_Settings.current) return g_Settings.current->Alloc(size, owner);
+    std::lock_guard<std::recursive_mutex> lock(g_LowMutex);
     void* p = KoHeapSysAlloc(size, alignment, owner);
     if (!p) {
         KoPrintDebug("koheap alloc fail @ %x", owner);
@@ -443,6 +447,7 @@ void KoHeapFree(void* address, uint32_t owner) {
     }
     // Only a block that is really released is filled; a bad address is left
     // for KoHeapSysFree to refuse.
+    std::lock_guard<std::recursive_mutex> lock(g_LowMutex);
     if ((g_Settings.fillFlags & KO_HEAP_FILL_ON_FREE) && KoHeapGetBlockKind(address) == KO_HEAP_BLOCK_USED &&
         KoHeapGetRefCount(address, owner) == 0) {
         g_Settings.fillState = KoHeapFill(address, g_Settings.fillState, g_Settings.fillByte, g_Settings.fillMask);
@@ -455,17 +460,22 @@ void KoHeapSetCurrent(KoHeap* heap) { g_Settings.current = heap; }
 KoHeap* KoHeapGetCurrent() { return g_Settings.current; }
 
 uint32_t KoHeapSetFillMode(uint32_t flags) {
+    std::lock_guard<std::recursive_mutex> lock(g_LowMutex);
     g_Settings.fillFlags = flags;
     return flags;
 }
 
 uint8_t KoHeapSetFillPattern(uint8_t fillByte, uint8_t mask) {
+    std::lock_guard<std::recursive_mutex> lock(g_LowMutex);
     g_Settings.fillByte = fillByte;
     g_Settings.fillMask = mask;
     return fillByte;
 }
 
-void KoHeapReset() { g_Settings = GlobalSettings{}; }
+void KoHeapReset() {
+    std::lock_guard<std::recursive_mutex> lock(g_LowMutex);
+    g_Settings = GlobalSettings{};
+}
 
 int KoHeapGetInfo(KoHeapInfo* info, uint32_t owner) {
     if (g_Settings.current) return g_Settings.current->GetInfo(info, owner);
@@ -615,31 +625,41 @@ int KoHeapAreaCheck(void* area, uint32_t owner, KoHeapReport report) {
         KoPrintDebug("Bad heap block count @ %x", owner);
         return 0;
     }
-    // A damaged link may point anywhere: only headers inside the area are read.
+    // A damaged link may point anywhere: a word is turned into a header only
+    // when it lies inside the area.
     uintptr_t low = Address(a) + KO_HEAP_AREA_HEADER_SIZE;
     uintptr_t high = Address(a) + a->size - kHeader;
-    auto inside = [&](const Block* b) { return b && Address(b) >= low && Address(b) <= high; };
+    auto at = [&](uint32_t word) -> Block* {
+        if (word == 0 || word < low || word > high) return nullptr;
+        return static_cast<Block*>(KoPtr32Address(word));
+    };
 
-    Block* b = a->firstBlock.Get();
-    for (uint32_t i = 0; i < a->blockCount; i++, b = b->addressNext.Get()) {
-        if (!inside(b) || !IsAreaBlock(b)) {
+    uint32_t word = a->firstBlock.word;
+    for (uint32_t i = 0; i < a->blockCount; i++) {
+        Block* b = at(word);
+        if (!b || !IsAreaBlock(b)) {
             KoPrintDebug("Bad heap block chain @ %x", owner);
             return 0;
         }
+        word = b->addressNext.word;
     }
-    b = a->usedList.Get();
-    for (uint32_t i = 0; i < a->usedCount; i++, b = b->listNext.Get()) {
-        if (!inside(b) || !IsUsed(b)) {
+    word = a->usedList.word;
+    for (uint32_t i = 0; i < a->usedCount; i++) {
+        Block* b = at(word);
+        if (!b || !IsUsed(b)) {
             KoPrintDebug("Bad heap use block chain @ %x", owner);
             return 0;
         }
+        word = b->listNext.word;
     }
-    b = a->freeList.Get();
-    for (uint32_t i = 0; i < a->freeCount; i++, b = b->listNext.Get()) {
-        if (!inside(b) || !IsFree(b)) {
+    word = a->freeList.word;
+    for (uint32_t i = 0; i < a->freeCount; i++) {
+        Block* b = at(word);
+        if (!b || !IsFree(b)) {
             KoPrintDebug("Bad heap free block chain @ %x", owner);
             return 0;
         }
+        word = b->listNext.word;
     }
     return 1;
 }

@@ -64,6 +64,14 @@ void KoMouseServer::Event(const XEvent* event) {
         case ButtonRelease:
             m_State.buttons[ButtonByte(event->xbutton.button)] &= uint8_t(~KO_MOUSE_BUTTON_HELD);
             break;
+        case EnterNotify:
+        case LeaveNotify:
+            // Where the pointer crossed: motion events stop at the edge.
+            m_PointerInside = event->type == EnterNotify ? 1 : 0;
+            m_State.eventX = event->xcrossing.x;
+            m_State.eventY = event->xcrossing.y;
+            m_State.eventZ = 0;
+            break;
         default:
             break;
     }

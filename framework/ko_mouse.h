@@ -27,7 +27,8 @@ struct KoMouseVector {
     int32_t x, y, z;
 };
 
-// The mouse server: one instance, fed with X events by the main loop and
+// The mouse server: one instance, fed with X events (motion, buttons, the
+// pointer entering and leaving the window) by the main loop and
 // updated once a frame. The first update only marks the server running; each
 // later one takes the latest event position (so only a frame's last motion
 // counts), computes the deltas and updates every client from the head of the
@@ -43,6 +44,9 @@ public:
 
     const KoMouseState* GetState() const { return &m_State; }
     int GetRunState() const { return m_RunState; }
+    // 1 from the pointer's entering the window (an enter event) to its
+    // leaving it (a leave event), else 0.
+    int IsPointerInside() const { return m_PointerInside; }
 
 private:
     friend class KoMouseClient;
@@ -50,6 +54,7 @@ private:
     KoMouseClient* m_FirstClient = nullptr;
     uint16_t m_RunState = 0;
     KoMouseState m_State{};
+    int m_PointerInside = 0;
 };
 
 // Stores the window given to clients and forgets the server instance (the

@@ -24,6 +24,11 @@ void KoPrintWarning(const char* format, ...) __attribute__((format(printf, 1, 2)
 void KoPrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void KoPrintErrorCode(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Says on standard error, once per process for each distinct name and
+// whatever the level, that a part the program reached is not built yet:
+// "<name> is not built yet". Safe from any thread.
+void KoPrintNotBuilt(const char* name);
+
 // Writes the text as it is (never used as a format again).
 void KoPutDebugString(const char* text);
 

@@ -1,9 +1,8 @@
 #include "framework/ko_ring_buffer.h"
 
 #include <algorithm>
-#include <cstring>
 
-// Copies use memcpy until the framework heap's KoMemCopy exists.
+#include "framework/ko_heap.h"
 
 KoRingBuffer::KoRingBuffer(void* buffer, uint32_t capacity)
     : m_Buffer(static_cast<uint8_t*>(buffer)), m_Capacity(capacity) {}
@@ -31,7 +30,7 @@ uint32_t KoRingBuffer::Write(const void* source, uint32_t count) {
     while (written < count) {
         const uint32_t room = m_WritePos < m_ReadPos ? m_ReadPos - m_WritePos : m_Capacity - m_WritePos;
         const uint32_t chunk = std::min(room, count - written);
-        std::memcpy(m_Buffer + m_WritePos, from + written, chunk);
+        KoMemCopy(m_Buffer + m_WritePos, from + written, chunk);
         written += chunk;
         m_WritePos += chunk;
         if (m_WritePos == m_Capacity) m_WritePos = 0;
@@ -49,7 +48,7 @@ uint32_t KoRingBuffer::Read(void* destination, uint32_t count) {
     while (delivered < count) {
         const uint32_t data = m_ReadPos < m_WritePos ? m_WritePos - m_ReadPos : m_Capacity - m_ReadPos;
         const uint32_t chunk = std::min(data, count - delivered);
-        std::memcpy(to + delivered, m_Buffer + m_ReadPos, chunk);
+        KoMemCopy(to + delivered, m_Buffer + m_ReadPos, chunk);
         delivered += chunk;
         m_ReadPos += chunk;
         if (m_ReadPos == m_Capacity) m_ReadPos = 0;

@@ -1,6 +1,7 @@
 #include "framework/ko_timer.h"
 
-#include <sys/time.h>
+#include <cerrno>
+#include <ctime>
 
 #include <atomic>
 
@@ -25,9 +26,20 @@ std::atomic<KoClockSource> g_ClockSource{nullptr};
 
 int64_t KoClockUsec() {
     if (KoClockSource source = g_ClockSource.load(std::memory_order_relaxed)) return source();
-    timeval now;
-    gettimeofday(&now, nullptr);
-    return static_cast<int64_t>(now.tv_sec) * 1000000 + static_cast<int64_t>(now.tv_usec);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + static_cast<int64_t>(now.tv_nsec) / 1000;
+}
+
+void KoClockSleepUntil(int64_t clockUsec) {
+    // A clock the test drives moves only when read: nothing to sleep for.
+    if (g_ClockSource.load(std::memory_order_relaxed)) return;
+    if (clockUsec <= 0) return;
+    timespec deadline;
+    deadline.tv_sec = static_cast<time_t>(clockUsec / 1000000);
+    deadline.tv_nsec = static_cast<long>(clockUsec % 1000000) * 1000;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
 }
 
 void KoClockSetSource(KoClockSource source) { g_ClockSource.store(source, std::memory_order_relaxed); }

@@ -4,8 +4,9 @@
 
 // The framework's clock and its two timer channels.
 //
-// The clock is the time of day in microseconds, so a change of the system
-// time moves every channel. A channel is a start mark on that clock plus a
+// The clock is the host's monotonic clock in microseconds, so a change of
+// the system time moves no channel (a stepped clock would end frames early
+// or make them count several frames at once). A channel is a start mark on that clock plus a
 // tick rate (1,000,000 per second after KoTimerInit, so a tick is one
 // microsecond). Channel 0 is the game's general clock, channel 1 the frame
 // timer's (started by KoInit). Channels are plain globals of the main thread;
@@ -16,12 +17,16 @@
 // above 1 as listed at each; the others work on channel 0, and their "1"
 // forms on channel 1.
 
-// Microseconds of the time of day: seconds * 1,000,000 + microseconds.
+// Microseconds of the monotonic clock: seconds * 1,000,000 + microseconds.
 int64_t KoClockUsec();
 
-// Test seam: makes KoClockUsec return source() in place of the time of day,
-// so timing can be tested with a clock the test drives. Null restores the
-// time of day. Not for the game.
+// Sleeps until KoClockUsec reads at least clockUsec (at once when it already
+// does, or while a test source is installed).
+void KoClockSleepUntil(int64_t clockUsec);
+
+// Test seam: makes KoClockUsec return source() in place of the monotonic
+// clock, so timing can be tested with a clock the test drives. Null restores
+// the monotonic clock. Not for the game.
 using KoClockSource = int64_t (*)();
 void KoClockSetSource(KoClockSource source);
 

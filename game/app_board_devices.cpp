@@ -28,6 +28,9 @@ void AppInstallBoardDevices(const PlatformBoardSettings& settings) {
         board.driverVersion = settings.driverVersion;
         board.sramPath = kSramPath;
         board.jvsNodeCount = settings.jvsNodeCount;
+        // One sync costs milliseconds on a disk, two per mirrored record:
+        // the frame hands the writes to the writer thread.
+        board.writeBehind = true;
         auto software = std::make_unique<PlatformSoftwareBaseboard>(board);
         if (!settings.jvsNodeIdentification.empty()) {
             for (int node = 0; node < settings.jvsNodeCount; ++node) {
@@ -52,6 +55,7 @@ void AppInstallBoardDevices(const PlatformBoardSettings& settings) {
     } else {
         PlatformSoftwareEepromSettings eeprom;
         eeprom.imagePath = kEepromPath;
+        eeprom.writeBehind = true;
         g_Eeprom = std::make_unique<PlatformSoftwareEeprom>(eeprom);
     }
     PlatformSetI2cDevice(g_Eeprom.get());

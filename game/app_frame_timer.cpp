@@ -1,5 +1,6 @@
 #include "game/app_frame_timer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/ko_pad.h"
@@ -13,6 +14,10 @@ const AppFrameTimerConfig kAppFrameTimerConfig30 = {0, 2, 10, 10, 5};
 namespace {
 
 constexpr uint64_t kTickUsec = 3333;  // 300 ticks a second
+// The wait sleeps until this long before the tick that ends the frame and
+// spins only the rest, so the frame still ends on the tick it would end on
+// when spinning throughout, without a whole core spent waiting.
+constexpr uint64_t kSpinUsec = 1000;
 
 struct FrameTimer {
     int fixedMode = 0;
@@ -68,8 +73,23 @@ void CreateWith(const AppFrameTimerConfig& config) {
     ApplyConfig(*g_Timer, config);
 }
 
+// Sleeps until shortly before the first tick count the spin below would
+// accept (a multiple of the step, at least the minimum).
+void SleepBeforeTick(const FrameTimer& timer) {
+    const uint64_t now = Now();
+    const uint64_t ticks = (now - timer.previousMark) / timer.tickLength;
+    uint64_t target = std::max<uint64_t>(ticks, timer.minTicks);
+    target = (target + timer.ticksPerStep - 1) / timer.ticksPerStep * timer.ticksPerStep;
+    const uint64_t deadline = timer.previousMark + target * timer.tickLength;
+    if (deadline <= now) return;
+    const uint64_t usec = KoTimerTicksToUsec1(deadline - now);
+    if (usec <= kSpinUsec) return;
+    KoClockSleepUntil(KoClockUsec() + static_cast<int64_t>(usec - kSpinUsec));
+}
+
 void WaitTickMode(FrameTimer& timer) {
     timer.previousMark = timer.frameMark;
+    SleepBeforeTick(timer);
     uint64_t now = 0;
     uint64_t ticks = 0;
     for (;;) {

@@ -37,8 +37,10 @@ void AppCreateFrameTimer30();
 void AppDestroyFrameTimer();
 bool AppHasFrameTimer();
 
-// The end-of-frame wait. Tick mode spins on timer channel 1 until the frame
-// ends on a tick boundary; a pending configuration is applied afterwards.
+// The end-of-frame wait. Tick mode sleeps on the monotonic clock until
+// shortly before the tick that ends the frame, then spins on timer channel 1
+// until the frame ends on that tick boundary; a pending configuration is
+// applied afterwards.
 void AppWaitFrame();
 
 float AppGetFrameDelta();          // fixed delta while fixed mode is on

@@ -1,5 +1,6 @@
 #include "game/app_launch.h"
 
+#include <atomic>
 #include <string>
 
 #include "game/machine/backup_mgr.h"
@@ -42,9 +43,14 @@ void AppSetSystemReady(int flag) {
 
 int AppIsSystemReady() { return g_SystemUsed ? g_SystemReady : 0; }
 
-void AppOnSignal(int) {
-    if (g_App) g_App->SetQuit(1);
-}
+// The handler touches only this flag; the frame end hands it to the
+// application's quit flag.
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> g_QuitSignal{0};
+
+void AppOnSignal(int) { g_QuitSignal.store(1, std::memory_order_relaxed); }
+
+int AppTakeQuitSignal() { return g_QuitSignal.exchange(0, std::memory_order_relaxed); }
 
 int AppSetCursorMode(int flag) {
     if (g_App) g_App->SetCursorWanted(flag ? 1 : 0);
@@ -95,7 +101,7 @@ int AppRunGame(int argc, char** argv) {
         result = g_App->Run();
     } else {
         // The game needs its window: end through the teardown steps.
-        KoPrintWarning("the game window could not be made; shutting down.");
+        KoPrint("the game window could not be made; shutting down.\n");
     }
 
     MyApp* app = g_App;

@@ -19,8 +19,11 @@ void AppSetSystemReady(int flag);
 // The ready flag while the board is used, else 0.
 int AppIsSystemReady();
 
-// Sets the application's quit flag; the handler of SIGINT and SIGTERM.
+// The handler of SIGINT and SIGTERM: raises a lock-free flag and touches
+// nothing else. AppTakeQuitSignal returns it (1 once raised) and lowers it;
+// the game's frame end turns it into the application's quit flag.
 void AppOnSignal(int signal);
+int AppTakeQuitSignal();
 // Shows (nonzero) or hides the cursor from the next loop iteration; returns 1.
 int AppSetCursorMode(int flag);
 

@@ -25,8 +25,11 @@
 #include "game/lamp.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
+#include "graphics/xg_flags.h"
+#include "graphics/xg_math.h"
 #include "graphics/xg_model.h"
 #include "graphics/xg_texture_system.h"
+#include "graphics/xgld_math.h"
 #include "graphics/xgld_view.h"
 #include "scene/scn_scene.h"
 #include "scene/scn_system.h"
@@ -153,8 +156,8 @@ void AppLoadPadAssign() {
 }
 
 void AppInitGame() {
-    // The field-of-view scale and random seeds are set here once the
-    // graphics library exists.
+    AppSetFovScale();
+    AppSeedRandom();
     for (const GameAssign& assign : kGameAssigns) {
         KoFileServerAssign(assign.name, KOFS_DEVICE_HOST, assign.hostPath, KOFS_MODE_ADX);
     }
@@ -200,6 +203,29 @@ void AppSceneExit() {
     g_SceneArea = nullptr;
 }
 
+// The handlers the game replaces, put back at teardown.
+constexpr int kGameSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_SavedSignals[3];
+bool g_SignalsSaved = false;
+
+void AppInstallSignalHandlers() {
+    AppTakeQuitSignal();  // a flag left from an earlier run
+    for (int i = 0; i < 3; ++i) {
+        struct sigaction action {};
+        action.sa_handler = kGameSignals[i] == SIGHUP ? SIG_IGN : AppOnSignal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(kGameSignals[i], &action, &g_SavedSignals[i]);
+    }
+    g_SignalsSaved = true;
+}
+
+void AppRestoreSignalHandlers() {
+    if (!g_SignalsSaved) return;
+    for (int i = 0; i < 3; ++i) sigaction(kGameSignals[i], &g_SavedSignals[i], nullptr);
+    g_SignalsSaved = false;
+}
+
 void AppInitDeviceObjects(Window window) {
     // The rest of the graphics system starts here once it exists.
     AppSceneInit();
@@ -209,9 +235,7 @@ void AppInitDeviceObjects(Window window) {
     KoTimerReset();
     g_ServiceRepeat = 5;
     AppInitGame();
-    std::signal(SIGINT, AppOnSignal);
-    std::signal(SIGTERM, AppOnSignal);
-    std::signal(SIGHUP, SIG_IGN);
+    AppInstallSignalHandlers();
     KoPrintDebug("InitDeviceObjects\n");
 }
 
@@ -241,7 +265,8 @@ void AppExecGame() {
     AppExecTasks(APP_TASK_DRAW);
     // Shader constants, render layers and collision draws run here.
     AppExecTasks(APP_TASK_FINISH | APP_TASK_REAP);
-    // Render flags and the movie step run here as they come.
+    xgSetRenderFlags(0xFFFFFFFFu, 0x300);
+    // The movie step runs here once it exists.
     AppPostFrame();
 }
 
@@ -263,6 +288,8 @@ void AppExitGame() {
 }
 
 void AppFinalize() {
+    // A signal during teardown ends the process as it would without the game.
+    AppRestoreSignalHandlers();
     AppExitGame();
     AppFinishSound();
     AppSceneExit();
@@ -295,6 +322,7 @@ int MyApp::FrameEnd() {
     glXSwapBuffers(GetDisplay(), GetWindow());
     AppWaitFrame();
     if (AppIsSystemUsed() && AppIsSystemReady()) BoardIoUpdate();
+    if (AppTakeQuitSignal()) SetQuit(1);
     return 1;
 }
 
@@ -335,3 +363,19 @@ void AppSetViewport() {
 }
 
 int AppIsViewportSet() { return g_ViewportSet; }
+
+void AppSetFovScale() {
+    int32_t width = 0, height = 0;
+    AppGetScreenSize(&width, &height);
+    if (width <= 0 || height <= 0) return;
+    const float scale = static_cast<float>(height) / 480.0f * 640.0f / static_cast<float>(width);
+    xggldFovScaleSet(scale);
+}
+
+void AppSeedRandom() {
+    // Each generator gets its own clock reading.
+    uint64_t seed = static_cast<uint64_t>(KoClockUsec());
+    xgSetRandState(static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32));
+    seed = static_cast<uint64_t>(KoClockUsec());
+    xgSetRandfState(static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32));
+}

@@ -33,3 +33,10 @@ int32_t AppGetServiceRepeat();
 void AppSetViewport();
 // Set once the render back end's viewport covers the screen.
 int AppIsViewportSet();
+
+// The render back end's field-of-view scale for the current screen:
+// (height / 480 x 640) / width in single precision (1.0 at 640 x 480).
+void AppSetFovScale();
+// Seeds the graphics library's integer and float random generators, each
+// from a fresh reading of the microsecond clock.
+void AppSeedRandom();

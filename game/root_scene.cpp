@@ -17,29 +17,30 @@ namespace {
 CRootScene* g_RootScene = nullptr;
 
 // Scenes whose subsystems come later: none is made, so the manager stays
-// without a scene until something requests another.
+// without a scene until something requests another; the first time each is
+// reached it says so on standard error.
 ApTask* CreateNetworkCheck(ApTask*) {
-    KoPrintDebug("root scene: network check (CNetNegotiation) is not built yet\n");
+    KoPrintNotBuilt("root scene: network check (CNetNegotiation)");
     return nullptr;
 }
 
 ApTask* CreateAttract(ApTask*) {
-    KoPrintDebug("root scene: attract loop (TAdvtsCtrl) is not built yet\n");
+    KoPrintNotBuilt("root scene: attract loop (TAdvtsCtrl)");
     return nullptr;
 }
 
 ApTask* CreateGameFlow(ApTask*) {
-    KoPrintDebug("root scene: game flow (TGameCtrl) is not built yet\n");
+    KoPrintNotBuilt("root scene: game flow (TGameCtrl)");
     return nullptr;
 }
 
 ApTask* CreateAttractAfterGame(ApTask*) {
-    KoPrintDebug("root scene: attract after a game (TAdvtsCtrl) is not built yet\n");
+    KoPrintNotBuilt("root scene: attract after a game (TAdvtsCtrl)");
     return nullptr;
 }
 
 ApTask* CreateNetworkError(ApTask*) {
-    KoPrintDebug("root scene: network error screen (CNetErrorMode) is not built yet\n");
+    KoPrintNotBuilt("root scene: network error screen (CNetErrorMode)");
     return nullptr;
 }
 

@@ -93,40 +93,40 @@ int32_t CheckBlocks(Checker& c, const XggldFilterRecord* filter, const XggldLodR
 
 int32_t CheckMaterials(Checker& c, const XggldModel* model) {
     if (model->materialCount == 0) return XGGLD_CHECK_OK;
-    const XggldListEntry* table = model->materials.Get();
+    const XggldListEntry* table = model->materials.Peek();
     CHECK_BLOCK(c, table, 8ull * model->materialCount, "the material table");
     for (uint32_t i = 0; i < model->materialCount; ++i) {
         const uint32_t flags = table[i].flags;
-        const void* record = table[i].record.Get();
+        const void* record = table[i].record.Peek();
         // Only the two known kinds are drawn and copied.
         CHECK_LAYOUT(c, (flags & (XGGLD_MAT_FIXED | XGGLD_MAT_SHADER)) != 0, "a material of unknown kind");
         CHECK_BLOCK(c, record, 24, "a material record");
         if (flags & XGGLD_MAT_FIXED) {
             const XggldFixedMaterial* m = static_cast<const XggldFixedMaterial*>(record);
             CHECK_BLOCK(c, m, sizeof *m, "a material record");
-            CHECK_OPTIONAL(c, m->color.Get(), sizeof(XggldColorRecord), "a colour record");
-            CHECK_OPTIONAL(c, m->backColor.Get(), sizeof(XggldColorRecord), "a colour record");
-            CHECK_OPTIONAL(c, m->blend.Get(), sizeof(XggldBlendRecord), "a blend record");
+            CHECK_OPTIONAL(c, m->color.Peek(), sizeof(XggldColorRecord), "a colour record");
+            CHECK_OPTIONAL(c, m->backColor.Peek(), sizeof(XggldColorRecord), "a colour record");
+            CHECK_OPTIONAL(c, m->blend.Peek(), sizeof(XggldBlendRecord), "a blend record");
             if (m->stageCount == 0) continue;
-            const XggldFixedStage* stages = m->stages.Get();
+            const XggldFixedStage* stages = m->stages.Peek();
             CHECK_BLOCK(c, stages, 80ull * m->stageCount, "a stage array");
             for (uint32_t s = 0; s < m->stageCount; ++s) {
-                CHECK_OPTIONAL(c, stages[s].combine.Get(), sizeof(XggldCombineRecord), "a combine record");
-                const int32_t r = CheckBlocks(c, stages[s].filter.Get(), stages[s].lod.Get(), stages[s].border.Get(),
-                                              stages[s].object.Get());
+                CHECK_OPTIONAL(c, stages[s].combine.Peek(), sizeof(XggldCombineRecord), "a combine record");
+                const int32_t r = CheckBlocks(c, stages[s].filter.Peek(), stages[s].lod.Peek(), stages[s].border.Peek(),
+                                              stages[s].object.Peek());
                 if (r != XGGLD_CHECK_OK) return r;
             }
         } else if (flags & XGGLD_MAT_SHADER) {
             const XggldShaderMaterial* m = static_cast<const XggldShaderMaterial*>(record);
             CHECK_BLOCK(c, m, (flags & XGGLD_MAT_PROFILE) ? 32 : XGGLD_SHADER_MATERIAL_SIZE, "a material record");
-            CHECK_OPTIONAL(c, m->color.Get(), sizeof(XggldColorRecord), "a colour record");
-            CHECK_OPTIONAL(c, m->blend.Get(), sizeof(XggldBlendRecord), "a blend record");
+            CHECK_OPTIONAL(c, m->color.Peek(), sizeof(XggldColorRecord), "a colour record");
+            CHECK_OPTIONAL(c, m->blend.Peek(), sizeof(XggldBlendRecord), "a blend record");
             if (m->stageCount == 0) continue;
-            const XggldShaderStage* stages = m->stages.Get();
+            const XggldShaderStage* stages = m->stages.Peek();
             CHECK_BLOCK(c, stages, 64ull * m->stageCount, "a stage array");
             for (uint32_t s = 0; s < m->stageCount; ++s) {
-                const int32_t r = CheckBlocks(c, stages[s].filter.Get(), stages[s].lod.Get(), stages[s].border.Get(),
-                                              stages[s].object.Get());
+                const int32_t r = CheckBlocks(c, stages[s].filter.Peek(), stages[s].lod.Peek(), stages[s].border.Peek(),
+                                              stages[s].object.Peek());
                 if (r != XGGLD_CHECK_OK) return r;
             }
         }
@@ -136,27 +136,27 @@ int32_t CheckMaterials(Checker& c, const XggldModel* model) {
 
 int32_t CheckVertexLists(Checker& c, const XggldModel* model) {
     if (model->vertexListCount == 0) return XGGLD_CHECK_OK;
-    const XggldListEntry* table = model->vertexLists.Get();
+    const XggldListEntry* table = model->vertexLists.Peek();
     CHECK_BLOCK(c, table, 8ull * model->vertexListCount, "the vertex-list table");
     for (uint32_t i = 0; i < model->vertexListCount; ++i) {
         const uint32_t flags = table[i].flags;
         if (flags & XGGLD_VLIST_ARRAY) {
-            const XggldVertexList* list = static_cast<const XggldVertexList*>(table[i].record.Get());
+            const XggldVertexList* list = static_cast<const XggldVertexList*>(table[i].record.Peek());
             CHECK_BLOCK(c, list, sizeof *list, "a vertex list");
             CHECK_LAYOUT(c, list->buffer == 0 && !(flags & XGGLD_VLIST_OWN_BUFFER), "a vertex list names a GL buffer");
             CHECK_INDEX(c, list->paletteCount <= XGGLD_PALETTE_MAX, "palette count", list->paletteCount);
             if (list->paletteCount != 0) {
-                const uint16_t* palette = list->palette.Get();
+                const uint16_t* palette = list->palette.Peek();
                 // A palette of an odd count is padded to 4 bytes.
                 CHECK_BLOCK(c, palette, 2ull * list->paletteCount, "a palette");
                 for (uint32_t p = 0; p < list->paletteCount; ++p) {
                     CHECK_INDEX(c, palette[p] < model->matrixCount, "palette matrix", palette[p]);
                 }
             }
-            const uint8_t* data = static_cast<const uint8_t*>(list->data.Get());
+            const uint8_t* data = static_cast<const uint8_t*>(list->data.Peek());
             if (list->dataSize != 0) CHECK_BLOCK(c, data, list->dataSize, "vertex data");
             if (list->attribCount == 0) continue;
-            const XggldVertexAttrib* attribs = list->attribs.Get();
+            const XggldVertexAttrib* attribs = list->attribs.Peek();
             CHECK_BLOCK(c, attribs, 20ull * list->attribCount, "an attribute array");
             for (uint32_t a = 0; a < list->attribCount; ++a) {
                 const XggldVertexAttrib& attrib = attribs[a];
@@ -169,7 +169,7 @@ int32_t CheckVertexLists(Checker& c, const XggldModel* model) {
                 const uint64_t element = uint64_t{typeSize} * attrib.components;
                 const uint64_t stride = attrib.stride != 0 ? attrib.stride : element;
                 const uint64_t extent = stride * (list->vertexCount - 1) + element;
-                const uint8_t* at = static_cast<const uint8_t*>(attrib.data.Get());
+                const uint8_t* at = static_cast<const uint8_t*>(attrib.data.Peek());
                 const bool inside = data != nullptr && at >= data && at <= data + list->dataSize &&
                                     extent <= static_cast<uint64_t>(data + list->dataSize - at);
                 CHECK_INDEX(c, inside, "attribute extent", extent);
@@ -185,7 +185,7 @@ int32_t CheckVertexLists(Checker& c, const XggldModel* model) {
                 }
             }
         } else if (flags & XGGLD_VLIST_STREAM_MASK) {
-            CHECK_BLOCK(c, table[i].record.Get(), XGGLD_RAW_VERTEX_LIST_SIZE, "a stream vertex list");
+            CHECK_BLOCK(c, table[i].record.Peek(), XGGLD_RAW_VERTEX_LIST_SIZE, "a stream vertex list");
         }
     }
     return XGGLD_CHECK_OK;
@@ -193,19 +193,19 @@ int32_t CheckVertexLists(Checker& c, const XggldModel* model) {
 
 int32_t CheckIndexLists(Checker& c, const XggldModel* model) {
     if (model->indexListCount == 0) return XGGLD_CHECK_OK;
-    const XggldListEntry* table = model->indexLists.Get();
+    const XggldListEntry* table = model->indexLists.Peek();
     CHECK_BLOCK(c, table, 8ull * model->indexListCount, "the index-list table");
     for (uint32_t i = 0; i < model->indexListCount; ++i) {
         if (!(table[i].flags & XGGLD_ILIST_ARRAY)) {
             // Stream forms: the record and the counts the statistics read.
-            const void* record = table[i].record.Get();
+            const void* record = table[i].record.Peek();
             switch (table[i].flags) {
                 case XGGLD_ILIST_STRIPS:
                 case XGGLD_ILIST_STRIPS2: {
                     const auto* strips = static_cast<const XggldRawStrips*>(record);
                     CHECK_BLOCK(c, strips, sizeof *strips, "a stream index list");
                     if (strips->count != 0)
-                        CHECK_BLOCK(c, strips->lengths.Get(), 2ull * strips->count, "strip lengths");
+                        CHECK_BLOCK(c, strips->lengths.Peek(), 2ull * strips->count, "strip lengths");
                     break;
                 }
                 case XGGLD_ILIST_TRIANGLES:
@@ -220,24 +220,24 @@ int32_t CheckIndexLists(Checker& c, const XggldModel* model) {
             }
             continue;
         }
-        const XggldIndexList* list = static_cast<const XggldIndexList*>(table[i].record.Get());
+        const XggldIndexList* list = static_cast<const XggldIndexList*>(table[i].record.Peek());
         CHECK_BLOCK(c, list, sizeof *list, "an index list");
         CHECK_LAYOUT(c, list->buffer == 0 && !(table[i].flags & XGGLD_ILIST_OWN_BUFFER),
                      "an index list names a GL buffer");
         CHECK_LAYOUT(c, list->type == kGlUnsignedShort, "an index list without 16-bit indices");
-        const uint8_t* data = reinterpret_cast<const uint8_t*>(list->data.Get());
+        const uint8_t* data = reinterpret_cast<const uint8_t*>(list->data.Peek());
         if (list->dataSize != 0) {
             // Index data is 2-byte aligned only when strips share a word.
             const uintptr_t at = reinterpret_cast<uintptr_t>(data);
             CHECK_BLOCK(c, reinterpret_cast<const void*>(at & ~uintptr_t{3}), list->dataSize + (at & 3), "index data");
         }
         if (list->stripCount == 0) continue;
-        const int32_t* counts = list->counts.Get();
-        const KoPtr32<void>* strips = list->strips.Get();
+        const int32_t* counts = list->counts.Peek();
+        const KoPtr32<void>* strips = list->strips.Peek();
         CHECK_BLOCK(c, counts, 4ull * list->stripCount, "strip counts");
         CHECK_BLOCK(c, strips, 4ull * list->stripCount, "strip pointers");
         for (uint32_t s = 0; s < list->stripCount; ++s) {
-            const uint8_t* strip = static_cast<const uint8_t*>(strips[s].Get());
+            const uint8_t* strip = static_cast<const uint8_t*>(strips[s].Peek());
             const bool inside =
                 counts[s] >= 0 && data != nullptr && strip >= data && strip <= data + list->dataSize &&
                 ((strip - data) & 1) == 0 &&
@@ -252,7 +252,7 @@ int32_t CheckNodes(Checker& c, const XggldModel* model) {
     const uint32_t count = model->nodeCount;
     if (count == 0) return XGGLD_CHECK_OK;
     CHECK_INDEX(c, count <= 0x7FFF, "node count", count);
-    const XggldNode* nodes = model->nodes.Get();
+    const XggldNode* nodes = model->nodes.Peek();
     CHECK_BLOCK(c, nodes, uint64_t{sizeof(XggldNode)} * count, "the node array");
     for (uint32_t i = 0; i < count; ++i) {
         const XggldNode& n = nodes[i];
@@ -296,25 +296,25 @@ int32_t CheckNodes(Checker& c, const XggldModel* model) {
 }
 
 const XggldIndexList* ArrayIndexList(const XggldModel* model, uint32_t index) {
-    const XggldListEntry& entry = model->indexLists.Get()[index];
-    return (entry.flags & XGGLD_ILIST_ARRAY) ? static_cast<const XggldIndexList*>(entry.record.Get()) : nullptr;
+    const XggldListEntry& entry = model->indexLists.Peek()[index];
+    return (entry.flags & XGGLD_ILIST_ARRAY) ? static_cast<const XggldIndexList*>(entry.record.Peek()) : nullptr;
 }
 
 const XggldVertexList* ArrayVertexList(const XggldModel* model, uint32_t index) {
-    const XggldListEntry& entry = model->vertexLists.Get()[index];
-    return (entry.flags & XGGLD_VLIST_ARRAY) ? static_cast<const XggldVertexList*>(entry.record.Get()) : nullptr;
+    const XggldListEntry& entry = model->vertexLists.Peek()[index];
+    return (entry.flags & XGGLD_VLIST_ARRAY) ? static_cast<const XggldVertexList*>(entry.record.Peek()) : nullptr;
 }
 
 int32_t CheckMeshSets(Checker& c, const XggldModel* model) {
     if (model->meshSetCount == 0) return XGGLD_CHECK_OK;
-    const XggldMeshSet* sets = model->meshSets.Get();
+    const XggldMeshSet* sets = model->meshSets.Peek();
     CHECK_BLOCK(c, sets, 20ull * model->meshSetCount, "the mesh-set array");
     for (uint32_t s = 0; s < model->meshSetCount; ++s) {
         const XggldMeshSet& set = sets[s];
-        CHECK_OPTIONAL(c, set.extra.Get(), 4ull * set.extraCount, "a mesh set's second array");
+        CHECK_OPTIONAL(c, set.extra.Peek(), 4ull * set.extraCount, "a mesh set's second array");
         CHECK_LAYOUT(c, set.extraCount == 0 || set.extra, "a mesh set's second array is missing");
         if (set.meshCount == 0) continue;
-        const XggldMesh* meshes = set.meshes.Get();
+        const XggldMesh* meshes = set.meshes.Peek();
         CHECK_BLOCK(c, meshes, 48ull * set.meshCount, "a mesh array");
         for (uint32_t m = 0; m < set.meshCount; ++m) {
             const XggldMesh& mesh = meshes[m];
@@ -329,10 +329,10 @@ int32_t CheckMeshSets(Checker& c, const XggldModel* model) {
             const XggldIndexList* indices = ArrayIndexList(model, mesh.indexList);
             if (indices == nullptr) continue;
             CHECK_LAYOUT(c, vertices != nullptr, "an array index list drawn from a stream vertex list");
-            const int32_t* counts = indices->counts.Get();
-            const KoPtr32<void>* strips = indices->strips.Get();
+            const int32_t* counts = indices->counts.Peek();
+            const KoPtr32<void>* strips = indices->strips.Peek();
             for (uint32_t k = 0; k < indices->stripCount; ++k) {
-                const uint8_t* strip = static_cast<const uint8_t*>(strips[k].Get());
+                const uint8_t* strip = static_cast<const uint8_t*>(strips[k].Peek());
                 for (int32_t v = 0; v < counts[k]; ++v) {
                     uint16_t value;
                     std::memcpy(&value, strip + 2 * v, 2);
@@ -405,14 +405,14 @@ int32_t xggldCheckMotionData(const XggldMotionData* motion, size_t size, const X
     Checker c(motion, size, "motion data");
     CHECK_BLOCK(c, motion, sizeof(XggldMotionData), "the header");
     if (motion->channelCount == 0) return XGGLD_CHECK_OK;
-    const XggldChannel* channels = motion->channels.Get();
+    const XggldChannel* channels = motion->channels.Peek();
     CHECK_BLOCK(c, channels, uint64_t{sizeof(XggldChannel)} * motion->channelCount, "the channel array");
     for (uint32_t i = 0; i < motion->channelCount; ++i) {
         const XggldChannel& channel = channels[i];
         CHECK_INDEX(c, i == 0 || channel.target >= channels[i - 1].target, "unsorted channel", i);
         if (model != nullptr) CHECK_INDEX(c, channel.target < model->nodeCount, "channel node", channel.target);
         if (channel.kind == 0 || channel.keyCount == 0) continue;
-        CHECK_BLOCK(c, channel.keys.Get(), uint64_t{xggldChannelKeyBytes(&channel)} * channel.keyCount, "a key array");
+        CHECK_BLOCK(c, channel.keys.Peek(), uint64_t{xggldChannelKeyBytes(&channel)} * channel.keyCount, "a key array");
     }
     return XGGLD_CHECK_OK;
 }

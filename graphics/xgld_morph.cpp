@@ -576,29 +576,29 @@ int32_t xggldCheckMorphTargetSet(const XggldMorphTargetSet* set, size_t size, co
                    "morph target set"};
     if (set == nullptr || !b.Inside(set, 8)) return b.Refuse("the header");
     if (set->count == 0) return 0;
-    if (set->count > size / 8 || !b.Inside(set->targets.Get(), 8ull * set->count)) return b.Refuse("the target table");
+    if (set->count > size / 8 || !b.Inside(set->targets.Peek(), 8ull * set->count)) return b.Refuse("the target table");
     const uint32_t lists = model != nullptr ? model->vertexListCount : 1;
     for (uint32_t t = 0; t < set->count; ++t) {
-        const XggldListEntry* table = set->targets.Get()[t].lists.Get();
+        const XggldListEntry* table = set->targets.Peek()[t].lists.Peek();
         if (lists != 0 && !b.Inside(table, 8ull * lists)) return b.Refuse("a target's list table");
         if (model == nullptr) continue;
         for (uint32_t i = 0; i < lists; ++i) {
             if (!(table[i].flags & XGGLD_MORPH_TARGET_HAS_LIST)) continue;
-            const auto* target = static_cast<const XggldVertexList*>(table[i].record.Get());
-            const XggldVertexList* base = ArrayList(model->vertexLists.Get()[i]);
+            const auto* target = static_cast<const XggldVertexList*>(table[i].record.Peek());
+            const XggldVertexList* base = ArrayList(model->vertexLists.Peek()[i]);
             if (target == nullptr) continue;
             if (!b.Inside(target, sizeof(XggldVertexList))) return b.Refuse("a target vertex list");
-            if (target->attribCount > 16 || !b.Inside(target->attribs.Get(), 20ull * target->attribCount)) {
+            if (target->attribCount > 16 || !b.Inside(target->attribs.Peek(), 20ull * target->attribCount)) {
                 return b.Refuse("a target's descriptors");
             }
             if (base == nullptr) continue;
             for (uint32_t a = 0; a < target->attribCount; ++a) {
-                const XggldVertexAttrib& ta = target->attribs.Get()[a];
+                const XggldVertexAttrib& ta = target->attribs.Peek()[a];
                 const uint32_t kind = ta.kind & ~XGGLD_MORPH_DELTA;
                 const XggldVertexAttrib* ba = FindAttrib(base, kind);
                 if (ba == nullptr || !(target->format & kind)) continue;
                 const uint64_t element = VectorKind(kind) ? 12 : ElementBytes(*ba);
-                if (!b.Inside(ta.data.Get(), element * base->vertexCount)) return b.Refuse("a target's data");
+                if (!b.Inside(ta.data.Peek(), element * base->vertexCount)) return b.Refuse("a target's data");
             }
         }
     }
@@ -610,13 +610,13 @@ int32_t xggldCheckMorphMotion(const XggldMotionData* motion, size_t size) {
                    "morph motion"};
     if (motion == nullptr || !b.Inside(motion, sizeof(XggldMotionData))) return b.Refuse("the header");
     if (motion->channelCount == 0) return 0;
-    if (motion->channelCount > size / 40 || !b.Inside(motion->channels.Get(), 40ull * motion->channelCount)) {
+    if (motion->channelCount > size / 40 || !b.Inside(motion->channels.Peek(), 40ull * motion->channelCount)) {
         return b.Refuse("the channel array");
     }
     for (uint32_t i = 0; i < motion->channelCount; ++i) {
-        const XggldChannel& c = motion->channels.Get()[i];
+        const XggldChannel& c = motion->channels.Peek()[i];
         const uint64_t bytes = uint64_t{xggldFloatKeyBytes(c.mode)} * c.keyCount;
-        if (bytes != 0 && !b.Inside(c.keys.Get(), bytes)) return b.Refuse("a key array");
+        if (bytes != 0 && !b.Inside(c.keys.Peek(), bytes)) return b.Refuse("a key array");
     }
     return 0;
 }

@@ -42,16 +42,12 @@ PlatformSoftwareBaseboard::PlatformSoftwareBaseboard(const PlatformSoftwareBaseb
     m_Shared.assign(CBB_SHARED_AREA_SIZE, 0);
 }
 
-PlatformSoftwareBaseboard::~PlatformSoftwareBaseboard() {
-    if (m_SramFd >= 0) ::close(m_SramFd);
-}
+PlatformSoftwareBaseboard::~PlatformSoftwareBaseboard() { m_SramFile.Close(); }
 
 bool PlatformSoftwareBaseboard::OpenSramLocked() {
-    if (m_SramFd >= 0) return true;
-    int fd = PlatformOpenImageFile(m_Settings.sramPath.c_str(), CBB_SRAM_SIZE, 0, "software baseboard", &m_Sram);
-    if (fd < 0) return false;
-    m_SramFd = fd;
-    return true;
+    if (m_SramFile.IsOpen()) return true;
+    return m_SramFile.Open(m_Settings.sramPath.c_str(), CBB_SRAM_SIZE, 0, "software baseboard", m_Settings.writeBehind,
+                           &m_Sram);
 }
 
 int PlatformSoftwareBaseboard::Open(const char* path, int /*flags*/) {
@@ -261,7 +257,7 @@ bool PlatformSoftwareBaseboard::SramWriteLocked(uint32_t offset, const uint8_t* 
     }
     if (allowed > 0) {
         std::memcpy(m_Sram.data() + offset, data, allowed);
-        if (!PlatformWriteAll(m_SramFd, data, allowed, offset)) return false;
+        if (!m_SramFile.Write(data, allowed, offset)) return false;
     }
     if (m_SramFaultBytes >= 0) {
         m_SramFaultBytes -= allowed;
@@ -343,7 +339,7 @@ bool PlatformSoftwareBaseboard::SetSramBytes(uint32_t offset, const void* data, 
     if (offset > CBB_SRAM_SIZE || size > CBB_SRAM_SIZE - offset) return false;
     if (!OpenSramLocked()) return false;
     std::memcpy(m_Sram.data() + offset, data, size);
-    return PlatformWriteAll(m_SramFd, static_cast<const uint8_t*>(data), size, offset);
+    return m_SramFile.Write(static_cast<const uint8_t*>(data), size, offset);
 }
 
 void PlatformSoftwareBaseboard::SetSramWriteFault(int64_t bytes) {

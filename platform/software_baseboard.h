@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/baseboard_device.h"
+#include "platform/image_file.h"
 #include "platform/jvs_bus_sim.h"
 
 // Settings of the software baseboard, given by its creator.
@@ -18,6 +19,9 @@ struct PlatformSoftwareBaseboardSettings {
     uint32_t driverVersion = 0x01000000;
     // The SRAM file, 256 KB, made (zero-filled) when missing or empty.
     std::string sramPath = "../nvram/sram.bin";
+    // SRAM writes go to the file through a writer thread (in order, synced)
+    // instead of reaching the disk before the copy returns.
+    bool writeBehind = false;
     // JVS nodes on the bus, 0 to 3.
     int jvsNodeCount = 1;
 };
@@ -25,7 +29,8 @@ struct PlatformSoftwareBaseboardSettings {
 // The software backend of the baseboard driver. It answers the version
 // request, command and acknowledgement records (or, for an older driver, the
 // host-command protocol), shared buffers in a 512 KB shared area, SRAM copies
-// (at most 1,024 bytes per call, written through to the SRAM file at once)
+// (at most 1,024 bytes per call, written through to the SRAM file at once
+// and synced before the copy returns, or with write-behind queued in order)
 // and the commands firmware information (0x120), JVS sense (0x210) and JVS
 // send (0x220) over a simulated JVS bus. Commands complete at once, except
 // JVS sends answered by a node with the late-reply fault. A wait for readable
@@ -52,6 +57,9 @@ public:
     // Writes bytes into the SRAM and through to its file, past the fault
     // hook; false when out of range or the file cannot be written.
     bool SetSramBytes(uint32_t offset, const void* data, size_t size);
+    // Waits until every SRAM write is on disk (at once without write-behind);
+    // false when one failed.
+    bool FlushSram() { return m_SramFile.Flush(); }
     // Fault hook: SRAM writes stop after `bytes` more bytes have landed (the
     // write that crosses the limit lands in part and fails, as do all later
     // ones) until cleared; a negative count clears it.
@@ -113,7 +121,7 @@ private:
     std::deque<HostReply> m_HostReplies;
     bool m_HostBusy = false;
 
-    int m_SramFd = -1;
+    PlatformImageFile m_SramFile;
     std::vector<uint8_t> m_Sram;
     int64_t m_SramFaultBytes = -1;
     bool m_SramFaultHit = false;

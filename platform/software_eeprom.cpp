@@ -48,17 +48,12 @@ unsigned long NeededFunction(uint8_t readWrite, uint32_t size) {
 
 PlatformSoftwareEeprom::PlatformSoftwareEeprom(const PlatformSoftwareEepromSettings& settings) : m_Settings(settings) {}
 
-PlatformSoftwareEeprom::~PlatformSoftwareEeprom() {
-    if (m_ImageFd >= 0) ::close(m_ImageFd);
-}
+PlatformSoftwareEeprom::~PlatformSoftwareEeprom() { m_ImageFile.Close(); }
 
 bool PlatformSoftwareEeprom::OpenImageLocked() {
-    if (m_ImageFd >= 0) return true;
-    int fd = PlatformOpenImageFile(m_Settings.imagePath.c_str(), PLATFORM_SOFTWARE_EEPROM_SIZE, 0xFF, "software EEPROM",
-                                   &m_Image);
-    if (fd < 0) return false;
-    m_ImageFd = fd;
-    return true;
+    if (m_ImageFile.IsOpen()) return true;
+    return m_ImageFile.Open(m_Settings.imagePath.c_str(), PLATFORM_SOFTWARE_EEPROM_SIZE, 0xFF, "software EEPROM",
+                            m_Settings.writeBehind, &m_Image);
 }
 
 int64_t PlatformSoftwareEeprom::NowLocked() const {
@@ -118,8 +113,7 @@ bool PlatformSoftwareEeprom::WriteDataLocked(const uint8_t* data, size_t count) 
         offset = page | ((offset + 1) & (PLATFORM_SOFTWARE_EEPROM_PAGE - 1));
     }
     m_Pointer = offset;
-    if (allowed > 0 && !PlatformWriteAll(m_ImageFd, m_Image.data() + page, PLATFORM_SOFTWARE_EEPROM_PAGE, page))
-        return false;
+    if (allowed > 0 && !m_ImageFile.Write(m_Image.data() + page, PLATFORM_SOFTWARE_EEPROM_PAGE, page)) return false;
     if (m_FaultBytes >= 0) {
         m_FaultBytes -= static_cast<int64_t>(allowed);
         if (allowed < count) {
@@ -254,7 +248,7 @@ bool PlatformSoftwareEeprom::SetBytes(uint32_t offset, const void* data, size_t 
     if (offset > PLATFORM_SOFTWARE_EEPROM_SIZE || size > PLATFORM_SOFTWARE_EEPROM_SIZE - offset) return false;
     if (!OpenImageLocked()) return false;
     std::memcpy(m_Image.data() + offset, data, size);
-    return PlatformWriteAll(m_ImageFd, static_cast<const uint8_t*>(data), size, offset);
+    return m_ImageFile.Write(static_cast<const uint8_t*>(data), size, offset);
 }
 
 void PlatformSoftwareEeprom::SetWriteFault(int64_t bytes) {

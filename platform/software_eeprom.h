@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/i2c_device.h"
+#include "platform/image_file.h"
 
 // Size of the simulated EEPROM, its page and its slave address on the bus.
 inline constexpr uint32_t PLATFORM_SOFTWARE_EEPROM_SIZE = 8192;
@@ -19,6 +20,9 @@ struct PlatformSoftwareEepromSettings {
     // The image file, 8 KB, made (filled with 0xFF, as a blank chip reads)
     // when missing or empty. A file of another size is refused.
     std::string imagePath = "../nvram/eeprom.bin";
+    // Page writes go to the file through a writer thread (in order, synced)
+    // instead of reaching the disk before the transfer returns.
+    bool writeBehind = false;
     // The bus path it answers to.
     std::string devicePath = PLATFORM_I2C_DEVICE_PATH;
     // What the adapter reports; transfer kinds it lacks are refused.
@@ -46,7 +50,8 @@ struct PlatformSoftwareEepromSettings {
 // read returns the byte at the pointer and advances it (wrapping at the
 // end). A read after a repeated start (the combined SMBus kinds) is not
 // answered (EIO): the chip has no full address by then. Data lands in the
-// image and in its file at once.
+// image and in its file at once, synced before the transfer returns (or
+// with write-behind queued in order).
 // Transfers to another slave, or while the chip is busy, fail with ENXIO.
 // One descriptor may be open at a time. Thread-safe.
 class PlatformSoftwareEeprom : public PlatformI2cDevice {
@@ -102,7 +107,7 @@ private:
     mutable std::mutex m_Mutex;
     int m_Fd = -1;
     unsigned long m_Slave = 0;  // 0: none selected
-    int m_ImageFd = -1;
+    PlatformImageFile m_ImageFile;
     std::vector<uint8_t> m_Image;
     uint32_t m_Pointer = 0;
     int64_t m_BusyUntil = 0;

@@ -93,3 +93,24 @@ private:
 std::unique_ptr<PlatformVideoMode> PlatformCreateXf86VideoMode(Display* display, int screen) {
     return std::make_unique<Xf86VideoMode>(display, screen);
 }
+
+bool PlatformSwitchToModeLine(Display* display, int screen, const PlatformModeLine& line) {
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XF86VidModeQueryExtension(display, &eventBase, &errorBase)) return false;
+    XF86VidModeModeInfo** modes = nullptr;
+    int count = 0;
+    if (!XF86VidModeGetAllModeLines(display, screen, &count, &modes)) return false;
+    bool switched = false;
+    for (int i = 0; i < count && !switched; ++i) {
+        const XF86VidModeModeInfo& mode = *modes[i];
+        if (mode.dotclock == line.dotClock && mode.hdisplay == line.hDisplay && mode.htotal == line.hTotal &&
+            mode.vdisplay == line.vDisplay && mode.vtotal == line.vTotal) {
+            switched = XF86VidModeSwitchToMode(display, screen, modes[i]);
+            if (switched) XF86VidModeSetViewPort(display, screen, 0, 0);
+        }
+    }
+    XFree(modes);
+    XFlush(display);
+    return switched;
+}

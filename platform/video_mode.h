@@ -46,3 +46,8 @@ public:
 // The display must outlive the backend. Without the extension it reports no
 // mode lines.
 std::unique_ptr<PlatformVideoMode> PlatformCreateXf86VideoMode(Display* display, int screen);
+
+// Switches the screen to the first of its mode lines equal to line (and the
+// view port to 0, 0): the way back to a kept mode through a connection other
+// than the one that switched. False when no line matches or the switch fails.
+bool PlatformSwitchToModeLine(Display* display, int screen, const PlatformModeLine& line);

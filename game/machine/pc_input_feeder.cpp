@@ -42,18 +42,11 @@ int KeyOf(Display* display, const std::string& name, const char* fallback) {
     return XKeysymToKeycode(display, symbol);
 }
 
-// Whether the pointer is in the game's window now. Motion events stop at
-// the window's edge, so leaving it is asked of the X server.
+// Whether the pointer is in the game's window, as its enter and leave
+// events said (motion events stop at the window's edge).
 bool PointerInWindow(int32_t width, int32_t height, const KoMouseClient& mouse) {
-    Display* display = KoKeyboardServerGetDisplay();
-    const Window window = KoMouseServerGetWindow();
-    if (display && window) {
-        Window root = 0, child = 0;
-        int rootX = 0, rootY = 0, x = 0, y = 0;
-        unsigned int mask = 0;
-        if (!XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask)) return false;
-        return x >= 0 && x < width && y >= 0 && y < height;
-    }
+    const KoMouseServer* server = KoMouseServerGet();
+    if (!server || !server->IsPointerInside()) return false;
     return mouse.GetX() >= 0 && mouse.GetX() < width && mouse.GetY() >= 0 && mouse.GetY() < height;
 }
 

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <new>
 #include <random>
 #include <string>
@@ -24,6 +25,7 @@
 #include "board/am_backup.h"
 #include "board/am_eeprom.h"
 #include "board/am_sysdata.h"
+#include "platform/image_file.h"
 #include "tests/support/backup_board.h"
 #include "tests/support/temp_dirs.h"
 
@@ -283,5 +285,174 @@ TEST(PowerCutTest, WriterKilledAtRandomPoints) {
         std::printf("[ power cut ]   record being written left with %s: %d\n", state.c_str(), count);
     }
 }
+
+// --- Host crashes: replaying the file layer's writes and syncs -------------
+
+// The file layer's log of one run, by file.
+struct LoggedEvent {
+    std::string file;  // "sram.bin" or "eeprom.bin"
+    bool sync;
+    off_t offset;
+    std::vector<uint8_t> bytes;
+};
+
+// Writer threads of both files log at once.
+std::mutex g_LogMutex;
+
+void Record(void* user, const PlatformImageFileEvent& event) {
+    std::lock_guard<std::mutex> lock(g_LogMutex);
+    char link[64];
+    char path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", event.fd);
+    const ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length <= 0) return;
+    path[length] = 0;
+    const std::string name = std::string(path).substr(std::string(path).rfind('/') + 1);
+    static_cast<std::vector<LoggedEvent>*>(user)->push_back({name, event.sync, event.offset, event.bytes});
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return bytes;
+    uint8_t buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    std::fclose(file);
+    return bytes;
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// A piece of a write that the disk may keep or lose on its own: one
+// 512-byte sector's share of it.
+struct Piece {
+    std::string file;
+    off_t offset;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<Piece> Sectors(const LoggedEvent& write) {
+    std::vector<Piece> pieces;
+    size_t done = 0;
+    while (done < write.bytes.size()) {
+        const off_t at = write.offset + static_cast<off_t>(done);
+        const size_t room = 512 - static_cast<size_t>(at % 512);
+        const size_t size = std::min(room, write.bytes.size() - done);
+        pieces.push_back(
+            {write.file, at, std::vector<uint8_t>(write.bytes.begin() + done, write.bytes.begin() + done + size)});
+        done += size;
+    }
+    return pieces;
+}
+
+void Apply(std::map<std::string, std::vector<uint8_t>>* disk, const std::string& file, off_t offset,
+           const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t>& image = (*disk)[file];
+    std::copy(bytes.begin(), bytes.end(), image.begin() + offset);
+}
+
+void ReplayHostCrashes(bool writeBehind) {
+    testkit::TempDirs dirs;
+    const std::string nvram = dirs.Nvram();
+    const std::vector<Pair> pairs = Pairs();
+    PlatformSoftwareEepromSettings eepromSettings = backuptest::EepromSettings(nvram);
+    eepromSettings.writeBehind = writeBehind;
+
+    // Generation 1 of every record on disk; then generation 2 written with
+    // the log on. Closing the board waits for a writer thread's queue.
+    {
+        BackupBoard board(nvram, eepromSettings, writeBehind);
+        ASSERT_TRUE(board.Ready());
+        for (const Pair& pair : pairs) {
+            Image image = Value(pair.copies[0], 1);
+            ASSERT_EQ(amBackupRecordWriteDup(image.data(), pair.copies), 0);
+        }
+    }
+    std::map<std::string, std::vector<uint8_t>> base = {{"sram.bin", ReadFileBytes(nvram + "/sram.bin")},
+                                                        {"eeprom.bin", ReadFileBytes(backuptest::EepromPath(nvram))}};
+    std::vector<LoggedEvent> log;
+    {
+        BackupBoard board(nvram, eepromSettings, writeBehind);
+        ASSERT_TRUE(board.Ready());
+        PlatformSetImageFileLog(Record, &log);
+        for (const Pair& pair : pairs) {
+            Image image = Value(pair.copies[0], 2);
+            ASSERT_EQ(amBackupRecordWriteDup(image.data(), pair.copies), 0);
+        }
+    }
+    PlatformSetImageFileLog(nullptr, nullptr);
+    ASSERT_FALSE(log.empty());
+    int writes = 0;
+    for (const LoggedEvent& event : log) writes += event.sync ? 0 : 1;
+    ASSERT_GE(writes, 2 * static_cast<int>(pairs.size()));
+
+    // At every cut: what was synced is on disk; of the writes not yet synced
+    // any subset of their sectors may be (all subsets when few, a seeded
+    // sample otherwise).
+    std::mt19937 random(0xC0FFEE);
+    testkit::TempDirs crashDirs;
+    const std::string crashed = crashDirs.Nvram();
+    int states = 0;
+    for (size_t cut = 0; cut <= log.size(); ++cut) {
+        std::map<std::string, std::vector<uint8_t>> durable = base;
+        std::vector<LoggedEvent> pending;
+        for (size_t i = 0; i < cut; ++i) {
+            const LoggedEvent& event = log[i];
+            if (!event.sync) {
+                pending.push_back(event);
+                continue;
+            }
+            std::vector<LoggedEvent> still;
+            for (const LoggedEvent& write : pending) {
+                if (write.file == event.file) {
+                    Apply(&durable, write.file, write.offset, write.bytes);
+                } else {
+                    still.push_back(write);
+                }
+            }
+            pending.swap(still);
+        }
+        std::vector<Piece> pieces;
+        for (const LoggedEvent& write : pending) {
+            for (Piece& piece : Sectors(write)) pieces.push_back(std::move(piece));
+        }
+        std::vector<uint64_t> subsets;
+        if (pieces.size() <= 8) {
+            for (uint64_t subset = 0; subset < (uint64_t{1} << pieces.size()); ++subset) subsets.push_back(subset);
+        } else {
+            for (int i = 0; i < 256; ++i) subsets.push_back(random());
+        }
+        for (uint64_t subset : subsets) {
+            std::map<std::string, std::vector<uint8_t>> disk = durable;
+            for (size_t p = 0; p < pieces.size(); ++p) {
+                if (subset >> (p % 64) & 1) Apply(&disk, pieces[p].file, pieces[p].offset, pieces[p].bytes);
+            }
+            ASSERT_TRUE(WriteFileBytes(crashed + "/sram.bin", disk["sram.bin"]));
+            ASSERT_TRUE(WriteFileBytes(backuptest::EepromPath(crashed), disk["eeprom.bin"]));
+            BackupBoard board(crashed);
+            ASSERT_TRUE(board.Ready());
+            for (const Pair& pair : pairs) {
+                const int64_t read = ReadBack(pair, false);
+                EXPECT_TRUE(read == 1 || read == 2)
+                    << pair.name << " read generation " << read << " after a crash at event " << cut << " of "
+                    << log.size() << ", sectors kept " << subset;
+            }
+            ++states;
+            if (testing::Test::HasFailure()) return;
+        }
+    }
+    std::printf("[ host crash ] %s: %zu writes and syncs, %d disk states replayed\n",
+                writeBehind ? "writer thread" : "synced writes", log.size(), states);
+}
+
+TEST(PowerCutTest, HostCrashKeepsOldOrNewWithSyncedWrites) { ReplayHostCrashes(false); }
+
+TEST(PowerCutTest, HostCrashKeepsOldOrNewWithTheWriterThread) { ReplayHostCrashes(true); }
 
 }  // namespace

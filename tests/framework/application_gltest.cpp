@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <thread>
 #include <cstdlib>
 #include <ostream>
 #include <sys/time.h>
@@ -11,6 +13,9 @@
 #include <X11/Xlib.h>
 
 #include "framework/ko_application.h"
+#include "framework/ko_fatal.h"
+#include "framework/ko_print.h"
+#include "framework/ko_ptr32.h"
 #include "framework/ko_keyboard.h"
 #include "framework/ko_mouse.h"
 #include "platform/video_mode_software.h"
@@ -327,6 +332,71 @@ TEST(ApplicationGlTest, WithoutTakeoverTheDisplayIsLeftAlone) {
     EXPECT_FALSE(grabbedDuringRun);
     EXPECT_EQ(focusDuringRun, focusBefore);
     EXPECT_TRUE(observer.AutoRepeatOn());
+}
+
+// A fatal stop in a child process sharing the test's Xvfb, in the middle of
+// a run with the takeover (which turned the display's auto-repeat off): the
+// display must be put back before the process ends.
+class FatalStopTakeoverTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // Forked children share this process's display.
+        GTEST_FLAG_SET(death_test_style, "fast");
+        m_Observer.SetAutoRepeat(true);
+    }
+    void TearDown() override {
+        m_Observer.SetAutoRepeat(true);
+        m_Observer.ResetFocus();
+    }
+
+    // Runs the takeover in this (child) process and calls stop in frame 2.
+    static void RunAndStop(const std::function<void()>& stop) {
+        SoftwareVideoMode videoMode({Line(640, 480, 60)});
+        LoopApp app(10);
+        app.SetDisplayTakeover(true);
+        app.SetVideoMode(&videoMode);
+        if (app.Start(0) != 1) std::_Exit(3);
+        app.m_OnUpdate = [&](int frame) {
+            if (frame != 2) return;
+            XSync(app.GetDisplay(), False);
+            stop();
+        };
+        app.Run();
+        std::_Exit(4);
+    }
+
+    Observer m_Observer;
+};
+
+TEST_F(FatalStopTakeoverTest, AProcessEndingWithoutTheStopLeavesTheDisplayChanged) {
+    // What the stop must undo: a bare exit leaves auto-repeat off.
+    EXPECT_EXIT(RunAndStop([] { std::_Exit(0); }), testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(m_Observer.AutoRepeatOn());
+}
+
+TEST_F(FatalStopTakeoverTest, AStopOnTheMainThreadRestoresTheDisplay) {
+    EXPECT_DEATH(RunAndStop([] { KoFatalStop("stopped on the main thread"); }), "stopped on the main thread");
+    EXPECT_TRUE(m_Observer.AutoRepeatOn());
+}
+
+TEST_F(FatalStopTakeoverTest, AStopOnAnotherThreadRestoresTheDisplayThroughItsOwnConnection) {
+    EXPECT_DEATH(RunAndStop([] {
+                     std::thread worker([] { KoFatalStop("stopped on a worker thread"); });
+                     worker.join();
+                 }),
+                 "stopped on a worker thread");
+    EXPECT_TRUE(m_Observer.AutoRepeatOn());
+}
+
+TEST_F(FatalStopTakeoverTest, AWordOutsideTheLowRegionStopsAndRestores) {
+    static int farAway;  // a PIE's data lies far above 4 GB
+    // Printed whatever the debug level.
+    EXPECT_DEATH(RunAndStop([] {
+                     KoDebugSetLevel(0);
+                     KoPtr32Word(&farAway);
+                 }),
+                 "KoPtr32: address 0x[0-9a-f]+ does not fit in 32 bits");
+    EXPECT_TRUE(m_Observer.AutoRepeatOn());
 }
 
 }  // namespace

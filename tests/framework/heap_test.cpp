@@ -729,6 +729,54 @@ TEST_F(HeapTest, ExhaustionIsReportedAndRefused) {
     EXPECT_EQ(KoHeapSysCheck(0), 1);
 }
 
+TEST_F(HeapTest, FillSettingsChangeUnderTheAllocationLock) {
+    // Two patterns that a torn read (byte of one, mask of the other) would
+    // turn into a third value: 0xA5 with mask 0 fills 0xA5, 0xFF with mask
+    // 0xF0 fills 0x0F (the debug random source is 0).
+    KoHeapSetFillPattern(0xA5, 0x00);
+    KoHeapSetFillMode(KO_HEAP_FILL_ON_ALLOC);
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    std::thread changer([&done] {
+        for (uint32_t i = 0; !done.load(); i++) {
+            if (i & 1) {
+                KoHeapSetFillPattern(0xFF, 0xF0);
+            } else {
+                KoHeapSetFillPattern(0xA5, 0x00);
+            }
+            KoHeapSetFillMode(KO_HEAP_FILL_ON_ALLOC | ((i & 2) ? KO_HEAP_FILL_ON_FREE : 0));
+        }
+    });
+    std::vector<std::thread> allocators;
+    for (int t = 0; t < 3; t++) {
+        allocators.emplace_back([t, &failures] {
+            std::mt19937 random(t + 11);
+            for (int i = 0; i < 2000; i++) {
+                const size_t size = 1 + random() % 512;
+                auto* p = static_cast<unsigned char*>(KoHeapAlloc(size, t));
+                if (!p) {
+                    failures++;
+                    continue;
+                }
+                const unsigned char first = p[0];
+                if (first != 0xA5 && first != 0x0F) failures++;
+                for (size_t k = 1; k < size; k++) {
+                    if (p[k] != first) {
+                        failures++;
+                        break;
+                    }
+                }
+                KoHeapFree(p, 0);
+            }
+        });
+    }
+    for (std::thread& thread : allocators) thread.join();
+    done.store(true);
+    changer.join();
+    KoHeapReset();
+    EXPECT_EQ(failures.load(), 0);
+}
+
 TEST_F(HeapTest, ThreadsShareTheSystemPath) {
     KoHeapInfo before;
     ASSERT_EQ(KoHeapSysGetInfo(&before, 0), 1);

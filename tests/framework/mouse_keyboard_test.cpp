@@ -30,6 +30,14 @@ XEvent Button(int type, unsigned int button) {
     return event;
 }
 
+XEvent Crossing(int type, int x, int y) {
+    XEvent event{};
+    event.type = type;
+    event.xcrossing.x = x;
+    event.xcrossing.y = y;
+    return event;
+}
+
 void Send(const XEvent& event) { KoMouseServerEvent(&event); }
 
 class MouseServerTest : public testing::Test {
@@ -102,6 +110,25 @@ TEST_F(MouseServerTest, FirstUpdateGivesNoDeltaAndClientsSeeSecondUpdate) {
     KoMouseServerUpdate();
     EXPECT_EQ(client.GetDeltaX(), 0);
     EXPECT_EQ(client.GetX(), 130);
+}
+
+TEST_F(MouseServerTest, EnterAndLeaveEventsTellWhetherThePointerIsInside) {
+    KoMouseClient client;
+    KoMouseServer* server = KoMouseServerGet();
+    EXPECT_EQ(server->IsPointerInside(), 0);
+    Send(Crossing(EnterNotify, 10, 20));
+    EXPECT_EQ(server->IsPointerInside(), 1);
+    KoMouseServerUpdate();
+    KoMouseServerUpdate();
+    EXPECT_EQ(client.GetX(), 10);
+    EXPECT_EQ(client.GetY(), 20);
+    // Leaving gives the crossing point, past the last motion.
+    Send(Motion(630, 20));
+    Send(Crossing(LeaveNotify, 645, 21));
+    EXPECT_EQ(server->IsPointerInside(), 0);
+    KoMouseServerUpdate();
+    EXPECT_EQ(client.GetX(), 645);
+    EXPECT_EQ(client.GetY(), 21);
 }
 
 TEST_F(MouseServerTest, ButtonBytesAndEdges) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include "framework/ko_heap.h"
 #include "framework/ko_ptr32.h"
@@ -56,7 +57,7 @@ TEST(Ptr32Test, AddressesRoundTripThroughTheWord) {
 }
 
 TEST(Ptr32Test, RelocationTurnsOffsetsIntoAddressesAndBack) {
-    LowBlock block(64);
+    LowBlock block(0x200);
     char* base = block.Get();
     Node* node = reinterpret_cast<Node*>(base + 16);
     node->next.word = 16;  // points at itself once relocated
@@ -103,6 +104,50 @@ TEST_F(Ptr32DeathTest, AddressesAbove32BitsStopTheProgram) {
     KoPtr32<int> small{0x10};
     EXPECT_DEATH(small.Relocate(&farAway), "does not fit in 32 bits");
     EXPECT_DEATH(small.Unrelocate(&farAway), "does not fit in 32 bits");
+}
+
+// A mapping below 4 GiB but outside the low region: under the region's
+// start at 0x10000000, which also stays clear of the sanitizer's shadow.
+class ForeignMapping {
+public:
+    ForeignMapping() {
+        for (uintptr_t hint = 0x08000000; hint >= 0x01000000 && m_Address == nullptr; hint -= 0x01000000) {
+            void* p = mmap(reinterpret_cast<void*>(hint), kSize, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+            if (p != MAP_FAILED) m_Address = static_cast<char*>(p);
+        }
+    }
+    ~ForeignMapping() {
+        if (m_Address) munmap(m_Address, kSize);
+    }
+    char* Get() const { return m_Address; }
+
+private:
+    static constexpr size_t kSize = 0x10000;
+    char* m_Address = nullptr;
+};
+
+TEST_F(Ptr32DeathTest, AddressesOutsideTheLowRegionStopTheProgram) {
+    LowBlock inside(16);  // the region exists from here on
+    ForeignMapping foreign;
+    ASSERT_NE(foreign.Get(), nullptr) << "no free range below 0x08000000";
+    ASSERT_LT(Addr(foreign.Get()), 0x10000000u);
+    const uint32_t word = static_cast<uint32_t>(Addr(foreign.Get()));
+
+    KoPtr32<char> field{};
+    EXPECT_DEATH(field.Set(foreign.Get()), "KoPtr32: address 0x[0-9a-f]+ is outside the low region");
+    EXPECT_DEATH(KoPtr32Address(word), "is outside the low region");
+    KoPtr32<char> stray{word};
+    EXPECT_DEATH(stray.Get(), "is outside the low region");
+    // A relocation that lands past the region's end, and one from a foreign base.
+    KoPtr32<char> far{0x7FFF0000u};
+    EXPECT_DEATH(far.Relocate(inside.Get()), "outside the low region|does not fit in 32 bits");
+    KoPtr32<char> small{0x10};
+    EXPECT_DEATH(small.Relocate(foreign.Get()), "is outside the low region");
+
+    // Word 0 still stands for null, and region addresses still pass.
+    EXPECT_EQ(KoPtr32Address(0), nullptr);
+    EXPECT_EQ(KoPtr32Address(KoPtr32Word(inside.Get())), inside.Get());
 }
 
 }  // namespace

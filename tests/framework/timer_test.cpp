@@ -1,6 +1,6 @@
 #include "framework/ko_timer.h"
 
-#include <sys/time.h>
+#include <ctime>
 
 #include <string>
 
@@ -35,14 +35,18 @@ protected:
     }
 };
 
-TEST(TimerClockTest, ClockIsTheTimeOfDayInMicroseconds) {
-    timeval before;
-    gettimeofday(&before, nullptr);
+int64_t MonotonicUsec() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
+}
+
+TEST(TimerClockTest, ClockIsTheMonotonicClockInMicroseconds) {
+    const int64_t before = MonotonicUsec();
     const int64_t clock = KoClockUsec();
-    timeval after;
-    gettimeofday(&after, nullptr);
-    EXPECT_GE(clock, int64_t{before.tv_sec} * 1000000 + before.tv_usec);
-    EXPECT_LE(clock, int64_t{after.tv_sec} * 1000000 + after.tv_usec);
+    const int64_t after = MonotonicUsec();
+    EXPECT_GE(clock, before);
+    EXPECT_LE(clock, after);
 
     ASSERT_EQ(KoTimerInit(1), 1);
     const int64_t elapsed = KoTimerGetElapsed1();
@@ -50,7 +54,7 @@ TEST(TimerClockTest, ClockIsTheTimeOfDayInMicroseconds) {
     EXPECT_LT(elapsed, 1000000);  // "a few microseconds", with room for a slow machine
 }
 
-TEST_F(TimerTest, InjectedClockDrivesElapsedAndNullRestoresTheTimeOfDay) {
+TEST_F(TimerTest, InjectedClockDrivesElapsedAndNullRestoresTheMonotonicClock) {
     EXPECT_EQ(KoClockUsec(), 1000000);
     EXPECT_EQ(KoTimerGetElapsed(), 0);
     g_Now += 2500000;
@@ -58,7 +62,23 @@ TEST_F(TimerTest, InjectedClockDrivesElapsedAndNullRestoresTheTimeOfDay) {
     EXPECT_EQ(KoTimerTicksToMsec(KoTimerGetElapsed()), 2500u);
 
     KoClockSetSource(nullptr);
-    EXPECT_GT(KoClockUsec(), int64_t{1000000000} * 1000000);  // later than 2001
+    const int64_t before = MonotonicUsec();
+    const int64_t clock = KoClockUsec();
+    EXPECT_GE(clock, before);
+    EXPECT_LE(clock, MonotonicUsec());
+}
+
+TEST_F(TimerTest, SleepUntilReturnsAtOnceWithAnInjectedClock) {
+    // The injected clock moves only when read; a sleep on it would never end.
+    KoClockSleepUntil(g_Now + 60 * int64_t{1000000});
+    EXPECT_EQ(KoClockUsec(), 1000000);
+}
+
+TEST(TimerClockTest, SleepUntilWaitsForTheDeadline) {
+    const int64_t deadline = KoClockUsec() + 2000;
+    KoClockSleepUntil(deadline);
+    EXPECT_GE(KoClockUsec(), deadline);
+    KoClockSleepUntil(deadline - 1000000);  // already past: returns at once
 }
 
 TEST_F(TimerTest, ChannelsAreIndependent) {

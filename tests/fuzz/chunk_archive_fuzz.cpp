@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)sum;
         KoChunkArchiveRelease(block, &registry);
         if (KoChunkArchiveUnrelocate(block, &registry) != 1) std::abort();
-        if (std::memcmp(block, data, size) != 0) std::abort();
+        if (size != 0 && std::memcmp(block, data, size) != 0) std::abort();
     }
     KoHeapFree(block, 0);
     return 0;

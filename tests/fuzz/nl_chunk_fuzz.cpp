@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         void* list = nullptr;
         const int32_t opened = xgNlFindObject(&object, &list, model.data, model.size);
         if (opened != checked) std::abort();
-        if (opened != XG_NL_OK && std::memcmp(model.data, data, size) != 0) std::abort();
+        if (opened != XG_NL_OK && size != 0 && std::memcmp(model.data, data, size) != 0) std::abort();
         RequireInside(model, object);
         RequireInside(model, list);
         if (opened == XG_NL_OK) {
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         xgNlFindCameraMotion(&pair[0], &pair[1], camera.data, camera.size);
         RequireInside(camera, pair[0]);
         RequireInside(camera, pair[1]);
-        if (checked != XG_NL_OK && std::memcmp(camera.data, data, size) != 0) std::abort();
+        if (checked != XG_NL_OK && size != 0 && std::memcmp(camera.data, data, size) != 0) std::abort();
     }
     KoHeapFree(model.data, 0);
     KoHeapFree(motion.data, 0);

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (sound == 1) {
         if (KoChunkApplyOffsetList(block, data) != 1) std::abort();
         if (KoChunkRevertOffsetList(block, data) != 1) std::abort();
-        if (std::memcmp(block, data + listBytes, blockSize) != 0) std::abort();
+        if (blockSize != 0 && std::memcmp(block, data + listBytes, blockSize) != 0) std::abort();
     }
     // The forwarders: a refused list changes nothing, an applied one reverts.
     if (scnApplyPof0(block, data, blockSize, listBytes) != sound) std::abort();

@@ -19,6 +19,7 @@
 #include "game/app_task_system.h"
 #include "game/my_app.h"
 #include "game/root_scene.h"
+#include "graphics/xg_flags.h"
 #include "graphics/xgld_view.h"
 #include "graphics/xg_gl_loader.h"
 #include "tests/support/temp_dirs.h"
@@ -40,6 +41,8 @@ struct Seen {
     bool sighupIgnored = false;
     int serviceRepeat = -1;
     bool finalized = false;
+    int raiseAtFrame = -1;  // SIGINT raised inside that frame
+    uint32_t renderFlags = 0;
 };
 
 bool HandlerIs(int signal, void (*handler)(int)) {
@@ -54,6 +57,8 @@ public:
         : MyApp("TEST(CORAVEL)", 640, 480, 640, 480, 60, 0, nullptr), m_Seen(seen), m_Frames(frames) {}
 
     int Update() override {
+        // The frame puts the node-bound and vertex-blended kinds back.
+        if (m_Seen->frames == 0) xgSetRenderFlags(0, 0);
         int result = MyApp::Update();
         Seen& s = *m_Seen;
         if (s.frames++ == 0) {
@@ -71,7 +76,9 @@ public:
             s.sigtermHandled = HandlerIs(SIGTERM, AppOnSignal);
             s.sighupIgnored = HandlerIs(SIGHUP, SIG_IGN);
             s.serviceRepeat = AppGetServiceRepeat();
+            s.renderFlags = xgGetRenderFlags();
         }
+        if (s.frames == s.raiseAtFrame) raise(SIGINT);
         if (s.frames >= m_Frames) SetQuit(1);
         return result;
     }
@@ -96,6 +103,7 @@ protected:
         xgLoadGLExtensions(0);
     }
     void TearDown() override {
+        xgSetRenderFlags(0, 0x307);  // the library's initial word
         ASSERT_EQ(chdir(m_OldCwd), 0);
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
@@ -123,6 +131,7 @@ TEST_F(MyAppTest, InitialisationFramesAndShutdownBringTheEngineUpAndDown) {
     EXPECT_TRUE(seen.sigtermHandled);
     EXPECT_TRUE(seen.sighupIgnored);
     EXPECT_EQ(seen.serviceRepeat, 5);
+    EXPECT_EQ(seen.renderFlags, 0x300u);
     EXPECT_TRUE(seen.finalized);
     // The render back end's viewport covers the screen of the mode.
     EXPECT_EQ(AppIsViewportSet(), 1);
@@ -138,6 +147,21 @@ TEST_F(MyAppTest, InitialisationFramesAndShutdownBringTheEngineUpAndDown) {
     EXPECT_EQ(AppGetRootScene(), nullptr);
     EXPECT_FALSE(AppHasFrameTimer());
     EXPECT_EQ(AppGetPad(0), nullptr);
+    delete app;
+}
+
+TEST_F(MyAppTest, SigintEndsTheLoopAfterItsFrameAndTeardownPutsTheHandlersBack) {
+    Seen seen;
+    seen.raiseAtFrame = 4;
+    RecordingApp* app = new RecordingApp(&seen, 30);
+    ASSERT_EQ(app->Start(0), 1);
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_EQ(seen.frames, 4) << "the frame of the signal ends the loop";
+    EXPECT_TRUE(seen.finalized);
+    // From teardown on, SIGINT and SIGTERM end the process again.
+    EXPECT_TRUE(HandlerIs(SIGINT, SIG_DFL));
+    EXPECT_TRUE(HandlerIs(SIGTERM, SIG_DFL));
+    EXPECT_TRUE(HandlerIs(SIGHUP, SIG_DFL));
     delete app;
 }
 

@@ -56,8 +56,10 @@ inline PlatformSoftwareEepromSettings EepromSettings(const std::string& nvram) {
 class BackupBoard {
 public:
     explicit BackupBoard(const std::string& nvram) : BackupBoard(nvram, EepromSettings(nvram)) {}
-    BackupBoard(const std::string& nvram, const PlatformSoftwareEepromSettings& eeprom)
-        : m_Board(nvram), m_Eeprom(eeprom), m_Previous(PlatformGetI2cDevice()) {
+    // writeBehind: the SRAM file is written through a writer thread (the
+    // EEPROM's follows its own settings).
+    BackupBoard(const std::string& nvram, const PlatformSoftwareEepromSettings& eeprom, bool writeBehind = false)
+        : m_Board(nvram, 1, 0x01000000, writeBehind), m_Eeprom(eeprom), m_Previous(PlatformGetI2cDevice()) {
         PlatformSetI2cDevice(&m_Eeprom);
         m_BcResult = bcLibInit();
         m_EepromResult = amEepromInit();

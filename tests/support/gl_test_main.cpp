@@ -3,10 +3,26 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
 #include "platform/cpu_mode.h"
 #include "tests/support/xvfb.h"
 
 namespace {
+
+// One connection with GLX set up, never closed: Mesa then keeps its driver
+// loaded to the end of the process, so that the leak checker of a
+// sanitizer run can name (and its suppressions match) what the driver keeps.
+Display* g_GlDriverHolder = nullptr;
+
+void KeepGlDriverLoaded() {
+    g_GlDriverHolder = XOpenDisplay(nullptr);
+    if (!g_GlDriverHolder) return;
+    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, None};
+    XVisualInfo* visual = glXChooseVisual(g_GlDriverHolder, DefaultScreen(g_GlDriverHolder), attributes);
+    if (visual) XFree(visual);
+}
 
 class XvfbEnvironment : public testing::Environment {
 public:
@@ -15,6 +31,7 @@ public:
         if (!testkit::ProcessXvfb().Start()) {
             FAIL() << "could not start a private Xvfb";
         }
+        KeepGlDriverLoaded();
     }
     void TearDown() override { testkit::ProcessXvfb().Stop(); }
 };

@@ -6,8 +6,10 @@ namespace testkit {
 
 namespace {
 
-PlatformSoftwareBaseboardSettings Settings(const std::string& sramPath, int jvsNodes, uint32_t driverVersion) {
+PlatformSoftwareBaseboardSettings Settings(const std::string& sramPath, int jvsNodes, uint32_t driverVersion,
+                                           bool writeBehind) {
     PlatformSoftwareBaseboardSettings settings;
+    settings.writeBehind = writeBehind;
     settings.sramPath = sramPath;
     settings.jvsNodeCount = jvsNodes;
     settings.driverVersion = driverVersion;
@@ -16,8 +18,8 @@ PlatformSoftwareBaseboardSettings Settings(const std::string& sramPath, int jvsN
 
 }  // namespace
 
-SoftwareBoard::SoftwareBoard(const std::string& nvramDir, int jvsNodes, uint32_t driverVersion)
-    : m_SramPath(nvramDir + "/sram.bin"), m_Device(Settings(m_SramPath, jvsNodes, driverVersion)) {
+SoftwareBoard::SoftwareBoard(const std::string& nvramDir, int jvsNodes, uint32_t driverVersion, bool writeBehind)
+    : m_SramPath(nvramDir + "/sram.bin"), m_Device(Settings(m_SramPath, jvsNodes, driverVersion, writeBehind)) {
     PlatformSetBaseboardDevice(&m_Device);
 }
 

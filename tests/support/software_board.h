@@ -18,10 +18,12 @@ struct JvsRequest {
 // A software baseboard installed as the board library's backend for the
 // life of the object (the destructor uninstalls it unless another board has
 // been installed since). Its SRAM file is
-// "sram.bin" in the given folder (a test's TempDirs::Nvram()).
+// "sram.bin" in the given folder (a test's TempDirs::Nvram()), written
+// through a writer thread when writeBehind is set.
 class SoftwareBoard {
 public:
-    explicit SoftwareBoard(const std::string& nvramDir, int jvsNodes = 1, uint32_t driverVersion = 0x01000000);
+    explicit SoftwareBoard(const std::string& nvramDir, int jvsNodes = 1, uint32_t driverVersion = 0x01000000,
+                           bool writeBehind = false);
     ~SoftwareBoard();
     SoftwareBoard(const SoftwareBoard&) = delete;
     SoftwareBoard& operator=(const SoftwareBoard&) = delete;

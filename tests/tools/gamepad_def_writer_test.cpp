@@ -96,8 +96,11 @@ TEST(GamepadDefWriterTest, SampleDrivesThePadServer) {
     std::string printed;
     static std::string* sink = nullptr;
     sink = &printed;
-    const uint32_t output = KoDebugSetOutput(KO_DEBUG_OUTPUT_CALLBACK);
-    const KoDebugCallback callback = KoDebugSetCallback([](const char* text) { *sink += text; });
+    // The setters return the new value: keep the old ones first.
+    const uint32_t output = KoDebugGetOutput();
+    const KoDebugCallback callback = KoDebugGetCallback();
+    KoDebugSetOutput(KO_DEBUG_OUTPUT_CALLBACK);
+    KoDebugSetCallback([](const char* text) { *sink += text; });
 
     PlatformJoystickQueue queue;
     queue.SetDevice(0, true, 8, 11);

@@ -73,11 +73,11 @@ TEST_F(PcInputFeederGlTest, PointerButtonsAndKeysDriveThePlayerOneNode) {
     ASSERT_EQ(PcInputFeederCreate(), 1);
     app.m_BeforeFinalize = [] { PcInputFeederDestroy(); };
 
-    PlatformJvsNodeInputs seen[8];
+    PlatformJvsNodeInputs seen[10];
     auto gunAt = [](const PlatformJvsNodeInputs& in, int16_t* x, int16_t* y) {
         return GunToScreen(x, y, in.gunX, in.gunY, CBackupMgr::GetGunAdjust());
     };
-    RunFrames(app, 8,
+    RunFrames(app, 10,
               {{1,
                 [&] {
                     MoveTo(200, 100);
@@ -103,10 +103,13 @@ TEST_F(PcInputFeederGlTest, PointerButtonsAndKeysDriveThePlayerOneNode) {
                     Button(3, false);
                     MoveTo(900, 700);  // out of the window
                 }},
-               {7, [&] {
+               {7,
+                [&] {
                     seen[7] = board.GetInputs(0);
                     for (KeySym key : {XK_x, XK_9, XK_0, XK_Return}) Key(key, false);
-                }}});
+                    MoveTo(300, 200);  // back in
+                }},
+               {9, [&] { seen[9] = board.GetInputs(0); }}});
 
     int16_t x = 0, y = 0;
     EXPECT_EQ(gunAt(seen[3], &x, &y), 1);
@@ -128,6 +131,11 @@ TEST_F(PcInputFeederGlTest, PointerButtonsAndKeysDriveThePlayerOneNode) {
 
     EXPECT_TRUE(seen[7].screenIn);  // the pointer left the window
     EXPECT_EQ(seen[7].gunX, seen[5].gunX);
+
+    EXPECT_FALSE(seen[9].screenIn);  // the pointer entered again
+    EXPECT_EQ(gunAt(seen[9], &x, &y), 1);
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 200);
 }
 
 }  // namespace
