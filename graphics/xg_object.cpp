@@ -9,6 +9,8 @@
 #include "graphics/xg_gl.h"
 #include "graphics/xg_model.h"
 #include "graphics/xg_system.h"
+#include "graphics/xg_texture.h"
+#include "graphics/xg_texture_system.h"
 #include "graphics/xg_vector.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_model_draw.h"
@@ -425,20 +427,15 @@ int32_t xgObjectSetTextureUnit(XgObject* object, int32_t slot, XgTextureUnit* un
 }
 
 int32_t xgObjectSetTextureSurface(XgObject* object, int32_t slot, XgTextureSurface* surface) {
-    if (surface != nullptr) {
-        static bool s_Told = false;
-        TellOnce(&s_Told, "xgObjectSetTextureSurface: texture surfaces are not built yet; the slot is cleared.");
-    }
-    return xgObjectSetTextureUnit(object, slot, nullptr);
+    return xgObjectSetTextureUnit(object, slot, surface != nullptr ? surface->unit : nullptr);
 }
 
 int32_t xgObjectSetTextureFromList(XgObject* object, int32_t slot, XgTexture* texture, int32_t i) {
-    (void)i;
-    if (texture != nullptr) {
-        static bool s_Told = false;
-        TellOnce(&s_Told, "xgObjectSetTextureFromList: texture handles are not built yet; the slot is cleared.");
-    }
-    return xgObjectSetTextureUnit(object, slot, nullptr);
+    // An index outside the handle's units clears the slot rather than read
+    // past its unit array.
+    XgTextureUnit* unit = nullptr;
+    if (texture != nullptr && texture->units != nullptr && i >= 0 && i < texture->count) unit = texture->units[i];
+    return xgObjectSetTextureUnit(object, slot, unit);
 }
 
 // --- Nodes ---------------------------------------------------------------------------------------
@@ -811,10 +808,7 @@ int32_t xgObjectDrawMatrix(XgObject* object, const float* matrix) { return xgObj
 void xgObjectDrawNow(XgObject* object, const float* matrix, uint32_t flags, uint32_t options) {
     const XggldModel* data = DataOf(object);
     if (data == nullptr) return;
-    if (object->block.textureTable != nullptr) {
-        static bool s_Told = false;
-        TellOnce(&s_Told, "xgObjectDrawNow: texture tables are not built yet; the table is not refreshed.");
-    }
+    if (object->block.textureTable != nullptr) xgTextureListRefresh(object->block.textureTable);
     if (data->flags & XGGLD_MODEL_HW_BLEND) options |= 0x2;
     xggldDrawModelAt(data, matrix, nullptr, 0x307, flags, options);
     glFlush();

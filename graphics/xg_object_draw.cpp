@@ -11,6 +11,8 @@
 #include "graphics/xg_model.h"
 #include "graphics/xg_object.h"
 #include "graphics/xg_state.h"
+#include "graphics/xg_texture.h"
+#include "graphics/xg_texture_system.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_model_draw.h"
@@ -66,8 +68,11 @@ uint64_t DrawingEnvFlags() {
 // Texture table refresh and residency, then the render state.
 void CommonStart() {
     if (g_CurrentTable != nullptr) {
-        static bool s_Told = false;
-        TellOnce(&s_Told, "xgDrawObjectEntry: texture tables are not built yet; the object's table is not refreshed.");
+        xgTextureListRefresh(g_CurrentTable);
+        if (g_CurrentIndex >= 0 && g_CurrentTable->units != nullptr && g_CurrentIndex < g_CurrentTable->count &&
+            g_CurrentTable->units[g_CurrentIndex] != nullptr) {
+            xgTextureUnitMakeResident(g_CurrentTable->units[g_CurrentIndex], 1);
+        }
     }
     xgStateApply();
 }
@@ -321,10 +326,9 @@ int32_t xgDrawObjectEntry(XgDrawEntry* entry, XgEnv* env, int32_t pass) {
         uint32_t special = 0;
         for (int32_t i = 0; i < 6; ++i) {
             if (r->slots[i] == nullptr) continue;
+            const XgTextureNameRecord* name = xgTextureGetGLNamePtr(r->slots[i]);
+            xggldSetSpecialTexture(i, name != nullptr ? name->words[0] : 0);
             special |= 1u << (26 + i);
-            static bool s_Told = false;
-            TellOnce(&s_Told,
-                     "xgDrawObjectEntry: texture units are not built yet; special textures of objects are not bound.");
         }
         xgSetDrawFlags(~0u, 0x03FFFFFFu, 0, special);
         if (!(env != nullptr && (xgGetDrawFlags() & xgEnvGetSkipMask(env)) != 0)) {

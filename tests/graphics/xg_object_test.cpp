@@ -21,6 +21,7 @@
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_view.h"
+#include "graphics/xg_texture_system.h"
 #include "tests/support/graphics_session.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_sample_model.h"
@@ -304,7 +305,11 @@ TEST_F(XgObjectTest, KindMasksByPassAndAttributeFlags) {
 }
 
 TEST_F(XgObjectTest, SpecialTextureSlotsAndTheEnvSkipMask) {
-    xgEnvSetSlotUnit(m_Env, 2, reinterpret_cast<XgTextureUnit*>(0x10));
+    // A real unit (format 0xF3: no GL texture, so no GL call in this test).
+    XgTextureNameRecord record{};
+    XgTextureUnit* unit = new XgTextureUnit(xgGetTextureSystem(), &record, 1, 1, 0xF3000000, nullptr);
+    ASSERT_FALSE(unit->IsConstructFailed());
+    xgEnvSetSlotUnit(m_Env, 2, unit);
     XgDrawEntry* entry = QueueOne();
     ASSERT_NE(entry, nullptr);
     xgEnvSetSkipMask(m_Env, 0, 1u << 28);  // bit 60 of the 64-bit flags
@@ -314,6 +319,7 @@ TEST_F(XgObjectTest, SpecialTextureSlotsAndTheEnvSkipMask) {
     EXPECT_EQ(xgGetDrawFlags() >> 58, 0u);
     xgEnvSetSkipMask(m_Env, 0, 0);
     xgEnvSetSlotUnit(m_Env, 2, nullptr);
+    delete unit;
 }
 
 TEST_F(XgObjectTest, AnObjectOutsideTheViewComputesNoPose) {
