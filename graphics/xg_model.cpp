@@ -12,6 +12,7 @@
 #include "graphics/xg_pose_work.h"
 #include "graphics/xg_std_shader.h"
 #include "graphics/xgld_material_motion.h"
+#include "graphics/xg_texture.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_model_buffers.h"
 #include "graphics/xgld_model_check.h"
@@ -449,14 +450,14 @@ XgModel::XgModel(const void* data, int32_t option, size_t size) : XgHandle(data,
 }
 
 XgModel::XgModel(XgModel* a, XgTexture* t) : XgHandle(nullptr) {
-    (void)t;
     SetTag("HMDL");
     if (IsConstructFailed()) return;
     m_Object = MakeObject();
     if (m_Object != nullptr) {
         m_Owns = 1;
-        // Texture lists of texture handles come with the textures.
-        xgModelObjectSetMaterialCopy(m_Object, a != nullptr ? a->GetModelData() : nullptr, nullptr);
+        // The texture handle's list has the back end's texture-list layout.
+        XggldTexList* list = t != nullptr ? reinterpret_cast<XggldTexList*>(t->list) : nullptr;
+        xgModelObjectSetMaterialCopy(m_Object, a != nullptr ? a->GetModelData() : nullptr, list);
     }
     Finish();
 }

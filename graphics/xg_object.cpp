@@ -11,6 +11,7 @@
 #include "graphics/xg_morph.h"
 #include "graphics/xg_system.h"
 #include "graphics/xg_texture.h"
+#include "graphics/xg_texture_system.h"
 #include "graphics/xg_vector.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_model_draw.h"
@@ -422,7 +423,8 @@ int32_t xgObjectSetTextureSurface(XgObject* object, int32_t slot, XgTextureSurfa
 }
 
 int32_t xgObjectSetTextureFromList(XgObject* object, int32_t slot, XgTexture* texture, int32_t i) {
-    // An entry outside the texture's units stores none.
+    // An index outside the handle's units clears the slot rather than read
+    // past its unit array.
     XgTextureUnit* unit = nullptr;
     if (texture != nullptr && texture->units != nullptr && i >= 0 && i < texture->count) unit = texture->units[i];
     return xgObjectSetTextureUnit(object, slot, unit);
