@@ -25,6 +25,8 @@
 #include "game/lamp.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
+#include "game/render/data_bank.h"
+#include "game/render/job_que.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xgld_view.h"
 
@@ -64,7 +66,10 @@ void AppCreateModules() {
     // Effect registry, render layers, cameras, lights, shadows, fog, shader
     // constants, effect cache, shader variants, post effects, play scene,
     // play statistics, game level, event overlay, screen frame, slot
-    // registry, frame latch, banks and job queue.
+    // registry.
+    CFrameLatch::Create();
+    CDataBank::Create();
+    CJobQue::Create();
     SndCreate();
     // Shaders.
     AppCreateFrameTimer();
@@ -96,12 +101,16 @@ void AppUpdateModules() {
 // Singletons in destruction order. The credit manager is kept to the end of
 // the process.
 void AppDestroyModules() {
-    // Effect cache and bank releases, job queue flush.
+    // The effect cache is released here once it exists.
+    CDataBank::ReleaseAll();
     CPrivateNetworkMgr::Destroy();
     CNetLinkData::Destroy();
     // Fades, shaders.
     SndDestroy();
-    // Banks, frame latch, cameras, lights, shadows, fog, shader
+    CJobQue::Destroy();
+    CDataBank::Destroy();
+    CFrameLatch::Destroy();
+    // Cameras, lights, shadows, fog, shader
     // constants, post effects, play scene, overlays, render layers, slot
     // registry, collision worlds, effect registry and shader variants.
     AppDestroyFrameTimer();
@@ -177,17 +186,23 @@ void AppInitDeviceObjects(Window window) {
     KoPrintDebug("InitDeviceObjects\n");
 }
 
-// One round of background service. The frame latch joins as it comes.
+}  // namespace
+
+// One round of background service.
 void AppServiceStep() {
     xgTextureSystemUpdate();
+    CFrameLatch::Tick();
     KoFileServerUpdate();
     KoAdxExecServer();
     ArUpdate();
 }
 
-// End-of-frame work: one resource-bank job and the shader service join as
-// they come; the lock-step wait is always last.
+namespace {
+
+// End-of-frame work: one resource-bank job, then the shader service as it
+// comes; the lock-step wait is always last.
 void AppPostFrame() {
+    CJobQue::Update();
     CBackupMgr::Save();
     NetWaitSynch();
 }

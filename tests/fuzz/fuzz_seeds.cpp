@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/ko_chunk.h"
+#include "tools/bank_writer.h"
 #include "tools/dds_writer.h"
 #include "tools/koca_writer.h"
 #include "tools/link_packet_writer.h"
@@ -458,6 +459,32 @@ bool TextureContainerSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// Bank files: data holders over two lists, models with texture tables, an
+// unknown tag and an empty entry.
+static bool BankLoadSeeds(std::vector<FuzzSeed>* seeds) {
+    auto bytesOf = [](const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); };
+    ToolBankWriter data;
+    data.Add(0, "HCCL", bytesOf("collision"));
+    data.Add(0, "ABDA", bytesOf("effect bank"));
+    data.Add(1, "SKDB", bytesOf("skeleton"));
+    data.AddEmpty(1);
+    data.Add(1, "ZZZZ", bytesOf("unknown"));
+    ToolBankWriter models;
+    models.Add(0, "HMDL", bytesOf("model a"));
+    models.Add(0, "HMDL", bytesOf("model b"));
+    models.AddChunk(0, ToolTextureTable({}));
+    models.Add(0, "HMOT", bytesOf("motion"));
+    ToolBankWriter table;
+    table.AddChunk(0, ToolTextureTable({0, 1}));
+    for (auto& [name, writer] :
+         {std::pair<const char*, ToolBankWriter*>{"data.bnk", &data}, {"models.bnk", &models}, {"table.bnk", &table}}) {
+        std::vector<uint8_t> bytes;
+        if (!writer->Build(&bytes)) return false;
+        seeds->push_back({name, bytes});
+    }
+    return true;
+}
+
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
     seeds->clear();
     bool made = false;
@@ -489,6 +516,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = TimelineSeeds(seeds);
     } else if (target == "se_package_fuzz") {
         made = SePackageSeeds(seeds);
+    } else if (target == "bank_load_fuzz") {
+        made = BankLoadSeeds(seeds);
     } else {
         std::fprintf(stderr, "make_seeds: no seeds for target %s\n", target.c_str());
         return false;
