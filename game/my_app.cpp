@@ -25,8 +25,10 @@
 #include "game/lamp.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
+#include "game/render/camera_mgr.h"
 #include "game/render/data_bank.h"
 #include "game/render/job_que.h"
+#include "game/render/render_layer_mgr.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xgld_view.h"
 
@@ -63,8 +65,11 @@ const GameAssign kGameAssigns[] = {
 // left out at their places.
 void AppCreateModules() {
     CCreditMgr::Create();
-    // Effect registry, render layers, cameras, lights, shadows, fog, shader
-    // constants, effect cache, shader variants, post effects, play scene,
+    // The effect registry is made here once it exists.
+    CRenderLayerMgr::Create();
+    CCameraMgr::Create();
+    CLayer3Camera::Create();
+    // Lights, shadows, fog, shader constants, effect cache, shader variants, post effects, play scene,
     // play statistics, game level, event overlay, screen frame, slot
     // registry.
     CFrameLatch::Create();
@@ -88,10 +93,12 @@ void AppUpdateModules() {
     PcInputFeederUpdate();
     SndUpdate();
     // Fades.
+    CLayer3Camera::Update();
+    // Lights and shadows are updated here once they exist.
     CNetLinkData::TakeInputs();
     NetUpdate();
     CNetLinkData::SendInputs();
-    // Cameras, lights, shadows, play scene and event overlay.
+    // Play scene and event overlay.
     CSystemIo::Update();
     // Game level.
     CCreditMgr::Update();
@@ -110,9 +117,12 @@ void AppDestroyModules() {
     CJobQue::Destroy();
     CDataBank::Destroy();
     CFrameLatch::Destroy();
-    // Cameras, lights, shadows, fog, shader
-    // constants, post effects, play scene, overlays, render layers, slot
-    // registry, collision worlds, effect registry and shader variants.
+    // Lights, shadows, fog, shader constants, post effects, play scene and
+    // overlays go here once they exist.
+    CLayer3Camera::Destroy();
+    CRenderLayerMgr::Destroy();
+    CCameraMgr::Destroy();
+    // Slot registry, collision worlds, effect registry and shader variants.
     AppDestroyFrameTimer();
     // Game level and play statistics.
     LampDestroy();
@@ -212,11 +222,13 @@ void AppPreDraw() { NetSendFrame(); }
 
 void AppExecGame() {
     AppUpdateModules();
-    // The render layers start a new frame here.
+    CRenderLayerMgr::Clear(-1);
     AppExecTasks(APP_TASK_PREPARE | APP_TASK_MAIN);
     AppPreDraw();
     AppExecTasks(APP_TASK_DRAW);
-    // Shader constants, render layers and collision draws run here.
+    // The shader constants are updated here once they exist.
+    CRenderLayerMgr::Render(-1);
+    // Collision draws run here once they exist.
     AppExecTasks(APP_TASK_FINISH | APP_TASK_REAP);
     // Render flags and the movie step run here as they come.
     AppPostFrame();
