@@ -27,6 +27,7 @@
 #include "game/net/network_mgr.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/data_bank.h"
+#include "game/render/fade_mgr.h"
 #include "game/render/job_que.h"
 #include "game/render/render_layer_mgr.h"
 #include "graphics/xg_texture_system.h"
@@ -78,7 +79,8 @@ void AppCreateModules() {
     SndCreate();
     // Shaders.
     AppCreateFrameTimer();
-    // Fades and collision worlds.
+    CFadeMgr::Create();
+    // Collision worlds.
     CNetLinkData::Create();
     CPrivateNetworkMgr::Create(NET_TRANSPORT_UDP);
     LampCreate();
@@ -92,7 +94,7 @@ void AppUpdateModules() {
     // Feeds the software I/O node from the window (PC input).
     PcInputFeederUpdate();
     SndUpdate();
-    // Fades.
+    CFadeMgr::Update();
     CLayer3Camera::Update();
     // Lights and shadows are updated here once they exist.
     CNetLinkData::TakeInputs();
@@ -112,7 +114,8 @@ void AppDestroyModules() {
     CDataBank::ReleaseAll();
     CPrivateNetworkMgr::Destroy();
     CNetLinkData::Destroy();
-    // Fades, shaders.
+    CFadeMgr::Destroy();
+    // Shaders.
     SndDestroy();
     CJobQue::Destroy();
     CDataBank::Destroy();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/render/camera_mgr.h"
+#include "game/render/fade_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_env.h"
@@ -205,9 +206,7 @@ void CRootScene::SetSceneTask(ApTask* task) {
     m_SceneTaskId = task ? task->GetId() : 0;
 }
 
-void CRootScene::Draw() {
-    // The screen fade's wipe overlays are drawn here (CFadeMgr::DrawWipe) once the fades exist.
-}
+void CRootScene::Draw() { CFadeMgr::DrawWipe(); }
 
 void CRootScene::CountFrame() {
     ++m_FrameCount;
