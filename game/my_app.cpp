@@ -30,6 +30,7 @@
 #include "game/render/fade_mgr.h"
 #include "game/render/job_que.h"
 #include "game/render/render_layer_mgr.h"
+#include "graphics/xg_model.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xgld_view.h"
 
@@ -157,6 +158,7 @@ void AppFinishSound() {
         KoHeapFree(g_ThreadManagerArea, 0);
         g_ThreadManagerArea = nullptr;
     }
+    xgFreeWorkBuffers();
 }
 
 // The pad assignment file; a missing or unreadable file leaves the pads

@@ -354,9 +354,12 @@ int32_t xgNlRebase(void* file, size_t size, const void* oldFile) {
     const uint32_t shift = KoPtr32Word(bytes) - KoPtr32Word(oldFile);
     const int32_t count = static_cast<int32_t>(Load(bytes, layout.relocation + 8));
     uint8_t* dataBase = bytes + layout.dataBase;
+    const uint32_t oldStart = KoPtr32Word(oldFile);
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t entry = Load(bytes, layout.relocation + kRelocationEntries + 4 * uint64_t(i)) & ~3u;
-        KoChunkStore32(dataBase + entry, KoChunkLoad32(dataBase + entry) + shift);
+        const uint32_t value = KoChunkLoad32(dataBase + entry);
+        if (value - oldStart >= size) continue;  // not an address in the old copy
+        KoChunkStore32(dataBase + entry, value + shift);
     }
     return 1;
 }

@@ -98,8 +98,10 @@ const uint8_t* xgNlPayloadChunkEnd(const void* file, size_t size, const void* pa
 
 // Moves the relocated words of an opened copy that now lies at file but was
 // opened at oldFile (the object manager's compaction moved it): each listed
-// word shifts by the distance moved. 1, or 0 (nothing changed) for a copy
-// that is not opened or does not hold together.
+// word that still holds an address inside the old copy shifts by the
+// distance moved (words turned into GL buffer offsets since the open stay).
+// 1, or 0 (nothing changed) for a copy that is not opened or does not hold
+// together.
 int32_t xgNlRebase(void* file, size_t size, const void* oldFile);
 
 // The one word of a motion handle that holds its motion payload.

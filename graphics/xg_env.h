@@ -36,6 +36,7 @@ class ScnScene;
 class XgEnv;
 struct XgDrawEntry;
 struct xgMatrix;
+struct xgVec3;
 
 // Render-attribute block. Defaults are those of xgAttrInit.
 struct XgAttr {
@@ -345,6 +346,14 @@ int32_t xgEnvRender(XgEnv* env, int32_t clearDepth);
 // 0 (error 94) when the framebuffer cannot be bound.
 int32_t xgEnvRenderToFramebuffer(XgEnv* env, HyFBOFrameBuffer* framebuffer, int32_t clearDepth, int32_t clearColor,
                                  XgTextureSurface* copySurface, XgTextureSurface* second);
+// Renders the env six times into the framebuffer's cube-map faces 0 to 5,
+// from a copy of the camera (the env's own when null) moved to the
+// position, with a quarter-turn field of view and aspect 1, on a screen of
+// the largest attached surface's size. The env keeps its own camera and
+// screen. 0 without a framebuffer or when no surface has a size; else the
+// last face's draw result.
+int32_t xgEnvRenderCubeMap(XgEnv* env, HyFBOFrameBuffer* framebuffer, const xgVec3* position, XgCamera* camera,
+                           int32_t clearDepth, int32_t clearColor);
 // With a pbuffer context: draws in it (it stays current until the next
 // xgMakeCurrent) and copies into the surface and the second surface.
 // Without: draws into the current drawable and copies into the surface.

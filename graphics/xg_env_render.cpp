@@ -1,4 +1,5 @@
 // Env rendering and the render-state application of env blocks.
+#include <algorithm>
 #include <cstring>
 
 #include "framework/ko_print.h"
@@ -9,6 +10,8 @@
 #include "graphics/xg_flags.h"
 #include "graphics/xg_framebuffer.h"
 #include "graphics/xg_light.h"
+#include "graphics/xg_model.h"
+#include "graphics/xg_object.h"
 #include "graphics/xg_screen.h"
 #include "graphics/xg_state.h"
 #include "graphics/xg_system.h"
@@ -253,11 +256,24 @@ void xgDrawEntryCalcViewMatrix(XgDrawEntry* entry, const float* view) {
 }
 
 float xgDrawEntryViewDepth(const XgDrawEntry* entry) {
-    // Object entries (types 1 to 3) measure their model's bounding sphere
-    // here once object draw records exist; until then every entry uses the
-    // translation of its model-view matrix.
     if (entry->matrixSlot == nullptr) return 0.0f;
-    return -entry->ModelView()[14];
+    const float* wv = entry->ModelView();
+    // Object entries measure their model's bounding sphere: type 1 its
+    // centre, type 2 its near side, type 3 its far side.
+    // Only entries that carry an object draw record are read as one.
+    if (entry->type >= 1 && entry->type <= 3 && entry->callbackData != nullptr &&
+        entry->callback == xgDrawObjectEntry) {
+        const XgObjectDrawRecord* record = static_cast<const XgObjectDrawRecord*>(entry->callbackData);
+        const XgModel* model = record->block.model;
+        const XggldModel* data = model != nullptr && model->OwnsModelObject() ? model->GetModelData() : nullptr;
+        if (data != nullptr) {
+            float centre[3];
+            xggldMatTransformPoint(centre, wv, data->bound);
+            const float offset = entry->type == 1 ? 0.0f : (entry->type == 2 ? -data->bound[3] : data->bound[3]);
+            return offset - centre[2];
+        }
+    }
+    return -wv[14];
 }
 
 // --- Render functions -----------------------------------------------------------------
@@ -400,6 +416,96 @@ int32_t xgEnvRenderToFramebuffer(XgEnv* env, HyFBOFrameBuffer* framebuffer, int3
     if (copySurface != nullptr && SurfaceName(copySurface) != 0) CopyInto(copySurface);
     framebuffer->Unbind();
     xgDrawingEnv = nullptr;
+    return result;
+}
+
+namespace {
+
+// The largest size among the framebuffer's attached surfaces.
+void LargestAttachment(const HyFBOFrameBuffer* framebuffer, int32_t* width, int32_t* height) {
+    *width = 0;
+    *height = 0;
+    auto take = [&](XgTextureSurface* s) {
+        if (s == nullptr || s->unit == nullptr) return;
+        *width = std::max(*width, SurfaceWidth(s));
+        *height = std::max(*height, SurfaceHeight(s));
+    };
+    for (XgTextureSurface* s : framebuffer->attachments) take(s);
+    take(framebuffer->depthSurface);
+    take(framebuffer->stencilSurface);
+}
+
+}  // namespace
+
+int32_t xgEnvRenderCubeMap(XgEnv* env, HyFBOFrameBuffer* framebuffer, const xgVec3* position, XgCamera* camera,
+                           int32_t clearDepth, int32_t clearColor) {
+    if (framebuffer == nullptr) return 0;
+    XgCamera* const ownCamera = env->camera;
+    XgScreen* const ownScreen = env->screen;
+    auto* eyeCamera = new XgCamera(camera != nullptr ? camera : ownCamera);
+    xgVec3 eye;
+    xgCameraGetPosition(eyeCamera, &eye);
+    xgCameraMoveXYZ(eyeCamera, position->x - eye.x, position->y - eye.y, position->z - eye.z);
+    xgCameraSetFov(eyeCamera, 16384);
+    xgCameraSetAspect(eyeCamera, 1.0f);
+    float view[16];
+    xgMatrix c;
+    xgCameraGetViewMatrix(eyeCamera, view);
+    xggldMatInverse(c.m, view);
+
+    auto* screen = new XgScreen;
+    int32_t width = 0, height = 0;
+    LargestAttachment(framebuffer, &width, &height);
+    int32_t result = 0;
+    if (width != 0 && height != 0) {
+        xgScreenSetViewport(screen, 0.0f, 0.0f, float(width), float(height));
+        xgScreenSetCenter(screen, float(width) * 0.5f, float(height) * 0.5f);
+        env->screen = screen;
+        XgEnv* const drawing = xgDrawingEnv;
+        xgDrawingEnv = env;
+        for (int32_t face = 0; face < 6; ++face) {
+            xgMatrix r;
+            switch (face) {
+                case 0:
+                    xgMatrixRotateY(&r, &c, -16384);
+                    xgMatrixRotateZSelf(&r, 32768);
+                    break;
+                case 1:
+                    xgMatrixRotateY(&r, &c, 16384);
+                    xgMatrixRotateZSelf(&r, 32768);
+                    break;
+                case 2:
+                    xgMatrixRotateX(&r, &c, 16384);
+                    break;
+                case 3:
+                    xgMatrixRotateX(&r, &c, -16384);
+                    break;
+                case 4:
+                    xgMatrixRotateY(&r, &c, 32768);
+                    xgMatrixRotateZSelf(&r, 32768);
+                    break;
+                default:
+                    xgMatrixRotateZ(&r, &c, 32768);
+                    break;
+            }
+            const xgVec3 up{r.m[4], r.m[5], r.m[6], 1.0f};
+            const xgVec3 target{position->x - r.m[8], position->y - r.m[9], position->z - r.m[10], 1.0f};
+            xgCameraSetTarget(eyeCamera, &target);
+            xgCameraSetUp(eyeCamera, &up);
+            env->camera = eyeCamera;
+            if (!framebuffer->Bind(face)) {
+                xgReportError(3, 94);
+                break;
+            }
+            result = xgEnvDraw(env, clearDepth, clearColor != 0 ? 1 : 2);
+        }
+        xgDrawingEnv = drawing;
+    }
+    framebuffer->Unbind();
+    eyeCamera->Release();
+    screen->Release();
+    env->camera = ownCamera;
+    env->screen = ownScreen;
     return result;
 }
 

@@ -618,6 +618,19 @@ void xggldSetTextureStageParams(int32_t role, int32_t mode, float u, float v) {
 void xggldSetTextureStageOverride(int32_t role, int32_t mode, float value) {
     if (role >= 0 && role < kRoles) g_State.roleLod[role] = {mode, value};
 }
+int32_t xggldGetTextureStageParams(int32_t role, int32_t* mode, float* u, float* v) {
+    if (role < 0 || role >= kRoles) return 0;
+    *mode = g_State.roleUv[role].mode;
+    *u = g_State.roleUv[role].u;
+    *v = g_State.roleUv[role].v;
+    return 1;
+}
+int32_t xggldGetTextureStageOverride(int32_t role, int32_t* mode, float* value) {
+    if (role < 0 || role >= kRoles) return 0;
+    *mode = g_State.roleLod[role].mode;
+    *value = g_State.roleLod[role].value;
+    return 1;
+}
 void xggldSetSpecialTexture(int32_t index, uint32_t name) {
     if (index >= 0 && index < 6) g_State.special[index] = name;
 }

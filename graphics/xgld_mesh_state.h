@@ -83,6 +83,10 @@ int32_t xggldGetBlendMode();
 void xggldSetUnitUvOverride(int32_t unit, int32_t mode, float u, float v);
 void xggldSetTextureStageParams(int32_t role, int32_t mode, float u, float v);
 void xggldSetTextureStageOverride(int32_t role, int32_t mode, float value);
+// The role's overrides as set; 0 for a role outside 0 to 19 (outputs
+// untouched), else 1.
+int32_t xggldGetTextureStageParams(int32_t role, int32_t* mode, float* u, float* v);
+int32_t xggldGetTextureStageOverride(int32_t role, int32_t* mode, float* value);
 // Extra textures 0 to 5 (2D, 2D, 3D, 3D, cube, cube) bound by B bits 26-31.
 void xggldSetSpecialTexture(int32_t index, uint32_t name);
 // Projector slots 0 and 1 (shadow maps, A bits 29-30).

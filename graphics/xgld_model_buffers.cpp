@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/ko_print.h"
+#include "graphics/xgld_vertex_blend.h"
 
 #include "graphics/xg_gl.h"
 
@@ -700,15 +701,12 @@ uint32_t xggldDeformBufferInit(void* destination, const XggldModel* model, uint3
     return LayDeformBuffer(destination, model, option);
 }
 
-void xggldDeformBufferUpdate(XggldDeformBuffer*, const float*) {
-    static bool told = false;
-    TellOnce(&told,
-             "xggldDeformBufferUpdate: the vertex blending kernels are not built yet; deformed lists keep "
-             "their last vertices.");
+void xggldDeformBufferUpdate(XggldDeformBuffer* buffer, const float* matrices) {
+    xggldDeformLists(buffer, matrices, nullptr);
 }
 
-void xggldDeformBufferUpdateVisible(XggldDeformBuffer* buffer, const float* matrices, const uint32_t*) {
-    xggldDeformBufferUpdate(buffer, matrices);
+void xggldDeformBufferUpdateVisible(XggldDeformBuffer* buffer, const float* matrices, const uint32_t* nodeState) {
+    xggldDeformLists(buffer, matrices, nodeState);
 }
 
 uint32_t xggldDeformBufferRelease(XggldDeformBuffer* buffer) {

@@ -6,6 +6,7 @@
 
 #include "framework/ko_print.h"
 #include "graphics/xggld_shader.h"
+#include "graphics/xgld_immediate.h"
 #include "graphics/xgld_view.h"
 
 #include "graphics/xg_gl.h"
@@ -25,20 +26,11 @@ void VectorsNotBuilt() {
     static bool told = false;
     TellOnce(&told, "xggldDrawModel: the debug display of normals and tangents is not built yet.");
 }
-void BlendedNotBuilt() {
-    static bool told = false;
-    TellOnce(&told,
-             "xggldDrawModel: a vertex-blended mesh set is not drawn yet: software vertex blending is not built.");
-}
 // The palette of an array-form list to the current shader program.
 void UploadPalette(const XggldListEntry* entry, const float* matrices) {
     const auto* list = static_cast<const XggldVertexList*>(entry->record.Get());
     if (matrices == nullptr || list == nullptr || list->paletteCount == 0) return;
     xggldUploadSkinMatrices(matrices, list->palette.Get(), int32_t(list->paletteCount));
-}
-void StreamNotBuilt() {
-    static bool told = false;
-    TellOnce(&told, "xggldDrawModel: a stream-form vertex list is not drawn yet: the immediate paths are not built.");
 }
 
 uint32_t EffectiveMask(uint32_t mask) { return mask == XGGLD_MASK_ALL ? XGGLD_MASK_ALL_VALUE : mask; }
@@ -130,7 +122,7 @@ void DrawMeshArrays(const XggldModel* model, const XggldMesh& mesh, bool blended
             VectorsNotBuilt();
         } else if (blendedSet && (!(b & XGGLD_B_HW_BLEND) || xggldColorMode(a) != 0)) {
             bound->Unlock();
-            BlendedNotBuilt();
+            xggldDrawBlendedImmediate(entry, IndexEntry(model, mesh), matrices, a, b);
         } else {
             if (b & XGGLD_B_HW_BLEND) UploadPalette(entry, matrices);
             bound->Bind(static_cast<int32_t>(mesh.vertexList), entry, a, b, true);
@@ -140,7 +132,8 @@ void DrawMeshArrays(const XggldModel* model, const XggldMesh& mesh, bool blended
         if (a & XGGLD_A_VECTORS) {
             if (a & 0x100) VectorsNotBuilt();
         } else {
-            StreamNotBuilt();
+            bound->Unlock();
+            xggldDrawRawMesh(entry, IndexEntry(model, mesh), matrices, a, b);
         }
     }
 }
@@ -212,7 +205,10 @@ void xggldDrawModelAt(const XggldModel* model, const float* modelview, const uin
                         xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
                     }
                 } else if (entry->flags & XGGLD_VLIST_STREAM_MASK) {
-                    if (!(flagsA & XGGLD_A_VECTORS)) StreamNotBuilt();
+                    if (!(flagsA & XGGLD_A_VECTORS)) {
+                        bound.Unlock();
+                        xggldDrawRawMesh(entry, IndexEntry(model, mesh), nullptr, flagsA, flagsB);
+                    }
                 }
             } while (g_Record.repeat != 0);
         }
@@ -259,13 +255,16 @@ void xggldDrawModelInstances(const XggldModel* model, const float* const* matric
                         if (flagsA & XGGLD_A_VECTORS) {
                             VectorsNotBuilt();
                         } else if (software) {
-                            BlendedNotBuilt();
+                            xggldDrawBlendedImmediate(entry, IndexEntry(model, mesh), instance, flagsA, flagsB);
                         } else {
                             if (flagsB & XGGLD_B_HW_BLEND) UploadPalette(entry, instance);
                             xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
                         }
                     } else if (entry->flags & XGGLD_VLIST_STREAM_MASK) {
-                        if (!(flagsA & XGGLD_A_VECTORS)) StreamNotBuilt();
+                        if (!(flagsA & XGGLD_A_VECTORS)) {
+                            bound.Unlock();
+                            xggldDrawRawMesh(entry, IndexEntry(model, mesh), instance, flagsA, flagsB);
+                        }
                     }
                 }
             } while (g_Record.repeat != 0);
@@ -311,7 +310,8 @@ void xggldDrawModelInstancesAt(const XggldModel* model, const float* modelviews,
                     } else if (array) {
                         xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
                     } else if (entry->flags & XGGLD_VLIST_STREAM_MASK) {
-                        StreamNotBuilt();
+                        bound.Unlock();
+                        xggldDrawRawMesh(entry, IndexEntry(model, mesh), nullptr, flagsA, flagsB);
                     }
                 }
             } while (g_Record.repeat != 0);

@@ -112,3 +112,11 @@ std::vector<uint8_t> NlChunkWriter::Build() const {
     NlStore32(&bytes, end + 4, kEndSize - 8);
     return bytes;
 }
+
+int NlAddTextureListChunk(NlChunkWriter* writer, uint32_t count) {
+    std::vector<uint8_t> payload(4);
+    NlStore32(&payload, 0, count);
+    return writer->AddChunk("NLTL", payload);
+}
+
+int NlAddMorphTargetChunk(NlChunkWriter* writer) { return writer->AddChunk("NLMT", std::vector<uint8_t>(4, 0)); }

@@ -62,6 +62,12 @@ private:
     int32_t m_Count = 0;
 };
 
+// Model-file chunks besides the model data: "NLTL", the texture list's count
+// word, and "NLMT", the morph-target set, written empty (a zero count word).
+// Return the chunk index.
+int NlAddTextureListChunk(NlChunkWriter* writer, uint32_t count);
+int NlAddMorphTargetChunk(NlChunkWriter* writer);
+
 // Little-endian word helpers for fixtures.
 void NlStore32(std::vector<uint8_t>* bytes, uint32_t offset, uint32_t value);
 uint32_t NlLoad32(const std::vector<uint8_t>& bytes, uint32_t offset);

@@ -416,12 +416,14 @@ XggldPayload XggldMotionWriter::Build() const {
 }
 
 std::vector<uint8_t> XggldWriteModelFile(const XggldModelWriter& model, int textureListCount) {
+    return XggldWriteModelFileEx(model, textureListCount, false);
+}
+
+std::vector<uint8_t> XggldWriteModelFileEx(const XggldModelWriter& model, int textureListCount, bool morphTargets) {
     NlChunkWriter writer;
-    if (textureListCount >= 0) {
-        const uint32_t count = static_cast<uint32_t>(textureListCount);
-        writer.AddChunk("NLTL", &count, 4);
-    }
+    if (textureListCount >= 0) NlAddTextureListChunk(&writer, static_cast<uint32_t>(textureListCount));
     model.Build().AddTo(&writer, "NLOB");
+    if (morphTargets) NlAddMorphTargetChunk(&writer);
     return writer.Build();
 }
 

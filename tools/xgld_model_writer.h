@@ -183,5 +183,7 @@ private:
 // An NL file holding the model ("NLOB") and, when given, a texture list
 // ("NLTL", count words) before it.
 std::vector<uint8_t> XggldWriteModelFile(const XggldModelWriter& model, int textureListCount = -1);
+// The same with, when asked, an empty morph-target set ("NLMT") after it.
+std::vector<uint8_t> XggldWriteModelFileEx(const XggldModelWriter& model, int textureListCount, bool morphTargets);
 // An NL file holding one node motion ("NLMO").
 std::vector<uint8_t> XggldWriteMotionFile(const XggldMotionWriter& motion);

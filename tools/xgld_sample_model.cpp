@@ -48,13 +48,17 @@ XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount) {
                                         2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5}});
 
     const float body[3] = {0, 0, 0}, head[3] = {0, 1.5f, 0}, right[3] = {1.5f, 0, 0}, left[3] = {-1.5f, 0, 0};
-    writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, -1, body, nullptr, nullptr));
-    writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, 0, head, nullptr, nullptr));
-    writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, 0, right, nullptr, nullptr));
-    writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, 0, left, nullptr, nullptr));
+    // Every node has the palette slot of its index, so that palettes and node
+    // matrices index the same way.
+    writer.AddNode(
+        XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, -1, body, nullptr, nullptr, 0));
+    writer.AddNode(
+        XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, 0, head, nullptr, nullptr, 1));
+    writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, 0, right, nullptr, nullptr, 2));
+    writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, 0, left, nullptr, nullptr, 3));
     for (uint32_t i = 4; i < nodeCount; ++i) {
-        writer.AddNode(
-            XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, static_cast<int>(i - 1), left, nullptr, nullptr));
+        writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, static_cast<int>(i - 1), left, nullptr, nullptr,
+                                                  static_cast<int>(i)));
     }
     writer.LinkNodes();
 

@@ -12,6 +12,8 @@
 #include "game/render/shader_flag_tbl.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_light.h"
+#include "graphics/xg_model.h"
+#include "graphics/xg_object.h"
 #include "graphics/xg_std_shader.h"
 #include "graphics/xg_texture.h"
 #include "graphics/xg_texture_system.h"
@@ -709,7 +711,6 @@ int16_t g_Variants[kVariantRowCount][3];
 bool g_TablesBuilt = false;
 bool g_BadIdReported = false;
 bool g_KindReported[DATA_BANK_ENTRY_TYPES + 1] = {};
-bool g_TemplateReported = false;
 
 bool InRange(int32_t id) { return id >= 0 && id < DATA_BANK_COUNT; }
 
@@ -807,14 +808,23 @@ int32_t AbortLoad() {
     return 1;
 }
 
-XgHandle* MakeObject(int32_t type, const void* chunk, size_t chunkSize) {
+XgHandle* MakeObject(int32_t row, int32_t modelFlag, int32_t type, const void* chunk, size_t chunkSize) {
     const uint32_t header = KoChunkGetHeaderSize(chunk);
     const uint8_t* data = static_cast<const uint8_t*>(chunk) + header;
     const size_t dataSize = KoChunkGetDataSize(chunk);
     switch (type) {
-        case DBE_HMDL:
+        case DBE_HMDL: {
+            // The bank's flag table decides which shader programs the model
+            // prepares; the default one is current again afterwards.
+            const XgShaderFlagPair* table = g_Bank->banks[row].flagTbl;
+            if (table) xgSetShaderFlagTable(table);
+            XgModel* model = new XgModel(data, modelFlag, dataSize);
+            if (table) xgSetShaderFlagTable(GetDefaultShaderFlagTbl());
+            return model;
+        }
         case DBE_HMOT:
         case DBE_HMAT:
+            return new XgMotion(data, dataSize);
         case DBE_HMMT:
         case DBE_HMRT:
             ReportKindNotBuilt(type);
@@ -887,7 +897,10 @@ int32_t CreateEntry(int32_t row, int32_t index, const void* chunk, int32_t) {
     entry.type = 0;
     if (!chunk) return 0;
     entry.type = DataBankEntryTypeOf(KoChunkGetTag(chunk));
-    if (entry.type != 0) entry.object = MakeObject(entry.type, chunk, static_cast<size_t>(KoChunkGetSize(chunk)));
+    if (entry.type != 0) {
+        entry.object =
+            MakeObject(row, g_Bank->modelFlag, entry.type, chunk, static_cast<size_t>(KoChunkGetSize(chunk)));
+    }
     return entry.type;
 }
 
@@ -956,15 +969,11 @@ void NewModelTemplate(int32_t row, int32_t model, int32_t modelEntry, int32_t te
     BankRecord& bank = g_Bank->banks[row];
     SDataBankModel& record = bank.models[model];
     record = SDataBankModel{nullptr, -1, -1};
-    // The model handles (and the objects built from them) are not built yet:
-    // the pairing is kept so that the indices are known.
-    if (modelEntry < 0 || modelEntry >= bank.entryCount || bank.entries[modelEntry].type != DBE_HMDL) return;
-    if (!g_TemplateReported) {
-        g_TemplateReported = true;
-        KoPrintWarning("[CDataBank] model templates are not built yet; the bank keeps their entry indices\n");
-    }
-    record.modelIndex = static_cast<int16_t>(modelEntry);
+    if (modelEntry < 0 || modelEntry >= bank.entryCount || !bank.entries[modelEntry].object) return;
     const bool hasTexture = textureEntry >= 0 && textureEntry < bank.entryCount;
+    XgTexture* table = hasTexture ? static_cast<XgTexture*>(bank.entries[textureEntry].object) : nullptr;
+    record.object = new XgObject(static_cast<XgModel*>(bank.entries[modelEntry].object), nullptr, table);
+    record.modelIndex = static_cast<int16_t>(modelEntry);
     record.textureIndex = static_cast<int16_t>(hasTexture ? textureEntry : -1);
 }
 
@@ -1195,10 +1204,8 @@ int32_t GetModelTextureIndex(int32_t id, int32_t index) {
 }
 
 XgHandle* NewModelInstance(int32_t id, int32_t index) {
-    // Template copies come with the model objects; until then there is no
-    // template to copy.
-    if (!GetModel(id, index)) return nullptr;
-    return nullptr;
+    XgHandle* model = GetModel(id, index);
+    return model ? xgObjectCopyTemplate(static_cast<XgObject*>(model)) : nullptr;
 }
 
 int32_t GetGroup(int32_t id) {

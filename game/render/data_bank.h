@@ -129,8 +129,8 @@ XgHandle* GetModel(int32_t id, int32_t index);
 int32_t GetModelCount(int32_t id);
 int32_t GetModelEntryIndex(int32_t id, int32_t index);
 int32_t GetModelTextureIndex(int32_t id, int32_t index);
-// A copy of the model template owned by the caller; null while model
-// objects are not built.
+// A copy of the model template (same model, motion and texture list) owned
+// by the caller; null when GetModel gives null.
 XgHandle* NewModelInstance(int32_t id, int32_t index);
 
 int32_t GetGroup(int32_t id);      // -1 outside the table

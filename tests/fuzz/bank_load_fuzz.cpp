@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr int32_t kBank = 161;
+// A bank whose models make no GL buffers (model flag 0): the target runs without GL.
+constexpr int32_t kBank = 108;
 
 bool Start() {
     KoDebugSetLevel(0);

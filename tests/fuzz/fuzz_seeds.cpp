@@ -365,6 +365,19 @@ bool ModelDataSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// Model objects: the sample figure with a texture list and morph targets,
+// without either, with a count no list can have, and a file without model.
+bool ModelObjectSeeds(std::vector<FuzzSeed>* seeds) {
+    seeds->push_back({"figure.nl", XggldWriteModelFileEx(XggldMakeBoxFigure(), 4, true)});
+    seeds->push_back({"bare.nl", XggldWriteModelFile(XggldMakeBoxFigure(5))});
+    seeds->push_back({"count.nl", XggldWriteModelFileEx(XggldMakeBoxFigure(), 0x7FFFFFFF, false)});
+    NlChunkWriter writer;
+    NlAddTextureListChunk(&writer, 3);
+    NlAddMorphTargetChunk(&writer);
+    seeds->push_back({"nomodel.nl", writer.Build()});
+    return true;
+}
+
 namespace {
 
 std::vector<uint8_t> SmallAdx(uint32_t frames, int32_t channels) {
@@ -494,6 +507,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = OffsetListSeeds(seeds);
     } else if (target == "property_tree_fuzz") {
         made = PropertyTreeSeeds(seeds);
+    } else if (target == "model_object_fuzz") {
+        made = ModelObjectSeeds(seeds);
     } else if (target == "model_data_fuzz") {
         made = ModelDataSeeds(seeds);
     } else if (target == "nl_chunk_fuzz") {

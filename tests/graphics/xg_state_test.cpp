@@ -14,6 +14,7 @@
 #include "graphics/xg_light_record.h"
 #include "graphics/xgld_light.h"
 #include "graphics/xgld_math.h"
+#include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_view.h"
 
 #include "graphics/xg_gl.h"
@@ -136,13 +137,27 @@ TEST_F(XgStateTest, ASecondApplyWithoutChangeTouchesNothing) {
     EXPECT_EQ(m_Recorder.Dump(), plain);
 }
 
-TEST_F(XgStateTest, UvOffsetRaisesTheDrawFlagAndZeroClearsIt) {
+TEST_F(XgStateTest, UvOffsetSetsEveryRoleAndZeroClearsTheFlag) {
     xgStateSetUvOffset(1, 0.25f, 0.0f);
     xgStateApply();
     EXPECT_NE(xgGetDrawFlags() & XG_DRAW_A_UV_OFFSET, 0u);
+    for (int32_t role = 0; role < XG_STATE_UV_ROLES; ++role) {
+        int32_t mode = -1;
+        float u = -1.0f, v = -1.0f;
+        ASSERT_EQ(xggldGetTextureStageParams(role, &mode, &u, &v), 1);
+        EXPECT_EQ(mode, 2) << "role " << role;
+        EXPECT_EQ(u, role == 1 ? 0.25f : 0.0f) << "role " << role;
+        EXPECT_EQ(v, 0.0f);
+    }
     xgStateSetUvOffset(1, 0.0f, 0.0f);
     xgStateApply();
     EXPECT_EQ(xgGetDrawFlags() & XG_DRAW_A_UV_OFFSET, 0u);
+    // The override table stays as it was; without the flag it is not read.
+    int32_t mode = -1;
+    float u = -1.0f, v = -1.0f;
+    xggldGetTextureStageParams(1, &mode, &u, &v);
+    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(u, 0.25f);
 
     xgStateSetLodBias(0.5f);
     xgStateSetDrawFlagBits(0xFFF, -1);
@@ -150,9 +165,24 @@ TEST_F(XgStateTest, UvOffsetRaisesTheDrawFlagAndZeroClearsIt) {
     xgStateApply();
     const uint64_t flags = xgGetDrawFlags();
     EXPECT_NE(flags & XG_DRAW_A_LOD_BIAS, 0u);
+    float bias = 0.0f;
+    xggldGetTextureStageOverride(19, &mode, &bias);
+    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(bias, 0.5f);
     EXPECT_NE(flags & XG_DRAW_A_NO_TEXTURE, 0u);
     EXPECT_EQ((flags >> 32) & XG_DRAW_B_STAGE_REMOVAL, 0x3FFFC00u);
     EXPECT_EQ((flags >> 32) & XG_DRAW_B_USER_PROFILE, 0x05u << 2);
+}
+
+int32_t SkipEveryMesh(XggldDrawMeshRecord*) { return 0; }
+
+TEST_F(XgStateTest, MeshHookReachesTheMeshDraw) {
+    xgStateSetDrawMeshHook(SkipEveryMesh);
+    xgStateApply();
+    EXPECT_EQ(xggldGetDrawMeshHook(), SkipEveryMesh);
+    xgStateSetDrawMeshHook(nullptr);
+    xgStateApply();
+    EXPECT_EQ(xggldGetDrawMeshHook(), nullptr);
 }
 
 TEST_F(XgStateTest, FogReachesTheBackEnd) {

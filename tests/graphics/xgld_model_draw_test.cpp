@@ -30,8 +30,6 @@ struct Drawn {
     int32_t set, mesh, material, previousMaterial;
 };
 std::vector<Drawn> g_Drawn;
-std::string g_Printed;
-void Collect(const char* text) { g_Printed += text; }
 int g_RepeatsLeft = 0;
 int32_t g_HookResult = 1;
 
@@ -179,17 +177,8 @@ TEST_F(XggldModelDrawTest, VertexBlendedSetsWithoutHardwareBlendingBindNoList) {
     XggldModelWriter writer = XggldMakeBoxFigure();
     writer.AddMeshSet(XGGLD_SET_BLENDED | 1, {XggldModelWriter::MakeMesh(0, 0, 0, 0, 0)});
     Load(writer);
-    g_Printed.clear();
-    KoDebugSetOutput(KO_DEBUG_OUTPUT_CALLBACK);
-    KoDebugSetCallback(Collect);
-    xggldDrawModel(Model(), m_Matrices.data(), nullptr, 0x201, 0, 0);
-    xggldDrawModel(Model(), m_Matrices.data(), nullptr, 0x201, 0, 0);
-    KoDebugInit();
-    // Said once, however often it is reached.
-    const std::string said = "a vertex-blended mesh set is not drawn yet";
-    const size_t first = g_Printed.find(said);
-    EXPECT_NE(first, std::string::npos) << g_Printed;
-    EXPECT_EQ(g_Printed.find(said, first + 1), std::string::npos);
+    // The immediate path takes the set: no list is bound or locked (the box
+    // list has no blend indices, so it issues no vertices).
     m_Recorder.Clear();
     xggldDrawModel(Model(), m_Matrices.data(), nullptr, 0x201, 0, 0);
     EXPECT_EQ(m_Recorder.Count("glLockArraysEXT"), 0u);

@@ -274,26 +274,6 @@ TEST_F(BankTest, StepThreeYieldsAfterOneMebibyte) {
     EXPECT_EQ(CDataBank::GetEntryCount(kCommon), 6);
 }
 
-TEST_F(BankTest, ModelsPairWithTextureTablesInOrder) {
-    ToolBankWriter bank;
-    bank.Add(0, "HMDL", Bytes("model a"));
-    bank.Add(0, "HMDL", Bytes("model b"));
-    bank.AddChunk(0, ToolTextureTable({}));  // an empty table
-    WriteBank("common", bank);
-    CDataBank::Request("test", kCommon);
-    CJobQue::Flush();
-    ASSERT_TRUE(CDataBank::IsReady(kCommon));
-    EXPECT_EQ(CDataBank::GetEntryType(kCommon, 2), DBE_HTTB);
-    EXPECT_EQ(CDataBank::GetEntry(kCommon, 2), nullptr);
-    ASSERT_EQ(CDataBank::GetModelCount(kCommon), 2);
-    EXPECT_EQ(CDataBank::GetModelEntryIndex(kCommon, 0), 0);
-    EXPECT_EQ(CDataBank::GetModelTextureIndex(kCommon, 0), 2);
-    EXPECT_EQ(CDataBank::GetModelEntryIndex(kCommon, 1), 1);
-    EXPECT_EQ(CDataBank::GetModelTextureIndex(kCommon, 1), -1);
-    EXPECT_EQ(CDataBank::GetModel(kCommon, 1), nullptr);
-    EXPECT_EQ(CDataBank::NewModelInstance(kCommon, 0), nullptr);
-}
-
 struct BadBank {
     const char* what;
     std::vector<uint8_t> bytes;
