@@ -7,6 +7,7 @@
 
 #include "framework/ko_chunk.h"
 #include "tools/bank_writer.h"
+#include "tools/scne_writer.h"
 #include "tools/dds_writer.h"
 #include "tools/koca_writer.h"
 #include "tools/link_packet_writer.h"
@@ -498,6 +499,31 @@ static bool BankLoadSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// 2D scene blocks: a flat quad row with keyed tracks, a part tree with
+// patterns and hide keys, and a texture list.
+static bool ScneStreamSeeds(std::vector<FuzzSeed>* seeds) {
+    ToolScneScene row = ToolFlatQuadScene(4, 16, 8, 0.0f, 0.0f, 20.0f, 30, 50.0f);
+    row.animations[0].tracks[0].curves[5].keys = {ToolScneColorKey(0, 0xFFFFFFFFu), ToolScneColorKey(10, 0x80FFFFFFu)};
+    row.animations[0].tracks[0].curves[5].loop = true;
+    ToolScneScene tree = ToolFlatQuadScene(3, 8, 8, 10.0f, 10.0f, 5.0f, 0, 0.0f);
+    tree.layers[0].parts[0].firstChild = 1;
+    tree.layers[0].parts[0].nextSibling = -1;
+    tree.layers[0].parts[1].flags = 31;
+    tree.layers[0].cells[0].patterns = {{0, 0}, {0, 1}};
+    ToolScneTrack track;
+    track.partId = 1;
+    track.curves[7].keys = {ToolScneIntKey(0, 0, 1), ToolScneIntKey(20, 1, 3)};
+    track.curves[6].keys = {ToolScneIntKey(0, 0, 2), ToolScneIntKey(10, 1, 2)};
+    tree.animations[0].tracks.push_back(track);
+    ToolScneTexture texture;
+    texture.name = "atlas";
+    texture.cells = {ToolScneUvCell{0, {0, 0, 0.5f, 0.5f}}, ToolScneUvCell{1, {0.5f, 0.5f, 1, 1}}};
+    seeds->push_back({"row.scne", ToolWriteScne(row)});
+    seeds->push_back({"tree.scne", ToolWriteScne(tree)});
+    seeds->push_back({"atlas.texc", ToolWriteTexc({texture})});
+    return true;
+}
+
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
     seeds->clear();
     bool made = false;
@@ -531,6 +557,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = TimelineSeeds(seeds);
     } else if (target == "se_package_fuzz") {
         made = SePackageSeeds(seeds);
+    } else if (target == "scne_stream_fuzz") {
+        made = ScneStreamSeeds(seeds);
     } else if (target == "bank_load_fuzz") {
         made = BankLoadSeeds(seeds);
     } else {
