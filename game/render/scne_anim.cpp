@@ -13,6 +13,16 @@
 namespace {
 
 bool g_WorldReported = false;
+bool g_SlotReported = false;
+
+bool RefuseSlot(int32_t slot) {
+    if (slot >= 0 && slot <= 3) return false;
+    if (!g_SlotReported) {
+        g_SlotReported = true;
+        KoPrintError("[CScneAnim] texture override slot %d refused: slots are 0 to 3\n", slot);
+    }
+    return true;
+}
 
 // The GL name of texture i of a texture set (an "HTEX" handle).
 uint32_t GLNameOf(XgHandle* set, int32_t i) {
@@ -98,12 +108,12 @@ void CScneAnim::SkipToEnd() {
 }
 
 void CScneAnim::SetOverlay(int32_t slot, int32_t id, XgTexture* texture, int32_t flipV, int32_t flipU) {
-    if (slot < 0 || slot > 3) return;
+    if (RefuseSlot(slot)) return;
     m_Overlays[slot] = Overlay{id, texture, flipV, flipU};
 }
 
 void CScneAnim::ClearOverlay(int32_t slot) {
-    if (slot < 0 || slot > 3) return;
+    if (RefuseSlot(slot)) return;
     m_Overlays[slot] = Overlay{};
 }
 

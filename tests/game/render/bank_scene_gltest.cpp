@@ -88,7 +88,24 @@ TEST_F(BankSceneGLTest, TextureModelAndTableMakeOneTemplate) {
     instance->Release();
 }
 
-TEST_F(BankSceneGLTest, SecondModelWithoutATable) {
+TEST_F(BankSceneGLTest, TwoModelsOneTable) {
+    ToolBankWriter bank;
+    bank.Add(0, "HTEX", Checker());
+    bank.Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
+    bank.Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure(2)));
+    bank.AddChunk(0, ToolTextureTable({0}));
+    Load(kCommon, bank);
+    ASSERT_TRUE(CDataBank::IsReady(kCommon));
+    ASSERT_EQ(CDataBank::GetModelCount(kCommon), 2);
+    EXPECT_EQ(CDataBank::GetModelEntryIndex(kCommon, 0), 1);
+    EXPECT_EQ(CDataBank::GetModelTextureIndex(kCommon, 0), 3);
+    EXPECT_EQ(CDataBank::GetModelEntryIndex(kCommon, 1), 2);
+    EXPECT_EQ(CDataBank::GetModelTextureIndex(kCommon, 1), -1);
+    auto* second = static_cast<XgObject*>(CDataBank::GetModel(kCommon, 1));
+    ASSERT_NE(second, nullptr);
+}
+
+TEST_F(BankSceneGLTest, SecondListHasItsOwnTexture) {
     ToolBankWriter bank;
     bank.Add(0, "HTEX", Checker());
     bank.Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
@@ -150,6 +167,45 @@ TEST_F(BankSceneGLTest, SceneFromABankDrawsInLayer13) {
     anim.Draw(nullptr);
     CRenderLayerMgr::Render(-1);
     EXPECT_THAT(Pixel(120, 35), NearColor(127, 0, 0));
+}
+
+TEST_F(BankSceneGLTest, PartFlipAndInstanceFlipCancel) {
+    // A texture red on its left half, blue on its right; one 64 x 64 quad
+    // whose cell flips the texture horizontally.
+    ToolDdsDesc desc;
+    desc.width = desc.height = 8;
+    std::vector<uint32_t> pixels(64);
+    for (int i = 0; i < 64; ++i) pixels[i] = (i % 8) < 4 ? 0xFFFF0000u : 0xFF0000FFu;
+    ToolBankWriter bank;
+    bank.Add(0, "HTEX", ToolWriteDds(desc, {pixels}));
+    Load(kCommon, bank);
+    ASSERT_TRUE(CDataBank::IsReady(kCommon));
+    xgTextureSystemFlushUploads();
+    ToolScneScene desc2 = ToolFlatQuadScene(1, 64, 64, 20.0f, 20.0f, 0.0f, 60, 0.0f);
+    desc2.layers[0].cells[0].drawAttributes = 1 << 10;
+    const std::vector<uint8_t> scne = ToolWriteScne(desc2);
+    const std::vector<uint8_t> texc = ToolWriteTexc({ToolScneTexture{0, "t", {ToolScneUvCell{}}}});
+    ScneScene scene(scne.data(), scne.size());
+    CScneTexList texList;
+    ASSERT_TRUE(texList.Load(texc.data(), texc.size()));
+    texList.SetImage(CDataBank::GetEntry(kCommon, 0));
+    CScneAnim anim;
+    anim.Setup(&texList, &scene, 0, 1.0f, 5000);
+    anim.ScnePlayer::Draw(false);
+    struct Case {
+        int32_t flipU;
+        int leftRed;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 255}}) {
+        SCOPED_TRACE(c.flipU);
+        anim.SetFlipU(c.flipU);
+        xgEnvResetAll();
+        ClearWindow(0.0f, 0.0f, 0.0f);
+        CRenderLayerMgr::Select(13);
+        anim.Draw(nullptr);
+        CRenderLayerMgr::Render(-1);
+        EXPECT_THAT(Pixel(28, 50), NearColor(c.leftRed, 0, 255 - c.leftRed));
+    }
 }
 
 TEST_F(BankSceneGLTest, SampleBank162LoadsWithItsTextures) {

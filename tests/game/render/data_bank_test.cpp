@@ -1,4 +1,5 @@
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,27 @@ TEST_F(BankTest, DataEntriesLoadOverFramesWithLevel3Messages) {
     EXPECT_EQ(Frame(), 0);
     EXPECT_EQ(CDataBank::GetState(kCommon), DATA_BANK_FREE);
     EXPECT_THAT(TakePrinted(), HasSubstr("free : (0)common"));
+}
+
+TEST_F(BankTest, DataKindsKeepACopyOfTheirChunk) {
+    const char* tags[] = {"HCCL", "HBCL", "ABDA", "ABRS", "HCSA", "HCSC", "HNFN",
+                          "CCDB", "MCDB", "LSCB", "CSDB", "SKDB", "HSND"};
+    ToolBankWriter bank;
+    for (const char* tag : tags) bank.Add(0, tag, Bytes(std::string(tag) + " data"));
+    WriteBank("common", bank);
+    CDataBank::Request("test", kCommon);
+    CJobQue::Flush();
+    ASSERT_TRUE(CDataBank::IsReady(kCommon));
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(tags)); ++i) {
+        SCOPED_TRACE(tags[i]);
+        EXPECT_EQ(CDataBank::GetEntryType(kCommon, i), DataBankEntryTypeOf(KoChunkTagValue(tags[i])));
+        XgHandle* entry = CDataBank::GetEntry(kCommon, i);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->HasTag("DCNT"));
+        EXPECT_EQ(std::memcmp(CBankData::GetData(entry), tags[i], 4), 0);
+    }
+    // The bank file's buffer is gone; the copies stay.
+    EXPECT_EQ(CDataBank::GetJobStep(), -1);
 }
 
 TEST_F(BankTest, MessagesStayBelowLevel3) {
