@@ -9,6 +9,7 @@
 #include "graphics/xg_screen.h"
 #include "graphics/xg_system.h"
 #include "graphics/xg_texture.h"
+#include "scene/scn_base.h"
 #include "scene/scn_scene.h"
 
 // Last: the X11 headers it brings define macros such as None and Bool.
@@ -235,7 +236,14 @@ void Create() {
     if (g_Mgr) return;
     g_Mgr = new Manager;
     Manager& m = *g_Mgr;
-    for (int32_t i = 0; i < RENDER_LAYER_COUNT; ++i) {
+    // An env's draw entries live in the scene library's heap.
+    const bool sceneLibrary = scnHeapGetCurrent() != nullptr;
+    if (!sceneLibrary) {
+        KoPrintWarning(
+            "[CRenderLayerMgr] the scene library is not started: the render layers have no envs "
+            "and draw nothing but the fade\n");
+    }
+    for (int32_t i = 0; i < RENDER_LAYER_COUNT && sceneLibrary; ++i) {
         XgEnv* env = new XgEnv(Capacity(i));
         if (env->IsConstructFailed()) {
             KoPrintError("[CRenderLayerMgr] the env of layer %d could not be made\n", i);
