@@ -7,6 +7,11 @@
 // Writer of resource bank files (the mirror of game/render/data_bank.h): a
 // chunk archive "KOCA" of chunk lists, one bank entry per chunk, numbered
 // across the lists in order.
+// An "HTTB" texture table as a bank chunk: the 16-byte chunk header (whose
+// third word, 16, is the table's offset) and the count and entry words. The
+// chunk's data size counts the table alone, as the archive needs.
+std::vector<uint8_t> ToolBankTextureTable(const std::vector<uint32_t>& entries);
+
 class ToolBankWriter {
 public:
     // A chunk of the tag around data (ToolMakeChunk) appended to the list;

@@ -486,10 +486,10 @@ static bool BankLoadSeeds(std::vector<FuzzSeed>* seeds) {
     ToolBankWriter models;
     models.Add(0, "HMDL", bytesOf("model a"));
     models.Add(0, "HMDL", bytesOf("model b"));
-    models.AddChunk(0, ToolTextureTable({}));
+    models.AddChunk(0, ToolBankTextureTable({}));
     models.Add(0, "HMOT", bytesOf("motion"));
     ToolBankWriter table;
-    table.AddChunk(0, ToolTextureTable({0, 1}));
+    table.AddChunk(0, ToolBankTextureTable({0, 1}));
     for (auto& [name, writer] :
          {std::pair<const char*, ToolBankWriter*>{"data.bnk", &data}, {"models.bnk", &models}, {"table.bnk", &table}}) {
         std::vector<uint8_t> bytes;

@@ -71,7 +71,7 @@ TEST_F(BankSceneGLTest, TextureModelAndTableMakeOneTemplate) {
     ToolBankWriter bank;
     bank.Add(0, "HTEX", Checker());
     bank.Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
-    bank.AddChunk(0, ToolTextureTable({0}));
+    bank.AddChunk(0, ToolBankTextureTable({0}));
     Load(kCommon, bank);
     ASSERT_TRUE(CDataBank::IsReady(kCommon));
     EXPECT_EQ(CDataBank::GetEntryType(kCommon, 0), 4);
@@ -93,7 +93,7 @@ TEST_F(BankSceneGLTest, TwoModelsOneTable) {
     bank.Add(0, "HTEX", Checker());
     bank.Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
     bank.Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure(2)));
-    bank.AddChunk(0, ToolTextureTable({0}));
+    bank.AddChunk(0, ToolBankTextureTable({0}));
     Load(kCommon, bank);
     ASSERT_TRUE(CDataBank::IsReady(kCommon));
     ASSERT_EQ(CDataBank::GetModelCount(kCommon), 2);
@@ -110,10 +110,10 @@ TEST_F(BankSceneGLTest, SecondListHasItsOwnTexture) {
     bank.Add(0, "HTEX", Checker());
     bank.Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
     bank.Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure(2)));
-    bank.AddChunk(0, ToolTextureTable({0}));
+    bank.AddChunk(0, ToolBankTextureTable({0}));
     // A second list: its table resolves against its own texture only.
     bank.Add(1, "HTEX", Checker());
-    bank.AddChunk(1, ToolTextureTable({0}));
+    bank.AddChunk(1, ToolBankTextureTable({0}));
     Load(kCommon, bank);
     ASSERT_TRUE(CDataBank::IsReady(kCommon));
     ASSERT_EQ(CDataBank::GetModelCount(kCommon), 2);

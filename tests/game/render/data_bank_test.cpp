@@ -330,7 +330,7 @@ std::vector<BadBank> BadBanks() {
     cases.push_back({"failed entry", bytes});
     // A texture table naming textures its list does not have.
     ToolBankWriter badTable;
-    badTable.AddChunk(0, ToolTextureTable({0, 1}));
+    badTable.AddChunk(0, ToolBankTextureTable({0, 1}));
     badTable.Build(&bytes);
     cases.push_back({"table outside its list", bytes});
     return cases;
