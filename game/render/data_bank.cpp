@@ -11,6 +11,7 @@
 #include "game/render/job_que.h"
 #include "game/render/shader_flag_tbl.h"
 #include "graphics/xg_camera.h"
+#include "graphics/xg_chunk.h"
 #include "graphics/xg_light.h"
 #include "graphics/xg_model.h"
 #include "graphics/xg_object.h"
@@ -701,7 +702,8 @@ struct Manager {
     XgTexture* listTexture = nullptr;
     int32_t listFirst = 0;
     bool freeingAll = false;
-    void* image = nullptr;  // a bank image loaded from memory (no file)
+    bool entryRefused = false;  // an entry's data was refused before a handle was made
+    void* image = nullptr;      // a bank image loaded from memory (no file)
     size_t imageSize = 0;
 };
 
@@ -812,6 +814,12 @@ XgHandle* MakeObject(int32_t row, int32_t modelFlag, int32_t type, const void* c
     const uint32_t header = KoChunkGetHeaderSize(chunk);
     const uint8_t* data = static_cast<const uint8_t*>(chunk) + header;
     const size_t dataSize = KoChunkGetDataSize(chunk);
+    // Model and motion handles walk their copy of an NL file to its end
+    // chunk; a file that does not end inside the chunk is refused here.
+    if ((type == DBE_HMDL || type == DBE_HMOT || type == DBE_HMAT) && xgFindNlChunkSize(data, dataSize) == 0) {
+        g_Bank->entryRefused = true;
+        return nullptr;
+    }
     switch (type) {
         case DBE_HMDL: {
             // The bank's flag table decides which shader programs the model
@@ -887,6 +895,7 @@ int32_t LoadParse() {
     m.list = 0;
     m.chunkIndex = 0;
     m.entryIndex = 0;
+    m.entryRefused = false;
     m.step = 3;
     return 2;
 }
@@ -1013,7 +1022,7 @@ int32_t LoadFinish() {
         }
     }
     m.step = -1;
-    if (failed) {
+    if (failed || m.entryRefused) {
         KoPrintError("[CDataBank] bank file \"%s.bnk\" of bank %d refused: an entry could not be made\n", fileName,
                      m.row);
         DestroyContents(bank);

@@ -328,6 +328,13 @@ std::vector<BadBank> BadBanks() {
     badTexture.Add(0, "HTEX", Bytes("not a texture container"));
     badTexture.Build(&bytes);
     cases.push_back({"failed entry", bytes});
+    // Model and motion data that is no NL file ending inside its chunk.
+    for (const char* tag : {"HMDL", "HMOT", "HMAT"}) {
+        ToolBankWriter notNl;
+        notNl.Add(0, tag, Bytes("NLIF but no end chunk"));
+        notNl.Build(&bytes);
+        cases.push_back({tag, bytes});
+    }
     // A texture table naming textures its list does not have.
     ToolBankWriter badTable;
     badTable.AddChunk(0, ToolBankTextureTable({0, 1}));
