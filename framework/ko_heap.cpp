@@ -597,8 +597,16 @@ void* KoHeap::GetFirstUsedBlock(uint32_t owner) {
     return b ? DataOf(b) : nullptr;
 }
 
-int KoHeap::Check(uint32_t owner) {
-    Area* a = static_cast<Area*>(m_Area);
+int KoHeap::Check(uint32_t owner) { return KoHeapAreaCheck(m_Area, owner); }
+
+int KoHeapAreaCheck(void* area, uint32_t owner, KoHeapReport report) {
+    auto KoPrintDebug = [report](const char* format, uint32_t id) {
+        if (report != nullptr)
+            report(format, id);
+        else
+            ::KoPrintDebug(format, id);
+    };
+    Area* a = static_cast<Area*>(area);
     if (!a || std::memcmp(a->magic, "KOHL", 4) != 0) {
         KoPrintDebug("Bad heap area @ %x", owner);
         return 0;
@@ -637,7 +645,11 @@ int KoHeap::Check(uint32_t owner) {
 }
 
 uint32_t KoHeap::Walk(KoHeapMoveQuery moveQuery, KoHeapMoved moved, void* userData, uint32_t owner) {
-    Area* a = ValidArea(m_Area, owner);
+    return KoHeapAreaWalk(m_Area, moveQuery, moved, userData, owner);
+}
+
+uint32_t KoHeapAreaWalk(void* area, KoHeapMoveQuery moveQuery, KoHeapMoved moved, void* userData, uint32_t owner) {
+    Area* a = ValidArea(area, owner);
     if (!a) return 0;
     Block* b = a->firstBlock.Get();
     if (!b) return 0;

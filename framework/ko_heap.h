@@ -169,6 +169,12 @@ int KoHeapSysGetInfo(KoHeapInfo* info, uint32_t owner);
 // state xored with KoDebugRandom per byte. Returns the new state.
 uint32_t KoHeapFill(void* block, uint32_t state, uint8_t fillByte, uint8_t mask);
 
+// Integrity check of an area (KoHeap::Check). A fault's message goes to the
+// report function when one is given (format with one "%x" for the owner id),
+// else to KoPrintDebug.
+using KoHeapReport = void (*)(const char* format, uint32_t owner);
+int KoHeapAreaCheck(void* area, uint32_t owner, KoHeapReport report = nullptr);
+
 // --- KoHeap ----------------------------------------------------------------
 
 // Asked before a block moves (old and new data address); answer bit 2 (4)
@@ -222,6 +228,9 @@ private:
     uint8_t m_FillByte;
     uint8_t m_FillMask;
 };
+
+// KoHeap::Walk on an area.
+uint32_t KoHeapAreaWalk(void* area, KoHeapMoveQuery moveQuery, KoHeapMoved moved, void* userData, uint32_t owner);
 
 // --- Memory utilities ------------------------------------------------------
 // Counts are unsigned; a count of 0 does nothing. Copies are correct for

@@ -33,6 +33,8 @@
 #include "graphics/xg_model.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xgld_view.h"
+#include "scene/scn_scene.h"
+#include "scene/scn_system.h"
 
 // X11 headers last: their macros (None, Bool) clash with names above.
 #include <GL/gl.h>
@@ -187,8 +189,42 @@ void AppInitGame() {
     AppCreateTaskSystems();
 }
 
+// The scene library's area, loader registry and node factory; they move
+// into the graphics start-up when it comes.
+constexpr size_t kSceneAreaSize = 32u << 20;
+constexpr int32_t kSceneDrawListCapacity = 4096;
+void* g_SceneArea = nullptr;
+ScnLoaderRegistry* g_SceneLoaders = nullptr;
+ScnNodeFactory* g_SceneFactory = nullptr;
+
+void AppSceneInit() {
+    scnSetShaderDirectory("../fs/shader/");
+    // From the low region: the library's records hold 32-bit pointer words.
+    g_SceneArea = KoHeapAllocAlign(kSceneAreaSize, 64, 0);
+    if (g_SceneArea == nullptr) {
+        KoPrintError("scene library: no area of %zu bytes\n", kSceneAreaSize);
+        return;
+    }
+    scnSystemInit(g_SceneArea, kSceneAreaSize);
+    g_SceneLoaders = new ScnLoaderRegistry;
+    g_SceneFactory = new ScnNodeFactory(kSceneDrawListCapacity);
+    scnRegisterLoaders(g_SceneLoaders, g_SceneFactory);
+}
+
+void AppSceneExit() {
+    delete g_SceneFactory;
+    g_SceneFactory = nullptr;
+    delete g_SceneLoaders;
+    g_SceneLoaders = nullptr;
+    scnUnregisterLoaders();
+    scnSystemExit();
+    if (g_SceneArea != nullptr) KoHeapFree(g_SceneArea, 0);
+    g_SceneArea = nullptr;
+}
+
 void AppInitDeviceObjects(Window window) {
-    // The graphics system starts here once it exists.
+    // The rest of the graphics system starts here once it exists.
+    AppSceneInit();
     AppInitSound(window);
     AppSetViewport();
     KoTimerInit(0);
@@ -259,6 +295,7 @@ void AppExitGame() {
 void AppFinalize() {
     AppExitGame();
     AppFinishSound();
+    AppSceneExit();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "graphics/xg_error.h"
 #include "graphics/xg_system.h"
+#include "graphics/xgld_debug_text.h"
 
 namespace {
 
@@ -54,15 +55,13 @@ void xgDebugPrintInit(void* textBuffer, void* formatBuffer, int32_t textBufferSi
     g_Print.formatBuffer = static_cast<char*>(formatBuffer);
     g_Print.formatBufferSize = formatBuffer != nullptr ? formatBufferSize : 0;
     if (textBuffer != nullptr && formatBuffer != nullptr) {
-        (void)capacity;
-        // The back end's debug text starts here (xggldDebugTextInit with the
-        // text buffer, the capacity and its built-in font) once it exists.
+        xggldDebugTextInit(textBuffer, capacity, nullptr);
         g_Print.on = 1;
     }
 }
 
 void xgDebugPrintTerm() {
-    // The back end's debug text is released here once it exists.
+    xggldDebugTextRelease();
     ClearBuffers();
 }
 
@@ -74,8 +73,7 @@ int32_t xgDebugPrintIsOn() { return g_Print.on; }
 
 void xgDebugPrintSetColor(uint32_t color) {
     g_Print.color = color;
-    // The back end takes (color << 8 | color >> 24), 0xRRGGBBAA, through
-    // xggldDebugTextSetColor once it exists.
+    xggldDebugTextSetColor((color << 8) | (color >> 24));
 }
 
 uint32_t xgDebugPrintGetColor() { return g_Print.color; }
@@ -87,12 +85,12 @@ void xgDebugPrintSetSize(int32_t n) {
 
 void xgDebugPrintSetWidth(int32_t width) {
     g_Print.width = width;
-    // The back end takes (width, height) through xggldDebugTextSetCharSize once it exists.
+    xggldDebugTextSetCharSize(float(g_Print.width), float(g_Print.height));
 }
 
 void xgDebugPrintSetHeight(int32_t height) {
     g_Print.height = height;
-    // The back end takes (width, height) through xggldDebugTextSetCharSize once it exists.
+    xggldDebugTextSetCharSize(float(g_Print.width), float(g_Print.height));
 }
 
 int32_t xgDebugPrintGetWidth() { return g_Print.width; }
@@ -156,9 +154,7 @@ int32_t xgDebugPrintCheckStack() {
     return 0;
 }
 
-void xgDebugPrintFlush() {
-    // The back end draws its debug-text screen here (xggldDebugTextDraw) once it exists.
-}
+void xgDebugPrintFlush() { xggldDebugTextDraw(); }
 
 void xgDebugPrintCellOf(int32_t x, int32_t y, int32_t* column, int32_t* row) {
     // A cell size of 0 would divide by zero; such a size puts text at cell 0.
@@ -175,9 +171,8 @@ int32_t xgDebugPrintf(int32_t x, int32_t y, const char* format, ...) {
     int32_t column = 0;
     int32_t row = 0;
     xgDebugPrintCellOf(x, y, &column, &row);
-    // The back end's cell printer takes the text here, as data and never as a
-    // format: xggldDebugPrintf(column, row, "%s", formatBuffer), once it exists.
-    return 0;
+    // The text is data here, never a format again.
+    return xggldDebugPrintf(column, row, "%s", g_Print.formatBuffer);
 }
 
 int32_t xgDebugPrintLog(const char* format, ...) {

@@ -7,6 +7,7 @@
 #include "graphics/xg_state.h"
 #include "graphics/xg_texture.h"
 #include "graphics/xgld_mesh_state.h"
+#include "graphics/xgld_prim.h"
 #include "scene/scn_node.h"
 #include "scene/scn_scene.h"
 
@@ -218,13 +219,18 @@ void xgDrawListApplyState(XgDrawRecord* r) {
 }
 
 void xgDrawListResetStages() {
-    // The mesh draw's per-stage overrides go back to none; the primitives'
-    // depth state (depth mask 1, GL_LEQUAL, alpha writes 1) is reset here
-    // once the primitives exist.
+    // The mesh draw's per-stage overrides go back to none, and the
+    // primitives' depth state to its defaults.
     for (int32_t i = 0; i < kTextureStages; ++i) {
         xggldSetTextureStageParams(i, 0, 0, 0);
         xggldSetTextureStageOverride(i, 0, 0);
     }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glEnable(GL_DEPTH_TEST);
+    xggldPrimSetDepthMask(1);
+    xggldPrimSetDepthFunc(GL_LEQUAL);
+    xggldPrimSetAlphaWrite(1);
+    xggldPrim3DSetDepthMask(1);
+    xggldPrim3DSetDepthFunc(GL_LEQUAL);
+    xggldPrim3DSetAlphaWrite(1);
 }

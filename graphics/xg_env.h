@@ -47,7 +47,7 @@ struct XgAttr {
     uint32_t flags;            // 0; bits below
     uint32_t words[2];         // 0, no reader
     float lineWidth;           // 0.5
-    int32_t word;              // -1, no reader
+    int32_t word;              // -1: the colour of line shapes and lists (ARGB)
     float fog[4];              // -65536.0, -1.0, 0.0, 0.0
     uint32_t fogColor;         // 0xFFFFFFFF, 0xRRGGBB in the low 24 bits
     float floats[2];           // 0.5, 1.0, no reader

@@ -20,6 +20,7 @@
 #include "graphics/xg_vector.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_mesh_state.h"
+#include "graphics/xgld_prim.h"
 #include "graphics/xggld_shader.h"
 #include "graphics/xgld_view.h"
 #include "scene/scn_scene.h"
@@ -73,9 +74,22 @@ void xgEnvApplyAttr(XgEnv* env, const XgAttr* a) {
         xgStateFogOff();
     }
 
-    // 2. Depth. The primitives' depth state is set here once they exist.
+    // 2. Depth, also for both primitive sets.
     xgStateSetAttrFlagsA(a->depthWriteOff[0], a->depthWriteOff[1], a->depthWriteOff[2]);
     xgStateSetAttrFlagsB(a->depthTestOn[0], a->depthTestOn[1], a->depthTestOn[2]);
+    {
+        const uint32_t passKind = xgGetRenderFlags() & 7u;
+        const bool writeOff =
+            (passKind == 2 && a->depthWriteOff[2] != 0) || (passKind == 5 && a->depthWriteOff[0] != 0);
+        const bool always = (passKind == 2 && a->depthTestOn[2] == 0) || (passKind == 5 && a->depthTestOn[0] == 0);
+        const int32_t alphaWrite = a->alphaWriteOff != 0 ? 0 : 1;
+        xggldPrimSetDepthMask(writeOff ? 0 : 1);
+        xggldPrim3DSetDepthMask(writeOff ? 0 : 1);
+        xggldPrimSetDepthFunc(always ? GL_ALWAYS : GL_LEQUAL);
+        xggldPrim3DSetDepthFunc(always ? GL_ALWAYS : GL_LEQUAL);
+        xggldPrimSetAlphaWrite(alphaWrite);
+        xggldPrim3DSetAlphaWrite(alphaWrite);
+    }
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(a->polygonOffsetFactor, a->polygonOffsetUnits);
     const bool depthWriteOff = SecondPass() ? a->depthWriteOff[2] != 0 : a->depthWriteOff[0] != 0;

@@ -8,8 +8,10 @@
 #include "graphics/xg_env.h"
 #include "graphics/xg_error.h"
 #include "graphics/xg_flags.h"
+#include "graphics/xg_morph.h"
 #include "graphics/xg_pose_work.h"
 #include "graphics/xg_std_shader.h"
+#include "graphics/xgld_material_motion.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_model_buffers.h"
 #include "graphics/xgld_model_check.h"
@@ -166,12 +168,16 @@ int32_t xgModelObjectSetup(XgModelObject* object, void* file, size_t size, int32
 
 XggldModel* xgModelObjectSetMaterialCopy(XgModelObject* object, XggldModel* source, XggldTexList* texList) {
     (void)texList;
-    static bool s_Told = false;
-    TellOnce(&s_Told, "xgModelObjectSetMaterialCopy: material copies are not built yet; the model draws nothing.");
     object->ownsMaterialCopy = 1;
     object->modelData = nullptr;
     object->sourceModel = source;
-    return nullptr;
+    if (source == nullptr) return nullptr;
+    // Every material is copied: any material motion may animate the copy.
+    const uint32_t size = xggldModelCopySize(source, nullptr);
+    void* copy = KoHeapAlloc(size, 0);
+    if (copy != nullptr) xggldModelCopy(copy, source, nullptr);
+    object->modelData = static_cast<XggldModel*>(copy);
+    return object->modelData;
 }
 
 XggldModel* xgModelObjectSetDeepCopy(XgModelObject* object, const XggldModel* source) {
@@ -275,20 +281,50 @@ void xgModelObjectUpdateDeform(XgModelObject* object, XgPoseWork* work, XggldDef
     xggldDeformBufferUpdate(deformBuffer, work->palette.Get());
 }
 
-void xgModelObjectDraw(XgModelObject* object, XgPoseWork* work, XggldDeformBuffer* deformBuffer) {
-    XggldModel* model = object->modelData;
+namespace {
+
+// The draw of xgModelObjectDraw for any model data (the object's, or a
+// morph's work copy).
+void DrawData(XggldModel* model, XgPoseWork* work, XggldDeformBuffer* deformBuffer) {
     if (model == nullptr) return;
     const uint64_t f = DrawFlags();
     const uint32_t k = xgGetRenderFlags();
     const uint32_t flagsA = static_cast<uint32_t>(f), flagsB = static_cast<uint32_t>(f >> 32);
     const uint32_t* words = work->nodeWords.Get();
     if (deformBuffer == nullptr || (flagsB & 0x2)) {
-        xggldDrawModel(model, work->palette.Get(), words, k, flagsA, flagsB);
+        xggldDrawModelForward(model, work->palette.Get(), words, k, flagsA, flagsB);
     } else {
-        xggldDrawModel(model, work->palette.Get(), words, k & ~0x200u, flagsA, flagsB);
+        xggldDrawModelForward(model, work->palette.Get(), words, k & ~0x200u, flagsA, flagsB);
         xggldDrawDeformed(deformBuffer, nullptr, words, k & ~0x100u, flagsA, flagsB);
     }
     xgCountModelDraw(model, words, k, 1);
+}
+
+}  // namespace
+
+void xgModelObjectDraw(XgModelObject* object, XgPoseWork* work, XggldDeformBuffer* deformBuffer) {
+    DrawData(object->modelData, work, deformBuffer);
+}
+
+void xgModelObjectApplyMorph(XgModelObject* object, XgMorph* morph) {
+    if (morph == nullptr || morph->fields.workCopy == nullptr || morph->fields.targetData == nullptr) return;
+    xggldMorphApply(morph->fields.workCopy, object->modelData, *morph->fields.targetData, morph->fields.weights,
+                    XGGLD_MORPH_MASK_ALL);
+}
+
+void xgModelObjectApplyMorphMotion(XgModelObject* object, XgMorphMotion* morph, float frame) {
+    if (morph == nullptr || morph->fields.workCopy == nullptr || morph->fields.targetData == nullptr) return;
+    xggldMorphMotionEvalWeights(morph->fields.weights, *morph->fields.targetData, morph->fields.motionData, frame);
+    xggldMorphApply(morph->fields.workCopy, object->modelData, *morph->fields.targetData, morph->fields.weights,
+                    XGGLD_MORPH_MASK_ALL);
+}
+
+void xgModelObjectDrawMorph(XgModelObject*, XgMorph* morph, XgPoseWork* work, XggldDeformBuffer* deformBuffer) {
+    if (morph != nullptr) DrawData(morph->fields.workCopy, work, deformBuffer);
+}
+
+void xgModelObjectDrawMorph(XgModelObject*, XgMorphMotion* morph, XgPoseWork* work, XggldDeformBuffer* deformBuffer) {
+    if (morph != nullptr) DrawData(morph->fields.workCopy, work, deformBuffer);
 }
 
 void xgModelObjectDrawInstancesAt(XgModelObject* object, const float* base, const float* matrices, int32_t count) {
@@ -329,12 +365,13 @@ void xgModelObjectGetNodeMatrixAnimated(XgModelObject* object, float* out, int32
 }
 
 int32_t xgModelObjectApplyMaterialMotion(XgModelObject* object, const XgMotionHolder* motion, float frame) {
-    (void)motion;
-    (void)frame;
-    if (!object->ownsMaterialCopy || object->modelData == nullptr) return 0;
-    static bool s_Told = false;
-    TellOnce(&s_Told, "xgModelObjectApplyMaterialMotion: material motions are not built yet.");
-    return 0;
+    if (!object->ownsMaterialCopy || object->modelData == nullptr || object->sourceModel == nullptr) return 0;
+    // Only motions checked as material motions reach the copy.
+    if (motion != nullptr && motion->motion != nullptr) {
+        xggldModelApplyMaterialMotion(object->modelData, object->sourceModel,
+                                      static_cast<const XggldMotionData*>(motion->motion), frame);
+    }
+    return 1;
 }
 
 int32_t xgModelObjectGetIndexCount(const XgModelObject* object) {
@@ -464,7 +501,8 @@ int32_t xgModelGetIndexCount(XgModel* model) {
 
 int32_t xgModelApplyMaterialMotion(XgModel* model, XgMotion* motion, float frame) {
     if (model->GetModelObject() == nullptr) return 0;
-    return xgModelObjectApplyMaterialMotion(model->GetModelObject(), motion->GetHolder(), frame);
+    const XgMotionHolder* holder = motion != nullptr && motion->IsMaterialMotion() ? motion->GetHolder() : nullptr;
+    return xgModelObjectApplyMaterialMotion(model->GetModelObject(), holder, frame);
 }
 
 int32_t xgModelGetAnimatedNodeMatrix(XgMotion* motion, float* out, XgModel* model, float frame, int32_t node) {
@@ -497,7 +535,15 @@ XgMotion::XgMotion(const void* data, size_t size) : XgHandle(data, size) {
         const size_t copySize = xgFindNlChunkSize(copy, XG_DATA_SIZE_UNKNOWN);
         xgNlFindMotion(&payload, copy, copySize);
         // Node motions are checked once here; the back end trusts them.
-        if (payload != nullptr && ChunkTagOf(copy, copySize, payload) == kTagNLMO) {
+        if (payload != nullptr && ChunkTagOf(copy, copySize, payload) == XgNlTag("NLMA")) {
+            // Material motions are checked against their chunk the same way.
+            if (xggldCheckMaterialMotion(static_cast<XggldMotionData*>(payload),
+                                         xggldNlPayloadSize(copy, copySize, payload)) == 0) {
+                m_IsMaterial = 1;
+            } else {
+                payload = nullptr;
+            }
+        } else if (payload != nullptr && ChunkTagOf(copy, copySize, payload) == kTagNLMO) {
             if (xggldCheckMotionData(static_cast<XggldMotionData*>(payload),
                                      xggldNlPayloadSize(copy, copySize, payload), nullptr) == XGGLD_CHECK_OK) {
                 m_IsNode = 1;

@@ -13,6 +13,8 @@
 class XgTexture;
 struct XggldTexList;
 struct XgPoseWork;
+class XgMorph;
+class XgMorphMotion;
 
 // Models and motions as handles, and the model objects they own.
 //
@@ -87,6 +89,14 @@ void xgModelObjectDrawInstances(XgModelObject* object, const float* const* palet
 // Deform buffer update: only with a buffer and without hardware vertex
 // blending (draw flags B bit 1).
 void xgModelObjectUpdateDeform(XgModelObject* object, XgPoseWork* work, XggldDeformBuffer* deformBuffer);
+// Morph steps of the object draw (graphics/xg_morph.h): the work copy
+// rebuilt from the morph's weights, or from the morph motion's weights at
+// the frame; then drawn and counted in place of the model data.
+void xgModelObjectApplyMorph(XgModelObject* object, XgMorph* morph);
+void xgModelObjectApplyMorphMotion(XgModelObject* object, XgMorphMotion* morph, float frame);
+void xgModelObjectDrawMorph(XgModelObject* object, XgMorph* morph, XgPoseWork* work, XggldDeformBuffer* deformBuffer);
+void xgModelObjectDrawMorph(XgModelObject* object, XgMorphMotion* morph, XgPoseWork* work,
+                            XggldDeformBuffer* deformBuffer);
 
 // Queries.
 void xgModelObjectGetNodeMatrix(XgModelObject* object, float* out, int32_t node);
@@ -155,6 +165,8 @@ public:
     XgMotionHolder* GetHolder() const { return m_Holder; }
     // 1 when the payload is a node motion ("NLMO") that passed its check.
     int32_t IsNodeMotion() const { return m_IsNode; }
+    // 1 when the payload is a material motion ("NLMA") that passed its check.
+    int32_t IsMaterialMotion() const { return m_IsMaterial; }
     int32_t HasMotion() const { return m_HasMotion; }
     // The payload, or null.
     void* GetPayload() const { return m_Holder != nullptr ? m_Holder->motion : nullptr; }
@@ -165,6 +177,7 @@ private:
     XgMotionHolder* m_Holder = nullptr;
     int32_t m_HasMotion = 0;
     int32_t m_IsNode = 0;
+    int32_t m_IsMaterial = 0;
 };
 
 float xgModelGetHeaderFloat(XgModel* model);

@@ -8,6 +8,7 @@
 #include "graphics/xg_error.h"
 #include "graphics/xg_gl.h"
 #include "graphics/xg_model.h"
+#include "graphics/xg_morph.h"
 #include "graphics/xg_system.h"
 #include "graphics/xg_texture.h"
 #include "graphics/xg_vector.h"
@@ -267,10 +268,7 @@ int32_t xgObjectAttachMorph(XgObject* object, XgMorph* morph) {
     if (object->block.model == nullptr) return 0;
     object->block.morph = morph;
     object->block.morphMotion = nullptr;
-    if (morph != nullptr) {
-        static bool s_Told = false;
-        TellOnce(&s_Told, "xgObjectAttachMorph: morphs are not built yet; the morph is not bound to the model.");
-    }
+    if (morph != nullptr) xgMorphSetBaseModel(morph, object->block.model->GetModelData());
     return 1;
 }
 
@@ -278,19 +276,13 @@ int32_t xgObjectAttachMorphMotion(XgObject* object, XgMorphMotion* morphMotion) 
     if (object->block.model == nullptr) return 0;
     object->block.morphMotion = morphMotion;
     object->block.morph = nullptr;
-    if (morphMotion != nullptr) {
-        static bool s_Told = false;
-        TellOnce(&s_Told,
-                 "xgObjectAttachMorphMotion: morph motions are not built yet; the motion is not bound to the model.");
-    }
+    if (morphMotion != nullptr) xgMorphMotionSetBaseModel(morphMotion, object->block.model->GetModelData());
     return 1;
 }
 
 float xgObjectGetMorphMotionEndFrame(XgObject* object) {
     if (object->block.morphMotion == nullptr) return 0.0f;
-    static bool s_Told = false;
-    TellOnce(&s_Told, "xgObjectGetMorphMotionEndFrame: morph motions are not built yet; end frame 0.");
-    return 0.0f;
+    return xgMorphMotionGetEndFrame(object->block.morphMotion);
 }
 
 void xgObjectSetMorphFrame(XgObject* object, float frame) { object->block.morphFrame = frame; }

@@ -9,6 +9,7 @@
 #include "graphics/xg_error.h"
 #include "graphics/xg_flags.h"
 #include "graphics/xg_model.h"
+#include "graphics/xg_morph.h"
 #include "graphics/xg_object.h"
 #include "graphics/xg_state.h"
 #include "graphics/xg_texture.h"
@@ -90,11 +91,6 @@ void KindFilterStep(const XgModelObject* object, XgPoseWork* work) {
     uint32_t* words = work->nodeWords.Get();
     const uint16_t* flags = work->nodeFlags.Get();
     for (int32_t i = 0; i < work->nodeCount; ++i) words[i] = (flags[i] & XG_NODE_FLAG_HIDDEN) ? 1u : 0u;
-}
-
-void TellNoMorphs() {
-    static bool s_Told = false;
-    TellOnce(&s_Told, "xgDrawObjectEntry: morphs are not built yet; objects with a morph are not drawn.");
 }
 
 int32_t PathRest(XgObjectDrawRecord* r, const float* wv) {
@@ -212,7 +208,8 @@ int32_t PathPerInstance(XgObjectDrawRecord* r, const float* wv) {
     return 1;
 }
 
-int32_t PathPoseWork(XgObjectDrawRecord* r, const float* wv) {
+// The pose-work path up to the node-word range; the pose work.
+XgPoseWork* PoseWorkStart(XgObjectDrawRecord* r, const float* wv) {
     XgModelObject* object = ObjectOf(r);
     const XggldModel* data = object->modelData;
     XgPoseWork* p = r->poseWork;
@@ -229,6 +226,12 @@ int32_t PathPoseWork(XgObjectDrawRecord* r, const float* wv) {
         }
         if (range[3] >= 0 && range[3] < p->nodeCount) words[range[3]] = 1;
     }
+    return p;
+}
+
+int32_t PathPoseWork(XgObjectDrawRecord* r, const float* wv) {
+    const XggldModel* data = ObjectOf(r)->modelData;
+    XgPoseWork* p = PoseWorkStart(r, wv);
     SetHardwareBlend(data);
     const uint64_t f = DrawingEnvFlags();
     const uint32_t k = xgGetRenderFlags();
@@ -238,13 +241,78 @@ int32_t PathPoseWork(XgObjectDrawRecord* r, const float* wv) {
     return 1;
 }
 
-int32_t PathUnsupported(XgObjectDrawRecord*, const float*) {
-    xgReportError(3, 119);
-    return 0;
+// The morph paths: the pose of the rest, motion or blend path, the morph
+// step, the deform update of the morph's own buffer, then the work copy
+// drawn in place of the model.
+enum class MorphPose { kRest, kMotion, kBlend };
+
+int32_t PathMorphCommon(XgObjectDrawRecord* r, const float* wv, MorphPose pose) {
+    XgModelObject* object = ObjectOf(r);
+    XgPoseWork* work = r->block.drawMatrices;
+    XgMorph* morph = r->block.morphMotion == nullptr ? r->block.morph : nullptr;
+    XgMorphMotion* motion = r->block.morphMotion;
+    if (work == nullptr) return 0;
+    CommonStart();
+    SetHardwareBlend(object->modelData);
+    switch (pose) {
+        case MorphPose::kRest:
+            xgModelObjectCalcRestPose(object, nullptr, wv, work);
+            break;
+        case MorphPose::kMotion:
+            xgModelObjectCalcMotionPose(object, nullptr, wv, HolderOf(r->block.motion), r->block.frame, work);
+            break;
+        case MorphPose::kBlend:
+            xgModelObjectCalcBlendPose(object, nullptr, wv, HolderOf(r->block.blendMotion), r->block.blendFrame,
+                                       HolderOf(r->block.motion), r->block.frame, 1.0f - r->block.blendWeight, work);
+            break;
+    }
+    XggldDeformBuffer* deform = nullptr;
+    if (motion != nullptr) {
+        xgModelObjectApplyMorphMotion(object, motion, r->block.morphFrame);
+        deform = motion->deformBuffer;
+    } else {
+        xgModelObjectApplyMorph(object, morph);
+        deform = morph != nullptr ? morph->deformBuffer : nullptr;
+    }
+    xgModelObjectUpdateDeform(object, work, deform);
+    KindFilterStep(object, work);
+    if (pose == MorphPose::kRest && (motion == nullptr || CullingOn())) {
+        xggldModelCalcRestNodeFlags(work->nodeWords.Get(), object->modelData, wv, 0x31);
+    }
+    if (motion != nullptr) {
+        xgModelObjectDrawMorph(object, motion, work, deform);
+    } else {
+        xgModelObjectDrawMorph(object, morph, work, deform);
+    }
+    ClearHardwareBlend();
+    return 1;
 }
 
-int32_t PathMorph(XgObjectDrawRecord*, const float*) {
-    TellNoMorphs();
+int32_t PathMorphRest(XgObjectDrawRecord* r, const float* wv) { return PathMorphCommon(r, wv, MorphPose::kRest); }
+int32_t PathMorphMotion(XgObjectDrawRecord* r, const float* wv) { return PathMorphCommon(r, wv, MorphPose::kMotion); }
+int32_t PathMorphBlend(XgObjectDrawRecord* r, const float* wv) { return PathMorphCommon(r, wv, MorphPose::kBlend); }
+
+int32_t PathMorphMotionPoseWork(XgObjectDrawRecord* r, const float* wv) {
+    XgMorphMotion* morph = r->block.morphMotion;
+    const XggldModel* data = ObjectOf(r)->modelData;
+    XgPoseWork* p = PoseWorkStart(r, wv);
+    if (morph == nullptr || morph->fields.workCopy == nullptr || morph->fields.targetData == nullptr) return 0;
+    xggldMorphMotionEvalWeights(morph->fields.weights, *morph->fields.targetData, morph->fields.motionData,
+                                r->block.morphFrame);
+    xggldMorphApply(morph->fields.workCopy, data, *morph->fields.targetData, morph->fields.weights,
+                    XGGLD_MORPH_MASK_ALL);
+    xgSetDrawFlags(~0u, ~0u, 0, 0x2);
+    const uint64_t f = DrawingEnvFlags();
+    const uint32_t k = xgGetRenderFlags();
+    xggldDrawModelForward(morph->fields.workCopy, p->palette.Get(), p->nodeWords.Get(), k, uint32_t(f),
+                          uint32_t(f >> 32));
+    xgCountModelDraw(morph->fields.workCopy, p->nodeWords.Get(), k, 1);
+    ClearHardwareBlend();
+    return 1;
+}
+
+int32_t PathUnsupported(XgObjectDrawRecord*, const float*) {
+    xgReportError(3, 119);
     return 0;
 }
 
@@ -252,8 +320,9 @@ using PathFunction = int32_t (*)(XgObjectDrawRecord* record, const float* wv);
 
 // One row per path, in the order of XgDrawPath.
 const PathFunction kPaths[XG_PATH_COUNT] = {
-    PathRest,  PathMotion, PathBlend,       PathInstancesAt, PathPerInstance, PathPoseWork, PathUnsupported, PathMorph,
-    PathMorph, PathMorph,  PathUnsupported, PathMorph,       PathMorph,       PathMorph,    PathMorph,
+    PathRest,        PathMotion,      PathBlend,       PathInstancesAt, PathPerInstance,
+    PathPoseWork,    PathUnsupported, PathMorphRest,   PathMorphMotion, PathMorphBlend,
+    PathUnsupported, PathMorphRest,   PathMorphMotion, PathMorphBlend,  PathMorphMotionPoseWork,
 };
 
 }  // namespace

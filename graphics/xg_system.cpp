@@ -12,6 +12,7 @@
 #include "graphics/xg_error.h"
 #include "graphics/xg_framebuffer.h"
 #include "graphics/xg_handle.h"
+#include "graphics/xg_prim.h"
 #include "graphics/xg_state.h"
 #include "graphics/xg_texture_system.h"
 
@@ -234,8 +235,7 @@ int xgInitSystem(Display* display, GLXDrawable drawable, GLXContext context, con
     xgInitSystemErrorTable();
     g_Work = XgSystemWork{};
     g_Work.config = *config;
-    // The callback registry of the immediate primitives (32 entries) is set up
-    // here once it exists.
+    xgCallbackSysInit();
     if (!xgSystemStateInit()) return 0;
     g_Work.display = display;
     g_Work.drawable = drawable;
@@ -264,8 +264,7 @@ int xgInitSystem(Display* display, GLXDrawable drawable, GLXContext context, con
         xgReportError(4, 6);
         return 0;
     }
-    // The primitive system starts here once it exists; a failure ends the
-    // start with 0.
+    xgPrimSysInit();
     StartDebugPrint();
 
     xgSetClearColor(0.1f, 0.1f, 0.3f);
@@ -280,7 +279,7 @@ int xgTermSystem() {
         xgDebugPrintTerm();
         g_Work.debugPrintUp = 0;
     }
-    // The primitive system's globals are cleared here once it exists (always).
+    xgPrimSysFinal();
     g_Work.lightSystemUp = 0;
     if (g_Work.envSystemUp) xgEnvSystemTerm();
     g_Work.envSystemUp = 0;
@@ -302,7 +301,7 @@ int xgTermSystem() {
         g_Work.graphicsHeap = nullptr;
         g_Work.graphicsHeapUp = 0;
     }
-    // The callback registry of the immediate primitives is cleared here once it exists.
+    xgCallbackSysFinal();
     xgSystemStateTerm();
     xgClearSystemErrorBuckets();
     // The library no longer runs on them (the application closes them next).

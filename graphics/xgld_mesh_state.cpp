@@ -8,6 +8,7 @@
 #include "framework/ko_print.h"
 #include "graphics/xgld_light.h"
 #include "graphics/xgld_math.h"
+#include "graphics/xgld_debug_vectors.h"
 #include "graphics/xggld_shader.h"
 #include "graphics/xgld_view.h"
 
@@ -528,8 +529,8 @@ int32_t xggldDrawMeshDefault(XggldDrawMeshRecord* r) {
         SetCull(a, state);
         switch (xggldColorMode(a)) {
             case 1:
-                xggldColor4f(1, 1, 1, 1);
-                break;  // the wireframe colour
+                xggldApplyWireframeColor();
+                break;
             case 2:
                 xggldDebugColorOfCount(static_cast<int32_t>(StageCount(entry)));
                 break;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/ko_print.h"
+#include "graphics/xgld_debug_vectors.h"
 #include "graphics/xggld_shader.h"
 #include "graphics/xgld_immediate.h"
 #include "graphics/xgld_view.h"
@@ -15,17 +15,6 @@ namespace {
 
 XggldDrawMeshRecord g_Record;
 
-void TellOnce(bool* told, const char* text) {
-    if (*told) return;
-    *told = true;
-    KoPrintWarning("%s", text);
-}
-
-// Paths of later parts of the back end, told once where a draw reaches them.
-void VectorsNotBuilt() {
-    static bool told = false;
-    TellOnce(&told, "xggldDrawModel: the debug display of normals and tangents is not built yet.");
-}
 // The palette of an array-form list to the current shader program.
 void UploadPalette(const XggldListEntry* entry, const float* matrices) {
     const auto* list = static_cast<const XggldVertexList*>(entry->record.Get());
@@ -119,7 +108,7 @@ void DrawMeshArrays(const XggldModel* model, const XggldMesh& mesh, bool blended
     const XggldListEntry* entry = g_Record.vertexListEntry;
     if (entry->flags & XGGLD_VLIST_ARRAY) {
         if (a & XGGLD_A_VECTORS) {
-            VectorsNotBuilt();
+            xggldDrawVertexVectors(entry, IndexEntry(model, mesh), matrices, a, b);
         } else if (blendedSet && (!(b & XGGLD_B_HW_BLEND) || xggldColorMode(a) != 0)) {
             bound->Unlock();
             xggldDrawBlendedImmediate(entry, IndexEntry(model, mesh), matrices, a, b);
@@ -130,7 +119,7 @@ void DrawMeshArrays(const XggldModel* model, const XggldMesh& mesh, bool blended
         }
     } else if (entry->flags & XGGLD_VLIST_STREAM_MASK) {
         if (a & XGGLD_A_VECTORS) {
-            if (a & 0x100) VectorsNotBuilt();
+            if (a & 0x100) xggldDrawRawNormals(entry, IndexEntry(model, mesh), matrices);
         } else {
             bound->Unlock();
             xggldDrawRawMesh(entry, IndexEntry(model, mesh), matrices, a, b);
@@ -176,6 +165,11 @@ void xggldDrawModelForward(const XggldModel* model, const float* matrices, const
     xggldDrawModel(model, matrices, nodeState, mask, flagsA, flagsB);
 }
 
+void xggldDrawModelForward2(const XggldModel* model, const float* matrices, const uint32_t* nodeState, uint32_t mask,
+                            uint32_t flagsA, uint32_t flagsB) {
+    xggldDrawModel(model, matrices, nodeState, mask, flagsA, flagsB);
+}
+
 void xggldDrawModelAt(const XggldModel* model, const float* modelview, const uint32_t* nodeState, uint32_t mask,
                       uint32_t flagsA, uint32_t flagsB) {
     if ((flagsA & XGGLD_A_NOTHING) || model->meshSetCount == 0) return;
@@ -199,7 +193,7 @@ void xggldDrawModelAt(const XggldModel* model, const float* modelview, const uin
                 const XggldListEntry* entry = g_Record.vertexListEntry;
                 if (entry->flags & XGGLD_VLIST_ARRAY) {
                     if (flagsA & XGGLD_A_VECTORS) {
-                        VectorsNotBuilt();
+                        xggldDrawVertexVectors(entry, IndexEntry(model, mesh), nullptr, flagsA, flagsB);
                     } else {
                         bound.Bind(static_cast<int32_t>(mesh.vertexList), entry, flagsA, flagsB, false);
                         xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
@@ -208,6 +202,8 @@ void xggldDrawModelAt(const XggldModel* model, const float* modelview, const uin
                     if (!(flagsA & XGGLD_A_VECTORS)) {
                         bound.Unlock();
                         xggldDrawRawMesh(entry, IndexEntry(model, mesh), nullptr, flagsA, flagsB);
+                    } else if (flagsA & 0x100) {
+                        xggldDrawRawNormals(entry, IndexEntry(model, mesh), nullptr);
                     }
                 }
             } while (g_Record.repeat != 0);
@@ -253,7 +249,8 @@ void xggldDrawModelInstances(const XggldModel* model, const float* const* matric
                     if (set.flags & XGGLD_SET_NODE_BOUND) LoadModelview(instance + 16 * mesh.matrix);
                     if (array) {
                         if (flagsA & XGGLD_A_VECTORS) {
-                            VectorsNotBuilt();
+                            xggldDrawVertexVectors(g_Record.vertexListEntry, IndexEntry(model, mesh), instance, flagsA,
+                                                   flagsB);
                         } else if (software) {
                             xggldDrawBlendedImmediate(entry, IndexEntry(model, mesh), instance, flagsA, flagsB);
                         } else {
@@ -264,6 +261,8 @@ void xggldDrawModelInstances(const XggldModel* model, const float* const* matric
                         if (!(flagsA & XGGLD_A_VECTORS)) {
                             bound.Unlock();
                             xggldDrawRawMesh(entry, IndexEntry(model, mesh), instance, flagsA, flagsB);
+                        } else if (flagsA & 0x100) {
+                            xggldDrawRawNormals(entry, IndexEntry(model, mesh), instance);
                         }
                     }
                 }
@@ -305,8 +304,12 @@ void xggldDrawModelInstancesAt(const XggldModel* model, const float* modelviews,
                 for (int32_t i = 0; i < count; ++i) {
                     if (nodeStates != nullptr && Hidden(nodeStates[i], mesh.node)) continue;
                     LoadModelview(modelviews + 16 * i);
-                    if (flagsA & XGGLD_A_VECTORS) {
-                        VectorsNotBuilt();
+                    if ((flagsA & XGGLD_A_VECTORS) && array) {
+                        xggldDrawVertexVectors(entry, IndexEntry(model, mesh), nullptr, flagsA, flagsB);
+                    } else if (flagsA & XGGLD_A_VECTORS) {
+                        if ((flagsA & 0x100) && (entry->flags & XGGLD_VLIST_STREAM_MASK)) {
+                            xggldDrawRawNormals(entry, IndexEntry(model, mesh), nullptr);
+                        }
                     } else if (array) {
                         xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
                     } else if (entry->flags & XGGLD_VLIST_STREAM_MASK) {
@@ -357,7 +360,7 @@ void xggldDrawDeformed(const XggldDeformBuffer* buffer, const float* modelview, 
                 const XggldListEntry* entry = g_Record.vertexListEntry;
                 if (!(entry->flags & XGGLD_VLIST_ARRAY)) continue;
                 if (flagsA & XGGLD_A_VECTORS) {
-                    VectorsNotBuilt();
+                    xggldDrawVertexVectors(entry, IndexEntry(model, mesh), nullptr, flagsA, flagsB);
                 } else {
                     bound.Bind(static_cast<int32_t>(mesh.vertexList), entry, flagsA, flagsB, false);
                     xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
@@ -394,7 +397,7 @@ void xggldDrawDeformedInstances(const XggldDeformBuffer* const* buffers, const f
                     const XggldListEntry* entry = &buffers[i]->entries.Get()[mesh.vertexList];
                     if (!(entry->flags & XGGLD_VLIST_ARRAY)) continue;
                     if (flagsA & XGGLD_A_VECTORS) {
-                        VectorsNotBuilt();
+                        xggldDrawVertexVectors(entry, IndexEntry(model, mesh), nullptr, flagsA, flagsB);
                     } else {
                         xggldSetupVertexArraysUnblended(entry, flagsA, flagsB);
                         xggldDrawIndexList(IndexEntry(model, mesh), flagsA);

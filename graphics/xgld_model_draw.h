@@ -27,6 +27,10 @@ void xggldDrawModel(const XggldModel* model, const float* matrices, const uint32
 // Passes its arguments unchanged to xggldDrawModel.
 void xggldDrawModelForward(const XggldModel* model, const float* matrices, const uint32_t* nodeState, uint32_t mask,
                            uint32_t flagsA, uint32_t flagsB);
+// The second entry of xggldDrawModel, through which the scene library's
+// object node draws a model copy (graphics/xgld_material_motion.h).
+void xggldDrawModelForward2(const XggldModel* model, const float* matrices, const uint32_t* nodeState, uint32_t mask,
+                            uint32_t flagsA, uint32_t flagsB);
 // Once per instance: `count` node-matrix arrays and node-state arrays (the
 // array, or any entry, may be null); state is set up once per mesh.
 void xggldDrawModelInstances(const XggldModel* model, const float* const* matrices, const uint32_t* const* nodeStates,

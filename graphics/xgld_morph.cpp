@@ -168,10 +168,14 @@ uint32_t xggldModelBuildBuffers(void* memory, const XggldModel* model, const Xgg
             }
             continue;
         }
+        // A base list in a GL buffer cannot be drawn from together with
+        // client memory: its copy keeps every attribute in memory.
+        uint32_t stored = bits;
+        if ((source[i].flags & XGGLD_VLIST_OWN_BUFFER) && list->buffer != 0) stored = list->format | bits;
         uint32_t total = 0;
         for (uint32_t a = 0; a < list->attribCount; ++a) {
             const XggldVertexAttrib& d = list->attribs.Get()[a];
-            if (d.kind & bits) total += WorkElement(d) * list->vertexCount;
+            if (d.kind & stored) total += WorkElement(d) * list->vertexCount;
         }
         uint8_t* storage = out.Take(total);
         if (record == nullptr) continue;
@@ -184,7 +188,7 @@ uint32_t xggldModelBuildBuffers(void* memory, const XggldModel* model, const Xgg
         uint32_t offset = 0;
         for (uint32_t a = 0; a < list->attribCount; ++a) {
             const XggldVertexAttrib& d = list->attribs.Get()[a];
-            if (!(d.kind & bits)) continue;
+            if (!(d.kind & stored)) continue;
             XggldVertexAttrib& w = attribs[a];
             if (VectorKind(d.kind)) {
                 w.components = 3;
@@ -414,11 +418,13 @@ void xggldMorphApply(XggldModel* work, const XggldModel* model, const XggldMorph
             const XggldVertexAttrib& d = base->attribs.Get()[a];
             const bool own = mapped || w.data.word != d.data.word;
             if (!own) continue;
-            if (!mapped && (w.kind == XGGLD_VF_WEIGHTS || w.kind == XGGLD_VF_INDICES)) continue;
+            if (!mapped && !baseMapped && (w.kind == XGGLD_VF_WEIGHTS || w.kind == XGGLD_VF_INDICES)) continue;
             const uint8_t* from = baseData(d);
             uint8_t* to = workData(w);
             if (from == nullptr) continue;
-            if (VectorKind(w.kind)) {
+            if (VectorKind(w.kind) && d.type == GL_FLOAT && Stride(d) == 12) {
+                std::memcpy(to, from, 12ull * count);  // packed floats: one copy
+            } else if (VectorKind(w.kind)) {
                 for (uint32_t v = 0; v < count; ++v) {
                     float x[3] = {0, 0, 0};
                     BaseVector(x, d, from, v);
@@ -444,7 +450,8 @@ void xggldMorphApply(XggldModel* work, const XggldModel* model, const XggldMorph
                 const XggldVertexAttrib& ta = target->attribs.Get()[a];
                 const uint32_t kind = ta.kind & ~XGGLD_MORPH_DELTA;
                 const bool delta = (ta.kind & XGGLD_MORPH_DELTA) != 0;
-                if (!(kind & enabled)) continue;
+                // Only kinds the target list declares carry data (as checked).
+                if (!(kind & enabled) || !(target->format & kind)) continue;
                 const XggldVertexAttrib* wa = FindAttrib(list, kind);
                 const XggldVertexAttrib* ba = FindAttrib(base, kind);
                 if (wa == nullptr || ba == nullptr || (!mapped && wa->data.word == ba->data.word)) continue;
@@ -452,7 +459,19 @@ void xggldMorphApply(XggldModel* work, const XggldModel* model, const XggldMorph
                 const uint8_t* baseFrom = baseData(*ba);
                 uint8_t* to = workData(*wa);
                 if (baseFrom == nullptr) continue;
-                if (VectorKind(kind)) {
+                const bool packedFloat = ba->type == GL_FLOAT && Stride(*ba) == 12;
+                if (VectorKind(kind) && (delta || packedFloat)) {
+                    // Whole arrays of floats (all 4-byte aligned).
+                    auto* out = reinterpret_cast<float*>(to);
+                    const auto* t = reinterpret_cast<const float*>(from);
+                    const auto* b = reinterpret_cast<const float*>(baseFrom);
+                    const size_t n = 3ull * count;
+                    if (delta) {
+                        for (size_t k = 0; k < n; ++k) out[k] += t[k] * weight;
+                    } else {
+                        for (size_t k = 0; k < n; ++k) out[k] += (t[k] - b[k]) * weight;
+                    }
+                } else if (VectorKind(kind)) {
                     for (uint32_t v = 0; v < count; ++v) {
                         float value[3], target3[3];
                         std::memcpy(value, to + 12ull * v, 12);

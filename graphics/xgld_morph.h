@@ -68,7 +68,10 @@ void xggldMorphApply(XggldModel* work, const XggldModel* model, const XggldMorph
 void xggldFloatArrayBlend(float* out, const float* a, float s, const float* b, float t, const int32_t* count);
 
 // The same three steps under the names the scene library's model holder
-// uses: sizing, weight evaluation and application.
+// uses: xggldModelBuildBuffersInPlace is xggldModelBuildBuffersSize,
+// xggldMotionEvalNodeChannels is xggldMorphMotionEvalWeights and
+// xggldModelApplyMotion is xggldMorphApply (the holder calls its target set
+// a material list and its weights the values).
 uint32_t xggldModelBuildBuffersInPlace(const XggldModel* model, const XggldMorphTargetSet* set, uint32_t flags);
 void xggldMotionEvalNodeChannels(float* weights, const XggldMorphTargetSet* set, const XggldMotionData* motion,
                                  float frame);

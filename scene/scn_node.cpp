@@ -64,3 +64,53 @@ void ScnNode::SetBlendParams(float, float) {}
 float ScnNode::GetFrameCount() { return 0.0f; }
 int32_t ScnNode::CreateInstances(int32_t, const float*) { return 0; }
 void ScnNode::Hook32() {}
+
+namespace {
+void Combine(float* target, int32_t operation, const float* color) {
+    for (int i = 0; i < 4; ++i) {
+        switch (operation) {
+            case 0:
+                target[i] *= color[i];
+                break;
+            case 1:
+                target[i] += color[i];
+                break;
+            case 2:
+                target[i] -= color[i];
+                break;
+            case 3:
+                target[i] = color[i];
+                break;
+            default:
+                return;
+        }
+    }
+}
+}  // namespace
+
+void ScnNode::CombineColor(int32_t operation, const float* color) { Combine(m_Color, operation, color); }
+void ScnNode::CombineColor2(int32_t operation, const float* color) { Combine(m_Color2, operation, color); }
+
+ScnDrawNode::ScnDrawNode() { SetTag("SBPM"); }
+ScnDrawNode::~ScnDrawNode() = default;
+
+int32_t ScnDrawNode::Attach(ScnDataHolder*) { return 0; }
+void ScnDrawNode::Draw(int32_t) {}
+void ScnDrawNode::SetFrame(float frame) { m_MotionFrames[0] = frame; }
+
+void ScnDrawNode::SetMotionFrame(int32_t motion, float frame) {
+    if (motion >= 0 && motion < 3) m_MotionFrames[motion] = frame;
+}
+
+float ScnDrawNode::GetMotionFrame(int32_t motion) { return motion >= 0 && motion < 3 ? m_MotionFrames[motion] : 0.0f; }
+void ScnDrawNode::SetTextureIndex(int32_t index) { m_TextureIndex = index; }
+int32_t ScnDrawNode::GetTextureIndex() { return m_TextureIndex; }
+float ScnDrawNode::GetBlendParam() { return m_BlendParams[0]; }
+float ScnDrawNode::GetBlendWeight() { return m_BlendParams[1]; }
+
+void ScnDrawNode::SetBlendParams(float param, float weight) {
+    m_BlendParams[0] = param;
+    m_BlendParams[1] = weight;
+}
+
+void ScnDrawNode::Hook32() {}

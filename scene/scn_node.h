@@ -62,6 +62,12 @@ public:
     virtual int32_t CreateInstances(int32_t count, const float* matrices);
     virtual void Hook32();
 
+    // Combines the colour with the node colour component by component: 0
+    // multiplies, 1 adds, 2 subtracts, 3 replaces; other operations change
+    // nothing. CombineColor2 does the same on the second colour.
+    void CombineColor(int32_t operation, const float* color);
+    void CombineColor2(int32_t operation, const float* color);
+
     float m_Local[16];  // identity; the position is its translation
     float m_Color[4] = {};
     float m_Color2[4] = {};
@@ -69,4 +75,32 @@ public:
     int32_t m_Priority = 0;  // added to the draw list's priority
     uint8_t m_PassMode = 1;  // see the pass protocol above
     uint32_t m_DrawFlags = 0;
+};
+
+// Base of the drawable nodes (tag "SBPM" until a concrete class replaces
+// it): three motion frames (0 node, 1 material, 2 shape motion), two blend
+// parameters and a texture index.
+class ScnDrawNode : public ScnNode {
+public:
+    ScnDrawNode();
+    ~ScnDrawNode() override;
+
+    int32_t Attach(ScnDataHolder* holder) override;
+    void Draw(int32_t pass) override;
+    void SetFrame(float frame) override;
+    // Motion slots 0 to 2; others are ignored (0.0 read).
+    void SetMotionFrame(int32_t motion, float frame) override;
+    float GetMotionFrame(int32_t motion) override;
+    void SetTextureIndex(int32_t index) override;
+    int32_t GetTextureIndex() override;
+    float GetBlendParam() override;
+    float GetBlendWeight() override;
+    void SetBlendParams(float param, float weight) override;
+    void Hook32() override;
+
+    uint32_t m_SubclassWords[3] = {};
+    float m_MotionFrames[3] = {};
+    float m_BlendParams[2] = {};
+    uint32_t m_Spare2 = 0;
+    int32_t m_TextureIndex = -1;
 };

@@ -445,3 +445,21 @@ std::vector<uint8_t> ToolSampleCheckerTexture() {
     desc.mipCount = 7;
     return ToolWriteDds(desc, {ToolCheckerImage(64, 8, 0xFFFFFFFF, 0xFF0000FF)});
 }
+
+std::vector<uint8_t> ToolWriteDdm(const std::vector<std::vector<uint8_t>>& ddsFiles) {
+    std::vector<std::vector<uint8_t>> chunks;
+    chunks.push_back(ToolTextureHeaderChunk("DDM ", uint16_t(ddsFiles.size())));
+    for (const auto& dds : ddsFiles) chunks.push_back(ToolDsckChunk(dds));
+    return ToolJoinChunks(chunks);
+}
+
+std::vector<uint8_t> ToolFlatDds(ToolDdsFormat format, int32_t width, int32_t height, int32_t mipCount,
+                                 uint32_t colour) {
+    ToolDdsDesc desc;
+    desc.format = format;
+    desc.width = width;
+    desc.height = height;
+    desc.mipCount = mipCount;
+    desc.mipFlag = mipCount > 1;
+    return ToolWriteDds(desc, {std::vector<uint32_t>(size_t(width) * size_t(height), colour)});
+}

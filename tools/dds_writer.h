@@ -66,6 +66,12 @@ std::vector<uint8_t> ToolDsfnChunk(const std::string& name);
 std::vector<uint8_t> ToolTextureHeaderChunk(const char* tag4, uint16_t count);
 // Chunks one after another.
 std::vector<uint8_t> ToolJoinChunks(const std::vector<std::vector<uint8_t>>& chunks);
+// A "DDM " container: the header chunk with the count, then one "DSCK"
+// chunk per DDS file.
+std::vector<uint8_t> ToolWriteDdm(const std::vector<std::vector<uint8_t>>& ddsFiles);
+// A DDS of one flat colour (0xAARRGGBB) with the mip levels asked for.
+std::vector<uint8_t> ToolFlatDds(ToolDdsFormat format, int32_t width, int32_t height, int32_t mipCount,
+                                 uint32_t colour);
 // "HTTB" texture table: tag, size, table offset (16), 0, then the count and
 // the entry words.
 std::vector<uint8_t> ToolTextureTable(const std::vector<uint32_t>& entries);

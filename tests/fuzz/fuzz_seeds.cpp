@@ -15,6 +15,7 @@
 #include "tools/nl_chunk_writer.h"
 #include "tools/sound_writers.h"
 #include "tools/xgld_model_writer.h"
+#include "tools/xgld_morph_writer.h"
 #include "tools/xgld_sample_model.h"
 #include "game/net/net_packet.h"
 #include "graphics/xgld_light.h"
@@ -499,6 +500,114 @@ static bool BankLoadSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// Morph and material data: a model with a short-position list and colours,
+// two targets (absolute and delta), a morph motion and a material motion
+// over every target kind, all in one file.
+bool MorphMaterialSeeds(std::vector<FuzzSeed>* seeds) {
+    XggldModelWriter model;
+    const float zero[3] = {0, 0, 0}, one[3] = {1, 1, 1};
+    const int32_t rot[3] = {0, 0, 0};
+    model.AddNode(XggldModelWriter::MakeNode(0x8, -1, zero, rot, one));
+    model.LinkNodes();
+    XggldModelWriter::FixedStage fixed;
+    fixed.stage.flags = XGGLD_FS_NO_OFFSET;
+    model.AddFixedMaterial(0x10, 0, model.AddColor(XggldColorRecord{}), model.AddColor(XggldColorRecord{}), -1,
+                           {fixed, fixed});
+    XggldModelWriter::ShaderStage shader;
+    model.AddShaderMaterial(0, 0, model.AddColor(XggldColorRecord{}), -1, 0, {shader}, true, 7);
+    std::vector<uint8_t> list(16 + 8);
+    const int16_t positions[8] = {10, 20, 30, 10, -5, 0, 5, 5};
+    std::memcpy(list.data(), positions, 16);
+    for (int i = 0; i < 8; ++i) list[16 + i] = static_cast<uint8_t>(40 * i);
+    model.AddVertexList(XGGLD_VF_POSITION | XGGLD_VF_COLOR, 2,
+                        {{XGGLD_VF_POSITION, 4, 0x1402, 0, {0}}, {XGGLD_VF_COLOR, 4, 0x1401, 0, {16}}}, list);
+    model.AddIndexList(5, {{0, 1, 0}});
+    model.AddMeshSet(0x101, {XggldModelWriter::MakeMesh(0, 0, 0, 0, 0)});
+
+    XggldMorphTargetWriter targets(1);
+    const std::vector<float> moved = {1, 2, 3, 4, 5, 6};
+    std::vector<uint8_t> absolute(24);
+    std::memcpy(absolute.data(), moved.data(), 24);
+    targets.SetList(targets.AddTarget(), 0, XGGLD_VF_POSITION, 2, {{XGGLD_VF_POSITION, 3, 0x1406, 0, {0}}}, absolute);
+    std::vector<uint8_t> delta = absolute;
+    delta.resize(32, 200);
+    targets.SetList(targets.AddTarget(), 0, XGGLD_VF_POSITION | XGGLD_VF_COLOR, 2,
+                    {{XGGLD_VF_POSITION | 0x80000000u, 3, 0x1406, 0, {0}}, {XGGLD_VF_COLOR, 4, 0x1401, 0, {24}}},
+                    delta);
+
+    XggldMotionWriter morph;
+    morph.SetFlags(XGGLD_MOTION_MORPH | XGGLD_PLAY_REPEAT);
+    morph.SetRange(0, 10);
+    morph.AddChannel(0x1000000, XGGLD_INTERP_LINEAR | XGGLD_PLAY_CLAMP, 0, 0, 10, 0, 10,
+                     std::vector<XggldKeyF1>{{0, 0}, {10, 1}});
+    morph.AddChannel(0x1000000, XGGLD_INTERP_HERMITE | XGGLD_PLAY_CLAMP, 1, 0, 10, 0, 10,
+                     std::vector<XggldKeyFH>{{0, 0, 0, 0}, {10, 1, 0, 0}});
+
+    XggldMotionWriter material;
+    material.SetFlags(16 | XGGLD_PLAY_REPEAT);
+    material.SetRange(0, 10);
+    const uint32_t linear = XGGLD_INTERP_LINEAR | XGGLD_PLAY_CLAMP;
+    for (uint32_t t : {0x200u, 0x1000u, 0x10000u, 0x20000u, 0x400000u, 0x800000u}) {
+        material.AddChannel(t, linear, XggldMaterialChannelTarget(0, 1), 0, 10, 0, 10,
+                            std::vector<XggldKeyF1>{{0, 0}, {10, 1}});
+    }
+    material.AddChannel(0xE00, linear, XggldMaterialChannelTarget(0, 0), 0, 10, 0, 10,
+                        std::vector<XggldKeyF3>{{0, 1, 0, 0}, {10, 0, 1, 0}});
+    material.AddChannel(0x1800000, linear, XggldMaterialChannelTarget(1, 0), 0, 10, 0, 10,
+                        std::vector<XggldKeyF2>{{0, 0, 0}, {10, 1, 1}});
+    material.AddChannel(0x200000, XGGLD_INTERP_CONSTANT | XGGLD_PLAY_CLAMP, XggldMaterialChannelTarget(1, 0), 0, 10, 0,
+                        10, std::vector<XggldKeyI1>{{0, 1}});
+    material.AddChannel(0x2000000, XGGLD_INTERP_EVENT | XGGLD_PLAY_CLAMP, XggldMaterialChannelTarget(1, 0), 0, 10, 0,
+                        10, std::vector<XggldKeyI1>{{2, 5}});
+
+    NlChunkWriter writer;
+    model.Build().AddTo(&writer, "NLOB");
+    targets.Build().AddTo(&writer, "NLMT");
+    morph.Build().AddTo(&writer, "NLMM");
+    material.Build().AddTo(&writer, "NLMA");
+    seeds->push_back({"morph_material.nl", writer.Build()});
+    seeds->push_back({"targets.nl", XggldWriteMorphTargetFile(targets)});
+    seeds->push_back({"morph_motion.nl", XggldWriteMorphMotionFile(morph)});
+    seeds->push_back({"material_motion.nl", XggldWriteMaterialMotionFile(material)});
+    return true;
+}
+
+// A scene holder seed: the reader's choice byte, then a resource block.
+FuzzSeed HolderSeed(const char* name, uint8_t choice, const char* tag4, const std::vector<uint8_t>& payload) {
+    FuzzSeed seed{name, {choice}};
+    const std::vector<uint8_t> block = ToolMakeChunk(tag4, payload.data(), uint32_t(payload.size()));
+    seed.bytes.insert(seed.bytes.end(), block.begin(), block.end());
+    return seed;
+}
+
+std::vector<uint8_t> NlOf(const std::vector<const char*>& tags) {
+    NlChunkWriter writer;
+    std::vector<uint8_t> payload(20, 0);
+    for (const char* tag : tags) {
+        const int chunk = writer.AddChunk(tag, payload);
+        if (chunk > 0) writer.AddPointer(chunk, 16, 0, 0);
+    }
+    return writer.Build();
+}
+
+bool SceneHolderSeeds(std::vector<FuzzSeed>* seeds) {
+    seeds->push_back(HolderSeed("model_choice.bin", 0, "NLIF", NlOf({"NLTL", "NLOB", "NLMO"})));
+    seeds->push_back(HolderSeed("motion.bin", 0, "NLIF", NlOf({"NLMO"})));
+    seeds->push_back(HolderSeed("shape.bin", 0, "NLIF", NlOf({"NLMM", "NLMA"})));
+    seeds->push_back(HolderSeed("camera.bin", 0, "NLIF", NlOf({"NLCA", "NLMC"})));
+    seeds->push_back(HolderSeed("light.bin", 0, "NLIF", NlOf({"NLLI", "NLML"})));
+    seeds->push_back(HolderSeed("box.bin", 0, "NLIF", XggldWriteModelFile(XggldMakeBoxFigure(), 2)));
+    const auto flat = ToolFlatDds(ToolDdsFormat::ARGB8888, 8, 8, 1, 0xFF336699u);
+    const auto dxt1 = ToolFlatDds(ToolDdsFormat::DXT1, 32, 32, 6, 0xFF0000FFu);
+    seeds->push_back(HolderSeed("ddm2.bin", 1, "DDM ", ToolWriteDdm({flat, dxt1})));
+    seeds->push_back(HolderSeed("flat.dds", 2, "DDS ", flat));
+    seeds->push_back(HolderSeed("dxt1.dds", 2, "DDS ", dxt1));
+    for (const FuzzSeed& seed : *seeds) {
+        if (seed.bytes.size() < 2) return false;
+    }
+    return true;
+}
+
 // 2D scene blocks: a flat quad row with keyed tracks, a part tree with
 // patterns and hide keys, and a texture list.
 static bool ScneStreamSeeds(std::vector<FuzzSeed>* seeds) {
@@ -533,12 +642,16 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = OffsetListSeeds(seeds);
     } else if (target == "property_tree_fuzz") {
         made = PropertyTreeSeeds(seeds);
+    } else if (target == "morph_material_fuzz") {
+        made = MorphMaterialSeeds(seeds);
     } else if (target == "model_object_fuzz") {
         made = ModelObjectSeeds(seeds);
     } else if (target == "model_data_fuzz") {
         made = ModelDataSeeds(seeds);
     } else if (target == "nl_chunk_fuzz") {
         made = NlChunkSeeds(seeds);
+    } else if (target == "scene_holder_fuzz") {
+        made = SceneHolderSeeds(seeds);
     } else if (target == "texture_container_fuzz") {
         made = TextureContainerSeeds(seeds);
     } else if (target == "link_datagram_fuzz") {

@@ -40,6 +40,7 @@ struct Seen {
     bool sighupIgnored = false;
     int serviceRepeat = -1;
     bool finalized = false;
+    float initialViewport[4] = {};
 };
 
 bool HandlerIs(int signal, void (*handler)(int)) {
@@ -73,6 +74,12 @@ public:
             s.serviceRepeat = AppGetServiceRepeat();
         }
         if (s.frames >= m_Frames) SetQuit(1);
+        return result;
+    }
+
+    int Initialize() override {
+        int result = MyApp::Initialize();
+        xggldGetViewport(m_Seen->initialViewport);
         return result;
     }
 
@@ -124,14 +131,13 @@ TEST_F(MyAppTest, InitialisationFramesAndShutdownBringTheEngineUpAndDown) {
     EXPECT_TRUE(seen.sighupIgnored);
     EXPECT_EQ(seen.serviceRepeat, 5);
     EXPECT_TRUE(seen.finalized);
-    // The render back end's viewport covers the screen of the mode.
+    // The render back end's viewport covered the screen of the mode after
+    // the initialisation (the layers' screens set it while they render).
     EXPECT_EQ(AppIsViewportSet(), 1);
     int32_t width = 0, height = 0;
     AppGetScreenSize(&width, &height);
-    float viewport[4];
-    xggldGetViewport(viewport);
-    EXPECT_EQ(viewport[2], float(width - 1));
-    EXPECT_EQ(viewport[3], float(height - 1));
+    EXPECT_EQ(seen.initialViewport[2], float(width - 1));
+    EXPECT_EQ(seen.initialViewport[3], float(height - 1));
 
     // Shutdown took the game's singletons down again.
     EXPECT_EQ(AppGetTaskSystem(0), nullptr);

@@ -15,6 +15,7 @@
 #include "graphics/xg_env.h"
 #include "graphics/xg_flags.h"
 #include "graphics/xg_model.h"
+#include "graphics/xg_morph.h"
 #include "graphics/xg_state.h"
 #include "graphics/xg_system.h"
 #include "graphics/xg_texture.h"
@@ -24,6 +25,7 @@
 #include "graphics/xgld_view.h"
 #include "tests/support/graphics_session.h"
 #include "tools/xgld_model_writer.h"
+#include "tools/xgld_morph_writer.h"
 #include "tools/xgld_sample_model.h"
 
 // Last: the X11 headers it brings define macros such as None and Bool.
@@ -34,10 +36,11 @@ namespace {
 struct DrawnMesh {
     int32_t set;
     uint32_t mask;
+    const XggldModel* model;
 };
 std::vector<DrawnMesh> g_Drawn;
 int32_t RecordMesh(XggldDrawMeshRecord* r) {
-    g_Drawn.push_back({r->meshSet, r->mask});
+    g_Drawn.push_back({r->meshSet, r->mask, r->model});
     return 1;
 }
 
@@ -422,6 +425,35 @@ TEST_F(XgObjectTest, MorphWithPoseWorkDrawsNothing) {
     EXPECT_TRUE(DrawPass(entry, 3).empty());
     EXPECT_EQ(CountCalls("glMultiDrawElements") + CountCalls("glDrawElements"), 0u);
     m_Object->block.morph = nullptr;
+}
+
+TEST_F(XgObjectTest, AnAttachedMorphDrawsItsWorkCopy) {
+    // One delta target moving every corner of the figure's box list.
+    XggldMorphTargetWriter targets(1);
+    std::vector<float> moves(3 * 8, 0.0f);
+    for (int v = 0; v < 8; ++v) moves[3 * v] = 1.0f;
+    std::vector<uint8_t> data(moves.size() * 4);
+    std::memcpy(data.data(), moves.data(), data.size());
+    targets.SetList(targets.AddTarget(), 0, XGGLD_VF_POSITION, 8,
+                    {{XGGLD_VF_POSITION | XGGLD_MORPH_DELTA, 3, 0x1406, 0, {0}}}, data);
+    const std::vector<uint8_t> file = XggldWriteMorphTargetFile(targets);
+    XgMorphTarget* target = new XgMorphTarget(file.data(), file.size());
+    XgMorph* morph = new XgMorph();
+    ASSERT_EQ(xgObjectAttachMorph(m_Object, morph), 1);
+    EXPECT_EQ(morph->baseModel, m_Model->GetModelData());
+    ASSERT_EQ(xgMorphBindTarget(morph, target), 1);
+    xgMorphSetAllWeights(morph, 1.0f);
+    XgDrawEntry* entry = QueueOne();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(xgObjectChooseDrawPath(static_cast<const XgObjectDrawRecord*>(entry->callbackData)), XG_PATH_MORPH_REST);
+    DrawPass(entry, 3);
+    ASSERT_FALSE(g_Drawn.empty());
+    for (const DrawnMesh& d : g_Drawn) EXPECT_EQ(d.model, morph->fields.workCopy);
+    // The morph motion's end frame reaches the object.
+    EXPECT_EQ(xgObjectGetMorphMotionEndFrame(m_Object), 0.0f);
+    xgObjectAttachMorph(m_Object, nullptr);
+    morph->Release();
+    target->Release();
 }
 
 TEST_F(XgObjectTest, PathChoiceTable) {

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/ko_heap.h"
 #include "scene/scn_registry.h"
+#include "scene/scn_system.h"
 #include "tests/support/xgld_model_fixture.h"
 #include "tools/std_shader_writer.h"
 #include "tools/xgld_model_writer.h"
@@ -128,7 +130,11 @@ TEST_F(XgStdShaderTest, SourcesArePublishedInTheRegistry) {
     ASSERT_EQ(xgSetStdShaderSource(v.data(), v.size(), fr.data(), fr.size()), 0);
     EXPECT_EQ(xggldShaderHasSources(), 1);
     EXPECT_EQ(xgPublishStdShaderData(), 1);  // no registry: nothing to see
-    ASSERT_EQ(scnRegistryCreate(), 1);
+    // The registry lives on the library heap: the scene library's start makes it.
+    constexpr size_t kSceneArea = 256 * 1024;
+    void* sceneArea = KoHeapAllocAlign(kSceneArea, 64, 0);
+    scnSystemInit(sceneArea, kSceneArea);
+    ASSERT_EQ(scnRegistryExists(), 1);
     EXPECT_EQ(xgPublishStdShaderData(), 1);
     int32_t w0 = -1, w1 = -1;
     const auto* data = static_cast<const XgStdShaderData*>(scnRegistryFindByName("STD_SHADER_DATA_BUFF", &w0, &w1));
@@ -144,6 +150,8 @@ TEST_F(XgStdShaderTest, SourcesArePublishedInTheRegistry) {
     EXPECT_EQ(scnRegistryFindByName("STD_SHADER_DATA_BUFF"), nullptr);
     xgFreeStdShaderSource();
     EXPECT_EQ(xggldShaderHasSources(), 0);
+    scnSystemExit();
+    KoHeapFree(sceneArea, 0);
 }
 
 TEST_F(XgStdShaderTest, SamplerModeKeepsTwoBitsOfEachField) {
