@@ -2,7 +2,6 @@
 
 #include "framework/ko_print.h"
 #include "game/app_screen.h"
-#include "game/render/sprite_draw.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_framebuffer.h"
 #include "graphics/xg_handle.h"
@@ -328,7 +327,6 @@ void Render(int32_t layer) {
     if (layer == -1) {
         g_Mgr->trace.clear();
         for (int32_t i = 0; i < RENDER_LAYER_COUNT; ++i) RenderOne(*g_Mgr, i);
-        SpriteEndFrame();
         return;
     }
     if (InRange(layer)) RenderOne(*g_Mgr, layer);

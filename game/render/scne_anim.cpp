@@ -1,18 +1,18 @@
 #include "game/render/scne_anim.h"
 
 #include <utility>
+#include <vector>
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
-#include "game/render/sprite_draw.h"
 #include "graphics/xg_env.h"
+#include "graphics/xg_prim.h"
 #include "graphics/xg_texture.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xg_vector.h"
 
 namespace {
 
-bool g_WorldReported = false;
 bool g_SlotReported = false;
 
 bool RefuseSlot(int32_t slot) {
@@ -22,15 +22,6 @@ bool RefuseSlot(int32_t slot) {
         KoPrintError("[CScneAnim] texture override slot %d refused: slots are 0 to 3\n", slot);
     }
     return true;
-}
-
-// The GL name of texture i of a texture set (an "HTEX" handle).
-uint32_t GLNameOf(XgHandle* set, int32_t i) {
-    if (!set || !set->HasTag("HTEX")) return 0;
-    XgTexture* texture = static_cast<XgTexture*>(set);
-    if (i < 0 || i >= texture->count || !texture->units || !texture->units[i]) return 0;
-    const XgTextureNameRecord* name = xgTextureGetGLNamePtr(texture->units[i]);
-    return name ? name->words[0] : 0;
 }
 
 uint32_t Scale(uint32_t word, int shift, float factor) {
@@ -130,44 +121,69 @@ int32_t CScneAnim::MakeBatchKey(int32_t f) const {
     return key;
 }
 
-void CScneAnim::DrawWorld(const xgMatrix*) {
-    if (!m_Visible) return;
-    if (!g_WorldReported) {
-        g_WorldReported = true;
-        KoPrintWarning("[CScneAnim] 2D scenes placed in the world are not drawn yet\n");
-    }
-}
+void CScneAnim::DrawWorld(const xgMatrix* matrix) { DrawParts(matrix, false); }
 
-void CScneAnim::Draw(const xgMatrix* matrix) {
-    if (!m_Visible || GetPartCount() == 0) return;
+void CScneAnim::Draw(const xgMatrix* matrix) { DrawParts(matrix, true); }
+
+void CScneAnim::DrawParts(const xgMatrix* matrix, bool screen) {
+    if (!m_Visible) return;
     XgEnv* env = xgCurrentEnv;
-    if (!env) return;
+    if (!env || !env->attr) return;
     const Overlay* overlay = nullptr;
     for (const Overlay& o : m_Overlays) {
         if (o.texture) overlay = &o;
     }
+    const uint32_t savedFlags = env->attr->flags;
+    xgMatrix savedMatrix{};
+    if (screen) savedMatrix = *xgEnvGetMatrix(env);
     XgHandle* set = m_TextureSource ? m_TextureSource : (m_GameTexList ? m_GameTexList->GetImage() : nullptr);
-    const float z = DepthOf(m_Priority);
-    SpriteBatch batch;
-    int32_t batchTexture = -1;
-    int32_t batchKey = -1;
-    auto flush = [&]() {
-        if (batch.vertices.empty() || batchTexture < 0) {
-            batch.vertices.clear();
-            return;
+    XgTexture* textures = set && set->HasTag("HTEX") ? static_cast<XgTexture*>(set) : nullptr;
+    // The second pass writes no depth: both passes follow the first switch.
+    if (env->attr->depthWriteOff[2]) {
+        xgEnvUnshareAttr(env);
+        if (XgAttr* attr = xgEnvEditAttr(env)) {
+            attr->depthWriteOff[2] = 0;
+            attr->depthWriteOff[1] = attr->depthWriteOff[0];
         }
-        batch.texture = overlay ? GLNameOf(overlay->texture, 0) : GLNameOf(set, batchTexture);
-        batch.additive = (batchKey & 1) != 0;
-        batch.linear = (batchKey & 2) != 0;
-        batch.wrap = ((batchKey & 8) ? 0 : 1) + ((batchKey & 4) ? 0 : 2);
-        SpriteQueueBatch(env, std::move(batch));
-        batch = SpriteBatch{};
+    }
+    const float z = DepthOf(m_Priority);
+    if (screen) {
+        xgMatrix m{};
+        for (int i = 0; i < 4; ++i) m.m[i * 5] = 1.0f;
+        m.m[14] = z;
+        xgEnvSetMatrix(env, &m);
+        xgEnvSetAttrFlags(env, 0xFFFFFFFFu, 0x800);
+    }
+    auto restore = [&]() {
+        if (env->attr) env->attr->flags = savedFlags;
+    };
+    if (GetPartCount() == 0) {
+        restore();
+        if (screen) xgEnvSetMatrix(env, &savedMatrix);
+        return;
+    }
+    int32_t batchTexture = GetPartState(0) ? GetPartState(0)->textureIndex : -1;
+    int32_t batchKey = GetPartState(0) ? MakeBatchKey(GetPartState(0)->drawAttributes) : 0;
+    xgPrimBegin();
+    xgPrimSetType(screen ? 3 : 1, 1);
+    std::vector<XgPrimInputVertex> vertices;
+    vertices.reserve(static_cast<size_t>(GetPartCount()) * 4);
+    auto flush = [&]() {
+        if (overlay)
+            xgPrimSetTextureFromList(overlay->texture, 0);
+        else if (textures)
+            xgPrimSetTextureFromList(textures, batchTexture);
+        xgPrimSetBlend((batchKey & 1) ? 4 : 3);
+        xgPrimSetModeLow((batchKey & 2) ? 1 : 0);
+        xgPrimSetModeHigh(((batchKey & 8) ? 0 : 1) + ((batchKey & 4) ? 0 : 2));
+        xgPrimAddVertices(vertices.data(), static_cast<int32_t>(vertices.size()), 4, nullptr);
+        vertices.clear();
     };
     for (int32_t i = 0; i < GetPartCount(); ++i) {
         const ScneQuad* q = GetPartState(i);
         if (!q || !q->evaluated || !q->visible || q->textureIndex < 0) continue;
         const int32_t key = MakeBatchKey(q->drawAttributes);
-        if ((q->textureIndex != batchTexture || key != batchKey) && !batch.vertices.empty()) flush();
+        if ((q->textureIndex != batchTexture || key != batchKey) && !vertices.empty() && batchTexture >= 0) flush();
         batchTexture = q->textureIndex;
         batchKey = key;
         const bool flipU = (((q->drawAttributes >> 10) & 1) || (overlay && overlay->flipU)) != (m_FlipU != 0);
@@ -180,20 +196,38 @@ void CScneAnim::Draw(const xgMatrix* matrix) {
         for (int k = 0; k < 4; ++k) {
             float x = q->corners[k][0];
             float y = q->corners[k][1];
+            float vz = z;
+            if (!screen) {
+                x *= 0.1f;
+                y *= -0.1f;
+                vz = static_cast<float>(i) * 0.005f;
+            }
             if (m_MirrorX) x = -x;
             if (m_MirrorY) y = -y;
             if (matrix) {
                 const float* m = matrix->m;
-                const float tx = m[0] * x + m[4] * y + m[12];
-                const float ty = m[1] * x + m[5] * y + m[13];
+                const float w = screen ? 0.0f : vz;
+                const float tx = m[0] * x + m[4] * y + m[8] * w + m[12];
+                const float ty = m[1] * x + m[5] * y + m[9] * w + m[13];
+                if (!screen) vz = m[2] * x + m[6] * y + m[10] * w + m[14];
                 x = tx;
                 y = ty;
             }
             const uint32_t c = q->vertexColors[k];
             const uint32_t argb = Scale(c, 24, m_Color[3]) << 24 | Scale(c, 0, m_Color[0]) << 16 |
                                   Scale(c, 8, m_Color[1]) << 8 | Scale(c, 16, m_Color[2]);
-            batch.vertices.push_back(SpriteVertex{x, y, z, us[k], vs[k], argb});
+            vertices.push_back(XgPrimInputVertex{x, y, vz, us[k], vs[k], argb});
         }
     }
-    flush();
+    if (!vertices.empty() && (batchTexture >= 0 || overlay)) {
+        restore();
+        flush();
+    }
+    if (screen) {
+        restore();
+        xgEnvSetMatrix(env, &savedMatrix);
+    }
+    xgPrimSetBlend(3);
+    xgPrimEnd();
+    restore();
 }

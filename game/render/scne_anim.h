@@ -52,7 +52,8 @@ public:
     void UpdateFrames(float scale);
     // Screen draw into the current env (a matrix may be null).
     void Draw(const xgMatrix* matrix);
-    // World draw: not built yet (printed once).
+    // World draw: parts at a tenth of their size, y up, in the env's 3D
+    // space (a matrix may be null).
     void DrawWorld(const xgMatrix* matrix);
 
     int32_t GetLastFrame() const;
@@ -109,6 +110,7 @@ public:
 
 private:
     void Advance(float step);
+    void DrawParts(const xgMatrix* matrix, bool screen);
 
     XgHandle* m_TextureSource = nullptr;
     int32_t m_MirrorX = 0;
