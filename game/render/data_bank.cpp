@@ -14,6 +14,7 @@
 #include "graphics/xg_chunk.h"
 #include "graphics/xg_light.h"
 #include "graphics/xg_model.h"
+#include "graphics/xg_morph.h"
 #include "graphics/xg_object.h"
 #include "graphics/xg_std_shader.h"
 #include "graphics/xg_texture.h"
@@ -712,7 +713,6 @@ SDataBankInfo g_Info[DATA_BANK_COUNT];
 int16_t g_Variants[kVariantRowCount][3];
 bool g_TablesBuilt = false;
 bool g_BadIdReported = false;
-bool g_KindReported[DATA_BANK_ENTRY_TYPES + 1] = {};
 
 bool InRange(int32_t id) { return id >= 0 && id < DATA_BANK_COUNT; }
 
@@ -791,13 +791,6 @@ void FreeBank(int32_t id) {
     bank.state = DATA_BANK_FREE;
 }
 
-void ReportKindNotBuilt(int32_t type) {
-    if (g_KindReported[type]) return;
-    g_KindReported[type] = true;
-    KoPrintWarning("[CDataBank] bank entries of kind \"%s\" are not built yet; their entries stay empty\n",
-                   kEntryTags[type]);
-}
-
 // Ends the current load with nothing kept: the bank goes back to state 0.
 int32_t AbortLoad() {
     BankRecord& bank = g_Bank->banks[g_Bank->row];
@@ -816,7 +809,9 @@ XgHandle* MakeObject(int32_t row, int32_t modelFlag, int32_t type, const void* c
     const size_t dataSize = KoChunkGetDataSize(chunk);
     // Model and motion handles walk their copy of an NL file to its end
     // chunk; a file that does not end inside the chunk is refused here.
-    if ((type == DBE_HMDL || type == DBE_HMOT || type == DBE_HMAT) && xgFindNlChunkSize(data, dataSize) == 0) {
+    const bool nlFile =
+        type == DBE_HMDL || type == DBE_HMOT || type == DBE_HMAT || type == DBE_HMMT || type == DBE_HMRT;
+    if (nlFile && xgFindNlChunkSize(data, dataSize) == 0) {
         g_Bank->entryRefused = true;
         return nullptr;
     }
@@ -834,9 +829,9 @@ XgHandle* MakeObject(int32_t row, int32_t modelFlag, int32_t type, const void* c
         case DBE_HMAT:
             return new XgMotion(data, dataSize);
         case DBE_HMMT:
+            return new XgMorphMotion(data, dataSize);
         case DBE_HMRT:
-            ReportKindNotBuilt(type);
-            return nullptr;
+            return new XgMorphTarget(data, dataSize);
         case DBE_HTEX:
         case DBE_HTSF:
         case DBE_HDDM:

@@ -2,6 +2,7 @@
 // kinds and model pairing, and a 2D scene from a generated bank drawn in
 // layer 13 and read back.
 #include <climits>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "tools/sample_banks.h"
 #include "tools/scne_writer.h"
 #include "tools/xgld_model_writer.h"
+#include "tools/xgld_morph_writer.h"
 #include "tools/xgld_sample_model.h"
 #include "tests/game/render/render_gl_fixture.h"
 
@@ -86,6 +88,31 @@ TEST_F(BankSceneGLTest, TextureModelAndTableMakeOneTemplate) {
     ASSERT_NE(instance, nullptr);
     EXPECT_NE(instance, CDataBank::GetModel(kCommon, 0));
     instance->Release();
+}
+
+TEST_F(BankSceneGLTest, MotionAndMorphKindsMakeTheirHandles) {
+    XggldMorphTargetWriter targets(1);
+    const float moved[6] = {1, 2, 3, 4, 5, 6};
+    std::vector<uint8_t> absolute(24);
+    std::memcpy(absolute.data(), moved, 24);
+    targets.SetList(targets.AddTarget(), 0, XGGLD_VF_POSITION, 2, {{XGGLD_VF_POSITION, 3, 0x1406, 0, {0}}}, absolute);
+    XggldMotionWriter morph;
+    morph.SetFlags(XGGLD_MOTION_MORPH | XGGLD_PLAY_REPEAT);
+    morph.SetRange(0, 10);
+    morph.AddChannel(0x1000000, XGGLD_INTERP_LINEAR | XGGLD_PLAY_CLAMP, 0, 0, 10, 0, 10,
+                     std::vector<XggldKeyF1>{{0, 0}, {10, 1}});
+    ToolBankWriter bank;
+    bank.Add(0, "HMOT", XggldWriteMotionFile(XggldMakeBoxFigureMotion()));
+    bank.Add(0, "HMRT", XggldWriteMorphTargetFile(targets));
+    bank.Add(0, "HMMT", XggldWriteMorphMotionFile(morph));
+    Load(kCommon, bank);
+    ASSERT_TRUE(CDataBank::IsReady(kCommon));
+    const int32_t types[] = {DBE_HMOT, DBE_HMRT, DBE_HMMT};
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(CDataBank::GetEntryType(kCommon, i), types[i]);
+        ASSERT_NE(CDataBank::GetEntry(kCommon, i), nullptr);
+        EXPECT_FALSE(CDataBank::GetEntry(kCommon, i)->IsConstructFailed());
+    }
 }
 
 TEST_F(BankSceneGLTest, TwoModelsOneTable) {
