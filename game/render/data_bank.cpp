@@ -811,7 +811,9 @@ XgHandle* MakeObject(int32_t row, int32_t modelFlag, int32_t type, const void* c
     // chunk; a file that does not end inside the chunk is refused here.
     const bool nlFile =
         type == DBE_HMDL || type == DBE_HMOT || type == DBE_HMAT || type == DBE_HMMT || type == DBE_HMRT;
-    if (nlFile && xgFindNlChunkSize(data, dataSize) == 0) {
+    // The handle copies an "NLIF" block up to its end chunk, anything else
+    // by its header's sizes; only the first is an NL file.
+    if (nlFile && (dataSize < 4 || std::memcmp(data, "NLIF", 4) != 0 || xgFindNlChunkSize(data, dataSize) == 0)) {
         g_Bank->entryRefused = true;
         return nullptr;
     }

@@ -491,8 +491,14 @@ static bool BankLoadSeeds(std::vector<FuzzSeed>* seeds) {
     models.Add(0, "HMOT", bytesOf("motion"));
     ToolBankWriter table;
     table.AddChunk(0, ToolBankTextureTable({0, 1}));
-    for (auto& [name, writer] :
-         {std::pair<const char*, ToolBankWriter*>{"data.bnk", &data}, {"models.bnk", &models}, {"table.bnk", &table}}) {
+    ToolBankWriter nl;
+    nl.Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
+    nl.Add(0, "HMOT", XggldWriteMotionFile(XggldMakeBoxFigureMotion()));
+    nl.AddChunk(0, ToolBankTextureTable({}));
+    for (auto& [name, writer] : {std::pair<const char*, ToolBankWriter*>{"data.bnk", &data},
+                                 {"models.bnk", &models},
+                                 {"table.bnk", &table},
+                                 {"nl.bnk", &nl}}) {
         std::vector<uint8_t> bytes;
         if (!writer->Build(&bytes)) return false;
         seeds->push_back({name, bytes});
