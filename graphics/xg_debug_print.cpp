@@ -55,7 +55,10 @@ void xgDebugPrintInit(void* textBuffer, void* formatBuffer, int32_t textBufferSi
     g_Print.formatBuffer = static_cast<char*>(formatBuffer);
     g_Print.formatBufferSize = formatBuffer != nullptr ? formatBufferSize : 0;
     if (textBuffer != nullptr && formatBuffer != nullptr) {
-        xggldDebugTextInit(textBuffer, capacity, nullptr);
+        // The store holds 96 bytes a character: a capacity beyond the text
+        // buffer would let the back end write past it.
+        const int32_t fits = textBufferSize > 0 ? textBufferSize / 96 : 0;
+        xggldDebugTextInit(textBuffer, capacity < fits ? capacity : fits, nullptr);
         g_Print.on = 1;
     }
 }

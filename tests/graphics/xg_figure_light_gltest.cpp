@@ -1,5 +1,5 @@
 // Models drawn through an env under a camera, lights and fog, against Mesa
-// under the test's own Xvfb. Each object entry's callback applies the render
+// under the test's own Xvfb. Each entry's callback applies the render
 // state (as every draw path does), computes the model's rest matrices from
 // the entry's model-view matrix and draws it with the pass's kind mask:
 // the sample box figure lands where the camera projects its body; a lit box
@@ -173,7 +173,7 @@ protected:
         m->m[12] = p.x;
         m->m[13] = p.y;
         m->m[14] = p.z;
-        XgDrawEntry* entry = xgEnvAddObjectEntry(m_Env);
+        XgDrawEntry* entry = xgEnvAddPrimEntry(m_Env);  // the callback draws; no object record
         EXPECT_NE(entry, nullptr);
         if (entry == nullptr) return {};
         entry->callback = DrawModel;

@@ -9,6 +9,8 @@
 #include "graphics/xg_debug_print.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_prim.h"
+#include "graphics/xg_prim_list.h"
+#include "graphics/xg_screen.h"
 #include "graphics/xg_texture.h"
 #include "graphics/xgld_debug_text.h"
 #include "graphics/xgld_math.h"
@@ -124,6 +126,48 @@ TEST_F(XgPrimGLTest, TheCoreDebugPrintDrawsTheFont) {
             EXPECT_EQ(Pixel(16 + x, 24 + y), expected) << x << "," << y;
         }
     }
+}
+
+TEST_F(XgPrimGLTest, AnEnvRenderDrawsPrimitivesAndListsInPixels) {
+    XgEnv* env = new XgEnv(8);
+    ASSERT_FALSE(env->IsConstructFailed());
+    XgScreen* screen = new XgScreen;
+    xgScreenSetViewport(screen, 0, 0, kWidth, kHeight);
+    env->screen = screen;
+    xgCurrentEnv = env;
+    // A red 2D quad primitive on the left, a green typed list (code 7, one
+    // strip) on the right.
+    ASSERT_EQ(xgPrimBegin(), 1);
+    xgPrimSetType(4, 0);
+    const XgPrimVertexEx quad[4] = {
+        {4, 4, -1, 0xFFFF0000u}, {28, 4, -1, 0xFFFF0000u}, {4, 60, -1, 0xFFFF0000u}, {28, 60, -1, 0xFFFF0000u}};
+    ASSERT_EQ(xgPrimAddVerticesEx(quad, 4, 4, nullptr), 1);
+    xgPrimEnd();
+    struct PC {
+        float x, y, z;
+        uint32_t color;
+    };
+    const PC strip[4] = {{36, 4, -0.001f, 0xFF00FF00u},
+                         {60, 4, -0.001f, 0xFF00FF00u},
+                         {36, 60, -0.001f, 0xFF00FF00u},
+                         {60, 60, -0.001f, 0xFF00FF00u}};
+    ASSERT_EQ(xgDrawPrimList7(strip, 4, 0), 1);
+    xgCurrentEnv = nullptr;
+
+    xgSetClearColor(0.0f, 0.0f, 1.0f);
+    xgDrawingEnv = env;
+    EXPECT_EQ(xgEnvDraw(env, 1, 1), 1);
+    xgDrawingEnv = nullptr;
+    glFinish();
+    EXPECT_EQ(Pixel(16, 32), 0xFF0000u);
+    EXPECT_EQ(Pixel(48, 32), 0x00FF00u);
+    EXPECT_EQ(Pixel(32, 32), 0x0000FFu);
+    EXPECT_EQ(Pixel(2, 2), 0x0000FFu);
+
+    env->screen = nullptr;
+    screen->Release();
+    delete env;
+    Reap();
 }
 
 }  // namespace

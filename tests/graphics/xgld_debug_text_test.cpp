@@ -130,6 +130,16 @@ TEST_F(XggldDebugTextTest, TheCorePrintHandsTextOverAsData) {
     EXPECT_EQ(xggldDebugTextStore(), nullptr);
 }
 
+TEST_F(XggldDebugTextTest, ACapacityBeyondTheTextBufferIsCutToIt) {
+    char format[64];
+    std::vector<uint8_t> text(96 * 3 + 96, 0xA5);
+    xgDebugPrintInit(text.data(), format, 96 * 3, sizeof format, 1000);
+    xgDebugPrintf(0, 0, "%s", "abcdef");
+    EXPECT_EQ(xggldDebugTextCount(), 3);
+    for (size_t i = 96 * 3; i < text.size(); ++i) ASSERT_EQ(text[i], 0xA5) << i;
+    xgDebugPrintTerm();
+}
+
 TEST(XggldDebugFontTest, GlyphsUseTheFourIndices) {
     const uint8_t* image = xggldDebugFontImage();
     int counts[4] = {};
