@@ -27,6 +27,11 @@
 #include "game/net/network_mgr.h"
 #include "graphics/xg_flags.h"
 #include "graphics/xg_math.h"
+#include "game/render/camera_mgr.h"
+#include "game/render/data_bank.h"
+#include "game/render/fade_mgr.h"
+#include "game/render/job_que.h"
+#include "game/render/render_layer_mgr.h"
 #include "graphics/xg_model.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xgld_math.h"
@@ -67,14 +72,21 @@ const GameAssign kGameAssigns[] = {
 // left out at their places.
 void AppCreateModules() {
     CCreditMgr::Create();
-    // Effect registry, render layers, cameras, lights, shadows, fog, shader
-    // constants, effect cache, shader variants, post effects, play scene,
+    // The effect registry is made here once it exists.
+    CRenderLayerMgr::Create();
+    CCameraMgr::Create();
+    CLayer3Camera::Create();
+    // Lights, shadows, fog, shader constants, effect cache, shader variants, post effects, play scene,
     // play statistics, game level, event overlay, screen frame, slot
-    // registry, frame latch, banks and job queue.
+    // registry.
+    CFrameLatch::Create();
+    CDataBank::Create();
+    CJobQue::Create();
     SndCreate();
     // Shaders.
     AppCreateFrameTimer();
-    // Fades and collision worlds.
+    CFadeMgr::Create();
+    // Collision worlds.
     CNetLinkData::Create();
     CPrivateNetworkMgr::Create(NET_TRANSPORT_UDP);
     LampCreate();
@@ -88,11 +100,13 @@ void AppUpdateModules() {
     // Feeds the software I/O node from the window (PC input).
     PcInputFeederUpdate();
     SndUpdate();
-    // Fades.
+    CFadeMgr::Update();
+    CLayer3Camera::Update();
+    // Lights and shadows are updated here once they exist.
     CNetLinkData::TakeInputs();
     NetUpdate();
     CNetLinkData::SendInputs();
-    // Cameras, lights, shadows, play scene and event overlay.
+    // Play scene and event overlay.
     CSystemIo::Update();
     // Game level.
     CCreditMgr::Update();
@@ -102,14 +116,22 @@ void AppUpdateModules() {
 // Singletons in destruction order. The credit manager is kept to the end of
 // the process.
 void AppDestroyModules() {
-    // Effect cache and bank releases, job queue flush.
+    // The effect cache is released here once it exists.
+    CDataBank::ReleaseAll();
     CPrivateNetworkMgr::Destroy();
     CNetLinkData::Destroy();
-    // Fades, shaders.
+    CFadeMgr::Destroy();
+    // Shaders.
     SndDestroy();
-    // Banks, frame latch, cameras, lights, shadows, fog, shader
-    // constants, post effects, play scene, overlays, render layers, slot
-    // registry, collision worlds, effect registry and shader variants.
+    CJobQue::Destroy();
+    CDataBank::Destroy();
+    CFrameLatch::Destroy();
+    // Lights, shadows, fog, shader constants, post effects, play scene and
+    // overlays go here once they exist.
+    CLayer3Camera::Destroy();
+    CRenderLayerMgr::Destroy();
+    CCameraMgr::Destroy();
+    // Slot registry, collision worlds, effect registry and shader variants.
     AppDestroyFrameTimer();
     // Game level and play statistics.
     LampDestroy();
@@ -239,17 +261,23 @@ void AppInitDeviceObjects(Window window) {
     KoPrintDebug("InitDeviceObjects\n");
 }
 
-// One round of background service. The frame latch joins as it comes.
+}  // namespace
+
+// One round of background service.
 void AppServiceStep() {
     xgTextureSystemUpdate();
+    CFrameLatch::Tick();
     KoFileServerUpdate();
     KoAdxExecServer();
     ArUpdate();
 }
 
-// End-of-frame work: one resource-bank job and the shader service join as
-// they come; the lock-step wait is always last.
+namespace {
+
+// End-of-frame work: one resource-bank job, then the shader service as it
+// comes; the lock-step wait is always last.
 void AppPostFrame() {
+    CJobQue::Update();
     CBackupMgr::Save();
     NetWaitSynch();
 }
@@ -259,11 +287,13 @@ void AppPreDraw() { NetSendFrame(); }
 
 void AppExecGame() {
     AppUpdateModules();
-    // The render layers start a new frame here.
+    CRenderLayerMgr::Clear(-1);
     AppExecTasks(APP_TASK_PREPARE | APP_TASK_MAIN);
     AppPreDraw();
     AppExecTasks(APP_TASK_DRAW);
-    // Shader constants, render layers and collision draws run here.
+    // The shader constants are updated here once they exist.
+    CRenderLayerMgr::Render(-1);
+    // Collision draws run here once they exist.
     AppExecTasks(APP_TASK_FINISH | APP_TASK_REAP);
     xgSetRenderFlags(0xFFFFFFFFu, 0x300);
     // The movie step runs here once it exists.

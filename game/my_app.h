@@ -25,6 +25,10 @@ public:
 // The game's graphics configuration for a screen of the given size.
 void AppSetGraphicsConfig(XgConfig* config, int32_t width, int32_t height);
 
+// One pass of the background services: texture upload step, frame latch
+// tick, file server, ADX server and sound library updates.
+void AppServiceStep();
+
 // Extra background-service rounds per frame (5 from initialisation on).
 void AppSetServiceRepeat(int32_t count);
 int32_t AppGetServiceRepeat();

@@ -1,5 +1,12 @@
 #include "game/root_scene.h"
 
+#include <cmath>
+
+#include "game/render/camera_mgr.h"
+#include "game/render/fade_mgr.h"
+#include "game/render/render_layer_mgr.h"
+#include "graphics/xg_camera.h"
+#include "graphics/xg_env.h"
 #include "graphics/xg_light.h"
 
 #include "game/machine/backup_mgr.h"
@@ -99,10 +106,54 @@ void CRootScene::CreateGlobalTasks() {
 }
 
 void CRootScene::SetupRender() {
-    // With the render services and graphics library: bind camera 0 and the screen of slot i to
-    // layers 0-12, 14, 13, 15 (CCameraMgr::Bind), CRenderLayerMgr::ResetMainBuffers, the cameras
-    // of slots 12-15 (eye (0, 0, 200), target 0, up (0, 1, 0), fov 0x1FFF, roll 0) and the lights
-    // of layers 12, 13 and 14 into m_Lights.
+    static const int32_t kBoundLayers[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 13, 15};
+    for (int32_t layer : kBoundLayers) CCameraMgr::Bind(CRenderLayerMgr::GetEnv(layer), layer);
+    CRenderLayerMgr::ResetMainBuffers();
+    for (XgLight*& light : m_Lights) light = nullptr;
+    // The 2D layers' cameras and lights; the set-up stops at a missing camera
+    // or env.
+    const float grey[4] = {0.7f, 0.7f, 0.7f, 1.0f};
+    const float dim[4] = {0.3f, 0.3f, 0.3f, 1.0f};
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float s = 1.0f / std::sqrt(3.0f);
+    const xgVec3 diagonal{s, s, s, 0.0f};
+    const float a = 0xD700 * (6.283185307f / 65536.0f);
+    const xgVec3 overhead{0.0f, std::cos(a), -std::sin(a), 0.0f};
+    int32_t next = 0;
+    auto newLight = [&]() -> XgLight* {
+        XgLight* light = new XgLight;
+        m_Lights[next++] = light;
+        return light;
+    };
+    for (int32_t layer = 12; layer <= 15; ++layer) {
+        XgCamera* camera = CCameraMgr::GetCamera(layer);
+        XgEnv* env = CRenderLayerMgr::GetEnv(layer);
+        if (!camera || !env) return;
+        xgCameraSetPositionXYZ(camera, 0.0f, 0.0f, 200.0f);
+        xgCameraSetTargetXYZ(camera, 0.0f, 0.0f, 0.0f);
+        xgCameraSetUpXYZ(camera, 0.0f, 1.0f, 0.0f);
+        xgCameraSetFov(camera, 0x1FFF);
+        xgCameraSetRoll(camera, 0);
+        if (layer == 15) break;
+        xgEnvUnshareLights(env);
+        XgLightSet* set = xgEnvEditLights(env);
+        if (!set) return;
+        XgLight* ambient = newLight();
+        xgLightSetAmbient(ambient, layer == 14 ? black : grey);
+        xgLightSetSetAmbient(set, ambient);
+        XgLight* key = newLight();
+        xgLightSetDirectional(key, layer == 12 ? &diagonal : &overhead, layer == 12 ? dim : white);
+        xgLightSetSetSlot(set, 0, key);
+        if (layer == 12) {
+            XgLight* second = newLight();
+            xgLightSetDirectional(second, &diagonal, black);
+            xgLightSetSetSlot(set, 1, second);
+            XgLight* point = newLight();
+            xgLightSetPoint(point, &diagonal, black, 1.0f, 1.0f);
+            xgLightSetSetSlot(set, 2, point);
+        }
+    }
 }
 
 void CRootScene::ResetBetweenScenes() {
@@ -156,9 +207,7 @@ void CRootScene::SetSceneTask(ApTask* task) {
     m_SceneTaskId = task ? task->GetId() : 0;
 }
 
-void CRootScene::Draw() {
-    // The screen fade's wipe overlays are drawn here (CFadeMgr::DrawWipe) once the fades exist.
-}
+void CRootScene::Draw() { CFadeMgr::DrawWipe(); }
 
 void CRootScene::CountFrame() {
     ++m_FrameCount;

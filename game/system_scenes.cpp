@@ -14,6 +14,12 @@
 #include "graphics/xg_debug_print.h"
 #include "platform/system_paths.h"
 #include "media/snd_manager.h"
+#include "game/render/data_bank.h"
+#include "game/render/fade_mgr.h"
+#include "game/render/job_que.h"
+#include "game/render/render_layer_mgr.h"
+#include "game/render/scne_anim.h"
+#include "graphics/xg_env.h"
 
 namespace {
 
@@ -45,6 +51,19 @@ void CreateWarningMarker() {
 }
 
 float FrameTime() { return AppGetFrameDelta() * AppGetTimeScale(); }
+
+// Prints once what a scene leaves out until its subsystem comes.
+void ReportOnce(bool* reported, const char* text) {
+    if (*reported) return;
+    *reported = true;
+    KoPrintWarning("%s\n", text);
+}
+bool g_CsdReported = false;
+bool g_LayoutReported = false;
+bool g_OverlayReported = false;
+
+constexpr int32_t kWarningBank = 90;
+constexpr int32_t kJvsErrBank = 162;
 
 void DrawPowerOnText() {
     static const char* const kDots[8] = {".", "..", "...", "....", ".....", "......", ".......", "........"};
@@ -80,11 +99,13 @@ int32_t AppPowerOnInitExec(int32_t step) {
         case 3:
             [[fallthrough]];
         case 4:
-            // With their subsystems: LoadCsdData; CDataBank::Request of banks 161, 167, 466, 27, 320, 25,
-            // 162, 211, 98, 480, 487, 459, 96, 354, 437, 443, 446, 442, 441, 447, 445, 438, 439, 440, 448,
-            // 449, 451, 452, 453, 454, 455, 456, 457, 458, 476 with "signed int AppPowerOnInitExec(signed
-            // int)"; CJobQue::Flush; CAvpDiamanteCache::Add (466, 0, 1) and (320, 0, 1);
-            // DebugPrintCreate; OverlayBuild; OverlaySetVisible (0).
+            ReportOnce(&g_CsdReported, "power-on: character status data (LoadCsdData) is not built yet");
+            for (int32_t bank : kAppPowerOnBanks) CDataBank::Request("signed int AppPowerOnInitExec(signed int)", bank);
+            CJobQue::Flush();
+            // The effect-holder cache entries (466, 0, 1) and (320, 0, 1), the debug print and the
+            // overlay sprite come with their subsystems.
+            ReportOnce(&g_OverlayReported,
+                       "power-on: effect-holder cache, debug print and overlay sprite are not built yet");
             [[fallthrough]];
         case 5:
             // The shader build (GetShaderBuildProgress, BuildInitialShaders: return 5 while not done) and
@@ -121,8 +142,7 @@ void TPowerOnInit::Main() {
 TWarningDisp::TWarningDisp(ApTask* parent) : CGameTask(parent) {}
 
 TWarningDisp::~TWarningDisp() {
-    // The layout is deleted here, and bank 90 released with "TWarningDisp::~TWarningDisp()" when the
-    // state is above 2, once layouts and resource banks exist.
+    if (m_State > 2) CDataBank::Release("TWarningDisp::~TWarningDisp()", kWarningBank);
 }
 
 ApTask* TWarningDisp::Create(ApTask* parent) { return GameTaskCreate<TWarningDisp>(parent); }
@@ -144,16 +164,16 @@ void TWarningDisp::Main() {
         case 1:
             break;
         case 2:
-            // Bank 90 is requested here (CDataBank::Request with "void TWarningDisp::Main()").
+            CDataBank::Request("void TWarningDisp::Main()", kWarningBank);
             m_State = 3;
             break;
         case 3:
-            // State 4 waits for bank 90 here (CDataBank::IsReady) once resource banks exist.
-            m_State = 4;
+            if (CDataBank::IsReady(kWarningBank)) m_State = 4;
             break;
         case 4:
-            // The layout {bank 90, scene 9, texture list 18, texture 22, 0, -1, priority 5000, 0} is built here
-            // (CSprLayout), at frame 0 of animation 0, once layouts exist.
+            // The layout {bank 90, scene 9, texture list 18, texture 22, 0, -1, priority 5000, 0} comes
+            // with the HUD layouts.
+            ReportOnce(&g_LayoutReported, "warning screen: the sprite layout (CSprLayout) is not built yet");
             SetStatus(GetStatus() | GAME_TASK_STARTED);
             m_State = 5;
             m_Timer = 0.0f;
@@ -162,7 +182,7 @@ void TWarningDisp::Main() {
             if (m_Timer > kWarningShowFrames) {
                 m_State = 6;
                 m_Timer = 0.0f;
-                // The screen fades out over 10 frames here (CFadeMgr::FadeOut) once the fades exist.
+                CFadeMgr::FadeOut(10);
                 CreateWarningMarker();
             } else {
                 m_Timer += FrameTime();
@@ -187,14 +207,18 @@ void TWarningDisp::Draw() {
 // ---------------------------------------------------------------------------
 // JVS error screen
 
-CJvsErr::CJvsErr(ApTask* parent) : CGameTask(parent) {
-    // The animation instance is made and bank 162 requested ("CJvsErr::CJvsErr(ApTask *)") here once
-    // their subsystems exist.
+CJvsErr::CJvsErr(ApTask* parent) : CGameTask(parent), m_Anim(new CScneAnim) {
+    CDataBank::Request("CJvsErr::CJvsErr(ApTask *)", kJvsErrBank);
     SndStopAll();
 }
 
 CJvsErr::~CJvsErr() {
-    // The 2D scene, the texture list and the animation instance are deleted here; bank 162 stays requested.
+    // The animation lets go of the scene and list before they go; bank 162 stays requested.
+    m_Anim->SetScene(nullptr);
+    m_Anim->SetTexList(nullptr);
+    delete m_Scene;
+    delete m_TexList;
+    delete m_Anim;
 }
 
 ApTask* CJvsErr::Create(ApTask* parent) { return GameTaskCreate<CJvsErr>(parent); }
@@ -207,21 +231,33 @@ int32_t CJvsErr::AnimationFor(int32_t statusCode, bool wideScreen) {
 
 void CJvsErr::Prepare() {
     if (GetStatus() & GAME_TASK_STARTED) return;
-    // Set-up waits here for bank 162 (CDataBank::IsLoaded), then builds the 2D scene (entry 9), the texture
-    // list (16) and texture (22) and sets the animation up (no loop, speed 1.0, priority 5000).
-    // The status code comes from the board's last CSystemIo::CheckStatus once the board glue exists.
+    if (!CDataBank::IsLoaded(kJvsErrBank)) return;
+    XgHandle* scene = CDataBank::GetEntry(kJvsErrBank, 9);
+    XgHandle* list = CDataBank::GetEntry(kJvsErrBank, 16);
+    m_Scene = new ScneScene(CBankData::GetData(scene), CBankData::GetDataSize(scene));
+    m_TexList = new CScneTexList;
+    m_TexList->Load(CBankData::GetData(list), CBankData::GetDataSize(list));
+    m_Texture = CDataBank::GetEntry(kJvsErrBank, 22);
+    m_TexList->SetImage(m_Texture);
+    m_Anim->Setup(m_TexList, m_Scene, 0, 1.0f, 5000);
     m_Animation = AnimationFor(CSystemIo::GetStartupErrorCode(), AppIsWideScreen());
+    m_Anim->SetAnimation(m_Animation);
     SetStatus(GetStatus() | GAME_TASK_STARTED);
-    // The screen fade is reset here (CFadeMgr::Reset) once the fades exist.
+    CFadeMgr::Reset();
 }
 
 void CJvsErr::Main() {
     if (!(GetStatus() & GAME_TASK_STARTED)) return;
-    // The overlay sprite is hidden (OverlaySetVisible (0)) and the animation advanced and evaluated here
-    // (CScneAnim::Update, ScnePlayer::Draw) once they exist.
+    // The overlay sprite that is hidden here comes with the HUD.
+    m_Anim->Update(1.0f);
+    m_Anim->ScnePlayer::Draw(false);
     m_Elapsed += FrameTime();
 }
 
 void CJvsErr::Draw() {
-    // Once set up, the animation is drawn into render layer 13's environment (CScneAnim::Draw).
+    if (!(GetStatus() & GAME_TASK_STARTED)) return;
+    XgEnv* env = CRenderLayerMgr::GetEnv(RENDER_LAYER_2D);
+    if (!env) return;
+    xgCurrentEnv = env;
+    m_Anim->Draw(nullptr);
 }

@@ -4,6 +4,17 @@
 
 #include "game/game_task.h"
 
+class CScneAnim;
+class CScneTexList;
+class ScneScene;
+class XgHandle;
+
+// The banks the power-on step requests, in order (with the requester text
+// "signed int AppPowerOnInitExec(signed int)").
+constexpr int32_t kAppPowerOnBanks[35] = {161, 167, 466, 27,  320, 25,  162, 211, 98,  480, 487, 459,
+                                          96,  354, 437, 443, 446, 442, 441, 447, 445, 438, 439, 440,
+                                          448, 449, 451, 452, 453, 454, 455, 456, 457, 458, 476};
+
 // The root scenes of the game core: power-on initialisation (scene 0), the
 // regional warning screen (scene 2) and the JVS error screen (scene 6).
 
@@ -78,4 +89,8 @@ public:
 private:
     float m_Elapsed = 0.0f;
     int32_t m_Animation = 0;
+    CScneAnim* m_Anim = nullptr;
+    ScneScene* m_Scene = nullptr;
+    CScneTexList* m_TexList = nullptr;
+    XgHandle* m_Texture = nullptr;
 };

@@ -42,6 +42,22 @@ protected:
     TempDirs dirs_;
 };
 
+// Polls the process's ignored-signal mask until SIGHUP is in it.
+bool WaitForIgnoredHangup(pid_t pid) {
+    for (int i = 0; i < 200; ++i) {
+        std::string status;
+        if (testkit::ReadFile("/proc/" + std::to_string(pid) + "/status", &status)) {
+            const size_t at = status.find("SigIgn:");
+            if (at != std::string::npos) {
+                const unsigned long long mask = std::stoull(status.substr(at + 7), nullptr, 16);
+                if (mask & (1ull << (SIGHUP - 1))) return true;
+            }
+        }
+        usleep(50000);
+    }
+    return false;
+}
+
 TEST_F(GameLaunchTest, OpensTheTitledWindowAndEndsCleanlyOnTerminationSignals) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
@@ -54,7 +70,9 @@ TEST_F(GameLaunchTest, OpensTheTitledWindowAndEndsCleanlyOnTerminationSignals) {
         EXPECT_EQ(attributes.width, 640);
         EXPECT_EQ(attributes.height, 480);
 
-        // SIGHUP is ignored.
+        // SIGHUP is ignored once the initialisation has set the handlers; the
+        // window shows before that.
+        ASSERT_TRUE(WaitForIgnoredHangup(game.Pid())) << ReadOutput();
         ASSERT_TRUE(game.Signal(SIGHUP));
         usleep(200000);
         EXPECT_TRUE(game.IsRunning());

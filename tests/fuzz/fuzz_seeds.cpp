@@ -6,6 +6,8 @@
 #include <string>
 
 #include "framework/ko_chunk.h"
+#include "tools/bank_writer.h"
+#include "tools/scne_writer.h"
 #include "tools/dds_writer.h"
 #include "tools/koca_writer.h"
 #include "tools/link_packet_writer.h"
@@ -472,6 +474,38 @@ bool TextureContainerSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// Bank files: data holders over two lists, models with texture tables, an
+// unknown tag and an empty entry.
+static bool BankLoadSeeds(std::vector<FuzzSeed>* seeds) {
+    auto bytesOf = [](const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); };
+    ToolBankWriter data;
+    data.Add(0, "HCCL", bytesOf("collision"));
+    data.Add(0, "ABDA", bytesOf("effect bank"));
+    data.Add(1, "SKDB", bytesOf("skeleton"));
+    data.AddEmpty(1);
+    data.Add(1, "ZZZZ", bytesOf("unknown"));
+    ToolBankWriter models;
+    models.Add(0, "HMDL", bytesOf("model a"));
+    models.Add(0, "HMDL", bytesOf("model b"));
+    models.AddChunk(0, ToolBankTextureTable({}));
+    models.Add(0, "HMOT", bytesOf("motion"));
+    ToolBankWriter table;
+    table.AddChunk(0, ToolBankTextureTable({0, 1}));
+    ToolBankWriter nl;
+    nl.Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
+    nl.Add(0, "HMOT", XggldWriteMotionFile(XggldMakeBoxFigureMotion()));
+    nl.AddChunk(0, ToolBankTextureTable({}));
+    for (auto& [name, writer] : {std::pair<const char*, ToolBankWriter*>{"data.bnk", &data},
+                                 {"models.bnk", &models},
+                                 {"table.bnk", &table},
+                                 {"nl.bnk", &nl}}) {
+        std::vector<uint8_t> bytes;
+        if (!writer->Build(&bytes)) return false;
+        seeds->push_back({name, bytes});
+    }
+    return true;
+}
+
 // Morph and material data: a model with a short-position list and colours,
 // two targets (absolute and delta), a morph motion and a material motion
 // over every target kind, all in one file.
@@ -580,6 +614,31 @@ bool SceneHolderSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// 2D scene blocks: a flat quad row with keyed tracks, a part tree with
+// patterns and hide keys, and a texture list.
+static bool ScneStreamSeeds(std::vector<FuzzSeed>* seeds) {
+    ToolScneScene row = ToolFlatQuadScene(4, 16, 8, 0.0f, 0.0f, 20.0f, 30, 50.0f);
+    row.animations[0].tracks[0].curves[5].keys = {ToolScneColorKey(0, 0xFFFFFFFFu), ToolScneColorKey(10, 0x80FFFFFFu)};
+    row.animations[0].tracks[0].curves[5].loop = true;
+    ToolScneScene tree = ToolFlatQuadScene(3, 8, 8, 10.0f, 10.0f, 5.0f, 0, 0.0f);
+    tree.layers[0].parts[0].firstChild = 1;
+    tree.layers[0].parts[0].nextSibling = -1;
+    tree.layers[0].parts[1].flags = 31;
+    tree.layers[0].cells[0].patterns = {{0, 0}, {0, 1}};
+    ToolScneTrack track;
+    track.partId = 1;
+    track.curves[7].keys = {ToolScneIntKey(0, 0, 1), ToolScneIntKey(20, 1, 3)};
+    track.curves[6].keys = {ToolScneIntKey(0, 0, 2), ToolScneIntKey(10, 1, 2)};
+    tree.animations[0].tracks.push_back(track);
+    ToolScneTexture texture;
+    texture.name = "atlas";
+    texture.cells = {ToolScneUvCell{0, {0, 0, 0.5f, 0.5f}}, ToolScneUvCell{1, {0.5f, 0.5f, 1, 1}}};
+    seeds->push_back({"row.scne", ToolWriteScne(row)});
+    seeds->push_back({"tree.scne", ToolWriteScne(tree)});
+    seeds->push_back({"atlas.texc", ToolWriteTexc({texture})});
+    return true;
+}
+
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
     seeds->clear();
     bool made = false;
@@ -617,6 +676,10 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = TimelineSeeds(seeds);
     } else if (target == "se_package_fuzz") {
         made = SePackageSeeds(seeds);
+    } else if (target == "scne_stream_fuzz") {
+        made = ScneStreamSeeds(seeds);
+    } else if (target == "bank_load_fuzz") {
+        made = BankLoadSeeds(seeds);
     } else {
         std::fprintf(stderr, "make_seeds: no seeds for target %s\n", target.c_str());
         return false;

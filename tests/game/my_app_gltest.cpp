@@ -43,6 +43,7 @@ struct Seen {
     bool finalized = false;
     int raiseAtFrame = -1;  // SIGINT raised inside that frame
     uint32_t renderFlags = 0;
+    float initialViewport[4] = {};
 };
 
 bool HandlerIs(int signal, void (*handler)(int)) {
@@ -80,6 +81,12 @@ public:
         }
         if (s.frames == s.raiseAtFrame) raise(SIGINT);
         if (s.frames >= m_Frames) SetQuit(1);
+        return result;
+    }
+
+    int Initialize() override {
+        int result = MyApp::Initialize();
+        xggldGetViewport(m_Seen->initialViewport);
         return result;
     }
 
@@ -133,14 +140,13 @@ TEST_F(MyAppTest, InitialisationFramesAndShutdownBringTheEngineUpAndDown) {
     EXPECT_EQ(seen.serviceRepeat, 5);
     EXPECT_EQ(seen.renderFlags, 0x300u);
     EXPECT_TRUE(seen.finalized);
-    // The render back end's viewport covers the screen of the mode.
+    // The render back end's viewport covered the screen of the mode after
+    // the initialisation (the layers' screens set it while they render).
     EXPECT_EQ(AppIsViewportSet(), 1);
     int32_t width = 0, height = 0;
     AppGetScreenSize(&width, &height);
-    float viewport[4];
-    xggldGetViewport(viewport);
-    EXPECT_EQ(viewport[2], float(width - 1));
-    EXPECT_EQ(viewport[3], float(height - 1));
+    EXPECT_EQ(seen.initialViewport[2], float(width - 1));
+    EXPECT_EQ(seen.initialViewport[3], float(height - 1));
 
     // Shutdown took the game's singletons down again.
     EXPECT_EQ(AppGetTaskSystem(0), nullptr);

@@ -11,7 +11,13 @@
 #include "game/root_scene.h"
 #include "game/system_scenes.h"
 #include "platform/system_paths.h"
+#include "framework/ko_file.h"
+#include "game/render/data_bank.h"
+#include "game/render/job_que.h"
+#include "graphics/xg_handle.h"
 #include "tests/support/frame_stepper.h"
+#include "tools/bank_writer.h"
+#include "tools/sample_banks.h"
 #include "tests/support/temp_dirs.h"
 
 namespace {
@@ -39,9 +45,45 @@ protected:
         PlatformSetSystemRoot(dirs.Root());
         AppSetSystemUsed(0);
         AppInitScreen(0, nullptr, 1, 640);
+        StartBanks();
+    }
+    // The warning's bank 90 and the error screen's bank 162, loaded before
+    // the scenes start (the stepper runs no job queue).
+    void StartBanks() {
+        ASSERT_EQ(KoFileServerCreate(), 1);
+        ASSERT_EQ(KoFileServerAssign("data+", KOFS_DEVICE_HOST, (dirs.Fs() + "/test/").c_str(), KOFS_MODE_STD), 1);
+        if (!xgGetObjectManager()) {
+            ASSERT_EQ(xgCreateObjectManager(nullptr), 1);
+            ownManager = true;
+        }
+        CJobQue::Create();
+        CDataBank::Create();
+        for (int32_t id : {90, 162}) {
+            ToolBankWriter bank;
+            ASSERT_TRUE(ToolSampleBank(id, &bank, false));
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(bank.Build(&bytes));
+            ASSERT_TRUE(testkit::WriteFile(dirs.Fs() + "/test/" + CDataBank::GetFileName(id) + ".bnk",
+                                           std::string(bytes.begin(), bytes.end())));
+            CDataBank::Request("test", id);
+        }
+        CJobQue::Flush();
+        ASSERT_TRUE(CDataBank::IsReady(90));
+        ASSERT_TRUE(CDataBank::IsReady(162));
+    }
+    void StopBanks() {
+        CDataBank::ReleaseAll();
+        CJobQue::Destroy();
+        CDataBank::Destroy();
+        if (ownManager) {
+            for (int i = 0; i < 3; ++i) xgObjectManagerFrame();
+            xgObjectManagerDestroy();
+        }
+        KoFileServerDestroy();
     }
     void TearDown() override {
         delete system;
+        StopBanks();
         AppDestroyFrameTimer();
         PlatformSetSystemRoot("/");
         AppSetSystemUsed(0);
@@ -75,6 +117,7 @@ protected:
     RootSceneEntry table[ROOT_SCENE_COUNT];
     CGameTaskSystem* system = nullptr;
     testkit::FrameStepper stepper;
+    bool ownManager = false;
 };
 
 TEST_F(SystemSceneTest, PowerOnStepsWithoutTheBoard) {
@@ -136,6 +179,10 @@ TEST_F(SystemSceneTest, WarningInJapanShowsOnceUntilTheMarkerGoes) {
     stepper.Step();
     EXPECT_TRUE(root->IsChangeRequested());
     EXPECT_EQ(static_cast<TWarningDisp*>(root->GetSceneTask())->GetState(), 1);
+    // The first warning's reference went with it.
+    delete system;
+    system = nullptr;
+    EXPECT_EQ(CDataBank::GetRefCount(90), 1);
 }
 
 TEST_F(SystemSceneTest, WarningAtDoubleFrameDeltaStaysHalfAsManyFrames) {
@@ -181,6 +228,18 @@ TEST_F(SystemSceneTest, JvsErrorScreenSetsUpAndNeverLeaves) {
     EXPECT_FLOAT_EQ(error->GetElapsed(), 200.0f);
     EXPECT_FALSE(root->IsChangeRequested());
     EXPECT_EQ(root->GetSceneTask(), error);
+    EXPECT_EQ(CDataBank::GetRefCount(162), 2);
+}
+
+TEST_F(SystemSceneTest, JvsErrorWaitsForItsBank) {
+    CDataBank::ReleaseAll();
+    CRootScene* root = Start(CJvsErr::Create);
+    auto* error = static_cast<CJvsErr*>(root->GetSceneTask());
+    stepper.Step(3);
+    EXPECT_FALSE(error->GetStatus() & GAME_TASK_STARTED);
+    CJobQue::Flush();
+    stepper.Step();
+    EXPECT_TRUE(error->GetStatus() & GAME_TASK_STARTED);
 }
 
 TEST_F(SystemSceneTest, JvsErrorOnAFourByThreeScreen) {

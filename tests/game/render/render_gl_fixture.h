@@ -1,0 +1,108 @@
+#pragma once
+
+// A GL window of the test's own Xvfb at the screen of mode 0 (320 x 240),
+// the graphics library started on it, and the render layers with their
+// cameras bound as the root scene binds them.
+
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/app_screen.h"
+#include "game/render/camera_mgr.h"
+#include "game/render/render_layer_mgr.h"
+#include "graphics/xg_env.h"
+#include "graphics/xg_gl_loader.h"
+#include "graphics/xg_system.h"
+#include "graphics/xgld_view.h"
+#include "tests/support/graphics_session.h"
+
+// Last: the X11 headers it brings define macros such as None and Bool.
+#include "graphics/xg_gl.h"
+
+class RenderGLTest : public testing::Test {
+protected:
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 240;
+
+    void SetUp() override {
+        m_Saved = xgGLTable;
+        xgLoadGLExtensions(0);
+        m_Display = XOpenDisplay(nullptr);
+        ASSERT_NE(m_Display, nullptr);
+        int attributes[] = {GLX_RGBA, GLX_RED_SIZE,     8, GLX_GREEN_SIZE,   8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE,
+                            16,       GLX_STENCIL_SIZE, 8, GLX_DOUBLEBUFFER, 0};
+        XVisualInfo* visual = glXChooseVisual(m_Display, DefaultScreen(m_Display), attributes);
+        ASSERT_NE(visual, nullptr);
+        XSetWindowAttributes set{};
+        const Window root = RootWindow(m_Display, visual->screen);
+        set.colormap = XCreateColormap(m_Display, root, visual->visual, AllocNone);
+        m_Window = XCreateWindow(m_Display, root, 0, 0, kWidth, kHeight, 0, visual->depth, InputOutput, visual->visual,
+                                 CWColormap, &set);
+        m_Colormap = set.colormap;
+        m_Context = glXCreateContext(m_Display, visual, nullptr, True);
+        XFree(visual);
+        ASSERT_NE(m_Context, nullptr);
+        ASSERT_TRUE(glXMakeCurrent(m_Display, m_Window, m_Context));
+        ASSERT_EQ(xgCheckGLEntryPoints(), 1);
+        AppInitScreen(0, nullptr, 0, kWidth);
+        testkit::GraphicsSessionOptions options;
+        options.width = kWidth;
+        options.height = kHeight;
+        options.display = m_Display;
+        options.drawable = m_Window;
+        options.context = m_Context;
+        m_Session = new testkit::GraphicsSession(options);
+        ASSERT_TRUE(m_Session->Ok());
+        xggldInit(kWidth, kHeight);
+        CRenderLayerMgr::Create();
+        CCameraMgr::Create();
+        for (int32_t layer : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 13, 15}) {
+            CCameraMgr::Bind(CRenderLayerMgr::GetEnv(layer), layer);
+        }
+    }
+
+    void TearDown() override {
+        CRenderLayerMgr::Destroy();
+        CCameraMgr::Destroy();
+        delete m_Session;
+        if (m_Display != nullptr) {
+            glXMakeCurrent(m_Display, 0, nullptr);
+            if (m_Context != nullptr) glXDestroyContext(m_Display, m_Context);
+            if (m_Window != 0) XDestroyWindow(m_Display, m_Window);
+            if (m_Colormap != 0) XFreeColormap(m_Display, m_Colormap);
+            XCloseDisplay(m_Display);
+        }
+        xgGLTable = m_Saved;
+    }
+
+    // The pixel at (x, y) from the top-left corner of the window.
+    static std::vector<int> Pixel(int x, int y) {
+        uint8_t rgba[4] = {};
+        glFinish();
+        glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return {rgba[0], rgba[1], rgba[2]};
+    }
+    static void ClearWindow(float r, float g, float b) {
+        glViewport(0, 0, kWidth, kHeight);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(r, g, b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    XgGLEntryTable m_Saved;
+    Display* m_Display = nullptr;
+    Window m_Window = 0;
+    Colormap m_Colormap = 0;
+    GLXContext m_Context = nullptr;
+    testkit::GraphicsSession* m_Session = nullptr;
+};
+
+MATCHER_P3(NearColor, r, g, b, "") {
+    const int expected[3] = {r, g, b};
+    for (int i = 0; i < 3; ++i) {
+        if (arg[i] < expected[i] - 2 || arg[i] > expected[i] + 2) return false;
+    }
+    return true;
+}

@@ -1,0 +1,133 @@
+// The render layers under the test's own Xvfb: selection, the main double
+// buffer, the render order with the fade quad after layer 13, and the fade
+// read back over layer 13 but not over layer 15.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "graphics/xg_framebuffer.h"
+#include "graphics/xg_texture.h"
+#include "tests/game/render/render_gl_fixture.h"
+
+namespace {
+
+struct Fill {
+    int x0, y0, x1, y1;  // window pixels from the bottom left
+    float r, g, b;
+};
+
+int32_t FillRect(XgDrawEntry* entry, XgEnv*, int32_t pass) {
+    if (pass != 1) return 1;
+    const Fill* fill = static_cast<const Fill*>(entry->callbackData);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(fill->x0, fill->y0, fill->x1 - fill->x0, fill->y1 - fill->y0);
+    glClearColor(fill->r, fill->g, fill->b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    return 1;
+}
+
+void Queue(int32_t layer, const Fill* fill) {
+    XgEnv* env = CRenderLayerMgr::Select(layer);
+    ASSERT_NE(env, nullptr);
+    XgDrawEntry* entry = xgEnvAddPrimEntry(env);
+    ASSERT_NE(entry, nullptr);
+    entry->callback = FillRect;
+    entry->callbackData = const_cast<Fill*>(fill);
+}
+
+using RenderLayerGLTest = RenderGLTest;
+
+TEST_F(RenderLayerGLTest, SelectionAndReadiness) {
+    EXPECT_EQ(CRenderLayerMgr::GetCurrentIndex(), 4);
+    XgEnv* env13 = CRenderLayerMgr::Select(13);
+    ASSERT_NE(env13, nullptr);
+    EXPECT_EQ(xgCurrentEnv, env13);
+    EXPECT_EQ(CRenderLayerMgr::Select(17), nullptr);
+    EXPECT_EQ(CRenderLayerMgr::Select(-1), nullptr);
+    EXPECT_EQ(CRenderLayerMgr::GetCurrentIndex(), 13);
+    EXPECT_EQ(xgCurrentEnv, env13);
+    EXPECT_EQ(CRenderLayerMgr::GetEnv(-1), env13);
+    EXPECT_EQ(CRenderLayerMgr::GetEnv(17), nullptr);
+    EXPECT_EQ(CRenderLayerMgr::GetEnv(14)->capacity, 16);
+    EXPECT_EQ(CRenderLayerMgr::GetEnv(13)->capacity, 1280);
+    EXPECT_TRUE(CRenderLayerMgr::IsReady(15));
+    EXPECT_FALSE(CRenderLayerMgr::IsReady(16));  // never bound
+    EXPECT_EQ(CRenderLayerMgr::GetPostEffectOutputLayer(), 4);
+    EXPECT_EQ(CRenderLayerMgr::CreateTargets(4, 64, 64), 1);
+    EXPECT_EQ(CRenderLayerMgr::GetColorTarget(4), nullptr);
+    CRenderLayerMgr::CreateTargets(1, 64, 64);
+    EXPECT_EQ(CRenderLayerMgr::GetColorTarget(1), nullptr);
+    EXPECT_NE(CRenderLayerMgr::GetDepthTarget(1), nullptr);
+    CRenderLayerMgr::ReleaseTargets(1);
+    EXPECT_EQ(CRenderLayerMgr::GetDepthTarget(1), nullptr);
+    EXPECT_NE(CRenderLayerMgr::GetCopyTarget(1), nullptr);
+    EXPECT_EQ(CRenderLayerMgr::GetCopyTarget(2), nullptr);
+}
+
+TEST_F(RenderLayerGLTest, MainBufferAlternatesAfterReset) {
+    CRenderLayerMgr::Render(4);
+    EXPECT_EQ(CRenderLayerMgr::GetMainColor(), nullptr);  // to the screen before the buffers
+    CRenderLayerMgr::ResetMainBuffers();
+    XgTextureSurface* first = CRenderLayerMgr::GetMainColor();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(CRenderLayerMgr::IsFadeOverlayEnabled());
+    EXPECT_EQ(CRenderLayerMgr::GetFadeQuadColor(), 0u);
+    std::vector<XgTextureSurface*> seen;
+    for (int frame = 0; frame < 4; ++frame) {
+        CRenderLayerMgr::Render(-1);
+        seen.push_back(CRenderLayerMgr::GetMainColor());
+    }
+    EXPECT_NE(seen[0], first);
+    EXPECT_EQ(seen[1], first);
+    EXPECT_EQ(seen[2], seen[0]);
+    EXPECT_NE(seen[0], nullptr);
+}
+
+TEST_F(RenderLayerGLTest, OrderWithTheFadeAfterLayer13) {
+    CRenderLayerMgr::ResetMainBuffers();
+    static const Fill kMain = {0, 0, 320, 240, 0.0f, 0.0f, 1.0f};
+    Queue(4, &kMain);
+    CRenderLayerMgr::Render(-1);
+    const std::vector<int32_t> expected = {0, 1,  2,  3,  4,  RENDER_TRACE_COMPOSITE + 4, 5,  6, 7, 8,
+                                           9, 10, 11, 12, 13, RENDER_TRACE_FADE,          14, 15};
+    EXPECT_EQ(CRenderLayerMgr::GetRenderTrace(), expected);
+}
+
+TEST_F(RenderLayerGLTest, FadeCoversLayer13NotLayer15) {
+    ClearWindow(1.0f, 1.0f, 1.0f);
+    static const Fill k2D = {0, 0, 160, 240, 0.0f, 1.0f, 0.0f};       // left half green
+    static const Fill kFrame = {160, 0, 320, 240, 0.0f, 0.0f, 1.0f};  // right half blue
+    Queue(13, &k2D);
+    Queue(15, &kFrame);
+    CRenderLayerMgr::EnableFadeOverlay();
+    CRenderLayerMgr::SetFadeColor(0xFF000000u);
+    CRenderLayerMgr::SetFadeAlpha(0.5f);
+    EXPECT_EQ(CRenderLayerMgr::GetFadeQuadColor(), 0xFF00007Fu);
+    CRenderLayerMgr::Render(-1);
+    // Green under half red: (127, 128, 0); the right half stays blue.
+    EXPECT_THAT(Pixel(40, 120), NearColor(127, 128, 0));
+    EXPECT_THAT(Pixel(280, 120), NearColor(0, 0, 255));
+
+    Queue(13, &k2D);
+    Queue(15, &kFrame);
+    CRenderLayerMgr::SetFadeAlpha(1.0f);
+    CRenderLayerMgr::Render(-1);
+    EXPECT_THAT(Pixel(40, 120), NearColor(255, 0, 0));
+    EXPECT_THAT(Pixel(280, 120), NearColor(0, 0, 255));
+}
+
+TEST_F(RenderLayerGLTest, MainSceneIsCompositedOntoTheScreen) {
+    ClearWindow(0.0f, 0.0f, 0.0f);
+    CRenderLayerMgr::ResetMainBuffers();
+    static const Fill kMain = {0, 0, 320, 120, 1.0f, 1.0f, 0.0f};  // bottom half yellow
+    Queue(4, &kMain);
+    CRenderLayerMgr::Render(-1);
+    EXPECT_THAT(Pixel(100, 200), NearColor(255, 255, 0));
+    // A composite colour tints it.
+    CRenderLayerMgr::SetCompositeColor(0xFF0000FFu);
+    Queue(4, &kMain);
+    CRenderLayerMgr::Render(-1);
+    EXPECT_THAT(Pixel(100, 200), NearColor(255, 0, 0));
+}
+
+}  // namespace

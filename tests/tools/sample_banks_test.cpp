@@ -1,0 +1,40 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "framework/ko_chunk.h"
+#include "framework/ko_heap.h"
+#include "game/render/data_bank.h"
+#include "game/system_scenes.h"
+#include "tests/support/temp_dirs.h"
+#include "tools/sample_banks.h"
+
+namespace {
+
+// Every power-on bank and bank 90 under each file name it may load from, as
+// a chunk archive that passes the loader's check.
+TEST(SampleBanks, PowerOnBanksUnderTheirVariantNames) {
+    testkit::TempDirs dirs;
+    ASSERT_TRUE(ToolMakeSampleBanks(dirs.Fs()));
+    std::vector<int32_t> ids(std::begin(kAppPowerOnBanks), std::end(kAppPowerOnBanks));
+    ids.push_back(90);
+    for (int32_t id : ids) {
+        for (bool overseas : {false, true}) {
+            for (int32_t screen : {1, 2}) {
+                const std::string name = CDataBank::GetName(CDataBank::GetVariantId(id, overseas, screen));
+                std::string bytes;
+                ASSERT_TRUE(testkit::ReadFile(dirs.Fs() + "/test/" + name + ".bnk", &bytes)) << name;
+                void* block = KoHeapAlloc(bytes.size(), 0);
+                std::copy(bytes.begin(), bytes.end(), static_cast<char*>(block));
+                EXPECT_EQ(KoChunkArchiveCheck(block, bytes.size()), 1) << name;
+                KoHeapFree(block, 0);
+            }
+        }
+    }
+    EXPECT_TRUE(testkit::FileExists(dirs.Fs() + "/test/commonspr.bnk"));
+    EXPECT_TRUE(testkit::FileExists(dirs.Fs() + "/test/commonspr_VGA.bnk"));
+    EXPECT_TRUE(testkit::FileExists(dirs.Fs() + "/test/advertise.bnk"));
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include "tools/sample_banks.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <vector>
+
+#include "game/render/data_bank.h"
+#include "game/system_scenes.h"
+#include "tools/bank_writer.h"
+#include "tools/dds_writer.h"
+#include "tools/scne_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kRed = ToolRgba(200, 30, 30, 255);
+constexpr uint32_t kDark = ToolRgba(20, 20, 40, 255);
+constexpr uint32_t kWhite = ToolRgba(255, 255, 255, 255);
+constexpr uint32_t kBlack = ToolRgba(0, 0, 0, 255);
+
+std::vector<uint8_t> WhiteTexture() {
+    ToolDdsDesc desc;
+    desc.width = desc.height = 8;
+    return ToolWriteDds(desc, {std::vector<uint32_t>(64, 0xFFFFFFFFu)});
+}
+
+std::vector<uint8_t> FlatTexc() {
+    ToolScneTexture t;
+    t.id = 0;
+    t.name = "flat";
+    t.cells = {ToolScneUvCell{}};
+    return ToolWriteTexc({t});
+}
+
+ToolScneCell Cell(int32_t id, int32_t w, int32_t h, uint32_t color) {
+    ToolScneCell c;
+    c.id = id;
+    c.width = w;
+    c.height = h;
+    for (uint32_t& corner : c.corners) corner = color;
+    return c;
+}
+
+// A dark panel with a red banner whose colour pulses; the animation number
+// moves the banner down so that each screen differs.
+std::vector<uint8_t> ErrorScene(int32_t animations) {
+    ToolScneScene scene;
+    ToolScneLayer layer;
+    ToolScnePart panel;
+    panel.id = 1;
+    panel.x = 40.0f;
+    panel.y = 40.0f;
+    panel.cellId = 10;
+    panel.nextSibling = 1;
+    ToolScnePart banner;
+    banner.id = 2;
+    banner.x = 80.0f;
+    banner.y = 120.0f;
+    banner.cellId = 11;
+    layer.parts = {panel, banner};
+    layer.cells = {Cell(10, 560, 400, kDark), Cell(11, 480, 60, kRed)};
+    scene.layers.push_back(layer);
+    for (int32_t a = 0; a < animations; ++a) {
+        ToolScneAnimation animation;
+        animation.length = 60;
+        ToolScneTrack track;
+        track.partId = 2;
+        track.curves[1].keys = {ToolScneFloatKey(0, 120.0f + 20.0f * static_cast<float>(a))};
+        track.curves[5].loop = true;
+        track.curves[5].keys = {ToolScneColorKey(0, kWhite), ToolScneColorKey(30, ToolRgba(255, 255, 255, 128)),
+                                ToolScneColorKey(60, kWhite)};
+        animation.tracks.push_back(track);
+        scene.animations.push_back(animation);
+    }
+    return ToolWriteScne(scene);
+}
+
+// A black sheet sliding over the screen from the left (second sheet from the
+// right): animation 0 comes in and holds, 1 goes out, 2 crosses once.
+std::vector<uint8_t> WipeScene(bool fromRight) {
+    ToolScneScene scene;
+    ToolScneLayer layer;
+    ToolScnePart sheet;
+    sheet.id = 1;
+    sheet.cellId = 10;
+    layer.parts = {sheet};
+    layer.cells = {Cell(10, 1280, 960, kBlack)};
+    scene.layers.push_back(layer);
+    const float off = fromRight ? 1280.0f : -1280.0f;
+    const float ends[3][2] = {{off, 0.0f}, {0.0f, off}, {off, -off}};
+    for (const auto& e : ends) {
+        ToolScneAnimation animation;
+        animation.length = 30;
+        ToolScneTrack track;
+        track.partId = 1;
+        track.curves[0].keys = {ToolScneFloatKey(0, e[0]), ToolScneFloatKey(30, e[1])};
+        animation.tracks.push_back(track);
+        scene.animations.push_back(animation);
+    }
+    return ToolWriteScne(scene);
+}
+
+void AddImage(ToolBankWriter* bank, bool textures) {
+    if (textures)
+        bank->Add(0, "HTEX", WhiteTexture());
+    else
+        bank->Add(0, TOOL_DBLK_BANK_TAG, {0, 0, 0, 0});
+}
+
+// Fills entries up to (not including) index.
+void FillTo(ToolBankWriter* bank, int32_t index) {
+    while (bank->GetEntryCount() < index) bank->AddEmpty(0);
+}
+
+bool WriteIfMissing(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    if (fs::exists(path, ec)) return true;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "sample banks: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadFile(const fs::path& path, std::vector<uint8_t>* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+}  // namespace
+
+bool ToolSampleBank162(ToolBankWriter* bank, bool textures) {
+    FillTo(bank, 9);
+    bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(9));
+    FillTo(bank, 13);
+    bank->Add(0, TOOL_DBLK_BANK_TAG, WipeScene(false));
+    bank->Add(0, TOOL_DBLK_BANK_TAG, WipeScene(true));
+    FillTo(bank, 16);
+    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
+    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
+    FillTo(bank, 22);
+    AddImage(bank, textures);
+    AddImage(bank, textures);
+    return true;
+}
+
+bool ToolSampleBank90(ToolBankWriter* bank, bool textures) {
+    FillTo(bank, 9);
+    bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(1));
+    FillTo(bank, 18);
+    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
+    FillTo(bank, 22);
+    AddImage(bank, textures);
+    return true;
+}
+
+bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
+    if (id == 162) return ToolSampleBank162(bank, textures);
+    if (id == 90) return ToolSampleBank90(bank, textures);
+    // One entry of no kind: the bank loads and is ready.
+    bank->Add(0, "NONE", {0, 0, 0, 0});
+    return true;
+}
+
+bool ToolMakeSampleBanks(const std::string& fsDir) {
+    const fs::path dir = fs::path(fsDir) / "test";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::vector<int32_t> ids(std::begin(kAppPowerOnBanks), std::end(kAppPowerOnBanks));
+    ids.push_back(90);
+    for (int32_t id : ids) {
+        std::set<int32_t> files;
+        for (bool overseas : {false, true}) {
+            for (int32_t screen : {1, 2}) files.insert(CDataBank::GetVariantId(id, overseas, screen));
+        }
+        for (int32_t file : files) {
+            // A variant's own cue sheet when it has one, else the bank's.
+            ToolBankWriter bank;
+            std::vector<uint8_t> sheet;
+            if (ReadFile(fs::path(fsDir) / "snd" / (std::string(CDataBank::GetName(file)) + ".hsnd"), &sheet) ||
+                ReadFile(fs::path(fsDir) / "snd" / (std::string(CDataBank::GetName(id)) + ".hsnd"), &sheet)) {
+                bank.Add(0, "HSND", sheet);
+            } else if (!ToolSampleBank(id, &bank, true)) {
+                return false;
+            }
+            std::vector<uint8_t> bytes;
+            if (!bank.Build(&bytes)) return false;
+            if (!WriteIfMissing(dir / (std::string(CDataBank::GetName(file)) + ".bnk"), bytes)) return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class ToolBankWriter;
+
+// The sample resource banks of the data tree (fs/test/<name>.bnk): flat
+// coloured quads with keyed curves in the 2D scene entries, a flat white
+// texture as image, the sound banks' cue sheets, and empty banks (one entry
+// of no kind) where the readers of a bank's data come later.
+
+// Bank 162 "commonspr": the JVS error scene (entry 9; animations 0 to 8),
+// its texture list (16) and image (22); the wipe scenes (13, 14; animations
+// 0 to 2), their list (17) and image (23). Without textures the images are
+// plain data entries (for tests without a graphics system).
+bool ToolSampleBank162(ToolBankWriter* bank, bool textures);
+// Bank 90 "advertise": the warning screen scene (entry 9), list (18) and
+// image (22).
+bool ToolSampleBank90(ToolBankWriter* bank, bool textures);
+// Bank <id> as the sample tree holds it.
+bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures);
+
+// Writes the power-on banks and bank 90 under every file name they may load
+// from (region and screen variants) into fsDir/test; the sound banks take
+// their cue sheets from fsDir/snd/<name>.hsnd when present. Existing files
+// are kept.
+bool ToolMakeSampleBanks(const std::string& fsDir);
