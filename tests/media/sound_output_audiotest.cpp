@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "game/app_frame_timer.h"
@@ -59,52 +61,77 @@ TEST_F(SndTest, ToneEffectComesOutAtItsFrequencyAndLevel) {
 }
 
 TEST_F(SndTest, BgmFadeOutFollowsTheVolumeCurveInTheMix) {
-    // 60 frames in steps of 3, one step every 80 ms; the volume holds between.
+    // 60 frames in steps of 3, one step per update. Each volume is held
+    // until the device has mixed kHold frames under it, counted on the
+    // device's own clock, so every step is in the recording however the
+    // threads were scheduled; its level is measured over exactly the frames
+    // mixed after it was set (less the mix that may have been under way)
+    // and before the next one.
+    constexpr int64_t kUnderWay = 3 * 512;  // device periods of 512 frames
+    constexpr int64_t kHold = 4800;
     AppSetFixedFrameDelta(3.0f);
     AppEnableFixedFrameDelta();
     SndPlayBgm(0);
     for (int i = 0; i < 3; ++i) ServiceRound();
-    const int64_t start = PlatformMonotonicUsec();
-    const auto waitUntil = [start](int64_t usec) {
-        while (PlatformMonotonicUsec() - start < usec) {
+    ASSERT_GE(testkit::OpenAlMixedFrames(), 0) << "the device clock cannot be read";
+    std::vector<std::pair<int64_t, int64_t>> windows;  // [from, to) frames per volume
+    const auto hold = [&windows] {
+        const int64_t from = testkit::OpenAlMixedFrames() + kUnderWay;
+        const int64_t giveUp = PlatformMonotonicUsec() + 60000000;
+        while (testkit::OpenAlMixedFrames() < from + kHold && PlatformMonotonicUsec() < giveUp) {
             ServiceRound();
             usleep(2000);
         }
+        windows.emplace_back(from, testkit::OpenAlMixedFrames());
     };
     SndUpdate();
-    waitUntil(300000);
+    hold();
     SndFadeOutBgm(60.0f);
-    std::vector<int64_t> steps;
     for (int k = 1; k <= 20; ++k) {
         SndUpdate();
-        steps.push_back(PlatformMonotonicUsec() - start);
-        waitUntil(300000 + 80000 * k);
+        hold();
     }
     AppDisableFixedFrameDelta();
     const testkit::WaveData wave = Recording(WavePath());
-    const long onset = Onset(wave, 0, 0.02f);
-    ASSERT_GE(onset, 0) << "the music was not heard";
+    ASSERT_LE(static_cast<size_t>(windows.back().second), wave.samples.size() / 2);
 
-    const auto rms = [&](int64_t fromUsec, int64_t toUsec) {
-        const size_t from = static_cast<size_t>(onset + fromUsec * 48 / 1000);
-        return testkit::Rms(wave, 0, from, static_cast<size_t>((toUsec - fromUsec) * 48 / 1000));
+    // The level of a window over whole periods of the 200 Hz tone. Periods
+    // of digital silence are left out: the device mixes on while the stream
+    // waits for a late refill, and that gap is no volume of the fade.
+    constexpr size_t kPeriod = 240;
+    const auto level = [&wave](std::pair<int64_t, int64_t> window, bool skipGaps, size_t* periods) {
+        double sum = 0;
+        *periods = 0;
+        for (size_t at = static_cast<size_t>(window.first); at + kPeriod <= static_cast<size_t>(window.second);
+             at += kPeriod) {
+            bool gap = true;
+            for (size_t i = at; i < at + kPeriod && gap; ++i) gap = wave.samples[i * 2] == 0.0f;
+            if (gap && skipGaps) continue;
+            const double rms = testkit::Rms(wave, 0, at, kPeriod);
+            sum += rms * rms;
+            ++*periods;
+        }
+        return *periods ? std::sqrt(sum / static_cast<double>(*periods)) : 0.0;
     };
-    const double full = rms(100000, 250000);
+    size_t periods = 0;
+    const double full = level(windows[0], true, &periods);
+    ASSERT_GE(periods, 10u) << "the music was not heard";
     ASSERT_GT(full, 0.1);
     for (int k = 1; k < 20; ++k) {
         // Volume after step k: 0.97 x (60 - 3k) / 60 on the 0-to-1 scale.
         const int32_t out = ArAdxVolumeToOut(0.97f * (60 - 3 * k) / 60, 0, -960);
         const double expected = std::pow(10.0, out / 200.0) / std::pow(10.0, ArAdxVolumeToOut(0.97f, 0, -960) / 200.0);
-        const double measured = rms(steps[k - 1] + 20000, steps[k] - 20000) / full;
         SCOPED_TRACE(testing::Message() << "step " << k << " out " << out);
         if (expected > 0.01) {
-            EXPECT_NEAR(20 * std::log10(measured), 20 * std::log10(expected), 1.5);
+            const double measured = level(windows[static_cast<size_t>(k)], true, &periods) / full;
+            ASSERT_GE(periods, 10u) << "the step was not heard";
+            EXPECT_NEAR(20 * std::log10(measured), 20 * std::log10(expected), 0.5);
         } else {
-            EXPECT_LT(measured, 0.02);
+            EXPECT_LT(level(windows[static_cast<size_t>(k)], false, &periods) / full, 0.02);
         }
     }
     // The last step leaves the music running silent.
-    EXPECT_LT(rms(steps[19] + 20000, steps[19] + 60000), full * 0.001);
+    EXPECT_LT(level(windows[20], false, &periods), full * 0.001);
 }
 
 }  // namespace
