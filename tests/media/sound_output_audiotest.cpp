@@ -37,25 +37,57 @@ testkit::WaveData Recording(const std::string& path) {
     return wave;
 }
 
-void RealSleepMs(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+// The recording from frame `from` on with every run of at least `gap`
+// frames of digital silence (on both channels) taken out. Such a run is no
+// part of a tone: it is the device mixing on while the output waits for a
+// late refill, after which the sound goes on where it stopped.
+testkit::WaveData WithoutGaps(const testkit::WaveData& wave, size_t from, size_t gap) {
+    testkit::WaveData out;
+    out.rate = wave.rate;
+    out.channels = wave.channels;
+    const size_t channels = static_cast<size_t>(wave.channels);
+    const size_t frames = wave.samples.size() / channels;
+    size_t silent = 0;  // silent frames held back before frame i
+    for (size_t i = from; i < frames; ++i) {
+        const float* frame = &wave.samples[i * channels];
+        if (std::all_of(frame, frame + channels, [](float v) { return v == 0.0f; })) {
+            ++silent;
+            continue;
+        }
+        if (silent < gap) out.samples.insert(out.samples.end(), silent * channels, 0.0f);
+        silent = 0;
+        out.samples.insert(out.samples.end(), frame, frame + channels);
+    }
+    return out;
+}
+
+// Waits (at most a minute) until the device has mixed frames more frames.
+void MixFrames(int64_t frames) {
+    const int64_t until = testkit::OpenAlMixedFrames() + frames;
+    const int64_t giveUp = PlatformMonotonicUsec() + 60000000;
+    while (testkit::OpenAlMixedFrames() < until && PlatformMonotonicUsec() < giveUp) usleep(2000);
+}
 
 TEST_F(SndTest, ToneEffectComesOutAtItsFrequencyAndLevel) {
     // The cue is a 1 kHz tone at half scale; the system player plays at 0.97.
     SndPlaySystemSe(0x80002774u);
-    RealSleepMs(700);
+    ASSERT_GE(testkit::OpenAlMixedFrames(), 0) << "the device clock cannot be read";
+    MixFrames(33600);  // 0.7 s of the mix
     const testkit::WaveData wave = Recording(WavePath());
     const long onset = Onset(wave, 0, 0.05f);
     ASSERT_GE(onset, 0) << "nothing was heard";
+    const testkit::WaveData tone = WithoutGaps(wave, static_cast<size_t>(onset), 8);
+    ASSERT_GE(tone.samples.size() / 2, 4800u + 4096u) << "the tone was cut short";
     double hz = 0;
     double amplitude = 0;
-    testkit::FindPeak(wave, 0, static_cast<size_t>(onset) + 4800, 4096, &hz, &amplitude);
+    testkit::FindPeak(tone, 0, 4800, 4096, &hz, &amplitude);
     EXPECT_NEAR(hz, 1000.0, 48000.0 / 4096);
     // The left source sits fully left: the left channel carries the tone at
     // the player's gain.
     EXPECT_NEAR(amplitude, 0.5 * 0.97, 0.06);
     double rightHz = 0;
     double rightAmplitude = 0;
-    testkit::FindPeak(wave, 1, static_cast<size_t>(onset) + 4800, 4096, &rightHz, &rightAmplitude);
+    testkit::FindPeak(tone, 1, 4800, 4096, &rightHz, &rightAmplitude);
     EXPECT_NEAR(rightHz, 1000.0, 48000.0 / 4096);
     EXPECT_NEAR(rightAmplitude, amplitude, 0.06);
 }
@@ -96,7 +128,7 @@ TEST_F(SndTest, BgmFadeOutFollowsTheVolumeCurveInTheMix) {
     ASSERT_LE(static_cast<size_t>(windows.back().second), wave.samples.size() / 2);
 
     // The level of a window over whole periods of the 200 Hz tone. Periods
-    // of digital silence are left out: the device mixes on while the stream
+    // that hold a run of digital silence are left out: the device mixes on while the stream
     // waits for a late refill, and that gap is no volume of the fade.
     constexpr size_t kPeriod = 240;
     const auto level = [&wave](std::pair<int64_t, int64_t> window, bool skipGaps, size_t* periods) {
@@ -104,8 +136,12 @@ TEST_F(SndTest, BgmFadeOutFollowsTheVolumeCurveInTheMix) {
         *periods = 0;
         for (size_t at = static_cast<size_t>(window.first); at + kPeriod <= static_cast<size_t>(window.second);
              at += kPeriod) {
-            bool gap = true;
-            for (size_t i = at; i < at + kPeriod && gap; ++i) gap = wave.samples[i * 2] == 0.0f;
+            size_t run = 0;
+            bool gap = false;
+            for (size_t i = at; i < at + kPeriod && !gap; ++i) {
+                run = wave.samples[i * 2] == 0.0f ? run + 1 : 0;
+                gap = run >= 8;
+            }
             if (gap && skipGaps) continue;
             const double rms = testkit::Rms(wave, 0, at, kPeriod);
             sum += rms * rms;
