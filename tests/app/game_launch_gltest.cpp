@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -22,6 +23,31 @@ bool WaitForWindow(const char* name, Window* found, XWindowAttributes* attribute
     bool ok = testkit::WaitForWindow(display, name, 15000, found, attributes);
     XCloseDisplay(display);
     return ok;
+}
+
+// One signal-mask line ("SigIgn:", "SigCgt:") of a process, 0 when unread.
+unsigned long long SignalMask(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stoull(line.substr(field.size()), nullptr, 16);
+    }
+    return 0;
+}
+
+// Waits (at most 20 s) until the game ignores SIGHUP and catches SIGINT and
+// SIGTERM: it sets them up after its window is mapped, and a signal sent
+// before would end it the default way.
+bool WaitForSignalSetUp(pid_t pid) {
+    const auto bit = [](int signal) { return 1ull << (signal - 1); };
+    for (int i = 0; i < 2000; ++i) {
+        if ((SignalMask(pid, "SigIgn:") & bit(SIGHUP)) &&
+            (SignalMask(pid, "SigCgt:") & (bit(SIGINT) | bit(SIGTERM))) == (bit(SIGINT) | bit(SIGTERM))) {
+            return true;
+        }
+        usleep(10000);
+    }
+    return false;
 }
 
 class GameLaunchTest : public testing::Test {
@@ -53,6 +79,8 @@ TEST_F(GameLaunchTest, OpensTheTitledWindowAndEndsCleanlyOnTerminationSignals) {
         ASSERT_TRUE(WaitForWindow("TEST(CORAVEL)", &window, &attributes)) << ReadOutput();
         EXPECT_EQ(attributes.width, 640);
         EXPECT_EQ(attributes.height, 480);
+
+        ASSERT_TRUE(WaitForSignalSetUp(game.Pid())) << ReadOutput();
 
         // SIGHUP is ignored.
         ASSERT_TRUE(game.Signal(SIGHUP));
