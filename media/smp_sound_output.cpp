@@ -193,10 +193,6 @@ void SmpSoundOutput::ExecServer() {
     ALint state = 0;
     alGetSourcei(m_Sources[0], AL_SOURCE_STATE, &state);
     if (CheckAlError("Failed to get source status.")) return;
-    if (state == AL_STOPPED) {
-        if (!m_Running) return;
-        Start();
-    }
     ALint processed[2] = {-1, -1};
     alGetSourcei(m_Sources[0], AL_BUFFERS_PROCESSED, &processed[0]);
     CheckAlError("Failed to processed buffers.");
@@ -218,6 +214,9 @@ void SmpSoundOutput::ExecServer() {
         alSourceQueueBuffers(m_Sources[1], 1, &buffers[1]);
         CheckAlError("Failed to set queue buffers.");
     }
+    // A source that ran dry is started again only now: played again before
+    // the refill, it would repeat its whole queue of old blocks.
+    if (state == AL_STOPPED) Start();
     for (int32_t limit = 2; limit <= 8; limit += 2) {
         if (m_DirectPulls < limit) RingWrite();
     }

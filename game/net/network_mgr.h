@@ -110,6 +110,9 @@ public:
     bool IsError() const { return StateId() == NET_STATE_ERROR; }
     int32_t StateId() const { return m_Machine.GetId(); }
     const char* StateName() const { return m_Machine.GetName(); }
+    // Frames counted since the connection timeout was last reset (a
+    // keep-alive heard, or the link state begun).
+    int32_t TimeoutFrames() const { return m_TimeoutCounter; }
 
     // Datagram {sequence, length, packet} to the transport; 0 when the link
     // is not enabled, else the transport's result.

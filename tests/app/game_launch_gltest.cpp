@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -24,6 +25,31 @@ bool WaitForWindow(const char* name, Window* found, XWindowAttributes* attribute
     return ok;
 }
 
+// One signal-mask line ("SigIgn:", "SigCgt:") of a process, 0 when unread.
+unsigned long long SignalMask(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) return std::stoull(line.substr(field.size()), nullptr, 16);
+    }
+    return 0;
+}
+
+// Waits (at most 20 s) until the game ignores SIGHUP and catches SIGINT and
+// SIGTERM: it sets them up after its window is mapped, and a signal sent
+// before would end it the default way.
+bool WaitForSignalSetUp(pid_t pid) {
+    const auto bit = [](int signal) { return 1ull << (signal - 1); };
+    for (int i = 0; i < 2000; ++i) {
+        if ((SignalMask(pid, "SigIgn:") & bit(SIGHUP)) &&
+            (SignalMask(pid, "SigCgt:") & (bit(SIGINT) | bit(SIGTERM))) == (bit(SIGINT) | bit(SIGTERM))) {
+            return true;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
 class GameLaunchTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -42,22 +68,6 @@ protected:
     TempDirs dirs_;
 };
 
-// Polls the process's ignored-signal mask until SIGHUP is in it.
-bool WaitForIgnoredHangup(pid_t pid) {
-    for (int i = 0; i < 200; ++i) {
-        std::string status;
-        if (testkit::ReadFile("/proc/" + std::to_string(pid) + "/status", &status)) {
-            const size_t at = status.find("SigIgn:");
-            if (at != std::string::npos) {
-                const unsigned long long mask = std::stoull(status.substr(at + 7), nullptr, 16);
-                if (mask & (1ull << (SIGHUP - 1))) return true;
-            }
-        }
-        usleep(50000);
-    }
-    return false;
-}
-
 TEST_F(GameLaunchTest, OpensTheTitledWindowAndEndsCleanlyOnTerminationSignals) {
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
@@ -70,9 +80,9 @@ TEST_F(GameLaunchTest, OpensTheTitledWindowAndEndsCleanlyOnTerminationSignals) {
         EXPECT_EQ(attributes.width, 640);
         EXPECT_EQ(attributes.height, 480);
 
-        // SIGHUP is ignored once the initialisation has set the handlers; the
-        // window shows before that.
-        ASSERT_TRUE(WaitForIgnoredHangup(game.Pid())) << ReadOutput();
+        ASSERT_TRUE(WaitForSignalSetUp(game.Pid())) << ReadOutput();
+
+        // SIGHUP is ignored.
         ASSERT_TRUE(game.Signal(SIGHUP));
         usleep(200000);
         EXPECT_TRUE(game.IsRunning());

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "game/app_frame_timer.h"
@@ -35,76 +37,137 @@ testkit::WaveData Recording(const std::string& path) {
     return wave;
 }
 
-void RealSleepMs(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+// The recording from frame `from` on with every run of at least `gap`
+// frames of digital silence (on both channels) taken out. Such a run is no
+// part of a tone: it is the device mixing on while the output waits for a
+// late refill, after which the sound goes on where it stopped.
+testkit::WaveData WithoutGaps(const testkit::WaveData& wave, size_t from, size_t gap) {
+    testkit::WaveData out;
+    out.rate = wave.rate;
+    out.channels = wave.channels;
+    const size_t channels = static_cast<size_t>(wave.channels);
+    const size_t frames = wave.samples.size() / channels;
+    size_t silent = 0;  // silent frames held back before frame i
+    for (size_t i = from; i < frames; ++i) {
+        const float* frame = &wave.samples[i * channels];
+        if (std::all_of(frame, frame + channels, [](float v) { return v == 0.0f; })) {
+            ++silent;
+            continue;
+        }
+        if (silent < gap) out.samples.insert(out.samples.end(), silent * channels, 0.0f);
+        silent = 0;
+        out.samples.insert(out.samples.end(), frame, frame + channels);
+    }
+    return out;
+}
+
+// Waits (at most a minute) until the device has mixed frames more frames.
+void MixFrames(int64_t frames) {
+    const int64_t until = testkit::OpenAlMixedFrames() + frames;
+    const int64_t giveUp = PlatformMonotonicUsec() + 60000000;
+    while (testkit::OpenAlMixedFrames() < until && PlatformMonotonicUsec() < giveUp) usleep(2000);
+}
 
 TEST_F(SndTest, ToneEffectComesOutAtItsFrequencyAndLevel) {
     // The cue is a 1 kHz tone at half scale; the system player plays at 0.97.
     SndPlaySystemSe(0x80002774u);
-    RealSleepMs(700);
+    ASSERT_GE(testkit::OpenAlMixedFrames(), 0) << "the device clock cannot be read";
+    MixFrames(33600);  // 0.7 s of the mix
     const testkit::WaveData wave = Recording(WavePath());
     const long onset = Onset(wave, 0, 0.05f);
     ASSERT_GE(onset, 0) << "nothing was heard";
+    const testkit::WaveData tone = WithoutGaps(wave, static_cast<size_t>(onset), 8);
+    ASSERT_GE(tone.samples.size() / 2, 4800u + 4096u) << "the tone was cut short";
     double hz = 0;
     double amplitude = 0;
-    testkit::FindPeak(wave, 0, static_cast<size_t>(onset) + 4800, 4096, &hz, &amplitude);
+    testkit::FindPeak(tone, 0, 4800, 4096, &hz, &amplitude);
     EXPECT_NEAR(hz, 1000.0, 48000.0 / 4096);
     // The left source sits fully left: the left channel carries the tone at
     // the player's gain.
     EXPECT_NEAR(amplitude, 0.5 * 0.97, 0.06);
     double rightHz = 0;
     double rightAmplitude = 0;
-    testkit::FindPeak(wave, 1, static_cast<size_t>(onset) + 4800, 4096, &rightHz, &rightAmplitude);
+    testkit::FindPeak(tone, 1, 4800, 4096, &rightHz, &rightAmplitude);
     EXPECT_NEAR(rightHz, 1000.0, 48000.0 / 4096);
     EXPECT_NEAR(rightAmplitude, amplitude, 0.06);
 }
 
 TEST_F(SndTest, BgmFadeOutFollowsTheVolumeCurveInTheMix) {
-    // 60 frames in steps of 3, one step every 80 ms; the volume holds between.
+    // 60 frames in steps of 3, one step per update. Each volume is held
+    // until the device has mixed kHold frames under it, counted on the
+    // device's own clock, so every step is in the recording however the
+    // threads were scheduled; its level is measured over exactly the frames
+    // mixed after it was set (less the mix that may have been under way)
+    // and before the next one.
+    constexpr int64_t kUnderWay = 3 * 512;  // device periods of 512 frames
+    constexpr int64_t kHold = 4800;
     AppSetFixedFrameDelta(3.0f);
     AppEnableFixedFrameDelta();
     SndPlayBgm(0);
     for (int i = 0; i < 3; ++i) ServiceRound();
-    const int64_t start = PlatformMonotonicUsec();
-    const auto waitUntil = [start](int64_t usec) {
-        while (PlatformMonotonicUsec() - start < usec) {
+    ASSERT_GE(testkit::OpenAlMixedFrames(), 0) << "the device clock cannot be read";
+    std::vector<std::pair<int64_t, int64_t>> windows;  // [from, to) frames per volume
+    const auto hold = [&windows] {
+        const int64_t from = testkit::OpenAlMixedFrames() + kUnderWay;
+        const int64_t giveUp = PlatformMonotonicUsec() + 60000000;
+        while (testkit::OpenAlMixedFrames() < from + kHold && PlatformMonotonicUsec() < giveUp) {
             ServiceRound();
             usleep(2000);
         }
+        windows.emplace_back(from, testkit::OpenAlMixedFrames());
     };
     SndUpdate();
-    waitUntil(300000);
+    hold();
     SndFadeOutBgm(60.0f);
-    std::vector<int64_t> steps;
     for (int k = 1; k <= 20; ++k) {
         SndUpdate();
-        steps.push_back(PlatformMonotonicUsec() - start);
-        waitUntil(300000 + 80000 * k);
+        hold();
     }
     AppDisableFixedFrameDelta();
     const testkit::WaveData wave = Recording(WavePath());
-    const long onset = Onset(wave, 0, 0.02f);
-    ASSERT_GE(onset, 0) << "the music was not heard";
+    ASSERT_LE(static_cast<size_t>(windows.back().second), wave.samples.size() / 2);
 
-    const auto rms = [&](int64_t fromUsec, int64_t toUsec) {
-        const size_t from = static_cast<size_t>(onset + fromUsec * 48 / 1000);
-        return testkit::Rms(wave, 0, from, static_cast<size_t>((toUsec - fromUsec) * 48 / 1000));
+    // The level of a window over whole periods of the 200 Hz tone. Periods
+    // that hold a run of digital silence are left out: the device mixes on while the stream
+    // waits for a late refill, and that gap is no volume of the fade.
+    constexpr size_t kPeriod = 240;
+    const auto level = [&wave](std::pair<int64_t, int64_t> window, bool skipGaps, size_t* periods) {
+        double sum = 0;
+        *periods = 0;
+        for (size_t at = static_cast<size_t>(window.first); at + kPeriod <= static_cast<size_t>(window.second);
+             at += kPeriod) {
+            size_t run = 0;
+            bool gap = false;
+            for (size_t i = at; i < at + kPeriod && !gap; ++i) {
+                run = wave.samples[i * 2] == 0.0f ? run + 1 : 0;
+                gap = run >= 8;
+            }
+            if (gap && skipGaps) continue;
+            const double rms = testkit::Rms(wave, 0, at, kPeriod);
+            sum += rms * rms;
+            ++*periods;
+        }
+        return *periods ? std::sqrt(sum / static_cast<double>(*periods)) : 0.0;
     };
-    const double full = rms(100000, 250000);
+    size_t periods = 0;
+    const double full = level(windows[0], true, &periods);
+    ASSERT_GE(periods, 10u) << "the music was not heard";
     ASSERT_GT(full, 0.1);
     for (int k = 1; k < 20; ++k) {
         // Volume after step k: 0.97 x (60 - 3k) / 60 on the 0-to-1 scale.
         const int32_t out = ArAdxVolumeToOut(0.97f * (60 - 3 * k) / 60, 0, -960);
         const double expected = std::pow(10.0, out / 200.0) / std::pow(10.0, ArAdxVolumeToOut(0.97f, 0, -960) / 200.0);
-        const double measured = rms(steps[k - 1] + 20000, steps[k] - 20000) / full;
         SCOPED_TRACE(testing::Message() << "step " << k << " out " << out);
         if (expected > 0.01) {
-            EXPECT_NEAR(20 * std::log10(measured), 20 * std::log10(expected), 1.5);
+            const double measured = level(windows[static_cast<size_t>(k)], true, &periods) / full;
+            ASSERT_GE(periods, 10u) << "the step was not heard";
+            EXPECT_NEAR(20 * std::log10(measured), 20 * std::log10(expected), 0.5);
         } else {
-            EXPECT_LT(measured, 0.02);
+            EXPECT_LT(level(windows[static_cast<size_t>(k)], false, &periods) / full, 0.02);
         }
     }
     // The last step leaves the music running silent.
-    EXPECT_LT(rms(steps[19] + 20000, steps[19] + 60000), full * 0.001);
+    EXPECT_LT(level(windows[20], false, &periods), full * 0.001);
 }
 
 }  // namespace

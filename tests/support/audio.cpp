@@ -1,5 +1,8 @@
 #include "tests/support/audio.h"
 
+#include <AL/alc.h>
+#include <AL/alext.h>
+
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -129,6 +132,20 @@ double Rms(const WaveData& wave, int channel, size_t start, size_t count) {
         sum += v * v;
     }
     return std::sqrt(sum / count);
+}
+
+int64_t OpenAlMixedFrames() {
+    ALCcontext* context = alcGetCurrentContext();
+    ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
+    if (!device || !alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) return -1;
+    auto get = reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device, "alcGetInteger64vSOFT"));
+    ALCint rate = 0;
+    alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate);
+    if (!get || rate <= 0) return -1;
+    ALCint64SOFT nanoseconds = 0;
+    get(device, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
+    // Rounded: the clock is kept in whole nanoseconds.
+    return (static_cast<int64_t>(nanoseconds) * rate + 500000000) / 1000000000;
 }
 
 }  // namespace testkit

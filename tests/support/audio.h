@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,10 @@ bool ReadWave(const std::string& path, WaveData* wave);
 void FindPeak(const WaveData& wave, int channel, size_t start, size_t count, double* hz, double* amplitude);
 // Root-mean-square level of one channel over a frame range.
 double Rms(const WaveData& wave, int channel, size_t start, size_t count);
+
+// Frames the device of the current OpenAL context has mixed since it was
+// opened (its clock), or -1 without a context or the clock extension. With
+// the wave backend this is the frame of the recording the next mix writes.
+int64_t OpenAlMixedFrames();
 
 }  // namespace testkit

@@ -8,7 +8,10 @@
 //   F <frame> <state> <lockstep frame> <hash> <delta> <error> <scene>
 // where the hash covers both players' records in role order (master first)
 // and the extra block in force, so two linked cabinets print the same hash
-// for the same lock-step frame. The last line is
+// for the same lock-step frame. A frame in which the connection timeout was
+// reset (a keep-alive heard) also prints
+//   TIMEOUT-RESET <frame> <frames counted since, at the end of the frame>
+// before its F line. The last line is
 //   END <state> <error> <scene> <credits> <wait-give-up-usec>
 //
 // Options:
@@ -218,6 +221,7 @@ int main(int argc, char** argv) {
     int errorFrames = -1;
     int stateFrames = 0;
     int32_t lastState = -1;
+    int32_t lastTimeoutFrames = 0;
     bool armed = false;
     bool leftSynch = false;
     int lockStepFrames = 0;
@@ -262,6 +266,9 @@ int main(int argc, char** argv) {
         BoardIoUpdate();
 
         const int32_t state = mgr->StateId();
+        const int32_t timeoutFrames = mgr->TimeoutFrames();
+        if (timeoutFrames < lastTimeoutFrames) std::printf("TIMEOUT-RESET %d %d\n", frame, timeoutFrames);
+        lastTimeoutFrames = timeoutFrames;
         std::printf("F %d %d %d %08x %.3f %d %d\n", frame, state, lockFrame, hash, delta, NetGetErrorCode(),
                     AppGetScene());
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "board/am_misc.h"
@@ -42,6 +43,10 @@ struct DriverRun {
     bool ended = false;
     int endState = -1, endError = -1, endScene = -1, endCredits = -1;
     long long waitGiveUpUsec = 0;
+    // Frames that reset the connection timeout, with the frames it had
+    // counted again by the end of that frame (a keep-alive read before the
+    // frame's count gives 1, one read in the end-of-frame wait 0).
+    std::vector<std::pair<int, int>> timeoutResets;
     std::string text;
 
     // Frame at which the state first became `state` (-1 never).
@@ -58,6 +63,14 @@ struct DriverRun {
         return -1;
     }
     bool Holds(const std::string& needle) const { return text.find(needle) != std::string::npos; }
+    // Last reset of the connection timeout before `frame` ({-1, 0} none).
+    std::pair<int, int> LastTimeoutResetBefore(int frame) const {
+        std::pair<int, int> last{-1, 0};
+        for (const auto& reset : timeoutResets) {
+            if (reset.first < frame) last = reset;
+        }
+        return last;
+    }
 };
 
 DriverRun Parse(const std::string& path) {
@@ -68,6 +81,12 @@ DriverRun Parse(const std::string& path) {
     while (std::getline(in, row)) {
         Line l{};
         char hash[16] = {};
+        int reset = 0;
+        int counted = 0;
+        if (std::sscanf(row.c_str(), "TIMEOUT-RESET %d %d", &reset, &counted) == 2) {
+            run.timeoutResets.emplace_back(reset, counted);
+            continue;
+        }
         if (std::sscanf(row.c_str(), "F %d %d %d %15s %f %d %d", &l.frame, &l.state, &l.lockFrame, hash, &l.delta,
                         &l.error, &l.scene) == 7) {
             l.hash = hash;
@@ -314,9 +333,15 @@ TEST(LinkPairTest, FaultsInLockStepEndTheLinkOnBothCabinets) {
         EXPECT_EQ(a.lines[static_cast<size_t>(leftA)].error, 0);
         const int timeoutA = a.FirstFrameWithError(NET_ERROR_CONNECTION_TIMEOUT);
         ASSERT_GE(timeoutA, 0);
-        // The last keep-alive came at most 60 frames before the master left
-        // lock-step; 601 frames without one raise the error.
-        EXPECT_GE(timeoutA - leftA, 600 - 62);
+        // The error is raised in the frame that counts the 601st frame
+        // without a keep-alive, and no keep-alive came after the master left
+        // lock-step (the other cabinet was off). How far before leaving the
+        // last one came depends on how both processes were scheduled before
+        // the lock-step, so the frames are counted from that keep-alive.
+        const auto [lastKeepAlive, counted] = a.LastTimeoutResetBefore(timeoutA);
+        ASSERT_GE(lastKeepAlive, 0);
+        EXPECT_LE(lastKeepAlive, leftA);
+        EXPECT_EQ(timeoutA - lastKeepAlive, 601 - counted);
         EXPECT_LE(timeoutA - leftA, 601);
         EXPECT_EQ(a.FirstFrameIn(NET_STATE_ERROR, timeoutA), timeoutA + 10);
         EXPECT_EQ(a.endScene, ROOT_SCENE_NETWORK_ERROR);
