@@ -465,8 +465,9 @@ void SetupArrays(const XggldListEntry* entry, uint32_t a, uint32_t b, bool blend
     const XggldVertexAttrib* attribs = list->attribs.Get();
     for (uint32_t i = 0; i < list->attribCount; ++i) {
         const XggldVertexAttrib& d = attribs[i];
-        // A client address, or an offset into the bound buffer.
-        const void* p = d.data.Get();
+        // A client address, or an offset into the bound buffer (a plain
+        // number, not an address in the low region).
+        const void* p = list->buffer != 0 ? reinterpret_cast<const void*>(uintptr_t(d.data.word)) : d.data.Get();
         const GLint n = static_cast<GLint>(d.components);
         const GLsizei stride = static_cast<GLsizei>(d.stride);
         switch (d.kind) {
@@ -529,7 +530,11 @@ void xggldDrawIndexList(const XggldListEntry* entry, uint32_t flagsA) {
         const void* pointers[kBatch];
         for (uint32_t first = 0; first < list->stripCount; first += kBatch) {
             const uint32_t n = list->stripCount - first < kBatch ? list->stripCount - first : kBatch;
-            for (uint32_t i = 0; i < n; ++i) pointers[i] = strips[first + i].Get();
+            // With an element buffer bound the words are offsets into it.
+            for (uint32_t i = 0; i < n; ++i) {
+                pointers[i] = list->buffer != 0 ? reinterpret_cast<const void*>(uintptr_t(strips[first + i].word))
+                                                : strips[first + i].Get();
+            }
             glMultiDrawElements(list->mode, counts + first, list->type, pointers, static_cast<GLsizei>(n));
         }
         return;

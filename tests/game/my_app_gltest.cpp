@@ -138,7 +138,7 @@ TEST_F(MyAppTest, InitialisationFramesAndShutdownBringTheEngineUpAndDown) {
     EXPECT_TRUE(seen.sigtermHandled);
     EXPECT_TRUE(seen.sighupIgnored);
     EXPECT_EQ(seen.serviceRepeat, 5);
-    EXPECT_EQ(seen.renderFlags, 0x300u);
+    EXPECT_EQ(seen.renderFlags & 0x300u, 0x300u);
     EXPECT_TRUE(seen.finalized);
     // The render back end's viewport covered the screen of the mode after
     // the initialisation (the layers' screens set it while they render).

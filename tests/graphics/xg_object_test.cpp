@@ -23,7 +23,6 @@
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_view.h"
-#include "graphics/xg_texture_system.h"
 #include "tests/support/graphics_session.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_morph_writer.h"
@@ -364,20 +363,15 @@ TEST_F(XgObjectTest, KindMasksByPassAndAttributeFlags) {
     }
 }
 
-TEST_F(XgObjectTest, SpecialTextureSlotsAndTheEnvSkipMask) {
-    // A real unit (format 0xF3: no GL texture, so no GL call in this test).
-    XgTextureNameRecord record{};
-    XgTextureUnit* unit = new XgTextureUnit(xgGetTextureSystem(), &record, 1, 1, 0xF3000000, nullptr);
-    ASSERT_FALSE(unit->IsConstructFailed());
-    xgEnvSetSlotUnit(m_Env, 2, unit);
+TEST_F(XgObjectTest, ARecordWithoutTextureSlotsIgnoresTheEnvSkipMask) {
+    // (Records that bind special textures are tested with real texture
+    // units under Xvfb.)
     XgDrawEntry* entry = QueueOne();
     ASSERT_NE(entry, nullptr);
     xgEnvSetSkipMask(m_Env, 0, 0xFC000000u);
     EXPECT_FALSE(DrawPass(entry, 1).empty());
     EXPECT_EQ(xgGetDrawFlags() >> 58, 0u);
     xgEnvSetSkipMask(m_Env, 0, 0);
-    xgEnvSetSlotUnit(m_Env, 2, nullptr);
-    delete unit;
 }
 
 TEST_F(XgObjectTest, AnObjectOutsideTheViewComputesNoPose) {
