@@ -589,7 +589,7 @@ int32_t xgEnvDraw(XgEnv* env, int32_t clearDepth, int32_t colorMode) {
         ScnCamera* sceneCamera = scene->m_Camera;
         if (env->camera != nullptr && sceneCamera != nullptr && scene->m_IgnoreCamera == 0 &&
             sceneCamera->TakeChanged()) {
-            float eye[3], target[3];
+            float eye[4], target[4];  // the scene camera copies four words
             sceneCamera->GetEye(eye);
             sceneCamera->GetTarget(target);
             xgCameraSetPositionXYZ(env->camera, eye[0], eye[1], eye[2]);

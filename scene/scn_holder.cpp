@@ -306,9 +306,10 @@ int32_t ScnCameraHolder::Load(const void* block, size_t size) {
 }
 
 void ScnCameraHolder::SetCamera(void* motion, const void* header) {
+    // The laid-out camera header: type code and a 32-bit parameter word.
     struct Header {
         uint32_t type;
-        const void* params;
+        uint32_t params;
     };
     m_Motion = motion;
     if (m_OwnsCamera && m_Camera != nullptr) scnHeapFree(m_Camera, 0);
