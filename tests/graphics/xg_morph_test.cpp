@@ -194,3 +194,22 @@ TEST_F(XgMorphTest, MorphMotionEvaluatesItsWeightsAtTheFrame) {
     EXPECT_FLOAT_EQ(Position(motion, 10), 1 + 0.5f * 2);
     EXPECT_FLOAT_EQ(Position(motion, 30), 1);  // outside: zero weights
 }
+
+TEST_F(XgMorphTest, ATargetFollowsAMoveOfItsData) {
+    const std::vector<uint8_t> file = Targets(2);
+    XgMorphTarget* target = Keep(new XgMorphTarget(file.data(), file.size()));
+    ASSERT_TRUE(target->IsReady());
+    // The manager's compaction copies the block, then tells the handle.
+    auto* moved = static_cast<uint8_t*>(KoHeapAlloc(target->copySize, 0));
+    std::memcpy(moved, target->GetData(), target->copySize);
+    const size_t offset = reinterpret_cast<uint8_t*>(target->shape) - static_cast<uint8_t*>(target->GetData());
+    target->AfterMove(target->GetData(), moved);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(target->shape), moved + offset);
+    EXPECT_EQ(target->shape->count, 2u);
+    const auto* entries = reinterpret_cast<const uint8_t*>(target->shape->targets.Get());
+    EXPECT_GE(entries, moved);
+    EXPECT_LT(entries, moved + target->copySize);
+    EXPECT_EQ(xggldCheckMorphTargetSet(target->shape, target->shapeSize, m_Model.Model()), 0);
+    // The handle's destructor only clears the set; it reads nothing there.
+    KoHeapFree(moved, 0);
+}
