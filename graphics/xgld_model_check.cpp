@@ -43,7 +43,8 @@ public:
         }
         return true;
     }
-    // A block whose pointer may be null.
+    // A block whose pointer may be null. Arrays whose count is 0 are checked
+    // with 0 bytes: trusted code may still turn their word into an address.
     bool Optional(const void* address, uint64_t bytes, const char* name) {
         return address == nullptr || Block(address, bytes, name);
     }
@@ -92,6 +93,7 @@ int32_t CheckBlocks(Checker& c, const XggldFilterRecord* filter, const XggldLodR
 }
 
 int32_t CheckMaterials(Checker& c, const XggldModel* model) {
+    CHECK_OPTIONAL(c, model->materials.Peek(), 0, "the material table");
     if (model->materialCount == 0) return XGGLD_CHECK_OK;
     const XggldListEntry* table = model->materials.Peek();
     CHECK_BLOCK(c, table, 8ull * model->materialCount, "the material table");
@@ -107,6 +109,7 @@ int32_t CheckMaterials(Checker& c, const XggldModel* model) {
             CHECK_OPTIONAL(c, m->color.Peek(), sizeof(XggldColorRecord), "a colour record");
             CHECK_OPTIONAL(c, m->backColor.Peek(), sizeof(XggldColorRecord), "a colour record");
             CHECK_OPTIONAL(c, m->blend.Peek(), sizeof(XggldBlendRecord), "a blend record");
+            CHECK_OPTIONAL(c, m->stages.Peek(), 0, "a stage array");
             if (m->stageCount == 0) continue;
             const XggldFixedStage* stages = m->stages.Peek();
             CHECK_BLOCK(c, stages, 80ull * m->stageCount, "a stage array");
@@ -121,6 +124,7 @@ int32_t CheckMaterials(Checker& c, const XggldModel* model) {
             CHECK_BLOCK(c, m, (flags & XGGLD_MAT_PROFILE) ? 32 : XGGLD_SHADER_MATERIAL_SIZE, "a material record");
             CHECK_OPTIONAL(c, m->color.Peek(), sizeof(XggldColorRecord), "a colour record");
             CHECK_OPTIONAL(c, m->blend.Peek(), sizeof(XggldBlendRecord), "a blend record");
+            CHECK_OPTIONAL(c, m->stages.Peek(), 0, "a stage array");
             if (m->stageCount == 0) continue;
             const XggldShaderStage* stages = m->stages.Peek();
             CHECK_BLOCK(c, stages, 64ull * m->stageCount, "a stage array");
@@ -135,6 +139,7 @@ int32_t CheckMaterials(Checker& c, const XggldModel* model) {
 }
 
 int32_t CheckVertexLists(Checker& c, const XggldModel* model) {
+    CHECK_OPTIONAL(c, model->vertexLists.Peek(), 0, "the vertex-list table");
     if (model->vertexListCount == 0) return XGGLD_CHECK_OK;
     const XggldListEntry* table = model->vertexLists.Peek();
     CHECK_BLOCK(c, table, 8ull * model->vertexListCount, "the vertex-list table");
@@ -155,6 +160,7 @@ int32_t CheckVertexLists(Checker& c, const XggldModel* model) {
             }
             const uint8_t* data = static_cast<const uint8_t*>(list->data.Peek());
             if (list->dataSize != 0) CHECK_BLOCK(c, data, list->dataSize, "vertex data");
+            CHECK_OPTIONAL(c, list->attribs.Peek(), 0, "an attribute array");
             if (list->attribCount == 0) continue;
             const XggldVertexAttrib* attribs = list->attribs.Peek();
             CHECK_BLOCK(c, attribs, 20ull * list->attribCount, "an attribute array");
@@ -192,6 +198,7 @@ int32_t CheckVertexLists(Checker& c, const XggldModel* model) {
 }
 
 int32_t CheckIndexLists(Checker& c, const XggldModel* model) {
+    CHECK_OPTIONAL(c, model->indexLists.Peek(), 0, "the index-list table");
     if (model->indexListCount == 0) return XGGLD_CHECK_OK;
     const XggldListEntry* table = model->indexLists.Peek();
     CHECK_BLOCK(c, table, 8ull * model->indexListCount, "the index-list table");
@@ -231,6 +238,8 @@ int32_t CheckIndexLists(Checker& c, const XggldModel* model) {
             const uintptr_t at = reinterpret_cast<uintptr_t>(data);
             CHECK_BLOCK(c, reinterpret_cast<const void*>(at & ~uintptr_t{3}), list->dataSize + (at & 3), "index data");
         }
+        CHECK_OPTIONAL(c, list->counts.Peek(), 0, "a strip-count array");
+        CHECK_OPTIONAL(c, list->strips.Peek(), 0, "a strip array");
         if (list->stripCount == 0) continue;
         const int32_t* counts = list->counts.Peek();
         const KoPtr32<void>* strips = list->strips.Peek();
@@ -250,6 +259,7 @@ int32_t CheckIndexLists(Checker& c, const XggldModel* model) {
 
 int32_t CheckNodes(Checker& c, const XggldModel* model) {
     const uint32_t count = model->nodeCount;
+    CHECK_OPTIONAL(c, model->nodes.Peek(), 0, "the node array");
     if (count == 0) return XGGLD_CHECK_OK;
     CHECK_INDEX(c, count <= 0x7FFF, "node count", count);
     const XggldNode* nodes = model->nodes.Peek();
@@ -306,6 +316,7 @@ const XggldVertexList* ArrayVertexList(const XggldModel* model, uint32_t index) 
 }
 
 int32_t CheckMeshSets(Checker& c, const XggldModel* model) {
+    CHECK_OPTIONAL(c, model->meshSets.Peek(), 0, "the mesh-set array");
     if (model->meshSetCount == 0) return XGGLD_CHECK_OK;
     const XggldMeshSet* sets = model->meshSets.Peek();
     CHECK_BLOCK(c, sets, 20ull * model->meshSetCount, "the mesh-set array");
@@ -313,6 +324,7 @@ int32_t CheckMeshSets(Checker& c, const XggldModel* model) {
         const XggldMeshSet& set = sets[s];
         CHECK_OPTIONAL(c, set.extra.Peek(), 4ull * set.extraCount, "a mesh set's second array");
         CHECK_LAYOUT(c, set.extraCount == 0 || set.extra, "a mesh set's second array is missing");
+        CHECK_OPTIONAL(c, set.meshes.Peek(), 0, "a mesh array");
         if (set.meshCount == 0) continue;
         const XggldMesh* meshes = set.meshes.Peek();
         CHECK_BLOCK(c, meshes, 48ull * set.meshCount, "a mesh array");
@@ -404,6 +416,7 @@ uint32_t xggldChannelKeyBytes(const XggldChannel* channel) {
 int32_t xggldCheckMotionData(const XggldMotionData* motion, size_t size, const XggldModel* model) {
     Checker c(motion, size, "motion data");
     CHECK_BLOCK(c, motion, sizeof(XggldMotionData), "the header");
+    CHECK_OPTIONAL(c, motion->channels.Peek(), 0, "the channel array");
     if (motion->channelCount == 0) return XGGLD_CHECK_OK;
     const XggldChannel* channels = motion->channels.Peek();
     CHECK_BLOCK(c, channels, uint64_t{sizeof(XggldChannel)} * motion->channelCount, "the channel array");
