@@ -137,7 +137,7 @@ TEST_F(GameEndToEndTest, ANarrowScreenInTheDefaultRegionFailsTheStatusCheck) {
     ASSERT_TRUE(game.Signal(SIGTERM));
     int status = -1;
     ASSERT_TRUE(game.Wait(20000, &status)) << Log();
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 0) << Log();
 }
 
 }  // namespace
