@@ -22,6 +22,7 @@
 #include "game/app_launch.h"
 #include "game/app_screen.h"
 #include "game/app_task_system.h"
+#include "game/helpers/game_math.h"
 #include "game/lamp.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
@@ -408,4 +409,10 @@ void AppSeedRandom() {
     xgSetRandState(static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32));
     seed = static_cast<uint64_t>(KoClockUsec());
     xgSetRandfState(static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32));
+    // The game's own two streams likewise; linked play keeps in step through
+    // CRandStream with the shared seed, not through these.
+    seed = static_cast<uint64_t>(KoClockUsec());
+    RandSetIntState(static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32));
+    seed = static_cast<uint64_t>(KoClockUsec());
+    RandSetFloatState(static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32));
 }
