@@ -163,21 +163,22 @@ ScnIdTable::ScnIdTable() { SetTag("SBMB"); }
 
 ScnIdTable::~ScnIdTable() { FreeChain(m_Head); }
 
-void scnIdTableAdd(void* object, int32_t id, int32_t kind) {
+int32_t scnIdTableAdd(void* object, int32_t id, int32_t kind) {
     ScnIdTable* table = g_Library.idTable;
-    if (table == nullptr || object == nullptr) return;
+    if (table == nullptr || object == nullptr) return 0;
     ScnIdTable::Record* tail = nullptr;
     for (ScnIdTable::Record* r = table->m_Head; r != nullptr; r = r->next) {
-        if (r->id == id) return;
+        if (r->id == id) return 0;
         tail = r;
     }
     auto* record = static_cast<ScnIdTable::Record*>(scnHeapAlloc(sizeof(ScnIdTable::Record), 0));
-    if (record == nullptr) return;
+    if (record == nullptr) return 0;
     *record = {tail, nullptr, object, id, kind};
     if (tail != nullptr)
         tail->next = record;
     else
         table->m_Head = record;
+    return 1;
 }
 
 void scnIdTableRemove(int32_t id) {

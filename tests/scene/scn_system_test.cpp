@@ -113,9 +113,9 @@ TEST_F(ScnSystemTest, ASecondStartChangesNothingAndTheStopClearsTheScene) {
 
 TEST_F(ScnSystemTest, IdTableAndRegistry) {
     int objects[3];
-    scnIdTableAdd(&objects[0], 7, 2);
-    scnIdTableAdd(&objects[1], 7, 3);  // duplicate id refused
-    scnIdTableAdd(nullptr, 8, 1);      // null refused
+    EXPECT_EQ(scnIdTableAdd(&objects[0], 7, 2), 1);
+    EXPECT_EQ(scnIdTableAdd(&objects[1], 7, 3), 0);  // duplicate id refused
+    EXPECT_EQ(scnIdTableAdd(nullptr, 8, 1), 0);      // null refused
     int32_t kind = 0;
     EXPECT_EQ(scnIdTableFind(7, &kind), &objects[0]);
     EXPECT_EQ(kind, 2);
