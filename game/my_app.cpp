@@ -32,12 +32,15 @@
 #include "game/render/data_bank.h"
 #include "game/render/fade_mgr.h"
 #include "game/render/job_que.h"
+#include "game/render/render_buffer.h"
 #include "game/render/render_layer_mgr.h"
+#include "game/render/shader_setup.h"
 #include "graphics/xg_model.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_view.h"
 #include "scene/scn_scene.h"
+#include "scene/scn_scene_file.h"
 #include "scene/scn_system.h"
 
 // X11 headers last: their macros (None, Bool) clash with names above.
@@ -84,7 +87,7 @@ void AppCreateModules() {
     CDataBank::Create();
     CJobQue::Create();
     SndCreate();
-    // Shaders.
+    ShaderCreate();
     AppCreateFrameTimer();
     CFadeMgr::Create();
     // Collision worlds.
@@ -122,7 +125,7 @@ void AppDestroyModules() {
     CPrivateNetworkMgr::Destroy();
     CNetLinkData::Destroy();
     CFadeMgr::Destroy();
-    // Shaders.
+    ShaderExit();
     SndDestroy();
     CJobQue::Destroy();
     CDataBank::Destroy();
@@ -193,29 +196,40 @@ void AppInitGame() {
     AppCreateTaskSystems();
 }
 
-// The scene library's area, loader registry and node factory; they move
-// into the graphics start-up when it comes.
+// The scene library's area, loader registry and node factory.
 constexpr size_t kSceneAreaSize = 32u << 20;
 constexpr int32_t kSceneDrawListCapacity = 4096;
 void* g_SceneArea = nullptr;
 ScnLoaderRegistry* g_SceneLoaders = nullptr;
 ScnNodeFactory* g_SceneFactory = nullptr;
 
-void AppSceneInit() {
+}  // namespace
+
+int32_t AppGraphicsInit() {
     scnSetShaderDirectory("../fs/shader/");
     // From the low region: the library's records hold 32-bit pointer words.
     g_SceneArea = KoHeapAllocAlign(kSceneAreaSize, 64, 0);
     if (g_SceneArea == nullptr) {
         KoPrintError("scene library: no area of %zu bytes\n", kSceneAreaSize);
-        return;
+        return 0;
     }
     scnSystemInit(g_SceneArea, kSceneAreaSize);
     g_SceneLoaders = new ScnLoaderRegistry;
     g_SceneFactory = new ScnNodeFactory(kSceneDrawListCapacity);
     scnRegisterLoaders(g_SceneLoaders, g_SceneFactory);
+    scnLoaderRegistryAdd(g_SceneLoaders, scnLoadDblk, scnDblkTag);
+    scnNodeFactoryAdd(g_SceneFactory, scnCreateSceneFileNode, scnSceneFileNodeTypeId);
+    int32_t width = 0;
+    int32_t height = 0;
+    AppGetScreenSize(&width, &height);
+    Buffer::Initialize("buffer.ini", width, height);
+    KoPrintWarning("bufferini %d, %d\n", width, height);
+    return 1;
 }
 
-void AppSceneExit() {
+int32_t AppGraphicsExit() {
+    // The buffers are found through the id table, which goes with the library.
+    if (scnSystemIsStarted()) Buffer::ReleaseAll();
     delete g_SceneFactory;
     g_SceneFactory = nullptr;
     delete g_SceneLoaders;
@@ -224,7 +238,10 @@ void AppSceneExit() {
     scnSystemExit();
     if (g_SceneArea != nullptr) KoHeapFree(g_SceneArea, 0);
     g_SceneArea = nullptr;
+    return 1;
 }
+
+namespace {
 
 // The handlers the game replaces, put back at teardown.
 constexpr int kGameSignals[3] = {SIGINT, SIGTERM, SIGHUP};
@@ -250,8 +267,7 @@ void AppRestoreSignalHandlers() {
 }
 
 void AppInitDeviceObjects(Window window) {
-    // The rest of the graphics system starts here once it exists.
-    AppSceneInit();
+    AppGraphicsInit();
     AppInitSound(window);
     AppSetViewport();
     KoTimerInit(0);
@@ -275,10 +291,11 @@ void AppServiceStep() {
 
 namespace {
 
-// End-of-frame work: one resource-bank job, then the shader service as it
-// comes; the lock-step wait is always last.
+// End-of-frame work: one resource-bank job, then the shader service; the
+// lock-step wait is always last.
 void AppPostFrame() {
     CJobQue::Update();
+    ShaderUpdate();
     CBackupMgr::Save();
     NetWaitSynch();
 }
@@ -323,7 +340,7 @@ void AppFinalize() {
     AppRestoreSignalHandlers();
     AppExitGame();
     AppFinishSound();
-    AppSceneExit();
+    AppGraphicsExit();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/root_scene.h"
 #include "game/system_scenes.h"
 #include "graphics/xg_system.h"
+#include "game/render/shader_setup.h"
 #include "tests/support/frame_stepper.h"
 
 namespace {
@@ -285,9 +286,14 @@ TEST_F(RootSceneTest, GameStartsWithPowerOnAndWaitsForTheNetworkCheck) {
 
     testkit::FrameStepper game(AppGetTaskSystem(0));
     game.AddSystem(AppGetTaskSystem(1));
+    ShaderResetBuild();
     game.Step();
     EXPECT_EQ(powerOn->GetStep(), 1);
-    game.Step();  // frame 2: the rest at once, board not used, nothing to build
+    game.Step();  // frame 2: the rest at once (board not used), then the shaders, 18 a frame
+    EXPECT_EQ(powerOn->GetStep(), 5);
+    game.Step(20);
+    EXPECT_EQ(powerOn->GetStep(), 5);
+    game.Step();
     EXPECT_EQ(powerOn->GetStep(), -1);
     EXPECT_TRUE(root->IsChangeRequested());
     game.Step();
