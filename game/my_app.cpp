@@ -33,7 +33,9 @@
 #include "game/render/fade_mgr.h"
 #include "game/render/job_que.h"
 #include "game/render/render_buffer.h"
+#include "game/render/post_effect.h"
 #include "game/render/render_layer_mgr.h"
+#include "game/render/shader_variant.h"
 #include "game/render/shader_setup.h"
 #include "graphics/xg_model.h"
 #include "graphics/xg_texture_system.h"
@@ -80,9 +82,11 @@ void AppCreateModules() {
     CRenderLayerMgr::Create();
     CCameraMgr::Create();
     CLayer3Camera::Create();
-    // Lights, shadows, fog, shader constants, effect cache, shader variants, post effects, play scene,
-    // play statistics, game level, event overlay, screen frame, slot
-    // registry.
+    // Lights, shadows, fog, shader constants, effect cache.
+    CShaderVariant::Create();
+    CPostEffect::Create();
+    // Play scene, play statistics, game level, event overlay, screen frame,
+    // slot registry.
     CFrameLatch::Create();
     CDataBank::Create();
     CJobQue::Create();
@@ -130,12 +134,14 @@ void AppDestroyModules() {
     CJobQue::Destroy();
     CDataBank::Destroy();
     CFrameLatch::Destroy();
-    // Lights, shadows, fog, shader constants, post effects, play scene and
-    // overlays go here once they exist.
+    // Lights, shadows, fog, shader constants go here once they exist.
+    CPostEffect::Destroy();
+    // Play scene and overlays go here once they exist.
     CLayer3Camera::Destroy();
     CRenderLayerMgr::Destroy();
     CCameraMgr::Destroy();
-    // Slot registry, collision worlds, effect registry and shader variants.
+    // Slot registry, collision worlds and effect registry.
+    CShaderVariant::Destroy();
     AppDestroyFrameTimer();
     // Game level and play statistics.
     LampDestroy();

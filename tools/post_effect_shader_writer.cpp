@@ -82,7 +82,9 @@ void main()
         sum += GaussFactor[i] * (texture2D(Texture0, uv + o) + texture2D(Texture0, uv - o));
     }
 )";
-    if (depth) s += "    sum.a = texture2D(Texture0, uv).a;\n";
+    // The main picture carries no alpha of its own: the passes are opaque,
+    // except that the depth-weighted form keeps the centre's alpha.
+    s += depth ? "    sum.a = texture2D(Texture0, uv).a;\n" : "    sum.a = 1.0;\n";
     s += "    gl_FragColor = sum;\n}\n";
     return s;
 }
