@@ -8,6 +8,7 @@
 
 #include "game/render/chara_model.h"
 #include "game/render/game_math.h"
+#include "game/render/model_obj.h"
 #include "graphics/xg_model.h"
 #include "graphics/xg_object.h"
 #include "graphics/xg_pose_work.h"
@@ -406,6 +407,109 @@ TEST_F(CharaModelTest, SkeletonFollowsChannelZero) {
     model.Reset();
     EXPECT_TRUE(model.IsChannelFree(0));
     EXPECT_FLOAT_EQ(model.GetAlpha(), 1.0f);
+}
+
+// --- Model object ----------------------------------------------------------------
+
+using ModelObjTest = CharaModelTest;
+
+TEST_F(ModelObjTest, BlendSwitchesAfterItsFrames) {
+    struct Case {
+        float frames;
+        int updates;  // until the switch
+    };
+    for (const Case c : {Case{0.5f, 1}, Case{1.0f, 1}, Case{10.0f, 10}}) {
+        SCOPED_TRACE(c.frames);
+        CModelObj obj;
+        obj.Load(kFighter, 0);
+        ASSERT_NE(obj.GetObject(), nullptr);
+        obj.PlayMotion(kShared, SAMPLE_MOTION_IDLE);
+        obj.SetFrame(12.0f);
+        obj.BlendMotion(kShared, SAMPLE_MOTION_RUN, c.frames, 3.0f);
+        EXPECT_TRUE(obj.IsBlending());
+        EXPECT_EQ(obj.GetMotionEntry(), SAMPLE_MOTION_RUN);
+        for (int i = 1; i < c.updates; ++i) {
+            obj.Update();
+            EXPECT_TRUE(obj.IsBlending());
+            EXPECT_NEAR(obj.GetObject()->block.blendWeight, float(i) / c.frames, 1e-5f);
+        }
+        obj.Update();
+        EXPECT_FALSE(obj.IsBlending());
+        EXPECT_EQ(obj.GetObject()->block.motion, CDataBank::GetEntry(kShared, SAMPLE_MOTION_RUN));
+        EXPECT_EQ(obj.GetObject()->block.blendMotion, nullptr);
+        EXPECT_FLOAT_EQ(obj.GetFrame(), 3.0f);  // restarts at the blend start frame
+    }
+}
+
+TEST_F(ModelObjTest, FramesLoopOrStop) {
+    CModelObj obj;
+    obj.Load(kFighter, 0);
+    obj.PlayMotion(kShared, SAMPLE_MOTION_IDLE);  // end frame 30
+    obj.SetLoop(1);
+    obj.SetFrame(29.5f);
+    obj.SetSpeed(1.5f);
+    obj.Update();
+    EXPECT_FLOAT_EQ(obj.GetFrame(), 1.0f);
+    // Without loop the frame stops at the end; the end is reached exactly.
+    obj.SetLoop(0);
+    obj.SetFrame(28.0f);
+    obj.SetSpeed(1.0f);
+    obj.Update();
+    EXPECT_FALSE(obj.IsMotionEnd());
+    obj.Update();
+    obj.Update();
+    EXPECT_FLOAT_EQ(obj.GetFrame(), 30.0f);
+    EXPECT_TRUE(obj.IsMotionEnd());
+    // End mode 1: the last usable frame is end - 1.
+    obj.SetEndMode(1);
+    EXPECT_FLOAT_EQ(obj.GetEndFrame(), 29.0f);
+    obj.SetFrame(29.2f);
+    EXPECT_TRUE(obj.IsMotionEnd());
+    ASSERT_NE(obj.GetNodeMatrices(), nullptr);
+    obj.Release();
+    EXPECT_EQ(obj.GetObject(), nullptr);
+    EXPECT_EQ(obj.GetModelBank(), -1);
+    EXPECT_FALSE(obj.IsMotionEnd());
+    EXPECT_EQ(obj.GetNodeMatrices(), nullptr);
+}
+
+TEST_F(ModelObjTest, NodeMatricesFollowTheMotion) {
+    CModelObj obj;
+    obj.Load(kFighter, 0);
+    obj.PlayMotion(kFighter, SAMPLE_FIGHTER_WAVE);
+    for (int i = 0; i < 10; ++i) obj.Update();
+    const float* nodes = obj.GetNodeMatrices();
+    ASSERT_NE(nodes, nullptr);
+    EXPECT_NEAR(nodes[12], 1.0f, 1e-5f);  // root x at frame 10
+    float world[16], out[16];
+    xggldMatIdentity(world);
+    world[13] = 5.0f;
+    obj.SetMatrix(world);
+    obj.GetNodeMatrix(out, 0);
+    EXPECT_NEAR(out[12], 1.0f, 1e-5f);
+    EXPECT_NEAR(out[13], 5.0f, 1e-5f);
+    float local[16];
+    obj.GetNodeLocalMatrix(local, 0);
+    EXPECT_NEAR(local[12], 1.0f, 1e-5f);
+    // Without an object: the world matrix alone, an identity local matrix.
+    CModelObj empty;
+    empty.SetMatrix(world);
+    empty.GetNodeMatrix(out, 3);
+    EXPECT_FLOAT_EQ(out[13], 5.0f);
+    empty.GetNodeLocalMatrix(local, 3);
+    EXPECT_FLOAT_EQ(local[12], 0.0f);
+    empty.PlayMotion(kShared, SAMPLE_MOTION_RUN);
+    empty.Update();
+    EXPECT_FLOAT_EQ(empty.GetFrame(), 0.0f);
+}
+
+TEST_F(ModelObjTest, MissingEntriesLoadNothing) {
+    CModelObj obj;
+    obj.Load(kFighter, 9);  // no such model
+    EXPECT_EQ(obj.GetObject(), nullptr);
+    obj.Load(kFighter, 0);
+    obj.PlayMotion(kFighter, SAMPLE_FIGHTER_PART1);  // a model, not a motion
+    EXPECT_EQ(obj.GetObject()->block.motion, nullptr);
 }
 
 }  // namespace
