@@ -92,7 +92,9 @@ int32_t SMotionChannel::NodeCount() const { return pose ? pose->nodeCount : 0; }
 // --- Attachments -------------------------------------------------------------
 
 CCharaAttachHandle::CCharaAttachHandle(CCharaModel* model) : m_Model(model) {
-    if (m_Model) m_Model->Attach(this);
+    // A handle that finds no free slot is never detached by the model: it
+    // must not keep (and later call) a model that may be gone.
+    if (m_Model && !m_Model->Attach(this)) m_Model = nullptr;
 }
 
 CCharaAttachHandle::~CCharaAttachHandle() {

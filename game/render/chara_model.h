@@ -90,7 +90,8 @@ struct SCharaModelDesc {
 };
 
 // Something drawn with a character (a weapon, an effect anchor): registers
-// itself in the first free of the model's eight slots.
+// itself in the first free of the model's eight slots; with all eight taken
+// it stays unregistered and without a model.
 class CCharaAttachHandle {
 public:
     explicit CCharaAttachHandle(CCharaModel* model);

@@ -22,6 +22,7 @@
 #include "game/render/shadow_mgr.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_light.h"
+#include "graphics/xg_object.h"
 #include "graphics/xg_system.h"
 #include "graphics/xg_texture.h"
 #include "graphics/xggld_shader.h"
@@ -375,6 +376,64 @@ TEST_F(RenderEnvGLTest, CharacterDrawRestoresTheAttributes) {
     EXPECT_EQ(env->entryCount, before + 8);
     model.DrawExtra(world);
     EXPECT_EQ(env->entryCount, before + 9);
+}
+
+TEST_F(RenderEnvGLTest, RetexturedModelObjectAnimatesItsMaterial) {
+    LoadBanks();
+    CModelObj obj;
+    obj.LoadRetextured(SAMPLE_FIGHTER_BANK, 0, SAMPLE_FIGHTER_BANK, SAMPLE_FIGHTER_MATERIAL);
+    ASSERT_NE(obj.GetObject(), nullptr);
+    EXPECT_NE(obj.GetObject()->block.model,
+              static_cast<XgObject*>(CDataBank::GetModel(SAMPLE_FIGHTER_BANK, 0))->block.model);
+    obj.SetTexFrameRate(0.5f);  // the material motion ends at 12
+    EXPECT_FLOAT_EQ(obj.GetTexFrame(), 6.0f);
+    obj.SetTexSpeed(2.0f);
+    for (int i = 0; i < 3; ++i) obj.Update();
+    EXPECT_FLOAT_EQ(obj.GetTexFrame(), 0.0f);  // 12 wraps to 0 once
+    XgEnv* env = CRenderLayerMgr::Select(RENDER_LAYER_MAIN);
+    const int32_t before = env->entryCount;
+    obj.Draw();
+    EXPECT_EQ(env->entryCount, before + 1);
+    obj.Release();
+    EXPECT_EQ(obj.GetObject(), nullptr);
+}
+
+// An attachment that counts its draws.
+class CountingAttach : public CCharaAttachHandle {
+public:
+    explicit CountingAttach(CCharaModel* model) : CCharaAttachHandle(model) {}
+    void Draw(const float* matrix) override {
+        ++draws;
+        lastX = matrix[12];
+    }
+    int draws = 0;
+    float lastX = 0.0f;
+};
+
+TEST_F(RenderEnvGLTest, AttachmentsDrawWithTheCharacter) {
+    LoadBanks();
+    SCharaModelDesc d = FighterDesc();
+    d.materialFlag = 0;
+    auto* model = new CCharaModel(d);
+    std::vector<CountingAttach*> handles;
+    for (int i = 0; i < 9; ++i) handles.push_back(new CountingAttach(model));
+    float world[16];
+    xggldMatIdentity(world);
+    world[12] = 7.0f;
+    CRenderLayerMgr::Select(RENDER_LAYER_MAIN);
+    model->Draw(world);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(handles[i]->draws, 1) << i;
+    EXPECT_EQ(handles[8]->draws, 0);  // all eight slots were taken
+    EXPECT_EQ(handles[8]->GetModel(), nullptr);
+    EXPECT_FLOAT_EQ(handles[0]->lastX, 7.0f);
+    delete handles[0];  // leaves its slot
+    model->Draw(world);
+    EXPECT_EQ(handles[1]->draws, 2);
+    delete model;  // the rest are detached
+    for (int i = 1; i < 9; ++i) {
+        EXPECT_EQ(handles[i]->GetModel(), nullptr);
+        delete handles[i];
+    }
 }
 
 }  // namespace
