@@ -759,7 +759,8 @@ int xggldLightCheckData(const XggldLightBlock* light, const uint8_t* lightEnd, c
         }
         for (uint32_t c = 0; c < motion->channelCount; ++c) {
             const uint64_t bytes = ChannelKeyBytes(&channels[c]);
-            if (bytes != 0 && !Inside(channels[c].keys.Peek(), bytes, motion, motionEnd)) {
+            // A key word is read even when there are no keys.
+            if ((bytes != 0 || channels[c].keys) && !Inside(channels[c].keys.Peek(), bytes, motion, motionEnd)) {
                 KoPrintError("light motion: keys of channel %u run outside their chunk\n", c);
                 return 0;
             }

@@ -388,7 +388,7 @@ int32_t xggldCheckMaterialMotion(const XggldMotionData* motion, size_t size) {
     for (uint32_t k = 0; k < motion->channelCount; ++k) {
         const XggldChannel& c = channels[k];
         const uint64_t bytes = uint64_t{xggldMaterialKeyBytes(&c)} * c.keyCount;
-        if (bytes != 0 && !inside(c.keys.Peek(), bytes)) return refuse("a key array");
+        if ((bytes != 0 || c.keys) && !inside(c.keys.Peek(), bytes)) return refuse("a key array");
     }
     return 0;
 }
