@@ -4,6 +4,7 @@
 #include "game/app_frame_timer.h"
 #include "game/helpers/game_math.h"
 #include "game/render/data_bank.h"
+#include "game/render/light_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_math.h"
@@ -21,8 +22,8 @@ bool HasMotion(XgObject* object) {
     return motion != nullptr && motion != reinterpret_cast<XgMotion*>(~uintptr_t(0));
 }
 
-// The stage light set of layer 4; the light manager is not built yet.
-void StageLighting() { KoPrintNotBuilt("stage lighting of the model tasks (ApplyStageLighting)"); }
+// The stage light set 3 on layer 4 (nothing outside stage play).
+void StageLighting() { ApplyStageLighting(RENDER_LAYER_MAIN, 3, 0.0f, 0.0f, 0.0f); }
 
 // Draws the object with the env's current matrix; with fade through the
 // attribute alpha, which then sinks by 0.001 a draw.
