@@ -7,6 +7,7 @@
 #include "graphics/xg_draw_list.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_node.h"
+#include "scene/scn_prim_node.h"
 #include "scene/scn_scene.h"
 #include "scene/scn_system.h"
 #include "scene/scn_util.h"
@@ -38,13 +39,14 @@ int32_t OnScreen(const float* matrix, float radius) {
 
 float* NewMatrix() { return static_cast<float*>(VqHeapAlloc(16 * sizeof(float))); }
 
-// The quad of a primitive leaf: corners (-w, h), (-w, -h), (w, h), (w, -h).
-void VqSetPrimitiveQuad(ScnNode*, float, float) {
-    static bool told = false;
-    if (!told) {
-        told = true;
-        scnPrintWarning("[Vqk][Err]primitive quads: not built yet\n");
-    }
+// The quad of a primitive leaf: corners (-w, h), (-w, -h), (w, h), (w, -h),
+// built by the node from its half sizes.
+void VqSetPrimitiveQuad(ScnNode* node, float w, float h) {
+    auto* primitive = dynamic_cast<ScnPrimitiveNode*>(node);
+    if (primitive == nullptr) return;
+    primitive->m_HalfWidth = w;
+    primitive->m_HalfHeight = h;
+    primitive->RebuildQuad();
 }
 
 }  // namespace
