@@ -44,6 +44,8 @@
 #include "graphics/xg_model.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xgld_math.h"
+#include "game/effect/avp_diamante.h"
+#include "game/effect/effect_glue.h"
 #include "graphics/xgld_view.h"
 #include "scene/scn_scene.h"
 #include "scene/scn_scene_file.h"
@@ -82,7 +84,7 @@ const GameAssign kGameAssigns[] = {
 // left out at their places.
 void AppCreateModules() {
     CCreditMgr::Create();
-    // The effect registry is made here once it exists.
+    CEffectModuleRegistry::Create();
     CRenderLayerMgr::Create();
     CCameraMgr::Create();
     CLayer3Camera::Create();
@@ -90,7 +92,7 @@ void AppCreateModules() {
     ShadowMgr::Create();
     CFogMgr::Create();
     CShaderEnv::Create();
-    // Effect cache.
+    CAvpDiamanteCache::Create();
     CShaderVariant::Create();
     CPostEffect::Create();
     // Play scene, play statistics, game level, event overlay, screen frame.
@@ -133,7 +135,7 @@ void AppUpdateModules() {
 // Singletons in destruction order. The credit manager is kept to the end of
 // the process.
 void AppDestroyModules() {
-    // The effect cache is released here once it exists.
+    CAvpDiamanteCache::ReleaseAll();
     CDataBank::ReleaseAll();
     CPrivateNetworkMgr::Destroy();
     CNetLinkData::Destroy();
@@ -147,13 +149,15 @@ void AppDestroyModules() {
     ShadowMgr::Destroy();
     CFogMgr::Destroy();
     CShaderEnv::Destroy();
+    CAvpDiamanteCache::Destroy();
     CPostEffect::Destroy();
     // Play scene and overlays go here once they exist.
     CLayer3Camera::Destroy();
     CRenderLayerMgr::Destroy();
     CCameraMgr::Destroy();
     CSlotRegistry::Delete(0);
-    // Collision worlds and effect registry.
+    // Collision worlds.
+    CEffectModuleRegistry::Destroy();
     CShaderVariant::Destroy();
     AppDestroyFrameTimer();
     // Game level and play statistics.

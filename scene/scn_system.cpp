@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "effect/vq_track.h"
 #include "framework/ko_chunk.h"
 #include "graphics/xg_std_shader.h"
 #include "scene/scn_camera_node.h"
@@ -126,6 +127,10 @@ uint32_t DdmTag() { return 0x44444D20u; }
 uint32_t DdsTag() { return 0x44445320u; }
 }  // namespace
 
+namespace {
+void SpriteResetHook(int32_t) { scnSpriteReset(); }
+}  // namespace
+
 int32_t scnRegisterLoaders(ScnLoaderRegistry* registry, ScnNodeFactory* factory) {
     scnLoaderRegistrySetCurrent(registry);
     scnLoaderRegistryAdd(registry, scnCreateNlHolders, NlifTag);
@@ -135,16 +140,18 @@ int32_t scnRegisterLoaders(ScnLoaderRegistry* registry, ScnNodeFactory* factory)
     scnNodeFactoryAdd(factory, scnCreateCameraNode, scnCameraNodeTypeId);
     scnNodeFactoryAdd(factory, scnCreateLightNode, scnLightNodeTypeId);
     scnNodeFactoryAdd(factory, scnCreatePrimitiveNode, scnPrimitiveNodeTypeId);
+    // Effects drawing sprites start each branch from a fresh sprite state.
+    VqAddBranchHook(SpriteResetHook);
     static bool told = false;
     if (!told) {
         told = true;
         scnPrintWarning("scene node 0: not built yet\n");
-        scnPrintWarning("effect branch hook: not built yet\n");
     }
     return 1;
 }
 
 int32_t scnUnregisterLoaders() {
+    VqRemoveBranchHook(nullptr);
     scnNodeFactorySetCurrent(nullptr);
     g_Library.loaders = nullptr;
     return 1;
