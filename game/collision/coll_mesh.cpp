@@ -202,8 +202,10 @@ void WriteMeshHit(SCollHit* hit, const SCollMesh* mesh, const TriangleView& view
     hit->normal = view.normals[triangle];
 }
 
+// |d x (c - o)| is the distance from the line times |d|: the radius is
+// scaled alike, so that a ray of any length filters as a unit one does.
 bool PartOffRay(const SCollMeshPart* part, const xgVec3& o, const xgVec3& d) {
-    return Length(Cross(d, Sub(part->centre, o))) > part->radius;
+    return Length(Cross(d, Sub(part->centre, o))) > part->radius * Length(d);
 }
 
 enum RayFaces { kFront, kBack };
@@ -357,7 +359,7 @@ int CollMeshPointInPart(const xgVec3* point, const SCollMesh* mesh, int32_t part
 int CollMeshRayBounds(const SCollMesh* mesh, SCollTransform* transform, const SCollRay* ray) {
     xgVec3 o, d;
     InRay(ray, transform, &o, &d);
-    return Length(Cross(d, Sub(mesh->centre, o))) <= mesh->radius ? 1 : 0;
+    return Length(Cross(d, Sub(mesh->centre, o))) <= mesh->radius * Length(d) ? 1 : 0;
 }
 
 int CollMeshSphereBounds(const SCollMesh* mesh, SCollTransform* transform, const xgVec3* centre, float radius) {

@@ -266,6 +266,10 @@ TEST(CollMeshTest, SupportVertexAndBounds) {
     SCollRay aside = Ray(5, 10, 0.5f, 0, -1, 0);
     EXPECT_EQ(CollMeshRayBounds(mesh, nullptr, &through), 1);
     EXPECT_EQ(CollMeshRayBounds(mesh, nullptr, &aside), 0);
+    SCollRay longThrough = Ray(0.5f, 10, 0.5f, 0, -30, 0);
+    SCollRay shortAside = Ray(5, 10, 0.5f, 0, -0.1f, 0);
+    EXPECT_EQ(CollMeshRayBounds(mesh, nullptr, &longThrough), 1);
+    EXPECT_EQ(CollMeshRayBounds(mesh, nullptr, &shortAside), 0);
     const xgVec3 nearBox{2, 0.5f, 0.5f, 1};
     EXPECT_EQ(CollMeshSphereBounds(mesh, nullptr, &nearBox, 0.7f), 1);
     EXPECT_EQ(CollMeshSphereBounds(mesh, nullptr, &nearBox, 0.5f), 0);
@@ -296,6 +300,9 @@ TEST(CollMeshTest, RaySideFlagsOneAndDoubleSided) {
         {"double-sided, away from it", two, CollMeshRayFirst, Ray(0.1f, 5, 0.1f, 0, 1, 0), 0, 0},
         {"double-sided back test ignores the flag", two, CollMeshRayBackFirst, Ray(0.1f, -5, 0.1f, 0, 1, 0), 1, 0},
         {"beside the triangle", one, CollMeshRayFirst, Ray(1.5f, 5, 0.1f, 0, -1, 0), 0, 0},
+        // Long and short directions pass the part filter as unit ones do.
+        {"a long direction", one, CollMeshRayNearest, Ray(0.1f, 50, -9.9f, 0, -50, 10), 1, 1},
+        {"a short direction", one, CollMeshRayFirst, Ray(0.1f, 0.5f, 0.1f, 0, -0.01f, 0), 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
