@@ -1,5 +1,6 @@
 #include "game/collision/coll_mesh.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -235,7 +236,7 @@ int32_t RayTriangle(const TriangleView& view, uint32_t t, RayFaces faces, bool d
 }
 
 int RayQuery(const SCollRay* ray, const SCollMesh* mesh, SCollTransform* transform, SCollHit* hit, RayFaces faces,
-             bool nearest, int32_t* partCounter, int32_t* triangleCounter) {
+             bool nearest, int64_t* partCounter, int64_t* triangleCounter) {
     xgVec3 o, d;
     InRay(ray, transform, &o, &d);
     int found = 0;
@@ -450,25 +451,35 @@ int CollMeshSphere(const xgVec3* centre, float radius, const SCollMesh* mesh, SC
     return 0;
 }
 
+namespace {
+
+// Counters saturate rather than wrap (parts may share their triangles).
+int32_t Saturated(int64_t n) { return n > INT32_MAX ? INT32_MAX : int32_t(n); }
+
+}  // namespace
+
 int CollMeshRayCount(const SCollRay* ray, const SCollMesh* mesh, SCollTransform* transform, int32_t* parts,
                      int32_t* triangles) {
-    *parts = 0;
-    *triangles = 0;
-    return RayQuery(ray, mesh, transform, nullptr, kFront, false, parts, triangles);
+    int64_t partCount = 0, triangleCount = 0;
+    const int found = RayQuery(ray, mesh, transform, nullptr, kFront, false, &partCount, &triangleCount);
+    *parts = Saturated(partCount);
+    *triangles = Saturated(triangleCount);
+    return found;
 }
 
 int CollMeshRayBoundsCount(const SCollRay* ray, const SCollMesh* mesh, SCollTransform* transform, int32_t* parts,
                            int32_t* triangles) {
-    *parts = 0;
-    *triangles = 0;
+    int64_t partCount = 0, triangleCount = 0;
     xgVec3 o, d;
     InRay(ray, transform, &o, &d);
     for (int32_t i = 0; i < mesh->partCount; ++i) {
         const SCollMeshPart* part = mesh->Part(i);
         if (PartOffRay(part, o, d)) continue;
-        ++*parts;
-        *triangles += int32_t(part->triangleCount);
+        ++partCount;
+        triangleCount += part->triangleCount;
     }
+    *parts = Saturated(partCount);
+    *triangles = Saturated(triangleCount);
     return 1;
 }
 
