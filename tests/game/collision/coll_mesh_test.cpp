@@ -220,7 +220,9 @@ TEST(CollMeshTest, PointInPartOnAConvexBox) {
         int32_t attribute = -9;
         EXPECT_EQ(CollMeshPointInPart(&c.p, mesh, c.part, nullptr, &attribute), c.inside)
             << c.p.x << " " << c.p.y << " " << c.p.z << " part " << c.part;
-        if (c.inside) EXPECT_EQ(attribute, 0);  // the first triangle's
+        if (c.inside) {
+            EXPECT_EQ(attribute, 0);  // the first triangle's
+        }
     }
     // Placed: the box moved by (10, 0, 0).
     SCollTransform t;

@@ -36,7 +36,9 @@ TEST(CollPrimTest, RaysAgainstEachSolid) {
         float params[3];
         xgVec3 origin, direction;
         int hit;
-        xgVec3 point, normal;
+        struct {
+            float x, y, z;
+        } point, normal;
         float radius;
     };
     const Case cases[] = {
@@ -111,7 +113,9 @@ TEST(CollPrimTest, RaysAgainstEachSolid) {
         EXPECT_EQ(hit.centre.x, 0.0f);
         EXPECT_EQ(hit.centre.w, 1.0f);
         // The answer alone.
-        if (c.solid == kSphere) EXPECT_EQ(CollRaySphere(&ray, c.params[0], &t, nullptr), 1);
+        if (c.solid == kSphere) {
+            EXPECT_EQ(CollRaySphere(&ray, c.params[0], &t, nullptr), 1);
+        }
     }
     // Without a transform the sphere sits at the origin.
     SCollRay ray{{0, 0, -10, 1}, {0, 0, 1, 1}};
