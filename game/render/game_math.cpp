@@ -1,4 +1,4 @@
-#include "game/helpers/screen_ray.h"
+#include "game/render/game_math.h"
 
 #include "game/app_screen.h"
 #include "graphics/xg_camera.h"
