@@ -1,7 +1,7 @@
 // One frame's collision queries against a stage-sized mesh (a rolling floor
 // of 256 parts, 73,728 triangles, and a ring of walls): gun rays to the
-// nearest surface, fighters' floor segments and body spheres. Reports the
-// time per frame and the queries per second.
+// nearest surface, fighters' floor segments and body spheres. The time is
+// per frame (microseconds); the counter gives the queries per second.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -77,8 +77,6 @@ void BM_CollMeshFrame(benchmark::State& state) {
     state.counters["hits"] = hits;
     state.counters["queries/s"] =
         benchmark::Counter(double(kRays + kSegments + kSpheres), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["frame_us"] =
-        benchmark::Counter(1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CollMeshFrame)->Unit(benchmark::kMicrosecond);
 
