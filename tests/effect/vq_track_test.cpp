@@ -460,4 +460,44 @@ TEST_F(EffectLibraryTest, NodeOperationsMatchIdsAndHiddenBranchesDrawNothing) {
     EXPECT_EQ(play->GetBranch(1), nullptr);
 }
 
+TEST_F(EffectLibraryTest, AttachAndLinkTargetsOutsideTheirCountsAreSkipped) {
+    ToolVqLeaf linked = QuadLeaf();
+    linked.flags = 0x200;  // follows the leaves of record 5, which the node lacks
+    linked.linkTarget = 5;
+    ToolVqNode node = NodeOf(linked);
+    node.attachKind = 2;  // to the branch of node 9, which the effect lacks
+    node.attachTarget = 9;
+    node.boneIndex = 3;
+    Play play(OneNode(node), m_Registry);
+    play->GetContext()->matrix[13] = 4.0f;
+    play.Frame();
+    play.Frame();
+    VqLeaf* leaf = play.Leaf();
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(leaf->m_Linked, nullptr);
+    EXPECT_FLOAT_EQ(leaf->GetMatrix()[13], 4.0f);  // the track's matrix, no attachment
+    // A linked leaf without its leader is not drawn.
+    EXPECT_TRUE(static_cast<TestNode*>(leaf->GetOutput()->node)->draws.empty());
+}
+
+TEST_F(EffectLibraryTest, AFollowerForgetsALeaderThatDied) {
+    ToolVqLeaf leader = QuadLeaf();
+    leader.minLife = 2.0f;
+    ToolVqLeaf follower = QuadLeaf();
+    follower.id = 1;
+    follower.flags = 0x200;
+    follower.linkTarget = 0;
+    follower.kind = 8;
+    ToolVqNode node;
+    node.leaves = {leader, follower};
+    Play play(OneNode(node), m_Registry);
+    play.Frame();
+    ASSERT_NE(play.Leaf(0, 1), nullptr);
+    EXPECT_EQ(play.Leaf(0, 1)->m_Linked, play.Leaf(0, 0));
+    for (int i = 0; i < 3; ++i) play.Frame();
+    EXPECT_EQ(play.Leaf(0, 0), nullptr);
+    ASSERT_NE(play.Leaf(0, 1), nullptr);
+    EXPECT_EQ(play.Leaf(0, 1)->m_Linked, nullptr);
+}
+
 }  // namespace
