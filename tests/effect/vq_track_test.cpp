@@ -500,4 +500,39 @@ TEST_F(EffectLibraryTest, AFollowerForgetsALeaderThatDied) {
     EXPECT_EQ(play.Leaf(0, 1)->m_Linked, nullptr);
 }
 
+// Everything a track, its branches, leaves, nodes and modules take from the
+// library heap goes back when the track and the bank are deleted.
+TEST_F(EffectLibraryTest, APlayedEffectGivesBackEveryHeapBlock) {
+    KoHeapInfo before{};
+    ASSERT_EQ(scnHeapGetCurrent()->GetInfo(&before, 0), 1);
+    {
+        ToolVqLeaf leaf = QuadLeaf();
+        leaf.interval = 1.0f;
+        leaf.minLife = 2.0f;
+        ToolVqModuleList list = ListOf(effecttest::kLogType, 0.0f, -1.0f, 0);
+        list.matrixMode = 1;
+        leaf.moduleLists.push_back(list);
+        ToolVqNode tree;
+        tree.flags = 1 | 0x100;
+        ToolVqLeaf child = leaf;
+        child.boneChildren = 1;
+        tree.leaves = {leaf, child};
+        ToolVqNode repeat = NodeOf(leaf);
+        repeat.repeat = -1;
+        repeat.endTime = 3.0f;
+        repeat.successors.push_back({3, 0, 0});
+        ToolAbda abda;
+        ToolVqEffect effect;
+        effect.nodes = {tree, repeat};
+        abda.effects.push_back(effect);
+        Play play(abda, m_Registry);
+        for (int i = 0; i < 10; ++i) play.Frame();
+        play->Stop(-1, 0);
+    }
+    KoHeapInfo after{};
+    ASSERT_EQ(scnHeapGetCurrent()->GetInfo(&after, 0), 1);
+    EXPECT_EQ(after.usedCount, before.usedCount);
+    EXPECT_EQ(after.usedBytes, before.usedBytes);
+}
+
 }  // namespace
