@@ -535,4 +535,70 @@ TEST_F(EffectLibraryTest, APlayedEffectGivesBackEveryHeapBlock) {
     EXPECT_EQ(after.usedBytes, before.usedBytes);
 }
 
+TEST_F(EffectLibraryTest, ModuleListRequestsSwitchAtTheNextUpdate) {
+    ToolVqLeaf leaf = QuadLeaf();
+    leaf.id = 6;
+    leaf.moduleLists.push_back(ListOf(effecttest::kDetachType, 0.0f, -1.0f, 0));
+    ToolVqModuleList second = ListOf(effecttest::kLogType, 0.0f, -1.0f, 0);
+    second.id = 2;
+    leaf.moduleLists.push_back(second);
+    Play play(OneNode(NodeOf(leaf)), m_Registry);
+    play.Frame();
+    EXPECT_EQ(play.Leaf()->GetListId(), -1);
+    EXPECT_TRUE(Hooks("Update").empty());
+    play->GetBranch(0)->RequestModuleList(6, 2);
+    play.Frame();
+    EXPECT_EQ(play.Leaf()->GetListId(), 2);
+    EXPECT_EQ(Hooks("Update").size(), 1u);
+    play->GetBranch(0)->RequestModuleList(6, 9);  // no such list: the chain stays
+    play.Frame();
+    EXPECT_EQ(play.Leaf()->GetListId(), 2);
+    EXPECT_EQ(Hooks("Update").size(), 2u);
+}
+
+TEST_F(EffectLibraryTest, EmissionOffKeepsLeavesAndRespawnMakesAMissingBranch) {
+    ToolVqLeaf leaf = QuadLeaf();
+    leaf.interval = 1.0f;
+    leaf.flags = 1;  // notify every emission
+    ToolVqNode node = NodeOf(leaf);
+    node.id = 8;
+    Play play(OneNode(node), m_Registry);
+    g_Kinds.clear();
+    play->SetKeyCallback(RecordKind);
+    play.Frame();
+    play.Frame();
+    EXPECT_EQ(play.LeafCount(), 2);
+    EXPECT_EQ(g_Kinds, (std::vector<int32_t>{2, 2}));
+    EXPECT_EQ(play->EmissionOff(8), 1);
+    play.Frame();
+    EXPECT_EQ(play.LeafCount(), 2);
+    EXPECT_EQ(play->EmissionOn(-1), 1);
+    play.Frame();
+    EXPECT_EQ(play.LeafCount(), 3);
+    EXPECT_EQ(play->Stop(8, 0), 1);
+    EXPECT_EQ(play->GetBranch(0), nullptr);
+    EXPECT_EQ(play->Respawn(8, 0), 1);
+    ASSERT_NE(play->GetBranch(0), nullptr);
+    EXPECT_EQ(play->Respawn(7, 1), 0);
+}
+
+TEST_F(EffectLibraryTest, ANodeAttachedToAnotherFollowsItsFirstLeaf) {
+    ToolVqNode leader = NodeOf(QuadLeaf());
+    ToolVqNode follower = NodeOf(QuadLeaf());
+    follower.attachKind = 2;
+    follower.attachTarget = 0;
+    follower.flags = 1 | 0x2;  // not the track's matrix
+    ToolAbda abda;
+    ToolVqEffect effect;
+    effect.nodes = {leader, follower};
+    abda.effects.push_back(effect);
+    Play play(abda, m_Registry);
+    play->GetContext()->matrix[14] = -3.0f;
+    play.Frame();
+    play.Frame();
+    ASSERT_NE(play.Leaf(1), nullptr);
+    EXPECT_FLOAT_EQ(play.Leaf(1)->GetMatrix()[14], -3.0f);
+    EXPECT_EQ(play->GetBranch(1)->GetState()->attach, play.Leaf(0)->GetOutput()->node);
+}
+
 }  // namespace
