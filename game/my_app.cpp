@@ -32,6 +32,9 @@
 #include "game/render/fade_mgr.h"
 #include "game/render/job_que.h"
 #include "game/render/render_layer_mgr.h"
+#include "game/state/game_level.h"
+#include "game/state/play_scene.h"
+#include "game/state/play_stats.h"
 #include "graphics/xg_model.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xgld_math.h"
@@ -76,9 +79,11 @@ void AppCreateModules() {
     CRenderLayerMgr::Create();
     CCameraMgr::Create();
     CLayer3Camera::Create();
-    // Lights, shadows, fog, shader constants, effect cache, shader variants, post effects, play scene,
-    // play statistics, game level, event overlay, screen frame, slot
-    // registry.
+    // Lights, shadows, fog, shader constants, effect cache, shader variants and post effects.
+    PlayScene::Create();
+    PlayStatsInit();
+    GameLevelInit();
+    // Event overlay, screen frame, slot registry.
     CFrameLatch::Create();
     CDataBank::Create();
     CJobQue::Create();
@@ -106,9 +111,11 @@ void AppUpdateModules() {
     CNetLinkData::TakeInputs();
     NetUpdate();
     CNetLinkData::SendInputs();
-    // Play scene and event overlay.
+    PlayScene::Update();
+    // Event overlay.
     CSystemIo::Update();
-    // Game level.
+    GameLevelUpdate();
+    PlayStatsUpdate();
     CCreditMgr::Update();
     LampUpdate();
 }
@@ -126,14 +133,17 @@ void AppDestroyModules() {
     CJobQue::Destroy();
     CDataBank::Destroy();
     CFrameLatch::Destroy();
-    // Lights, shadows, fog, shader constants, post effects, play scene and
-    // overlays go here once they exist.
+    // Lights, shadows, fog, shader constants and post effects go here once
+    // they exist.
+    PlayScene::Destroy();
+    // Overlays.
     CLayer3Camera::Destroy();
     CRenderLayerMgr::Destroy();
     CCameraMgr::Destroy();
     // Slot registry, collision worlds, effect registry and shader variants.
     AppDestroyFrameTimer();
-    // Game level and play statistics.
+    GameLevelExit();
+    PlayStatsExit();
     LampDestroy();
     CSwapReclaimer::Destroy();
 }
