@@ -395,7 +395,6 @@ TEST(LinkPairTest, CutDuringCheckFallsOffAfter1200Frames) {
     EXPECT_EQ(a.endError, 0);
 }
 
-
 // The game state over a linked pair (driver option --state): shared game
 // records reach the other cabinet's slot 1, lives follow the link role and,
 // in lock-step, the master's extra block alone.
@@ -424,8 +423,8 @@ std::vector<StateLine> StateLines(const DriverRun& run, std::string* reset) {
 
 TEST(LinkPairTest, GameStateTravelsBetweenLinkedCabinets) {
     Pair pair = MakePair(SOCK_DGRAM);
-    const std::vector<std::string> args = {"--state", "1", "--synch-after", "30", "--synch-frames", "300",
-                                           "--frames", "3000"};
+    const std::vector<std::string> args = {"--state",        "1",   "--synch-after", "30",
+                                           "--synch-frames", "300", "--frames",      "3000"};
     ASSERT_TRUE(pair.master->Start(args));
     ASSERT_TRUE(pair.other->Start(args));
     ASSERT_TRUE(pair.master->Wait(60000));
