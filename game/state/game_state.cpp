@@ -44,62 +44,6 @@ uint32_t Load32(const uint8_t* p) {
 // Kind of a lost round for the losing side: 2 when the match is decided.
 int32_t Lost() { return GameState::IsMatchDecided() ? 2 : 1; }
 
-int32_t StoryResult(int32_t side) {
-    const int32_t state = PlayScene::GetState();
-    if (state == PLAY_SCENE_CLEARED) {
-        // The opponent's kind; the player won.
-        int32_t loser = 4;
-        switch (PlayScene::GetClearReason()) {
-            case 1:
-            case 2:
-            case 3:
-            case 4:
-            case 5:
-            case 10:
-                loser = 1;
-                break;
-            case 6:
-            case 7:
-            case 8:
-            case 9:
-            case 13:
-            case 14:
-                loser = 3;
-                break;
-            case 11:
-            case 12:
-                loser = 4;
-                break;
-            default:
-                return 4;
-        }
-        return side == 1 ? loser : 5;
-    }
-    if (state == PLAY_SCENE_FAILED) {
-        int32_t loser = 4;
-        switch (PlayScene::GetFailReason()) {
-            case 1:
-            case 2:
-            case 7:
-                loser = 1;
-                break;
-            case 3:
-            case 4:
-            case 5:
-            case 8:
-                loser = 3;
-                break;
-            case 6:
-                loser = 4;
-                break;
-            default:
-                return 4;
-        }
-        return side == 0 ? loser : 5;
-    }
-    return 4;
-}
-
 void ReportMusicArea(int32_t area) {
     static bool s_Reported = false;
     if (s_Reported) return;
@@ -181,11 +125,68 @@ bool IsMatchDecided() {
     return GetByte(SHARED_WINS0) == count || GetByte(SHARED_WINS1) == count;
 }
 
+int32_t GetStoryResultKind(int32_t state, int32_t clearReason, int32_t failReason, int32_t side) {
+    if (side != 0 && side != 1) return 4;
+    if (state == PLAY_SCENE_CLEARED) {
+        int32_t loser = 4;
+        switch (clearReason) {
+            case 1:
+            case 2:
+            case 3:
+            case 4:
+            case 5:
+            case 10:
+                loser = 1;
+                break;
+            case 6:
+            case 7:
+            case 8:
+            case 9:
+            case 13:
+            case 14:
+                loser = 3;
+                break;
+            case 11:
+            case 12:
+                loser = 4;
+                break;
+            default:
+                return 4;
+        }
+        return side == 1 ? loser : 5;
+    }
+    if (state == PLAY_SCENE_FAILED) {
+        int32_t loser = 4;
+        switch (failReason) {
+            case 1:
+            case 2:
+            case 7:
+                loser = 1;
+                break;
+            case 3:
+            case 4:
+            case 5:
+            case 8:
+                loser = 3;
+                break;
+            case 6:
+                loser = 4;
+                break;
+            default:
+                return 4;
+        }
+        return side == 0 ? loser : 5;
+    }
+    return 4;
+}
+
 int32_t GetResultKind(int32_t side) {
     if (side != 0 && side != 1) return 4;
     const int32_t e = GetByte(SHARED_ROUND_END);
     if (e == 0) return 4;
-    if (GetByte(SHARED_PLAY_KIND) == 0) return StoryResult(side);
+    if (GetByte(SHARED_PLAY_KIND) == 0) {
+        return GetStoryResultKind(PlayScene::GetState(), PlayScene::GetClearReason(), PlayScene::GetFailReason(), side);
+    }
     switch (e) {
         case 1:
             return side == 1 ? Lost() : 5;

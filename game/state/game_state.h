@@ -76,6 +76,8 @@ bool IsMatchDecided();
 // 1 lost, 2 lost and the match decided, 3 lost on time or a secondary rule,
 // 4 no reaction, 5 won; side 0 this cabinet's player, 1 the opponent.
 int32_t GetResultKind(int32_t side);
+// The story part of it: by the scene's end state and its last reasons.
+int32_t GetStoryResultKind(int32_t state, int32_t clearReason, int32_t failReason, int32_t side);
 
 // Challenge entry.
 bool SetEntryOpen(int32_t value);
