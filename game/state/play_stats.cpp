@@ -109,8 +109,8 @@ int32_t Threshold(int32_t group, int32_t row, int32_t i) {
 // value can overflow the conversion).
 int32_t WholeSeconds(float frames) {
     const double seconds = static_cast<double>(frames) / 60.0;
-    if (!(seconds > -1.0e6)) return -1000000;
-    if (seconds > 1.0e6) return 1000000;
+    if (!(seconds > -1.0e5)) return -100000;
+    if (seconds > 1.0e5) return 100000;
     return static_cast<int32_t>(seconds);
 }
 
