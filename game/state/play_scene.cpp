@@ -4,6 +4,7 @@
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
+#include "game/state/game_state.h"
 #include "game/state/play_scene_data.h"
 
 const int32_t kPlaySceneCommonOverlay[15] = {206, 111, 109, 5, 3, 1, 11, 9, 7, 6, 4, 2, 12, 10, 8};
@@ -469,6 +470,15 @@ int32_t GetBankList(int32_t character, int32_t opponent, int32_t area, int32_t* 
 const int32_t* GetSideStart(int32_t area, int32_t side) {
     if (!IsArea(area)) return nullptr;
     return kSideStarts[area][side == 1 ? 0 : 1];
+}
+
+const int32_t* GetLocalSideStart(int32_t side) {
+    const int32_t area = GameState::GetByte(SHARED_AREA);
+    if (!IsArea(area)) {
+        ReportRefused("side start of area", area, side);
+        return nullptr;
+    }
+    return GetSideStart(area, side);
 }
 
 }  // namespace PlayScene

@@ -199,6 +199,8 @@ bool GetVariationBanks(int32_t character, int32_t variation, int32_t* out2);
 int32_t GetCompanionBank(int32_t bank);
 // The side start record (5 words) of side slot 1 or (any other) 2 for an area.
 const int32_t* GetSideStart(int32_t area, int32_t side);
+// The same for the area in this cabinet's shared game record (byte 8).
+const int32_t* GetLocalSideStart(int32_t side);
 
 }  // namespace PlayScene
 

@@ -325,6 +325,10 @@ TEST_F(StateTest, AreasCharactersAndFiles) {
     EXPECT_EQ(PlayScene::GetSideStart(1, 2)[1], 4);
     EXPECT_EQ(PlayScene::GetSideStart(1, 0)[1], 4);
     EXPECT_EQ(PlayScene::GetSideStart(11, 1), nullptr);
+    GameState::SetByte(SHARED_AREA, 7);
+    EXPECT_EQ(PlayScene::GetLocalSideStart(2)[3], 3);
+    GameState::SetByte(SHARED_AREA, 12);
+    EXPECT_EQ(PlayScene::GetLocalSideStart(1), nullptr);
     EXPECT_EQ(PlayScene::GetCompanionBank(464), 26);
     EXPECT_EQ(PlayScene::GetCompanionBank(465), -1);
 
