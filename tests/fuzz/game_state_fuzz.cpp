@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)setUp;
     uint8_t in[128] = {};
-    std::memcpy(in, data, size < sizeof in ? size : sizeof in);
+    if (size > 0) std::memcpy(in, data, size < sizeof in ? size : sizeof in);
     CNetLinkData::Create();
     PlayScene::Create();
     PlayStatsInit();
