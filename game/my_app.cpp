@@ -30,8 +30,12 @@
 #include "game/render/camera_mgr.h"
 #include "game/render/data_bank.h"
 #include "game/render/fade_mgr.h"
+#include "game/render/fog_mgr.h"
 #include "game/render/job_que.h"
+#include "game/render/light_mgr.h"
 #include "game/render/render_layer_mgr.h"
+#include "game/render/shader_env.h"
+#include "game/render/shadow_mgr.h"
 #include "game/state/game_level.h"
 #include "game/state/play_scene.h"
 #include "game/state/play_stats.h"
@@ -79,11 +83,16 @@ void AppCreateModules() {
     CRenderLayerMgr::Create();
     CCameraMgr::Create();
     CLayer3Camera::Create();
-    // Lights, shadows, fog, shader constants, effect cache, shader variants and post effects.
+    CLightMgr::Create();
+    ShadowMgr::Create();
+    CFogMgr::Create();
+    CShaderEnv::Create();
+    // Effect cache, shader variants and post effects.
     PlayScene::Create();
     PlayStatsInit();
     GameLevelInit();
-    // Event overlay, screen frame, slot registry.
+    // Event overlay, screen frame.
+    CSlotRegistry::Create(0);
     CFrameLatch::Create();
     CDataBank::Create();
     CJobQue::Create();
@@ -107,7 +116,8 @@ void AppUpdateModules() {
     SndUpdate();
     CFadeMgr::Update();
     CLayer3Camera::Update();
-    // Lights and shadows are updated here once they exist.
+    CLightMgr::Update();
+    ShadowMgr::Update();
     CNetLinkData::TakeInputs();
     NetUpdate();
     CNetLinkData::SendInputs();
@@ -133,14 +143,18 @@ void AppDestroyModules() {
     CJobQue::Destroy();
     CDataBank::Destroy();
     CFrameLatch::Destroy();
-    // Lights, shadows, fog, shader constants and post effects go here once
-    // they exist.
+    CLightMgr::Destroy();
+    ShadowMgr::Destroy();
+    CFogMgr::Destroy();
+    CShaderEnv::Destroy();
+    // Post effects go here once they exist.
     PlayScene::Destroy();
     // Overlays.
     CLayer3Camera::Destroy();
     CRenderLayerMgr::Destroy();
     CCameraMgr::Destroy();
-    // Slot registry, collision worlds, effect registry and shader variants.
+    CSlotRegistry::Delete(0);
+    // Collision worlds, effect registry and shader variants.
     AppDestroyFrameTimer();
     GameLevelExit();
     PlayStatsExit();
@@ -301,7 +315,7 @@ void AppExecGame() {
     AppExecTasks(APP_TASK_PREPARE | APP_TASK_MAIN);
     AppPreDraw();
     AppExecTasks(APP_TASK_DRAW);
-    // The shader constants are updated here once they exist.
+    CShaderEnv::Update();
     CRenderLayerMgr::Render(-1);
     // Collision draws run here once they exist.
     AppExecTasks(APP_TASK_FINISH | APP_TASK_REAP);

@@ -7,6 +7,7 @@
 
 #include "framework/ko_chunk.h"
 #include "tools/bank_writer.h"
+#include "tools/coll_mesh_writer.h"
 #include "tools/scne_writer.h"
 #include "tools/dds_writer.h"
 #include "tools/koca_writer.h"
@@ -687,6 +688,26 @@ static bool GameStateSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// Collision mesh blocks: one-sided and double-sided parts, a closed box,
+// stacked triangles, odd relocation counts, a part without triangles and a
+// small stage of many parts.
+static bool CollMeshSeeds(std::vector<FuzzSeed>* seeds) {
+    ToolCollMesh odd = ToolCollMeshSquare(1.0f, 3);
+    odd.listUnreadWord = true;
+    ToolCollMesh oddThree = ToolCollMeshStacked({0.0f, 1.0f}, 2.0f);
+    oddThree.parts.push_back(ToolCollMeshDoubleSided(1.0f).parts[0]);
+    oddThree.parts.push_back(ToolCollPart{});
+    oddThree.listUnreadWord = true;
+    seeds->push_back({"square.mcdb", ToolWriteCollMesh(ToolCollMeshSquare(2.0f, 1))});
+    seeds->push_back({"box.mcdb", ToolWriteCollMesh(ToolCollMeshBox({-1, -1, -1}, {1, 2, 3}))});
+    seeds->push_back({"stacked.mcdb", ToolWriteCollMesh(ToolCollMeshStacked({0.0f, 1.0f, 1.0f}, 1.0f))});
+    seeds->push_back({"double.mcdb", ToolWriteCollMesh(ToolCollMeshDoubleSided(3.0f))});
+    seeds->push_back({"odd1.mcdb", ToolWriteCollMesh(odd)});
+    seeds->push_back({"odd3.mcdb", ToolWriteCollMesh(oddThree)});
+    seeds->push_back({"stage.mcdb", ToolWriteCollMesh(ToolCollMeshStage(3, 2, 8.0f))});
+    return true;
+}
+
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
     seeds->clear();
     bool made = false;
@@ -730,6 +751,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = BankLoadSeeds(seeds);
     } else if (target == "game_state_fuzz") {
         made = GameStateSeeds(seeds);
+    } else if (target == "coll_mesh_fuzz") {
+        made = CollMeshSeeds(seeds);
     } else {
         std::fprintf(stderr, "make_seeds: no seeds for target %s\n", target.c_str());
         return false;
