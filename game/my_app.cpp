@@ -22,7 +22,7 @@
 #include "game/app_launch.h"
 #include "game/app_screen.h"
 #include "game/app_task_system.h"
-#include "game/helpers/game_math.h"
+#include "game/render/game_math.h"
 #include "game/lamp.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
@@ -41,6 +41,9 @@
 #include "game/render/shader_setup.h"
 #include "game/render/shader_variant.h"
 #include "game/render/shadow_mgr.h"
+#include "game/state/game_level.h"
+#include "game/state/play_scene.h"
+#include "game/state/play_stats.h"
 #include "graphics/xg_model.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xgld_math.h"
@@ -95,7 +98,10 @@ void AppCreateModules() {
     CAvpDiamanteCache::Create();
     CShaderVariant::Create();
     CPostEffect::Create();
-    // Play scene, play statistics, game level, event overlay, screen frame.
+    PlayScene::Create();
+    PlayStatsInit();
+    GameLevelInit();
+    // Event overlay, screen frame.
     CSlotRegistry::Create(0);
     CFrameLatch::Create();
     CDataBank::Create();
@@ -125,9 +131,11 @@ void AppUpdateModules() {
     CNetLinkData::TakeInputs();
     NetUpdate();
     CNetLinkData::SendInputs();
-    // Play scene and event overlay.
+    PlayScene::Update();
+    // Event overlay.
     CSystemIo::Update();
-    // Game level.
+    GameLevelUpdate();
+    PlayStatsUpdate();
     CCreditMgr::Update();
     LampUpdate();
 }
@@ -151,7 +159,8 @@ void AppDestroyModules() {
     CShaderEnv::Destroy();
     CAvpDiamanteCache::Destroy();
     CPostEffect::Destroy();
-    // Play scene and overlays go here once they exist.
+    PlayScene::Destroy();
+    // Overlays.
     CLayer3Camera::Destroy();
     CRenderLayerMgr::Destroy();
     CCameraMgr::Destroy();
@@ -160,7 +169,8 @@ void AppDestroyModules() {
     CEffectModuleRegistry::Destroy();
     CShaderVariant::Destroy();
     AppDestroyFrameTimer();
-    // Game level and play statistics.
+    GameLevelExit();
+    PlayStatsExit();
     LampDestroy();
     CSwapReclaimer::Destroy();
 }

@@ -1,5 +1,6 @@
 #include "game/collision/coll_mesh.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -202,8 +203,10 @@ void WriteMeshHit(SCollHit* hit, const SCollMesh* mesh, const TriangleView& view
     hit->normal = view.normals[triangle];
 }
 
+// |d x (c - o)| is the distance from the line times |d|: the radius is
+// scaled alike, so that a ray of any length filters as a unit one does.
 bool PartOffRay(const SCollMeshPart* part, const xgVec3& o, const xgVec3& d) {
-    return Length(Cross(d, Sub(part->centre, o))) > part->radius;
+    return Length(Cross(d, Sub(part->centre, o))) > part->radius * Length(d);
 }
 
 enum RayFaces { kFront, kBack };
@@ -233,7 +236,7 @@ int32_t RayTriangle(const TriangleView& view, uint32_t t, RayFaces faces, bool d
 }
 
 int RayQuery(const SCollRay* ray, const SCollMesh* mesh, SCollTransform* transform, SCollHit* hit, RayFaces faces,
-             bool nearest, int32_t* partCounter, int32_t* triangleCounter) {
+             bool nearest, int64_t* partCounter, int64_t* triangleCounter) {
     xgVec3 o, d;
     InRay(ray, transform, &o, &d);
     int found = 0;
@@ -357,7 +360,7 @@ int CollMeshPointInPart(const xgVec3* point, const SCollMesh* mesh, int32_t part
 int CollMeshRayBounds(const SCollMesh* mesh, SCollTransform* transform, const SCollRay* ray) {
     xgVec3 o, d;
     InRay(ray, transform, &o, &d);
-    return Length(Cross(d, Sub(mesh->centre, o))) <= mesh->radius ? 1 : 0;
+    return Length(Cross(d, Sub(mesh->centre, o))) <= mesh->radius * Length(d) ? 1 : 0;
 }
 
 int CollMeshSphereBounds(const SCollMesh* mesh, SCollTransform* transform, const xgVec3* centre, float radius) {
@@ -448,25 +451,35 @@ int CollMeshSphere(const xgVec3* centre, float radius, const SCollMesh* mesh, SC
     return 0;
 }
 
+namespace {
+
+// Counters saturate rather than wrap (parts may share their triangles).
+int32_t Saturated(int64_t n) { return n > INT32_MAX ? INT32_MAX : int32_t(n); }
+
+}  // namespace
+
 int CollMeshRayCount(const SCollRay* ray, const SCollMesh* mesh, SCollTransform* transform, int32_t* parts,
                      int32_t* triangles) {
-    *parts = 0;
-    *triangles = 0;
-    return RayQuery(ray, mesh, transform, nullptr, kFront, false, parts, triangles);
+    int64_t partCount = 0, triangleCount = 0;
+    const int found = RayQuery(ray, mesh, transform, nullptr, kFront, false, &partCount, &triangleCount);
+    *parts = Saturated(partCount);
+    *triangles = Saturated(triangleCount);
+    return found;
 }
 
 int CollMeshRayBoundsCount(const SCollRay* ray, const SCollMesh* mesh, SCollTransform* transform, int32_t* parts,
                            int32_t* triangles) {
-    *parts = 0;
-    *triangles = 0;
+    int64_t partCount = 0, triangleCount = 0;
     xgVec3 o, d;
     InRay(ray, transform, &o, &d);
     for (int32_t i = 0; i < mesh->partCount; ++i) {
         const SCollMeshPart* part = mesh->Part(i);
         if (PartOffRay(part, o, d)) continue;
-        ++*parts;
-        *triangles += int32_t(part->triangleCount);
+        ++partCount;
+        triangleCount += part->triangleCount;
     }
+    *parts = Saturated(partCount);
+    *triangles = Saturated(triangleCount);
     return 1;
 }
 

@@ -78,8 +78,8 @@ int CollMeshGetPartCount(const SCollMesh* mesh, int32_t* count);
 // without triangles: 0.
 int CollMeshPointInPart(const xgVec3* point, const SCollMesh* mesh, int32_t part, SCollTransform* transform,
                         int32_t* attribute);
-// The ray's line passes within the mesh radius of its centre (|d x (c - o)|
-// against the radius: a distance for unit directions).
+// The ray's line passes within the mesh radius of its centre (in both
+// directions along it; any direction length).
 int CollMeshRayBounds(const SCollMesh* mesh, SCollTransform* transform, const SCollRay* ray);
 // A sphere touches the bounding sphere of some part.
 int CollMeshSphereBounds(const SCollMesh* mesh, SCollTransform* transform, const xgVec3* centre, float radius);
@@ -90,7 +90,8 @@ int CollMeshSupportVertex(const xgVec3* point, const xgVec3* direction, const SC
 
 // Rays: front faces (both faces of double-sided parts) or back faces of
 // every part; the first hit in data order or the nearest along the ray (ties
-// keep the first). Parts whose sphere lies off the ray's line are skipped.
+// keep the first). Parts whose sphere lies off the ray's line are skipped
+// (the direction may have any length).
 // hit may be null. Hit records: side flag (front 1; double-sided: 1 when the
 // ray starts in front; back tests 0), attribute, part, triangle, the mesh's
 // radius and centre, the point and the stored normal.

@@ -424,7 +424,7 @@ bool SegmentMeetsBox(D3 p, D3 d, const DBox& b) {
     return lo <= hi;
 }
 bool BoxesMeet(const DBox& a, const DBox& b) {
-    for (const auto [x, y] : {std::pair<const DBox*, const DBox*>{&a, &b}, {&b, &a}}) {
+    for (const auto& [x, y] : {std::pair<const DBox*, const DBox*>{&a, &b}, {&b, &a}}) {
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 4; ++j) {
                 // The four edges along axis i.
@@ -560,9 +560,13 @@ TEST(CollGeometryTest, OverlapsAgreeWithADoublePrecisionReference) {
               [&](double g) { return capCap <= (cap.radius + cap2.radius) * g; });
         // The box-capsule and corner-box tests are quicker approximations:
         // they never miss an overlap, and what CornerBoxOverlap finds is real.
-        if (capBox < cap.radius * 0.999) EXPECT_EQ(BoxCapsuleOverlap(&boxA, &cap), 1) << i;
+        if (capBox < cap.radius * 0.999) {
+            EXPECT_EQ(BoxCapsuleOverlap(&boxA, &cap), 1) << i;
+        }
         const SGeoCornerBox cornersB = Corners(boxB);
-        if (CornerBoxOverlap(&corners, &cornersB)) EXPECT_TRUE(BoxesMeet(Of(boxA, 1.001), Of(boxB, 1.001))) << i;
+        if (CornerBoxOverlap(&corners, &cornersB)) {
+            EXPECT_TRUE(BoxesMeet(Of(boxA, 1.001), Of(boxB, 1.001))) << i;
+        }
     }
     for (int kind = 0; kind < 6; ++kind) {
         EXPECT_GT(compared[kind], 2800) << kind;

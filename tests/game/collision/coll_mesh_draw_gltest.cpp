@@ -99,7 +99,9 @@ TEST_F(CollMeshDrawGLTest, EachDrawQueuesItsLinesInItsColourAndDrawsThem) {
         SCOPED_TRACE(c.name);
         c.draw(Mesh(), &transform);
         const std::vector<uint32_t> colors = QueuedColors();
-        if (c.lines != 0) EXPECT_EQ(colors.size(), c.lines);
+        if (c.lines != 0) {
+            EXPECT_EQ(colors.size(), c.lines);
+        }
         ASSERT_FALSE(colors.empty());
         for (uint32_t color : colors) EXPECT_EQ(color, c.color);
         // The layer's colour and current layer are back as they were.

@@ -4,6 +4,7 @@
 // taken from a loaded bank, and agreement with a double-precision reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -219,7 +220,9 @@ TEST(CollMeshTest, PointInPartOnAConvexBox) {
         int32_t attribute = -9;
         EXPECT_EQ(CollMeshPointInPart(&c.p, mesh, c.part, nullptr, &attribute), c.inside)
             << c.p.x << " " << c.p.y << " " << c.p.z << " part " << c.part;
-        if (c.inside) EXPECT_EQ(attribute, 0);  // the first triangle's
+        if (c.inside) {
+            EXPECT_EQ(attribute, 0);  // the first triangle's
+        }
     }
     // Placed: the box moved by (10, 0, 0).
     SCollTransform t;
@@ -266,6 +269,10 @@ TEST(CollMeshTest, SupportVertexAndBounds) {
     SCollRay aside = Ray(5, 10, 0.5f, 0, -1, 0);
     EXPECT_EQ(CollMeshRayBounds(mesh, nullptr, &through), 1);
     EXPECT_EQ(CollMeshRayBounds(mesh, nullptr, &aside), 0);
+    SCollRay longThrough = Ray(0.5f, 10, 0.5f, 0, -30, 0);
+    SCollRay shortAside = Ray(5, 10, 0.5f, 0, -0.1f, 0);
+    EXPECT_EQ(CollMeshRayBounds(mesh, nullptr, &longThrough), 1);
+    EXPECT_EQ(CollMeshRayBounds(mesh, nullptr, &shortAside), 0);
     const xgVec3 nearBox{2, 0.5f, 0.5f, 1};
     EXPECT_EQ(CollMeshSphereBounds(mesh, nullptr, &nearBox, 0.7f), 1);
     EXPECT_EQ(CollMeshSphereBounds(mesh, nullptr, &nearBox, 0.5f), 0);
@@ -296,6 +303,9 @@ TEST(CollMeshTest, RaySideFlagsOneAndDoubleSided) {
         {"double-sided, away from it", two, CollMeshRayFirst, Ray(0.1f, 5, 0.1f, 0, 1, 0), 0, 0},
         {"double-sided back test ignores the flag", two, CollMeshRayBackFirst, Ray(0.1f, -5, 0.1f, 0, 1, 0), 1, 0},
         {"beside the triangle", one, CollMeshRayFirst, Ray(1.5f, 5, 0.1f, 0, -1, 0), 0, 0},
+        // Long and short directions pass the part filter as unit ones do.
+        {"a long direction", one, CollMeshRayNearest, Ray(0.1f, 50, -9.9f, 0, -50, 10), 1, 1},
+        {"a short direction", one, CollMeshRayFirst, Ray(0.1f, 0.5f, 0.1f, 0, -0.01f, 0), 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -525,6 +535,37 @@ double ReferenceCross(D3 o, D3 d, double length, const D3* v, double* margin) {
     return t;
 }
 
+// The reference's answer for one query and one face orientation.
+struct ReferenceHits {
+    double best = -1;
+    int part = -1, triangle = -1;
+    std::vector<std::pair<int, int>> crossed;  // every triangle crossed
+};
+
+ReferenceHits Reference(const ToolCollMesh& source, D3 o, D3 d, double length, bool back, double* margin) {
+    ReferenceHits r;
+    for (size_t p = 0; p < source.parts.size(); ++p) {
+        const ToolCollPart& part = source.parts[p];
+        for (size_t t = 0; t < part.triangles.size(); ++t) {
+            const ToolCollTriangle& tri = part.triangles[t];
+            // A back face is the front of the triangle wound the other way.
+            const D3 v[3] = {Of(part.vertices[tri.v0]), Of(part.vertices[back ? tri.v2 : tri.v1]),
+                             Of(part.vertices[back ? tri.v1 : tri.v2])};
+            const double c = ReferenceCross(o, d, length, v, margin);
+            if (c < 0) continue;
+            r.crossed.push_back({int(p), int(t)});
+            // Two crossings at nearly one distance may come in either order.
+            if (r.best >= 0) *margin = std::fmin(*margin, std::fabs(r.best - c));
+            if (r.best < 0 || c < r.best) {
+                r.best = c;
+                r.part = int(p);
+                r.triangle = int(t);
+            }
+        }
+    }
+    return r;
+}
+
 TEST(CollMeshTest, RaysAndSegmentsAgreeWithADoublePrecisionReference) {
     std::mt19937 rng(3603);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
@@ -540,49 +581,54 @@ TEST(CollMeshTest, RaysAndSegmentsAgreeWithADoublePrecisionReference) {
             D3 d = target - o;
             const double length = segment ? Len(d) * (0.5 + (u(rng) + 1) * 0.5) : -1.0;
             d = d * (1.0 / Len(d));
-            double best = -1, margin = 1e9;
-            int bestPart = -1, bestTriangle = -1;
-            for (size_t p = 0; p < source.parts.size(); ++p) {
-                const ToolCollPart& part = source.parts[p];
-                for (size_t t = 0; t < part.triangles.size(); ++t) {
-                    const ToolCollTriangle& tri = part.triangles[t];
-                    const D3 v[3] = {Of(part.vertices[tri.v0]), Of(part.vertices[tri.v1]), Of(part.vertices[tri.v2])};
-                    const double c = ReferenceCross(o, d, length, v, &margin);
-                    if (c >= 0 && (best < 0 || c < best)) {
-                        // Two crossings at nearly one distance may come in
-                        // either order.
-                        if (best >= 0) margin = std::fmin(margin, best - c);
-                        best = c;
-                        bestPart = int(p);
-                        bestTriangle = int(t);
-                    } else if (c >= 0) {
-                        margin = std::fmin(margin, c - best);
-                    }
-                }
-            }
+            double margin = 1e9;
+            const ReferenceHits front = Reference(source, o, d, length, false, &margin);
+            const ReferenceHits back = Reference(source, o, d, length, true, &margin);
             if (margin < 1e-3) continue;
             ++compared;
-            SCollHit hit{};
-            int got;
             const xgVec3 a{float(o.x), float(o.y), float(o.z), 1};
-            if (segment) {
-                const D3 end = o + d * length;
-                const xgVec3 points[2] = {a, {float(end.x), float(end.y), float(end.z), 1}};
-                got = CollMeshSegmentNearest(points, mesh, nullptr, &hit);
-            } else {
-                SCollRay ray{a, {float(d.x), float(d.y), float(d.z), 1}};
-                got = CollMeshRayNearest(&ray, mesh, nullptr, &hit);
+            const D3 end = o + d * length;
+            const xgVec3 points[2] = {a, {float(end.x), float(end.y), float(end.z), 1}};
+            const SCollRay ray{a, {float(d.x), float(d.y), float(d.z), 1}};
+            using Query = int (*)(const SCollRay*, const SCollMesh*, SCollTransform*, SCollHit*);
+            using SegmentQuery = int (*)(const xgVec3*, const SCollMesh*, SCollTransform*, SCollHit*);
+            struct Variant {
+                const char* name;
+                Query query;
+                SegmentQuery segmentQuery;
+                const ReferenceHits* reference;
+                bool nearest;
+            };
+            const Variant variants[] = {
+                {"ray nearest", CollMeshRayNearest, nullptr, &front, true},
+                {"ray first", CollMeshRayFirst, nullptr, &front, false},
+                {"ray back nearest", CollMeshRayBackNearest, nullptr, &back, true},
+                {"ray back first", CollMeshRayBackFirst, nullptr, &back, false},
+                {"segment nearest", nullptr, CollMeshSegmentNearest, &front, true},
+                {"segment first", nullptr, CollMeshSegmentFirst, &front, false},
+            };
+            for (const Variant& v : variants) {
+                if ((v.segmentQuery != nullptr) != segment) continue;
+                SCollHit hit{};
+                const int got =
+                    segment ? v.segmentQuery(points, mesh, nullptr, &hit) : v.query(&ray, mesh, nullptr, &hit);
+                const ReferenceHits& ref = *v.reference;
+                ASSERT_EQ(got, ref.best >= 0 ? 1 : 0) << v.name << ", mesh " << m << " query " << r;
+                if (!got) continue;
+                ++hits;
+                if (v.nearest) {
+                    EXPECT_EQ(hit.part, ref.part) << v.name;
+                    EXPECT_EQ(hit.triangle, ref.triangle) << v.name;
+                    EXPECT_LT(Len(Of(hit.point) - (o + d * ref.best)), 1e-3) << v.name;
+                } else {
+                    const std::pair<int, int> which{hit.part, hit.triangle};
+                    EXPECT_NE(std::find(ref.crossed.begin(), ref.crossed.end(), which), ref.crossed.end()) << v.name;
+                }
             }
-            ASSERT_EQ(got, best >= 0 ? 1 : 0) << "mesh " << m << " query " << r;
-            if (!got) continue;
-            ++hits;
-            EXPECT_EQ(hit.part, bestPart);
-            EXPECT_EQ(hit.triangle, bestTriangle);
-            EXPECT_LT(Len(Of(hit.point) - (o + d * best)), 1e-3);
         }
     }
     EXPECT_GT(compared, 3000);
-    EXPECT_GT(hits, 300);
+    EXPECT_GT(hits, 600);
 }
 
 // Squared distance from a point to a triangle, in double (by the closest

@@ -36,7 +36,9 @@ TEST(CollPrimTest, RaysAgainstEachSolid) {
         float params[3];
         xgVec3 origin, direction;
         int hit;
-        xgVec3 point, normal;
+        struct {
+            float x, y, z;
+        } point, normal;
         float radius;
     };
     const Case cases[] = {
@@ -111,7 +113,9 @@ TEST(CollPrimTest, RaysAgainstEachSolid) {
         EXPECT_EQ(hit.centre.x, 0.0f);
         EXPECT_EQ(hit.centre.w, 1.0f);
         // The answer alone.
-        if (c.solid == kSphere) EXPECT_EQ(CollRaySphere(&ray, c.params[0], &t, nullptr), 1);
+        if (c.solid == kSphere) {
+            EXPECT_EQ(CollRaySphere(&ray, c.params[0], &t, nullptr), 1);
+        }
     }
     // Without a transform the sphere sits at the origin.
     SCollRay ray{{0, 0, -10, 1}, {0, 0, 1, 1}};
@@ -278,6 +282,7 @@ double ReferenceEntry(Solid solid, D3 o, D3 d, double half, double r, double* ma
             }
         }
     }
+    if (solid == kCylX) return best;  // no caps
     if (solid == kCylY) {
         for (double s : {1.0, -1.0}) {
             if (std::fabs(d.y) < 1e-9) continue;
@@ -306,7 +311,9 @@ TEST(CollPrimTest, RaysAgreeWithADoublePrecisionReference) {
     int compared = 0, hits = 0;
     for (int i = 0; i < 4000; ++i) {
         SCollTransform t = RandomTransform(rng);
-        const Solid solid = (i % 3 == 0) ? kSphere : (i % 3 == 1 ? kCylY : kCapY);
+        const Solid solids[] = {kSphere, kCylY, kCapY, kCylX, kCapX};
+        const Solid solid = solids[i % 5];
+        const bool capsule = solid == kCapY || solid == kCapX;
         const float length = 0.5f + (u(rng) + 1) * 2, radius = 0.3f + (u(rng) + 1);
         const float bound = length + radius;
         // From outside the bounding sphere, aimed near the centre.
@@ -330,7 +337,10 @@ TEST(CollPrimTest, RaysAgreeWithADoublePrecisionReference) {
             margin = std::fabs(disc) / a;
             entry = disc >= 0 ? (-b - std::sqrt(disc)) / a : -1;
         } else {
-            entry = ReferenceEntry(solid, o, d, length / 2.0, radius, &margin, &side);
+            // The X-axis solids are the Y-axis ones with x and y swapped.
+            const bool alongX = solid == kCylX || solid == kCapX;
+            const D3 so = alongX ? D3{o.y, o.x, o.z} : o, sd = alongX ? D3{d.y, d.x, d.z} : d;
+            entry = ReferenceEntry(solid, so, sd, length / 2.0, radius, &margin, &side);
         }
         if (margin < 1e-3) continue;
         ++compared;
@@ -341,11 +351,11 @@ TEST(CollPrimTest, RaysAgreeWithADoublePrecisionReference) {
         // reports the foot from its centre, whichever cap the ray meets
         // first; only its side hits are compared).
         const D3 p = ToLocalPoint(t, Of(hit.point));
-        const D3 onRay = o + d * (solid == kCapY ? side : entry);
+        const D3 onRay = o + d * (capsule ? side : entry);
         const D3 rel = p - o;
         const double cross = Len({rel.y * d.z - rel.z * d.y, rel.z * d.x - rel.x * d.z, rel.x * d.y - rel.y * d.x});
         EXPECT_LT(cross / Len(d), 2e-3) << "case " << i;
-        const bool capFoot = solid == kCapY && side < 0;
+        const bool capFoot = capsule && side < 0;
         if (!capFoot) {
             EXPECT_LT(Len(p - onRay), 2e-3 * (1 + Len(o)))
                 << "case " << i << " solid " << solid << " p " << p.x << " " << p.y << " " << p.z << " ref " << onRay.x

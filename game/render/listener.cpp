@@ -1,4 +1,4 @@
-#include "game/helpers/listener.h"
+#include "game/render/listener.h"
 
 #include "framework/ko_print.h"
 

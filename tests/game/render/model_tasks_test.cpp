@@ -7,7 +7,7 @@
 
 #include "game/app_frame_timer.h"
 #include "game/app_task_system.h"
-#include "game/helpers/model_tasks.h"
+#include "game/render/model_tasks.h"
 #include "graphics/xg_handle.h"
 #include "graphics/xg_math.h"
 #include "graphics/xg_object.h"

@@ -1,8 +1,8 @@
-#include "game/helpers/model_tasks.h"
+#include "game/render/model_tasks.h"
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
-#include "game/helpers/game_math.h"
+#include "game/render/game_math.h"
 #include "game/render/data_bank.h"
 #include "game/render/light_mgr.h"
 #include "game/render/render_layer_mgr.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "game/helpers/game_math.h"
+#include "game/render/game_math.h"
 #include "graphics/xg_math.h"
 #include "graphics/xg_vector.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "game/helpers/path.h"
+#include "game/render/path.h"
 #include "graphics/xg_math.h"
 #include "graphics/xg_vector.h"
 

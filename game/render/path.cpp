@@ -1,9 +1,9 @@
-#include "game/helpers/path.h"
+#include "game/render/path.h"
 
 #include <cmath>
 
 #include "framework/ko_print.h"
-#include "game/helpers/game_math.h"
+#include "game/render/game_math.h"
 #include "game/render/render_layer_mgr.h"
 #include "graphics/xg_billboard.h"
 #include "graphics/xg_debug_shapes.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/helpers/listener.h"
+#include "game/render/listener.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "game/helpers/line_effect_task.h"
+#include "game/render/line_effect_task.h"
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
 #include "game/effect/avp_diamante.h"
 #include "game/effect/effect_glue.h"
-#include "game/helpers/model_tasks.h"
+#include "game/render/model_tasks.h"
 #include "game/render/render_layer_mgr.h"
 #include "graphics/xgld_math.h"
 

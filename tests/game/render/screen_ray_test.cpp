@@ -10,7 +10,7 @@
 #include "framework/ko_heap.h"
 #include "game/app_math.h"
 #include "game/app_screen.h"
-#include "game/helpers/screen_ray.h"
+#include "game/render/game_math.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_math.h"
 #include "graphics/xg_system.h"
