@@ -166,3 +166,36 @@ TEST_F(BodyWorldTest, PropertyCallsWithArbitraryCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BodyWorldTest, ListGrowthRefusesAnAppendItCannotAllocate) {
+    CCollList<uint64_t> list(4);
+    for (uint64_t i = 0; i < 4; ++i) ASSERT_EQ(list.Append(i), 1);
+    // A tiny current heap (48 bytes of data) serves the growth and cannot.
+    void* area = KoHeapAlloc(160, 0);
+    {
+        KoHeap heap(area, 160, 16);
+        KoHeapSetCurrent(&heap);
+        EXPECT_EQ(list.Append(4), 0);
+        EXPECT_EQ(list.Append(5), 0);
+        KoHeapSetCurrent(nullptr);
+    }
+    KoHeapFree(area, 0);
+    EXPECT_EQ(list.Count(), 4u);
+    EXPECT_EQ(list.Capacity(), 4u);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(list[i], uint64_t(i));
+    EXPECT_EQ(Printed().find("CCollList: out of memory"), Printed().rfind("CCollList: out of memory"));
+    EXPECT_NE(Printed().find("CCollList: out of memory"), std::string::npos);
+    // With memory again it grows by its step, keeping the order.
+    EXPECT_EQ(list.Append(4), 1);
+    EXPECT_EQ(list.Capacity(), 8u);
+    list.Erase(1);
+    EXPECT_EQ(list.Count(), 4u);
+    EXPECT_EQ(list[1], 2u);
+    EXPECT_EQ(list[3], 4u);
+    list.Erase(7);
+    EXPECT_EQ(list.Count(), 4u);
+}
+
+}  // namespace
