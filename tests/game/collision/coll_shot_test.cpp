@@ -45,6 +45,7 @@ public:
     int32_t OverlapSphere(const xgVec3*, float) override { return 1; }
     int32_t SetProperty(int32_t code, SCollProperty*) override {
         codes.push_back(code);
+        if (code == 3 && refusePosition) return 0;
         order.push_back(s_Sequence++);
         return 1;
     }
@@ -61,7 +62,7 @@ public:
     uint32_t m_Key;
     int detaches = 0, rayTests = 0, boundsTests = 0;
     int32_t bounds = 1;
-    bool deleteOnDetach = false, nested = false, answerHit = false, hasCentre = false;
+    bool deleteOnDetach = false, nested = false, refusePosition = false, answerHit = false, hasCentre = false;
     int nestedAnswer = -1;
     xgVec3 centre{0, 0, 0, 1};
     SCollHit myHit{};
@@ -381,6 +382,47 @@ TEST_F(ShotScreenTest, EdgesAcceptedAndPointsOutsideRefusedWithoutARay) {
         }
         CCollShot::OnDestroy();
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShotWrappers, SetMatrixStopsAtARefusedPosition) {
+    RecordingTarget refusing(1), taking(2);
+    refusing.refusePosition = true;
+    xgMatrix m;
+    xgMatrixUnit(&m);
+    EXPECT_EQ(CCollider::SetMatrix(&refusing, &m), 0);
+    EXPECT_EQ(refusing.codes, (std::vector<int32_t>{3}));
+    EXPECT_EQ(CCollider::SetMatrix(&taking, &m), 1);
+    EXPECT_EQ(taking.codes, (std::vector<int32_t>{3, 4}));
+    EXPECT_EQ(CCollider::SetMatrix(&taking, nullptr), 0);
+}
+
+TEST_F(ShotWorldTest, AHitBodyBehindTheWinnerKeepsItsTestButTakesNoDamage) {
+    RecordingOwner owner;
+    owner.uid = 600;
+    owner.position = P(0, 0, -20);
+    HitBodyFixture body(&owner, {Sphere(4, 1.0f)}, {}, {});
+    body.Place(0, 0, -20);
+    const xgVec3 at = P(0, 0, -10);
+    CCollSphereShape* sphere = CCollSphereShape::CreateAtRotation(5.0f, &at, &kIdentity);
+    CCollShot::Add(sphere);
+    SShotRecord shot = Shot(0, 0, 2);
+    const SCollRay ray = Ray(P(0, 0, 0), P(0, 0, -1));
+    SCollHit hit{};
+    CCollShotTarget* out = nullptr;
+    ASSERT_EQ(CCollShot::Pick(&ray, &shot, &hit, &out), 1);
+    EXPECT_EQ(out, sphere);
+    EXPECT_EQ(body.hitBody->GetHitFlag(), 1);  // its exact test ran
+    EXPECT_EQ(CCollShot::NotifyHit(out, &shot, &hit), 1);
+    EXPECT_TRUE(owner.damages.empty());
+    EXPECT_EQ(body.hitBody->GetHitFlag(), 1);
+    CCollShot::ResetHits();
+    EXPECT_EQ(body.hitBody->GetHitFlag(), 0);
+    CCollShot::Remove(sphere);
+    delete sphere;
 }
 
 }  // namespace
