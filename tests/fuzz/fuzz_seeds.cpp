@@ -8,6 +8,7 @@
 #include "framework/ko_chunk.h"
 #include "tools/bank_writer.h"
 #include "tools/scne_writer.h"
+#include "tools/buffer_ini_writer.h"
 #include "tools/dds_writer.h"
 #include "tools/koca_writer.h"
 #include "tools/link_packet_writer.h"
@@ -639,11 +640,39 @@ static bool ScneStreamSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// Render-buffer files: the sample file and one of every keyword form.
+static bool BufferIniSeeds(std::vector<FuzzSeed>* seeds) {
+    const std::string sample = ToolBufferIni(ToolSampleBufferEntries());
+    seeds->push_back({"sample.ini", std::vector<uint8_t>(sample.begin(), sample.end())});
+    const std::string forms =
+        "#texture \"3\"\n  size_w \"9\"\nsize_w \"&0.25\"\nsize_h \"%2\"\ncolor_format \"RGBA\"\n#endx\n"
+        "#framebuffer \"4\"\ndepth_format \"D24\"\n#end\n#shader \"5\"\nfx \"a\"\nflagment \"b\"\n"
+        "vertex no quotes\n#end\n";
+    seeds->push_back({"forms.ini", std::vector<uint8_t>(forms.begin(), forms.end())});
+    return true;
+}
+
+// Resource blocks around "DBLK" blocks of both kinds.
+static bool SceneDblkSeeds(std::vector<FuzzSeed>* seeds) {
+    const std::vector<uint8_t> scne = ToolWriteScne(ToolFlatQuadScene(3, 8, 8, 0.0f, 0.0f, 10.0f, 20, 5.0f));
+    ToolScneTexture texture;
+    texture.name = "atlas";
+    texture.cells = {ToolScneUvCell{0, {0, 0, 0.5f, 0.5f}}};
+    const std::vector<uint8_t> texc = ToolWriteTexc({texture});
+    seeds->push_back({"scene.blk", ToolMakeChunk(TOOL_DBLK_BANK_TAG, scne.data(), uint32_t(scne.size()))});
+    seeds->push_back({"texc.blk", ToolMakeChunk(TOOL_DBLK_BANK_TAG, texc.data(), uint32_t(texc.size()))});
+    return true;
+}
+
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
     seeds->clear();
     bool made = false;
     if (target == "chunk_archive_fuzz") {
         made = ChunkArchiveSeeds(seeds);
+    } else if (target == "buffer_ini_fuzz") {
+        made = BufferIniSeeds(seeds);
+    } else if (target == "scene_dblk_fuzz") {
+        made = SceneDblkSeeds(seeds);
     } else if (target == "offset_list_fuzz") {
         made = OffsetListSeeds(seeds);
     } else if (target == "property_tree_fuzz") {
