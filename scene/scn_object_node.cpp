@@ -108,9 +108,9 @@ int32_t ScnObjectNode::Attach(ScnDataHolder* holder) {
         m_Holder = model;
         m_Model = model->m_Model;
         if (m_MaterialList == nullptr) m_MaterialList = static_cast<const XggldMorphTargetSet*>(model->m_MaterialList);
-        XggldModelStats all{};
+        XggldModelStats drawn{};
         xggldModelStatsReset(&m_Stats);
-        xggldModelCountStats(&all, &m_Stats, m_Model, 0, nullptr, XGGLD_MASK_ALL);
+        xggldModelCountStats(&m_Stats, &drawn, m_Model, 0, nullptr, XGGLD_MASK_ALL);
         return 1;
     }
     if (TagIs(holder, "NXMO")) {
