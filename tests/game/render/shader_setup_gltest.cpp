@@ -40,7 +40,8 @@ protected:
         ASSERT_TRUE(ToolWriteStdShader(m_Dirs.Fs() + "/shader"));
         ASSERT_TRUE(ToolWriteSampleBuffers(m_Dirs.Run(), m_Dirs.Fs() + "/shader"));
         ASSERT_EQ(KoFileServerCreate(), 1);
-        ASSERT_EQ(KoFileServerAssign("shader+", KOFS_DEVICE_HOST, "../fs/shader/", KOFS_MODE_STD), 1);
+        // As the game assigns it: whole sectors are read.
+        ASSERT_EQ(KoFileServerAssign("shader+", KOFS_DEVICE_HOST, "../fs/shader/", KOFS_MODE_ADX), 1);
         m_Area = KoHeapAllocAlign(kAreaSize, 64, 0);
         ASSERT_NE(m_Area, nullptr);
         scnSystemInit(m_Area, kAreaSize);
