@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "effect/vq_track.h"
 #include "framework/ko_chunk.h"
 #include "graphics/xg_std_shader.h"
 #include "scene/scn_camera_node.h"
@@ -127,6 +128,10 @@ uint32_t DdmTag() { return 0x44444D20u; }
 uint32_t DdsTag() { return 0x44445320u; }
 }  // namespace
 
+namespace {
+void SpriteResetHook(int32_t) { scnSpriteReset(); }
+}  // namespace
+
 int32_t scnRegisterLoaders(ScnLoaderRegistry* registry, ScnNodeFactory* factory) {
     scnLoaderRegistrySetCurrent(registry);
     scnLoaderRegistryAdd(registry, scnCreateNlHolders, NlifTag);
@@ -137,15 +142,13 @@ int32_t scnRegisterLoaders(ScnLoaderRegistry* registry, ScnNodeFactory* factory)
     scnNodeFactoryAdd(factory, scnCreateCameraNode, scnCameraNodeTypeId);
     scnNodeFactoryAdd(factory, scnCreateLightNode, scnLightNodeTypeId);
     scnNodeFactoryAdd(factory, scnCreatePrimitiveNode, scnPrimitiveNodeTypeId);
-    static bool told = false;
-    if (!told) {
-        told = true;
-        scnPrintWarning("effect branch hook: not built yet\n");
-    }
+    // Effects drawing sprites start each branch from a fresh sprite state.
+    VqAddBranchHook(SpriteResetHook);
     return 1;
 }
 
 int32_t scnUnregisterLoaders() {
+    VqRemoveBranchHook(nullptr);
     scnNodeFactorySetCurrent(nullptr);
     g_Library.loaders = nullptr;
     return 1;
