@@ -22,6 +22,7 @@
 #include "game/app_launch.h"
 #include "game/app_screen.h"
 #include "game/app_task_system.h"
+#include "game/render/game_math.h"
 #include "game/lamp.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
@@ -33,10 +34,12 @@
 #include "game/render/fog_mgr.h"
 #include "game/render/job_que.h"
 #include "game/render/light_mgr.h"
+#include "game/render/post_effect.h"
 #include "game/render/render_buffer.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/render/shader_env.h"
 #include "game/render/shader_setup.h"
+#include "game/render/shader_variant.h"
 #include "game/render/shadow_mgr.h"
 #include "game/state/game_level.h"
 #include "game/state/play_scene.h"
@@ -44,6 +47,8 @@
 #include "graphics/xg_model.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xgld_math.h"
+#include "game/effect/avp_diamante.h"
+#include "game/effect/effect_glue.h"
 #include "graphics/xgld_view.h"
 #include "scene/scn_scene.h"
 #include "scene/scn_scene_file.h"
@@ -82,7 +87,7 @@ const GameAssign kGameAssigns[] = {
 // left out at their places.
 void AppCreateModules() {
     CCreditMgr::Create();
-    // The effect registry is made here once it exists.
+    CEffectModuleRegistry::Create();
     CRenderLayerMgr::Create();
     CCameraMgr::Create();
     CLayer3Camera::Create();
@@ -90,7 +95,9 @@ void AppCreateModules() {
     ShadowMgr::Create();
     CFogMgr::Create();
     CShaderEnv::Create();
-    // Effect cache, shader variants and post effects.
+    CAvpDiamanteCache::Create();
+    CShaderVariant::Create();
+    CPostEffect::Create();
     PlayScene::Create();
     PlayStatsInit();
     GameLevelInit();
@@ -136,7 +143,7 @@ void AppUpdateModules() {
 // Singletons in destruction order. The credit manager is kept to the end of
 // the process.
 void AppDestroyModules() {
-    // The effect cache is released here once it exists.
+    CAvpDiamanteCache::ReleaseAll();
     CDataBank::ReleaseAll();
     CPrivateNetworkMgr::Destroy();
     CNetLinkData::Destroy();
@@ -150,14 +157,17 @@ void AppDestroyModules() {
     ShadowMgr::Destroy();
     CFogMgr::Destroy();
     CShaderEnv::Destroy();
-    // Post effects go here once they exist.
+    CAvpDiamanteCache::Destroy();
+    CPostEffect::Destroy();
     PlayScene::Destroy();
     // Overlays.
     CLayer3Camera::Destroy();
     CRenderLayerMgr::Destroy();
     CCameraMgr::Destroy();
     CSlotRegistry::Delete(0);
-    // Collision worlds, effect registry and shader variants.
+    // Collision worlds.
+    CEffectModuleRegistry::Destroy();
+    CShaderVariant::Destroy();
     AppDestroyFrameTimer();
     GameLevelExit();
     PlayStatsExit();
@@ -449,4 +459,10 @@ void AppSeedRandom() {
     xgSetRandState(static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32));
     seed = static_cast<uint64_t>(KoClockUsec());
     xgSetRandfState(static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32));
+    // The game's own two streams likewise; linked play keeps in step through
+    // CRandStream with the shared seed, not through these.
+    seed = static_cast<uint64_t>(KoClockUsec());
+    RandSetIntState(static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32));
+    seed = static_cast<uint64_t>(KoClockUsec());
+    RandSetFloatState(static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32));
 }
