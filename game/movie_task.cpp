@@ -37,7 +37,9 @@ alignas(64) uint8_t g_MovieWork[MOVIE_ROWS][MOVIE_WORK_SIZE];
 bool ValidRow(int32_t row) { return row >= 0 && row < MOVIE_ROWS; }
 
 // Reads a whole file of "shader+" into a zero-terminated buffer (KoHeapAlloc).
-char* ReadShaderText(const char* name, int32_t* size) {
+// The file size as the device reports it (whole sectors on ADX assigns) and
+// the text's own length (up to the first zero byte) come back apart.
+char* ReadShaderText(const char* name, int32_t* size, int32_t* textLength) {
     KoFile* file = new KoFile("shader+", name);
     char* text = nullptr;
     if (!file->IsError() && file->Load(nullptr, 0, 0) && !file->IsError() && file->GetBuffer()) {
@@ -47,6 +49,7 @@ char* ReadShaderText(const char* name, int32_t* size) {
             std::memset(text, 0, static_cast<size_t>(n) + 1);
             std::memcpy(text, file->GetBuffer(), static_cast<size_t>(n));
             *size = n;
+            *textLength = static_cast<int32_t>(strnlen(text, static_cast<size_t>(n)));
         }
     }
     delete file;
@@ -76,16 +79,16 @@ int32_t LoadMovieProgram(const char* name) {
     char fragName[4096];
     std::snprintf(vertName, sizeof vertName, "%s.vert", name);
     std::snprintf(fragName, sizeof fragName, "%s.frag", name);
-    int32_t vertSize = 0;
-    int32_t fragSize = 0;
-    char* vert = ReadShaderText(vertName, &vertSize);
-    char* frag = ReadShaderText(fragName, &fragSize);
+    int32_t vertSize = 0, vertLength = 0;
+    int32_t fragSize = 0, fragLength = 0;
+    char* vert = ReadShaderText(vertName, &vertSize, &vertLength);
+    char* frag = ReadShaderText(fragName, &fragSize, &fragLength);
     int32_t program = 0;
     if (vert && frag) {
         KoPrintWarning("SHADER_SIZE %s %d %s %d\n", vertName, vertSize, fragName, fragSize);
-        GLhandleARB v = CompileObject(GL_VERTEX_SHADER_ARB, vert, vertSize);
+        GLhandleARB v = CompileObject(GL_VERTEX_SHADER_ARB, vert, vertLength);
         if (!v) KoPrintWarning("--Error VERT COMPILE ---\n");
-        GLhandleARB f = CompileObject(GL_FRAGMENT_SHADER_ARB, frag, fragSize);
+        GLhandleARB f = CompileObject(GL_FRAGMENT_SHADER_ARB, frag, fragLength);
         if (!f) KoPrintWarning("--Error FLAG COMPILE ---\n");
         if (v && f) {
             GLhandleARB p = glCreateProgramObjectARB();

@@ -1,0 +1,313 @@
+// The movie task under the test's own Xvfb: layer 13 shows the frame the
+// task reports, the quad by screen mode and layout, Begin, run levels,
+// the end of play with and without a frame count, and bad files.
+#include <climits>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "framework/ko_file.h"
+#include "framework/ko_task.h"
+#include "game/app_frame_timer.h"
+#include "game/game_task.h"
+#include "game/movie_task.h"
+#include "media/ar_system.h"
+#include "media/ko_adx_system.h"
+#include "media/ml_sfd.h"
+#include "media/ml_sfd_player.h"
+#include "tests/support/temp_dirs.h"
+#include "tools/movie_writer.h"
+#include "tests/game/render/render_gl_fixture.h"
+
+namespace {
+
+int64_t g_Now = 0;
+int64_t TestClock() { return g_Now; }
+
+class RootTask : public CGameTask {
+public:
+    explicit RootTask(KoTaskSystem* system) : CGameTask(system) {}
+};
+
+class MovieTaskGLTest : public RenderGLTest {
+protected:
+    void SetUp() override {
+        RenderGLTest::SetUp();
+        ASSERT_NE(getcwd(m_OldCwd, sizeof m_OldCwd), nullptr);
+        ASSERT_EQ(chdir(m_Dirs.Run().c_str()), 0);
+        ASSERT_EQ(KoFileServerCreate(), 1);
+        ASSERT_EQ(KoFileServerAssign("fsys+", KOFS_DEVICE_HOST, "../fs", KOFS_MODE_ADX), 1);
+        ASSERT_EQ(KoFileServerAssign("shader+", KOFS_DEVICE_HOST, "../fs/shader/", KOFS_MODE_ADX), 1);
+        const ArSystemConfig base = {0, 0};
+        ASSERT_EQ(ArSystemInit(&base), 1);
+        KoAdxConfig config{};
+        config.maxOpenFile = 16;
+        ASSERT_EQ(KoAdxSystemInit(&config, 1), 1);
+        ASSERT_TRUE(ToolWriteYuvComposeShader(m_Dirs.Fs() + "/shader"));
+        ASSERT_EQ(MlSfdSystemCreate(60.0f, 1), 1);
+        g_Now = 0;
+        SfdSetClock(TestClock);
+        AppResetRunLevel();
+        m_System = new KoTaskSystem;
+        m_Root = new RootTask(m_System);
+        m_Task = TMovieTask::Create(m_Root);
+        ASSERT_NE(m_Task, nullptr);
+    }
+    void TearDown() override {
+        delete m_System;  // the task releases its rows
+        EXPECT_EQ(TMovieTask::Get(), nullptr);
+        MlSfdSystemUpdate();
+        MlSfdSystemDestroy();
+        ReleaseYuvComposeShader();
+        SfdSetClock(nullptr);
+        AppResetRunLevel();
+        TMovieTask::SetVolumeLevel(0);
+        KoAdxSystemFinish();
+        ArSystemFinish();
+        KoFileServerDestroy();
+        ASSERT_EQ(chdir(m_OldCwd), 0);
+        RenderGLTest::TearDown();
+    }
+
+    void WriteMovie(int32_t index, int32_t frames, bool count = true, int32_t first = 0) {
+        ToolMovieOptions o;
+        o.width = kWidth;
+        o.height = kHeight;
+        o.frames = frames;
+        o.frameCount = count;
+        o.firstFrame = first;
+        o.audio = false;
+        std::vector<uint8_t> movie;
+        ASSERT_TRUE(ToolWriteMovie(o, &movie));
+        ASSERT_TRUE(
+            testkit::WriteFile(m_Dirs.Fs() + "/sofdec/" + kMovieFiles[index], std::string(movie.begin(), movie.end())));
+    }
+
+    // One game frame: the task's Main and Draw, the layers' render, the
+    // movie step, the service rounds and the frame end; usec of play clock.
+    void Frame(int64_t usec = 16667) {
+        g_Now += usec;
+        ClearWindow(0.3f, 0.3f, 0.3f);
+        CRenderLayerMgr::Clear(-1);
+        m_System->ExecMain();
+        m_System->ExecDraw();
+        CRenderLayerMgr::Render(-1);
+        MlSfdSystemUpdate();
+        for (int i = 0; i < 6; ++i) {
+            KoFileServerUpdate();
+            KoAdxExecServer();
+        }
+        xgEnvResetAll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+
+    // Frames without clock until row 0 shows its first picture.
+    bool WaitPicture() {
+        for (int i = 0; i < 500; ++i) {
+            if (TMovieTask::GetFrame(0) >= 0.0f) return true;
+            Frame(0);
+        }
+        return false;
+    }
+
+    // Renders the current state once more and reads the number the picture
+    // shows.
+    int32_t ShownNumber() {
+        ClearWindow(0.3f, 0.3f, 0.3f);
+        CRenderLayerMgr::Clear(-1);
+        m_System->ExecDraw();
+        CRenderLayerMgr::Render(-1);
+        const int32_t n = ToolMovieReadNumber(kWidth, kHeight, [](int32_t x, int32_t y) { return Pixel(x, y)[0]; });
+        xgEnvResetAll();
+        return n;
+    }
+
+    testkit::TempDirs m_Dirs;
+    char m_OldCwd[PATH_MAX];
+    KoTaskSystem* m_System = nullptr;
+    RootTask* m_Root = nullptr;
+    TMovieTask* m_Task = nullptr;
+};
+
+TEST_F(MovieTaskGLTest, LayerThirteenShowsTheReportedFrame) {
+    WriteMovie(2, 40);
+    TMovieTask::Play(0, 2, 0, 0);
+    TMovieTask::Begin(0);
+    EXPECT_EQ(TMovieTask::GetFrameCount(0), -1.0f);  // state 1
+    ASSERT_TRUE(WaitPicture());
+    EXPECT_EQ(m_Task->GetRow(0).state, 3);
+    EXPECT_EQ(TMovieTask::GetFrameCount(0), 40.0f);
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 20; ++i) {
+        Frame();
+        const int32_t reported = static_cast<int32_t>(TMovieTask::GetFrame(0));
+        EXPECT_EQ(ShownNumber(), reported) << i;
+        seen.push_back(reported);
+    }
+    EXPECT_GE(seen.back(), 8);  // 20 frames of 1/60 s: about ten movie frames
+    // The red band and its colour through the three planes.
+    ClearWindow(0.3f, 0.3f, 0.3f);
+    CRenderLayerMgr::Clear(-1);
+    m_System->ExecDraw();
+    CRenderLayerMgr::Render(-1);
+    const std::vector<int> red = Pixel(kWidth / 2, kHeight - 10);
+    EXPECT_GT(red[0], 200);
+    EXPECT_LT(red[1], 50);
+    EXPECT_LT(red[2], 50);
+    xgEnvResetAll();
+}
+
+TEST_F(MovieTaskGLTest, BeginBeforePlayDoesNothingAndStateTwoHolds) {
+    WriteMovie(0, 20);
+    TMovieTask::Begin(0);
+    TMovieTask::Play(0, 0, 0, 0);
+    for (int i = 0; i < 100 && m_Task->GetRow(0).state != 2; ++i) Frame();
+    EXPECT_EQ(m_Task->GetRow(0).state, 2);
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(m_Task->GetRow(0).state, 2);
+    EXPECT_EQ(TMovieTask::IsPlaying(0), 1);
+    EXPECT_EQ(TMovieTask::GetFrameCount(0), -1.0f);
+    EXPECT_EQ(TMovieTask::GetFrame(0), -1.0f);
+    TMovieTask::Begin(0);
+    ASSERT_TRUE(WaitPicture());
+    EXPECT_EQ(TMovieTask::GetFrame(0), 0.0f);  // held on its first frame until now
+}
+
+TEST_F(MovieTaskGLTest, RunLevelHoldsThePictureUntilItDrops) {
+    WriteMovie(6, 120);
+    TMovieTask::Play(0, 6, 0, 0);
+    TMovieTask::Begin(0);
+    ASSERT_TRUE(WaitPicture());
+    for (int i = 0; i < 6; ++i) Frame();
+    AppPushRunLevel(1);
+    Frame();
+    const float held = TMovieTask::GetFrame(0);
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(TMovieTask::GetFrame(0), held);
+    EXPECT_EQ(ShownNumber(), static_cast<int32_t>(held));
+    AppPopRunLevel();
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_GT(TMovieTask::GetFrame(0), held);
+    // The task's own pause holds it too.
+    TMovieTask::SetPause(0, 1);
+    Frame();
+    const float paused = TMovieTask::GetFrame(0);
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(TMovieTask::GetFrame(0), paused);
+}
+
+TEST_F(MovieTaskGLTest, PlayEndsByFrameCountOrByThirtyFramesWithoutOne) {
+    struct Case {
+        bool count;
+        int32_t frames;
+        float lastLow, lastHigh;
+    };
+    for (const Case& c : {Case{true, 24, 23.0f, 23.0f}, Case{false, 90, 28.0f, 31.0f}}) {
+        WriteMovie(3, c.frames, c.count);
+        TMovieTask::Play(0, 3, 0, 0);
+        TMovieTask::Begin(0);
+        ASSERT_TRUE(WaitPicture());
+        float last = -1.0f;
+        int frames = 0;
+        while (TMovieTask::IsPlaying(0) && frames < 400) {
+            last = TMovieTask::GetFrame(0);
+            Frame();
+            ++frames;
+        }
+        EXPECT_EQ(TMovieTask::IsPlaying(0), 0) << c.count;
+        const float at = TMovieTask::GetFrame(0);
+        EXPECT_GE(at, c.lastLow) << c.count << " last " << last;
+        EXPECT_LE(at, c.lastHigh) << c.count;
+        TMovieTask::Release(0);
+        EXPECT_EQ(TMovieTask::IsPlaying(0), 0);
+        Frame();
+    }
+}
+
+TEST_F(MovieTaskGLTest, QuadByScreenModeAndLayout) {
+    // Screen mode 0 here (320 x 240): m of the layouts from overflow and bar.
+    const float overflow = (960.0f - kHeight * 1280.0f / kWidth) / 2.0f;
+    const float bar = kWidth / 1280.0f * 120.0f * 0.5f;
+    EXPECT_FLOAT_EQ(m_Task->GetOverflow(), overflow);
+    EXPECT_FLOAT_EQ(m_Task->GetBar(), bar);
+    WriteMovie(7, 10);
+    for (auto [layout, m] : {std::pair{0, 0.0f}, {1, overflow}, {2, overflow - bar}, {5, overflow - bar}}) {
+        TMovieTask::Play(1, 7, 1, layout);
+        const auto& q = m_Task->GetRow(1).quad;
+        EXPECT_FLOAT_EQ(q[0].y, -m) << layout;
+        EXPECT_FLOAT_EQ(q[3].x, static_cast<float>(kWidth));
+        EXPECT_FLOAT_EQ(q[3].y, kHeight + m) << layout;
+        EXPECT_EQ(q[1].u, 1.0f);
+        EXPECT_EQ(q[2].v, 1.0f);
+        EXPECT_EQ(q[0].z, -2.0f);
+    }
+    EXPECT_EQ(m_Task->GetRow(1).loop, 1);
+    // Screen mode 1: 640 x 384 between black bars, whatever the layout.
+    ASSERT_EQ(AppSetScreenMode(1), 1);
+    AppTakeScreenModeChange();
+    for (int32_t layout : {0, 1, 2}) {
+        TMovieTask::Play(1, 7, 0, layout);
+        const auto& q = m_Task->GetRow(1).quad;
+        EXPECT_EQ(q[0].x, 0.0f);
+        EXPECT_EQ(q[0].y, 48.0f);
+        EXPECT_EQ(q[3].x, 640.0f);
+        EXPECT_EQ(q[3].y, 432.0f);
+    }
+    AppInitScreen(0, nullptr, 0, kWidth);
+}
+
+TEST_F(MovieTaskGLTest, BadFilesKeepTheRowWithoutPicture) {
+    std::vector<uint8_t> good;
+    ToolMovieOptions o;
+    o.frames = 10;
+    ASSERT_TRUE(ToolWriteMovie(o, &good));
+    std::vector<uint8_t> garbled = good;
+    for (size_t i = SFD_HEADER_MIN_BYTES; i < garbled.size(); ++i) garbled[i] = static_cast<uint8_t>(i * 7 + 1);
+    const std::vector<std::vector<uint8_t>> files = {
+        std::vector<uint8_t>(good.begin(), good.begin() + SFD_HEADER_MIN_BYTES),  // header only
+        std::vector<uint8_t>(good.begin(), good.begin() + 16),                    // truncated header
+        garbled,
+    };
+    for (size_t k = 0; k < files.size(); ++k) {
+        ASSERT_TRUE(testkit::WriteFile(m_Dirs.Fs() + "/sofdec/" + kMovieFiles[4],
+                                       std::string(files[k].begin(), files[k].end())));
+        TMovieTask::Play(0, 4, 0, 0);
+        TMovieTask::Begin(0);
+        for (int i = 0; i < 60; ++i) Frame();
+        EXPECT_EQ(TMovieTask::GetFrame(0), -1.0f) << k;
+        EXPECT_EQ(TMovieTask::IsPlaying(0), 1) << k;  // callers bound their wait
+        TMovieTask::Release(0);
+    }
+    // A missing file: the same.
+    TMovieTask::Play(0, 5, 0, 0);
+    TMovieTask::Begin(0);
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(TMovieTask::GetFrame(0), -1.0f);
+    EXPECT_EQ(TMovieTask::IsPlaying(0), 1);
+}
+
+TEST_F(MovieTaskGLTest, EntryAppendsUpToSixteenAndOutOfRangeIsIgnored) {
+    WriteMovie(2, 10);
+    EXPECT_EQ(TMovieTask::Entry(0, 2), 0);  // no player
+    TMovieTask::Play(0, 2, 0, 0);
+    for (int i = 1; i < MOVIE_LIST_MAX; ++i) EXPECT_EQ(TMovieTask::Entry(0, 2), 1) << i;
+    EXPECT_EQ(TMovieTask::Entry(0, 2), 0);
+    EXPECT_EQ(m_Task->GetRow(0).listCount, MOVIE_LIST_MAX);
+    TMovieTask::Play(2, 0, 0, 0);
+    TMovieTask::Play(0, 9, 0, 0);
+    EXPECT_EQ(m_Task->GetRow(0).listCount, MOVIE_LIST_MAX);  // unchanged
+    EXPECT_EQ(TMovieTask::IsPlaying(-1), 0);
+    EXPECT_EQ(TMovieTask::GetFrame(2), -1.0f);
+    for (auto [level, volume] : {std::pair{1, -60}, {7, -60}, {2, -120}, {3, -150}, {4, -960}, {0, 0}}) {
+        TMovieTask::SetVolumeLevel(level);
+        EXPECT_EQ(TMovieTask::GetVolumeLevel(), volume) << level;
+    }
+}
+
+}  // namespace
