@@ -31,6 +31,9 @@ namespace {
 
 constexpr int32_t kMaxPool = 16;
 constexpr int32_t kAlBuffers = 16;
+constexpr int32_t kAlStartBuffers = 4;
+// Decoded pictures held beyond the pool (about 1.5 s at 30 a second).
+constexpr size_t kMaxPending = 45;
 
 uint32_t Le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -184,7 +187,9 @@ struct SfdHandle {
 
     void Decode();
     bool DecodeSource(const Source& source, int32_t concat, int32_t* frameNumber);
-    bool WaitSlot(int32_t* slot);
+    // 1 with a free slot, 0 when none is free (without waiting), -1 when
+    // the play stops.
+    int TakeSlot(int32_t* slot, bool wait);
 };
 
 namespace {
@@ -456,13 +461,14 @@ void SfdStartMem(SfdHandle* h, const void* data, int32_t size) {
     SfdStartSeamless(h);
 }
 
-bool SfdHandle::WaitSlot(int32_t* slot) {
+int SfdHandle::TakeSlot(int32_t* slot, bool wait) {
     std::unique_lock<std::mutex> lock(mutex);
-    wake.wait(lock, [this] { return stop || !freeSlots.empty(); });
-    if (stop) return false;
+    if (wait) wake.wait(lock, [this] { return stop || !freeSlots.empty(); });
+    if (stop) return -1;
+    if (freeSlots.empty()) return 0;
     *slot = freeSlots.front();
     freeSlots.pop_front();
-    return true;
+    return 1;
 }
 
 bool SfdHandle::DecodeSource(const Source& source, int32_t concat, int32_t* frameNumber) {
@@ -509,14 +515,20 @@ bool SfdHandle::DecodeSource(const Source& source, int32_t concat, int32_t* fram
     int videoIndex = -1, audioIndex = -1;
     int outChannels = 0;
 
-    auto takeVideo = [&]() -> bool {
-        int32_t slot = -1;
-        if (!WaitSlot(&slot)) return false;
+    // Decoded pictures wait here while the pool is full, so that the sound
+    // interleaved behind them in the stream keeps coming; past the bound the
+    // thread waits for the pool.
+    std::deque<AVFrame*> pending;
+    int swsWidth = 0, swsHeight = 0, swsFormat = -1;
+    auto store = [&](const AVFrame* picture, int32_t slot) -> bool {
         Slot& s = slots[slot];
-        if (!sws || frame->width != video->width || frame->height != video->height) {
+        if (!sws || picture->width != swsWidth || picture->height != swsHeight || picture->format != swsFormat) {
             sws_freeContext(sws);
-            sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width, height,
-                                 AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            sws = sws_getContext(picture->width, picture->height, static_cast<AVPixelFormat>(picture->format), width,
+                                 height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            swsWidth = picture->width;
+            swsHeight = picture->height;
+            swsFormat = picture->format;
         }
         if (!sws) {
             std::lock_guard<std::mutex> lock(mutex);
@@ -525,7 +537,7 @@ bool SfdHandle::DecodeSource(const Source& source, int32_t concat, int32_t* fram
         }
         uint8_t* planes[4] = {s.base, s.base + layout.cbOffset, s.base + layout.crOffset, nullptr};
         int pitches[4] = {layout.lumaPitch, layout.chromaPitch, layout.chromaPitch, 0};
-        sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, pitches);
+        sws_scale(sws, picture->data, picture->linesize, 0, picture->height, planes, pitches);
         s.frameNumber = (*frameNumber)++;
         s.frameInFile = frames++;
         s.concat = concat;
@@ -533,6 +545,28 @@ bool SfdHandle::DecodeSource(const Source& source, int32_t concat, int32_t* fram
         std::lock_guard<std::mutex> lock(mutex);
         ready.push_back(slot);
         return true;
+    };
+    // Moves waiting pictures into free slots; waits for slots while more
+    // than `keep` pictures wait. False when stopped or a picture failed.
+    auto drain = [&](size_t keep) -> bool {
+        while (!pending.empty()) {
+            int32_t slot = -1;
+            const int r = TakeSlot(&slot, pending.size() > keep);
+            if (r < 0) return false;
+            if (r == 0) return true;
+            AVFrame* picture = pending.front();
+            pending.pop_front();
+            const bool stored = store(picture, slot);
+            av_frame_free(&picture);
+            if (!stored) return false;
+        }
+        return true;
+    };
+    auto takeVideo = [&]() -> bool {
+        AVFrame* copy = av_frame_clone(frame);
+        if (!copy) return false;
+        pending.push_back(copy);
+        return drain(kMaxPending);
     };
     auto takeAudio = [&]() -> bool {
         if (!swr) {
@@ -641,6 +675,11 @@ bool SfdHandle::DecodeSource(const Source& source, int32_t concat, int32_t* fram
             avcodec_send_packet(audio, nullptr);
             receive(audio, false);
         }
+        if (!drain(0)) {
+            std::lock_guard<std::mutex> lock(mutex);
+            ok = stop;  // a stop is no failure
+            break;
+        }
         if (frames == 0) {
             Report("[sfd] no picture in %s", NameOf(source));
             break;
@@ -648,6 +687,7 @@ bool SfdHandle::DecodeSource(const Source& source, int32_t concat, int32_t* fram
         ok = true;
     } while (false);
 
+    for (AVFrame*& picture : pending) av_frame_free(&picture);
     sws_freeContext(sws);
     swr_free(&swr);
     avcodec_free_context(&video);
@@ -805,9 +845,11 @@ void SfdExecServer() {
         if (!h->started) continue;
         std::deque<std::vector<int16_t>> chunks;
         int32_t channels = 0;
+        bool ended = false;
         {
             std::lock_guard<std::mutex> lock(h->mutex);
             channels = h->soundChannels;
+            ended = h->decodeEnd;
             // Without a source the sound is dropped as it comes.
             const size_t room = h->source ? h->freeBuffers.size() : h->sound.size();
             while (!h->sound.empty() && chunks.size() < room) {
@@ -841,7 +883,10 @@ void SfdExecServer() {
         alGetSourcei(h->source, AL_SOURCE_STATE, &state);
         ALint queued = 0;
         alGetSourcei(h->source, AL_BUFFERS_QUEUED, &queued);
-        if (run && state != AL_PLAYING && queued > 0) alSourcePlay(h->source);
+        // A few buffers ahead before the source (re)starts, unless that is all.
+        if (run && state != AL_PLAYING && (queued >= kAlStartBuffers || (ended && queued > 0))) {
+            alSourcePlay(h->source);
+        }
     }
 }
 

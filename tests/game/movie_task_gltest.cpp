@@ -179,6 +179,23 @@ TEST_F(MovieTaskGLTest, BeginBeforePlayDoesNothingAndStateTwoHolds) {
     EXPECT_EQ(TMovieTask::GetFrame(0), 0.0f);  // held on its first frame until now
 }
 
+TEST_F(MovieTaskGLTest, VolumeLevelAppliesAtTheNextStartOnly) {
+    WriteMovie(0, 60);
+    TMovieTask::SetVolumeLevel(2);
+    TMovieTask::Play(0, 0, 0, 0);
+    TMovieTask::Begin(0);
+    ASSERT_TRUE(WaitPicture());
+    MlSfdPlayer* player = m_Task->GetRow(0).player;
+    EXPECT_EQ(player->GetVolume(), -120);
+    TMovieTask::SetVolumeLevel(4);
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(player->GetVolume(), -120);  // the running movie keeps its level
+    TMovieTask::Play(0, 0, 0, 0);
+    TMovieTask::Begin(0);
+    ASSERT_TRUE(WaitPicture());
+    EXPECT_EQ(m_Task->GetRow(0).player->GetVolume(), -960);
+}
+
 TEST_F(MovieTaskGLTest, RunLevelHoldsThePictureUntilItDrops) {
     WriteMovie(6, 120);
     TMovieTask::Play(0, 6, 0, 0);
