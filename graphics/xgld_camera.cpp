@@ -464,7 +464,7 @@ int xggldCameraCheckData(const XggldCameraChunk* camera, const uint8_t* cameraEn
                          const uint8_t* motionEnd) {
     if (camera != nullptr) {
         if (!Inside(camera, sizeof *camera, camera, cameraEnd) ||
-            !Inside(camera->params.Get(), xggldCameraBlockSize(camera->code), camera, cameraEnd)) {
+            !Inside(camera->params.Peek(), xggldCameraBlockSize(camera->code), camera, cameraEnd)) {
             KoPrintError("camera: parameters of type %u run outside their chunk\n", camera->code);
             return 0;
         }
@@ -474,15 +474,16 @@ int xggldCameraCheckData(const XggldCameraChunk* camera, const uint8_t* cameraEn
             KoPrintError("camera motion: header runs outside its chunk\n");
             return 0;
         }
-        const XggldChannel* channels = motion->channels.Get();
-        if (motion->channelCount != 0 &&
+        const XggldChannel* channels = motion->channels.Peek();
+        if ((motion->channelCount != 0 || channels != nullptr) &&
             !Inside(channels, uint64_t{motion->channelCount} * sizeof(XggldChannel), motion, motionEnd)) {
             KoPrintError("camera motion: %u channels run outside their chunk\n", motion->channelCount);
             return 0;
         }
         for (uint32_t c = 0; c < motion->channelCount; ++c) {
             const uint64_t bytes = ChannelKeyBytes(&channels[c]);
-            if (bytes != 0 && !Inside(channels[c].keys.Get(), bytes, motion, motionEnd)) {
+            // A key word is read even when there are no keys.
+            if ((bytes != 0 || channels[c].keys) && !Inside(channels[c].keys.Peek(), bytes, motion, motionEnd)) {
                 KoPrintError("camera motion: keys of channel %u run outside their chunk\n", c);
                 return 0;
             }

@@ -741,7 +741,7 @@ int xggldLightCheckData(const XggldLightBlock* light, const uint8_t* lightEnd, c
                         const uint8_t* motionEnd) {
     if (light != nullptr) {
         if (!Inside(light, sizeof *light, light, lightEnd) ||
-            !Inside(light->params.Get(), xggldLightDataSize(light->kind), light, lightEnd)) {
+            !Inside(light->params.Peek(), xggldLightDataSize(light->kind), light, lightEnd)) {
             KoPrintError("light: parameters of kind %u run outside their chunk\n", light->kind);
             return 0;
         }
@@ -751,15 +751,16 @@ int xggldLightCheckData(const XggldLightBlock* light, const uint8_t* lightEnd, c
             KoPrintError("light motion: header runs outside its chunk\n");
             return 0;
         }
-        const XggldChannel* channels = motion->channels.Get();
-        if (motion->channelCount != 0 &&
+        const XggldChannel* channels = motion->channels.Peek();
+        if ((motion->channelCount != 0 || channels != nullptr) &&
             !Inside(channels, uint64_t{motion->channelCount} * sizeof(XggldChannel), motion, motionEnd)) {
             KoPrintError("light motion: %u channels run outside their chunk\n", motion->channelCount);
             return 0;
         }
         for (uint32_t c = 0; c < motion->channelCount; ++c) {
             const uint64_t bytes = ChannelKeyBytes(&channels[c]);
-            if (bytes != 0 && !Inside(channels[c].keys.Get(), bytes, motion, motionEnd)) {
+            // A key word is read even when there are no keys.
+            if ((bytes != 0 || channels[c].keys) && !Inside(channels[c].keys.Peek(), bytes, motion, motionEnd)) {
                 KoPrintError("light motion: keys of channel %u run outside their chunk\n", c);
                 return 0;
             }

@@ -378,14 +378,17 @@ int32_t xggldCheckMaterialMotion(const XggldMotionData* motion, size_t size) {
         return 1;
     };
     if (motion == nullptr || !inside(motion, sizeof(XggldMotionData))) return refuse("the header");
+    // The channel word is read even when there are no channels.
+    const XggldChannel* channels = motion->channels.Peek();
+    if (channels != nullptr && !inside(channels, 0)) return refuse("the channel array");
     if (motion->channelCount == 0) return 0;
-    if (motion->channelCount > size / 40 || !inside(motion->channels.Get(), 40ull * motion->channelCount)) {
+    if (motion->channelCount > size / 40 || !inside(channels, 40ull * motion->channelCount)) {
         return refuse("the channel array");
     }
     for (uint32_t k = 0; k < motion->channelCount; ++k) {
-        const XggldChannel& c = motion->channels.Get()[k];
+        const XggldChannel& c = channels[k];
         const uint64_t bytes = uint64_t{xggldMaterialKeyBytes(&c)} * c.keyCount;
-        if (bytes != 0 && !inside(c.keys.Get(), bytes)) return refuse("a key array");
+        if ((bytes != 0 || c.keys) && !inside(c.keys.Peek(), bytes)) return refuse("a key array");
     }
     return 0;
 }

@@ -280,6 +280,8 @@ uint32_t xggldCopyMaterials(void* destination, const XggldListEntry* source, uin
                     CopyStageBlocks(out, stages + 80 * s, stagesCopy != nullptr ? stagesCopy + 80 * s : nullptr,
                                     kOffsets, kSizes, 4);
                 }
+            } else if (copy != nullptr) {
+                SetPointer(copy, 24, static_cast<uint8_t*>(nullptr));  // no word into the source
             }
         } else if (flags & XGGLD_MAT_SHADER) {
             const bool profile = (flags & XGGLD_MAT_PROFILE) != 0;
@@ -300,6 +302,8 @@ uint32_t xggldCopyMaterials(void* destination, const XggldListEntry* source, uin
                     CopyStageBlocks(out, stages + 64 * s, stagesCopy != nullptr ? stagesCopy + 64 * s : nullptr,
                                     kOffsets, kSizes, 3);
                 }
+            } else if (copy != nullptr) {
+                SetPointer(copy, 24, static_cast<uint8_t*>(nullptr));  // no word into the source
             }
         }
     }

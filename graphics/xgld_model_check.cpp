@@ -424,6 +424,8 @@ int32_t xggldCheckMotionData(const XggldMotionData* motion, size_t size, const X
         const XggldChannel& channel = channels[i];
         CHECK_INDEX(c, i == 0 || channel.target >= channels[i - 1].target, "unsorted channel", i);
         if (model != nullptr) CHECK_INDEX(c, channel.target < model->nodeCount, "channel node", channel.target);
+        // A key word is read even when there are no keys.
+        CHECK_OPTIONAL(c, channel.keys.Peek(), 0, "a key array");
         if (channel.kind == 0 || channel.keyCount == 0) continue;
         CHECK_BLOCK(c, channel.keys.Peek(), uint64_t{xggldChannelKeyBytes(&channel)} * channel.keyCount, "a key array");
     }

@@ -42,12 +42,14 @@ protected:
 
     void PressKey(KeySym symbol) {
         const KeyCode key = XKeysymToKeycode(display_, symbol);
+        // The game samples the keyboard once a frame; a sanitized game on a
+        // loaded machine can take well over 100 ms a frame.
         XTestFakeKeyEvent(display_, key, True, CurrentTime);
         XSync(display_, False);
-        usleep(150000);
+        usleep(400000);
         XTestFakeKeyEvent(display_, key, False, CurrentTime);
         XSync(display_, False);
-        usleep(150000);
+        usleep(400000);
     }
 
     // Runs the game, inserts coins with the coin-1 key, then ends it with
@@ -137,7 +139,7 @@ TEST_F(GameEndToEndTest, ANarrowScreenInTheDefaultRegionFailsTheStatusCheck) {
     ASSERT_TRUE(game.Signal(SIGTERM));
     int status = -1;
     ASSERT_TRUE(game.Wait(20000, &status)) << Log();
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 0) << Log();
 }
 
 }  // namespace

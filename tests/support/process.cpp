@@ -27,6 +27,14 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& chang
         if (!replaced) merged.push_back(entry);
     }
     for (const auto& c : changes) merged.push_back(c);
+    // A sanitized child runs without the leak check at exit: Mesa and Xlib
+    // allocate from code without frame pointers, so their leaks come with
+    // stacks the suppressions cannot match (whole stacks make the game far too
+    // slow). Address and undefined-behaviour checks stay on; the leak check
+    // covers our code in every in-process test.
+    for (auto& entry : merged) {
+        if (entry.rfind("ASAN_OPTIONS=", 0) == 0) entry += ":detect_leaks=0";
+    }
     return merged;
 }
 
