@@ -204,6 +204,15 @@ void DrawType21(const XgPrimBatch* b, int32_t primitives) {
         }
         KoHeapFree(temp, 0);
     }
+    // The stage units go back to untextured: a later fixed-function draw
+    // would otherwise take its colour from them.
+    if (b->settings.stageCount > 0) {
+        for (int32_t k = 0; k < b->settings.stageCount && k < XG_PRIM_STAGES; ++k) {
+            if (glActiveTexture != nullptr) glActiveTexture(GLenum(GL_TEXTURE4 + k));
+            glDisable(GL_TEXTURE_2D);
+        }
+        if (glActiveTexture != nullptr) glActiveTexture(GL_TEXTURE0);
+    }
     xggldPrimEnd();
     if (programs) glUseProgramObjectARB(0);
 }

@@ -23,7 +23,16 @@
 #include "media/ml_sfd_player.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/movie_writer.h"
-#include "tests/game/render/render_gl_fixture.h"
+#include "game/app_screen.h"
+#include "game/render/camera_mgr.h"
+#include "game/render/render_layer_mgr.h"
+#include "graphics/xg_env.h"
+#include "graphics/xg_gl_loader.h"
+#include "graphics/xg_system.h"
+#include "graphics/xgld_view.h"
+#include "tests/support/graphics_session.h"
+// Last: the X11 headers it brings define macros such as None and Bool.
+#include "graphics/xg_gl.h"
 
 namespace {
 
@@ -35,10 +44,49 @@ public:
     explicit RootTask(KoTaskSystem* system) : CGameTask(system) {}
 };
 
-class MovieTaskGLTest : public RenderGLTest {
+// A GL window of the screen mode's size on the test's own Xvfb, the
+// graphics library and the render layers on it (as the root scene binds
+// them), the file server with "fsys+" and "shader+", the ADX system, the
+// movie system on a clock the test steps, and the movie task under a root.
+class MovieGLTest : public testing::Test {
 protected:
+    explicit MovieGLTest(int32_t mode = 0) : m_Mode(mode) { AppGetScreenSizeOf(&m_Width, &m_Height, mode); }
+
     void SetUp() override {
-        RenderGLTest::SetUp();
+        m_Saved = xgGLTable;
+        xgLoadGLExtensions(0);
+        m_Display = XOpenDisplay(nullptr);
+        ASSERT_NE(m_Display, nullptr);
+        int attributes[] = {GLX_RGBA, GLX_RED_SIZE,     8, GLX_GREEN_SIZE,   8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE,
+                            16,       GLX_STENCIL_SIZE, 8, GLX_DOUBLEBUFFER, 0};
+        XVisualInfo* visual = glXChooseVisual(m_Display, DefaultScreen(m_Display), attributes);
+        ASSERT_NE(visual, nullptr);
+        XSetWindowAttributes set{};
+        const Window root = RootWindow(m_Display, visual->screen);
+        set.colormap = XCreateColormap(m_Display, root, visual->visual, AllocNone);
+        m_Window = XCreateWindow(m_Display, root, 0, 0, static_cast<unsigned>(m_Width), static_cast<unsigned>(m_Height),
+                                 0, visual->depth, InputOutput, visual->visual, CWColormap, &set);
+        m_Colormap = set.colormap;
+        m_Context = glXCreateContext(m_Display, visual, nullptr, True);
+        XFree(visual);
+        ASSERT_NE(m_Context, nullptr);
+        ASSERT_TRUE(glXMakeCurrent(m_Display, m_Window, m_Context));
+        ASSERT_EQ(xgCheckGLEntryPoints(), 1);
+        AppInitScreen(0, nullptr, m_Mode, static_cast<uint32_t>(m_Width));
+        testkit::GraphicsSessionOptions options;
+        options.width = m_Width;
+        options.height = m_Height;
+        options.display = m_Display;
+        options.drawable = m_Window;
+        options.context = m_Context;
+        m_Session = new testkit::GraphicsSession(options);
+        ASSERT_TRUE(m_Session->Ok());
+        xggldInit(m_Width, m_Height);
+        CRenderLayerMgr::Create();
+        CCameraMgr::Create();
+        for (int32_t layer : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 13, 15}) {
+            CCameraMgr::Bind(CRenderLayerMgr::GetEnv(layer), layer);
+        }
         ASSERT_NE(getcwd(m_OldCwd, sizeof m_OldCwd), nullptr);
         ASSERT_EQ(chdir(m_Dirs.Run().c_str()), 0);
         ASSERT_EQ(KoFileServerCreate(), 1);
@@ -72,13 +120,38 @@ protected:
         ArSystemFinish();
         KoFileServerDestroy();
         ASSERT_EQ(chdir(m_OldCwd), 0);
-        RenderGLTest::TearDown();
+        CRenderLayerMgr::Destroy();
+        CCameraMgr::Destroy();
+        delete m_Session;
+        if (m_Display != nullptr) {
+            glXMakeCurrent(m_Display, 0, nullptr);
+            if (m_Context != nullptr) glXDestroyContext(m_Display, m_Context);
+            if (m_Window != 0) XDestroyWindow(m_Display, m_Window);
+            if (m_Colormap != 0) XFreeColormap(m_Display, m_Colormap);
+            XCloseDisplay(m_Display);
+        }
+        xgGLTable = m_Saved;
+        AppInitScreen(0, nullptr, 0, 320);
+    }
+
+    // The pixel at (x, y) from the top-left corner of the window.
+    std::vector<int> Pixel(int x, int y) const {
+        uint8_t rgba[4] = {};
+        glFinish();
+        glReadPixels(x, m_Height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return {rgba[0], rgba[1], rgba[2]};
+    }
+    void ClearWindow(float r, float g, float b) const {
+        glViewport(0, 0, m_Width, m_Height);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(r, g, b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
     void WriteMovie(int32_t index, int32_t frames, bool count = true, int32_t first = 0) {
         ToolMovieOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
+        o.width = m_Width;
+        o.height = m_Height;
         o.frames = frames;
         o.frameCount = count;
         o.firstFrame = first;
@@ -123,17 +196,29 @@ protected:
         CRenderLayerMgr::Clear(-1);
         m_System->ExecDraw();
         CRenderLayerMgr::Render(-1);
-        const int32_t n = ToolMovieReadNumber(kWidth, kHeight, [](int32_t x, int32_t y) { return Pixel(x, y)[0]; });
+        const int32_t n =
+            ToolMovieReadNumber(m_Width, m_Height, [this](int32_t x, int32_t y) { return Pixel(x, y)[0]; });
         xgEnvResetAll();
         return n;
     }
 
+    int32_t m_Mode;
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    XgGLEntryTable m_Saved;
+    Display* m_Display = nullptr;
+    Window m_Window = 0;
+    Colormap m_Colormap = 0;
+    GLXContext m_Context = nullptr;
+    testkit::GraphicsSession* m_Session = nullptr;
     testkit::TempDirs m_Dirs;
     char m_OldCwd[PATH_MAX];
     KoTaskSystem* m_System = nullptr;
     RootTask* m_Root = nullptr;
     TMovieTask* m_Task = nullptr;
 };
+
+using MovieTaskGLTest = MovieGLTest;
 
 TEST_F(MovieTaskGLTest, LayerThirteenShowsTheReportedFrame) {
     WriteMovie(2, 40);
@@ -156,7 +241,7 @@ TEST_F(MovieTaskGLTest, LayerThirteenShowsTheReportedFrame) {
     CRenderLayerMgr::Clear(-1);
     m_System->ExecDraw();
     CRenderLayerMgr::Render(-1);
-    const std::vector<int> red = Pixel(kWidth / 2, kHeight - 10);
+    const std::vector<int> red = Pixel(m_Width / 2, m_Height - 10);
     EXPECT_GT(red[0], 200);
     EXPECT_LT(red[1], 50);
     EXPECT_LT(red[2], 50);
@@ -249,8 +334,8 @@ TEST_F(MovieTaskGLTest, PlayEndsByFrameCountOrByThirtyFramesWithoutOne) {
 
 TEST_F(MovieTaskGLTest, QuadByScreenModeAndLayout) {
     // Screen mode 0 here (320 x 240): m of the layouts from overflow and bar.
-    const float overflow = (960.0f - kHeight * 1280.0f / kWidth) / 2.0f;
-    const float bar = kWidth / 1280.0f * 120.0f * 0.5f;
+    const float overflow = (960.0f - m_Height * 1280.0f / m_Width) / 2.0f;
+    const float bar = m_Width / 1280.0f * 120.0f * 0.5f;
     EXPECT_FLOAT_EQ(m_Task->GetOverflow(), overflow);
     EXPECT_FLOAT_EQ(m_Task->GetBar(), bar);
     WriteMovie(7, 10);
@@ -258,8 +343,8 @@ TEST_F(MovieTaskGLTest, QuadByScreenModeAndLayout) {
         TMovieTask::Play(1, 7, 1, layout);
         const auto& q = m_Task->GetRow(1).quad;
         EXPECT_FLOAT_EQ(q[0].y, -m) << layout;
-        EXPECT_FLOAT_EQ(q[3].x, static_cast<float>(kWidth));
-        EXPECT_FLOAT_EQ(q[3].y, kHeight + m) << layout;
+        EXPECT_FLOAT_EQ(q[3].x, static_cast<float>(m_Width));
+        EXPECT_FLOAT_EQ(q[3].y, m_Height + m) << layout;
         EXPECT_EQ(q[1].u, 1.0f);
         EXPECT_EQ(q[2].v, 1.0f);
         EXPECT_EQ(q[0].z, -2.0f);
@@ -276,7 +361,7 @@ TEST_F(MovieTaskGLTest, QuadByScreenModeAndLayout) {
         EXPECT_EQ(q[3].x, 640.0f);
         EXPECT_EQ(q[3].y, 432.0f);
     }
-    AppInitScreen(0, nullptr, 0, kWidth);
+    AppInitScreen(0, nullptr, 0, m_Width);
 }
 
 TEST_F(MovieTaskGLTest, BadFilesKeepTheRowWithoutPicture) {
@@ -324,6 +409,35 @@ TEST_F(MovieTaskGLTest, EntryAppendsUpToSixteenAndOutOfRangeIsIgnored) {
     for (auto [level, volume] : {std::pair{1, -60}, {7, -60}, {2, -120}, {3, -150}, {4, -960}, {0, 0}}) {
         TMovieTask::SetVolumeLevel(level);
         EXPECT_EQ(TMovieTask::GetVolumeLevel(), volume) << level;
+    }
+}
+
+// Screen mode 1 (640 x 480): the picture between black bars of 48 pixels.
+class MovieScreenGLTest : public MovieGLTest {
+protected:
+    MovieScreenGLTest() : MovieGLTest(1) {}
+};
+
+TEST_F(MovieScreenGLTest, ModeOnePicturesLieBetweenBlackBars) {
+    WriteMovie(0, 30);
+    for (int32_t layout : {0, 2}) {
+        TMovieTask::Play(0, 0, 0, layout);
+        TMovieTask::Begin(0);
+        ASSERT_TRUE(WaitPicture());
+        ClearWindow(0.3f, 0.3f, 0.3f);
+        CRenderLayerMgr::Clear(-1);
+        m_System->ExecDraw();
+        CRenderLayerMgr::Render(-1);
+        // The bars stay black although the picture's shader pass, which binds
+        // texture units 4 and 5, was drawn before the backdrop.
+        for (int32_t y : {2, 45, 435, 477}) EXPECT_THAT(Pixel(320, y), testing::ElementsAre(0, 0, 0)) << y;
+        // Frame 0 inside the bars: its blocks black, its red band at the foot.
+        EXPECT_LT(Pixel(40, 60)[0], 40);
+        const std::vector<int> red = Pixel(320, 425);
+        EXPECT_GT(red[0], 200) << layout;
+        EXPECT_LT(red[1], 50);
+        xgEnvResetAll();
+        TMovieTask::Release(0);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/ko_heap.h"
+#include "media/ar_afs_partition.h"
 #include "media/ml_sfd.h"
 #include "media/ml_sfd_player.h"
 #include "tests/media/sound_fixture.h"
@@ -288,6 +289,33 @@ TEST_F(MovieLayerTest, TwoEntriesPlaySeamlesslyAndReleaseLoopEndsALoop) {
     EXPECT_FALSE(p->HasBits(MLSFD_CTRL_LOOP));
     for (int i = 0; i < 400 && !p->HasPlayEnded(); ++i) Frame(33334);
     EXPECT_TRUE(p->HasPlayEnded());
+    p->Release();
+    MlSfdSystemUpdate();
+}
+
+TEST_F(MovieLayerTest, AfsEntriesAnalyseAndPlay) {
+    std::vector<uint8_t> archive;
+    ASSERT_TRUE(ToolBuildAfs({Movie(4, 10), Movie(4, 20)}, &archive));
+    WriteData("bgm/movies.afs", std::string(archive.begin(), archive.end()));
+    const ArAfsPartitionConfig config{3, 2, nullptr};
+    ArAfsPartition partition("bgm+", "movies.afs", &config);
+    ASSERT_EQ(partition.LoadAndWait(), 1);
+    auto* p = new MlSfdPlayer(&partition, 1);
+    ASSERT_EQ(p->Prepare(), 1);
+    for (int i = 0; i < 20 && p->IsPending(); ++i) Frame(0);
+    ASSERT_FALSE(p->IsPending());
+    ASSERT_NE(p->GetAnalyzer()->GetResult(), nullptr);
+    EXPECT_EQ(p->GetAnalyzer()->GetResult()->playable, 1);
+    const MlSfdStartParam start = StartParam();
+    ASSERT_EQ(p->Start(&start, 0), 1);
+    ASSERT_TRUE(WaitFrame(p));
+    // Four pictures fit the pool of five: the first one's slot is not
+    // written again while it is read here.
+    const SfdFrameInfo& f = p->GetFrameInfo();
+    EXPECT_EQ(
+        ToolMovieReadNumber(f.width, f.height, [&](int32_t x, int32_t y) { return f.planes[0][y * f.pitches[0] + x]; }),
+        20);
+    EXPECT_EQ(p->EntryAfs(nullptr, 0), 0);
     p->Release();
     MlSfdSystemUpdate();
 }
