@@ -527,6 +527,16 @@ int32_t MlSfdControl::SetVideoChannel(int32_t channel) {
     return 1;
 }
 
+int32_t MlSfdControl::SetLuminanceKey(int32_t /*in*/, int32_t /*out*/, int32_t /*key*/) {
+    if (!m_Handle || m_Params.compoMode != kCompoLuminous) return 0;
+    static bool reported = false;
+    if (!reported) {
+        KoPrintWarning("[mlsfd]war: luminance keys are not supported; the picture is drawn unkeyed.\n");
+        reported = true;
+    }
+    return 0;
+}
+
 void MlSfdControl::SetKeyCode(const char* text) {
     std::memset(m_KeyCode, 0, sizeof m_KeyCode);
     if (text) std::strncpy(m_KeyCode, text, 32);
@@ -653,7 +663,7 @@ void MlSfdDraw::SetColor(int32_t i, uint32_t c) {
     if (i >= 0 && i <= 3) m_Colors[i] = c;
 }
 
-int64_t MlSfdDraw::GetColor(int32_t i) const { return i >= 0 && i <= 3 ? m_Colors[i] : -1; }
+int64_t MlSfdDraw::GetColor(int32_t i) const { return i >= 0 && i <= 3 ? static_cast<int64_t>(m_Colors[i]) : -1; }
 
 void MlSfdDraw::Draw() {
     if (IsFailed() || !HasFrame() || !m_Luminance) return;

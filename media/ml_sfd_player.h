@@ -141,6 +141,10 @@ public:
     int32_t SetVideoChannel(int32_t channel);
     int32_t GetAudioChannel() const { return m_AudioChannel; }
     int32_t GetVideoChannel() const { return m_VideoChannel; }
+    // Luminance keying (composition mode 49 with a handle): the decoder
+    // here hands out plain planes and composes nothing, so a key is refused
+    // with one message; 0 when refused for the mode or the missing handle.
+    int32_t SetLuminanceKey(int32_t in, int32_t out, int32_t key);
     void SetKeyCode(const char* text);
     const char* GetKeyCode() const { return m_KeyCode; }
     SfdHandle* GetHandle() const { return m_Handle; }

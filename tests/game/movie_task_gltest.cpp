@@ -412,6 +412,36 @@ TEST_F(MovieTaskGLTest, EntryAppendsUpToSixteenAndOutOfRangeIsIgnored) {
     }
 }
 
+TEST_F(MovieTaskGLTest, PlayerDrawShowsTheLuminanceAtItsPlace) {
+    WriteMovie(8, 10, true, 0xA5);
+    auto* p = new MlSfdPlayer("fsys+/sofdec", kMovieFiles[8]);
+    p->SetPlanar(1);
+    ASSERT_EQ(p->Prepare(), 1);
+    for (int i = 0; i < 20 && p->IsPending(); ++i) Frame(0);
+    const MlSfdStartParam start{31457280, 5, 1, 17, SFD_BUFFER_YCC420_PLANE, 0, 0, 0, 0, 0};
+    ASSERT_EQ(p->Start(&start, 0), 1);
+    for (int i = 0; i < 200 && !p->HasFrame(); ++i) Frame(0);
+    ASSERT_TRUE(p->HasFrame());
+    EXPECT_EQ(p->GetSortGroup(), 127);
+    EXPECT_EQ(p->GetColor(4), -1);
+    p->SetEnv(CRenderLayerMgr::GetEnv(13));
+    p->SetPosition(0.0f, 0.0f, -2.0f, 1.0f);
+    p->SetWidth(static_cast<float>(m_Width));
+    p->SetHeight(static_cast<float>(m_Height));
+    ClearWindow(0.3f, 0.3f, 0.3f);
+    CRenderLayerMgr::Clear(-1);
+    p->Draw();
+    CRenderLayerMgr::Render(-1);
+    // The luminance alone, as grey: the blocks of 0xA5 and a grey band.
+    EXPECT_EQ(ToolMovieReadNumber(m_Width, m_Height, [this](int32_t x, int32_t y) { return Pixel(x, y)[0]; }), 0xA5);
+    const std::vector<int> band = Pixel(m_Width / 2, m_Height - 10);
+    EXPECT_NEAR(band[0], band[2], 2);
+    xgEnvResetAll();
+    EXPECT_EQ(p->SetLuminanceKey(10, 200, 0), 0);  // not mode 49
+    p->Release();
+    MlSfdSystemUpdate();
+}
+
 // Screen mode 1 (640 x 480): the picture between black bars of 48 pixels.
 class MovieScreenGLTest : public MovieGLTest {
 protected:
