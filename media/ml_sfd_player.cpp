@@ -119,7 +119,8 @@ bool MlSfdAnalyze::StartRead() {
     // tried again.
     struct stat info {};
     if (m_Mode == 0 && m_Reader->GetPath() && ::stat(m_Reader->GetPath(), &info) != 0) {
-        KoPrintWarning("[mlsfd]err: cannot open %s.\n", GetName());
+        if (!m_OpenReported) KoPrintWarning("[mlsfd]err: cannot open %s.\n", GetName());
+        m_OpenReported = true;
         return false;
     }
     if (!m_Reader->ReadAsync(m_Buffer, 0, static_cast<uint32_t>(m_BufferSize))) return false;
@@ -155,14 +156,16 @@ int32_t MlSfdAnalyze::Start() {
 void MlSfdAnalyze::Step() {
     if (IsFailed()) return;
     if (GetStatus() & kReading) {
-        if (!m_Reader) return;
-        if (m_Reader->HasError()) {
+        if (!m_Reader || m_Reader->HasError()) {
             // The read is tried again as long as the analysis waits.
             if (!m_RetryReported) {
                 KoPrintWarning("[mlsfd]war: header read of %s failed, reading again.\n", GetName());
                 m_RetryReported = true;
             }
-            StartRead();
+            if (!StartRead()) {
+                delete m_Reader;
+                m_Reader = nullptr;
+            }
             return;
         }
         if (m_Reader->IsBusy()) return;

@@ -96,6 +96,7 @@ private:
     KoHeap* m_Heap = nullptr;
     const char* m_KeyCode;
     bool m_RetryReported = false;
+    bool m_OpenReported = false;
     SfdHdrInf m_Result{};
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -342,6 +343,28 @@ TEST_F(MovieLayerTest, MissingFileFailsPrepareAndStartRefusesNamingIt) {
     p->Release();
     MlSfdSystemUpdate();
     EXPECT_EQ(MlSfdSystemGet()->HasObjects(), 0);
+}
+
+TEST_F(MovieLayerTest, AFileGoneAfterPrepareIsReadAgainReportedOnce) {
+    const std::vector<uint8_t> movie = Movie(4);
+    WriteData("sofdec/gone.sfd", std::string(movie.begin(), movie.end()));
+    auto* p = new MlSfdPlayer("fsys+/sofdec", "gone.sfd");
+    ASSERT_EQ(p->Prepare(), 1);
+    ASSERT_EQ(std::remove((m_Dirs.Fs() + "/sofdec/gone.sfd").c_str()), 0);
+    TakePrinted();
+    for (int i = 0; i < 30; ++i) Frame(0);
+    EXPECT_TRUE(p->IsPending());
+    const std::string printed = TakePrinted();
+    EXPECT_EQ(printed.find("reading again"), printed.rfind("reading again"));
+    EXPECT_THAT(printed, HasSubstr("[mlsfd]war: header read of gone.sfd failed, reading again."));
+    EXPECT_EQ(printed.find("[mlsfd]err: cannot open"), printed.rfind("[mlsfd]err: cannot open"));
+    // Back again: the next read succeeds and the analysis ends.
+    WriteData("sofdec/gone.sfd", std::string(movie.begin(), movie.end()));
+    for (int i = 0; i < 30 && p->IsPending(); ++i) Frame(0);
+    EXPECT_FALSE(p->IsPending());
+    EXPECT_EQ(p->GetAnalyzer()->GetResult()->playable, 1);
+    p->Release();
+    MlSfdSystemUpdate();
 }
 
 TEST_F(MovieLayerTest, BadFilesNeverShowAFrame) {
