@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> block(SFD_ANALYSIS_BYTES, 0);
-    std::memcpy(block.data(), data, std::min<size_t>(size, block.size()));
+    if (size > 0) std::memcpy(block.data(), data, std::min<size_t>(size, block.size()));
     SfdHdrInf inf;
     const char* reason = nullptr;
     if (SfdGetHdrInf(block.data(), SFD_ANALYSIS_BYTES, &inf, &reason) != 1) std::abort();
