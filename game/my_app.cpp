@@ -31,8 +31,12 @@
 #include "game/render/camera_mgr.h"
 #include "game/render/data_bank.h"
 #include "game/render/fade_mgr.h"
+#include "game/render/fog_mgr.h"
 #include "game/render/job_que.h"
+#include "game/render/light_mgr.h"
 #include "game/render/render_layer_mgr.h"
+#include "game/render/shader_env.h"
+#include "game/render/shadow_mgr.h"
 #include "graphics/xg_model.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xgld_math.h"
@@ -77,9 +81,13 @@ void AppCreateModules() {
     CRenderLayerMgr::Create();
     CCameraMgr::Create();
     CLayer3Camera::Create();
-    // Lights, shadows, fog, shader constants, effect cache, shader variants, post effects, play scene,
-    // play statistics, game level, event overlay, screen frame, slot
-    // registry.
+    CLightMgr::Create();
+    ShadowMgr::Create();
+    CFogMgr::Create();
+    CShaderEnv::Create();
+    // Effect cache, shader variants, post effects, play scene, play
+    // statistics, game level, event overlay, screen frame.
+    CSlotRegistry::Create(0);
     CFrameLatch::Create();
     CDataBank::Create();
     CJobQue::Create();
@@ -103,7 +111,8 @@ void AppUpdateModules() {
     SndUpdate();
     CFadeMgr::Update();
     CLayer3Camera::Update();
-    // Lights and shadows are updated here once they exist.
+    CLightMgr::Update();
+    ShadowMgr::Update();
     CNetLinkData::TakeInputs();
     NetUpdate();
     CNetLinkData::SendInputs();
@@ -127,12 +136,16 @@ void AppDestroyModules() {
     CJobQue::Destroy();
     CDataBank::Destroy();
     CFrameLatch::Destroy();
-    // Lights, shadows, fog, shader constants, post effects, play scene and
-    // overlays go here once they exist.
+    CLightMgr::Destroy();
+    ShadowMgr::Destroy();
+    CFogMgr::Destroy();
+    CShaderEnv::Destroy();
+    // Post effects, play scene and overlays go here once they exist.
     CLayer3Camera::Destroy();
     CRenderLayerMgr::Destroy();
     CCameraMgr::Destroy();
-    // Slot registry, collision worlds, effect registry and shader variants.
+    CSlotRegistry::Delete(0);
+    // Collision worlds, effect registry and shader variants.
     AppDestroyFrameTimer();
     // Game level and play statistics.
     LampDestroy();
@@ -292,7 +305,7 @@ void AppExecGame() {
     AppExecTasks(APP_TASK_PREPARE | APP_TASK_MAIN);
     AppPreDraw();
     AppExecTasks(APP_TASK_DRAW);
-    // The shader constants are updated here once they exist.
+    CShaderEnv::Update();
     CRenderLayerMgr::Render(-1);
     // Collision draws run here once they exist.
     AppExecTasks(APP_TASK_FINISH | APP_TASK_REAP);

@@ -10,6 +10,7 @@
 #include "game/render/data_bank.h"
 #include "game/system_scenes.h"
 #include "tools/bank_writer.h"
+#include "tools/sample_chara.h"
 #include "tools/dds_writer.h"
 #include "tools/scne_writer.h"
 
@@ -165,6 +166,8 @@ bool ToolSampleBank90(ToolBankWriter* bank, bool textures) {
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (id == 162) return ToolSampleBank162(bank, textures);
     if (id == 90) return ToolSampleBank90(bank, textures);
+    if (id == SAMPLE_SHARED_BANK) return ToolSampleCharaBank160(bank, !textures);
+    if (id == SAMPLE_FIGHTER_BANK) return ToolSampleFighterBank(bank, !textures);
     // One entry of no kind: the bank loads and is ready.
     bank->Add(0, "NONE", {0, 0, 0, 0});
     return true;
@@ -176,6 +179,8 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     fs::create_directories(dir, ec);
     std::vector<int32_t> ids(std::begin(kAppPowerOnBanks), std::end(kAppPowerOnBanks));
     ids.push_back(90);
+    ids.push_back(SAMPLE_SHARED_BANK);
+    ids.push_back(SAMPLE_FIGHTER_BANK);
     for (int32_t id : ids) {
         std::set<int32_t> files;
         for (bool overseas : {false, true}) {

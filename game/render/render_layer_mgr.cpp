@@ -140,6 +140,11 @@ void DrawScreenQuad(uint32_t rgba, uint32_t texture, bool blend) {
         glDisable(GL_BLEND);
     }
     if (glActiveTexture) glActiveTexture(GL_TEXTURE0);
+    // A model draw may leave a projector's texture matrix on unit 0 (a
+    // received shadow map): the quad samples with the identity.
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
     if (texture != 0) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -161,6 +166,8 @@ void DrawScreenQuad(uint32_t rgba, uint32_t texture, bool blend) {
     glVertex3f(static_cast<float>(w), static_cast<float>(h), -1.0f);
     glEnd();
     if (texture != 0) glBindTexture(GL_TEXTURE_2D, 0);
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+class ToolBankWriter;
+
+// The sample character banks: the shared motion bank 160 "ch2_zpall" and a
+// fighter bank, built on box figures of SAMPLE_CHARA_NODES nodes (node 0 the
+// body and root, node 1 the head, 2 and 3 the arms, then a chain along -X).
+// clientMemory makes models without GL buffers (for tests without GL).
+
+constexpr int32_t SAMPLE_SHARED_BANK = 160;
+constexpr int32_t SAMPLE_FIGHTER_BANK = 107;  // "ch2_zp01a"
+constexpr uint32_t SAMPLE_CHARA_NODES = 6;
+
+// Bank 160 entries: 0 the retarget skeleton (model 0), then the motions.
+enum : int32_t {
+    SAMPLE_SHARED_SKELETON = 0,
+    SAMPLE_MOTION_IDLE = 1,   // 0..30, still
+    SAMPLE_MOTION_RUN = 2,    // 0..20: root z 0 to 10, head turns a quarter turn about y
+    SAMPLE_MOTION_HIDE = 3,   // 0..10: root y 0 to -1
+    SAMPLE_MOTION_SHOOT = 4,  // 0..16: node 2 turns about z to 8192 and back
+};
+
+// Fighter bank entries: parts 0 to 2 (models 0 to 2), the morph model
+// (model 3) with its morph target set and morph motion, a material motion
+// and a motion of the fighter's own.
+enum : int32_t {
+    SAMPLE_FIGHTER_PART0 = 0,
+    SAMPLE_FIGHTER_PART1 = 1,
+    SAMPLE_FIGHTER_PART2 = 2,
+    SAMPLE_FIGHTER_MORPH_MODEL = 3,
+    SAMPLE_FIGHTER_MORPH_TARGET = 4,
+    SAMPLE_FIGHTER_MORPH_MOTION = 5,  // 0..10
+    SAMPLE_FIGHTER_MATERIAL = 6,      // 0..12
+    SAMPLE_FIGHTER_WAVE = 7,          // 0..40: root x 0 to 4, arm 3 waves
+};
+
+bool ToolSampleCharaBank160(ToolBankWriter* bank, bool clientMemory);
+bool ToolSampleFighterBank(ToolBankWriter* bank, bool clientMemory);
