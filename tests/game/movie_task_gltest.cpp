@@ -31,8 +31,9 @@
 #include "graphics/xg_system.h"
 #include "graphics/xgld_view.h"
 #include "tests/support/graphics_session.h"
-// Last: the X11 headers it brings define macros such as None and Bool.
+// Last: the X11 headers they bring define macros such as None and Bool.
 #include "graphics/xg_gl.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
@@ -55,30 +56,15 @@ protected:
     void SetUp() override {
         m_Saved = xgGLTable;
         xgLoadGLExtensions(0);
-        m_Display = XOpenDisplay(nullptr);
-        ASSERT_NE(m_Display, nullptr);
-        int attributes[] = {GLX_RGBA, GLX_RED_SIZE,     8, GLX_GREEN_SIZE,   8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE,
-                            16,       GLX_STENCIL_SIZE, 8, GLX_DOUBLEBUFFER, 0};
-        XVisualInfo* visual = glXChooseVisual(m_Display, DefaultScreen(m_Display), attributes);
-        ASSERT_NE(visual, nullptr);
-        XSetWindowAttributes set{};
-        const Window root = RootWindow(m_Display, visual->screen);
-        set.colormap = XCreateColormap(m_Display, root, visual->visual, AllocNone);
-        m_Window = XCreateWindow(m_Display, root, 0, 0, static_cast<unsigned>(m_Width), static_cast<unsigned>(m_Height),
-                                 0, visual->depth, InputOutput, visual->visual, CWColormap, &set);
-        m_Colormap = set.colormap;
-        m_Context = glXCreateContext(m_Display, visual, nullptr, True);
-        XFree(visual);
-        ASSERT_NE(m_Context, nullptr);
-        ASSERT_TRUE(glXMakeCurrent(m_Display, m_Window, m_Context));
+        ASSERT_TRUE(m_Gl.Open(m_Width, m_Height, testkit::kGlColourDepthStencil));
         ASSERT_EQ(xgCheckGLEntryPoints(), 1);
         AppInitScreen(0, nullptr, m_Mode, static_cast<uint32_t>(m_Width));
         testkit::GraphicsSessionOptions options;
         options.width = m_Width;
         options.height = m_Height;
-        options.display = m_Display;
-        options.drawable = m_Window;
-        options.context = m_Context;
+        options.display = m_Gl.display;
+        options.drawable = m_Gl.window;
+        options.context = m_Gl.context;
         m_Session = new testkit::GraphicsSession(options);
         ASSERT_TRUE(m_Session->Ok());
         xggldInit(m_Width, m_Height);
@@ -123,13 +109,7 @@ protected:
         CRenderLayerMgr::Destroy();
         CCameraMgr::Destroy();
         delete m_Session;
-        if (m_Display != nullptr) {
-            glXMakeCurrent(m_Display, 0, nullptr);
-            if (m_Context != nullptr) glXDestroyContext(m_Display, m_Context);
-            if (m_Window != 0) XDestroyWindow(m_Display, m_Window);
-            if (m_Colormap != 0) XFreeColormap(m_Display, m_Colormap);
-            XCloseDisplay(m_Display);
-        }
+        m_Gl.Close();
         xgGLTable = m_Saved;
         AppInitScreen(0, nullptr, 0, 320);
     }
@@ -206,10 +186,7 @@ protected:
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     XgGLEntryTable m_Saved;
-    Display* m_Display = nullptr;
-    Window m_Window = 0;
-    Colormap m_Colormap = 0;
-    GLXContext m_Context = nullptr;
+    testkit::GlWindow m_Gl;
     testkit::GraphicsSession* m_Session = nullptr;
     testkit::TempDirs m_Dirs;
     char m_OldCwd[PATH_MAX];
