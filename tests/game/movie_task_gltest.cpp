@@ -4,6 +4,7 @@
 #include <climits>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -307,6 +308,29 @@ TEST_F(MovieTaskGLTest, PlayEndsByFrameCountOrByThirtyFramesWithoutOne) {
         EXPECT_EQ(TMovieTask::IsPlaying(0), 0);
         Frame();
     }
+}
+
+TEST_F(MovieTaskGLTest, APlayListRunsOnToItsLastEntry) {
+    WriteMovie(2, 12, true, 0);
+    WriteMovie(3, 12, true, 100);
+    TMovieTask::Play(0, 2, 0, 0);
+    ASSERT_EQ(TMovieTask::Entry(0, 3), 1);
+    TMovieTask::Begin(0);
+    ASSERT_TRUE(WaitPicture());
+    std::vector<int32_t> seen;  // file seen, frame within it
+    int frames = 0;
+    while (TMovieTask::IsPlaying(0) && frames < 400) {
+        Frame();
+        ++frames;
+        if (TMovieTask::IsPlaying(0)) seen.push_back(m_Task->GetRow(0).fileSeen * 1000 + TMovieTask::GetFrame(0));
+    }
+    EXPECT_EQ(TMovieTask::IsPlaying(0), 0);
+    ASSERT_FALSE(seen.empty());
+    // The first file's last frame did not end the play; the second's did.
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int32_t v) { return v >= 10 && v < 1000; }));
+    EXPECT_EQ(seen.back() / 1000, 1);
+    EXPECT_EQ(TMovieTask::GetFrame(0), 11.0f);
+    EXPECT_EQ(ShownNumber(), 111);
 }
 
 TEST_F(MovieTaskGLTest, QuadByScreenModeAndLayout) {
