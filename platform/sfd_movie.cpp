@@ -892,4 +892,10 @@ void SfdExecServer() {
 
 void SfdSetClock(int64_t (*clock)()) { g_Clock = clock ? clock : PlatformMonotonicUsec; }
 
+int32_t SfdGetReadyCount(SfdHandle* h) {
+    if (!h) return 0;
+    std::lock_guard<std::mutex> lock(h->mutex);
+    return static_cast<int32_t>(h->ready.size());
+}
+
 int64_t SfdGetQueuedSamples(const SfdHandle* h) { return h ? h->queuedSamples : 0; }

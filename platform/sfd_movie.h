@@ -175,5 +175,7 @@ void SfdExecServer();
 // Microsecond clock of the play time; null restores the monotonic clock.
 // Tests step their own.
 void SfdSetClock(int64_t (*clock)());
+// Pictures decoded and waiting in the pool (for tests).
+int32_t SfdGetReadyCount(SfdHandle* handle);
 // Samples per channel handed to the sound output since the last start.
 int64_t SfdGetQueuedSamples(const SfdHandle* handle);

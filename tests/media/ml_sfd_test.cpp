@@ -274,11 +274,13 @@ TEST_F(MovieLayerTest, TwoEntriesPlaySeamlesslyAndReleaseLoopEndsALoop) {
     ASSERT_EQ(p->Start(&start, 1), 1);
     EXPECT_TRUE(p->HasBits(MLSFD_CTRL_LOOP));
     ASSERT_TRUE(WaitFrame(p));
+    // Each movie frame once: the clock moves a frame on only after the
+    // frame due has been shown, however slowly the decoder runs.
     std::vector<int32_t> concat;
-    for (int i = 0; i < 40 && concat.size() < 12; ++i) {
-        if (concat.empty() || p->GetFrameInfo().frameNumber != static_cast<int32_t>(concat.size()) - 1) {
-            concat.push_back(p->GetFrameInfo().concatCount);
-        }
+    for (int32_t n = 0; n < 12; ++n) {
+        for (int i = 0; i < 2000 && p->GetFrameInfo().frameNumber != n; ++i) Frame(0);
+        ASSERT_EQ(p->GetFrameInfo().frameNumber, n);
+        concat.push_back(p->GetFrameInfo().concatCount);
         Frame(33334);
     }
     ASSERT_GE(concat.size(), 11u);

@@ -223,8 +223,11 @@ TEST_F(SfdMovieTest, LateFramesAreSkippedAndPauseHoldsTheClock) {
     EXPECT_FALSE(SfdGetCurFrm(m_Handle, &f));
     SfdPause(m_Handle, 0);
     g_Now += 4 * 33334;
-    // Five frames are pooled ahead: the newest due one is taken.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Frames 1 to 5 fill the pool: the newest due one is taken.
+    for (int i = 0; i < 5000 && SfdGetReadyCount(m_Handle) < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(SfdGetReadyCount(m_Handle), 5);
     ASSERT_TRUE(Take(&f));
     EXPECT_EQ(f.frameNumber, 4);
     EXPECT_EQ(NumberOf(f), 4);
