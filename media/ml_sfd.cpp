@@ -28,8 +28,10 @@ MlSfdSystem::MlSfdSystem(float vsyncRate, int32_t vsyncCycle) {
 MlSfdSystem::~MlSfdSystem() {
     for (int32_t i = 0; i < m_Capacity; ++i) {
         // Only released objects ever reach their deletion: ticking one that
-        // was never released would go on for ever.
-        while (m_Objects[i] && !m_Objects[i]->IsFailed() && m_Objects[i]->IsReleased()) {
+        // was never released would go on for ever. A released object that
+        // failed is deleted too (its tick skips the update), so that its
+        // decoder and memory go with it.
+        while (m_Objects[i] && m_Objects[i]->IsReleased()) {
             if (Tick(m_Objects[i])) break;
         }
     }

@@ -125,9 +125,16 @@ TEST_F(MovieLayerTest, ReleaseAndTimeToLive) {
 TEST_F(MovieLayerTest, DestroyingTheSystemReportsUnreleasedObjects) {
     auto* released = new MlSfdBase;
     auto* kept = new MlSfdBase;
+    auto* failed = new MlSfdBase;
+    released->SetTimeToLive(3);
     released->Release();
+    failed->SetBits(MLSFD_STATUS_FAILED);
+    failed->Release();
     MlSfdSystemDestroy();
-    EXPECT_THAT(TakePrinted(), HasSubstr("[mlsfd]err: MlSfdBase has not been deleted.\n"));
+    // The released objects went (the failed one too); the kept one is named.
+    const std::string printed = TakePrinted();
+    EXPECT_THAT(printed, HasSubstr("[mlsfd]err: MlSfdBase has not been deleted.\n"));
+    EXPECT_EQ(printed.find("has not been deleted"), printed.rfind("has not been deleted"));
     // Without a system objects fail at construction.
     auto* orphan = new MlSfdBase;
     EXPECT_TRUE(orphan->IsFailed());
