@@ -331,8 +331,8 @@ bool MovieSeeds(std::vector<FuzzSeed>* seeds, bool headerBlocks) {
         bool audio, count;
         int32_t frames;
     };
-    for (const Kind& k : {Kind{"av.sfd", true, true, 6}, Kind{"video.sfd", false, true, 4},
-                          Kind{"nocount.sfd", true, false, 3}}) {
+    for (const Kind& k :
+         {Kind{"av.sfd", true, true, 6}, Kind{"video.sfd", false, true, 4}, Kind{"nocount.sfd", true, false, 3}}) {
         ToolMovieOptions o;
         o.width = 48;
         o.height = 32;
