@@ -37,6 +37,9 @@
 #include "game/render/render_layer_mgr.h"
 #include "game/render/shader_env.h"
 #include "game/render/shadow_mgr.h"
+#include "game/state/game_level.h"
+#include "game/state/play_scene.h"
+#include "game/state/play_stats.h"
 #include "graphics/xg_model.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xgld_math.h"
@@ -85,8 +88,11 @@ void AppCreateModules() {
     ShadowMgr::Create();
     CFogMgr::Create();
     CShaderEnv::Create();
-    // Effect cache, shader variants, post effects, play scene, play
-    // statistics, game level, event overlay, screen frame.
+    // Effect cache, shader variants and post effects.
+    PlayScene::Create();
+    PlayStatsInit();
+    GameLevelInit();
+    // Event overlay, screen frame.
     CSlotRegistry::Create(0);
     CFrameLatch::Create();
     CDataBank::Create();
@@ -116,9 +122,11 @@ void AppUpdateModules() {
     CNetLinkData::TakeInputs();
     NetUpdate();
     CNetLinkData::SendInputs();
-    // Play scene and event overlay.
+    PlayScene::Update();
+    // Event overlay.
     CSystemIo::Update();
-    // Game level.
+    GameLevelUpdate();
+    PlayStatsUpdate();
     CCreditMgr::Update();
     LampUpdate();
 }
@@ -140,14 +148,17 @@ void AppDestroyModules() {
     ShadowMgr::Destroy();
     CFogMgr::Destroy();
     CShaderEnv::Destroy();
-    // Post effects, play scene and overlays go here once they exist.
+    // Post effects go here once they exist.
+    PlayScene::Destroy();
+    // Overlays.
     CLayer3Camera::Destroy();
     CRenderLayerMgr::Destroy();
     CCameraMgr::Destroy();
     CSlotRegistry::Delete(0);
     // Collision worlds, effect registry and shader variants.
     AppDestroyFrameTimer();
-    // Game level and play statistics.
+    GameLevelExit();
+    PlayStatsExit();
     LampDestroy();
     CSwapReclaimer::Destroy();
 }

@@ -7,11 +7,14 @@
 
 #include "framework/ko_chunk.h"
 #include "tools/bank_writer.h"
+#include "tools/coll_mesh_writer.h"
 #include "tools/scne_writer.h"
 #include "tools/dds_writer.h"
+#include "tools/effect_writer.h"
 #include "tools/koca_writer.h"
 #include "tools/movie_writer.h"
 #include "tools/link_packet_writer.h"
+#include "tools/shared_record_writer.h"
 #include "tools/nl_camera_light_writer.h"
 #include "tools/nl_chunk_writer.h"
 #include "tools/sound_writers.h"
@@ -669,6 +672,163 @@ static bool ScneStreamSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// Game state: own record, peer record, the two extra blocks, parameters.
+static bool GameStateSeeds(std::vector<FuzzSeed>* seeds) {
+    auto seed = [&](const char* name, const ToolSharedRecord& own, const ToolSharedRecord& peer,
+                    const std::vector<uint8_t>& frame, const std::vector<uint8_t>& toSend,
+                    std::vector<uint8_t> parameters) {
+        std::vector<uint8_t> bytes = ToolSharedRecordBytes(own);
+        const std::vector<uint8_t> other = ToolSharedRecordBytes(peer);
+        bytes.insert(bytes.end(), other.begin(), other.end());
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+        bytes.insert(bytes.end(), toSend.begin(), toSend.end());
+        bytes.insert(bytes.end(), parameters.begin(), parameters.end());
+        seeds->push_back({name, bytes});
+    };
+    const ToolSharedRecord reset;
+    seed("reset", reset, reset, ToolLifeBlock(0, 0, 0), ToolLifeBlock(0, 0, 0), {});
+    ToolSharedRecord story;
+    story.playKind = 0;
+    story.mode = 0;
+    story.inGame = 1;
+    story.character = 3;
+    story.routeStep = 13;
+    story.area = 3;
+    story.opponent0 = 6;
+    story.stageCounter = 4;
+    story.roundEnd = 1;
+    story.random = 45000;
+    seed("story", story, reset, ToolLifeBlock(120, 80, 200), ToolLifeBlock(110, 80, 200),
+         {1, 0, 12, 4, 1, 1, 9, 7, 1, 0, 0, 1, 2, 8, 246, 2});
+    ToolSharedRecord versus;
+    versus.playKind = 1;
+    versus.mode = 1;
+    versus.area = 9;  // a story area: no stage music
+    versus.wins0 = 2;
+    versus.roundEnd = 5;
+    versus.stageCounter = 9;
+    seed("versus", versus, story, ToolLifeBlock(0, 300, 0), ToolLifeBlock(5, 300, 0), {0, 21, 3, 0, 5});
+    ToolSharedRecord outside = story;
+    outside.character = 6;
+    outside.routeStep = 30;
+    outside.area = -1;
+    outside.stageCounter = 11;
+    outside.variant = 2;
+    seed("outside", outside, outside, ToolLifeBlock(-1, -32768, 32767), ToolLifeBlock(-1, 0, 1),
+         {1, 200, 31, 26, 27, 255, 128, 8, 2, 0, 5, 9, 14, 8, 128, 127});
+    return true;
+}
+
+// Collision mesh blocks: one-sided and double-sided parts, a closed box,
+// stacked triangles, odd relocation counts, a part without triangles and a
+// small stage of many parts.
+static bool CollMeshSeeds(std::vector<FuzzSeed>* seeds) {
+    ToolCollMesh odd = ToolCollMeshSquare(1.0f, 3);
+    odd.listUnreadWord = true;
+    ToolCollMesh oddThree = ToolCollMeshStacked({0.0f, 1.0f}, 2.0f);
+    oddThree.parts.push_back(ToolCollMeshDoubleSided(1.0f).parts[0]);
+    oddThree.parts.push_back(ToolCollPart{});
+    oddThree.listUnreadWord = true;
+    seeds->push_back({"square.mcdb", ToolWriteCollMesh(ToolCollMeshSquare(2.0f, 1))});
+    seeds->push_back({"box.mcdb", ToolWriteCollMesh(ToolCollMeshBox({-1, -1, -1}, {1, 2, 3}))});
+    seeds->push_back({"stacked.mcdb", ToolWriteCollMesh(ToolCollMeshStacked({0.0f, 1.0f, 1.0f}, 1.0f))});
+    seeds->push_back({"double.mcdb", ToolWriteCollMesh(ToolCollMeshDoubleSided(3.0f))});
+    seeds->push_back({"odd1.mcdb", ToolWriteCollMesh(odd)});
+    seeds->push_back({"odd3.mcdb", ToolWriteCollMesh(oddThree)});
+    seeds->push_back({"stage.mcdb", ToolWriteCollMesh(ToolCollMeshStage(3, 2, 8.0f))});
+    return true;
+}
+
+// Effect blocks: length of the "ABDA" block, the block, then an "ABRS"
+// block. A flat effect with modules, keys and successors; a hierarchy with
+// attachments and links; and one effect with distance levels and culls.
+static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
+    auto seed = [&](const char* name, const ToolAbda& abda, const std::vector<ToolAbrsItem>& items) {
+        const std::vector<uint8_t> a = ToolWriteAbda(abda);
+        const std::vector<uint8_t> r = ToolWriteAbrs(items);
+        FuzzSeed s{name, std::vector<uint8_t>(4, 0)};
+        KoChunkStore32(s.bytes.data(), uint32_t(a.size()));
+        s.bytes.insert(s.bytes.end(), a.begin(), a.end());
+        s.bytes.insert(s.bytes.end(), r.begin(), r.end());
+        seeds->push_back(std::move(s));
+        return !a.empty() && !r.empty();
+    };
+    const std::vector<uint8_t> payload(16, 0x33);
+    const std::vector<ToolAbrsItem> items = {
+        {ToolAbrsItemBlock("TEST", payload), 10}, {{}, 11}, {ToolAbrsItemBlock("TEST", payload, 0x40), 12}};
+
+    ToolVqModule move;
+    move.type = 1;
+    move.start = 1.0f;
+    move.end = 4.0f;
+    move.flags = 1;
+    move.params = std::vector<uint8_t>(16, 0);
+    ToolVqModule missing;
+    missing.type = 4242;
+    ToolVqLeaf quad;
+    quad.kind = 8;
+    quad.halfWidth = quad.halfHeight = 2.0f;
+    quad.interval = 1.0f;
+    quad.minLife = 3.0f;
+    quad.lists[0] = {0, 1};
+    quad.lists[3] = {2};
+    quad.moduleLists.push_back(ToolVqModuleList{0, 1, 0, -1, {move}});
+    ToolVqLeaf broken = quad;
+    broken.kind = 0;
+    broken.moduleLists = {ToolVqModuleList{0, 0, 0, -1, {missing}}};
+    ToolVqNode first;
+    first.leaves = {quad, broken};
+    first.endTime = 3.0f;
+    first.repeat = 2;
+    first.successors = {{2, 0, 1}, {1, 1, 5}};
+    ToolVqNode second;
+    second.flags = 0x20;
+    second.leaves = {quad};
+    second.attachKind = 2;
+    second.attachTarget = 0;
+    second.boneName = "root";
+    ToolAbda flat;
+    ToolVqEffect effect;
+    effect.keys = {{0.0f, 1, 2}, {2.0f, 3, 4}};
+    effect.nodes = {first, second};
+    flat.effects = {effect};
+
+    ToolVqNode tree;
+    tree.flags = 1 | 0x100;
+    ToolVqLeaf child = quad;
+    child.flags = 0x200;
+    child.linkTarget = 0;
+    child.boneChildren = 1;
+    tree.leaves = {quad, child, child};
+    ToolAbda hierarchy;
+    ToolVqEffect treeEffect;
+    treeEffect.nodes = {tree};
+    treeEffect.startDelay = 1.0f;
+    treeEffect.endTime = 5.0f;
+    ToolVqEffect none;
+    none.present = false;
+    hierarchy.effects = {treeEffect, none};
+
+    ToolVqLeaf levels = quad;
+    levels.nearDistance = 10.0f;
+    levels.farDistance = 10.0f;
+    levels.flags = 0x4 | 0x10 | 0x20;
+    levels.nearCull = 1.0f;
+    levels.farCull = 100.0f;
+    ToolVqNode culled;
+    culled.flags = 1 | 0x8 | 0x40;
+    culled.cullDistance = 4.0f;
+    culled.leaves = {levels};
+    ToolAbda distance;
+    ToolVqEffect far;
+    far.flags = 0x1 | 0x8;
+    far.nodes = {culled};
+    distance.effects = {far};
+
+    return seed("flat.bin", flat, items) && seed("hierarchy.bin", hierarchy, items) &&
+           seed("distance.bin", distance, {});
+}
+
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
     seeds->clear();
     bool made = false;
@@ -712,8 +872,14 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = MovieSeeds(seeds, true);
     } else if (target == "sfd_movie_fuzz") {
         made = MovieSeeds(seeds, false);
+    } else if (target == "effect_data_fuzz") {
+        made = EffectDataSeeds(seeds);
     } else if (target == "bank_load_fuzz") {
         made = BankLoadSeeds(seeds);
+    } else if (target == "game_state_fuzz") {
+        made = GameStateSeeds(seeds);
+    } else if (target == "coll_mesh_fuzz") {
+        made = CollMeshSeeds(seeds);
     } else {
         std::fprintf(stderr, "make_seeds: no seeds for target %s\n", target.c_str());
         return false;
