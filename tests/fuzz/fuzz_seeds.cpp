@@ -13,6 +13,7 @@
 #include "tools/dds_writer.h"
 #include "tools/effect_writer.h"
 #include "tools/koca_writer.h"
+#include "tools/movie_writer.h"
 #include "tools/link_packet_writer.h"
 #include "tools/shared_record_writer.h"
 #include "tools/nl_camera_light_writer.h"
@@ -322,6 +323,35 @@ bool CameraLightSeeds(std::vector<FuzzSeed>* seeds) {
         if (NlAddLight(&writer, kind, params) < 0) return false;
         NlAddMotion(&writer, "NLML", kLinearClamp | 0x4, 0.0f, 30.0f, lightChannels);
         seeds->push_back({"light" + std::to_string(kind) + ".nl", writer.Build()});
+    }
+    return true;
+}
+
+// Small movies of the movie writer: with and without sound and frame count,
+// and one cut short.
+bool MovieSeeds(std::vector<FuzzSeed>* seeds, bool headerBlocks) {
+    struct Kind {
+        const char* name;
+        bool audio, count;
+        int32_t frames;
+    };
+    for (const Kind& k :
+         {Kind{"av.sfd", true, true, 6}, Kind{"video.sfd", false, true, 4}, Kind{"nocount.sfd", true, false, 3}}) {
+        ToolMovieOptions o;
+        o.width = 48;
+        o.height = 32;
+        o.frames = k.frames;
+        o.audio = k.audio;
+        o.audioRate = 32000;
+        o.audioChannels = 1;
+        o.frameCount = k.count;
+        std::vector<uint8_t> movie;
+        if (!ToolWriteMovie(o, &movie)) return false;
+        if (headerBlocks) movie.resize(20480, 0);  // the analysis block
+        seeds->push_back({k.name, movie});
+        if (!headerBlocks && k.audio && k.count) {
+            seeds->push_back({"cut.sfd", std::vector<uint8_t>(movie.begin(), movie.begin() + movie.size() / 2)});
+        }
     }
     return true;
 }
@@ -867,6 +897,10 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = SePackageSeeds(seeds);
     } else if (target == "scne_stream_fuzz") {
         made = ScneStreamSeeds(seeds);
+    } else if (target == "sfd_header_fuzz") {
+        made = MovieSeeds(seeds, true);
+    } else if (target == "sfd_movie_fuzz") {
+        made = MovieSeeds(seeds, false);
     } else if (target == "effect_data_fuzz") {
         made = EffectDataSeeds(seeds);
     } else if (target == "bank_load_fuzz") {
