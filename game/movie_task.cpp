@@ -3,12 +3,11 @@
 #include <cstring>
 #include <new>
 
-#include "framework/ko_file.h"
-#include "framework/ko_heap.h"
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
 #include "game/app_screen.h"
 #include "game/render/render_layer_mgr.h"
+#include "game/render/shader_setup.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_vector.h"
 #include "media/ml_sfd_player.h"
@@ -36,83 +35,6 @@ alignas(64) uint8_t g_MovieWork[MOVIE_ROWS][MOVIE_WORK_SIZE];
 
 bool ValidRow(int32_t row) { return row >= 0 && row < MOVIE_ROWS; }
 
-// Reads a whole file of "shader+" into a zero-terminated buffer (KoHeapAlloc).
-// The file size as the device reports it (whole sectors on ADX assigns) and
-// the text's own length (up to the first zero byte) come back apart.
-char* ReadShaderText(const char* name, int32_t* size, int32_t* textLength) {
-    KoFile* file = new KoFile("shader+", name);
-    char* text = nullptr;
-    if (!file->IsError() && file->Load(nullptr, 0, 0) && !file->IsError() && file->GetBuffer()) {
-        const int32_t n = file->GetSize();
-        text = static_cast<char*>(KoHeapAlloc(static_cast<size_t>(n) + 1, 0));
-        if (text) {
-            std::memset(text, 0, static_cast<size_t>(n) + 1);
-            std::memcpy(text, file->GetBuffer(), static_cast<size_t>(n));
-            *size = n;
-            *textLength = static_cast<int32_t>(strnlen(text, static_cast<size_t>(n)));
-        }
-    }
-    delete file;
-    return text;
-}
-
-GLhandleARB CompileObject(GLenum kind, const char* text, int32_t size) {
-    GLhandleARB object = glCreateShaderObjectARB(kind);
-    const GLint length = size;
-    glShaderSourceARB(object, 1, &text, &length);
-    glCompileShaderARB(object);
-    GLint ok = 0;
-    glGetObjectParameterivARB(object, GL_OBJECT_COMPILE_STATUS_ARB, &ok);
-    if (!ok) {
-        glDeleteObjectARB(object);
-        return 0;
-    }
-    return object;
-}
-
-// The pair "<name>.vert" and "<name>.frag" on "shader+" built into a program;
-// 0 (nothing left behind) when a file is missing or a compile or the link
-// fails.
-int32_t LoadMovieProgram(const char* name) {
-    if (!glCreateProgramObjectARB || !glCreateShaderObjectARB || !glGetUniformLocationARB) return 0;
-    char vertName[4096];
-    char fragName[4096];
-    std::snprintf(vertName, sizeof vertName, "%s.vert", name);
-    std::snprintf(fragName, sizeof fragName, "%s.frag", name);
-    int32_t vertSize = 0, vertLength = 0;
-    int32_t fragSize = 0, fragLength = 0;
-    char* vert = ReadShaderText(vertName, &vertSize, &vertLength);
-    char* frag = ReadShaderText(fragName, &fragSize, &fragLength);
-    int32_t program = 0;
-    if (vert && frag) {
-        KoPrintWarning("SHADER_SIZE %s %d %s %d\n", vertName, vertSize, fragName, fragSize);
-        GLhandleARB v = CompileObject(GL_VERTEX_SHADER_ARB, vert, vertLength);
-        if (!v) KoPrintWarning("--Error VERT COMPILE ---\n");
-        GLhandleARB f = CompileObject(GL_FRAGMENT_SHADER_ARB, frag, fragLength);
-        if (!f) KoPrintWarning("--Error FLAG COMPILE ---\n");
-        if (v && f) {
-            GLhandleARB p = glCreateProgramObjectARB();
-            glAttachObjectARB(p, v);
-            glAttachObjectARB(p, f);
-            glLinkProgramARB(p);
-            GLint linked = 0;
-            glGetObjectParameterivARB(p, GL_OBJECT_LINK_STATUS_ARB, &linked);
-            if (linked) {
-                program = static_cast<int32_t>(p);
-            } else {
-                glDeleteObjectARB(p);
-            }
-        }
-        if (v) glDeleteObjectARB(v);
-        if (f) glDeleteObjectARB(f);
-    } else {
-        KoPrintWarning("movie: the shader pair %s is missing on shader+.\n", name);
-    }
-    if (vert) KoHeapFree(vert, 0);
-    if (frag) KoHeapFree(frag, 0);
-    return program;
-}
-
 const xgMatrix* Identity() {
     static xgMatrix identity;
     static bool made = false;
@@ -129,7 +51,7 @@ int32_t GetYuvComposeShader() {
     // Tried once: a failed build is reported once and not repeated.
     if (!g_YuvComposeTried) {
         g_YuvComposeTried = true;
-        g_YuvCompose = LoadMovieProgram("YUVCompose");
+        g_YuvCompose = static_cast<int32_t>(LoadShaderProgram("YUVCompose"));
     }
     return g_YuvCompose;
 }
