@@ -1,5 +1,7 @@
 #include "graphics/xgld_anim_value.h"
 
+#include "framework/ko_print.h"
+
 namespace {
 
 uint32_t Interp(const XggldChannel* channel) { return channel->mode & XGGLD_MODE_INTERP_MASK; }
@@ -237,4 +239,48 @@ uint64_t xggldValueRotationKeyBytes(const XggldChannel* channel) {
     XggldChannel copy = *channel;
     copy.kind = (channel->kind & ~0x18u) | (Rotation16(channel) ? 0x10u : 0x8u);
     return xggldValueIntKeyBytes(&copy);
+}
+
+namespace {
+
+bool InsideBlock(const void* start, uint64_t bytes, const void* lower, const uint8_t* end) {
+    const uintptr_t s = reinterpret_cast<uintptr_t>(start);
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(lower);
+    const uintptr_t hi = reinterpret_cast<uintptr_t>(end);
+    return s % 4 == 0 && s >= lo && s <= hi && bytes <= hi - s;
+}
+
+// The shared layout of camera and light motion headers.
+struct MotionHeader {
+    uint32_t flags;
+    float startFrame;
+    float endFrame;
+    uint32_t channelCount;
+    KoPtr32<XggldChannel> channels;
+};
+static_assert(sizeof(MotionHeader) == 20);
+
+}  // namespace
+
+int xggldValueCheckMotion(const void* header, const uint8_t* end, uint64_t (*keyBytes)(const XggldChannel*),
+                          const char* what) {
+    const auto* motion = static_cast<const MotionHeader*>(header);
+    if (!InsideBlock(motion, sizeof *motion, motion, end)) {
+        KoPrintError("%s: header runs outside its chunk\n", what);
+        return 0;
+    }
+    const XggldChannel* channels = motion->channels.Peek();
+    if ((motion->channelCount != 0 || channels != nullptr) &&
+        !InsideBlock(channels, uint64_t{motion->channelCount} * sizeof(XggldChannel), motion, end)) {
+        KoPrintError("%s: %u channels run outside their chunk\n", what, motion->channelCount);
+        return 0;
+    }
+    for (uint32_t c = 0; c < motion->channelCount; ++c) {
+        const uint64_t bytes = keyBytes(&channels[c]);
+        if ((bytes != 0 || channels[c].keys) && !InsideBlock(channels[c].keys.Peek(), bytes, motion, end)) {
+            KoPrintError("%s: keys of channel %u run outside their chunk\n", what, c);
+            return 0;
+        }
+    }
+    return 1;
 }

@@ -42,3 +42,12 @@ uint64_t xggldValueTranslationKeyBytes(const XggldChannel* channel);
 // quaternions yield no angles here.
 int xggldValueEvalRotation(const XggldChannel* channel, float frame, int32_t* angles);
 uint64_t xggldValueRotationKeyBytes(const XggldChannel* channel);
+
+// Bounds of a camera or light motion read in place: the 20-byte header at
+// `header` (flags, start, end, channel count, channel word), its channel
+// array and every key array lie inside [header, end) and are word-aligned;
+// keyBytes gives the bytes a channel's evaluator reads. Channel and key words
+// are checked even when nothing is counted, since they are read anyway.
+// Prints the refusal with `what` and returns 0 when not; 1 when they do.
+int xggldValueCheckMotion(const void* header, const uint8_t* end, uint64_t (*keyBytes)(const XggldChannel*),
+                          const char* what);

@@ -469,25 +469,6 @@ int xggldCameraCheckData(const XggldCameraChunk* camera, const uint8_t* cameraEn
             return 0;
         }
     }
-    if (motion != nullptr) {
-        if (!Inside(motion, sizeof *motion, motion, motionEnd)) {
-            KoPrintError("camera motion: header runs outside its chunk\n");
-            return 0;
-        }
-        const XggldChannel* channels = motion->channels.Peek();
-        if ((motion->channelCount != 0 || channels != nullptr) &&
-            !Inside(channels, uint64_t{motion->channelCount} * sizeof(XggldChannel), motion, motionEnd)) {
-            KoPrintError("camera motion: %u channels run outside their chunk\n", motion->channelCount);
-            return 0;
-        }
-        for (uint32_t c = 0; c < motion->channelCount; ++c) {
-            const uint64_t bytes = ChannelKeyBytes(&channels[c]);
-            // A key word is read even when there are no keys.
-            if ((bytes != 0 || channels[c].keys) && !Inside(channels[c].keys.Peek(), bytes, motion, motionEnd)) {
-                KoPrintError("camera motion: keys of channel %u run outside their chunk\n", c);
-                return 0;
-            }
-        }
-    }
+    if (motion != nullptr && !xggldValueCheckMotion(motion, motionEnd, ChannelKeyBytes, "camera motion")) return 0;
     return 1;
 }

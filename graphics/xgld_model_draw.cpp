@@ -100,6 +100,18 @@ const XggldListEntry* IndexEntry(const XggldModel* model, const XggldMesh& mesh)
     return &model->indexLists.Get()[mesh.indexList];
 }
 
+// A stream-form mesh: drawn raw, or its normals when vectors are drawn
+// (flag 0x100).
+void DrawStreamMesh(const XggldModel* model, const XggldMesh& mesh, const XggldListEntry* entry, const float* matrices,
+                    uint32_t a, uint32_t b, Bound* bound) {
+    if (a & XGGLD_A_VECTORS) {
+        if (a & 0x100) xggldDrawRawNormals(entry, IndexEntry(model, mesh), matrices);
+    } else {
+        bound->Unlock();
+        xggldDrawRawMesh(entry, IndexEntry(model, mesh), matrices, a, b);
+    }
+}
+
 // One array- or stream-form mesh of xggldDrawModel after the mesh state
 // accepted it.
 void DrawMeshArrays(const XggldModel* model, const XggldMesh& mesh, bool blendedSet, const float* matrices,
@@ -118,12 +130,7 @@ void DrawMeshArrays(const XggldModel* model, const XggldMesh& mesh, bool blended
             xggldDrawIndexList(IndexEntry(model, mesh), a);
         }
     } else if (entry->flags & XGGLD_VLIST_STREAM_MASK) {
-        if (a & XGGLD_A_VECTORS) {
-            if (a & 0x100) xggldDrawRawNormals(entry, IndexEntry(model, mesh), matrices);
-        } else {
-            bound->Unlock();
-            xggldDrawRawMesh(entry, IndexEntry(model, mesh), matrices, a, b);
-        }
+        DrawStreamMesh(model, mesh, entry, matrices, a, b, bound);
     }
 }
 
@@ -199,12 +206,7 @@ void xggldDrawModelAt(const XggldModel* model, const float* modelview, const uin
                         xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
                     }
                 } else if (entry->flags & XGGLD_VLIST_STREAM_MASK) {
-                    if (!(flagsA & XGGLD_A_VECTORS)) {
-                        bound.Unlock();
-                        xggldDrawRawMesh(entry, IndexEntry(model, mesh), nullptr, flagsA, flagsB);
-                    } else if (flagsA & 0x100) {
-                        xggldDrawRawNormals(entry, IndexEntry(model, mesh), nullptr);
-                    }
+                    DrawStreamMesh(model, mesh, entry, nullptr, flagsA, flagsB, &bound);
                 }
             } while (g_Record.repeat != 0);
         }
@@ -258,12 +260,7 @@ void xggldDrawModelInstances(const XggldModel* model, const float* const* matric
                             xggldDrawIndexList(IndexEntry(model, mesh), flagsA);
                         }
                     } else if (entry->flags & XGGLD_VLIST_STREAM_MASK) {
-                        if (!(flagsA & XGGLD_A_VECTORS)) {
-                            bound.Unlock();
-                            xggldDrawRawMesh(entry, IndexEntry(model, mesh), instance, flagsA, flagsB);
-                        } else if (flagsA & 0x100) {
-                            xggldDrawRawNormals(entry, IndexEntry(model, mesh), instance);
-                        }
+                        DrawStreamMesh(model, mesh, entry, instance, flagsA, flagsB, &bound);
                     }
                 }
             } while (g_Record.repeat != 0);

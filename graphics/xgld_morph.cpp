@@ -609,6 +609,8 @@ int32_t xggldCheckMorphMotion(const XggldMotionData* motion, size_t size) {
     const Bounds b{reinterpret_cast<const uint8_t*>(motion), reinterpret_cast<const uint8_t*>(motion) + size,
                    "morph motion"};
     if (motion == nullptr || !b.Inside(motion, sizeof(XggldMotionData))) return b.Refuse("the header");
+    // Channel and key words are read even when nothing is counted.
+    if (motion->channels && !b.Inside(motion->channels.Peek(), 0)) return b.Refuse("the channel array");
     if (motion->channelCount == 0) return 0;
     if (motion->channelCount > size / 40 || !b.Inside(motion->channels.Peek(), 40ull * motion->channelCount)) {
         return b.Refuse("the channel array");
@@ -616,7 +618,7 @@ int32_t xggldCheckMorphMotion(const XggldMotionData* motion, size_t size) {
     for (uint32_t i = 0; i < motion->channelCount; ++i) {
         const XggldChannel& c = motion->channels.Peek()[i];
         const uint64_t bytes = uint64_t{xggldFloatKeyBytes(c.mode)} * c.keyCount;
-        if (bytes != 0 && !b.Inside(c.keys.Peek(), bytes)) return b.Refuse("a key array");
+        if ((bytes != 0 || c.keys) && !b.Inside(c.keys.Peek(), bytes)) return b.Refuse("a key array");
     }
     return 0;
 }

@@ -33,8 +33,6 @@ struct Manager {
     int32_t mask = 0;
     Caster casters[SHADOW_CASTER_COUNT];
     SFitBox box{};
-    // The main env's two shadow slots point at these.
-    XgTextureProjector slots[SHADOW_CASTER_COUNT];
 };
 
 Manager* g_Shadow = nullptr;
@@ -81,7 +79,6 @@ int32_t Create() {
         xggldMatIdentity(caster.lightView);
         xggldMatIdentity(caster.lightProjection);
         xggldMatIdentity(caster.textureMatrix);
-        xgTextureProjectorInit(&g_Shadow->slots[c]);
         const int32_t layer = c + 1;
         CRenderLayerMgr::CreateTargets(layer, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE);
         caster.depth = CRenderLayerMgr::GetDepthTarget(layer);
@@ -96,9 +93,11 @@ int32_t Create() {
 
 int32_t Destroy() {
     if (!g_Shadow) return 0;
+    // The main env's shadow slots (its own records) no longer name the
+    // depth surfaces released below.
     if (XgEnv* main = CRenderLayerMgr::GetEnv(RENDER_LAYER_MAIN)) {
         for (int32_t c = 0; c < SHADOW_CASTER_COUNT; ++c) {
-            if (main->projectors[c] == &g_Shadow->slots[c]) main->projectors[c] = nullptr;
+            if (main->projectors[c]) xgTextureProjectorInit(main->projectors[c]);
         }
     }
     CRenderLayerMgr::ReleaseTargets(1);
@@ -206,11 +205,11 @@ void Update() {
     if (!env) return;
     for (int32_t c = 0; c < SHADOW_CASTER_COUNT; ++c) {
         const Caster& caster = g_Shadow->casters[c];
-        XgTextureProjector& slot = g_Shadow->slots[c];
-        slot.texture = CRenderLayerMgr::GetDepthTarget(c + 1);
-        xggldMatCopy(slot.matrix, caster.textureMatrix);
-        for (int i = 0; i < 3; ++i) slot.params[i] = caster.enabled ? caster.shading[i] : 1.0f;
-        env->projectors[c] = &slot;
+        XgTextureProjector* slot = env->projectors[c];
+        if (!slot) continue;
+        slot->texture = CRenderLayerMgr::GetDepthTarget(c + 1);
+        xggldMatCopy(slot->matrix, caster.textureMatrix);
+        for (int i = 0; i < 3; ++i) slot->params[i] = caster.enabled ? caster.shading[i] : 1.0f;
     }
 }
 

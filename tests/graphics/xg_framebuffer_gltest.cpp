@@ -195,12 +195,12 @@ TEST_F(XgFramebufferGLTest, PbufferContextsSwitchAndComeBack) {
         EXPECT_EQ(xgMakeCurrent(), 1);
         ASSERT_EQ(recorder.CallsOf("glXMakeCurrent").size(), 1u);
     }
-    EXPECT_EQ(glXGetCurrentContext(), m_Context);
+    EXPECT_EQ(glXGetCurrentContext(), m_Gl.context);
     EXPECT_EQ(xgGetCurrentPbuffer(), nullptr);
     // The frame end returns to the main context too.
     ASSERT_EQ(XgPbufferContext::MakeCurrent(&pbuffer), 1);
     xgEndFrame();
-    EXPECT_EQ(glXGetCurrentContext(), m_Context);
+    EXPECT_EQ(glXGetCurrentContext(), m_Gl.context);
     EXPECT_EQ(xgGetCurrentPbuffer(), nullptr);
     // Deleting the current pbuffer context first returns to the main one.
     {
@@ -208,7 +208,7 @@ TEST_F(XgFramebufferGLTest, PbufferContextsSwitchAndComeBack) {
         ASSERT_EQ(XgPbufferContext::MakeCurrent(&second), 1);
     }
     EXPECT_EQ(xgGetCurrentPbuffer(), nullptr);
-    EXPECT_EQ(glXGetCurrentContext(), m_Context);
+    EXPECT_EQ(glXGetCurrentContext(), m_Gl.context);
 }
 
 GLXFBConfig* NoConfig(Display*, int, const int*, int* count) {
@@ -222,7 +222,7 @@ TEST_F(XgFramebufferGLTest, WithoutAnFBConfigThePbufferContextIsRefused) {
     EXPECT_EQ(pbuffer.pbuffer, 0u);
     EXPECT_EQ(pbuffer.context, nullptr);
     EXPECT_EQ(XgPbufferContext::MakeCurrent(&pbuffer), 0);
-    EXPECT_EQ(glXGetCurrentContext(), m_Context);
+    EXPECT_EQ(glXGetCurrentContext(), m_Gl.context);
 }
 
 // --- Env renders into surfaces --------------------------------------------------
@@ -371,7 +371,7 @@ TEST_F(XgEnvTargetGLTest, PbufferRendersInBothCopyModes) {
         glViewport(0, 0, 32, 32);
         QueueFigure();
         ASSERT_EQ(xgEnvRenderToPbuffer(m_Env, m_Colour, mode == 0 ? m_Depth : nullptr, 0, 0, 1, mode), 1);
-        EXPECT_EQ(glXGetCurrentContext(), m_Context);
+        EXPECT_EQ(glXGetCurrentContext(), m_Gl.context);
         if (mode == 0) {
             EXPECT_NE(m_Env->pbuffer, 0u);
             EXPECT_NE(m_Env->pbufferContext, nullptr);
@@ -401,7 +401,7 @@ TEST_F(XgEnvTargetGLTest, WithoutAnFBConfigThePbufferRenderDrawsIntoTheDrawable)
     QueueFigure();
     ASSERT_EQ(xgEnvRenderToPbuffer(m_Env, m_Colour, nullptr, 0, 0, 1, 0), 1);
     EXPECT_EQ(m_Env->pbuffer, 0u);
-    EXPECT_EQ(glXGetCurrentContext(), m_Context);
+    EXPECT_EQ(glXGetCurrentContext(), m_Gl.context);
     ExpectFigure(Read(m_Colour));
     // The drawable holds the figure too.
     glReadBuffer(GL_BACK);

@@ -14,6 +14,7 @@
 #include "graphics/xg_system.h"
 // Last: the X11 headers it brings define macros such as None and Bool.
 #include "graphics/xg_gl.h"
+#include "tests/support/gl_window.h"
 
 class XgGLSystemTest : public testing::Test {
 protected:
@@ -23,22 +24,7 @@ protected:
     void SetUp() override {
         m_Saved = xgGLTable;
         xgLoadGLExtensions(0);
-        m_Display = XOpenDisplay(nullptr);
-        ASSERT_NE(m_Display, nullptr);
-        int attributes[] = {GLX_RGBA, GLX_RED_SIZE,   8,  GLX_GREEN_SIZE,   8, GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE,
-                            8,        GLX_DEPTH_SIZE, 16, GLX_DOUBLEBUFFER, 0};
-        XVisualInfo* visual = glXChooseVisual(m_Display, DefaultScreen(m_Display), attributes);
-        ASSERT_NE(visual, nullptr);
-        XSetWindowAttributes set{};
-        const Window root = RootWindow(m_Display, visual->screen);
-        set.colormap = XCreateColormap(m_Display, root, visual->visual, AllocNone);
-        m_Colormap = set.colormap;
-        m_Window = XCreateWindow(m_Display, root, 0, 0, kWidth, kHeight, 0, visual->depth, InputOutput, visual->visual,
-                                 CWColormap, &set);
-        m_Context = glXCreateContext(m_Display, visual, nullptr, True);
-        XFree(visual);
-        ASSERT_NE(m_Context, nullptr);
-        ASSERT_TRUE(glXMakeCurrent(m_Display, m_Window, m_Context));
+        ASSERT_TRUE(m_Gl.Open(kWidth, kHeight, testkit::kGlColourAlphaDepth));
         glViewport(0, 0, kWidth, kHeight);
 
         XgConfig config;
@@ -48,7 +34,7 @@ protected:
         // The heaps on the block must lie in the low region.
         m_Block = KoHeapAlloc(xgGetSystemBlockSize(&config) + XG_BLOCK_SLACK, 0);
         ASSERT_NE(m_Block, nullptr);
-        ASSERT_EQ(xgInitSystem(m_Display, m_Window, m_Context, &config, m_Block), 1);
+        ASSERT_EQ(xgInitSystem(m_Gl.display, m_Gl.window, m_Gl.context, &config, m_Block), 1);
         m_Started = true;
     }
 
@@ -60,13 +46,7 @@ protected:
         xgSetRenderFlags(0, 0x307);
         xgSetKindFilterBypass(1);
         xgSetCullEnable(1);
-        if (m_Display != nullptr) {
-            glXMakeCurrent(m_Display, 0, nullptr);
-            if (m_Context != nullptr) glXDestroyContext(m_Display, m_Context);
-            if (m_Window != 0) XDestroyWindow(m_Display, m_Window);
-            if (m_Colormap != 0) XFreeColormap(m_Display, m_Colormap);
-            XCloseDisplay(m_Display);
-        }
+        m_Gl.Close();
         xgGLTable = m_Saved;
     }
 
@@ -98,10 +78,7 @@ protected:
     }
 
     XgGLEntryTable m_Saved;
-    Display* m_Display = nullptr;
-    Window m_Window = 0;
-    Colormap m_Colormap = 0;
-    GLXContext m_Context = nullptr;
+    testkit::GlWindow m_Gl;
     void* m_Block = nullptr;
     bool m_Started = false;
 };

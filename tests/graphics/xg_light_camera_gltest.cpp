@@ -20,6 +20,7 @@
 
 // Last: the X11 headers it brings define macros such as None and Bool.
 #include "graphics/xg_gl.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
@@ -30,22 +31,7 @@ protected:
     void SetUp() override {
         m_Saved = xgGLTable;
         xgLoadGLExtensions(0);
-        m_Display = XOpenDisplay(nullptr);
-        ASSERT_NE(m_Display, nullptr);
-        int attributes[] = {GLX_RGBA, GLX_RED_SIZE,     8, GLX_GREEN_SIZE,   8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE,
-                            16,       GLX_STENCIL_SIZE, 8, GLX_DOUBLEBUFFER, 0};
-        XVisualInfo* visual = glXChooseVisual(m_Display, DefaultScreen(m_Display), attributes);
-        ASSERT_NE(visual, nullptr);
-        XSetWindowAttributes set{};
-        const Window root = RootWindow(m_Display, visual->screen);
-        set.colormap = XCreateColormap(m_Display, root, visual->visual, AllocNone);
-        m_Window = XCreateWindow(m_Display, root, 0, 0, kSize, kSize, 0, visual->depth, InputOutput, visual->visual,
-                                 CWColormap, &set);
-        m_Colormap = set.colormap;
-        m_Context = glXCreateContext(m_Display, visual, nullptr, True);
-        XFree(visual);
-        ASSERT_NE(m_Context, nullptr);
-        ASSERT_TRUE(glXMakeCurrent(m_Display, m_Window, m_Context));
+        ASSERT_TRUE(m_Gl.Open(kSize, kSize, testkit::kGlColourDepthStencil));
         glViewport(0, 0, kSize, kSize);
 
         XgConfig config;
@@ -57,7 +43,7 @@ protected:
         config.debugTextCapacity = 0;
         m_Block = KoHeapAlloc(xgGetSystemBlockSize(&config) + XG_BLOCK_SLACK, 0);
         ASSERT_NE(m_Block, nullptr);
-        ASSERT_EQ(xgInitSystem(m_Display, m_Window, m_Context, &config, m_Block), 1);
+        ASSERT_EQ(xgInitSystem(m_Gl.display, m_Gl.window, m_Gl.context, &config, m_Block), 1);
         xggldInit(kSize, kSize);
 
         const xgVec3 eye{0.0f, 0.0f, -10.0f, 1.0f};
@@ -80,13 +66,7 @@ protected:
             xgTermSystem();
             KoHeapFree(m_Block, 0);
         }
-        if (m_Display != nullptr) {
-            glXMakeCurrent(m_Display, 0, nullptr);
-            if (m_Context != nullptr) glXDestroyContext(m_Display, m_Context);
-            if (m_Window != 0) XDestroyWindow(m_Display, m_Window);
-            if (m_Colormap != 0) XFreeColormap(m_Display, m_Colormap);
-            XCloseDisplay(m_Display);
-        }
+        m_Gl.Close();
         xgGLTable = m_Saved;
     }
 
@@ -158,10 +138,7 @@ protected:
     }
 
     XgGLEntryTable m_Saved;
-    Display* m_Display = nullptr;
-    Window m_Window = 0;
-    Colormap m_Colormap = 0;
-    GLXContext m_Context = nullptr;
+    testkit::GlWindow m_Gl;
     void* m_Block = nullptr;
     XgCamera* m_Camera = nullptr;
     XgScreen* m_Screen = nullptr;

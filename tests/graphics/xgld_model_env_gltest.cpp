@@ -27,6 +27,7 @@
 
 // Last: the X11 headers it brings define macros such as None and Bool.
 #include "graphics/xg_gl.h"
+#include "tests/support/gl_window.h"
 
 namespace {
 
@@ -56,35 +57,14 @@ protected:
     void SetUp() override {
         m_Saved = xgGLTable;
         xgLoadGLExtensions(0);
-        m_Display = XOpenDisplay(nullptr);
-        ASSERT_NE(m_Display, nullptr);
-        int attributes[] = {GLX_RGBA, GLX_RED_SIZE,     8, GLX_GREEN_SIZE,   8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE,
-                            16,       GLX_STENCIL_SIZE, 8, GLX_DOUBLEBUFFER, 0};
-        XVisualInfo* visual = glXChooseVisual(m_Display, DefaultScreen(m_Display), attributes);
-        ASSERT_NE(visual, nullptr);
-        XSetWindowAttributes set{};
-        const Window root = RootWindow(m_Display, visual->screen);
-        set.colormap = XCreateColormap(m_Display, root, visual->visual, AllocNone);
-        m_Window = XCreateWindow(m_Display, root, 0, 0, kSize, kSize, 0, visual->depth, InputOutput, visual->visual,
-                                 CWColormap, &set);
-        m_Colormap = set.colormap;
-        m_Context = glXCreateContext(m_Display, visual, nullptr, True);
-        XFree(visual);
-        ASSERT_NE(m_Context, nullptr);
-        ASSERT_TRUE(glXMakeCurrent(m_Display, m_Window, m_Context));
+        ASSERT_TRUE(m_Gl.Open(kSize, kSize, testkit::kGlColourDepthStencil));
         ASSERT_EQ(xgCheckGLEntryPoints(), 1);
         glViewport(0, 0, kSize, kSize);
         glScissor(0, 0, kSize, kSize);
     }
 
     void TearDown() override {
-        if (m_Display != nullptr) {
-            glXMakeCurrent(m_Display, 0, nullptr);
-            if (m_Context != nullptr) glXDestroyContext(m_Display, m_Context);
-            if (m_Window != 0) XDestroyWindow(m_Display, m_Window);
-            if (m_Colormap != 0) XFreeColormap(m_Display, m_Colormap);
-            XCloseDisplay(m_Display);
-        }
+        m_Gl.Close();
         xgGLTable = m_Saved;
     }
 
@@ -96,19 +76,16 @@ protected:
     static uint32_t Rgb(const uint8_t* c) { return uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2]; }
 
     XgGLEntryTable m_Saved;
-    Display* m_Display = nullptr;
-    Window m_Window = 0;
-    Colormap m_Colormap = 0;
-    GLXContext m_Context = nullptr;
+    testkit::GlWindow m_Gl;
 };
 
 TEST_F(XggldModelEnvGLTest, FigureDrawnThroughAnEnvAtTwoMotionFrames) {
     testkit::GraphicsSessionOptions options;
     options.width = kSize;
     options.height = kSize;
-    options.display = m_Display;
-    options.drawable = m_Window;
-    options.context = m_Context;
+    options.display = m_Gl.display;
+    options.drawable = m_Gl.window;
+    options.context = m_Gl.context;
     testkit::GraphicsSession session(options);
     ASSERT_TRUE(session.Ok());
     xggldInit(kSize, kSize);

@@ -192,9 +192,10 @@ int32_t Pull(void* user, int32_t channelCount, float* const* channels, int32_t c
     return n;
 }
 
-// Waits (at most a second) until the device has played two buffers.
+// Waits (at most ten seconds: the device thread may starve on a loaded
+// machine) until the device has played two buffers.
 bool WaitForPlayed(const SmpSoundOutput* output) {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 10000; ++i) {
         if (output->QueryProcessed() >= 2) return true;
         usleep(1000);
     }

@@ -409,6 +409,23 @@ TEST_F(CharaModelTest, SkeletonFollowsChannelZero) {
     EXPECT_FLOAT_EQ(model.GetAlpha(), 1.0f);
 }
 
+TEST_F(CharaModelTest, WithoutItsBanksNothingIsPlayedOrPosed) {
+    SCharaModelDesc d = Desc();
+    for (auto& part : d.parts) part[0] = 300;  // a bank nobody requested
+    CCharaModel model(d);
+    EXPECT_EQ(model.GetNodeCount(), 0);
+    EXPECT_EQ(model.GetChannelNodeCount(0), 0);
+    EXPECT_EQ(model.GetNodeMatrix(0), nullptr);
+    model.AddDefaultCombine();
+    model.PlayMotion(kRunLoop, 0);
+    model.CrossFade(5.0f);
+    for (int i = 0; i < 3; ++i) model.Update();
+    EXPECT_TRUE(model.IsChannelFree(0));
+    float world[16];
+    xggldMatIdentity(world);
+    model.Draw(world);  // no render layers: nothing
+}
+
 // --- Model object ----------------------------------------------------------------
 
 using ModelObjTest = CharaModelTest;

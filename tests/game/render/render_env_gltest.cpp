@@ -287,7 +287,7 @@ TEST_F(RenderEnvGLTest, ShadowCastersFillTheMainSlots) {
     EXPECT_EQ(CRenderLayerMgr::GetEnv(1)->attr->flags, 0x10000u);
     EXPECT_EQ(xgCameraGetFov(CCameraMgr::GetCamera(1)), 0);
     ASSERT_EQ(ShadowMgr::Destroy(), 1);
-    EXPECT_EQ(Main()->projectors[0], nullptr);
+    EXPECT_EQ(Main()->projectors[0]->texture, nullptr);
     EXPECT_EQ(CRenderLayerMgr::GetDepthTarget(1), nullptr);
 }
 
