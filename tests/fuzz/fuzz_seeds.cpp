@@ -11,6 +11,7 @@
 #include "tools/scne_writer.h"
 #include "tools/buffer_ini_writer.h"
 #include "tools/dds_writer.h"
+#include "tools/effect_module_writer.h"
 #include "tools/effect_writer.h"
 #include "tools/koca_writer.h"
 #include "tools/movie_writer.h"
@@ -850,8 +851,37 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
     far.nodes = {culled};
     distance.effects = {far};
 
+    // The game's particle, light and quad modules on one leaf.
+    ToolMpbtParams particles;
+    particles.minPerStep = 2;
+    particles.maxPerStep = 4;
+    particles.maxLive = 8;
+    particles.trailMode = 2;
+    particles.align = 2;
+    particles.boxVelocity[1] = 1.0f;
+    ToolVqModule mpbt = ToolMpbtModule(particles, {{2.0f, {1, 0, 0, 1}}, {4.0f, {0, 0, 1, 0.5f}}}, 1);
+    ToolVqModule msld;
+    msld.type = 373;
+    msld.params = ToolWriteMsldParams(ToolMsldParams());
+    ToolMpbeParams quadParams;
+    quadParams.scroll[0] = 0.5f;
+    quadParams.scrollLast = -1;
+    ToolMpbeCorner corners[4];
+    corners[0].end[0] = 8.0f;
+    corners[0].moveLast = 6;
+    corners[3].colorLast = 4;
+    ToolVqModule mpbe = ToolMpbeModule(quadParams, corners);
+    ToolVqLeaf game = quad;
+    game.moduleLists = {ToolVqModuleList{0, 0, 0, -1, {mpbt, msld, mpbe}}};
+    ToolVqNode gameNode;
+    gameNode.leaves = {game};
+    ToolAbda modules;
+    ToolVqEffect moduleEffect;
+    moduleEffect.nodes = {gameNode};
+    modules.effects = {moduleEffect};
+
     return seed("flat.bin", flat, items) && seed("hierarchy.bin", hierarchy, items) &&
-           seed("distance.bin", distance, {});
+           seed("distance.bin", distance, {}) && seed("modules.bin", modules, items);
 }
 
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
