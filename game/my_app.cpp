@@ -18,6 +18,7 @@
 #include "framework/ko_timer.h"
 #include "media/ar_system.h"
 #include "media/ko_adx_system.h"
+#include "media/ml_sfd.h"
 #include "media/snd_manager.h"
 #include "game/app_frame_timer.h"
 #include "game/app_input.h"
@@ -233,7 +234,7 @@ void AppInitGame() {
     PcInputFeederCreate();
     // The command watcher is cleared here once it exists.
     AppCreateModules();
-    // The movie system starts here once it exists.
+    MlSfdSystemCreate(60.0f, 1);
     AppCreateTaskSystems();
 }
 
@@ -358,7 +359,7 @@ void AppExecGame() {
     CCollBody::ResetHits();
     AppExecTasks(APP_TASK_FINISH | APP_TASK_REAP);
     xgSetRenderFlags(0xFFFFFFFFu, 0x300);
-    // The movie step runs here once it exists.
+    MlSfdSystemUpdate();
     AppPostFrame();
 }
 
@@ -373,7 +374,7 @@ void AppExecFrame() {
 void AppExitGame() {
     AppDestroyTaskSystems();
     AppDestroyModules();
-    // The movie system stops here once it exists.
+    MlSfdSystemDestroy();
     KoPadServerClearAssign();
     PcInputFeederDestroy();
     AppFinishInput();

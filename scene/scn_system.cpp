@@ -9,6 +9,7 @@
 #include "graphics/xg_std_shader.h"
 #include "scene/scn_camera_node.h"
 #include "scene/scn_holder.h"
+#include "scene/scn_object_node.h"
 #include "scene/scn_prim_node.h"
 #include "scene/scn_scene.h"
 
@@ -137,16 +138,12 @@ int32_t scnRegisterLoaders(ScnLoaderRegistry* registry, ScnNodeFactory* factory)
     scnLoaderRegistryAdd(registry, scnCreateDdmHolder, DdmTag);
     scnLoaderRegistryAdd(registry, scnCreateDdsHolder, DdsTag);
     scnNodeFactorySetCurrent(factory);
+    scnNodeFactoryAdd(factory, scnCreateObjectNode, scnObjectNodeTypeId);
     scnNodeFactoryAdd(factory, scnCreateCameraNode, scnCameraNodeTypeId);
     scnNodeFactoryAdd(factory, scnCreateLightNode, scnLightNodeTypeId);
     scnNodeFactoryAdd(factory, scnCreatePrimitiveNode, scnPrimitiveNodeTypeId);
     // Effects drawing sprites start each branch from a fresh sprite state.
     VqAddBranchHook(SpriteResetHook);
-    static bool told = false;
-    if (!told) {
-        told = true;
-        scnPrintWarning("scene node 0: not built yet\n");
-    }
     return 1;
 }
 

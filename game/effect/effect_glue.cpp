@@ -34,42 +34,58 @@ struct ModuleListRow {
 // The game's registration list in call order (ids 9 and 21 twice: the
 // second call is refused).
 const ModuleListRow kModuleList[] = {
-    {0, nullptr, nullptr},      {1, nullptr, nullptr},      {2, nullptr, nullptr},
-    {3, nullptr, nullptr},      {4, nullptr, nullptr},      {5, nullptr, nullptr},
-    {6, nullptr, nullptr},      {7, nullptr, nullptr},      {8, nullptr, nullptr},
-    {9, nullptr, nullptr},      {10, nullptr, nullptr},     {11, nullptr, nullptr},
-    {9, nullptr, nullptr},      {810001, nullptr, nullptr}, {21, nullptr, nullptr},
-    {20, nullptr, nullptr},     {21, nullptr, nullptr},     {22, nullptr, nullptr},
-    {23, nullptr, nullptr},     {24, nullptr, nullptr},     {25, nullptr, nullptr},
-    {26, nullptr, nullptr},     {27, nullptr, nullptr},     {28, nullptr, nullptr},
-    {29, nullptr, nullptr},     {30, nullptr, nullptr},     {31, nullptr, nullptr},
-    {41, nullptr, nullptr},     {42, nullptr, nullptr},     {50, nullptr, nullptr},
-    {48, nullptr, nullptr},     {40, nullptr, nullptr},     {45, nullptr, nullptr},
-    {44, nullptr, nullptr},     {49, nullptr, nullptr},     {43, nullptr, nullptr},
-    {47, nullptr, nullptr},     {46, nullptr, nullptr},     {60, nullptr, nullptr},
-    {61, nullptr, nullptr},     {62, nullptr, nullptr},     {63, nullptr, nullptr},
-    {450, nullptr, nullptr},    {451, nullptr, nullptr},    {452, nullptr, nullptr},
-    {150, nullptr, nullptr},    {612, nullptr, nullptr},    {300, nullptr, nullptr},
+    {0, nullptr, nullptr},      {1, nullptr, nullptr},
+    {2, nullptr, nullptr},      {3, nullptr, nullptr},
+    {4, nullptr, nullptr},      {5, nullptr, nullptr},
+    {6, nullptr, nullptr},      {7, nullptr, nullptr},
+    {8, nullptr, nullptr},      {9, nullptr, nullptr},
+    {10, nullptr, nullptr},     {11, nullptr, nullptr},
+    {9, nullptr, nullptr},      {810001, nullptr, nullptr},
+    {21, nullptr, nullptr},     {20, nullptr, nullptr},
+    {21, nullptr, nullptr},     {22, nullptr, nullptr},
+    {23, nullptr, nullptr},     {24, nullptr, nullptr},
+    {25, nullptr, nullptr},     {26, nullptr, nullptr},
+    {27, nullptr, nullptr},     {28, nullptr, nullptr},
+    {29, nullptr, nullptr},     {30, nullptr, nullptr},
+    {31, nullptr, nullptr},     {41, nullptr, nullptr},
+    {42, nullptr, nullptr},     {50, nullptr, nullptr},
+    {48, nullptr, nullptr},     {40, nullptr, nullptr},
+    {45, nullptr, nullptr},     {44, nullptr, nullptr},
+    {49, nullptr, nullptr},     {43, nullptr, nullptr},
+    {47, nullptr, nullptr},     {46, nullptr, nullptr},
+    {60, nullptr, nullptr},     {61, nullptr, nullptr},
+    {62, nullptr, nullptr},     {63, nullptr, nullptr},
+    {450, nullptr, nullptr},    {451, nullptr, nullptr},
+    {452, nullptr, nullptr},    {150, nullptr, nullptr},
+    {612, nullptr, nullptr},    {300, nullptr, nullptr},
     {370, nullptr, nullptr},    {373, VqCreateSceneLight, VqSceneLightTypeId},
-    {374, nullptr, nullptr},    {602, nullptr, nullptr},    {302, nullptr, nullptr},
-    {301, nullptr, nullptr},    {303, nullptr, nullptr},    {401, nullptr, nullptr},
-    {400, nullptr, nullptr},    {200, nullptr, nullptr},    {201, nullptr, nullptr},
-    {202, nullptr, nullptr},    {203, nullptr, nullptr},    {204, nullptr, nullptr},
-    {205, nullptr, nullptr},    {206, nullptr, nullptr},    {207, nullptr, nullptr},
-    {502, nullptr, nullptr},    {500, nullptr, nullptr},    {501, nullptr, nullptr},
-    {101, nullptr, nullptr},    {103, nullptr, nullptr},    {120, nullptr, nullptr},
-    {105, VqCreateParticleSystem, VqParticleSystemTypeId},
+    {374, nullptr, nullptr},    {602, nullptr, nullptr},
+    {302, nullptr, nullptr},    {301, nullptr, nullptr},
+    {303, nullptr, nullptr},    {401, nullptr, nullptr},
+    {400, nullptr, nullptr},    {200, nullptr, nullptr},
+    {201, nullptr, nullptr},    {202, nullptr, nullptr},
+    {203, nullptr, nullptr},    {204, nullptr, nullptr},
+    {205, nullptr, nullptr},    {206, nullptr, nullptr},
+    {207, nullptr, nullptr},    {502, nullptr, nullptr},
+    {500, nullptr, nullptr},    {501, nullptr, nullptr},
+    {101, nullptr, nullptr},    {103, nullptr, nullptr},
+    {120, nullptr, nullptr},    {105, VqCreateParticleSystem, VqParticleSystemTypeId},
     {122, nullptr, nullptr},    {611, VqCreateCornerQuad, VqCornerQuadTypeId},
-    {102, nullptr, nullptr},    {230, nullptr, nullptr},    {250, nullptr, nullptr},
-    {253, nullptr, nullptr},    {256, nullptr, nullptr},    {251, nullptr, nullptr},
-    {254, nullptr, nullptr},    {255, nullptr, nullptr},    {550, nullptr, nullptr},
-    {650, nullptr, nullptr},    {600, nullptr, nullptr},    {613, nullptr, nullptr},
-    {607, nullptr, nullptr},    {702, nullptr, nullptr},    {701, nullptr, nullptr},
-    {709, nullptr, nullptr},    {712, nullptr, nullptr},    {708, nullptr, nullptr},
-    {700, nullptr, nullptr},    {706, nullptr, nullptr},    {705, nullptr, nullptr},
-    {711, nullptr, nullptr},    {704, nullptr, nullptr},    {707, nullptr, nullptr},
-    {703, nullptr, nullptr},    {710, nullptr, nullptr},    {5200, nullptr, nullptr},
-    {5300, nullptr, nullptr},   {5400, nullptr, nullptr},   {5500, nullptr, nullptr},
+    {102, nullptr, nullptr},    {230, nullptr, nullptr},
+    {250, nullptr, nullptr},    {253, nullptr, nullptr},
+    {256, nullptr, nullptr},    {251, nullptr, nullptr},
+    {254, nullptr, nullptr},    {255, nullptr, nullptr},
+    {550, nullptr, nullptr},    {650, nullptr, nullptr},
+    {600, nullptr, nullptr},    {613, nullptr, nullptr},
+    {607, nullptr, nullptr},    {702, nullptr, nullptr},
+    {701, nullptr, nullptr},    {709, nullptr, nullptr},
+    {712, nullptr, nullptr},    {708, nullptr, nullptr},
+    {700, nullptr, nullptr},    {706, nullptr, nullptr},
+    {705, nullptr, nullptr},    {711, nullptr, nullptr},
+    {704, nullptr, nullptr},    {707, nullptr, nullptr},
+    {703, nullptr, nullptr},    {710, nullptr, nullptr},
+    {5200, nullptr, nullptr},   {5300, nullptr, nullptr},
+    {5400, nullptr, nullptr},   {5500, nullptr, nullptr},
     {810003, nullptr, nullptr}, {810004, nullptr, nullptr},
 };
 static_assert(sizeof(kModuleList) / sizeof(kModuleList[0]) == 106);
@@ -99,8 +115,7 @@ void Create() {
     static bool told = false;
     if (missing && !told) {
         told = true;
-        scnPrintWarning("effect modules: %d of the game's registration calls name classes not built yet\n",
-                        missing);
+        scnPrintWarning("effect modules: %d of the game's registration calls name classes not built yet\n", missing);
     }
     VqSetDefaultRegistry(registry);
 }
@@ -139,8 +154,8 @@ void EmptySet(CEffectSet* set) {
     set->count = 0;
     delete set->bank;
     set->bank = nullptr;
-    KoHeapFree(set->effectBlock, 0);
-    KoHeapFree(set->resourceBlock, 0);
+    if (set->effectBlock) KoHeapFree(set->effectBlock, 0);
+    if (set->resourceBlock) KoHeapFree(set->resourceBlock, 0);
     set->effectBlock = set->resourceBlock = nullptr;
 }
 
@@ -172,8 +187,8 @@ int32_t CEffectSetList::ListOfName(const char* name) {
     return 0;
 }
 
-CEffectSet* CEffectSetList::LoadByName(void* effectBlock, size_t effectSize, void* resourceBlock,
-                                       size_t resourceSize, const char* name, int32_t createTracks) {
+CEffectSet* CEffectSetList::LoadByName(void* effectBlock, size_t effectSize, void* resourceBlock, size_t resourceSize,
+                                       const char* name, int32_t createTracks) {
     return LoadInto(ListOfName(name), effectBlock, effectSize, resourceBlock, resourceSize, name, createTracks);
 }
 
@@ -181,8 +196,8 @@ CEffectSet* CEffectSetList::LoadInto(int32_t list, void* effectBlock, size_t eff
                                      size_t resourceSize, const char* name, int32_t createTracks) {
     if (list < 0 || list > 2 || !name) {
         scnPrintWarning("[Vqk][Err]CEffectSetList: list %d or name refused\n", list);
-        KoHeapFree(effectBlock, 0);
-        KoHeapFree(resourceBlock, 0);
+        if (effectBlock) KoHeapFree(effectBlock, 0);
+        if (resourceBlock) KoHeapFree(resourceBlock, 0);
         return nullptr;
     }
     CEffectSet* set = nullptr;
@@ -200,8 +215,8 @@ CEffectSet* CEffectSetList::LoadInto(int32_t list, void* effectBlock, size_t eff
         set = static_cast<CEffectSet*>(VqHeapAlloc(sizeof(CEffectSet)));
         if (!set) {
             scnPrintWarning("[Vqk][Err]CEffectSetList: no memory for the set \"%s\"\n", name);
-            KoHeapFree(effectBlock, 0);
-            KoHeapFree(resourceBlock, 0);
+            if (effectBlock) KoHeapFree(effectBlock, 0);
+            if (resourceBlock) KoHeapFree(resourceBlock, 0);
             return nullptr;
         }
         std::memset(set, 0, sizeof *set);
@@ -256,8 +271,7 @@ void CEffectSetList::Update() {
 }
 
 void CEffectSetList::Draw() {
-    for (CEffectSet* head : heads)
-        ForTracks(head, [](CEffectSet* s, uint32_t i) { VqTrack::QueueDraw(s->tracks[i]); });
+    for (CEffectSet* head : heads) ForTracks(head, [](CEffectSet* s, uint32_t i) { VqTrack::QueueDraw(s->tracks[i]); });
 }
 
 void CEffectSetList::RestartAll() {
@@ -280,11 +294,13 @@ void CEffectSetList::SetMatrix(const float* matrix) {
 }
 
 int32_t CEffectSetList::IsAllFinished() {
+    // Every track is asked, so each keeps its own record of having played.
+    int32_t all = 1;
     for (CEffectSet* set : heads) {
         for (uint32_t i = 0; set && set->tracks && i < set->count; ++i)
-            if (set->tracks[i] && set->tracks[i]->IsFinished() != 1) return 0;
+            if (set->tracks[i] && set->tracks[i]->IsFinished() != 1) all = 0;
     }
-    return 1;
+    return all;
 }
 
 VqTrack* CEffectSetList::GetTrack(int32_t list, uint32_t i) const {

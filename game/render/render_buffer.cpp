@@ -149,7 +149,7 @@ std::vector<BufferDefinition> Parse(const char* text, size_t size, int32_t w1, i
         size_t end = position;
         while (end < size && end - position < kLineLimit && text[end] != '\n') ++end;
         const bool newline = end < size && text[end] == '\n';
-        std::string line(text + position, end);
+        std::string line(text + position, end - position);
         // Text after a zero byte is not part of the line.
         line.resize(std::strlen(line.c_str()));
         ApplyLine(line, &current, &out, w1, h1, w2, h2, rejected);

@@ -94,7 +94,12 @@ XggldShaderConfig g_Config;
 bool ReadShaderFile(const char* name, std::string* out) {
     KoFile* file = new KoFile("shader+", name);
     bool ok = !file->IsError() && file->Load(nullptr, 0, 0) && !file->IsError() && file->GetBuffer() != nullptr;
-    if (ok) out->assign(static_cast<const char*>(file->GetBuffer()), static_cast<size_t>(file->GetSize()));
+    if (ok) {
+        // Devices that read whole sectors pad the text with zeros: it ends at
+        // the first zero byte.
+        const char* text = static_cast<const char*>(file->GetBuffer());
+        out->assign(text, strnlen(text, static_cast<size_t>(file->GetSize())));
+    }
     delete file;
     return ok;
 }

@@ -8,6 +8,7 @@
 #include "game/app_launch.h"
 #include "game/app_task_system.h"
 #include "game/root_scene.h"
+#include "game/movie_task.h"
 #include "game/system_scenes.h"
 #include "graphics/xg_system.h"
 #include "game/render/shader_setup.h"
@@ -282,7 +283,10 @@ TEST_F(RootSceneTest, GameStartsWithPowerOnAndWaitsForTheNetworkCheck) {
     EXPECT_EQ(root->GetId(), 1);
     auto* powerOn = dynamic_cast<TPowerOnInit*>(root->GetSceneTask());
     ASSERT_NE(powerOn, nullptr);
-    EXPECT_EQ(root->GetFirstChild(), powerOn);  // no lifelong task is built yet
+    // The lifelong tasks built so far come first: the movie task.
+    ASSERT_NE(TMovieTask::Get(), nullptr);
+    EXPECT_EQ(root->GetFirstChild(), TMovieTask::Get());
+    EXPECT_EQ(root->GetFirstChild()->GetNext(), powerOn);
 
     testkit::FrameStepper game(AppGetTaskSystem(0));
     game.AddSystem(AppGetTaskSystem(1));

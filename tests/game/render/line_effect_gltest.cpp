@@ -17,6 +17,7 @@
 #include "game/effect/effect_glue.h"
 #include "game/render/line_effect_task.h"
 #include "game/render/model_tasks.h"
+#include "graphics/xg_object.h"
 #include "game/render/data_bank.h"
 #include "game/render/job_que.h"
 #include "scene/scn_system.h"
@@ -237,6 +238,21 @@ TEST_F(LineEffectGLTest, DebrisTakesTheBanksBoxModel) {
     EXPECT_GT(main->entryCount, before);  // drawn on layer 4
     EXPECT_EQ(m_Root->GetFirstChild(), piece);
     EXPECT_EQ(FramesToDie(piece, 200), 89);  // 90 steps in all
+
+    // A background model plays through layer 5's env and leaves layer 4
+    // selected.
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    SModelAnimParam param{static_cast<XgObject*>(CDataBank::GetModel(kModelBank, 0)), {0, 40, 0, 1}, up, 1, 1.0f};
+    TModelAnimTask* model = TModelAnimTask::Create(m_Root, &param, 5.0f);
+    ASSERT_NE(model, nullptr);
+    XgEnv* work = CRenderLayerMgr::GetEnv(5);
+    const int32_t queued = work->entryCount;
+    m_Stepper.Step(1);
+    EXPECT_GT(work->entryCount, queued);
+    EXPECT_EQ(CRenderLayerMgr::GetCurrentIndex(), RENDER_LAYER_MAIN);
+    EXPECT_FLOAT_EQ(model->m_Alpha, 0.999f);  // the fading draw takes 0.001
+    // Lifetime 5, then the fade of 0.01 a step and 0.001 a draw.
+    EXPECT_GT(FramesToDie(model, 200), 5);
 }
 
 }  // namespace
