@@ -23,6 +23,7 @@
 #include "game/app_screen.h"
 #include "game/app_task_system.h"
 #include "game/lamp.h"
+#include "game/net/debug_print.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
 #include "graphics/xg_flags.h"
@@ -339,6 +340,7 @@ void AppExecFrame() {
 }
 
 void AppExitGame() {
+    DebugPrintDestroy();
     AppDestroyTaskSystems();
     AppDestroyModules();
     // The movie system stops here once it exists.
