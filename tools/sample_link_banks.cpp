@@ -159,11 +159,12 @@ bool ToolSampleBank96(ToolBankWriter* bank, bool textures, bool vga) {
     for (int32_t i = 0; i < count; ++i) {
         ToolScneAnimation animation;
         animation.length = 120;
+        // Every parent keyed: a part without a track keeps the value of the
+        // animation before.
         for (int32_t k = 0; k < count; ++k) {
-            if (k == i) continue;
             ToolScneTrack track;
             track.partId = layer.parts[parents[k]].id;
-            track.curves[6].keys = {ToolScneIntKey(0, 1, 2)};
+            track.curves[6].keys = {ToolScneIntKey(0, k == i ? 0 : 1, 2)};
             animation.tracks.push_back(track);
         }
         scene.animations.push_back(animation);

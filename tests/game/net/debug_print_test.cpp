@@ -1,8 +1,11 @@
 // The debug text printer over a generated bank 96: which characters draw,
 // where the pen goes in both layouts, the returned line and the cut at 254
 // characters (no drawing: the gl test reads the glyphs back).
+#include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include "game/app_frame_timer.h"
 #include "game/machine/backup_mgr.h"
 #include "game/net/debug_print.h"
+#include "game/render/scne_obj.h"
 #include "tests/game/render/bank_fixture.h"
 #include "tools/sample_link_banks.h"
 
@@ -139,6 +143,51 @@ TEST_F(DebugPrintTest, WithoutPrinterOrFontNothingIsDrawn) {
     DebugPrintCreate();  // exists: nothing
     DebugPrintDestroy();
     EXPECT_FALSE(DebugPrintExists());
+}
+
+// Each glyph animation of the sample bank shows its own character and no
+// other, in any order of switching: the quads' top-left corners are the
+// starts of the character's pixel runs.
+TEST_F(DebugPrintTest, EveryGlyphAnimationShowsItsCharacterOnly) {
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.vga ? "4:3" : "wide");
+        Start(layout);
+        CScneRes res;
+        ASSERT_TRUE(res.Load(96, 1, 2));
+        CScneObj obj;
+        obj.SetRes(&res);
+        obj.SetAnimation(96, 0);
+        const float px = ToolDebugGlyphPixel(layout.vga);
+        const int32_t count = static_cast<int32_t>(std::strlen(kDebugPrintCharSet));
+        for (int32_t step = 0; step < 2 * count; ++step) {
+            const int32_t i = step < count ? step : 2 * count - 1 - step;
+            SCOPED_TRACE(kDebugPrintCharSet[i]);
+            std::set<std::pair<int, int>> expected;
+            const auto pixels = ToolFontPixels(kDebugPrintCharSet[i]);
+            for (size_t k = 0; k < pixels.size(); ++k) {
+                const bool start =
+                    k == 0 || pixels[k - 1].second != pixels[k].second || pixels[k - 1].first + 1 != pixels[k].first;
+                if (start) expected.insert({pixels[k].first, pixels[k].second});
+            }
+            obj.SetAnimIndex(i);
+            obj.SetFrame(120.0f);
+            obj.Animate();
+            std::set<std::pair<int, int>> shown;
+            for (int32_t q = 0; q < obj.GetPlayer()->GetPartCount(); ++q) {
+                const ScneQuad* quad = obj.GetPlayer()->GetPartState(q);
+                if (!quad || !quad->visible) continue;
+                shown.insert({static_cast<int>(std::lround(quad->corners[0][0] / px)),
+                              static_cast<int>(std::lround(quad->corners[0][1] / px))});
+            }
+            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(shown, expected);
+        }
+        obj.SetRes(nullptr);
+        DebugPrintDestroy();
+        CBackupMgr::Destroy();
+        AppDestroyFrameTimer();
+        CDataBank::ReleaseAll();
+    }
 }
 
 }  // namespace
