@@ -155,7 +155,11 @@ void CNetNegotiation::CheckLoop() {
     }
 }
 
-void CNetNegotiation::ResultOKStart() { m_Countdown = kResultFrames; }
+void CNetNegotiation::ResultOKStart() {
+    m_Countdown = kResultFrames;
+    // The operator's record of the result the screen shows.
+    KoPrintWarning("network check: OK\n");
+}
 
 void CNetNegotiation::ResultOKLoop() {
     int32_t y = DrawCabinetId(m_TextX, m_TextY);
@@ -164,11 +168,20 @@ void CNetNegotiation::ResultOKLoop() {
     if (--m_Countdown < 0) Go(kEnd);
 }
 
-void CNetNegotiation::ResultNGStart() { m_Countdown = kResultFrames; }
+// The error the NG screen shows: a code outside 13 to 15 counts as 1.
+static int32_t ShownCheckError() {
+    const int32_t code = NetGetErrorCode();
+    return code < NET_ERROR_PACKETLOST || code > NET_ERROR_DIFFERENT_RESOLUTION ? NET_ERROR_UNKNOWN : code;
+}
+
+void CNetNegotiation::ResultNGStart() {
+    m_Countdown = kResultFrames;
+    const int32_t code = ShownCheckError();
+    KoPrintWarning("network check: NG, ERROR %d %s\n", NetGetErrorNumber(code), NetGetErrorName(code));
+}
 
 void CNetNegotiation::ResultNGLoop() {
-    int32_t code = NetGetErrorCode();
-    if (code < NET_ERROR_PACKETLOST || code > NET_ERROR_DIFFERENT_RESOLUTION) code = NET_ERROR_UNKNOWN;
+    const int32_t code = ShownCheckError();
     int32_t y = DrawCabinetId(m_TextX, m_TextY);
     y = ::DebugPrint(m_TextX, y, "%s", kNgLine);
     y = DrawBlankLines(m_TextX, y, 3);
