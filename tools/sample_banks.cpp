@@ -243,7 +243,8 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
                 // The link screens' text and art follow the screen variant.
                 const std::string name = CDataBank::GetName(file);
                 const bool vga = name.size() > 4 && name.compare(name.size() - 4, 4, "_VGA") == 0;
-                if (!(id == 96 ? ToolSampleBank96(&bank, true, vga) : ToolSampleBank313(&bank, true, vga))) return false;
+                if (!(id == 96 ? ToolSampleBank96(&bank, true, vga) : ToolSampleBank313(&bank, true, vga)))
+                    return false;
             } else if (!ToolSampleBank(id, &bank, true)) {
                 return false;
             }
