@@ -27,6 +27,7 @@
 #include "game/app_task_system.h"
 #include "game/render/game_math.h"
 #include "game/lamp.h"
+#include "game/net/debug_print.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
 #include "graphics/xg_flags.h"
@@ -372,6 +373,7 @@ void AppExecFrame() {
 }
 
 void AppExitGame() {
+    DebugPrintDestroy();
     AppDestroyTaskSystems();
     AppDestroyModules();
     MlSfdSystemDestroy();
