@@ -213,6 +213,9 @@ TEST_F(LineEffectGLTest, DrawsAlongItsLineOnLayer4) {
     // shows elsewhere.
     EXPECT_THAT(withEffect, testing::Not(NearColor(0, 0, 255)));
     task->ApTask::Kill();
+    // As in the game's frame: the layers are cleared before the next frame's
+    // tasks queue, so no entry outlives the track it names.
+    CRenderLayerMgr::Clear(-1);
     m_Stepper.Step(1);
     XgDrawEntry* fill = xgEnvAddPrimEntry(CRenderLayerMgr::Select(RENDER_LAYER_MAIN));
     fill->callback = FillBlue;

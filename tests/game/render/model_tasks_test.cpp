@@ -52,7 +52,9 @@ protected:
     void TearDown() override {
         delete m_System;
         AppDisableFixedFrameDelta();
-        delete m_Object;
+        // Handles are deleted by their manager once released, never directly.
+        m_Object->Release();
+        m_Object = nullptr;
         if (m_OwnManager) {
             for (int i = 0; i < 4; ++i) xgObjectManagerFrame();
             xgObjectManagerDestroy();
