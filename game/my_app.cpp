@@ -39,6 +39,8 @@
 #include "graphics/xg_model.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xgld_math.h"
+#include "game/effect/avp_diamante.h"
+#include "game/effect/effect_glue.h"
 #include "graphics/xgld_view.h"
 #include "scene/scn_scene.h"
 #include "scene/scn_system.h"
@@ -76,7 +78,7 @@ const GameAssign kGameAssigns[] = {
 // left out at their places.
 void AppCreateModules() {
     CCreditMgr::Create();
-    // The effect registry is made here once it exists.
+    CEffectModuleRegistry::Create();
     CRenderLayerMgr::Create();
     CCameraMgr::Create();
     CLayer3Camera::Create();
@@ -84,7 +86,8 @@ void AppCreateModules() {
     ShadowMgr::Create();
     CFogMgr::Create();
     CShaderEnv::Create();
-    // Effect cache, shader variants, post effects, play scene, play
+    CAvpDiamanteCache::Create();
+    // Shader variants, post effects, play scene, play
     // statistics, game level, event overlay, screen frame.
     CSlotRegistry::Create(0);
     CFrameLatch::Create();
@@ -125,7 +128,7 @@ void AppUpdateModules() {
 // Singletons in destruction order. The credit manager is kept to the end of
 // the process.
 void AppDestroyModules() {
-    // The effect cache is released here once it exists.
+    CAvpDiamanteCache::ReleaseAll();
     CDataBank::ReleaseAll();
     CPrivateNetworkMgr::Destroy();
     CNetLinkData::Destroy();
@@ -139,12 +142,15 @@ void AppDestroyModules() {
     ShadowMgr::Destroy();
     CFogMgr::Destroy();
     CShaderEnv::Destroy();
+    CAvpDiamanteCache::Destroy();
     // Post effects, play scene and overlays go here once they exist.
     CLayer3Camera::Destroy();
     CRenderLayerMgr::Destroy();
     CCameraMgr::Destroy();
     CSlotRegistry::Delete(0);
-    // Collision worlds, effect registry and shader variants.
+    // Collision worlds.
+    CEffectModuleRegistry::Destroy();
+    // Shader variants.
     AppDestroyFrameTimer();
     // Game level and play statistics.
     LampDestroy();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "effect/vq_track.h"
 #include "framework/ko_print.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_draw_list.h"
@@ -660,8 +661,8 @@ int32_t xgEnvDraw(XgEnv* env, int32_t clearDepth, int32_t colorMode) {
                 list->m_DefaultPassB = 2;
                 list->m_DefaultPriority = entry->priority;
                 xgDrawListSetImmediate(1);
-                static bool s_Told = false;
-                TellOnce(&s_Told, "xgEnvDraw: effect entries are not drawn: the effect runtime is not built yet.");
+                // The track adds its leaves' nodes to the list under these defaults.
+                VqTrack::DrawEntry(entry, xgDrawingEnv);
                 continue;
             }
             xgDrawEntryCalcViewMatrix(entry, view);

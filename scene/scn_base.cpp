@@ -199,3 +199,4 @@ void scnClearDepth() {
 
 void scnSpriteInvalidate() { g_SpriteInvalid = 1; }
 int scnSpriteIsInvalid() { return g_SpriteInvalid; }
+void scnSpriteClearInvalid() { g_SpriteInvalid = 0; }

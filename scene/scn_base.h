@@ -111,3 +111,5 @@ void scnClearDepth();
 void scnSpriteInvalidate();
 // 1 while the sprite state is marked stale.
 int scnSpriteIsInvalid();
+// Clears the mark once the sprite state has been applied again.
+void scnSpriteClearInvalid();

@@ -4,9 +4,12 @@
 #include <new>
 #include <string>
 
+#include "effect/vq_track.h"
 #include "framework/ko_chunk.h"
 #include "graphics/xg_std_shader.h"
+#include "scene/scn_camera_node.h"
 #include "scene/scn_holder.h"
+#include "scene/scn_prim_node.h"
 #include "scene/scn_scene.h"
 
 namespace {
@@ -124,22 +127,31 @@ uint32_t DdmTag() { return 0x44444D20u; }
 uint32_t DdsTag() { return 0x44445320u; }
 }  // namespace
 
+namespace {
+void SpriteResetHook(int32_t) { scnSpriteReset(); }
+}  // namespace
+
 int32_t scnRegisterLoaders(ScnLoaderRegistry* registry, ScnNodeFactory* factory) {
     scnLoaderRegistrySetCurrent(registry);
     scnLoaderRegistryAdd(registry, scnCreateNlHolders, NlifTag);
     scnLoaderRegistryAdd(registry, scnCreateDdmHolder, DdmTag);
     scnLoaderRegistryAdd(registry, scnCreateDdsHolder, DdsTag);
     scnNodeFactorySetCurrent(factory);
+    scnNodeFactoryAdd(factory, scnCreateCameraNode, scnCameraNodeTypeId);
+    scnNodeFactoryAdd(factory, scnCreateLightNode, scnLightNodeTypeId);
+    scnNodeFactoryAdd(factory, scnCreatePrimitiveNode, scnPrimitiveNodeTypeId);
+    // Effects drawing sprites start each branch from a fresh sprite state.
+    VqAddBranchHook(SpriteResetHook);
     static bool told = false;
     if (!told) {
         told = true;
-        scnPrintWarning("scene nodes 0, 5, 7, 8: not built yet\n");
-        scnPrintWarning("effect branch hook: not built yet\n");
+        scnPrintWarning("scene node 0: not built yet\n");
     }
     return 1;
 }
 
 int32_t scnUnregisterLoaders() {
+    VqRemoveBranchHook(nullptr);
     scnNodeFactorySetCurrent(nullptr);
     g_Library.loaders = nullptr;
     return 1;

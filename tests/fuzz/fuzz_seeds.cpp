@@ -9,6 +9,7 @@
 #include "tools/bank_writer.h"
 #include "tools/scne_writer.h"
 #include "tools/dds_writer.h"
+#include "tools/effect_writer.h"
 #include "tools/koca_writer.h"
 #include "tools/link_packet_writer.h"
 #include "tools/nl_camera_light_writer.h"
@@ -639,6 +640,96 @@ static bool ScneStreamSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// Effect blocks: length of the "ABDA" block, the block, then an "ABRS"
+// block. A flat effect with modules, keys and successors; a hierarchy with
+// attachments and links; and one effect with distance levels and culls.
+static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
+    auto seed = [&](const char* name, const ToolAbda& abda, const std::vector<ToolAbrsItem>& items) {
+        const std::vector<uint8_t> a = ToolWriteAbda(abda);
+        const std::vector<uint8_t> r = ToolWriteAbrs(items);
+        FuzzSeed s{name, std::vector<uint8_t>(4, 0)};
+        KoChunkStore32(s.bytes.data(), uint32_t(a.size()));
+        s.bytes.insert(s.bytes.end(), a.begin(), a.end());
+        s.bytes.insert(s.bytes.end(), r.begin(), r.end());
+        seeds->push_back(std::move(s));
+        return !a.empty() && !r.empty();
+    };
+    const std::vector<uint8_t> payload(16, 0x33);
+    const std::vector<ToolAbrsItem> items = {
+        {ToolAbrsItemBlock("TEST", payload), 10}, {{}, 11}, {ToolAbrsItemBlock("TEST", payload, 0x40), 12}};
+
+    ToolVqModule move;
+    move.type = 1;
+    move.start = 1.0f;
+    move.end = 4.0f;
+    move.flags = 1;
+    move.params = std::vector<uint8_t>(16, 0);
+    ToolVqModule missing;
+    missing.type = 4242;
+    ToolVqLeaf quad;
+    quad.kind = 8;
+    quad.halfWidth = quad.halfHeight = 2.0f;
+    quad.interval = 1.0f;
+    quad.minLife = 3.0f;
+    quad.lists[0] = {0, 1};
+    quad.lists[3] = {2};
+    quad.moduleLists.push_back(ToolVqModuleList{0, 1, 0, -1, {move}});
+    ToolVqLeaf broken = quad;
+    broken.kind = 0;
+    broken.moduleLists = {ToolVqModuleList{0, 0, 0, -1, {missing}}};
+    ToolVqNode first;
+    first.leaves = {quad, broken};
+    first.endTime = 3.0f;
+    first.repeat = 2;
+    first.successors = {{2, 0, 1}, {1, 1, 5}};
+    ToolVqNode second;
+    second.flags = 0x20;
+    second.leaves = {quad};
+    second.attachKind = 2;
+    second.attachTarget = 0;
+    second.boneName = "root";
+    ToolAbda flat;
+    ToolVqEffect effect;
+    effect.keys = {{0.0f, 1, 2}, {2.0f, 3, 4}};
+    effect.nodes = {first, second};
+    flat.effects = {effect};
+
+    ToolVqNode tree;
+    tree.flags = 1 | 0x100;
+    ToolVqLeaf child = quad;
+    child.flags = 0x200;
+    child.linkTarget = 0;
+    child.boneChildren = 1;
+    tree.leaves = {quad, child, child};
+    ToolAbda hierarchy;
+    ToolVqEffect treeEffect;
+    treeEffect.nodes = {tree};
+    treeEffect.startDelay = 1.0f;
+    treeEffect.endTime = 5.0f;
+    ToolVqEffect none;
+    none.present = false;
+    hierarchy.effects = {treeEffect, none};
+
+    ToolVqLeaf levels = quad;
+    levels.nearDistance = 10.0f;
+    levels.farDistance = 10.0f;
+    levels.flags = 0x4 | 0x10 | 0x20;
+    levels.nearCull = 1.0f;
+    levels.farCull = 100.0f;
+    ToolVqNode culled;
+    culled.flags = 1 | 0x8 | 0x40;
+    culled.cullDistance = 4.0f;
+    culled.leaves = {levels};
+    ToolAbda distance;
+    ToolVqEffect far;
+    far.flags = 0x1 | 0x8;
+    far.nodes = {culled};
+    distance.effects = {far};
+
+    return seed("flat.bin", flat, items) && seed("hierarchy.bin", hierarchy, items) &&
+           seed("distance.bin", distance, {});
+}
+
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
     seeds->clear();
     bool made = false;
@@ -678,6 +769,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = SePackageSeeds(seeds);
     } else if (target == "scne_stream_fuzz") {
         made = ScneStreamSeeds(seeds);
+    } else if (target == "effect_data_fuzz") {
+        made = EffectDataSeeds(seeds);
     } else if (target == "bank_load_fuzz") {
         made = BankLoadSeeds(seeds);
     } else {

@@ -177,18 +177,13 @@ TEST_F(XgEnvRenderTest, AScreenSetsViewportAndScissorAndTheSavedBoxesComeBack) {
     screen->Release();
 }
 
-TEST_F(XgEnvRenderTest, EffectEntriesDrawNothingAndSayOnceThatEffectsAreMissing) {
-    XgDrawEntry* effect = xgEnvAddEffectEntry(m_Env);
-    effect->callback = RecordDraw;
-    effect->callbackData = const_cast<char*>("fx");
+TEST_F(XgEnvRenderTest, EffectEntriesWithoutTrackDrawNothingAndKeepTheOtherEntries) {
+    // An effect entry whose user record could not be made holds no track.
     xgEnvAddEffectEntry(m_Env);
     Queue("a", -5.0f);
     xgEnvRender(m_Env, 1);
     EXPECT_EQ(g_Draws, (std::vector<std::string>{"a:1", "a:2"}));
-    const std::string message = "effect runtime is not built yet";
-    const size_t first = g_Printed.find(message);
-    ASSERT_NE(first, std::string::npos) << g_Printed;
-    EXPECT_EQ(g_Printed.find(message, first + 1), std::string::npos);
+    EXPECT_EQ(g_Printed.find("effect"), std::string::npos) << g_Printed;
 }
 
 TEST_F(XgEnvRenderTest, WithoutNodeFactoryTheEnvClearsAndSaysSo) {

@@ -175,7 +175,9 @@ TEST_F(ScnSystemTest, LoaderRegistryAndNodeFactory) {
     EXPECT_EQ(scnNodeFactoryAdd(factory, MakeNode, TypeThree), 1);
     EXPECT_EQ(scnNodeFactoryAdd(factory, MakeNode, TypeThree), 0);
     EXPECT_EQ(scnNodeFactoryFind(factory, 3), MakeNode);
-    EXPECT_EQ(scnNodeFactoryFind(factory, 8), nullptr);
+    // The library's own node types: camera 5, light 7, primitive 8.
+    for (int32_t type : {5, 7, 8}) EXPECT_NE(scnNodeFactoryFind(factory, type), nullptr) << type;
+    EXPECT_EQ(scnNodeFactoryFind(factory, 6), nullptr);
 
     // A record the heap cannot supply is not stored and not reported as stored.
     ScnHeap* heap = scnHeapGetCurrent();

@@ -1,0 +1,313 @@
+// Camera, light and primitive nodes without a display: what they write
+// into the current scene, the primitive node's UV rectangle, and the order
+// of its draws (GL calls recorded, not forwarded).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/ko_chunk.h"
+#include "framework/ko_heap.h"
+#include "graphics/xgld_camera.h"
+#include "scene/scn_camera_node.h"
+#include "scene/scn_holder.h"
+#include "scene/scn_prim_node.h"
+#include "scene/scn_scene.h"
+#include "scene/scn_sprite.h"
+#include "scene/scn_system.h"
+#include "tools/koca_writer.h"
+#include "tools/nl_camera_light_writer.h"
+#include "tools/nl_chunk_writer.h"
+// Last: brings in the X11 headers.
+#include "tests/support/gl_recorder.h"
+
+namespace {
+
+class LowCopy {
+public:
+    explicit LowCopy(const std::vector<uint8_t>& bytes) : m_Size(bytes.size()) {
+        m_Data = static_cast<uint8_t*>(KoHeapAlloc(m_Size, 0));
+        std::memcpy(m_Data, bytes.data(), m_Size);
+    }
+    ~LowCopy() { KoHeapFree(m_Data, 0); }
+    uint8_t* Data() const { return m_Data; }
+    size_t Size() const { return m_Size; }
+
+private:
+    uint8_t* m_Data;
+    size_t m_Size;
+};
+
+class ScnNodesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_Area = KoHeapAllocAlign(kAreaSize, 64, 0);
+        ASSERT_NE(m_Area, nullptr);
+        scnSystemInit(m_Area, kAreaSize);
+        m_Scene = scnSceneGetCurrent();
+        ASSERT_NE(m_Scene, nullptr);
+    }
+    void TearDown() override {
+        scnSystemExit();
+        KoHeapFree(m_Area, 0);
+    }
+
+    static constexpr size_t kAreaSize = 2 << 20;
+    void* m_Area = nullptr;
+    ScnScene* m_Scene = nullptr;
+};
+
+std::vector<uint8_t> CameraBlock(uint32_t code, const float* eye, const float* target, bool fovMotion) {
+    NlChunkWriter writer;
+    NlWords params;
+    params.U(0).I(0x2000).F(1.5f).F(2.0f).F(900.0f).F(eye[0]).F(eye[1]).F(eye[2]);
+    params.F(target[0]).F(target[1]).F(target[2]).F(0.0f).F(1.0f).F(0.0f);
+    NlAddCamera(&writer, code, params.Bytes());
+    if (fovMotion) {
+        NlChannelSpec fov;
+        fov.kind = 0x10000008;
+        fov.mode = 0x20002;
+        fov.activeLast = 10.0f;
+        fov.keyLast = 10.0f;
+        fov.keyCount = 2;
+        fov.keys = NlWords().F(0).I(0x1000).F(10).I(0x3000).Bytes();
+        NlAddMotion(&writer, "NLMC", 0x20002, 0.0f, 10.0f, {fov});
+    }
+    const std::vector<uint8_t> file = writer.Build();
+    return ToolMakeChunk("NLIF", file.data(), uint32_t(file.size()));
+}
+
+TEST_F(ScnNodesTest, CameraOfType639PutsEyeAndTargetIntoTheScene) {
+    const float eye[3] = {0.0f, 0.0f, 100.0f};
+    const float target[3] = {0.0f, 0.0f, 0.0f};
+    LowCopy block(CameraBlock(XGGLD_CAMERA_UP_TARGET, eye, target, false));
+    auto* holder = new ScnCameraHolder;
+    ASSERT_EQ(holder->Load(block.Data(), block.Size()), 1);
+    auto* node = static_cast<ScnCameraNode*>(scnCreateCameraNode());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(std::string(node->GetTag(), 4), "SBCM");
+    EXPECT_EQ(node->Attach(holder), 1);
+    float e[4], t[4];
+    m_Scene->m_Camera->GetEye(e);
+    m_Scene->m_Camera->GetTarget(t);
+    EXPECT_FLOAT_EQ(e[0], 0.0f);
+    EXPECT_FLOAT_EQ(e[1], 0.0f);
+    EXPECT_FLOAT_EQ(e[2], 100.0f);
+    const float d =
+        std::sqrt((t[0] - e[0]) * (t[0] - e[0]) + (t[1] - e[1]) * (t[1] - e[1]) + (t[2] - e[2]) * (t[2] - e[2]));
+    EXPECT_NEAR(d, 100.0f, 1e-3f);
+    EXPECT_NEAR(t[2], 0.0f, 1e-3f);
+    EXPECT_EQ(m_Scene->m_Camera->m_Fov, 0x2000);
+    EXPECT_FLOAT_EQ(m_Scene->m_Camera->m_Near, 2.0f);
+    EXPECT_FLOAT_EQ(m_Scene->m_Camera->m_Far, 900.0f);
+    EXPECT_FLOAT_EQ(m_Scene->m_Camera->m_Aspect, 1.5f);
+    delete node;
+    delete holder;
+}
+
+TEST_F(ScnNodesTest, CameraNodeMatrixMovesTheEyeAndOtherHoldersAreRefused) {
+    const float eye[3] = {10.0f, 0.0f, 0.0f};
+    const float target[3] = {0.0f, 0.0f, 0.0f};
+    LowCopy block(CameraBlock(XGGLD_CAMERA_UP, eye, target, false));
+    auto* holder = new ScnCameraHolder;
+    ASSERT_EQ(holder->Load(block.Data(), block.Size()), 1);
+    auto* node = static_cast<ScnCameraNode*>(scnCreateCameraNode());
+    node->m_Local[13] = 5.0f;
+    EXPECT_EQ(node->Attach(holder), 1);
+    float e[4], t[4];
+    m_Scene->m_Camera->GetEye(e);
+    m_Scene->m_Camera->GetTarget(t);
+    EXPECT_NEAR(e[0], 10.0f, 1e-4f);
+    EXPECT_NEAR(e[1], 5.0f, 1e-4f);
+    // Looking from +x at the origin: the target lies 100 toward -x.
+    EXPECT_NEAR(t[0], -90.0f, 0.05f);
+    EXPECT_NEAR(t[1], 5.0f, 0.05f);
+    auto* light = new ScnLightHolder;
+    EXPECT_EQ(node->Attach(light), 0);
+    delete light;
+    delete node;
+    delete holder;
+}
+
+TEST_F(ScnNodesTest, FieldOfViewMotionChangesOnlyTheFieldOfView) {
+    const float eye[3] = {0.0f, 0.0f, 100.0f};
+    const float target[3] = {0.0f, 0.0f, 0.0f};
+    LowCopy block(CameraBlock(XGGLD_CAMERA_UP_TARGET, eye, target, true));
+    auto* holder = new ScnCameraHolder;
+    ASSERT_EQ(holder->Load(block.Data(), block.Size()), 1);
+    ASSERT_NE(holder->m_Motion, nullptr);
+    auto* node = static_cast<ScnCameraNode*>(scnCreateCameraNode());
+    ASSERT_EQ(node->Attach(holder), 1);
+    EXPECT_EQ(ScnCameraNode::MotionFlags(holder->m_Motion), uint32_t(SCN_CAMERA_FOV));
+
+    ScnCamera* camera = m_Scene->m_Camera;
+    camera->SetEye(1.0f, 2.0f, 3.0f);
+    camera->SetTarget(4.0f, 5.0f, 6.0f);
+    camera->SetNear(7.0f);
+    camera->TakeChanged();
+    node->SetFrame(5.0f);
+    node->ApplyToScene();
+    EXPECT_EQ(camera->m_Fov, 0x2000);
+    EXPECT_EQ(camera->TakeChanged(), 1);
+    float e[4], t[4];
+    camera->GetEye(e);
+    camera->GetTarget(t);
+    EXPECT_EQ(e[0], 1.0f);
+    EXPECT_EQ(e[2], 3.0f);
+    EXPECT_EQ(t[1], 5.0f);
+    EXPECT_EQ(camera->m_Near, 7.0f);
+    delete node;
+    delete holder;
+}
+
+std::vector<uint8_t> LightBlock(uint32_t kind, float x) {
+    NlChunkWriter writer;
+    NlWords params;
+    params.U(kind).F(0.5f).F(0.25f).F(1.0f).F(1.0f).I(7).F(x).F(2.0f).F(3.0f);
+    if (kind == 2) params.I(11).I(12);
+    NlAddLight(&writer, kind, params.Bytes());
+    const std::vector<uint8_t> file = writer.Build();
+    return ToolMakeChunk("NLIF", file.data(), uint32_t(file.size()));
+}
+
+TEST_F(ScnNodesTest, FourLightsFillTheThreeSlotsOfTheDefaultScene) {
+    struct Case {
+        uint32_t kind;
+        float x;
+    };
+    const Case cases[4] = {{1, 1.0f}, {2, 2.0f}, {1, 3.0f}, {2, 4.0f}};
+    std::vector<LowCopy*> blocks;
+    std::vector<ScnLightHolder*> holders;
+    std::vector<ScnLightNode*> nodes;
+    for (const Case& c : cases) {
+        blocks.push_back(new LowCopy(LightBlock(c.kind, c.x)));
+        auto* holder = new ScnLightHolder;
+        ASSERT_EQ(holder->Load(blocks.back()->Data(), blocks.back()->Size()), 1);
+        auto* node = static_cast<ScnLightNode*>(scnCreateLightNode());
+        EXPECT_EQ(node->Attach(holder), 1);
+        node->ApplyToScene();
+        holders.push_back(holder);
+        nodes.push_back(node);
+    }
+    ASSERT_EQ(m_Scene->m_LightSlotCount, 3u);
+    EXPECT_EQ(m_Scene->FindFreeLight(), nullptr);
+    const ScnLightSlot* s0 = m_Scene->GetLightSlot(0);
+    const ScnLightSlot* s1 = m_Scene->GetLightSlot(1);
+    const ScnLightSlot* s2 = m_Scene->GetLightSlot(2);
+    EXPECT_EQ(s0->kind, 0);
+    EXPECT_EQ(s0->direction[0], 1.0f);
+    EXPECT_EQ(s0->color[0], 0.5f);
+    EXPECT_EQ(s0->param, 7);
+    EXPECT_EQ(s1->kind, 1);
+    EXPECT_EQ(s1->position[0], 2.0f);
+    EXPECT_EQ(s1->pointParams[0], 11);
+    EXPECT_EQ(s1->pointParams[1], 12);
+    EXPECT_EQ(s2->direction[0], 3.0f);
+    for (auto* n : nodes) delete n;
+    for (auto* h : holders) delete h;
+    for (auto* b : blocks) delete b;
+}
+
+TEST_F(ScnNodesTest, PrimitiveNodeDefaultsAndUvRectangles) {
+    auto* node = static_cast<ScnPrimitiveNode*>(scnCreatePrimitiveNode());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(std::string(node->GetTag(), 4), "SBPM");
+    EXPECT_EQ(node->m_Quad[0].x, -10.0f);
+    EXPECT_EQ(node->m_Quad[0].y, 10.0f);
+    EXPECT_EQ(node->m_Quad[3].x, 10.0f);
+    EXPECT_EQ(node->m_Quad[3].y, -10.0f);
+    EXPECT_EQ(node->m_Quad[1].v, 1.0f);
+    EXPECT_EQ(node->m_Quad[2].u, 1.0f);
+    EXPECT_EQ(node->m_Quad[0].color, 0xFFFFFFFFu);
+
+    struct Case {
+        const char* name;
+        void (*apply)(ScnPrimitiveNode*);
+        float rect[4];
+    };
+    const Case cases[] = {
+        {"offset", [](ScnPrimitiveNode* n) { n->SetUVOffset(3, 0.5f, 0.25f); }, {0.5f, 0.25f, 1.5f, 1.25f}},
+        {"rect", [](ScnPrimitiveNode* n) { n->SetUVRect(0, 0.1f, 0.2f, 0.3f, 0.4f); }, {0.1f, 0.2f, 0.3f, 0.4f}},
+        {"scroll", [](ScnPrimitiveNode* n) { n->ScrollUV(0, 0.5f, -1.0f); }, {0.5f, -1.0f, 1.5f, 0.0f}},
+        {"scroll rect",
+         [](ScnPrimitiveNode* n) { n->ScrollUVRect(0, 1.0f, 2.0f, 3.0f, 4.0f); },
+         {1.0f, 2.0f, 4.0f, 5.0f}},
+    };
+    for (const Case& c : cases) {
+        auto* n = static_cast<ScnPrimitiveNode*>(scnCreatePrimitiveNode());
+        c.apply(n);
+        for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(n->m_UV[i], c.rect[i]) << c.name << " " << i;
+        delete n;
+    }
+    node->SetUVRect(0, 0.1f, 0.2f, 0.3f, 0.4f);
+    EXPECT_FLOAT_EQ(node->m_Quad[1].u, 0.1f);
+    EXPECT_FLOAT_EQ(node->m_Quad[1].v, 0.4f);
+    EXPECT_FLOAT_EQ(node->m_Quad[2].u, 0.3f);
+    EXPECT_FLOAT_EQ(node->m_Quad[2].v, 0.2f);
+
+    node->m_Color[0] = 1.0f;
+    node->m_Color[1] = 0.5f;
+    node->m_Color[2] = 0.0f;
+    node->m_Color[3] = 0.999f;
+    node->m_HalfWidth = 3.0f;
+    node->RebuildQuad();
+    EXPECT_EQ(node->m_Quad[0].color, 0xFF7F00FEu);
+    EXPECT_EQ(node->m_Quad[3].x, 3.0f);
+    delete node;
+}
+
+// The vertex counts of the glBegin/glEnd runs recorded.
+std::vector<int> Runs(const testkit::GLRecorder& recorder) {
+    std::vector<int> runs;
+    for (const testkit::GLCall& call : recorder.Calls()) {
+        if (call.name == "glBegin") runs.push_back(0);
+        if (call.name == "glVertex3f" && !runs.empty()) ++runs.back();
+    }
+    return runs;
+}
+
+TEST_F(ScnNodesTest, PrimitiveCommandsDrawInOrderForOneDraw) {
+    auto* node = static_cast<ScnPrimitiveNode*>(scnCreatePrimitiveNode());
+    auto* holder = new ScnMaterialHolder;
+    ScnStripVertex strip[3] = {};
+    ScnStripVertex screen[5] = {};
+    const ScnPrimStrips stripData = {strip, 3, 0};
+    const ScnPrimScreen screenData = {screen, 5, 2, 1};
+    node->AddCommand(SCN_PRIM_STRIP, nullptr);
+    EXPECT_EQ(node->GetCommandCount(), 0);
+    node->AddCommand(SCN_PRIM_STRIP, &stripData);
+    node->AddCommand(SCN_PRIM_SCREEN, &screenData);
+    EXPECT_EQ(node->GetCommandCount(), 2);
+
+    testkit::GLRecorder recorder;
+    recorder.RecordAll();
+    // Without a texture holder nothing is drawn and the commands go.
+    node->Draw(1);
+    EXPECT_TRUE(Runs(recorder).empty());
+    EXPECT_EQ(node->GetCommandCount(), 0);
+
+    EXPECT_EQ(node->Attach(holder), 1);
+    node->AddCommand(SCN_PRIM_STRIP, &stripData);
+    node->AddCommand(SCN_PRIM_SCREEN, &screenData);
+    recorder.Clear();
+    node->Draw(1);
+    EXPECT_EQ(Runs(recorder), (std::vector<int>{4, 3, 5}));
+    EXPECT_EQ(node->m_DrawingTexture, -1);
+    EXPECT_EQ(scnSpriteGetState().textureIndex, 2);
+
+    recorder.Clear();
+    node->Draw(2);
+    EXPECT_EQ(Runs(recorder), (std::vector<int>{4}));
+
+    node->m_DrawFlags = SCN_PRIM_NO_QUAD;
+    node->AddCommand(SCN_PRIM_STRIP, &stripData);
+    recorder.Clear();
+    node->Draw(1);
+    EXPECT_EQ(Runs(recorder), (std::vector<int>{3}));
+    delete node;
+    delete holder;
+}
+
+}  // namespace
