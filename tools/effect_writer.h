@@ -11,6 +11,14 @@
 // words (KoPtr32), which the offset-list builder turns into offsets and
 // lists in the block's "POF0" chunk; null pointers stay 0 and unlisted.
 
+// A list that a parameter block points to: the pointer word at offset
+// leads to {count, pointer to a table of item pointers}, each item {0,
+// pointer to its record}.
+struct ToolVqParamList {
+    uint32_t offset = 0;
+    std::vector<std::vector<uint8_t>> records;
+};
+
 struct ToolVqModule {
     uint32_t flags = 0;
     uint32_t type = 0;
@@ -18,7 +26,8 @@ struct ToolVqModule {
     float start = 0.0f;
     float end = -1.0f;
     uint32_t word20 = 0;
-    std::vector<uint8_t> params;  // empty: null parameter pointer
+    std::vector<uint8_t> params;         // empty: null parameter pointer
+    std::vector<ToolVqParamList> lists;  // written into params (offsets inside it)
 };
 
 struct ToolVqModuleList {

@@ -5,6 +5,8 @@
 #include "effect/vq_data_bank.h"
 #include "effect/vq_module.h"
 #include "effect/vq_modules_basic.h"
+#include "effect/vq_modules_color.h"
+#include "effect/vq_modules_scene.h"
 #include "framework/ko_heap.h"
 #include "scene/scn_util.h"
 
@@ -34,43 +36,112 @@ struct ModuleListRow {
 // The game's registration list in call order (ids 9 and 21 twice: the
 // second call is refused).
 const ModuleListRow kModuleList[] = {
-    {0, nullptr, nullptr},      {1, nullptr, nullptr},      {2, nullptr, nullptr},
-    {3, nullptr, nullptr},      {4, nullptr, nullptr},      {5, nullptr, nullptr},
-    {6, nullptr, nullptr},      {7, nullptr, nullptr},      {8, nullptr, nullptr},
-    {9, nullptr, nullptr},      {10, nullptr, nullptr},     {11, nullptr, nullptr},
-    {9, nullptr, nullptr},      {810001, nullptr, nullptr}, {21, nullptr, nullptr},
-    {20, nullptr, nullptr},     {21, nullptr, nullptr},     {22, nullptr, nullptr},
-    {23, nullptr, nullptr},     {24, nullptr, nullptr},     {25, nullptr, nullptr},
-    {26, nullptr, nullptr},     {27, nullptr, nullptr},     {28, nullptr, nullptr},
-    {29, nullptr, nullptr},     {30, nullptr, nullptr},     {31, nullptr, nullptr},
-    {41, nullptr, nullptr},     {42, nullptr, nullptr},     {50, nullptr, nullptr},
-    {48, nullptr, nullptr},     {40, nullptr, nullptr},     {45, nullptr, nullptr},
-    {44, nullptr, nullptr},     {49, nullptr, nullptr},     {43, nullptr, nullptr},
-    {47, nullptr, nullptr},     {46, nullptr, nullptr},     {60, nullptr, nullptr},
-    {61, nullptr, nullptr},     {62, nullptr, nullptr},     {63, nullptr, nullptr},
-    {450, nullptr, nullptr},    {451, nullptr, nullptr},    {452, nullptr, nullptr},
-    {150, nullptr, nullptr},    {612, nullptr, nullptr},    {300, nullptr, nullptr},
-    {370, nullptr, nullptr},    {373, VqCreateSceneLight, VqSceneLightTypeId},
-    {374, nullptr, nullptr},    {602, nullptr, nullptr},    {302, nullptr, nullptr},
-    {301, nullptr, nullptr},    {303, nullptr, nullptr},    {401, nullptr, nullptr},
-    {400, nullptr, nullptr},    {200, nullptr, nullptr},    {201, nullptr, nullptr},
-    {202, nullptr, nullptr},    {203, nullptr, nullptr},    {204, nullptr, nullptr},
-    {205, nullptr, nullptr},    {206, nullptr, nullptr},    {207, nullptr, nullptr},
-    {502, nullptr, nullptr},    {500, nullptr, nullptr},    {501, nullptr, nullptr},
-    {101, nullptr, nullptr},    {103, nullptr, nullptr},    {120, nullptr, nullptr},
+    {0, nullptr, nullptr},
+    {1, nullptr, nullptr},
+    {2, nullptr, nullptr},
+    {3, nullptr, nullptr},
+    {4, nullptr, nullptr},
+    {5, nullptr, nullptr},
+    {6, nullptr, nullptr},
+    {7, nullptr, nullptr},
+    {8, nullptr, nullptr},
+    {9, nullptr, nullptr},
+    {10, nullptr, nullptr},
+    {11, nullptr, nullptr},
+    {9, nullptr, nullptr},
+    {810001, nullptr, nullptr},
+    {21, nullptr, nullptr},
+    {20, nullptr, nullptr},
+    {21, nullptr, nullptr},
+    {22, nullptr, nullptr},
+    {23, nullptr, nullptr},
+    {24, nullptr, nullptr},
+    {25, nullptr, nullptr},
+    {26, nullptr, nullptr},
+    {27, nullptr, nullptr},
+    {28, nullptr, nullptr},
+    {29, nullptr, nullptr},
+    {30, nullptr, nullptr},
+    {31, nullptr, nullptr},
+    {41, nullptr, nullptr},
+    {42, VqCreateScaleAccel, VqScaleAccelTypeId},
+    {50, nullptr, nullptr},
+    {48, nullptr, nullptr},
+    {40, nullptr, nullptr},
+    {45, nullptr, nullptr},
+    {44, nullptr, nullptr},
+    {49, nullptr, nullptr},
+    {43, nullptr, nullptr},
+    {47, nullptr, nullptr},
+    {46, nullptr, nullptr},
+    {60, VqCreateFanSpread, VqFanSpreadTypeId},
+    {61, VqCreateLineSpread, VqLineSpreadTypeId},
+    {62, VqCreateTransformSelect, VqTransformSelectTypeId},
+    {63, VqCreatePathSpread, VqPathSpreadTypeId},
+    {450, VqCreateCameraEye, VqCameraEyeTypeId},
+    {451, VqCreateCameraTarget, VqCameraTargetTypeId},
+    {452, VqCreateCameraRoll, VqCameraRollTypeId},
+    {150, nullptr, nullptr},
+    {612, VqCreateCameraPlacement, VqCameraPlacementTypeId},
+    {300, nullptr, nullptr},
+    {370, VqCreatePointLight, VqPointLightTypeId},
+    {373, VqCreateSceneLight, VqSceneLightTypeId},
+    {374, VqCreateAmbientLight, VqAmbientLightTypeId},
+    {602, VqCreateDetach, VqDetachTypeId},
+    {302, nullptr, nullptr},
+    {301, nullptr, nullptr},
+    {303, nullptr, nullptr},
+    {401, VqCreateSceneFog, VqSceneFogTypeId},
+    {400, nullptr, nullptr},
+    {200, VqCreateColorConst, VqColorConstTypeId},
+    {201, VqCreateColorWave, VqColorWaveTypeId},
+    {202, VqCreateColorRandom, VqColorRandomTypeId},
+    {203, VqCreateColorRandomWave, VqColorRandomWaveTypeId},
+    {204, VqCreateColorKeys, VqColorKeysTypeId},
+    {205, VqCreateColorRandomKeys, VqColorRandomKeysTypeId},
+    {206, VqCreateColorByDistance, VqColorByDistanceTypeId},
+    {207, VqCreateColorByAngle, VqColorByAngleTypeId},
+    {502, nullptr, nullptr},
+    {500, nullptr, nullptr},
+    {501, nullptr, nullptr},
+    {101, nullptr, nullptr},
+    {103, nullptr, nullptr},
+    {120, nullptr, nullptr},
     {105, VqCreateParticleSystem, VqParticleSystemTypeId},
-    {122, nullptr, nullptr},    {611, VqCreateCornerQuad, VqCornerQuadTypeId},
-    {102, nullptr, nullptr},    {230, nullptr, nullptr},    {250, nullptr, nullptr},
-    {253, nullptr, nullptr},    {256, nullptr, nullptr},    {251, nullptr, nullptr},
-    {254, nullptr, nullptr},    {255, nullptr, nullptr},    {550, nullptr, nullptr},
-    {650, nullptr, nullptr},    {600, nullptr, nullptr},    {613, nullptr, nullptr},
-    {607, nullptr, nullptr},    {702, nullptr, nullptr},    {701, nullptr, nullptr},
-    {709, nullptr, nullptr},    {712, nullptr, nullptr},    {708, nullptr, nullptr},
-    {700, nullptr, nullptr},    {706, nullptr, nullptr},    {705, nullptr, nullptr},
-    {711, nullptr, nullptr},    {704, nullptr, nullptr},    {707, nullptr, nullptr},
-    {703, nullptr, nullptr},    {710, nullptr, nullptr},    {5200, nullptr, nullptr},
-    {5300, nullptr, nullptr},   {5400, nullptr, nullptr},   {5500, nullptr, nullptr},
-    {810003, nullptr, nullptr}, {810004, nullptr, nullptr},
+    {122, nullptr, nullptr},
+    {611, VqCreateCornerQuad, VqCornerQuadTypeId},
+    {102, nullptr, nullptr},
+    {230, nullptr, nullptr},
+    {250, nullptr, nullptr},
+    {253, nullptr, nullptr},
+    {256, nullptr, nullptr},
+    {251, nullptr, nullptr},
+    {254, nullptr, nullptr},
+    {255, nullptr, nullptr},
+    {550, nullptr, nullptr},
+    {650, nullptr, nullptr},
+    {600, nullptr, nullptr},
+    {613, nullptr, nullptr},
+    {607, VqCreateBackgroundColor, VqBackgroundColorTypeId},
+    {702, nullptr, nullptr},
+    {701, nullptr, nullptr},
+    {709, nullptr, nullptr},
+    {712, nullptr, nullptr},
+    {708, nullptr, nullptr},
+    {700, nullptr, nullptr},
+    {706, nullptr, nullptr},
+    {705, nullptr, nullptr},
+    {711, nullptr, nullptr},
+    {704, nullptr, nullptr},
+    {707, nullptr, nullptr},
+    {703, nullptr, nullptr},
+    {710, nullptr, nullptr},
+    {5200, nullptr, nullptr},
+    {5300, nullptr, nullptr},
+    {5400, nullptr, nullptr},
+    {5500, nullptr, nullptr},
+    {810003, nullptr, nullptr},
+    {810004, nullptr, nullptr},
 };
 static_assert(sizeof(kModuleList) / sizeof(kModuleList[0]) == 106);
 
@@ -99,8 +170,7 @@ void Create() {
     static bool told = false;
     if (missing && !told) {
         told = true;
-        scnPrintWarning("effect modules: %d of the game's registration calls name classes not built yet\n",
-                        missing);
+        scnPrintWarning("effect modules: %d of the game's registration calls name classes not built yet\n", missing);
     }
     VqSetDefaultRegistry(registry);
 }
@@ -172,8 +242,8 @@ int32_t CEffectSetList::ListOfName(const char* name) {
     return 0;
 }
 
-CEffectSet* CEffectSetList::LoadByName(void* effectBlock, size_t effectSize, void* resourceBlock,
-                                       size_t resourceSize, const char* name, int32_t createTracks) {
+CEffectSet* CEffectSetList::LoadByName(void* effectBlock, size_t effectSize, void* resourceBlock, size_t resourceSize,
+                                       const char* name, int32_t createTracks) {
     return LoadInto(ListOfName(name), effectBlock, effectSize, resourceBlock, resourceSize, name, createTracks);
 }
 
@@ -256,8 +326,7 @@ void CEffectSetList::Update() {
 }
 
 void CEffectSetList::Draw() {
-    for (CEffectSet* head : heads)
-        ForTracks(head, [](CEffectSet* s, uint32_t i) { VqTrack::QueueDraw(s->tracks[i]); });
+    for (CEffectSet* head : heads) ForTracks(head, [](CEffectSet* s, uint32_t i) { VqTrack::QueueDraw(s->tracks[i]); });
 }
 
 void CEffectSetList::RestartAll() {

@@ -1,0 +1,179 @@
+#include "tools/effect_place_writer.h"
+
+#include <cstring>
+
+ToolParamBytes& ToolParamBytes::I(int32_t v) {
+    uint8_t b[4];
+    std::memcpy(b, &v, 4);
+    bytes.insert(bytes.end(), b, b + 4);
+    return *this;
+}
+ToolParamBytes& ToolParamBytes::F(float v) {
+    int32_t i;
+    std::memcpy(&i, &v, 4);
+    return I(i);
+}
+ToolParamBytes& ToolParamBytes::List() { return I(0); }
+
+namespace {
+
+ToolVqModule Module(uint32_t type, const ToolParamBytes& b) {
+    ToolVqModule m;
+    m.type = type;
+    m.params = b.bytes;
+    return m;
+}
+
+}  // namespace
+
+ToolVqModule ToolColorConstModule(const ToolColorConst& p) {
+    ToolParamBytes b;
+    for (float v : p.rgba) b.F(v);
+    b.I(p.target).I(p.operation);
+    return Module(200, b);
+}
+
+ToolVqModule ToolColorWaveModule(const ToolColorWave& p) {
+    ToolParamBytes b;
+    b.F(p.period);
+    for (int c = 0; c < 4; ++c) b.F(p.high[c]).F(p.low[c]);
+    b.F(p.phase).I(p.timeKind).I(p.target).I(p.operation);
+    return Module(201, b);
+}
+
+ToolVqModule ToolColorRandomModule(const ToolColorRandom& p) {
+    ToolParamBytes b;
+    for (int c = 0; c < 4; ++c) b.F(p.minimum[c]).F(p.maximum[c]);
+    b.I(p.randomKind).I(p.target).I(p.operation);
+    return Module(202, b);
+}
+
+ToolVqModule ToolColorRandomWaveModule(const ToolColorRandomWave& p) {
+    ToolParamBytes b;
+    b.F(p.period[0]).F(p.period[1]);
+    for (int c = 0; c < 4; ++c) b.F(p.high[c][0]).F(p.high[c][1]).F(p.low[c][0]).F(p.low[c][1]);
+    b.F(p.phase[0]).F(p.phase[1]).I(p.randomKind).I(p.timeKind).I(p.target).I(p.operation);
+    return Module(203, b);
+}
+
+ToolVqModule ToolColorKeysModule(const ToolColorKeys& p) {
+    ToolParamBytes b;
+    b.List().List().List().List().I(p.timeKind).I(p.target).I(p.operation);
+    ToolVqModule m = Module(204, b);
+    for (int c = 0; c < 4; ++c) {
+        ToolVqParamList list;
+        list.offset = uint32_t(4 * c);
+        for (const ToolColorKey& k : p.keys[c]) {
+            ToolParamBytes r;
+            r.F(k.value).I(k.ease).F(k.duration).F(k.exponent).I(k.easeIn).I(k.next).I(k.jump);
+            list.records.push_back(r.bytes);
+        }
+        m.lists.push_back(list);
+    }
+    return m;
+}
+
+ToolVqModule ToolColorRandomKeysModule(const ToolColorRandomKeys& p) {
+    ToolParamBytes b;
+    b.List().List().List().List().I(p.randomKind).I(p.timeKind).I(p.target).I(p.operation);
+    ToolVqModule m = Module(205, b);
+    for (int c = 0; c < 4; ++c) {
+        ToolVqParamList list;
+        list.offset = uint32_t(4 * c);
+        for (const ToolColorRandomKey& k : p.keys[c]) {
+            ToolParamBytes r;
+            r.F(k.value[0]).F(k.value[1]).I(k.ease).F(k.duration[0]).F(k.duration[1]);
+            r.F(k.exponent[0]).F(k.exponent[1]).I(k.easeIn).I(k.next);
+            list.records.push_back(r.bytes);
+        }
+        m.lists.push_back(list);
+    }
+    return m;
+}
+
+ToolVqModule ToolColorLookupModule(const ToolColorLookup& p) {
+    ToolParamBytes b;
+    if (p.byAngle) b.F(p.direction[0]).F(p.direction[1]).F(p.direction[2]);
+    b.I(p.target).I(p.operation);
+    const uint32_t listAt = uint32_t(b.bytes.size());
+    b.List();
+    ToolVqModule m = Module(p.byAngle ? 207 : 206, b);
+    ToolVqParamList list;
+    list.offset = listAt;
+    for (const ToolColorLookupKey& k : p.keys) {
+        ToolParamBytes r;
+        r.F(k.at).F(k.rgba[0]).F(k.rgba[1]).F(k.rgba[2]).F(k.rgba[3]);
+        list.records.push_back(r.bytes);
+    }
+    m.lists.push_back(list);
+    return m;
+}
+
+ToolVqModule ToolBackgroundColorModule() { return Module(607, ToolParamBytes{}); }
+ToolVqModule ToolAmbientLightModule() { return Module(374, ToolParamBytes{}); }
+ToolVqModule ToolCameraPointModule(bool target, int32_t mode) {
+    return Module(target ? 451 : 450, ToolParamBytes{}.I(mode));
+}
+ToolVqModule ToolCameraRollModule(int32_t mode) { return Module(452, ToolParamBytes{}.I(mode)); }
+
+ToolVqModule ToolCameraPlacementModule(const ToolCameraPlacement& p) {
+    ToolParamBytes b;
+    b.I(p.mode).F(p.distance).F(p.point[0]).F(p.point[1]).F(p.point[2]).F(p.lowestY).F(p.highestY);
+    return Module(612, b);
+}
+
+ToolVqModule ToolDetachModule(float time, int32_t timeKind) {
+    return Module(602, ToolParamBytes{}.F(time).I(timeKind));
+}
+
+ToolVqModule ToolSceneFogModule(const ToolSceneFog& p) {
+    ToolParamBytes b;
+    b.I(p.enable).F(p.start).F(p.end).F(p.rgb[0]).F(p.rgb[1]).F(p.rgb[2]);
+    return Module(401, b);
+}
+
+ToolVqModule ToolFanSpreadModule(const ToolFanSpread& p) {
+    return Module(60, ToolParamBytes{}.I(p.axis).I(p.startAngle).I(p.endAngle).F(p.distance).I(p.turn));
+}
+
+ToolVqModule ToolLineSpreadModule(const float* a, const float* b) {
+    ToolParamBytes w;
+    for (int i = 0; i < 3; ++i) w.F(a[i]);
+    for (int i = 0; i < 3; ++i) w.F(b[i]);
+    return Module(61, w);
+}
+
+ToolVqModule ToolTransformSelectModule(const std::vector<ToolTransform>& transforms, int32_t selection) {
+    ToolVqModule m = Module(62, ToolParamBytes{}.List().I(selection));
+    ToolVqParamList list;
+    for (const ToolTransform& t : transforms) {
+        ToolParamBytes r;
+        for (float v : t.translation) r.F(v);
+        for (float v : t.rotation) r.F(v);
+        for (float v : t.scale) r.F(v);
+        list.records.push_back(r.bytes);
+    }
+    m.lists.push_back(list);
+    return m;
+}
+
+ToolVqModule ToolPathSpreadModule(const ToolPathSpread& p) {
+    ToolVqModule m = Module(63, ToolParamBytes{}.I(p.closed).I(p.spacing).I(p.upHint).List());
+    ToolVqParamList list;
+    list.offset = 12;
+    for (const ToolPathPoint& q : p.points) {
+        ToolParamBytes r;
+        r.F(q.position[0]).F(q.position[1]).F(q.position[2]).I(q.count).I(q.facing);
+        list.records.push_back(r.bytes);
+    }
+    m.lists.push_back(list);
+    return m;
+}
+
+ToolVqModule ToolPointLightModule(float a, float b, float c) {
+    return Module(370, ToolParamBytes{}.I(0).F(a).F(b).F(c));
+}
+
+ToolVqModule ToolScaleAccelModule(float ax, float ay, float az, int32_t timeKind) {
+    return Module(42, ToolParamBytes{}.F(ax).F(ay).F(az).I(timeKind));
+}

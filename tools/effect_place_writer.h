@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/effect_writer.h"
+
+// Parameter blocks of the colour, scene, camera, placement, point-light
+// and scale modules (the mirror of effect/vq_modules_color.h and
+// effect/vq_modules_scene.h). Each writer fills a module record of
+// tools/effect_writer: its type, its block and the lists the block points
+// to.
+
+// Little-endian words in order.
+class ToolParamBytes {
+public:
+    ToolParamBytes& I(int32_t v);
+    ToolParamBytes& F(float v);
+    ToolParamBytes& List();  // the list's pointer word, filled by the writer
+    std::vector<uint8_t> bytes;
+};
+
+struct ToolColorConst {
+    float rgba[4] = {1, 1, 1, 1};
+    int32_t target = 0, operation = 0;
+};
+struct ToolColorWave {
+    float period = 60.0f;
+    float high[4] = {1, 1, 1, 1}, low[4] = {};
+    float phase = 0.0f;
+    int32_t timeKind = 0, target = 0, operation = 0;
+};
+struct ToolColorRandom {
+    float minimum[4] = {}, maximum[4] = {1, 1, 1, 1};
+    int32_t randomKind = 0, target = 0, operation = 0;
+};
+struct ToolColorRandomWave {
+    float period[2] = {60, 60};
+    float high[4][2] = {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, low[4][2] = {};
+    float phase[2] = {};
+    int32_t randomKind = 0, timeKind = 0, target = 0, operation = 0;
+};
+struct ToolColorKey {
+    float value = 1.0f;
+    int32_t ease = 0;
+    float duration = 0.0f;
+    float exponent = 1.0f;
+    int32_t easeIn = 0, next = 0, jump = -1;
+};
+struct ToolColorKeys {
+    std::vector<ToolColorKey> keys[4];
+    int32_t timeKind = 0, target = 0, operation = 0;
+};
+struct ToolColorRandomKey {
+    float value[2] = {1, 1};
+    int32_t ease = 0;
+    float duration[2] = {};
+    float exponent[2] = {1, 1};
+    int32_t easeIn = 0, next = 0;
+};
+struct ToolColorRandomKeys {
+    std::vector<ToolColorRandomKey> keys[4];
+    int32_t randomKind = 0, timeKind = 0, target = 0, operation = 0;
+};
+struct ToolColorLookupKey {
+    float at = 0.0f;
+    float rgba[4] = {1, 1, 1, 1};
+};
+struct ToolColorLookup {
+    bool byAngle = false;            // 207, else 206
+    float direction[3] = {0, 0, 1};  // 207
+    int32_t target = 0, operation = 0;
+    std::vector<ToolColorLookupKey> keys;
+};
+
+ToolVqModule ToolColorConstModule(const ToolColorConst& p);
+ToolVqModule ToolColorWaveModule(const ToolColorWave& p);
+ToolVqModule ToolColorRandomModule(const ToolColorRandom& p);
+ToolVqModule ToolColorRandomWaveModule(const ToolColorRandomWave& p);
+ToolVqModule ToolColorKeysModule(const ToolColorKeys& p);
+ToolVqModule ToolColorRandomKeysModule(const ToolColorRandomKeys& p);
+ToolVqModule ToolColorLookupModule(const ToolColorLookup& p);
+
+// Scene and camera: 607 and 374 take no block.
+ToolVqModule ToolBackgroundColorModule();
+ToolVqModule ToolAmbientLightModule();
+ToolVqModule ToolCameraPointModule(bool target, int32_t mode);  // 451 / 450
+ToolVqModule ToolCameraRollModule(int32_t mode);
+struct ToolCameraPlacement {
+    int32_t mode = 0;
+    float distance = 10.0f;
+    float point[3] = {};
+    float lowestY = -1e6f, highestY = 1e6f;
+};
+ToolVqModule ToolCameraPlacementModule(const ToolCameraPlacement& p);
+ToolVqModule ToolDetachModule(float time, int32_t timeKind);
+struct ToolSceneFog {
+    int32_t enable = 1;
+    float start = 100.0f, end = 1000.0f;
+    float rgb[3] = {1, 1, 1};
+};
+ToolVqModule ToolSceneFogModule(const ToolSceneFog& p);
+
+// Placements, point light and scale by acceleration.
+struct ToolFanSpread {
+    int32_t axis = 1, startAngle = 0, endAngle = 0;
+    float distance = 10.0f;
+    int32_t turn = 0;
+};
+ToolVqModule ToolFanSpreadModule(const ToolFanSpread& p);
+ToolVqModule ToolLineSpreadModule(const float* a, const float* b);
+struct ToolTransform {
+    float translation[3] = {};
+    float rotation[3] = {};  // degrees
+    float scale[3] = {1, 1, 1};
+};
+ToolVqModule ToolTransformSelectModule(const std::vector<ToolTransform>& list, int32_t selection);
+struct ToolPathPoint {
+    float position[3] = {};
+    int32_t count = 1;
+    int32_t facing = 0;
+};
+struct ToolPathSpread {
+    int32_t closed = 0, spacing = 0, upHint = 2;
+    std::vector<ToolPathPoint> points;
+};
+ToolVqModule ToolPathSpreadModule(const ToolPathSpread& p);
+ToolVqModule ToolPointLightModule(float a, float b, float c);
+ToolVqModule ToolScaleAccelModule(float ax, float ay, float az, int32_t timeKind);
