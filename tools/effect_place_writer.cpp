@@ -177,3 +177,11 @@ ToolVqModule ToolPointLightModule(float a, float b, float c) {
 ToolVqModule ToolScaleAccelModule(float ax, float ay, float az, int32_t timeKind) {
     return Module(42, ToolParamBytes{}.F(ax).F(ay).F(az).I(timeKind));
 }
+
+ToolVqModule ToolGameFogColorModule() { return Module(400, ToolParamBytes{}); }
+
+ToolVqModule ToolEventModule(uint32_t type, const std::vector<int32_t>& words) {
+    ToolParamBytes b;
+    for (int32_t w : words) b.I(w);
+    return Module(type, b);
+}

@@ -127,3 +127,9 @@ struct ToolPathSpread {
 ToolVqModule ToolPathSpreadModule(const ToolPathSpread& p);
 ToolVqModule ToolPointLightModule(float a, float b, float c);
 ToolVqModule ToolScaleAccelModule(float ax, float ay, float az, int32_t timeKind);
+
+// The game's modules: 400 takes no block; 5200 to 5500 take their words in
+// order (5200: command, value, show, value 2, value 3, value 4; 5300:
+// number; 5400: player, action, frames; 5500: mode).
+ToolVqModule ToolGameFogColorModule();
+ToolVqModule ToolEventModule(uint32_t type, const std::vector<int32_t>& words);

@@ -7,6 +7,7 @@
 #include "effect/vq_modules_basic.h"
 #include "effect/vq_modules_color.h"
 #include "effect/vq_modules_scene.h"
+#include "game/effect/effect_game_modules.h"
 #include "framework/ko_heap.h"
 #include "scene/scn_util.h"
 
@@ -92,7 +93,7 @@ const ModuleListRow kModuleList[] = {
     {301, nullptr, nullptr},
     {303, nullptr, nullptr},
     {401, VqCreateSceneFog, VqSceneFogTypeId},
-    {400, nullptr, nullptr},
+    {400, VqCreateGameFogColor, VqGameFogColorTypeId},
     {200, VqCreateColorConst, VqColorConstTypeId},
     {201, VqCreateColorWave, VqColorWaveTypeId},
     {202, VqCreateColorRandom, VqColorRandomTypeId},
@@ -136,10 +137,10 @@ const ModuleListRow kModuleList[] = {
     {707, nullptr, nullptr},
     {703, nullptr, nullptr},
     {710, nullptr, nullptr},
-    {5200, nullptr, nullptr},
-    {5300, nullptr, nullptr},
-    {5400, nullptr, nullptr},
-    {5500, nullptr, nullptr},
+    {5200, VqCreateEventOverlayCommand, VqEventOverlayCommandTypeId},
+    {5300, VqCreateEventSound, VqEventSoundTypeId},
+    {5400, VqCreateEventFighterFade, VqEventFighterFadeTypeId},
+    {5500, VqCreateEventAmbient, VqEventAmbientTypeId},
     {810003, nullptr, nullptr},
     {810004, nullptr, nullptr},
 };
