@@ -198,7 +198,13 @@ void VqBranch::Update() {
             m_Bits &= ~uint32_t(kFar);
         if ((m_Node->flags & VQ_NODE_DISTANCE_CULL) != 0 && far) return;
     }
-    if (!advanced) EmitPass(&m_Heads[0], 0, nullptr);
+    if (!advanced) {
+        if (Hierarchical()) {
+            EmitPass(&m_Heads[0], 0, nullptr);
+        } else {
+            for (uint32_t d = 0; d < m_LeafCount; ++d) EmitPass(&m_Heads[d], d, nullptr);
+        }
+    }
     for (uint32_t i = 0; i < m_LeafCount; ++i) {
         Request& request = m_Requests[i];
         if (!advanced && (request.bits & 1) != 0) {
@@ -308,10 +314,9 @@ void VqBranch::EmitPass(VqLeaf** head, uint32_t depth, VqLeaf* parent) {
             }
         }
     }
+    // Flat nodes: the caller walks the records in order.
     if (hierarchical) {
         for (VqLeaf* leaf = *head; leaf != nullptr; leaf = leaf->m_Next) EmitPass(&leaf->m_FirstChild, depth + 1, leaf);
-    } else {
-        EmitPass(&m_Heads[depth + 1 < m_LeafCount ? depth + 1 : depth], depth + 1, nullptr);
     }
 }
 

@@ -24,9 +24,11 @@ public:
         const uintptr_t a = reinterpret_cast<uintptr_t>(p);
         return a >= m_Lo && a <= m_Hi && n <= m_Hi - a && (a & 3) == 0;
     }
-    // An array of count 32-bit words at p (null only for count 0).
+    // An array of count 32-bit words at p (null only for count 0; any other
+    // pointer lies in the block even when nothing is counted, since readers
+    // may take the address before they look at the count).
     bool HoldsArray(const void* p, uint32_t count) const {
-        if (count == 0) return true;
+        if (count == 0) return p == nullptr || Holds(p, 0);
         return count <= (m_Hi - m_Lo) / 4 && Holds(p, size_t(count) * 4);
     }
     bool HoldsText(const char* p) const {

@@ -212,8 +212,12 @@ void VqParticleSystem::Emit(const float* point) {
     const int32_t first = m_P.firstCell, last = m_P.lastCell;
     if (m_P.cellAnimation == 1 && m_P.randomStartCell) {
         switch (m_CellOrderCode) {
-            case 0: p->cell = first + RandomInt(last - first + 1); break;
-            case 3: p->cell = last + RandomInt(first - last + 1); break;
+            case 0:
+                p->cell = first + RandomInt(last - first + 1);
+                break;
+            case 3:
+                p->cell = last + RandomInt(first - last + 1);
+                break;
             case 1:
                 p->cell = first + RandomInt(last + m_Cells - first + 1);
                 if (p->cell >= m_Cells) p->cell -= m_Cells;
@@ -248,7 +252,8 @@ void VqParticleSystem::Update(float* matrix, float step) {
     m_Clock += step;
     if (m_Clock < m_P.emissionStart) return;
     if (!zero)
-        for (int32_t i = m_HistorySize - 1; i > 0; --i) std::memcpy(m_History[i], m_History[i - 1], sizeof m_History[0]);
+        for (int32_t i = m_HistorySize - 1; i > 0; --i)
+            std::memcpy(m_History[i], m_History[i - 1], sizeof m_History[0]);
     if (!(m_Owner->attach && m_P.keepPoint >= 0)) {
         for (int i = 0; i < 3; ++i) m_History[0][i] = matrix[12 + i] + m_P.offset[i];
     }
@@ -335,9 +340,9 @@ void VqParticleSystem::End(float*, float) { FreeAll(); }
 void VqParticleSystem::Update2(float*, float) {
     if (HasFlag(kFailed) || !m_Live || !m_Sprites) return;
     ScnNode* node = m_Output->node;
-    if (!scnGetDefaultScene() || !node || m_Output->kind != 8) return;
-    auto* prim = static_cast<ScnPrimitiveNode*>(node);
-    if (!prim->GetTextureHolder()) return;
+    // Only a primitive node takes sprite lists.
+    auto* prim = dynamic_cast<ScnPrimitiveNode*>(node);
+    if (!scnGetDefaultScene() || !prim || !prim->GetTextureHolder()) return;
     const float x = m_LastStep;
     int32_t count = 0;
     for (Particle* p = m_Live; p; p = p->next) {
@@ -425,13 +430,15 @@ void VqParticleSystem::Update2(float*, float) {
             } else if (m_ColorKeyCount > 1) {
                 float t = m_ColorKeys[0]->duration;
                 uint32_t k = 1;
-                while (k < m_ColorKeyCount - 1 && p->colorAge > t + m_ColorKeys[k]->duration) t += m_ColorKeys[k++]->duration;
+                while (k < m_ColorKeyCount - 1 && p->colorAge > t + m_ColorKeys[k]->duration)
+                    t += m_ColorKeys[k++]->duration;
                 const float d = m_ColorKeys[k]->duration;
                 float h = d > 0.0f ? (p->colorAge - t) / d : 1.0f;
                 h = h < 0.0f ? 0.0f : h > 1.0f ? 1.0f : h;
                 if (p->colorAge <= m_ColorKeys[0]->duration) h = 0.0f, k = 1, t = 0.0f;
                 for (int i = 0; i < 4; ++i)
-                    color[i] = m_ColorKeys[k - 1]->rgba[i] + (m_ColorKeys[k]->rgba[i] - m_ColorKeys[k - 1]->rgba[i]) * h;
+                    color[i] =
+                        m_ColorKeys[k - 1]->rgba[i] + (m_ColorKeys[k]->rgba[i] - m_ColorKeys[k - 1]->rgba[i]) * h;
             }
             if (m_P.colorMode == 2) {
                 for (int i = 0; i < 4; ++i) color[i] += node->m_Color[i];
@@ -489,7 +496,8 @@ void VqParticleSystem::Update2(float*, float) {
 }
 
 void VqParticleSystem::OnEvent(int32_t valueA, int32_t valueB) {
-    if (valueA != 0 || valueB == 0) return;
+    // The vector must be a block of the low region (as 32-bit words are).
+    if (valueA != 0 || valueB == 0 || !KoPtr32InRegion(static_cast<uint32_t>(valueB))) return;
     const float* v = static_cast<const float*>(KoPtr32Address(static_cast<uint32_t>(valueB)));
     for (auto& h : m_History)
         for (int i = 0; i < 3; ++i) h[i] += v[i];
@@ -691,16 +699,18 @@ void VqCornerQuad::Update(float*, float step) {
             }
         }
     }
-    const bool scrolling = m_ScrollFirst != m_ScrollLast && f >= m_ScrollFirst && (m_ScrollLast == -1 || f <= m_ScrollLast);
+    const bool scrolling =
+        m_ScrollFirst != m_ScrollLast && f >= m_ScrollFirst && (m_ScrollLast == -1 || f <= m_ScrollLast);
     Build(scrolling);
 }
 
 void VqCornerQuad::Update2(float*, float) {
-    if (HasFlag(kFailed) || !m_Ready || !m_Output->node || m_Output->kind != 8) return;
-    m_Output->node->m_Priority = static_cast<int32_t>(m_Priority);
+    auto* prim = dynamic_cast<ScnPrimitiveNode*>(m_Output->node);
+    if (HasFlag(kFailed) || !m_Ready || !prim) return;
+    prim->m_Priority = static_cast<int32_t>(m_Priority);
     m_QuadCommand.vertices = m_Vertices;
     m_QuadCommand.count = 4;
     m_QuadCommand.textureIndex = -1;
     m_QuadCommand.useNodeMatrix = (m_Mode == 0 || m_Mode == 1) ? 1 : 0;
-    static_cast<ScnPrimitiveNode*>(m_Output->node)->AddCommand(SCN_PRIM_SCREEN, &m_QuadCommand);
+    prim->AddCommand(SCN_PRIM_SCREEN, &m_QuadCommand);
 }

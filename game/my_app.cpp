@@ -36,6 +36,9 @@
 #include "game/render/render_layer_mgr.h"
 #include "game/render/shader_env.h"
 #include "game/render/shadow_mgr.h"
+#include "game/state/game_level.h"
+#include "game/state/play_scene.h"
+#include "game/state/play_stats.h"
 #include "graphics/xg_model.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xgld_math.h"
@@ -87,8 +90,11 @@ void AppCreateModules() {
     CFogMgr::Create();
     CShaderEnv::Create();
     CAvpDiamanteCache::Create();
-    // Shader variants, post effects, play scene, play
-    // statistics, game level, event overlay, screen frame.
+    // Shader variants and post effects.
+    PlayScene::Create();
+    PlayStatsInit();
+    GameLevelInit();
+    // Event overlay, screen frame.
     CSlotRegistry::Create(0);
     CFrameLatch::Create();
     CDataBank::Create();
@@ -118,9 +124,11 @@ void AppUpdateModules() {
     CNetLinkData::TakeInputs();
     NetUpdate();
     CNetLinkData::SendInputs();
-    // Play scene and event overlay.
+    PlayScene::Update();
+    // Event overlay.
     CSystemIo::Update();
-    // Game level.
+    GameLevelUpdate();
+    PlayStatsUpdate();
     CCreditMgr::Update();
     LampUpdate();
 }
@@ -143,7 +151,9 @@ void AppDestroyModules() {
     CFogMgr::Destroy();
     CShaderEnv::Destroy();
     CAvpDiamanteCache::Destroy();
-    // Post effects, play scene and overlays go here once they exist.
+    // Post effects go here once they exist.
+    PlayScene::Destroy();
+    // Overlays.
     CLayer3Camera::Destroy();
     CRenderLayerMgr::Destroy();
     CCameraMgr::Destroy();
@@ -152,7 +162,8 @@ void AppDestroyModules() {
     CEffectModuleRegistry::Destroy();
     // Shader variants.
     AppDestroyFrameTimer();
-    // Game level and play statistics.
+    GameLevelExit();
+    PlayStatsExit();
     LampDestroy();
     CSwapReclaimer::Destroy();
 }

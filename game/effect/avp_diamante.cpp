@@ -69,7 +69,8 @@ const Table& GetTable() {
                     int32_t number = s.number + i;
                     // The character texture sets: 13 numbers from 501, 601,
                     // 701 (and 901 in category 20).
-                    if ((c == 10 || c == 20) && k == 1) number = (i < 39 ? 501 + (i / 13) * 100 + i % 13 : 901 + i - 39);
+                    if ((c == 10 || c == 20) && k == 1)
+                        number = (i < 39 ? 501 + (i / 13) * 100 + i % 13 : 901 + i - 39);
                     t.lists[r][k].push_back({number, s.bank, s.entry + i});
                 }
                 t.size += s.length;
@@ -215,8 +216,7 @@ void CAvpDiamante::SolveVirtualResource(int32_t variant) {
         const int32_t kind = (id % 1000000) / 10000;
         const int32_t number = id % 10000;
         if (variant >= 0 && category == 10 &&
-            (number == variant + 501 || number == variant + 601 || number == variant + 701 ||
-             number == variant + 901))
+            (number == variant + 501 || number == variant + 601 || number == variant + 701 || number == variant + 901))
             category = 20;
         const TableEntry* e = FindTableEntry(category, kind, number);
         if (!e) continue;
@@ -237,7 +237,8 @@ void CAvpDiamante::SolveVirtualResource(int32_t variant) {
                 auto* texture = dynamic_cast<XgTexture*>(entry);
                 if (!texture) {
                     KoPrintWarning(
-                        "!\n!\n[CAvpDiamante::SolveVirtualResource] No Texture (bank:%d)(data:%d)(resourceID:%d)!\n!\n!",
+                        "!\n!\n[CAvpDiamante::SolveVirtualResource] No Texture "
+                        "(bank:%d)(data:%d)(resourceID:%d)!\n!\n!",
                         e->bank, e->entry, kind);
                     continue;
                 }
@@ -306,8 +307,8 @@ void CAvpDiamante::Unload() {
     m_EffectData = nullptr;
     m_Loaded = 0;
     m_Callback = nullptr;
-    KoHeapFree(m_AbdaCopy, 0);
-    KoHeapFree(m_AbrsCopy, 0);
+    if (m_AbdaCopy) KoHeapFree(m_AbdaCopy, 0);
+    if (m_AbrsCopy) KoHeapFree(m_AbrsCopy, 0);
     m_AbdaCopy = m_AbrsCopy = nullptr;
     for (int32_t i = 0; i < m_RequestCount; ++i) CDataBank::Release(kRequester, m_Requested[i]);
     m_RequestCount = 0;

@@ -210,8 +210,8 @@ void EmptySet(CEffectSet* set) {
     set->count = 0;
     delete set->bank;
     set->bank = nullptr;
-    KoHeapFree(set->effectBlock, 0);
-    KoHeapFree(set->resourceBlock, 0);
+    if (set->effectBlock) KoHeapFree(set->effectBlock, 0);
+    if (set->resourceBlock) KoHeapFree(set->resourceBlock, 0);
     set->effectBlock = set->resourceBlock = nullptr;
 }
 
@@ -252,8 +252,8 @@ CEffectSet* CEffectSetList::LoadInto(int32_t list, void* effectBlock, size_t eff
                                      size_t resourceSize, const char* name, int32_t createTracks) {
     if (list < 0 || list > 2 || !name) {
         scnPrintWarning("[Vqk][Err]CEffectSetList: list %d or name refused\n", list);
-        KoHeapFree(effectBlock, 0);
-        KoHeapFree(resourceBlock, 0);
+        if (effectBlock) KoHeapFree(effectBlock, 0);
+        if (resourceBlock) KoHeapFree(resourceBlock, 0);
         return nullptr;
     }
     CEffectSet* set = nullptr;
@@ -271,8 +271,8 @@ CEffectSet* CEffectSetList::LoadInto(int32_t list, void* effectBlock, size_t eff
         set = static_cast<CEffectSet*>(VqHeapAlloc(sizeof(CEffectSet)));
         if (!set) {
             scnPrintWarning("[Vqk][Err]CEffectSetList: no memory for the set \"%s\"\n", name);
-            KoHeapFree(effectBlock, 0);
-            KoHeapFree(resourceBlock, 0);
+            if (effectBlock) KoHeapFree(effectBlock, 0);
+            if (resourceBlock) KoHeapFree(resourceBlock, 0);
             return nullptr;
         }
         std::memset(set, 0, sizeof *set);
@@ -350,11 +350,13 @@ void CEffectSetList::SetMatrix(const float* matrix) {
 }
 
 int32_t CEffectSetList::IsAllFinished() {
+    // Every track is asked, so each keeps its own record of having played.
+    int32_t all = 1;
     for (CEffectSet* set : heads) {
         for (uint32_t i = 0; set && set->tracks && i < set->count; ++i)
-            if (set->tracks[i] && set->tracks[i]->IsFinished() != 1) return 0;
+            if (set->tracks[i] && set->tracks[i]->IsFinished() != 1) all = 0;
     }
-    return 1;
+    return all;
 }
 
 VqTrack* CEffectSetList::GetTrack(int32_t list, uint32_t i) const {

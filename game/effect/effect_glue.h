@@ -67,8 +67,8 @@ struct CEffectSetList {
     // list is reused in place. Null when refused (message).
     CEffectSet* LoadByName(void* effectBlock, size_t effectSize, void* resourceBlock, size_t resourceSize,
                            const char* name, int32_t createTracks);
-    CEffectSet* LoadInto(int32_t list, void* effectBlock, size_t effectSize, void* resourceBlock,
-                         size_t resourceSize, const char* name, int32_t createTracks);
+    CEffectSet* LoadInto(int32_t list, void* effectBlock, size_t effectSize, void* resourceBlock, size_t resourceSize,
+                         const char* name, int32_t createTracks);
     void Advance(float delta, int32_t renewFinished);
     void Update();
     void Draw();

@@ -128,8 +128,8 @@ class TEffectTaskEvent : public TEffectTask {
 public:
     TEffectTaskEvent(ApTask* parent, CAvpDiamante* holder, int32_t number, int32_t node);
     TEffectTaskEvent(ApTask* parent, CAvpDiamante* holder, int32_t number, CMatrixProvider* provider, int32_t node);
-    TEffectTaskEvent(ApTask* parent, CAvpDiamante* holder, int32_t number, CNodeMatrixSource* source,
-                     int32_t nodeCount, int32_t node);
+    TEffectTaskEvent(ApTask* parent, CAvpDiamante* holder, int32_t number, CNodeMatrixSource* source, int32_t nodeCount,
+                     int32_t node);
     void Update() override;
 
 private:

@@ -147,6 +147,7 @@ TEST_F(EffectLibraryTest, OffsetsAndCountsOutsideTheBlockAreRefusedAndTheBlockIs
         {"resource list count", leaf + 132, 5000},
         {"module list count", leaf + 180, 3},
         {"misaligned leaf", leafTable, leaf + 2},
+        {"empty list pointing outside", leaf + 140 + 4, 0x5300},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;

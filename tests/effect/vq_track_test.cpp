@@ -460,4 +460,145 @@ TEST_F(EffectLibraryTest, NodeOperationsMatchIdsAndHiddenBranchesDrawNothing) {
     EXPECT_EQ(play->GetBranch(1), nullptr);
 }
 
+TEST_F(EffectLibraryTest, AttachAndLinkTargetsOutsideTheirCountsAreSkipped) {
+    ToolVqLeaf linked = QuadLeaf();
+    linked.flags = 0x200;  // follows the leaves of record 5, which the node lacks
+    linked.linkTarget = 5;
+    ToolVqNode node = NodeOf(linked);
+    node.attachKind = 2;  // to the branch of node 9, which the effect lacks
+    node.attachTarget = 9;
+    node.boneIndex = 3;
+    Play play(OneNode(node), m_Registry);
+    play->GetContext()->matrix[13] = 4.0f;
+    play.Frame();
+    play.Frame();
+    VqLeaf* leaf = play.Leaf();
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(leaf->m_Linked, nullptr);
+    EXPECT_FLOAT_EQ(leaf->GetMatrix()[13], 4.0f);  // the track's matrix, no attachment
+    // A linked leaf without its leader is not drawn.
+    EXPECT_TRUE(static_cast<TestNode*>(leaf->GetOutput()->node)->draws.empty());
+}
+
+TEST_F(EffectLibraryTest, AFollowerForgetsALeaderThatDied) {
+    ToolVqLeaf leader = QuadLeaf();
+    leader.minLife = 2.0f;
+    ToolVqLeaf follower = QuadLeaf();
+    follower.id = 1;
+    follower.flags = 0x200;
+    follower.linkTarget = 0;
+    follower.kind = 8;
+    ToolVqNode node;
+    node.leaves = {leader, follower};
+    Play play(OneNode(node), m_Registry);
+    play.Frame();
+    ASSERT_NE(play.Leaf(0, 1), nullptr);
+    EXPECT_EQ(play.Leaf(0, 1)->m_Linked, play.Leaf(0, 0));
+    for (int i = 0; i < 3; ++i) play.Frame();
+    EXPECT_EQ(play.Leaf(0, 0), nullptr);
+    ASSERT_NE(play.Leaf(0, 1), nullptr);
+    EXPECT_EQ(play.Leaf(0, 1)->m_Linked, nullptr);
+}
+
+// Everything a track, its branches, leaves, nodes and modules take from the
+// library heap goes back when the track and the bank are deleted.
+TEST_F(EffectLibraryTest, APlayedEffectGivesBackEveryHeapBlock) {
+    KoHeapInfo before{};
+    ASSERT_EQ(scnHeapGetCurrent()->GetInfo(&before, 0), 1);
+    {
+        ToolVqLeaf leaf = QuadLeaf();
+        leaf.interval = 1.0f;
+        leaf.minLife = 2.0f;
+        ToolVqModuleList list = ListOf(effecttest::kLogType, 0.0f, -1.0f, 0);
+        list.matrixMode = 1;
+        leaf.moduleLists.push_back(list);
+        ToolVqNode tree;
+        tree.flags = 1 | 0x100;
+        ToolVqLeaf child = leaf;
+        child.boneChildren = 1;
+        tree.leaves = {leaf, child};
+        ToolVqNode repeat = NodeOf(leaf);
+        repeat.repeat = -1;
+        repeat.endTime = 3.0f;
+        repeat.successors.push_back({3, 0, 0});
+        ToolAbda abda;
+        ToolVqEffect effect;
+        effect.nodes = {tree, repeat};
+        abda.effects.push_back(effect);
+        Play play(abda, m_Registry);
+        for (int i = 0; i < 10; ++i) play.Frame();
+        play->Stop(-1, 0);
+    }
+    KoHeapInfo after{};
+    ASSERT_EQ(scnHeapGetCurrent()->GetInfo(&after, 0), 1);
+    EXPECT_EQ(after.usedCount, before.usedCount);
+    EXPECT_EQ(after.usedBytes, before.usedBytes);
+}
+
+TEST_F(EffectLibraryTest, ModuleListRequestsSwitchAtTheNextUpdate) {
+    ToolVqLeaf leaf = QuadLeaf();
+    leaf.id = 6;
+    leaf.moduleLists.push_back(ListOf(effecttest::kDetachType, 0.0f, -1.0f, 0));
+    ToolVqModuleList second = ListOf(effecttest::kLogType, 0.0f, -1.0f, 0);
+    second.id = 2;
+    leaf.moduleLists.push_back(second);
+    Play play(OneNode(NodeOf(leaf)), m_Registry);
+    play.Frame();
+    EXPECT_EQ(play.Leaf()->GetListId(), -1);
+    EXPECT_TRUE(Hooks("Update").empty());
+    play->GetBranch(0)->RequestModuleList(6, 2);
+    play.Frame();
+    EXPECT_EQ(play.Leaf()->GetListId(), 2);
+    EXPECT_EQ(Hooks("Update").size(), 1u);
+    play->GetBranch(0)->RequestModuleList(6, 9);  // no such list: the chain stays
+    play.Frame();
+    EXPECT_EQ(play.Leaf()->GetListId(), 2);
+    EXPECT_EQ(Hooks("Update").size(), 2u);
+}
+
+TEST_F(EffectLibraryTest, EmissionOffKeepsLeavesAndRespawnMakesAMissingBranch) {
+    ToolVqLeaf leaf = QuadLeaf();
+    leaf.interval = 1.0f;
+    leaf.flags = 1;  // notify every emission
+    ToolVqNode node = NodeOf(leaf);
+    node.id = 8;
+    Play play(OneNode(node), m_Registry);
+    g_Kinds.clear();
+    play->SetKeyCallback(RecordKind);
+    play.Frame();
+    play.Frame();
+    EXPECT_EQ(play.LeafCount(), 2);
+    EXPECT_EQ(g_Kinds, (std::vector<int32_t>{2, 2}));
+    EXPECT_EQ(play->EmissionOff(8), 1);
+    play.Frame();
+    EXPECT_EQ(play.LeafCount(), 2);
+    EXPECT_EQ(play->EmissionOn(-1), 1);
+    play.Frame();
+    EXPECT_EQ(play.LeafCount(), 3);
+    EXPECT_EQ(play->Stop(8, 0), 1);
+    EXPECT_EQ(play->GetBranch(0), nullptr);
+    EXPECT_EQ(play->Respawn(8, 0), 1);
+    ASSERT_NE(play->GetBranch(0), nullptr);
+    EXPECT_EQ(play->Respawn(7, 1), 0);
+}
+
+TEST_F(EffectLibraryTest, ANodeAttachedToAnotherFollowsItsFirstLeaf) {
+    ToolVqNode leader = NodeOf(QuadLeaf());
+    ToolVqNode follower = NodeOf(QuadLeaf());
+    follower.attachKind = 2;
+    follower.attachTarget = 0;
+    follower.flags = 1 | 0x2;  // not the track's matrix
+    ToolAbda abda;
+    ToolVqEffect effect;
+    effect.nodes = {leader, follower};
+    abda.effects.push_back(effect);
+    Play play(abda, m_Registry);
+    play->GetContext()->matrix[14] = -3.0f;
+    play.Frame();
+    play.Frame();
+    ASSERT_NE(play.Leaf(1), nullptr);
+    EXPECT_FLOAT_EQ(play.Leaf(1)->GetMatrix()[14], -3.0f);
+    EXPECT_EQ(play->GetBranch(1)->GetState()->attach, play.Leaf(0)->GetOutput()->node);
+}
+
 }  // namespace

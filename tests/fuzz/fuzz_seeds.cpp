@@ -7,11 +7,14 @@
 
 #include "framework/ko_chunk.h"
 #include "tools/bank_writer.h"
+#include "tools/coll_mesh_writer.h"
 #include "tools/scne_writer.h"
 #include "tools/dds_writer.h"
+#include "tools/effect_module_writer.h"
 #include "tools/effect_writer.h"
 #include "tools/koca_writer.h"
 #include "tools/link_packet_writer.h"
+#include "tools/shared_record_writer.h"
 #include "tools/nl_camera_light_writer.h"
 #include "tools/nl_chunk_writer.h"
 #include "tools/sound_writers.h"
@@ -640,6 +643,73 @@ static bool ScneStreamSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// Game state: own record, peer record, the two extra blocks, parameters.
+static bool GameStateSeeds(std::vector<FuzzSeed>* seeds) {
+    auto seed = [&](const char* name, const ToolSharedRecord& own, const ToolSharedRecord& peer,
+                    const std::vector<uint8_t>& frame, const std::vector<uint8_t>& toSend,
+                    std::vector<uint8_t> parameters) {
+        std::vector<uint8_t> bytes = ToolSharedRecordBytes(own);
+        const std::vector<uint8_t> other = ToolSharedRecordBytes(peer);
+        bytes.insert(bytes.end(), other.begin(), other.end());
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+        bytes.insert(bytes.end(), toSend.begin(), toSend.end());
+        bytes.insert(bytes.end(), parameters.begin(), parameters.end());
+        seeds->push_back({name, bytes});
+    };
+    const ToolSharedRecord reset;
+    seed("reset", reset, reset, ToolLifeBlock(0, 0, 0), ToolLifeBlock(0, 0, 0), {});
+    ToolSharedRecord story;
+    story.playKind = 0;
+    story.mode = 0;
+    story.inGame = 1;
+    story.character = 3;
+    story.routeStep = 13;
+    story.area = 3;
+    story.opponent0 = 6;
+    story.stageCounter = 4;
+    story.roundEnd = 1;
+    story.random = 45000;
+    seed("story", story, reset, ToolLifeBlock(120, 80, 200), ToolLifeBlock(110, 80, 200),
+         {1, 0, 12, 4, 1, 1, 9, 7, 1, 0, 0, 1, 2, 8, 246, 2});
+    ToolSharedRecord versus;
+    versus.playKind = 1;
+    versus.mode = 1;
+    versus.area = 9;  // a story area: no stage music
+    versus.wins0 = 2;
+    versus.roundEnd = 5;
+    versus.stageCounter = 9;
+    seed("versus", versus, story, ToolLifeBlock(0, 300, 0), ToolLifeBlock(5, 300, 0), {0, 21, 3, 0, 5});
+    ToolSharedRecord outside = story;
+    outside.character = 6;
+    outside.routeStep = 30;
+    outside.area = -1;
+    outside.stageCounter = 11;
+    outside.variant = 2;
+    seed("outside", outside, outside, ToolLifeBlock(-1, -32768, 32767), ToolLifeBlock(-1, 0, 1),
+         {1, 200, 31, 26, 27, 255, 128, 8, 2, 0, 5, 9, 14, 8, 128, 127});
+    return true;
+}
+
+// Collision mesh blocks: one-sided and double-sided parts, a closed box,
+// stacked triangles, odd relocation counts, a part without triangles and a
+// small stage of many parts.
+static bool CollMeshSeeds(std::vector<FuzzSeed>* seeds) {
+    ToolCollMesh odd = ToolCollMeshSquare(1.0f, 3);
+    odd.listUnreadWord = true;
+    ToolCollMesh oddThree = ToolCollMeshStacked({0.0f, 1.0f}, 2.0f);
+    oddThree.parts.push_back(ToolCollMeshDoubleSided(1.0f).parts[0]);
+    oddThree.parts.push_back(ToolCollPart{});
+    oddThree.listUnreadWord = true;
+    seeds->push_back({"square.mcdb", ToolWriteCollMesh(ToolCollMeshSquare(2.0f, 1))});
+    seeds->push_back({"box.mcdb", ToolWriteCollMesh(ToolCollMeshBox({-1, -1, -1}, {1, 2, 3}))});
+    seeds->push_back({"stacked.mcdb", ToolWriteCollMesh(ToolCollMeshStacked({0.0f, 1.0f, 1.0f}, 1.0f))});
+    seeds->push_back({"double.mcdb", ToolWriteCollMesh(ToolCollMeshDoubleSided(3.0f))});
+    seeds->push_back({"odd1.mcdb", ToolWriteCollMesh(odd)});
+    seeds->push_back({"odd3.mcdb", ToolWriteCollMesh(oddThree)});
+    seeds->push_back({"stage.mcdb", ToolWriteCollMesh(ToolCollMeshStage(3, 2, 8.0f))});
+    return true;
+}
+
 // Effect blocks: length of the "ABDA" block, the block, then an "ABRS"
 // block. A flat effect with modules, keys and successors; a hierarchy with
 // attachments and links; and one effect with distance levels and culls.
@@ -726,8 +796,37 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
     far.nodes = {culled};
     distance.effects = {far};
 
+    // The game's particle, light and quad modules on one leaf.
+    ToolMpbtParams particles;
+    particles.minPerStep = 2;
+    particles.maxPerStep = 4;
+    particles.maxLive = 8;
+    particles.trailMode = 2;
+    particles.align = 2;
+    particles.boxVelocity[1] = 1.0f;
+    ToolVqModule mpbt;
+    mpbt.type = 105;
+    mpbt.params = ToolWriteMpbtParams(particles);
+    ToolVqModule msld;
+    msld.type = 373;
+    msld.params = ToolWriteMsldParams(ToolMsldParams());
+    ToolMpbeParams quadParams;
+    quadParams.scroll[0] = 0.5f;
+    quadParams.scrollLast = -1;
+    ToolVqModule mpbe;
+    mpbe.type = 611;
+    mpbe.params = ToolWriteMpbeParams(quadParams);
+    ToolVqLeaf game = quad;
+    game.moduleLists = {ToolVqModuleList{0, 0, 0, -1, {mpbt, msld, mpbe}}};
+    ToolVqNode gameNode;
+    gameNode.leaves = {game};
+    ToolAbda modules;
+    ToolVqEffect moduleEffect;
+    moduleEffect.nodes = {gameNode};
+    modules.effects = {moduleEffect};
+
     return seed("flat.bin", flat, items) && seed("hierarchy.bin", hierarchy, items) &&
-           seed("distance.bin", distance, {});
+           seed("distance.bin", distance, {}) && seed("modules.bin", modules, items);
 }
 
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
@@ -773,6 +872,10 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = EffectDataSeeds(seeds);
     } else if (target == "bank_load_fuzz") {
         made = BankLoadSeeds(seeds);
+    } else if (target == "game_state_fuzz") {
+        made = GameStateSeeds(seeds);
+    } else if (target == "coll_mesh_fuzz") {
+        made = CollMeshSeeds(seeds);
     } else {
         std::fprintf(stderr, "make_seeds: no seeds for target %s\n", target.c_str());
         return false;

@@ -33,6 +33,15 @@
 //   --coin-at N           insert a coin at frame N (-1 never)
 //   --cabinet N           first write NETWORK and cabinet id N (0 or 1) into
 //                         the settings (through the backup manager)
+//   --state 1             game state over the link instead of the extra
+//                         bytes: 10 frames after being linked the shared
+//                         record is reset ("RESET <hex>"); in lock-step each
+//                         frame first writes byte 29 = frame & 0x7F; every
+//                         frame sets the lives of positions 0 and 1 (100 and
+//                         200 on the role-0 cabinet, 300 and 400 on role 1,
+//                         plus frame % 50) and after its F line prints
+//   G <frame> <lockstep frame> <byte 29 written or -1> <peer byte 29>
+//     <life 0> <life 1> <slot of position 0> <slot of position 1> <peer record hex>
 //
 // After the frames, "LOCKSTEP <frames> <usec>" gives the lock-step frames run
 // and the wall-clock time they took.
@@ -61,6 +70,8 @@
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
 #include "game/root_scene.h"
+#include "game/state/game_state.h"
+#include "game/state/player_status.h"
 #include "platform/baseboard_device.h"
 #include "platform/cpu_mode.h"
 #include "platform/monotonic_clock.h"
@@ -98,6 +109,7 @@ struct Options {
     int stopAfterError = 15;
     int coinAt = -1;
     int cabinet = -1;
+    int state = 0;
 };
 
 bool ParseOptions(int argc, char** argv, Options* o) {
@@ -126,6 +138,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->stopAfterError = std::atoi(value);
         } else if (name == "--cabinet") {
             o->cabinet = std::atoi(value);
+        } else if (name == "--state") {
+            o->state = std::atoi(value);
         } else if (name == "--coin-at") {
             o->coinAt = std::atoi(value);
         } else {
@@ -152,6 +166,18 @@ uint32_t FrameHash() {
     hash = Fnv(hash, master ? &own : &other, sizeof own);
     hash = Fnv(hash, master ? &other : &own, sizeof own);
     return Fnv(hash, extra, sizeof extra);
+}
+
+std::string SharedHex(int32_t slot) {
+    uint8_t record[NET_SHARED_SIZE] = {};
+    CNetLinkData::ReadShared(record, slot);
+    std::string hex;
+    char two[3];
+    for (uint8_t byte : record) {
+        std::snprintf(two, sizeof two, "%02x", byte);
+        hex += two;
+    }
+    return hex;
 }
 
 PlatformJvsBusSim* JvsBus() {
@@ -240,9 +266,24 @@ int main(int argc, char** argv) {
             if (frame == options.coinAt) ++inputs.coins[0];
             bus->SetInputs(0, inputs);
         }
-        uint8_t extra[16];
-        for (int i = 0; i < 16; ++i) extra[i] = static_cast<uint8_t>(frame * 3 + i);
-        CNetLinkData::WriteExtra(extra, 0, 16);
+        int32_t written = -1;
+        if (options.state) {
+            if (linkedFrames == 10 && !NetIsSynchOn()) {
+                CNetLinkData::ResetShared(0);
+                std::printf("RESET %s\n", SharedHex(0).c_str());
+            }
+            if (NetIsSynchOn()) {
+                written = frame & 0x7F;
+                GameState::SetByte(29, written);
+            }
+            const int32_t base = NetGetRole() == 1 ? 300 : 100;
+            PlayerStatus::SetLife(0, base + frame % 50);
+            PlayerStatus::SetLife(1, base + 100 + frame % 50);
+        } else {
+            uint8_t extra[16];
+            for (int i = 0; i < 16; ++i) extra[i] = static_cast<uint8_t>(frame * 3 + i);
+            CNetLinkData::WriteExtra(extra, 0, 16);
+        }
 
         if (readyLeft >= 0 && readyLeft++ == options.checkAt) {
             NetDisconnect();
@@ -271,6 +312,11 @@ int main(int argc, char** argv) {
         lastTimeoutFrames = timeoutFrames;
         std::printf("F %d %d %d %08x %.3f %d %d\n", frame, state, lockFrame, hash, delta, NetGetErrorCode(),
                     AppGetScene());
+        if (options.state) {
+            std::printf("G %d %d %d %d %d %d %d %d %s\n", frame, lockFrame, written, GameState::GetPeerByte(29),
+                        PlayerStatus::GetLife(0), PlayerStatus::GetLife(1), PlayerStatus::MapPosition(0),
+                        PlayerStatus::MapPosition(1), SharedHex(1).c_str());
+        }
 
         if (readyLeft < 0 && state != NET_STATE_READY) readyLeft = 0;
         stateFrames = state == lastState ? stateFrames + 1 : 0;

@@ -395,4 +395,118 @@ TEST(LinkPairTest, CutDuringCheckFallsOffAfter1200Frames) {
     EXPECT_EQ(a.endError, 0);
 }
 
+// The game state over a linked pair (driver option --state): shared game
+// records reach the other cabinet's slot 1, lives follow the link role and,
+// in lock-step, the master's extra block alone.
+struct StateLine {
+    int frame, lockFrame, written, peer29, life0, life1, map0, map1;
+    std::string peerHex;
+};
+
+std::vector<StateLine> StateLines(const DriverRun& run, std::string* reset) {
+    std::vector<StateLine> out;
+    std::istringstream in(run.text);
+    std::string row;
+    while (std::getline(in, row)) {
+        StateLine l{};
+        char hex[96] = {};
+        if (std::sscanf(row.c_str(), "G %d %d %d %d %d %d %d %d %95s", &l.frame, &l.lockFrame, &l.written, &l.peer29,
+                        &l.life0, &l.life1, &l.map0, &l.map1, hex) == 9) {
+            l.peerHex = hex;
+            out.push_back(l);
+        }
+        char resetHex[96] = {};
+        if (reset && std::sscanf(row.c_str(), "RESET %95s", resetHex) == 1) *reset = resetHex;
+    }
+    return out;
+}
+
+TEST(LinkPairTest, GameStateTravelsBetweenLinkedCabinets) {
+    Pair pair = MakePair(SOCK_DGRAM);
+    const std::vector<std::string> args = {"--state",        "1",   "--synch-after", "30",
+                                           "--synch-frames", "300", "--frames",      "3000"};
+    ASSERT_TRUE(pair.master->Start(args));
+    ASSERT_TRUE(pair.other->Start(args));
+    ASSERT_TRUE(pair.master->Wait(60000));
+    ASSERT_TRUE(pair.other->Wait(60000));
+    const DriverRun a = pair.master->Result();
+    const DriverRun b = pair.other->Result();
+    ASSERT_TRUE(a.ended && b.ended) << a.text.substr(0, 2000);
+    std::string resetA, resetB;
+    const std::vector<StateLine> ga = StateLines(a, &resetA);
+    const std::vector<StateLine> gb = StateLines(b, &resetB);
+    ASSERT_FALSE(ga.empty());
+    ASSERT_FALSE(gb.empty());
+
+    // The reset record is the game's default, with the initial mission
+    // points of the settings in byte 20.
+    ASSERT_EQ(resetA.size(), 80u);
+    const int mission = std::stoi(resetA.substr(40, 2), nullptr, 16);
+    EXPECT_GE(mission, 1);
+    EXPECT_LE(mission, 6);
+    uint8_t defaults[40] = {};
+    defaults[0] = defaults[1] = defaults[2] = 0xFF;
+    defaults[9] = defaults[11] = defaults[12] = defaults[18] = 1;
+    defaults[20] = static_cast<uint8_t>(mission);
+    defaults[28] = 0xFF;
+    std::string expected;
+    for (uint8_t byte : defaults) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", byte);
+        expected += two;
+    }
+    EXPECT_EQ(resetA, expected);
+    // The other cabinet holds that record in slot 1 before lock-step.
+    bool seen = false;
+    for (const StateLine& l : gb) seen = seen || l.peerHex == resetA;
+    EXPECT_TRUE(seen);
+
+    // Role 1 swaps the slots of positions 0 and 1; role 0 keeps them.
+    EXPECT_EQ(ga.back().map0, 0);
+    EXPECT_EQ(ga.back().map1, 1);
+    EXPECT_EQ(gb.back().map0, 1);
+    EXPECT_EQ(gb.back().map1, 0);
+
+    std::map<int, const StateLine*> lockA, lockB;
+    for (const StateLine& l : ga) {
+        if (l.written >= 0 && l.lockFrame > 1) lockA[l.lockFrame] = &l;
+    }
+    for (const StateLine& l : gb) {
+        if (l.written >= 0 && l.lockFrame > 1) lockB[l.lockFrame] = &l;
+    }
+    ASSERT_GE(lockA.size(), 250u);
+    int checked = 0;
+    for (const auto& [frame, line] : lockB) {
+        const auto before = lockA.find(frame - 1);
+        const auto same = lockA.find(frame);
+        if (before == lockA.end() || same == lockA.end()) continue;
+        ++checked;
+        // A byte written on the master is in the other's slot 1 at its next
+        // frame (or already the master's newer one).
+        EXPECT_TRUE(line->peer29 == before->second->written || line->peer29 == same->second->written)
+            << "lock-step frame " << frame;
+        // Both cabinets read the master's lives, each physical player at
+        // its own position.
+        EXPECT_EQ(line->life0, same->second->life1) << frame;
+        EXPECT_EQ(line->life1, same->second->life0) << frame;
+        EXPECT_GE(same->second->life0, 100);
+        EXPECT_LT(same->second->life0, 150);
+        EXPECT_GE(same->second->life1, 200);
+        EXPECT_LT(same->second->life1, 250);
+    }
+    EXPECT_GE(checked, 250);
+    // Before lock-step the role-1 cabinet (role known once the check has
+    // begun) reads its own block: its lives are in its own ranges.
+    const StateLine* own = nullptr;
+    for (const StateLine& l : gb) {
+        if (!own && l.map0 == 1 && l.written < 0) own = &l;
+    }
+    ASSERT_NE(own, nullptr);
+    const auto next = std::next(gb.begin(), own - gb.data() + 1);
+    ASSERT_NE(next, gb.end());
+    EXPECT_GE(next->life0, 300);
+    EXPECT_LT(next->life0, 350);
+    EXPECT_GE(next->life1, 400);
+}
+
 }  // namespace
