@@ -185,3 +185,41 @@ ToolVqModule ToolEventModule(uint32_t type, const std::vector<int32_t>& words) {
     for (int32_t w : words) b.I(w);
     return Module(type, b);
 }
+
+ToolVqModule ToolEmitterModule(const ToolEmitter& p, bool sprite) {
+    ToolParamBytes b;
+    if (!sprite) {
+        b.I(p.facing);
+        for (const auto& r : p.orientation) b.F(r[0]).F(r[1]);
+    }
+    const uint32_t shift = sprite ? 0x1C : 0;
+    b.I(p.shape).I(p.space).F(p.centre[0]).F(p.centre[1]).F(p.centre[2]).I(p.cameraCentre).F(p.radius);
+    b.F(p.box[0]).F(p.box[1]).F(p.box[2]).F(p.width[0]).F(p.width[1]).F(p.height[0]).F(p.height[1]);
+    b.I(p.keepAspect).I(p.sizeCurve).List().I(p.curveLoop).I(p.colorMode).I(p.blend).I(p.pool);
+    b.F(p.interval).I(p.perEmission).I(p.limitMode).F(p.limit).F(p.startAngle[0]).F(p.startAngle[1]);
+    b.I(p.rotation).I(p.velocityMode);
+    for (const auto& r : p.velocity) b.F(r[0]).F(r[1]);
+    b.F(p.speed[0]).F(p.speed[1]);
+    for (const auto& r : p.acceleration) b.F(r[0]).F(r[1]);
+    b.I(p.lifeMode).F(p.lifeValue).F(p.preRoll).List().I(p.colorLoop).I(p.cells).I(p.textureIndex);
+    b.I(p.textureParam).F(p.cellTime).I(p.cellLoop).I(p.columns).I(p.rows).I(p.firstCell).I(p.lastCell);
+    b.I(p.cellDirection).I(p.randomStart);
+    ToolVqModule m = Module(sprite ? 103 : 101, b);
+    ToolVqParamList curve;
+    curve.offset = 0x5C - shift;
+    for (const ToolEmitterCurveKey& k : p.curveKeys) {
+        ToolParamBytes r;
+        r.F(k.step).F(k.x).F(k.y);
+        for (float v : k.spline) r.F(v);
+        curve.records.push_back(r.bytes);
+    }
+    ToolVqParamList colors;
+    colors.offset = 0xD4 - shift;
+    for (const ToolEmitterColorKey& k : p.colorKeys) {
+        ToolParamBytes r;
+        r.F(k.duration).F(k.rgba[0]).F(k.rgba[1]).F(k.rgba[2]).F(k.rgba[3]);
+        colors.records.push_back(r.bytes);
+    }
+    m.lists = {curve, colors};
+    return m;
+}

@@ -133,3 +133,43 @@ ToolVqModule ToolScaleAccelModule(float ax, float ay, float az, int32_t timeKind
 // number; 5400: player, action, frames; 5500: mode).
 ToolVqModule ToolGameFogColorModule();
 ToolVqModule ToolEventModule(uint32_t type, const std::vector<int32_t>& words);
+
+// The particle emitters 101 (quads) and 103 (sprites): one description,
+// written in the block of either class (the sprite block drops the facing
+// mode and the orientation ranges).
+struct ToolEmitterColorKey {
+    float duration = 0.0f;
+    float rgba[4] = {1, 1, 1, 1};
+};
+struct ToolEmitterCurveKey {
+    float step = 0.0f, x = 1.0f, y = 1.0f;
+    float spline[5] = {};
+};
+struct ToolEmitter {
+    int32_t facing = 0;
+    float orientation[3][2] = {{0, 0}, {0, 0}, {1, 1}};
+    int32_t shape = 0, space = 0;
+    float centre[3] = {};
+    int32_t cameraCentre = 0;
+    float radius = 0.0f;
+    float box[3] = {};
+    float width[2] = {4, 4}, height[2] = {4, 4};
+    int32_t keepAspect = 0, sizeCurve = 0;
+    std::vector<ToolEmitterCurveKey> curveKeys;
+    int32_t curveLoop = 0, colorMode = 0, blend = 3, pool = 16;
+    float interval = 1.0f;
+    int32_t perEmission = 1, limitMode = 0;
+    float limit = 0.0f;
+    float startAngle[2] = {};
+    int32_t rotation = 0, velocityMode = 0;
+    float velocity[3][2] = {};
+    float speed[2] = {};
+    float acceleration[3][2] = {};
+    int32_t lifeMode = 0;
+    float lifeValue = 30.0f, preRoll = 0.0f;
+    std::vector<ToolEmitterColorKey> colorKeys = std::vector<ToolEmitterColorKey>(1);
+    int32_t colorLoop = 0, cells = 0, textureIndex = 0, textureParam = 0;
+    float cellTime = 1.0f;
+    int32_t cellLoop = 0, columns = 1, rows = 1, firstCell = 0, lastCell = 0, cellDirection = 0, randomStart = 0;
+};
+ToolVqModule ToolEmitterModule(const ToolEmitter& p, bool sprite);

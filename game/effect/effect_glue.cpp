@@ -6,6 +6,7 @@
 #include "effect/vq_module.h"
 #include "effect/vq_modules_basic.h"
 #include "effect/vq_modules_color.h"
+#include "effect/vq_modules_emitter.h"
 #include "effect/vq_modules_scene.h"
 #include "game/effect/effect_game_modules.h"
 #include "framework/ko_heap.h"
@@ -105,8 +106,8 @@ const ModuleListRow kModuleList[] = {
     {502, nullptr, nullptr},
     {500, nullptr, nullptr},
     {501, nullptr, nullptr},
-    {101, nullptr, nullptr},
-    {103, nullptr, nullptr},
+    {101, VqCreateBillboardEmitter, VqBillboardEmitterTypeId},
+    {103, VqCreateSpriteEmitter, VqSpriteEmitterTypeId},
     {120, nullptr, nullptr},
     {105, VqCreateParticleSystem, VqParticleSystemTypeId},
     {122, nullptr, nullptr},
