@@ -39,8 +39,9 @@ TEST_F(EffectGlueTest, RegistryHoldsTheBuiltClassesOfTheList) {
     VqModuleRegistry* registry = CEffectModuleRegistry::Get();
     ASSERT_NE(registry, nullptr);
     EXPECT_EQ(VqGetDefaultRegistry(), registry);
-    for (uint32_t id : {105u, 373u, 611u}) EXPECT_NE(registry->Find(id), nullptr) << id;
-    EXPECT_EQ(registry->Find(101u), nullptr);
+    for (uint32_t id : {105u, 373u, 611u, 101u, 103u, 200u, 207u, 60u, 612u, 5300u})
+        EXPECT_NE(registry->Find(id), nullptr) << id;
+    EXPECT_EQ(registry->Find(0u), nullptr);
     CEffectModuleRegistry::Destroy();
     EXPECT_EQ(CEffectModuleRegistry::Get(), nullptr);
 }
