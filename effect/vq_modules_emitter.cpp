@@ -724,8 +724,8 @@ void VqEmitter::Update2(float* matrix, float) {
         SetFlag(kFailed);
         return;
     }
-    if (m_Output->kind != 8 || m_Output->node == nullptr) return;
-    auto* node = static_cast<ScnPrimitiveNode*>(m_Output->node);
+    auto* node = dynamic_cast<ScnPrimitiveNode*>(m_Output->node);
+    if (node == nullptr) return;
     if (m_IsSprite) {
         if (m_Written <= 0) return;
         m_SpriteCommand = ScnPrimItems{m_Sprites, m_Written};
