@@ -223,3 +223,24 @@ ToolVqModule ToolEmitterModule(const ToolEmitter& p, bool sprite) {
     m.lists = {curve, colors};
     return m;
 }
+
+ToolVqModule ToolTrailEmitterModule(const ToolTrailEmitter& p) {
+    ToolParamBytes b;
+    b.I(p.mode).I(p.points).I(p.shape).F(p.centre[0]).F(p.centre[1]).F(p.centre[2]).I(p.cameraCentre);
+    b.F(p.radius).F(p.box[0]).F(p.box[1]).F(p.box[2]).F(p.width).I(0).I(p.blend).F(p.emissionEnd);
+    b.F(p.interval).F(p.life).F(p.preRoll).I(p.perEmission).I(p.velocityMode);
+    for (const auto& r : p.velocity) b.F(r[0]).F(r[1]);
+    b.F(p.speed[0]).F(p.speed[1]);
+    for (const auto& r : p.acceleration) b.F(r[0]).F(r[1]);
+    b.F(p.slope).I(p.clamp).List().I(p.colorLoop);
+    ToolVqModule m = Module(102, b);
+    ToolVqParamList colors;
+    colors.offset = 0x90;
+    for (const ToolEmitterColorKey& k : p.colorKeys) {
+        ToolParamBytes r;
+        r.F(k.duration).F(k.rgba[0]).F(k.rgba[1]).F(k.rgba[2]).F(k.rgba[3]);
+        colors.records.push_back(r.bytes);
+    }
+    m.lists = {colors};
+    return m;
+}

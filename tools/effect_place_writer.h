@@ -173,3 +173,24 @@ struct ToolEmitter {
     int32_t cellLoop = 0, columns = 1, rows = 1, firstCell = 0, lastCell = 0, cellDirection = 0, randomStart = 0;
 };
 ToolVqModule ToolEmitterModule(const ToolEmitter& p, bool sprite);
+
+// The trail emitter (102).
+struct ToolTrailEmitter {
+    int32_t mode = 1, points = 4, shape = 0;
+    float centre[3] = {};
+    int32_t cameraCentre = 0;
+    float radius = 0.0f;
+    float box[3] = {};
+    float width = 2.0f;
+    int32_t blend = 3;
+    float emissionEnd = -1.0f, interval = 2.0f, life = 7.0f, preRoll = 0.0f;
+    int32_t perEmission = 1, velocityMode = 0;
+    float velocity[3][2] = {};
+    float speed[2] = {};
+    float acceleration[3][2] = {};
+    float slope = 0.0f;
+    int32_t clamp = 0;
+    std::vector<ToolEmitterColorKey> colorKeys = std::vector<ToolEmitterColorKey>(1);
+    int32_t colorLoop = 0;
+};
+ToolVqModule ToolTrailEmitterModule(const ToolTrailEmitter& p);

@@ -8,6 +8,7 @@
 #include "effect/vq_modules_color.h"
 #include "effect/vq_modules_emitter.h"
 #include "effect/vq_modules_scene.h"
+#include "effect/vq_modules_trail.h"
 #include "game/effect/effect_game_modules.h"
 #include "framework/ko_heap.h"
 #include "scene/scn_util.h"
@@ -112,7 +113,7 @@ const ModuleListRow kModuleList[] = {
     {105, VqCreateParticleSystem, VqParticleSystemTypeId},
     {122, nullptr, nullptr},
     {611, VqCreateCornerQuad, VqCornerQuadTypeId},
-    {102, nullptr, nullptr},
+    {102, VqCreateTrailEmitter, VqTrailEmitterTypeId},
     {230, nullptr, nullptr},
     {250, nullptr, nullptr},
     {253, nullptr, nullptr},

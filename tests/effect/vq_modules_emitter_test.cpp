@@ -1,9 +1,11 @@
 // The quad and sprite particle emitters played on generated effects through
 // real tracks, leaves and primitive nodes.
 #include "effect/vq_modules_emitter.h"
+#include "effect/vq_modules_trail.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -75,11 +77,12 @@ public:
         m_Track->Draw();
         if (KeptNode* node = Node()) node->Draw(2);
     }
-    VqEmitter* Module() {
+    VqModule* Raw() {
         VqBranch* branch = m_Track->GetBranch(0);
         VqLeaf* leaf = branch ? branch->GetHead(0) : nullptr;
-        return leaf ? static_cast<VqEmitter*>(leaf->GetFirstModule()) : nullptr;
+        return leaf ? leaf->GetFirstModule() : nullptr;
     }
+    VqEmitter* Module() { return static_cast<VqEmitter*>(Raw()); }
     KeptNode* Node() {
         VqBranch* branch = m_Track->GetBranch(0);
         VqLeaf* leaf = branch ? branch->GetHead(0) : nullptr;
@@ -274,6 +277,76 @@ TEST_F(EmitterTest, OneDrawCommandForAllParticles) {
             EXPECT_NEAR(v[2].x - v[0].x, 4.0f, 1e-3f);
             EXPECT_NEAR(v[0].y - v[1].y, 4.0f, 1e-3f);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class TrailPlay : public Play {
+public:
+    using Play::Play;
+    VqTrailEmitter* Trail() { return static_cast<VqTrailEmitter*>(Raw()); }
+};
+
+TEST_F(EmitterTest, TrailCapacityAndLiveTrails) {
+    m_Registry->Register(VqCreateTrailEmitter, VqTrailEmitterTypeId);
+    ToolTrailEmitter p;  // points 4, interval 2, life 7, one an emission
+    TrailPlay play(ToolTrailEmitterModule(p), m_Registry);
+    int32_t most = 0;
+    for (int i = 0; i < 20; ++i) {
+        play.Frame();
+        VqTrailEmitter* m = play.Trail();
+        ASSERT_NE(m, nullptr);
+        ASSERT_FALSE(m->HasFlag(VQ_FLAG_ERROR));
+        EXPECT_EQ(m->GetCapacity(), 16);
+        if (m->GetLiveCount() > most) most = m->GetLiveCount();
+    }
+    EXPECT_EQ(most, 4);
+}
+
+TEST_F(EmitterTest, TrailHistoryFollowsTheHead) {
+    m_Registry->Register(VqCreateTrailEmitter, VqTrailEmitterTypeId);
+    ToolTrailEmitter p;
+    p.life = 100.0f;
+    p.interval = 100.0f;
+    p.velocity[0][0] = p.velocity[0][1] = 1.0f;
+    TrailPlay play(ToolTrailEmitterModule(p), m_Registry);
+    play.Frame();
+    VqTrailEmitter* m = play.Trail();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->GetLiveCount(), 1);
+    // Emitted and stepped once: the head moved by 1, the rest at the spawn.
+    const float* h = m->GetLive()->history;
+    EXPECT_FLOAT_EQ(h[0], 1.0f);
+    EXPECT_FLOAT_EQ(h[4], 0.0f);
+    play.Frame();
+    play.Frame(0.0f);  // a zero step changes nothing
+    EXPECT_FLOAT_EQ(h[0], 2.0f);
+    EXPECT_FLOAT_EQ(h[4], 1.0f);
+    EXPECT_FLOAT_EQ(h[8], 0.0f);
+    EXPECT_EQ(m->GetWritten(), 1);
+    // The ribbon is one strip of 2 x points vertices, the full width apart.
+    const ScnStripVertex* v = m->GetVertices();
+    EXPECT_NEAR(std::fabs(v[0].y - v[1].y), 2.0f, 1e-4f);
+    ASSERT_NE(play.Node(), nullptr);
+    EXPECT_EQ(play.Node()->kinds.back(), SCN_PRIM_STRIP);
+}
+
+TEST_F(EmitterTest, TrailRefusesItsLimits) {
+    m_Registry->Register(VqCreateTrailEmitter, VqTrailEmitterTypeId);
+    ToolTrailEmitter zero;
+    zero.interval = 0.0f;
+    ToolTrailEmitter one;
+    one.points = 1;
+    ToolTrailEmitter noKeys;
+    noKeys.colorKeys.clear();
+    for (const ToolTrailEmitter& p : {zero, one, noKeys}) {
+        TrailPlay play(ToolTrailEmitterModule(p), m_Registry);
+        play.Frame();
+        ASSERT_NE(play.Trail(), nullptr);
+        EXPECT_TRUE(play.Trail()->HasFlag(VQ_FLAG_ERROR));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "effect/vq_modules_color.h"
 #include "effect/vq_modules_emitter.h"
 #include "effect/vq_modules_scene.h"
+#include "effect/vq_modules_trail.h"
 #include "game/effect/effect_game_modules.h"
 #include "effect/vq_track.h"
 #include "framework/ko_heap.h"
@@ -94,36 +95,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         g_Registry->Register(VqCreateParticleSystem, VqParticleSystemTypeId);
         g_Registry->Register(VqCreateSceneLight, VqSceneLightTypeId);
         g_Registry->Register(VqCreateCornerQuad, VqCornerQuadTypeId);
-        const VqModuleCreateFunc creates[] = {VqCreateColorConst,       VqCreateColorWave,
-                                              VqCreateColorRandom,      VqCreateColorRandomWave,
-                                              VqCreateColorKeys,        VqCreateColorRandomKeys,
-                                              VqCreateColorByDistance,  VqCreateColorByAngle,
-                                              VqCreateBackgroundColor,  VqCreateCameraEye,
-                                              VqCreateCameraTarget,     VqCreateCameraRoll,
-                                              VqCreateCameraPlacement,  VqCreateDetach,
-                                              VqCreateSceneFog,         VqCreateAmbientLight,
-                                              VqCreateFanSpread,        VqCreateLineSpread,
-                                              VqCreateTransformSelect,  VqCreatePathSpread,
-                                              VqCreatePointLight,       VqCreateScaleAccel,
-                                              VqCreateBillboardEmitter, VqCreateSpriteEmitter,
-                                              VqCreateGameFogColor,     VqCreateEventOverlayCommand,
-                                              VqCreateEventSound,       VqCreateEventFighterFade,
-                                              VqCreateEventAmbient};
-        const VqModuleTypeFunc types[] = {VqColorConstTypeId,       VqColorWaveTypeId,
-                                          VqColorRandomTypeId,      VqColorRandomWaveTypeId,
-                                          VqColorKeysTypeId,        VqColorRandomKeysTypeId,
-                                          VqColorByDistanceTypeId,  VqColorByAngleTypeId,
-                                          VqBackgroundColorTypeId,  VqCameraEyeTypeId,
-                                          VqCameraTargetTypeId,     VqCameraRollTypeId,
-                                          VqCameraPlacementTypeId,  VqDetachTypeId,
-                                          VqSceneFogTypeId,         VqAmbientLightTypeId,
-                                          VqFanSpreadTypeId,        VqLineSpreadTypeId,
-                                          VqTransformSelectTypeId,  VqPathSpreadTypeId,
-                                          VqPointLightTypeId,       VqScaleAccelTypeId,
-                                          VqBillboardEmitterTypeId, VqSpriteEmitterTypeId,
-                                          VqGameFogColorTypeId,     VqEventOverlayCommandTypeId,
-                                          VqEventSoundTypeId,       VqEventFighterFadeTypeId,
-                                          VqEventAmbientTypeId};
+        const VqModuleCreateFunc creates[] = {
+            VqCreateColorConst,      VqCreateColorWave,        VqCreateColorRandom,
+            VqCreateColorRandomWave, VqCreateColorKeys,        VqCreateColorRandomKeys,
+            VqCreateColorByDistance, VqCreateColorByAngle,     VqCreateBackgroundColor,
+            VqCreateCameraEye,       VqCreateCameraTarget,     VqCreateCameraRoll,
+            VqCreateCameraPlacement, VqCreateDetach,           VqCreateSceneFog,
+            VqCreateAmbientLight,    VqCreateFanSpread,        VqCreateLineSpread,
+            VqCreateTransformSelect, VqCreatePathSpread,       VqCreatePointLight,
+            VqCreateScaleAccel,      VqCreateBillboardEmitter, VqCreateSpriteEmitter,
+            VqCreateTrailEmitter,    VqCreateGameFogColor,     VqCreateEventOverlayCommand,
+            VqCreateEventSound,      VqCreateEventFighterFade, VqCreateEventAmbient};
+        const VqModuleTypeFunc types[] = {
+            VqColorConstTypeId,      VqColorWaveTypeId,        VqColorRandomTypeId,
+            VqColorRandomWaveTypeId, VqColorKeysTypeId,        VqColorRandomKeysTypeId,
+            VqColorByDistanceTypeId, VqColorByAngleTypeId,     VqBackgroundColorTypeId,
+            VqCameraEyeTypeId,       VqCameraTargetTypeId,     VqCameraRollTypeId,
+            VqCameraPlacementTypeId, VqDetachTypeId,           VqSceneFogTypeId,
+            VqAmbientLightTypeId,    VqFanSpreadTypeId,        VqLineSpreadTypeId,
+            VqTransformSelectTypeId, VqPathSpreadTypeId,       VqPointLightTypeId,
+            VqScaleAccelTypeId,      VqBillboardEmitterTypeId, VqSpriteEmitterTypeId,
+            VqTrailEmitterTypeId,    VqGameFogColorTypeId,     VqEventOverlayCommandTypeId,
+            VqEventSoundTypeId,      VqEventFighterFadeTypeId, VqEventAmbientTypeId};
         static_assert(sizeof creates / sizeof creates[0] == sizeof types / sizeof types[0]);
         for (size_t i = 0; i < sizeof creates / sizeof creates[0]; ++i) g_Registry->Register(creates[i], types[i]);
         // Sounds are watched, not played.
