@@ -431,7 +431,7 @@ VqColorByAngle::VqColorByAngle(VqTrackContext* c, VqBranchState* o, VqLeafOutput
 void VqColorByAngle::Begin(float*, float) {
     if (HasFlag(kFailed)) return;
     const float d[3] = {F(m_P, 0), F(m_P, 4), F(m_P, 8)};
-    scnVecNormalize(m_Direction, d);
+    vqparam::Normalize3(m_Direction, d);
     SetFlag(kValid);
 }
 
@@ -454,6 +454,6 @@ void VqColorByAngle::Update(float*, float) {
     camera->GetEye(eye);
     camera->GetTarget(target);
     scnVecSub(f, target, eye);
-    scnVecNormalize(n, f);
+    vqparam::Normalize3(n, f);
     Lookup(ViewAngle(n, m_Direction));
 }

@@ -288,7 +288,7 @@ bool VqEmitter::LimitReached() const {
 void VqEmitter::RandomDirection(float* out) const {
     float d[3];
     for (float& v : d) v = scnRandomFraction(2.0f) - 1.0f;
-    scnVecNormalize(out, d);
+    vqparam::Normalize3(out, d);
 }
 
 void VqEmitter::Emit(const float* matrix) {
@@ -301,7 +301,7 @@ void VqEmitter::Emit(const float* matrix) {
     // 1. Own orientation.
     if (!m_IsSprite && Pi(kFacing) == 2 && m_Orientations != nullptr) {
         float raw[3] = {Range(kOrientation), Range(kOrientation + 8), Range(kOrientation + 16)}, d[3];
-        scnVecNormalize(d, raw);
+        vqparam::Normalize3(d, raw);
         float* m = m_Orientations + 16 * index;
         scnMatIdentity(m);
         const float z[3] = {0.0f, 0.0f, 1.0f};
@@ -324,9 +324,9 @@ void VqEmitter::Emit(const float* matrix) {
             camera->GetEye(eye);
             camera->GetTarget(target);
             scnVecSub(f, target, eye);
-            scnVecNormalize(fn, f);
+            vqparam::Normalize3(fn, f);
             scnVecCross(r, fn, yAxis);
-            scnVecNormalize(rn, r);
+            vqparam::Normalize3(rn, r);
             const float c[3] = {centre[0], centre[1], centre[2]};
             for (int k = 0; k < 3; ++k) centre[k] = eye[k] + rn[k] * c[0] - fn[k] * c[2];
             centre[1] += c[1];
@@ -391,7 +391,7 @@ void VqEmitter::Emit(const float* matrix) {
         if (Length3(d) < 0.0001f)
             RandomDirection(n);
         else
-            scnVecNormalize(n, d);
+            vqparam::Normalize3(n, d);
         const float speed = Pf(kSpeed) + scnRandomFraction(Pf(kSpeed + 4) - Pf(kSpeed));
         for (int k = 0; k < 3; ++k) p->velocity[k] = n[k] * speed;
     } else if (velocityMode == 0) {
@@ -699,9 +699,9 @@ void VqEmitter::Update(float* matrix, float step) {
         camera->GetTarget(target);
         scnVecSub(f, target, eye);
         scnVecCross(r, f, yAxis);
-        scnVecNormalize(m_Right, r);
+        vqparam::Normalize3(m_Right, r);
         scnVecCross(u, m_Right, f);
-        scnVecNormalize(m_Up, u);
+        vqparam::Normalize3(m_Up, u);
     }
     if (m_IsSprite) {
         if (matrix != nullptr) {
@@ -755,7 +755,7 @@ void VqEmitter::Update2(float* matrix, float) {
             camera->GetTarget(target);
             scnVecSub(f, target, eye);
             scnVecCross(r, f, yAxis);
-            scnVecNormalize(rn, r);
+            vqparam::Normalize3(rn, r);
             const float sx = p->corners[0] * scale[0];
             for (int k = 0; k < 4; ++k) {
                 const float sign = k < 2 ? 1.0f : -1.0f;

@@ -53,7 +53,7 @@ void QuatBetween(float* q, const float* u, const float* v, const float* fallback
     const float dot = scnVecDot(u, v);
     if (dot < -0.999f) {
         float axis[3];
-        scnVecNormalize(axis, fallback);
+        vqparam::Normalize3(axis, fallback);
         q[0] = axis[0];
         q[1] = axis[1];
         q[2] = axis[2];
@@ -203,7 +203,7 @@ void VqCameraPlacement::Update(float* matrix, float) {
                 const float p[3] = {F(m_P, 8), F(m_P, 12), F(m_P, 16)};
                 scnVecSub(d, p, eye);
             }
-            scnVecNormalize(n, d);
+            vqparam::Normalize3(n, d);
             for (int i = 0; i < 3; ++i) m_Position[i] = eye[i] + n[i] * distance;
             TurnFromZ(m_Rotation, n);
             break;
@@ -219,17 +219,17 @@ void VqCameraPlacement::Update(float* matrix, float) {
         }
         case 3: {
             scnVecSub(d, target, eye);
-            scnVecNormalize(n, d);
+            vqparam::Normalize3(n, d);
             float p[3], view[16], up[3], upn[3], facing[3], fn[3], side[3], sn[3];
             for (int i = 0; i < 3; ++i) p[i] = eye[i] + n[i] * distance + matrix[12 + i];
             camera->CopyViewMatrix(view);
             scnMatTransposeRotation(view, view);
             scnMatGetAxis(up, view, 1);
-            scnVecNormalize(upn, up);
+            vqparam::Normalize3(upn, up);
             scnVecSub(facing, eye, p);
-            scnVecNormalize(fn, facing);
+            vqparam::Normalize3(fn, facing);
             scnVecCross(side, upn, fn);
-            scnVecNormalize(sn, side);
+            vqparam::Normalize3(sn, side);
             scnMatSetAxis(matrix, 0, sn);
             scnMatSetAxis(matrix, 1, upn);
             scnMatSetAxis(matrix, 2, fn);
@@ -488,7 +488,7 @@ void VqPathSpread::Begin(float*, float) {
     const Point& b = m_Points[segment + 1];
     const float delta[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
     float d[3];
-    scnVecNormalize(d, delta);
+    vqparam::Normalize3(d, delta);
     if (distance < 0.0001f) distance = 0.1f;
     m_Position[0] = a.x + d[0] * distance;
     m_Position[1] = a.y + d[1] * distance;
@@ -503,21 +503,21 @@ void VqPathSpread::Begin(float*, float) {
     float h[3], t[3], origin[3] = {};
     for (int i = 0; i < 3; ++i) h[i] = hint[i] + m_Position[i];
     scnVecCross(t, d, h);
-    scnVecNormalize(m_Side, t);
+    vqparam::Normalize3(m_Side, t);
     scnVecScale(m_Side, 10.0f, m_Side);
     scnVecTriangleNormal(t, origin, m_Side, d);
-    scnVecNormalize(m_Up, t);
+    vqparam::Normalize3(m_Up, t);
     scnVecScale(m_Up, 10.0f, m_Up);
     const int32_t facing = a.facing;
     if (facing < 1 || facing > 3) return;
     float bn[3];
-    scnVecNormalize(bn, m_Up);
+    vqparam::Normalize3(bn, m_Up);
     if (facing == 2) {
         scnVecCross(t, d, bn);
-        scnVecNormalize(d, t);
+        vqparam::Normalize3(d, t);
     } else if (facing == 3) {
         scnVecCross(t, bn, d);
-        scnVecNormalize(d, t);
+        vqparam::Normalize3(d, t);
     }
     const float yAxis[3] = {0.0f, 1.0f, 0.0f}, xAxis[3] = {1.0f, 0.0f, 0.0f};
     float q1[4], q2[4], q[4], x[3], bd[3], bdn[3], yx[3], perpendicular[3];
@@ -525,7 +525,7 @@ void VqPathSpread::Begin(float*, float) {
     QuatBetween(q1, yAxis, bn, yx);
     QuatRotate(x, q1, xAxis);
     scnVecCross(bd, bn, d);
-    scnVecNormalize(bdn, bd);
+    vqparam::Normalize3(bdn, bd);
     // An axis perpendicular to x' for the half turn between opposites.
     const float other[3] = {std::fabs(x[1]) < 0.9f ? 0.0f : 1.0f, std::fabs(x[1]) < 0.9f ? 1.0f : 0.0f, 0.0f};
     scnVecCross(perpendicular, x, other);

@@ -47,7 +47,7 @@ ScnCamera* CurrentCamera() {
 void RandomDirection(float* out) {
     float d[3];
     for (float& v : d) v = scnRandomFraction(2.0f) - 1.0f;
-    scnVecNormalize(out, d);
+    vqparam::Normalize3(out, d);
 }
 
 uint32_t Pack(const float* c) {
@@ -200,9 +200,9 @@ bool VqTrailEmitter::Emit() {
             camera->GetEye(eye);
             camera->GetTarget(target);
             scnVecSub(f, target, eye);
-            scnVecNormalize(fn, f);
+            vqparam::Normalize3(fn, f);
             scnVecCross(r, fn, yAxis);
-            scnVecNormalize(rn, r);
+            vqparam::Normalize3(rn, r);
             const float c0[3] = {centre[0], centre[1], centre[2]};
             for (int k = 0; k < 3; ++k) centre[k] = eye[k] + rn[k] * c0[0] - fn[k] * c0[2];
             centre[1] += c0[1];
@@ -260,7 +260,7 @@ bool VqTrailEmitter::Emit() {
         if (std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) < 0.0001f)
             RandomDirection(n);
         else
-            scnVecNormalize(n, d);
+            vqparam::Normalize3(n, d);
         const float speed = Range(kSpeed);
         for (int k = 0; k < 3; ++k) t->velocity[k] = n[k] * speed;
     } else if (velocityMode == 0) {
@@ -307,9 +307,9 @@ void VqTrailEmitter::StepTrail(Trail* t, int32_t slot, float s, const float* mat
             float inverse[16], turned[3];
             scnMatInverse(inverse, matrix);
             scnMatTransformVector(turned, inverse, f);
-            scnVecNormalize(view, turned);
+            vqparam::Normalize3(view, turned);
         } else {
-            scnVecNormalize(view, f);
+            vqparam::Normalize3(view, f);
         }
     }
     ScnStripVertex* out = m_Vertices + 2 * slot * n;
@@ -319,7 +319,7 @@ void VqTrailEmitter::StepTrail(Trail* t, int32_t slot, float s, const float* mat
         const float* b = i + 1 < n ? h + 4 * (i + 1) : h + 4 * i;
         scnVecSub(segment, a, b);
         scnVecCross(side, view, segment);
-        scnVecNormalize(sn, side);
+        vqparam::Normalize3(sn, side);
         for (float& v : sn) v *= t->halfWidth;
         const float* p = h + 4 * i;
         out[2 * i].x = p[0] + sn[0];

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 
 #include "effect/vq_data.h"
@@ -81,6 +82,21 @@ private:
     uint32_t m_Count = 0;
     bool m_Ok = false;
 };
+
+// Three-float normalise (the library's copies four floats when the length
+// is 0 or 1); a zero vector stays zero.
+inline void Normalize3(float* dst, const float* src) {
+    const float x = src[0], y = src[1], z = src[2];
+    const double squared = double(x) * x + double(y) * y + double(z) * z;
+    if (squared == 0.0) {
+        dst[0] = dst[1] = dst[2] = 0.0f;
+        return;
+    }
+    const float length = float(std::sqrt(squared));
+    dst[0] = x / length;
+    dst[1] = y / length;
+    dst[2] = z / length;
+}
 
 inline float F(const uint8_t* p, size_t offset) {
     float v;

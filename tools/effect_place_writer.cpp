@@ -244,3 +244,21 @@ ToolVqModule ToolTrailEmitterModule(const ToolTrailEmitter& p) {
     m.lists = {colors};
     return m;
 }
+
+ToolVqModule ToolLensFlareModule(const ToolLensFlare& p) {
+    ToolParamBytes b;
+    b.F(p.glowDistance).F(p.glowStrength).I(0).F(p.eyeDistance1).F(p.sizeFactor1).F(p.eyeDistance2);
+    b.F(p.sizeFactor2).I(p.angleRange).I(p.colorOperator).List();
+    ToolVqModule m = Module(613, b);
+    ToolVqParamList list;
+    list.offset = 36;
+    for (const ToolFlareElement& e : p.elements) {
+        ToolParamBytes r;
+        r.I(e.cell).F(e.start).F(e.speed).F(e.moveStart).F(e.u1).F(e.size1).F(e.u2).F(e.size2);
+        r.F(e.farDistance).F(e.farAlpha).F(e.middleDistance).F(e.middleAlpha).F(e.nearDistance).F(e.nearAlpha);
+        r.F(e.red[0]).F(e.red[1]).F(e.green[0]).F(e.green[1]).F(e.blue[0]).F(e.blue[1]);
+        list.records.push_back(r.bytes);
+    }
+    m.lists = {list};
+    return m;
+}

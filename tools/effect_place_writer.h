@@ -194,3 +194,20 @@ struct ToolTrailEmitter {
     int32_t colorLoop = 0;
 };
 ToolVqModule ToolTrailEmitterModule(const ToolTrailEmitter& p);
+
+// The lens flare (613).
+struct ToolFlareElement {
+    int32_t cell = 0;
+    float start = 0.0f, speed = 0.0f, moveStart = -1.0f;
+    float u1 = 0.0f, size1 = 1.0f, u2 = 1.0f, size2 = 1.0f;
+    float farDistance = 3.0f, farAlpha = 0.0f, middleDistance = 2.0f, middleAlpha = 0.5f;
+    float nearDistance = 1.0f, nearAlpha = 1.0f;
+    float red[2] = {1, 1}, green[2] = {1, 1}, blue[2] = {1, 1};
+};
+struct ToolLensFlare {
+    float glowDistance = 1.0f, glowStrength = 0.5f;
+    float eyeDistance1 = 0.0f, sizeFactor1 = 1.0f, eyeDistance2 = 1.0f, sizeFactor2 = 1.0f;
+    int32_t angleRange = 0, colorOperator = 0;
+    std::vector<ToolFlareElement> elements;
+};
+ToolVqModule ToolLensFlareModule(const ToolLensFlare& p);

@@ -7,6 +7,7 @@
 #include "effect/vq_modules_basic.h"
 #include "effect/vq_modules_color.h"
 #include "effect/vq_modules_emitter.h"
+#include "effect/vq_modules_flare.h"
 #include "effect/vq_modules_scene.h"
 #include "effect/vq_modules_trail.h"
 #include "game/effect/effect_game_modules.h"
@@ -124,7 +125,7 @@ const ModuleListRow kModuleList[] = {
     {550, nullptr, nullptr},
     {650, nullptr, nullptr},
     {600, nullptr, nullptr},
-    {613, nullptr, nullptr},
+    {613, VqCreateLensFlare, VqLensFlareTypeId},
     {607, VqCreateBackgroundColor, VqBackgroundColorTypeId},
     {702, nullptr, nullptr},
     {701, nullptr, nullptr},

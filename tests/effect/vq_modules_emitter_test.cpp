@@ -1,6 +1,7 @@
 // The quad and sprite particle emitters played on generated effects through
 // real tracks, leaves and primitive nodes.
 #include "effect/vq_modules_emitter.h"
+#include "effect/vq_modules_flare.h"
 #include "effect/vq_modules_trail.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "scene/scn_holder.h"
 #include "scene/scn_prim_node.h"
 #include "scene/scn_system.h"
+#include "scene/scn_util.h"
 #include "tests/effect/effect_fixture.h"
 #include "tools/effect_place_writer.h"
 #include "tools/effect_writer.h"
@@ -348,6 +350,56 @@ TEST_F(EmitterTest, TrailRefusesItsLimits) {
         ASSERT_NE(play.Trail(), nullptr);
         EXPECT_TRUE(play.Trail()->HasFlag(VQ_FLAG_ERROR));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EmitterTest, LensFlareElementsAndGlow) {
+    m_Registry->Register(VqCreateLensFlare, VqLensFlareTypeId);
+    ToolLensFlare p;
+    p.elements.resize(3);
+    p.elements[0].start = 0.0f;
+    p.elements[1].start = 1.0f;
+    p.elements[2].start = 2.0f;
+    p.elements[2].moveStart = 0.0f;
+    p.elements[2].speed = 0.5f;
+    // The light at the origin projects to (1.5, 1) half screens.
+    ScnScene* scene = scnGetDefaultScene();
+    ScnScene* current = scnSceneGetCurrent();
+    scnSceneSetCurrent(scene);
+    float view[16];
+    scnMatIdentity(view);
+    scnMatIdentity(scene->m_Projection);
+    scnMatTranslateXyz(view, -5.0f, 0.0f, -10.0f, view);
+    scene->LoadMatrix(view);
+    Play play(ToolLensFlareModule(p), m_Registry);
+    play.Frame();
+    auto* m = static_cast<VqLensFlare*>(play.Raw());
+    ASSERT_NE(m, nullptr);
+    ASSERT_FALSE(m->HasFlag(VQ_FLAG_ERROR));
+    KeptNode* node = play.Node();
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->kinds.size(), 4u);
+    EXPECT_EQ(node->kinds[0], SCN_PRIM_SCREEN);
+    EXPECT_EQ(node->kinds[1], SCN_PRIM_SCREEN);
+    EXPECT_EQ(node->kinds[2], SCN_PRIM_SCREEN);
+    EXPECT_EQ(node->kinds[3], SCN_PRIM_SCREEN_UNTEXTURED);
+    // Start 0 on the light, 1 at the screen centre, 2 mirrored through it.
+    const float hw = float(scene->m_ViewportWidth) / 2, hh = float(scene->m_ViewportHeight) / 2;
+    const auto* d = m->GetDraws();
+    EXPECT_NEAR(d[1].vertices[0].x, hw, 1e-2f);
+    EXPECT_NEAR(d[1].vertices[0].y, hh, 1e-2f);
+    EXPECT_NEAR(d[0].vertices[0].x, 1.5f * hw, 1e-2f);
+    EXPECT_NEAR(d[2].vertices[0].x, 0.5f * hw, 1e-2f);
+    EXPECT_NEAR(d[2].vertices[0].y, hh, 1e-2f);
+    // Only the element with a movement start moves.
+    EXPECT_FLOAT_EQ(m->GetPositions()[0], 0.0f);
+    EXPECT_FLOAT_EQ(m->GetPositions()[2], 2.5f);
+    EXPECT_FLOAT_EQ(VqLensFlare::Curve(2.0f, 4.0f, 0.0f, 2.0f, 1.0f), 3.0f);
+    EXPECT_FLOAT_EQ(VqLensFlare::Curve(0.0f, 2.0f, 2.0f, 4.0f, 5.0f), 4.0f);
+    scnSceneSetCurrent(current);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "effect/vq_modules_basic.h"
 #include "effect/vq_modules_color.h"
 #include "effect/vq_modules_emitter.h"
+#include "effect/vq_modules_flare.h"
 #include "effect/vq_modules_scene.h"
 #include "effect/vq_modules_trail.h"
 #include "game/effect/effect_game_modules.h"
@@ -96,26 +97,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         g_Registry->Register(VqCreateSceneLight, VqSceneLightTypeId);
         g_Registry->Register(VqCreateCornerQuad, VqCornerQuadTypeId);
         const VqModuleCreateFunc creates[] = {
-            VqCreateColorConst,      VqCreateColorWave,        VqCreateColorRandom,
-            VqCreateColorRandomWave, VqCreateColorKeys,        VqCreateColorRandomKeys,
-            VqCreateColorByDistance, VqCreateColorByAngle,     VqCreateBackgroundColor,
-            VqCreateCameraEye,       VqCreateCameraTarget,     VqCreateCameraRoll,
-            VqCreateCameraPlacement, VqCreateDetach,           VqCreateSceneFog,
-            VqCreateAmbientLight,    VqCreateFanSpread,        VqCreateLineSpread,
-            VqCreateTransformSelect, VqCreatePathSpread,       VqCreatePointLight,
-            VqCreateScaleAccel,      VqCreateBillboardEmitter, VqCreateSpriteEmitter,
-            VqCreateTrailEmitter,    VqCreateGameFogColor,     VqCreateEventOverlayCommand,
+            VqCreateColorConst,      VqCreateColorWave,        VqCreateColorRandom,      VqCreateColorRandomWave,
+            VqCreateColorKeys,       VqCreateColorRandomKeys,  VqCreateColorByDistance,  VqCreateColorByAngle,
+            VqCreateBackgroundColor, VqCreateCameraEye,        VqCreateCameraTarget,     VqCreateCameraRoll,
+            VqCreateCameraPlacement, VqCreateDetach,           VqCreateSceneFog,         VqCreateAmbientLight,
+            VqCreateFanSpread,       VqCreateLineSpread,       VqCreateTransformSelect,  VqCreatePathSpread,
+            VqCreatePointLight,      VqCreateScaleAccel,       VqCreateBillboardEmitter, VqCreateSpriteEmitter,
+            VqCreateTrailEmitter,    VqCreateLensFlare,        VqCreateGameFogColor,     VqCreateEventOverlayCommand,
             VqCreateEventSound,      VqCreateEventFighterFade, VqCreateEventAmbient};
         const VqModuleTypeFunc types[] = {
-            VqColorConstTypeId,      VqColorWaveTypeId,        VqColorRandomTypeId,
-            VqColorRandomWaveTypeId, VqColorKeysTypeId,        VqColorRandomKeysTypeId,
-            VqColorByDistanceTypeId, VqColorByAngleTypeId,     VqBackgroundColorTypeId,
-            VqCameraEyeTypeId,       VqCameraTargetTypeId,     VqCameraRollTypeId,
-            VqCameraPlacementTypeId, VqDetachTypeId,           VqSceneFogTypeId,
-            VqAmbientLightTypeId,    VqFanSpreadTypeId,        VqLineSpreadTypeId,
-            VqTransformSelectTypeId, VqPathSpreadTypeId,       VqPointLightTypeId,
-            VqScaleAccelTypeId,      VqBillboardEmitterTypeId, VqSpriteEmitterTypeId,
-            VqTrailEmitterTypeId,    VqGameFogColorTypeId,     VqEventOverlayCommandTypeId,
+            VqColorConstTypeId,      VqColorWaveTypeId,        VqColorRandomTypeId,      VqColorRandomWaveTypeId,
+            VqColorKeysTypeId,       VqColorRandomKeysTypeId,  VqColorByDistanceTypeId,  VqColorByAngleTypeId,
+            VqBackgroundColorTypeId, VqCameraEyeTypeId,        VqCameraTargetTypeId,     VqCameraRollTypeId,
+            VqCameraPlacementTypeId, VqDetachTypeId,           VqSceneFogTypeId,         VqAmbientLightTypeId,
+            VqFanSpreadTypeId,       VqLineSpreadTypeId,       VqTransformSelectTypeId,  VqPathSpreadTypeId,
+            VqPointLightTypeId,      VqScaleAccelTypeId,       VqBillboardEmitterTypeId, VqSpriteEmitterTypeId,
+            VqTrailEmitterTypeId,    VqLensFlareTypeId,        VqGameFogColorTypeId,     VqEventOverlayCommandTypeId,
             VqEventSoundTypeId,      VqEventFighterFadeTypeId, VqEventAmbientTypeId};
         static_assert(sizeof creates / sizeof creates[0] == sizeof types / sizeof types[0]);
         for (size_t i = 0; i < sizeof creates / sizeof creates[0]; ++i) g_Registry->Register(creates[i], types[i]);

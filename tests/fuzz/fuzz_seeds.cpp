@@ -846,6 +846,11 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
     emitter.perEmission = 3;
     emitter.pool = 6;
     emitter.preRoll = 3.0f;
+    ToolLensFlare flare;
+    flare.angleRange = 30;
+    flare.elements.resize(3);
+    flare.elements[1].moveStart = 0.0f;
+    flare.elements[1].speed = 0.1f;
     ToolColorKeys keys;
     for (auto& k : keys.keys) k = {ToolColorKey{0.5f, 1, 3.0f, 2.0f, 0, 1, 0}, ToolColorKey{}};
     ToolColorRandomKeys randomKeys;
