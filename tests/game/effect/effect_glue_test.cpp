@@ -196,7 +196,7 @@ TEST_F(CacheTest, CountsUsesAndFindsByBank) {
     CAvpDiamante* holder = CAvpDiamanteCache::Find(320, 0);
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->IsLoaded(), 1);
-    EXPECT_EQ(holder->GetTrackCount(), 2u);
+    EXPECT_EQ(holder->GetTrackCount(), 3u);
     EXPECT_EQ(CAvpDiamanteCache::Find(320, -1), holder);
     EXPECT_NE(CAvpDiamanteCache::Find(466, -1), holder);
     EXPECT_EQ(CAvpDiamanteCache::Find(320, 5), nullptr);
