@@ -18,6 +18,7 @@ constexpr float kDegrees = 182.04445f;
 constexpr uint32_t kSpriteShift = 0x1C;  // the sprite block lacks the first seven words
 constexpr uint32_t kBlockSize = 0x108;
 constexpr uint32_t kMaxKeys = 256;
+constexpr int32_t kMaxPreRollSteps = 10000;
 
 // Offsets in the quad emitter's block.
 enum : uint32_t {
@@ -256,8 +257,11 @@ void VqEmitter::Begin(float*, float) {
     const float interval = Pf(kInterval), preRoll = Pf(kPreRoll);
     m_Timer = interval;
     if (interval > 0.0001f && preRoll > 0.0001f) {
-        for (float t = 0.0f; t < preRoll; t += interval) {
-            for (int32_t i = 0; i < Pi(kPerEmission); ++i) {
+        // At most kMaxPreRollSteps steps (a pre-roll far beyond any life
+        // would only repeat the same state).
+        int32_t steps = 0;
+        for (float t = 0.0f; t < preRoll && steps < kMaxPreRollSteps; t += interval, ++steps) {
+            for (int32_t i = 0; i < Pi(kPerEmission) && m_Free != nullptr; ++i) {
                 if (Pi(kLimitMode) == 1 && int32_t(m_Emitted) >= int32_t(Pf(kLimit))) break;
                 Emit(nullptr);
             }
@@ -673,13 +677,13 @@ void VqEmitter::Update(float* matrix, float step) {
     m_Running += step;
     if (m_Timer >= Pf(kInterval)) {
         if (!m_IsSprite) {
-            for (int32_t i = 0; i < Pi(kPerEmission); ++i) {
+            for (int32_t i = 0; i < Pi(kPerEmission) && m_Free != nullptr; ++i) {
                 if (LimitReached()) break;
                 Emit(matrix);
             }
             m_Timer = 0.0f;
         } else if (!LimitReached()) {
-            for (int32_t i = 0; i < Pi(kPerEmission); ++i) Emit(matrix);
+            for (int32_t i = 0; i < Pi(kPerEmission) && m_Free != nullptr; ++i) Emit(matrix);
             m_Timer = 0.0f;
         }
     }

@@ -187,7 +187,8 @@ void VqTrailEmitter::Begin(float*, float) {
     m_OutputOn = 0;
     const float preRoll = Pf(kPreRoll);
     if (preRoll > 0.0001f)
-        for (float t = 0.0f; t < preRoll && !HasFlag(kFailed); t += 1.0f) Update(nullptr, 1.0f);
+        // At most 10000 frames (more would only repeat the same state).
+        for (int32_t t = 0; float(t) < preRoll && t < 10000 && !HasFlag(kFailed); ++t) Update(nullptr, 1.0f);
     m_OutputOn = 1;
 }
 

@@ -262,3 +262,13 @@ ToolVqModule ToolLensFlareModule(const ToolLensFlare& p) {
     m.lists = {list};
     return m;
 }
+
+ToolVqModule ToolPointTrailModule(const ToolPointTrail& p) {
+    ToolParamBytes b;
+    b.I(p.ownClock).F(p.startTime).F(p.fadeStart).F(p.fadeLength).I(p.historyMinusOne).I(p.segments);
+    b.F(p.alphaStep).I(p.textureMode).I(p.blend).I(p.attachNode).F(p.headWidth).F(p.tailWidth);
+    b.I(p.twistGuard).I(p.straight).F(p.offset[0]).F(p.offset[1]).F(p.offset[2]);
+    b.F(p.rgb[0]).F(p.rgb[1]).F(p.rgb[2]).F(p.headAlpha).I(p.colorMode).F(p.depthBias);
+    b.F(p.uv[0]).F(p.uv[1]).F(p.uv[2]).F(p.uv[3]).I(p.repeats);
+    return Module(122, b);
+}

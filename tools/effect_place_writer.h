@@ -211,3 +211,22 @@ struct ToolLensFlare {
     std::vector<ToolFlareElement> elements;
 };
 ToolVqModule ToolLensFlareModule(const ToolLensFlare& p);
+
+// The point band trail (122): its 28 words in order.
+struct ToolPointTrail {
+    int32_t ownClock = 0;
+    float startTime = 0.0f, fadeStart = -1.0f, fadeLength = 10.0f;
+    int32_t historyMinusOne = 9, segments = 10;
+    float alphaStep = 0.0f;
+    int32_t textureMode = 0, blend = 3, attachNode = -1;
+    float headWidth = 4.0f, tailWidth = 4.0f;
+    int32_t twistGuard = 0, straight = 1;
+    float offset[3] = {};
+    float rgb[3] = {1, 1, 1};
+    float headAlpha = 1.0f;
+    int32_t colorMode = 0;
+    float depthBias = 0.0f;
+    float uv[4] = {0, 1, 0, 1};
+    int32_t repeats = 1;
+};
+ToolVqModule ToolPointTrailModule(const ToolPointTrail& p);

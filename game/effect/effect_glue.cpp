@@ -4,6 +4,7 @@
 
 #include "effect/vq_data_bank.h"
 #include "effect/vq_module.h"
+#include "effect/vq_modules_band.h"
 #include "effect/vq_modules_basic.h"
 #include "effect/vq_modules_color.h"
 #include "effect/vq_modules_emitter.h"
@@ -112,7 +113,7 @@ const ModuleListRow kModuleList[] = {
     {103, VqCreateSpriteEmitter, VqSpriteEmitterTypeId},
     {120, nullptr, nullptr},
     {105, VqCreateParticleSystem, VqParticleSystemTypeId},
-    {122, nullptr, nullptr},
+    {122, VqCreatePointTrail, VqPointTrailTypeId},
     {611, VqCreateCornerQuad, VqCornerQuadTypeId},
     {102, VqCreateTrailEmitter, VqTrailEmitterTypeId},
     {230, nullptr, nullptr},

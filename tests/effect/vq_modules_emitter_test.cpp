@@ -1,6 +1,7 @@
 // The quad and sprite particle emitters played on generated effects through
 // real tracks, leaves and primitive nodes.
 #include "effect/vq_modules_emitter.h"
+#include "effect/vq_modules_band.h"
 #include "effect/vq_modules_flare.h"
 #include "effect/vq_modules_trail.h"
 
@@ -400,6 +401,75 @@ TEST_F(EmitterTest, LensFlareElementsAndGlow) {
     EXPECT_FLOAT_EQ(VqLensFlare::Curve(2.0f, 4.0f, 0.0f, 2.0f, 1.0f), 3.0f);
     EXPECT_FLOAT_EQ(VqLensFlare::Curve(0.0f, 2.0f, 2.0f, 4.0f, 5.0f), 4.0f);
     scnSceneSetCurrent(current);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EmitterTest, PointTrailSizesAndRepeats) {
+    m_Registry->Register(VqCreatePointTrail, VqPointTrailTypeId);
+    ToolPointTrail p;
+    p.segments = 10;
+    p.repeats = 3;
+    Play play(ToolPointTrailModule(p), m_Registry);
+    play.Frame();
+    auto* m = static_cast<VqPointTrail*>(play.Raw());
+    ASSERT_NE(m, nullptr);
+    ASSERT_FALSE(m->HasFlag(VQ_FLAG_ERROR));
+    EXPECT_EQ(m->GetSegments(), 12);
+    EXPECT_EQ(m->GetSamples(), 13);
+    EXPECT_EQ(m->GetSamplesPerRepeat(), 4);
+    EXPECT_EQ(m->GetVertexCount(), 30);
+    // u runs 0 to 1 in each repeat: the boundary pair ends at 1, its copy
+    // starts again at 0.
+    const ScnStripVertex* v = m->GetVertices();
+    EXPECT_FLOAT_EQ(v[2 * 4].u, 1.0f);
+    EXPECT_FLOAT_EQ(v[2 * 5].u, 0.0f);
+    EXPECT_FLOAT_EQ(v[2 * 14].u, 1.0f);
+}
+
+TEST_F(EmitterTest, PointTrailFadesAndEnds) {
+    m_Registry->Register(VqCreatePointTrail, VqPointTrailTypeId);
+    struct Case {
+        float fadeStart, fadeLength;
+        int32_t endedBy;  // frames until the band has ended, -1 never
+    } cases[] = {{-1.0f, 10.0f, -1}, {3.0f, 4.0f, 9}, {3.0f, 0.0f, 5}, {3.0f, -2.0f, 5}};
+    for (const Case& c : cases) {
+        ToolPointTrail p;
+        p.fadeStart = c.fadeStart;
+        p.fadeLength = c.fadeLength;
+        Play play(ToolPointTrailModule(p), m_Registry);
+        int32_t ended = -1;
+        for (int i = 1; i <= 20 && ended < 0; ++i) {
+            play.Frame();
+            auto* m = static_cast<VqPointTrail*>(play.Raw());
+            ASSERT_NE(m, nullptr);
+            ASSERT_FALSE(m->HasFlag(VQ_FLAG_ERROR));
+            if (m->HasEnded()) ended = i;
+        }
+        EXPECT_EQ(ended, c.endedBy) << c.fadeStart << " " << c.fadeLength;
+    }
+}
+
+TEST_F(EmitterTest, PointTrailDrawsOnceTwoPointsExist) {
+    m_Registry->Register(VqCreatePointTrail, VqPointTrailTypeId);
+    ToolPointTrail p;
+    p.repeats = 0;
+    {
+        Play play(ToolPointTrailModule(p), m_Registry);
+        play.Frame();
+        EXPECT_TRUE(play.Raw()->HasFlag(VQ_FLAG_ERROR));
+    }
+    p.repeats = 1;
+    Play play(ToolPointTrailModule(p), m_Registry);
+    play.Frame();
+    ASSERT_NE(play.Node(), nullptr);
+    EXPECT_TRUE(play.Node()->kinds.empty());
+    play.Frame();
+    ASSERT_EQ(play.Node()->kinds.size(), 1u);
+    EXPECT_EQ(play.Node()->kinds[0], SCN_PRIM_STRIP);
+    EXPECT_NE(play.Node()->m_DrawFlags & SCN_PRIM_NO_NODE_MATRIX, 0u);
 }
 
 }  // namespace

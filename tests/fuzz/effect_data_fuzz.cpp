@@ -9,6 +9,7 @@
 
 #include "effect/vq_data_bank.h"
 #include "effect/vq_module.h"
+#include "effect/vq_modules_band.h"
 #include "effect/vq_modules_basic.h"
 #include "effect/vq_modules_color.h"
 #include "effect/vq_modules_emitter.h"

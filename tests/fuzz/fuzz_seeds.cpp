@@ -846,6 +846,16 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
     emitter.perEmission = 3;
     emitter.pool = 6;
     emitter.preRoll = 3.0f;
+    ToolPointTrail band;
+    band.fadeStart = 2.0f;
+    band.fadeLength = 0.0f;
+    band.repeats = 3;
+    band.twistGuard = 1;
+    band.colorMode = 2;
+    ToolPointTrail curved;
+    curved.straight = 0;
+    curved.textureMode = 1;
+    curved.historyMinusOne = 2;
     ToolLensFlare flare;
     flare.angleRange = 30;
     flare.elements.resize(3);
