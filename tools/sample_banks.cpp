@@ -183,7 +183,8 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
     particles.nodes[0].leaves[0].moduleLists.push_back(list);
     abda.effects.push_back(particles);
     // Effect 2: quad particles that turn from white to orange as they rise,
-    // and a lens flare of three elements on a second leaf.
+    // a lens flare of three elements on a second leaf and a band trail on a
+    // third.
     ToolVqEffect flare = abda.effects[0];
     ToolEmitter emitter;
     emitter.velocity[1][0] = emitter.velocity[1][1] = 1.0f;
@@ -208,6 +209,18 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
     lensList.modules.push_back(ToolLensFlareModule(lens));
     lensLeaf.moduleLists.push_back(lensList);
     flare.nodes[0].leaves.push_back(lensLeaf);
+    // A band trail behind a third leaf (it draws as the effect is moved).
+    ToolVqLeaf bandLeaf = abda.effects[0].nodes[0].leaves[0];
+    ToolVqModuleList bandList;
+    ToolPointTrail band;
+    band.headWidth = 6.0f;
+    band.tailWidth = 1.0f;
+    band.repeats = 2;
+    band.fadeStart = 40.0f;
+    band.fadeLength = 20.0f;
+    bandList.modules.push_back(ToolPointTrailModule(band));
+    bandLeaf.moduleLists.push_back(bandList);
+    flare.nodes[0].leaves.push_back(bandLeaf);
     abda.effects.push_back(flare);
     std::vector<ToolAbrsItem> items(1);
     items[0].data = ToolAbrsItemBlock("DDS ", WhiteTexture());
