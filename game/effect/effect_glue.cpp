@@ -12,6 +12,7 @@
 #include "effect/vq_modules_scene.h"
 #include "effect/vq_modules_trail.h"
 #include "game/effect/effect_game_modules.h"
+#include "game/render/screen_copy_node.h"
 #include "framework/ko_heap.h"
 #include "scene/scn_util.h"
 
@@ -146,7 +147,7 @@ const ModuleListRow kModuleList[] = {
     {5400, VqCreateEventFighterFade, VqEventFighterFadeTypeId},
     {5500, VqCreateEventAmbient, VqEventAmbientTypeId},
     {810003, nullptr, nullptr},
-    {810004, nullptr, nullptr},
+    {810004, VqCreateScreenCopy, VqScreenCopyTypeId},
 };
 static_assert(sizeof(kModuleList) / sizeof(kModuleList[0]) == 106);
 
