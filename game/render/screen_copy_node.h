@@ -24,6 +24,10 @@ public:
     // and shortens it); false when a side ends up negative.
     static bool Clip(float x, float y, float w, float h, int32_t width, int32_t height, int32_t* out);
 
+    // Copies the frame buffer rectangle (clipped) into the bound texture at
+    // the same place.
+    void Copy(float x, float y, float w, float h);
+
     int32_t m_TextureId = 0;
     int32_t m_Mode = 0;
     float m_Size = 1.0f;
@@ -34,7 +38,6 @@ public:
 
 private:
     float ByDepthMode(float d);
-    void Copy(float x, float y, float w, float h);
 };
 
 // 810004 "TRSR": creates the node at Begin (the rendering buffer's size)

@@ -17,6 +17,7 @@
 #include "effect/vq_modules_scene.h"
 #include "effect/vq_modules_trail.h"
 #include "game/effect/effect_game_modules.h"
+#include "game/render/screen_copy_node.h"
 #include "effect/vq_track.h"
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
@@ -105,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             VqCreateFanSpread,       VqCreateLineSpread,       VqCreateTransformSelect,  VqCreatePathSpread,
             VqCreatePointLight,      VqCreateScaleAccel,       VqCreateBillboardEmitter, VqCreateSpriteEmitter,
             VqCreateTrailEmitter,    VqCreateLensFlare,        VqCreateGameFogColor,     VqCreateEventOverlayCommand,
-            VqCreateEventSound,      VqCreateEventFighterFade, VqCreateEventAmbient};
+            VqCreateEventSound,      VqCreateEventFighterFade, VqCreateEventAmbient,     VqCreateScreenCopy};
         const VqModuleTypeFunc types[] = {
             VqColorConstTypeId,      VqColorWaveTypeId,        VqColorRandomTypeId,      VqColorRandomWaveTypeId,
             VqColorKeysTypeId,       VqColorRandomKeysTypeId,  VqColorByDistanceTypeId,  VqColorByAngleTypeId,
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             VqFanSpreadTypeId,       VqLineSpreadTypeId,       VqTransformSelectTypeId,  VqPathSpreadTypeId,
             VqPointLightTypeId,      VqScaleAccelTypeId,       VqBillboardEmitterTypeId, VqSpriteEmitterTypeId,
             VqTrailEmitterTypeId,    VqLensFlareTypeId,        VqGameFogColorTypeId,     VqEventOverlayCommandTypeId,
-            VqEventSoundTypeId,      VqEventFighterFadeTypeId, VqEventAmbientTypeId};
+            VqEventSoundTypeId,      VqEventFighterFadeTypeId, VqEventAmbientTypeId,     VqScreenCopyTypeId};
         static_assert(sizeof creates / sizeof creates[0] == sizeof types / sizeof types[0]);
         for (size_t i = 0; i < sizeof creates / sizeof creates[0]; ++i) g_Registry->Register(creates[i], types[i]);
         // Sounds are watched, not played.
