@@ -11,6 +11,7 @@
 #include "game/app_launch.h"
 #include "game/app_screen.h"
 #include "game/root_scene.h"
+#include "game/net/debug_print.h"
 #include "graphics/xg_debug_print.h"
 #include "platform/system_paths.h"
 #include "media/snd_manager.h"
@@ -20,7 +21,9 @@
 #include "game/render/job_que.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/render/scne_anim.h"
+#include "game/render/shader_setup.h"
 #include "graphics/xg_env.h"
+#include "graphics/xg_texture_format.h"
 
 namespace {
 
@@ -105,12 +108,19 @@ int32_t AppPowerOnInitExec(int32_t step) {
             CJobQue::Flush();
             CAvpDiamanteCache::Add(466, 0, 1);
             CAvpDiamanteCache::Add(320, 0, 1);
-            // The debug print and the overlay sprite come with their subsystems.
-            ReportOnce(&g_OverlayReported, "power-on: debug print and overlay sprite are not built yet");
+            DebugPrintCreate();
+            // The overlay sprite comes with the HUD.
+            ReportOnce(&g_OverlayReported, "power-on: overlay sprite is not built yet");
             [[fallthrough]];
-        case 5:
-            // The shader build (GetShaderBuildProgress, BuildInitialShaders: return 5 while not done) and
-            // xgSetTextureFormatMode (0) go here; there are no shaders to build yet.
+        case 5: {
+            ShaderBuildProgress progress{};
+            if (!GetShaderBuildProgress(&progress)) {
+                BuildInitialShaders();
+                step = 5;
+                break;
+            }
+        }
+            xgSetTextureFormatMode(0);
             KoPrintWarning("DIFFICULTY ........ %d", CBackupMgr::GetVersusDifficulty());
             KoPrintWarning("DIFFICULTY ........ %d", CBackupMgr::GetStoryDifficulty());
             KoPrintWarning("MATCHCOUNT ........ %d", CBackupMgr::GetMatchCount());

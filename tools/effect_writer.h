@@ -11,6 +11,13 @@
 // words (KoPtr32), which the offset-list builder turns into offsets and
 // lists in the block's "POF0" chunk; null pointers stay 0 and unlisted.
 
+// A key list inside a parameter block: the pointer word at offset points to
+// {u32 count, count pointers to entries {u32 0, pointer to the key}}.
+struct ToolVqKeyList {
+    uint32_t offset = 0;
+    std::vector<std::vector<uint8_t>> keys;
+};
+
 // A list that a parameter block points to: the pointer word at offset
 // leads to {count, pointer to a table of item pointers}, each item {0,
 // pointer to its record}.
@@ -26,8 +33,9 @@ struct ToolVqModule {
     float start = 0.0f;
     float end = -1.0f;
     uint32_t word20 = 0;
-    std::vector<uint8_t> params;         // empty: null parameter pointer
-    std::vector<ToolVqParamList> lists;  // written into params (offsets inside it)
+    std::vector<uint8_t> params;          // empty: null parameter pointer
+    std::vector<ToolVqKeyList> keyLists;  // pointer words inside params
+    std::vector<ToolVqParamList> lists;   // pointer words inside params, to {count, table}
 };
 
 struct ToolVqModuleList {

@@ -11,6 +11,7 @@
 #include "game/system_scenes.h"
 #include "tools/bank_writer.h"
 #include "tools/sample_chara.h"
+#include "tools/sample_link_banks.h"
 #include "tools/dds_writer.h"
 #include "tools/effect_module_writer.h"
 #include "tools/effect_place_writer.h"
@@ -170,7 +171,7 @@ bool ToolSampleBank90(ToolBankWriter* bank, bool textures) {
 
 bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
     // Effect 0 a quad of the white texture for 60 frames; effect 1 the same
-    // leaf emitting "MPBT" particles that rise; effect 2 below.
+    // leaf emitting "MPBT" particles that rise; the last effect below.
     ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, 60.0f);
     ToolVqEffect particles = abda.effects[0];
     ToolMpbtParams params;
@@ -182,7 +183,12 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
     list.modules.push_back(module);
     particles.nodes[0].leaves[0].moduleLists.push_back(list);
     abda.effects.push_back(particles);
-    // Effect 2: quad particles that turn from white to orange as they rise,
+    if (id == 320) {
+        // The shot trails of the line-effect tasks play effects 0 to 6 of
+        // this bank: quads like effect 0.
+        while (abda.effects.size() < 7) abda.effects.push_back(abda.effects[0]);
+    }
+    // The last effect (2 in bank 466, 7 in bank 320): quad particles that turn from white to orange as they rise,
     // a lens flare of three elements on a second leaf and a band trail on a
     // third.
     ToolVqEffect flare = abda.effects[0];
@@ -244,6 +250,8 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (id == 466 || id == 320) return ToolSampleEffectBank(id, bank, textures);
     if (id == 162) return ToolSampleBank162(bank, textures);
     if (id == 90) return ToolSampleBank90(bank, textures);
+    if (id == 96) return ToolSampleBank96(bank, textures, false);
+    if (id == 313) return ToolSampleBank313(bank, textures, false);
     if (id == SAMPLE_SHARED_BANK) return ToolSampleCharaBank160(bank, !textures);
     if (id == SAMPLE_FIGHTER_BANK) return ToolSampleFighterBank(bank, !textures);
     // One entry of no kind: the bank loads and is ready.
@@ -257,6 +265,7 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     fs::create_directories(dir, ec);
     std::vector<int32_t> ids(std::begin(kAppPowerOnBanks), std::end(kAppPowerOnBanks));
     ids.push_back(90);
+    ids.push_back(313);
     ids.push_back(SAMPLE_SHARED_BANK);
     ids.push_back(SAMPLE_FIGHTER_BANK);
     for (int32_t id : ids) {
@@ -271,6 +280,12 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
             if (ReadFile(fs::path(fsDir) / "snd" / (std::string(CDataBank::GetName(file)) + ".hsnd"), &sheet) ||
                 ReadFile(fs::path(fsDir) / "snd" / (std::string(CDataBank::GetName(id)) + ".hsnd"), &sheet)) {
                 bank.Add(0, "HSND", sheet);
+            } else if (id == 96 || id == 313) {
+                // The link screens' text and art follow the screen variant.
+                const std::string name = CDataBank::GetName(file);
+                const bool vga = name.size() > 4 && name.compare(name.size() - 4, 4, "_VGA") == 0;
+                if (!(id == 96 ? ToolSampleBank96(&bank, true, vga) : ToolSampleBank313(&bank, true, vga)))
+                    return false;
             } else if (!ToolSampleBank(id, &bank, true)) {
                 return false;
             }
