@@ -6,7 +6,10 @@
 #include "game/render/fog_mgr.h"
 #include "graphics/xgld_light.h"
 #include "media/snd_manager.h"
+#include "graphics/xgld_view.h"
+#include "scene/scn_holder.h"
 #include "scene/scn_node.h"
+#include "scene/scn_system.h"
 #include "scene/scn_util.h"
 
 namespace {
@@ -186,4 +189,85 @@ void VqEventAmbient::Update2(float*, float) {
     }
     xggldLightSetAmbient(0.0f, 0.0f, 0.0f);
     xggldLightApplyAll();
+}
+
+// ---------------------------------------------------------------------------
+// 810003 "TRSR"
+
+namespace {
+
+// A texture holder whose list is a copy of another's: it frees its list
+// and arrays but leaves the textures to their owner.
+class CopiedTextureHolder : public ScnTextureHolder {
+public:
+    bool CopyFrom(ScnTextureHolder* source) {
+        XggldTexList* list = source->GetTextureList();
+        const int32_t count = list != nullptr ? list->count : 0;
+        if (count < 0 || count > 4096 || !MakeList(count, true)) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            m_List->Entries()[i] = list->Entries()[i];
+            m_Widths[i] = source->GetWidth(i);
+            m_Heights[i] = source->GetHeight(i);
+        }
+        SetTag("TEX ");
+        return true;
+    }
+    ~CopiedTextureHolder() override {
+        if (m_ListBuffer != nullptr) scnHeapFree(m_ListBuffer, 0);
+        if (m_Widths != nullptr) scnHeapFree(m_Widths, 0);
+        if (m_Heights != nullptr) scnHeapFree(m_Heights, 0);
+        m_List = nullptr;
+        m_ListBuffer = nullptr;
+        m_Widths = m_Heights = nullptr;
+    }
+    int32_t GetWidth(int32_t i) override { return m_Widths && i >= 0 && i < m_List->count ? m_Widths[i] : 0; }
+    int32_t GetHeight(int32_t i) override { return m_Heights && i >= 0 && i < m_List->count ? m_Heights[i] : 0; }
+    int32_t Load(const void*, size_t) override { return 0; }
+};
+
+}  // namespace
+
+VqModule* VqCreateTextureReplace(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
+    return new VqTextureReplace(c, o, out);
+}
+uint32_t VqTextureReplaceTypeId() { return 810003; }
+
+VqTextureReplace::VqTextureReplace(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
+    WriteTag("TRSR");
+    m_State |= kSecondPass;
+    if (GetParams(16) == nullptr) {
+        scnPrintWarning("[Vqk][Err]TRSR: parameter block shorter than 16 bytes\n");
+        SetFlag(kFailed);
+    }
+}
+
+VqTextureReplace::~VqTextureReplace() { delete m_Copy; }
+
+void VqTextureReplace::Begin(float*, float) {
+    if (!HasFlag(kFailed)) std::memcpy(m_Words, GetParams(16), sizeof m_Words);
+}
+
+void VqTextureReplace::Update2(float*, float) {
+    if (HasFlag(kFailed) || m_Output->node == nullptr) return;
+    if (m_Copy == nullptr) {
+        ScnDataHolder* source = GetResource(m_Words[1]);
+        auto* textures = dynamic_cast<ScnTextureHolder*>(source);
+        if (textures == nullptr || std::strncmp(source->GetTag(), "TEX ", 4) != 0) return;
+        auto* copy = new CopiedTextureHolder();
+        if (copy == nullptr) return;
+        if (!copy->CopyFrom(textures)) {
+            delete copy;
+            SetFlag(kFailed);
+            return;
+        }
+        m_Copy = copy;
+    }
+    // A slot outside the copy's list is refused.
+    XggldTexList* list = m_Copy->GetTextureList();
+    const int32_t slot = m_Words[2];
+    if (const void* entry = scnIdTableFind(m_Words[3], nullptr)) {
+        if (list != nullptr && slot >= 0 && slot < list->count)
+            std::memcpy(&list->Entries()[slot], entry, sizeof(XggldTexEntry));
+    }
+    m_Output->node->Attach(m_Copy);
 }

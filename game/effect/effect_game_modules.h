@@ -80,3 +80,25 @@ public:
     VqEventAmbient(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out);
     void Update2(float* matrix, float step) override;
 };
+
+// 810003 "TRSR": swaps one texture of the leaf's output node for a texture
+// registered in the scene library's id table, through a private copy of
+// the leaf's texture holder (the copy never releases the textures, which
+// stay the source holder's).
+VqModule* VqCreateTextureReplace(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out);
+uint32_t VqTextureReplaceTypeId();
+
+class ScnTextureHolder;
+
+class VqTextureReplace : public VqModule {
+public:
+    VqTextureReplace(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out);
+    ~VqTextureReplace() override;
+    void Begin(float* matrix, float step) override;
+    void Update2(float* matrix, float step) override;
+    ScnTextureHolder* GetCopy() const { return m_Copy; }
+
+private:
+    int32_t m_Words[4] = {};
+    ScnTextureHolder* m_Copy = nullptr;
+};

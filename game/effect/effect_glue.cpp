@@ -146,7 +146,7 @@ const ModuleListRow kModuleList[] = {
     {5300, VqCreateEventSound, VqEventSoundTypeId},
     {5400, VqCreateEventFighterFade, VqEventFighterFadeTypeId},
     {5500, VqCreateEventAmbient, VqEventAmbientTypeId},
-    {810003, nullptr, nullptr},
+    {810003, VqCreateTextureReplace, VqTextureReplaceTypeId},
     {810004, VqCreateScreenCopy, VqScreenCopyTypeId},
 };
 static_assert(sizeof(kModuleList) / sizeof(kModuleList[0]) == 106);

@@ -106,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             VqCreateFanSpread,       VqCreateLineSpread,       VqCreateTransformSelect,  VqCreatePathSpread,
             VqCreatePointLight,      VqCreateScaleAccel,       VqCreateBillboardEmitter, VqCreateSpriteEmitter,
             VqCreateTrailEmitter,    VqCreateLensFlare,        VqCreateGameFogColor,     VqCreateEventOverlayCommand,
-            VqCreateEventSound,      VqCreateEventFighterFade, VqCreateEventAmbient,     VqCreateScreenCopy};
+            VqCreateEventSound,      VqCreateEventFighterFade, VqCreateEventAmbient,     VqCreateScreenCopy,
+            VqCreateTextureReplace};
         const VqModuleTypeFunc types[] = {
             VqColorConstTypeId,      VqColorWaveTypeId,        VqColorRandomTypeId,      VqColorRandomWaveTypeId,
             VqColorKeysTypeId,       VqColorRandomKeysTypeId,  VqColorByDistanceTypeId,  VqColorByAngleTypeId,
@@ -115,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             VqFanSpreadTypeId,       VqLineSpreadTypeId,       VqTransformSelectTypeId,  VqPathSpreadTypeId,
             VqPointLightTypeId,      VqScaleAccelTypeId,       VqBillboardEmitterTypeId, VqSpriteEmitterTypeId,
             VqTrailEmitterTypeId,    VqLensFlareTypeId,        VqGameFogColorTypeId,     VqEventOverlayCommandTypeId,
-            VqEventSoundTypeId,      VqEventFighterFadeTypeId, VqEventAmbientTypeId,     VqScreenCopyTypeId};
+            VqEventSoundTypeId,      VqEventFighterFadeTypeId, VqEventAmbientTypeId,     VqScreenCopyTypeId,
+            VqTextureReplaceTypeId};
         static_assert(sizeof creates / sizeof creates[0] == sizeof types / sizeof types[0]);
         for (size_t i = 0; i < sizeof creates / sizeof creates[0]; ++i) g_Registry->Register(creates[i], types[i]);
         // Sounds are watched, not played.

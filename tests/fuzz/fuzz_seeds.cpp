@@ -1000,7 +1000,8 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
                                             ToolEventModule(5300, {7}),
                                             ToolEventModule(5400, {2, 10004, 10}),
                                             ToolEventModule(5500, {100}),
-                                            ToolEventModule(810004, {5, 2, 0x41200000, 5, 0})}}};
+                                            ToolEventModule(810004, {5, 2, 0x41200000, 5, 0}),
+                                            ToolEventModule(810003, {0, 0, 3, 77})}}};
     ToolVqNode placedNode;
     placedNode.leaves = {placed};
     ToolAbda placements;
