@@ -16,8 +16,8 @@ TEST(ScreenCopyNodeTest, DepthModesPickThePassAndDepth) {
         float depth;
         uint8_t pass;
         float alpha;
-    } cases[] = {{0, 10.01f, 8, 0.99f}, {1, 9.99f, 8, 0.99f}, {4, 0.01f, 8, 0.99f}, {6, 12.5f, 8, 0.99f},
-                 {2, 9.99f, 4, 1.0f},   {3, 10.01f, 4, 1.0f},  {5, 999999.0f, 4, 1.0f}, {7, 12.5f, 4, 1.0f}};
+    } cases[] = {{0, 10.01f, 8, 0.99f}, {1, 9.99f, 8, 0.99f}, {4, 0.01f, 8, 0.99f},    {6, 12.5f, 8, 0.99f},
+                 {2, 9.99f, 4, 1.0f},   {3, 10.01f, 4, 1.0f}, {5, 999999.0f, 4, 1.0f}, {7, 12.5f, 4, 1.0f}};
     for (const Case& c : cases) {
         ScnScreenCopyNode node;
         node.m_DepthMode = c.mode;
