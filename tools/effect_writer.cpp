@@ -76,6 +76,24 @@ uint32_t WriteModule(Layout& l, const ToolVqModule& m) {
             }
             if (auto* word = l.At<KoPtr32<uint8_t>>(params + kl.offset)) l.Point(word, list);
         }
+        for (const ToolVqParamList& list : m.lists) {
+            if (list.records.empty() || list.offset + 4 > m.params.size()) continue;
+            const uint32_t table = l.Reserve(uint32_t(list.records.size() * 4));
+            for (size_t i = 0; i < list.records.size(); ++i) {
+                const uint32_t item = l.Reserve(8);
+                const uint32_t record = l.Reserve(uint32_t(list.records[i].size()));
+                if (uint8_t* r = l.At<uint8_t>(record)) std::memcpy(r, list.records[i].data(), list.records[i].size());
+                if (auto* words = l.At<KoPtr32<uint8_t>>(item)) {
+                    std::memset(&words[0], 0, 4);
+                    l.Point(&words[1], record);
+                }
+                if (auto* entries = l.At<KoPtr32<uint8_t>>(table)) l.Point(&entries[i], item);
+            }
+            const uint32_t header = l.Reserve(8);
+            if (auto* count = l.At<uint32_t>(header)) *count = uint32_t(list.records.size());
+            if (auto* pointer = l.At<KoPtr32<uint8_t>>(header + 4)) l.Point(pointer, table);
+            if (auto* field = l.At<KoPtr32<uint8_t>>(params + list.offset)) l.Point(field, header);
+        }
     }
     if (VqModuleRecord* r = l.At<VqModuleRecord>(at)) {
         r->flags = m.flags;

@@ -18,6 +18,14 @@ struct ToolVqKeyList {
     std::vector<std::vector<uint8_t>> keys;
 };
 
+// A list that a parameter block points to: the pointer word at offset
+// leads to {count, pointer to a table of item pointers}, each item {0,
+// pointer to its record}.
+struct ToolVqParamList {
+    uint32_t offset = 0;
+    std::vector<std::vector<uint8_t>> records;
+};
+
 struct ToolVqModule {
     uint32_t flags = 0;
     uint32_t type = 0;
@@ -27,6 +35,7 @@ struct ToolVqModule {
     uint32_t word20 = 0;
     std::vector<uint8_t> params;          // empty: null parameter pointer
     std::vector<ToolVqKeyList> keyLists;  // pointer words inside params
+    std::vector<ToolVqParamList> lists;   // pointer words inside params, to {count, table}
 };
 
 struct ToolVqModuleList {

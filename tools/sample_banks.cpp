@@ -14,6 +14,7 @@
 #include "tools/sample_link_banks.h"
 #include "tools/dds_writer.h"
 #include "tools/effect_module_writer.h"
+#include "tools/effect_place_writer.h"
 #include "tools/effect_writer.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_sample_model.h"
@@ -170,7 +171,7 @@ bool ToolSampleBank90(ToolBankWriter* bank, bool textures) {
 
 bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
     // Effect 0 a quad of the white texture for 60 frames; effect 1 the same
-    // leaf emitting "MPBT" particles that rise.
+    // leaf emitting "MPBT" particles that rise; the last effect below.
     ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, 60.0f);
     ToolVqEffect particles = abda.effects[0];
     ToolMpbtParams params;
@@ -187,6 +188,46 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
         // this bank: quads like effect 0.
         while (abda.effects.size() < 7) abda.effects.push_back(abda.effects[0]);
     }
+    // The last effect (2 in bank 466, 7 in bank 320): quad particles that turn from white to orange as they rise,
+    // a lens flare of three elements on a second leaf and a band trail on a
+    // third.
+    ToolVqEffect flare = abda.effects[0];
+    ToolEmitter emitter;
+    emitter.velocity[1][0] = emitter.velocity[1][1] = 1.0f;
+    emitter.shape = 2;
+    emitter.box[0] = emitter.box[2] = 8.0f;
+    emitter.colorKeys.resize(3);
+    emitter.colorKeys[1].duration = 15.0f;
+    emitter.colorKeys[1].rgba[2] = 0.5f;
+    emitter.colorKeys[2].duration = 15.0f;
+    emitter.colorKeys[2].rgba[1] = 0.5f;
+    emitter.colorKeys[2].rgba[2] = 0.0f;
+    emitter.colorKeys[2].rgba[3] = 0.0f;
+    ToolVqModuleList emitterList;
+    emitterList.modules.push_back(ToolEmitterModule(emitter, false));
+    flare.nodes[0].leaves[0].moduleLists.push_back(emitterList);
+    ToolLensFlare lens;
+    lens.elements.resize(3);
+    lens.elements[1].start = 0.5f;
+    lens.elements[2].start = 1.5f;
+    ToolVqLeaf lensLeaf = abda.effects[0].nodes[0].leaves[0];
+    ToolVqModuleList lensList;
+    lensList.modules.push_back(ToolLensFlareModule(lens));
+    lensLeaf.moduleLists.push_back(lensList);
+    flare.nodes[0].leaves.push_back(lensLeaf);
+    // A band trail behind a third leaf (it draws as the effect is moved).
+    ToolVqLeaf bandLeaf = abda.effects[0].nodes[0].leaves[0];
+    ToolVqModuleList bandList;
+    ToolPointTrail band;
+    band.headWidth = 6.0f;
+    band.tailWidth = 1.0f;
+    band.repeats = 2;
+    band.fadeStart = 40.0f;
+    band.fadeLength = 20.0f;
+    bandList.modules.push_back(ToolPointTrailModule(band));
+    bandLeaf.moduleLists.push_back(bandList);
+    flare.nodes[0].leaves.push_back(bandLeaf);
+    abda.effects.push_back(flare);
     std::vector<ToolAbrsItem> items(1);
     items[0].data = ToolAbrsItemBlock("DDS ", WhiteTexture());
     if (id == 466) {

@@ -9,12 +9,21 @@
 
 #include "effect/vq_data_bank.h"
 #include "effect/vq_module.h"
+#include "effect/vq_modules_band.h"
 #include "effect/vq_modules_basic.h"
+#include "effect/vq_modules_color.h"
+#include "effect/vq_modules_emitter.h"
+#include "effect/vq_modules_flare.h"
+#include "effect/vq_modules_scene.h"
+#include "effect/vq_modules_trail.h"
+#include "game/effect/effect_game_modules.h"
+#include "game/render/screen_copy_node.h"
 #include "effect/vq_track.h"
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_node.h"
+#include "scene/scn_prim_node.h"
 #include "scene/scn_scene.h"
 #include "scene/scn_system.h"
 
@@ -28,6 +37,12 @@ ScnDataHolder* CreateHolder(const void*, size_t) { return new FuzzHolder(); }
 uint32_t HolderTag() { return 0x54455354; }  // "TEST"
 
 ScnNode* CreateNode() { return new ScnNode(); }
+// A primitive node that takes the modules' commands but draws nothing (no
+// GL here); they are released with the node.
+struct QuietPrimitiveNode : ScnPrimitiveNode {
+    void Draw(int32_t) override {}
+};
+ScnNode* CreatePrimitiveNode() { return new QuietPrimitiveNode(); }
 int32_t Kind0() { return 0; }
 int32_t Kind4() { return 4; }
 int32_t Kind5() { return 5; }
@@ -75,13 +90,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         scnLoaderRegistrySetCurrent(loaders);
         scnLoaderRegistryAdd(loaders, CreateHolder, HolderTag);
         auto* factory = new ScnNodeFactory(256);
-        for (ScnNodeTypeFunc kind : {Kind0, Kind4, Kind5, Kind7, Kind8}) scnNodeFactoryAdd(factory, CreateNode, kind);
+        for (ScnNodeTypeFunc kind : {Kind0, Kind4, Kind5, Kind7}) scnNodeFactoryAdd(factory, CreateNode, kind);
+        scnNodeFactoryAdd(factory, CreatePrimitiveNode, Kind8);
         scnNodeFactorySetCurrent(factory);
         g_Registry = new VqModuleRegistry();
         g_Registry->Register(CreateParam, ParamType);
         g_Registry->Register(VqCreateParticleSystem, VqParticleSystemTypeId);
         g_Registry->Register(VqCreateSceneLight, VqSceneLightTypeId);
         g_Registry->Register(VqCreateCornerQuad, VqCornerQuadTypeId);
+        const VqModuleCreateFunc creates[] = {
+            VqCreateColorConst,      VqCreateColorWave,        VqCreateColorRandom,      VqCreateColorRandomWave,
+            VqCreateColorKeys,       VqCreateColorRandomKeys,  VqCreateColorByDistance,  VqCreateColorByAngle,
+            VqCreateBackgroundColor, VqCreateCameraEye,        VqCreateCameraTarget,     VqCreateCameraRoll,
+            VqCreateCameraPlacement, VqCreateDetach,           VqCreateSceneFog,         VqCreateAmbientLight,
+            VqCreateFanSpread,       VqCreateLineSpread,       VqCreateTransformSelect,  VqCreatePathSpread,
+            VqCreatePointLight,      VqCreateScaleAccel,       VqCreateBillboardEmitter, VqCreateSpriteEmitter,
+            VqCreateTrailEmitter,    VqCreateLensFlare,        VqCreateGameFogColor,     VqCreateEventOverlayCommand,
+            VqCreateEventSound,      VqCreateEventFighterFade, VqCreateEventAmbient,     VqCreateScreenCopy,
+            VqCreateTextureReplace};
+        const VqModuleTypeFunc types[] = {
+            VqColorConstTypeId,      VqColorWaveTypeId,        VqColorRandomTypeId,      VqColorRandomWaveTypeId,
+            VqColorKeysTypeId,       VqColorRandomKeysTypeId,  VqColorByDistanceTypeId,  VqColorByAngleTypeId,
+            VqBackgroundColorTypeId, VqCameraEyeTypeId,        VqCameraTargetTypeId,     VqCameraRollTypeId,
+            VqCameraPlacementTypeId, VqDetachTypeId,           VqSceneFogTypeId,         VqAmbientLightTypeId,
+            VqFanSpreadTypeId,       VqLineSpreadTypeId,       VqTransformSelectTypeId,  VqPathSpreadTypeId,
+            VqPointLightTypeId,      VqScaleAccelTypeId,       VqBillboardEmitterTypeId, VqSpriteEmitterTypeId,
+            VqTrailEmitterTypeId,    VqLensFlareTypeId,        VqGameFogColorTypeId,     VqEventOverlayCommandTypeId,
+            VqEventSoundTypeId,      VqEventFighterFadeTypeId, VqEventAmbientTypeId,     VqScreenCopyTypeId,
+            VqTextureReplaceTypeId};
+        static_assert(sizeof creates / sizeof creates[0] == sizeof types / sizeof types[0]);
+        for (size_t i = 0; i < sizeof creates / sizeof creates[0]; ++i) g_Registry->Register(creates[i], types[i]);
+        // Sounds are watched, not played.
+        VqSetEventSoundHook([](const VqEventSoundCall&) {});
         return true;
     }();
     (void)ready;

@@ -13,6 +13,7 @@
 #include "tools/buffer_ini_writer.h"
 #include "tools/dds_writer.h"
 #include "tools/effect_module_writer.h"
+#include "tools/effect_place_writer.h"
 #include "tools/effect_writer.h"
 #include "tools/koca_writer.h"
 #include "tools/movie_writer.h"
@@ -921,8 +922,96 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
     moduleEffect.nodes = {gameNode};
     modules.effects = {moduleEffect};
 
+    // Colour, scene, placement, emitter and game modules, three leaves an
+    // emission.
+    ToolEmitter emitter;
+    emitter.cells = 1;
+    emitter.columns = emitter.rows = 4;
+    emitter.firstCell = 14;
+    emitter.lastCell = 1;
+    emitter.cellLoop = 1;
+    emitter.randomStart = 1;
+    emitter.sizeCurve = 1;
+    emitter.curveKeys.resize(3);
+    emitter.colorKeys.resize(3);
+    emitter.colorKeys[1].duration = 5.0f;
+    emitter.colorLoop = 1;
+    emitter.rotation = 3;
+    emitter.facing = 2;
+    emitter.shape = 3;
+    emitter.perEmission = 3;
+    emitter.pool = 6;
+    emitter.preRoll = 3.0f;
+    ToolPointTrail band;
+    band.fadeStart = 2.0f;
+    band.fadeLength = 0.0f;
+    band.repeats = 3;
+    band.twistGuard = 1;
+    band.colorMode = 2;
+    ToolPointTrail curved;
+    curved.straight = 0;
+    curved.textureMode = 1;
+    curved.historyMinusOne = 2;
+    ToolLensFlare flare;
+    flare.angleRange = 30;
+    flare.elements.resize(3);
+    flare.elements[1].moveStart = 0.0f;
+    flare.elements[1].speed = 0.1f;
+    ToolColorKeys keys;
+    for (auto& k : keys.keys) k = {ToolColorKey{0.5f, 1, 3.0f, 2.0f, 0, 1, 0}, ToolColorKey{}};
+    ToolColorRandomKeys randomKeys;
+    randomKeys.randomKind = 3;
+    for (auto& k : randomKeys.keys) k = {ToolColorRandomKey{}};
+    ToolColorLookup lookup;
+    lookup.keys = {{10.0f, {1, 1, 1, 1}}, {20.0f, {0, 0, 0, 1}}};
+    ToolColorLookup angle = lookup;
+    angle.byAngle = true;
+    ToolPathSpread path;
+    path.closed = 1;
+    path.points.resize(3);
+    path.points[1].position[0] = 4.0f;
+    path.points[1].facing = 2;
+    path.points[2].position[2] = 4.0f;
+    const float a[3] = {0, 0, 0}, b[3] = {4, 0, 0};
+    ToolVqLeaf placed = quad;
+    placed.minCount = 3.0f;
+    placed.moduleLists = {ToolVqModuleList{0,
+                                           0,
+                                           0,
+                                           -1,
+                                           {ToolEmitterModule(emitter, false),
+                                            ToolEmitterModule(emitter, true),
+                                            ToolColorWaveModule({}),
+                                            ToolColorRandomWaveModule({}),
+                                            ToolColorKeysModule(keys),
+                                            ToolColorRandomKeysModule(randomKeys),
+                                            ToolColorLookupModule(lookup),
+                                            ToolColorLookupModule(angle),
+                                            ToolBackgroundColorModule(),
+                                            ToolCameraRollModule(1),
+                                            ToolCameraPlacementModule({}),
+                                            ToolDetachModule(1.0f, 0),
+                                            ToolFanSpreadModule({}),
+                                            ToolLineSpreadModule(a, b),
+                                            ToolTransformSelectModule({ToolTransform{}, ToolTransform{}}, 4),
+                                            ToolPathSpreadModule(path),
+                                            ToolPointLightModule(1, 2, 3),
+                                            ToolScaleAccelModule(1, 0, 0, 0),
+                                            ToolEventModule(5300, {7}),
+                                            ToolEventModule(5400, {2, 10004, 10}),
+                                            ToolEventModule(5500, {100}),
+                                            ToolEventModule(810004, {5, 2, 0x41200000, 5, 0}),
+                                            ToolEventModule(810003, {0, 0, 3, 77})}}};
+    ToolVqNode placedNode;
+    placedNode.leaves = {placed};
+    ToolAbda placements;
+    ToolVqEffect placedEffect;
+    placedEffect.nodes = {placedNode};
+    placements.effects = {placedEffect};
+
     return seed("flat.bin", flat, items) && seed("hierarchy.bin", hierarchy, items) &&
-           seed("distance.bin", distance, {}) && seed("modules.bin", modules, items);
+           seed("distance.bin", distance, {}) && seed("modules.bin", modules, items) &&
+           seed("place_modules.bin", placements, items);
 }
 
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {

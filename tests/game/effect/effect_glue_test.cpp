@@ -39,8 +39,9 @@ TEST_F(EffectGlueTest, RegistryHoldsTheBuiltClassesOfTheList) {
     VqModuleRegistry* registry = CEffectModuleRegistry::Get();
     ASSERT_NE(registry, nullptr);
     EXPECT_EQ(VqGetDefaultRegistry(), registry);
-    for (uint32_t id : {105u, 373u, 611u}) EXPECT_NE(registry->Find(id), nullptr) << id;
-    EXPECT_EQ(registry->Find(101u), nullptr);
+    for (uint32_t id : {105u, 373u, 611u, 101u, 103u, 200u, 207u, 60u, 612u, 5300u})
+        EXPECT_NE(registry->Find(id), nullptr) << id;
+    EXPECT_EQ(registry->Find(0u), nullptr);
     CEffectModuleRegistry::Destroy();
     EXPECT_EQ(CEffectModuleRegistry::Get(), nullptr);
 }
@@ -205,8 +206,9 @@ TEST_F(CacheTest, CountsUsesAndFindsByBank) {
     CAvpDiamante* holder = CAvpDiamanteCache::Find(320, 0);
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->IsLoaded(), 1);
-    // Bank 320 holds the quad and particle effects and the line effects up to 6.
-    EXPECT_EQ(holder->GetTrackCount(), 7u);
+    // Bank 320 holds the quad and particle effects, the line effects up to 6
+    // and the particle, flare and band effect.
+    EXPECT_EQ(holder->GetTrackCount(), 8u);
     EXPECT_EQ(CAvpDiamanteCache::Find(320, -1), holder);
     EXPECT_NE(CAvpDiamanteCache::Find(466, -1), holder);
     EXPECT_EQ(CAvpDiamanteCache::Find(320, 5), nullptr);

@@ -1,0 +1,337 @@
+#include "effect/vq_modules_band.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "effect/vq_object.h"
+#include "scene/scn_scene.h"
+#include "scene/scn_system.h"
+#include "scene/scn_util.h"
+
+namespace {
+
+constexpr uint16_t kFailed = VQ_FLAG_ERROR;
+constexpr uint16_t kEnded = 0x10;
+constexpr int32_t kMaxPoints = 4096;
+
+ScnCamera* CurrentCamera() {
+    ScnScene* scene = scnSceneGetCurrent();
+    if (scene == nullptr) scene = scnGetDefaultScene();
+    return scene != nullptr ? scene->m_Camera : nullptr;
+}
+
+uint32_t Pack(const float* c) {
+    auto byte = [](float v) {
+        v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+        return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f)) & 0xFFu;
+    };
+    return byte(c[0]) << 24 | byte(c[1]) << 16 | byte(c[2]) << 8 | byte(c[3]);
+}
+
+}  // namespace
+
+VqModule* VqCreatePointTrail(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
+    return new VqPointTrail(c, o, out);
+}
+uint32_t VqPointTrailTypeId() { return 122; }
+
+VqPointTrail::VqPointTrail(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
+    WriteTag("MBBT");
+    m_State |= kSecondPass;
+    m_P = GetParams(28 * 4);
+    if (m_P == nullptr) {
+        scnPrintWarning("[Vqk][Err]MBBT: parameter block shorter than 112 bytes\n");
+        SetFlag(kFailed);
+    }
+}
+
+VqPointTrail::~VqPointTrail() { FreeAll(); }
+
+void VqPointTrail::FreeAll() {
+    for (void* p : {static_cast<void*>(m_Vertices), static_cast<void*>(m_AlphaBase), static_cast<void*>(m_PairSample),
+                    static_cast<void*>(m_History), static_cast<void*>(m_Valid), static_cast<void*>(m_SamplePoints),
+                    static_cast<void*>(m_Keys), static_cast<void*>(m_KeyTimes)})
+        VqHeapFree(p);
+    m_Vertices = nullptr;
+    m_AlphaBase = nullptr;
+    m_PairSample = nullptr;
+    m_History = nullptr;
+    m_Valid = nullptr;
+    m_SamplePoints = nullptr;
+    m_Keys = nullptr;
+    m_KeyTimes = nullptr;
+}
+
+void VqPointTrail::Begin(float*, float) {
+    if (HasFlag(kFailed) || m_Vertices != nullptr) return;
+    m_Repeats = Pi(27);
+    const int32_t history = Pi(4), segments = Pi(5);
+    if (m_Repeats < 1 || m_Repeats > kMaxPoints || history < 0 || history >= kMaxPoints || segments < 1 ||
+        segments > kMaxPoints) {
+        scnPrintWarning("[Vqk][Err]MBBT: repeats %d, history %d or segments %d out of range\n", m_Repeats, history,
+                        segments);
+        SetFlag(kFailed);
+        return;
+    }
+    // The fade rate: alpha per frame, raised in 255ths until the band is
+    // gone by the fade length's end. A length of 0 or less ends the band at
+    // the fade start.
+    const float headAlpha = Pf(20);
+    m_FadeLength = Pf(3) > 0.0f ? Pf(3) : 0.0f;
+    if (m_FadeLength > 0.0f) {
+        m_FadeRate = headAlpha / m_FadeLength;
+        if (m_FadeLength * m_FadeRate < 1.0f)
+            m_FadeRate += std::ceil((1.0f / m_FadeLength - m_FadeRate) * 255.0f) / 255.0f;
+    }
+    m_Capacity = history + 1;
+    m_Segments = segments == 1 ? 1 : (segments + m_Repeats - 1) / m_Repeats * m_Repeats;
+    m_Samples = m_Segments + 1;
+    m_VertexCount = 2 * m_Segments + 2 * m_Repeats;
+    m_SamplesPerRepeat = m_Samples / m_Repeats;
+    m_Pairs = m_VertexCount / 2;
+    m_Splines = Pi(13) == 0;
+    m_Vertices = static_cast<ScnStripVertex*>(VqHeapAlloc(sizeof(ScnStripVertex) * size_t(m_VertexCount)));
+    m_AlphaBase = static_cast<float*>(VqHeapAlloc(sizeof(float) * size_t(m_Pairs)));
+    m_PairSample = static_cast<int32_t*>(VqHeapAlloc(sizeof(int32_t) * size_t(m_Pairs)));
+    m_History = static_cast<float*>(VqHeapAlloc(sizeof(float) * 4 * size_t(m_Capacity)));
+    m_Valid = static_cast<uint8_t*>(VqHeapAlloc(size_t(m_Capacity)));
+    m_SamplePoints = static_cast<float*>(VqHeapAlloc(sizeof(float) * 4 * size_t(m_Samples)));
+    if (m_Splines) {
+        m_Keys = static_cast<ScnSplineKey*>(VqHeapAlloc(sizeof(ScnSplineKey) * size_t(m_Capacity)));
+        m_KeyTimes = static_cast<float*>(VqHeapAlloc(sizeof(float) * size_t(m_Capacity)));
+    }
+    if (!m_Vertices || !m_AlphaBase || !m_PairSample || !m_History || !m_Valid || !m_SamplePoints ||
+        (m_Splines && (!m_Keys || !m_KeyTimes))) {
+        FreeAll();
+        SetFlag(kFailed);
+        return;
+    }
+    if (GetResource(0) == nullptr) {
+        scnPrintWarning("[Vqk][Err]MBBT: the leaf has no texture\n");
+        FreeAll();
+        SetFlag(kFailed);
+        return;
+    }
+    m_HalfWidth = Pf(10) / 2;
+    m_WidthStep = (Pf(10) - Pf(11)) / float(2 * m_Segments);
+    Reset();
+}
+
+uint32_t VqPointTrail::PairColor(float a) const {
+    const float own[3] = {Pf(17), Pf(18), Pf(19)};
+    const float white[4] = {1, 1, 1, 1};
+    const float* node = m_Output->node != nullptr ? m_Output->node->m_Color : white;
+    float c[4];
+    switch (Pi(21)) {
+        case 1:
+            c[0] = node[0], c[1] = node[1], c[2] = node[2], c[3] = node[3] * a;
+            break;
+        case 2:
+            c[0] = node[0] + own[0], c[1] = node[1] + own[1], c[2] = node[2] + own[2], c[3] = node[3] + a;
+            break;
+        case 3:
+            c[0] = node[0] * own[0], c[1] = node[1] * own[1], c[2] = node[2] * own[2], c[3] = node[3] * a;
+            break;
+        default:
+            c[0] = own[0], c[1] = own[1], c[2] = own[2], c[3] = a;
+            break;
+    }
+    return Pack(c);
+}
+
+void VqPointTrail::Reset() {
+    m_Head = 0;
+    m_Ended = 0;
+    m_BandTime = Pf(1);
+    std::memset(m_Valid, 0, size_t(m_Capacity));
+    const float headAlpha = Pf(20), alphaStep = Pf(6);
+    const int32_t mode = Pi(7);
+    int32_t p = 0, k = 0;
+    for (int32_t s = 0; s < m_Samples && p < m_Pairs; ++s) {
+        float a = headAlpha - float(s) * alphaStep;
+        if (a < 0.0f) a = 0.0f;
+        const float u = mode == 0 ? float(k) * (1.0f / float(m_Samples - 1)) * float(m_Repeats) : 0.0f;
+        ++k;
+        const bool boundary = s > 0 && s % m_SamplesPerRepeat == 0 && s != m_Samples - 1;
+        for (int copy = 0; copy < (boundary ? 2 : 1) && p < m_Pairs; ++copy, ++p) {
+            m_AlphaBase[p] = a;
+            m_PairSample[p] = s;
+            const uint32_t color = PairColor(a);
+            const float pu = copy == 1 ? 0.0f : u;
+            m_Vertices[2 * p] = ScnStripVertex{0, 0, 0, color, pu, 0.0f};
+            m_Vertices[2 * p + 1] = ScnStripVertex{0, 0, 0, color, pu, 1.0f};
+        }
+        if (boundary) k = 1;
+    }
+}
+
+void VqPointTrail::Build(const float* matrix, float step) {
+    float position[3] = {};
+    ScnNode* attach = m_Owner->attach;
+    if (attach != nullptr && Pi(9) >= 0) {
+        float base[16], m[16], offset[3];
+        scnMatIdentity(base);
+        attach->GetNodeWorldMatrix(m, base, Pi(9));
+        const float o[3] = {Pf(14), Pf(15), Pf(16)};
+        scnMatTransformVector(offset, m, o);
+        for (int i = 0; i < 3; ++i) position[i] = m[12 + i] + offset[i];
+    } else if (matrix != nullptr) {
+        std::memcpy(position, matrix + 12, sizeof position);
+    }
+    if (!m_Valid[0]) {
+        std::memcpy(m_History, position, sizeof position);
+        m_History[3] = 0.0f;
+        if (m_Splines) m_KeyTimes[0] = 0.0f;
+        m_Valid[0] = 1;
+        return;
+    }
+    if (step > 0.0001f && m_Valid[m_Head]) ++m_Head;
+    if (m_Head > 0 && m_Head < m_Capacity && !m_Valid[m_Head - 1]) --m_Head;
+    float spacing;
+    if (m_Head < m_Capacity) {
+        spacing = float(m_Head) / float(m_Samples);
+    } else {
+        std::memmove(m_History, m_History + 4, sizeof(float) * 4 * size_t(m_Capacity - 1));
+        if (m_Splines) std::memmove(m_KeyTimes, m_KeyTimes + 1, sizeof(float) * size_t(m_Capacity - 1));
+        m_Head = m_Capacity - 1;
+        spacing = float(Pi(4)) / float(m_Samples);
+    }
+    float* h = m_History + 4 * m_Head;
+    std::memcpy(h, position, sizeof position);
+    m_Valid[m_Head] = 1;
+    if (m_Splines) m_KeyTimes[m_Head] = m_BandTime - Pf(1);
+    if (m_Capacity < 2 || !m_Valid[1]) return;
+    if (m_Splines) {
+        for (int32_t i = 0; i <= m_Head; ++i) {
+            const float* p = m_History + 4 * i;
+            m_Keys[i].Set(m_KeyTimes[i], p[0], p[1], p[2], 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        }
+        scnSplineComputeTangents(m_Keys, m_Head + 1, 0);
+    }
+    float eye[4] = {0.0f, 0.0f, 200.0f, 1.0f};
+    if (ScnCamera* camera = CurrentCamera()) camera->GetEye(eye);
+    const float bias = Pf(22);
+    const float newest = m_Splines ? m_KeyTimes[m_Head] : 0.0f;
+    const float stride = float(m_Head) / float(m_Samples);
+    for (int32_t s = 0; s < m_Samples; ++s) {
+        float* out = m_SamplePoints + 4 * s;
+        if (m_Splines) {
+            float t = newest - float(s) * spacing;
+            if (t < 0.0f) t = 0.0f;
+            scnSplineEvaluate(m_Keys, m_Head + 1, 0, t, out);
+        } else {
+            float f = float(m_Head) - stride * float(s);
+            if (f < 0.0f) f = 0.0f;
+            const int32_t i0 = int32_t(f);
+            const int32_t i1 = i0 + 1 <= m_Head ? i0 + 1 : i0;
+            const float frac = f - float(i0);
+            for (int k = 0; k < 3; ++k)
+                out[k] = m_History[4 * i0 + k] + (m_History[4 * i1 + k] - m_History[4 * i0 + k]) * frac;
+        }
+        if (bias != 0.0f) {
+            float toEye[3], n[3];
+            scnVecSub(toEye, eye, out);
+            vqparam::Normalize3(n, toEye);
+            for (int k = 0; k < 3; ++k) out[k] += n[k] * bias;
+        }
+    }
+    // The strip.
+    const bool guard = Pi(12) == 1;
+    const int32_t mode = Pi(7);
+    auto* prim = dynamic_cast<ScnPrimitiveNode*>(m_Output->node);
+    const float rect[4] = {prim ? prim->m_UV[0] : 0.0f, prim ? prim->m_UV[1] : 0.0f, prim ? prim->m_UV[2] : 1.0f,
+                           prim ? prim->m_UV[3] : 1.0f};
+    float w = m_HalfWidth;
+    float side[3] = {};
+    int32_t p = 0, pairIndex = 0;
+    for (int32_t s = 0; s < m_Samples && p < m_Pairs; ++s) {
+        const float* a = m_SamplePoints + 4 * s;
+        if (s == 0 || guard) {
+            float dir[3], view[3], cross[3];
+            if (s + 1 < m_Samples)
+                scnVecSub(dir, a, m_SamplePoints + 4 * (s + 1));
+            else
+                scnVecSub(dir, m_SamplePoints + 4 * (s - 1), a);
+            scnVecSub(view, a, eye);
+            scnVecCross(cross, dir, view);
+            vqparam::Normalize3(side, cross);
+        }
+        float first[3], second[3];
+        for (int k = 0; k < 3; ++k) {
+            first[k] = a[k] - side[k] * w;
+            second[k] = a[k] + side[k] * w;
+        }
+        if (guard && p > 0) {
+            const ScnStripVertex& prev = m_Vertices[2 * (p - 1)];
+            const float prevFirst[3] = {prev.x, prev.y, prev.z};
+            if (scnVecDistance(second, prevFirst) < scnVecDistance(first, prevFirst)) std::swap(first, second);
+        }
+        ScnStripVertex* v = m_Vertices + 2 * p;
+        v[0].x = first[0], v[0].y = first[1], v[0].z = first[2];
+        v[1].x = second[0], v[1].y = second[1], v[1].z = second[2];
+        if (Pi(21) != 0) v[0].color = v[1].color = PairColor(m_AlphaBase[p]);
+        if (mode == 1) {
+            const float per = float(m_Repeats > 1 ? m_SamplesPerRepeat : m_Samples);
+            const bool lastOfRepeat = (s > 0 && s % m_SamplesPerRepeat == 0) || s == m_Samples - 1;
+            v[0].u = v[1].u = lastOfRepeat ? rect[2] : rect[0] + float(pairIndex) * (rect[2] - rect[0]) / per;
+            v[0].v = rect[1];
+            v[1].v = rect[3];
+        } else if (mode == 2) {
+            v[0].u = v[0].v = v[1].u = v[1].v = 0.0f;
+        }
+        w -= m_WidthStep;
+        ++pairIndex;
+        ++p;
+        if (s > 0 && s % m_SamplesPerRepeat == 0 && s != m_Samples - 1 && p < m_Pairs) {
+            const float u = m_Vertices[2 * p].u;
+            m_Vertices[2 * p] = v[0];
+            m_Vertices[2 * p + 1] = v[1];
+            m_Vertices[2 * p].u = m_Vertices[2 * p + 1].u = mode == 0 ? u : (mode == 1 ? rect[0] : 0.0f);
+            ++p;
+            pairIndex = 1;
+        }
+    }
+}
+
+void VqPointTrail::Fade() {
+    const float past = m_BandTime - Pf(2);
+    for (int32_t p = 0; p < m_Pairs; ++p) {
+        int32_t alpha = int32_t((m_AlphaBase[p] - past * m_FadeRate) * 255.0f);
+        if (alpha < 0) alpha = 0;
+        if (alpha > 255) alpha = 255;
+        for (int k = 0; k < 2; ++k) {
+            uint32_t& c = m_Vertices[2 * p + k].color;
+            c = (c & 0xFFFFFF00u) | uint32_t(alpha);
+        }
+    }
+}
+
+void VqPointTrail::Update(float* matrix, float step) {
+    if (HasFlag(kFailed) || m_Vertices == nullptr) return;
+    if (!(Pi(0) != 0 && m_Owner->attach != nullptr)) {
+        const float local = GetLocalTime();
+        if (local < Pf(1) - 0.0001f) return;
+        if (std::fabs(local - Pf(1)) < 0.0001f) Reset();
+    }
+    const float fadeStart = Pf(2);
+    if (fadeStart < 0.0f || m_BandTime <= fadeStart) {
+        Build(matrix, step);
+    } else if (m_BandTime > fadeStart + m_FadeLength) {
+        SetFlag(kEnded);
+        m_Ended = 1;
+    } else {
+        Build(matrix, step);
+        Fade();
+    }
+    m_BandTime += step;
+}
+
+void VqPointTrail::Update2(float*, float) {
+    if (HasFlag(kFailed) || m_Vertices == nullptr || m_Ended || m_Capacity < 2 || !m_Valid[1]) return;
+    auto* node = dynamic_cast<ScnPrimitiveNode*>(m_Output->node);
+    if (node == nullptr) return;
+    m_Command = ScnPrimStrips{m_Vertices, m_VertexCount, 0};
+    node->m_BlendMode = Pi(8);
+    node->m_DrawFlags |= SCN_PRIM_NO_NODE_MATRIX;
+    node->AddCommand(SCN_PRIM_STRIP, &m_Command);
+}

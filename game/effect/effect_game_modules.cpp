@@ -1,0 +1,273 @@
+#include "game/effect/effect_game_modules.h"
+
+#include <cstring>
+
+#include "game/render/fade_mgr.h"
+#include "game/render/fog_mgr.h"
+#include "graphics/xgld_light.h"
+#include "media/snd_manager.h"
+#include "graphics/xgld_view.h"
+#include "scene/scn_holder.h"
+#include "scene/scn_node.h"
+#include "scene/scn_system.h"
+#include "scene/scn_util.h"
+
+namespace {
+
+constexpr uint16_t kFailed = VQ_FLAG_ERROR;
+VqEventSoundHook g_SoundHook = nullptr;
+
+int32_t Word(const uint8_t* p, size_t offset) {
+    int32_t v;
+    std::memcpy(&v, p + offset, 4);
+    return v;
+}
+
+// One message per missing service for the whole run.
+void TellOnce(bool* told, const char* text) {
+    if (*told) return;
+    *told = true;
+    scnPrintWarning("%s", text);
+}
+
+}  // namespace
+
+bool VqEventOverlayBusy() { return false; }  // no event overlay in this build
+
+void VqSetEventSoundHook(VqEventSoundHook hook) { g_SoundHook = hook; }
+
+VqModule* VqCreateGameFogColor(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
+    return new VqGameFogColor(c, o, out);
+}
+uint32_t VqGameFogColorTypeId() { return 400; }
+VqModule* VqCreateEventOverlayCommand(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
+    return new VqEventOverlayCommand(c, o, out);
+}
+uint32_t VqEventOverlayCommandTypeId() { return 5200; }
+VqModule* VqCreateEventSound(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
+    return new VqEventSound(c, o, out);
+}
+uint32_t VqEventSoundTypeId() { return 5300; }
+VqModule* VqCreateEventFighterFade(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
+    return new VqEventFighterFade(c, o, out);
+}
+uint32_t VqEventFighterFadeTypeId() { return 5400; }
+VqModule* VqCreateEventAmbient(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
+    return new VqEventAmbient(c, o, out);
+}
+uint32_t VqEventAmbientTypeId() { return 5500; }
+
+// ---------------------------------------------------------------------------
+// 400 "MFGS"
+
+VqGameFogColor::VqGameFogColor(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
+    WriteTag("MFGS");
+    m_State |= kSecondPass;
+}
+
+void VqGameFogColor::Update2(float*, float) {
+    if (HasFlag(kFailed) || m_Output->node == nullptr) return;
+    const float* c = m_Output->node->m_Color;
+    for (int32_t r = 0; r < 6; ++r) {
+        CFogMgr::Enable(r);
+        CFogMgr::Set(r, c[0], c[1], c[2], 1.0f, 1000.0f);
+    }
+}
+
+void VqGameFogColor::AddParamOffset(int32_t index, float value) {
+    if (index >= 0 && index <= 3) m_Offsets[index] += value;
+}
+
+void VqGameFogColor::ResetParamOffsets() {
+    for (float& v : m_Offsets) v = 0.0f;
+}
+
+// ---------------------------------------------------------------------------
+// The event modules
+
+VqEventModule::VqEventModule(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out, size_t size)
+    : VqModule(c, o, out) {
+    WriteTag("MPRD");
+    m_State |= kSecondPass;
+    m_P = GetParams(size);
+    if (m_P == nullptr) {
+        scnPrintWarning("[Vqk][Err]MPRD: parameter block shorter than %zu bytes\n", size);
+        SetFlag(kFailed);
+    }
+}
+
+VqEventOverlayCommand::VqEventOverlayCommand(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
+    : VqEventModule(c, o, out, 24) {}
+
+void VqEventOverlayCommand::Begin(float*, float) {
+    if (HasFlag(kFailed)) return;
+    const int32_t command = Word(m_P, 0);
+    switch (command) {
+        case 2:
+        case 3:
+        case 4:
+        case 10:
+        case 20:
+        case 21:
+        case 22:
+        case 30:
+        case 31:
+        case 32: {
+            static bool told = false;
+            TellOnce(&told, "effect module 5200: the event overlay is not built yet; its commands are skipped\n");
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+VqEventSound::VqEventSound(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqEventModule(c, o, out, 4) {}
+
+void VqEventSound::Begin(float*, float) {
+    if (HasFlag(kFailed) || VqEventOverlayBusy()) return;
+    const int32_t number = Word(m_P, 0);
+    const VqEventSoundCall call{number < 100000 ? 1 : 2, number};
+    if (g_SoundHook != nullptr)
+        g_SoundHook(call);
+    else if (call.kind == 1)
+        SndPlaySeByNumber(number);
+    else
+        SndPlayVoiceByNumber(number);
+}
+
+VqEventFighterFade::VqEventFighterFade(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
+    : VqEventModule(c, o, out, 12) {}
+
+void VqEventFighterFade::Begin(float*, float) {
+    if (HasFlag(kFailed)) return;
+    const int32_t player = Word(m_P, 0), action = Word(m_P, 4), frames = Word(m_P, 8);
+    if ((player == 0 || player == 1) && (action == 1 || action == 2)) {
+        // No character manager yet: no fighter for any player, which
+        // leaves every fighter alone (the fade below still runs).
+        static bool told = false;
+        TellOnce(&told, "effect module 5400: the fighters are not built yet; effect switches are skipped\n");
+    }
+    if (VqEventOverlayBusy()) return;
+    switch (action) {
+        case 10001:
+            CFadeMgr::FadeInWhite(frames);
+            break;
+        case 10002:
+            CFadeMgr::FadeOutWhite(frames);
+            break;
+        case 10003:
+            CFadeMgr::FadeIn(frames);
+            break;
+        case 10004:
+            CFadeMgr::FadeOut(frames);
+            break;
+        case 10005:
+            CFadeMgr::FadeInColor(frames);
+            break;
+        case 10006:
+            CFadeMgr::FadeOutColor(frames);
+            break;
+        default:
+            break;
+    }
+}
+
+VqEventAmbient::VqEventAmbient(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqEventModule(c, o, out, 4) {}
+
+void VqEventAmbient::Update2(float*, float) {
+    if (HasFlag(kFailed)) return;
+    const int32_t mode = Word(m_P, 0);
+    // Modes 100 and 101 first set white or black; every mode then leaves
+    // the ambient black.
+    if (mode == 100) {
+        xggldLightSetAmbient(1.0f, 1.0f, 1.0f);
+        xggldLightApplyAll();
+    } else if (mode == 101) {
+        xggldLightSetAmbient(0.0f, 0.0f, 0.0f);
+        xggldLightApplyAll();
+    }
+    xggldLightSetAmbient(0.0f, 0.0f, 0.0f);
+    xggldLightApplyAll();
+}
+
+// ---------------------------------------------------------------------------
+// 810003 "TRSR"
+
+namespace {
+
+// A texture holder whose list is a copy of another's: it frees its list
+// and arrays but leaves the textures to their owner.
+class CopiedTextureHolder : public ScnTextureHolder {
+public:
+    bool CopyFrom(ScnTextureHolder* source) {
+        XggldTexList* list = source->GetTextureList();
+        const int32_t count = list != nullptr ? list->count : 0;
+        if (count < 0 || count > 4096 || !MakeList(count, true)) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            m_List->Entries()[i] = list->Entries()[i];
+            m_Widths[i] = source->GetWidth(i);
+            m_Heights[i] = source->GetHeight(i);
+        }
+        SetTag("TEX ");
+        return true;
+    }
+    ~CopiedTextureHolder() override {
+        if (m_ListBuffer != nullptr) scnHeapFree(m_ListBuffer, 0);
+        if (m_Widths != nullptr) scnHeapFree(m_Widths, 0);
+        if (m_Heights != nullptr) scnHeapFree(m_Heights, 0);
+        m_List = nullptr;
+        m_ListBuffer = nullptr;
+        m_Widths = m_Heights = nullptr;
+    }
+    int32_t GetWidth(int32_t i) override { return m_Widths && i >= 0 && i < m_List->count ? m_Widths[i] : 0; }
+    int32_t GetHeight(int32_t i) override { return m_Heights && i >= 0 && i < m_List->count ? m_Heights[i] : 0; }
+    int32_t Load(const void*, size_t) override { return 0; }
+};
+
+}  // namespace
+
+VqModule* VqCreateTextureReplace(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
+    return new VqTextureReplace(c, o, out);
+}
+uint32_t VqTextureReplaceTypeId() { return 810003; }
+
+VqTextureReplace::VqTextureReplace(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
+    WriteTag("TRSR");
+    m_State |= kSecondPass;
+    if (GetParams(16) == nullptr) {
+        scnPrintWarning("[Vqk][Err]TRSR: parameter block shorter than 16 bytes\n");
+        SetFlag(kFailed);
+    }
+}
+
+VqTextureReplace::~VqTextureReplace() { delete m_Copy; }
+
+void VqTextureReplace::Begin(float*, float) {
+    if (!HasFlag(kFailed)) std::memcpy(m_Words, GetParams(16), sizeof m_Words);
+}
+
+void VqTextureReplace::Update2(float*, float) {
+    if (HasFlag(kFailed) || m_Output->node == nullptr) return;
+    if (m_Copy == nullptr) {
+        ScnDataHolder* source = GetResource(m_Words[1]);
+        auto* textures = dynamic_cast<ScnTextureHolder*>(source);
+        if (textures == nullptr || std::strncmp(source->GetTag(), "TEX ", 4) != 0) return;
+        auto* copy = new CopiedTextureHolder();
+        if (copy == nullptr) return;
+        if (!copy->CopyFrom(textures)) {
+            delete copy;
+            SetFlag(kFailed);
+            return;
+        }
+        m_Copy = copy;
+    }
+    // A slot outside the copy's list is refused.
+    XggldTexList* list = m_Copy->GetTextureList();
+    const int32_t slot = m_Words[2];
+    if (const void* entry = scnIdTableFind(m_Words[3], nullptr)) {
+        if (list != nullptr && slot >= 0 && slot < list->count)
+            std::memcpy(&list->Entries()[slot], entry, sizeof(XggldTexEntry));
+    }
+    m_Output->node->Attach(m_Copy);
+}
