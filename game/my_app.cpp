@@ -42,6 +42,8 @@
 #include "graphics/xg_model.h"
 #include "graphics/xg_texture_system.h"
 #include "graphics/xgld_math.h"
+#include "game/effect/avp_diamante.h"
+#include "game/effect/effect_glue.h"
 #include "graphics/xgld_view.h"
 #include "scene/scn_scene.h"
 #include "scene/scn_system.h"
@@ -79,7 +81,7 @@ const GameAssign kGameAssigns[] = {
 // left out at their places.
 void AppCreateModules() {
     CCreditMgr::Create();
-    // The effect registry is made here once it exists.
+    CEffectModuleRegistry::Create();
     CRenderLayerMgr::Create();
     CCameraMgr::Create();
     CLayer3Camera::Create();
@@ -87,7 +89,8 @@ void AppCreateModules() {
     ShadowMgr::Create();
     CFogMgr::Create();
     CShaderEnv::Create();
-    // Effect cache, shader variants and post effects.
+    CAvpDiamanteCache::Create();
+    // Shader variants and post effects.
     PlayScene::Create();
     PlayStatsInit();
     GameLevelInit();
@@ -133,7 +136,7 @@ void AppUpdateModules() {
 // Singletons in destruction order. The credit manager is kept to the end of
 // the process.
 void AppDestroyModules() {
-    // The effect cache is released here once it exists.
+    CAvpDiamanteCache::ReleaseAll();
     CDataBank::ReleaseAll();
     CPrivateNetworkMgr::Destroy();
     CNetLinkData::Destroy();
@@ -147,6 +150,7 @@ void AppDestroyModules() {
     ShadowMgr::Destroy();
     CFogMgr::Destroy();
     CShaderEnv::Destroy();
+    CAvpDiamanteCache::Destroy();
     // Post effects go here once they exist.
     PlayScene::Destroy();
     // Overlays.
@@ -154,7 +158,9 @@ void AppDestroyModules() {
     CRenderLayerMgr::Destroy();
     CCameraMgr::Destroy();
     CSlotRegistry::Delete(0);
-    // Collision worlds, effect registry and shader variants.
+    // Collision worlds.
+    CEffectModuleRegistry::Destroy();
+    // Shader variants.
     AppDestroyFrameTimer();
     GameLevelExit();
     PlayStatsExit();

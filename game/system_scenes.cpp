@@ -14,6 +14,7 @@
 #include "graphics/xg_debug_print.h"
 #include "platform/system_paths.h"
 #include "media/snd_manager.h"
+#include "game/effect/avp_diamante.h"
 #include "game/render/data_bank.h"
 #include "game/render/fade_mgr.h"
 #include "game/render/job_que.h"
@@ -102,10 +103,10 @@ int32_t AppPowerOnInitExec(int32_t step) {
             ReportOnce(&g_CsdReported, "power-on: character status data (LoadCsdData) is not built yet");
             for (int32_t bank : kAppPowerOnBanks) CDataBank::Request("signed int AppPowerOnInitExec(signed int)", bank);
             CJobQue::Flush();
-            // The effect-holder cache entries (466, 0, 1) and (320, 0, 1), the debug print and the
-            // overlay sprite come with their subsystems.
-            ReportOnce(&g_OverlayReported,
-                       "power-on: effect-holder cache, debug print and overlay sprite are not built yet");
+            CAvpDiamanteCache::Add(466, 0, 1);
+            CAvpDiamanteCache::Add(320, 0, 1);
+            // The debug print and the overlay sprite come with their subsystems.
+            ReportOnce(&g_OverlayReported, "power-on: debug print and overlay sprite are not built yet");
             [[fallthrough]];
         case 5:
             // The shader build (GetShaderBuildProgress, BuildInitialShaders: return 5 while not done) and

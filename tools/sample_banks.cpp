@@ -12,6 +12,10 @@
 #include "tools/bank_writer.h"
 #include "tools/sample_chara.h"
 #include "tools/dds_writer.h"
+#include "tools/effect_module_writer.h"
+#include "tools/effect_writer.h"
+#include "tools/xgld_model_writer.h"
+#include "tools/xgld_sample_model.h"
 #include "tools/scne_writer.h"
 
 namespace fs = std::filesystem;
@@ -163,7 +167,40 @@ bool ToolSampleBank90(ToolBankWriter* bank, bool textures) {
     return true;
 }
 
+bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
+    // Effect 0 a quad of the white texture for 60 frames; effect 1 the same
+    // leaf emitting "MPBT" particles that rise.
+    ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, 60.0f);
+    ToolVqEffect particles = abda.effects[0];
+    ToolMpbtParams params;
+    params.boxVelocity[2] = params.boxVelocity[3] = 1.0f;
+    ToolVqModuleList list;
+    ToolVqModule module;
+    module.type = 105;
+    module.params = ToolWriteMpbtParams(params);
+    list.modules.push_back(module);
+    particles.nodes[0].leaves[0].moduleLists.push_back(list);
+    abda.effects.push_back(particles);
+    std::vector<ToolAbrsItem> items(1);
+    items[0].data = ToolAbrsItemBlock("DDS ", WhiteTexture());
+    if (id == 466) {
+        // Virtual items of category 50: the model at entry 5, the texture at 11.
+        items.push_back({{}, 50000100u});
+        items.push_back({{}, 50010100u});
+    }
+    bank->Add(0, "ABDA", ToolWriteAbda(abda));
+    bank->Add(0, "ABRS", ToolWriteAbrs(items));
+    if (id == 466 && textures) {
+        FillTo(bank, 5);
+        bank->Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
+        FillTo(bank, 11);
+        AddImage(bank, textures);
+    }
+    return true;
+}
+
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
+    if (id == 466 || id == 320) return ToolSampleEffectBank(id, bank, textures);
     if (id == 162) return ToolSampleBank162(bank, textures);
     if (id == 90) return ToolSampleBank90(bank, textures);
     if (id == SAMPLE_SHARED_BANK) return ToolSampleCharaBank160(bank, !textures);

@@ -18,6 +18,10 @@ bool ToolSampleBank162(ToolBankWriter* bank, bool textures);
 // Bank 90 "advertise": the warning screen scene (entry 9), list (18) and
 // image (22).
 bool ToolSampleBank90(ToolBankWriter* bank, bool textures);
+// Banks 466 "stage_common" and 320 "player_common": ABDA (entry 0) and
+// ABRS (entry 1) blocks of two effects; 466 also a model (5) and its
+// texture (11), which its category-50 virtual items name.
+bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures);
 // Bank <id> as the sample tree holds it.
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures);
 

@@ -9,6 +9,7 @@
 
 #include "effect/vq_data_bank.h"
 #include "effect/vq_module.h"
+#include "effect/vq_modules_basic.h"
 #include "effect/vq_track.h"
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
@@ -78,6 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         scnNodeFactorySetCurrent(factory);
         g_Registry = new VqModuleRegistry();
         g_Registry->Register(CreateParam, ParamType);
+        g_Registry->Register(VqCreateParticleSystem, VqParticleSystemTypeId);
+        g_Registry->Register(VqCreateSceneLight, VqSceneLightTypeId);
+        g_Registry->Register(VqCreateCornerQuad, VqCornerQuadTypeId);
         return true;
     }();
     (void)ready;

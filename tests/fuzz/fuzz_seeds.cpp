@@ -10,6 +10,7 @@
 #include "tools/coll_mesh_writer.h"
 #include "tools/scne_writer.h"
 #include "tools/dds_writer.h"
+#include "tools/effect_module_writer.h"
 #include "tools/effect_writer.h"
 #include "tools/koca_writer.h"
 #include "tools/link_packet_writer.h"
@@ -795,8 +796,37 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
     far.nodes = {culled};
     distance.effects = {far};
 
+    // The game's particle, light and quad modules on one leaf.
+    ToolMpbtParams particles;
+    particles.minPerStep = 2;
+    particles.maxPerStep = 4;
+    particles.maxLive = 8;
+    particles.trailMode = 2;
+    particles.align = 2;
+    particles.boxVelocity[1] = 1.0f;
+    ToolVqModule mpbt;
+    mpbt.type = 105;
+    mpbt.params = ToolWriteMpbtParams(particles);
+    ToolVqModule msld;
+    msld.type = 373;
+    msld.params = ToolWriteMsldParams(ToolMsldParams());
+    ToolMpbeParams quadParams;
+    quadParams.scroll[0] = 0.5f;
+    quadParams.scrollLast = -1;
+    ToolVqModule mpbe;
+    mpbe.type = 611;
+    mpbe.params = ToolWriteMpbeParams(quadParams);
+    ToolVqLeaf game = quad;
+    game.moduleLists = {ToolVqModuleList{0, 0, 0, -1, {mpbt, msld, mpbe}}};
+    ToolVqNode gameNode;
+    gameNode.leaves = {game};
+    ToolAbda modules;
+    ToolVqEffect moduleEffect;
+    moduleEffect.nodes = {gameNode};
+    modules.effects = {moduleEffect};
+
     return seed("flat.bin", flat, items) && seed("hierarchy.bin", hierarchy, items) &&
-           seed("distance.bin", distance, {});
+           seed("distance.bin", distance, {}) && seed("modules.bin", modules, items);
 }
 
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {

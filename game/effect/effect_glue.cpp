@@ -1,0 +1,327 @@
+#include "game/effect/effect_glue.h"
+
+#include <cstring>
+
+#include "effect/vq_data_bank.h"
+#include "effect/vq_module.h"
+#include "effect/vq_modules_basic.h"
+#include "framework/ko_heap.h"
+#include "scene/scn_util.h"
+
+// ---------------------------------------------------------------------------
+// CEffectTrack
+
+int32_t CEffectTrack::Start(VqDataBank* bank, int32_t effect, ScnNode* attach, VqModuleRegistry* registry, int32_t) {
+    return VqTrack::Start(bank, effect, attach, registry);
+}
+
+void CEffectTrack::SetMatrix(const float* matrix) {
+    PinLeaves();
+    std::memcpy(GetContext()->matrix, matrix, sizeof(float) * 16);
+}
+
+// ---------------------------------------------------------------------------
+// The game's module registry
+
+namespace {
+
+struct ModuleListRow {
+    uint32_t id;
+    VqModuleCreateFunc create;  // null: the class is not built yet
+    VqModuleTypeFunc type;
+};
+
+// The game's registration list in call order (ids 9 and 21 twice: the
+// second call is refused).
+const ModuleListRow kModuleList[] = {
+    {0, nullptr, nullptr},      {1, nullptr, nullptr},
+    {2, nullptr, nullptr},      {3, nullptr, nullptr},
+    {4, nullptr, nullptr},      {5, nullptr, nullptr},
+    {6, nullptr, nullptr},      {7, nullptr, nullptr},
+    {8, nullptr, nullptr},      {9, nullptr, nullptr},
+    {10, nullptr, nullptr},     {11, nullptr, nullptr},
+    {9, nullptr, nullptr},      {810001, nullptr, nullptr},
+    {21, nullptr, nullptr},     {20, nullptr, nullptr},
+    {21, nullptr, nullptr},     {22, nullptr, nullptr},
+    {23, nullptr, nullptr},     {24, nullptr, nullptr},
+    {25, nullptr, nullptr},     {26, nullptr, nullptr},
+    {27, nullptr, nullptr},     {28, nullptr, nullptr},
+    {29, nullptr, nullptr},     {30, nullptr, nullptr},
+    {31, nullptr, nullptr},     {41, nullptr, nullptr},
+    {42, nullptr, nullptr},     {50, nullptr, nullptr},
+    {48, nullptr, nullptr},     {40, nullptr, nullptr},
+    {45, nullptr, nullptr},     {44, nullptr, nullptr},
+    {49, nullptr, nullptr},     {43, nullptr, nullptr},
+    {47, nullptr, nullptr},     {46, nullptr, nullptr},
+    {60, nullptr, nullptr},     {61, nullptr, nullptr},
+    {62, nullptr, nullptr},     {63, nullptr, nullptr},
+    {450, nullptr, nullptr},    {451, nullptr, nullptr},
+    {452, nullptr, nullptr},    {150, nullptr, nullptr},
+    {612, nullptr, nullptr},    {300, nullptr, nullptr},
+    {370, nullptr, nullptr},    {373, VqCreateSceneLight, VqSceneLightTypeId},
+    {374, nullptr, nullptr},    {602, nullptr, nullptr},
+    {302, nullptr, nullptr},    {301, nullptr, nullptr},
+    {303, nullptr, nullptr},    {401, nullptr, nullptr},
+    {400, nullptr, nullptr},    {200, nullptr, nullptr},
+    {201, nullptr, nullptr},    {202, nullptr, nullptr},
+    {203, nullptr, nullptr},    {204, nullptr, nullptr},
+    {205, nullptr, nullptr},    {206, nullptr, nullptr},
+    {207, nullptr, nullptr},    {502, nullptr, nullptr},
+    {500, nullptr, nullptr},    {501, nullptr, nullptr},
+    {101, nullptr, nullptr},    {103, nullptr, nullptr},
+    {120, nullptr, nullptr},    {105, VqCreateParticleSystem, VqParticleSystemTypeId},
+    {122, nullptr, nullptr},    {611, VqCreateCornerQuad, VqCornerQuadTypeId},
+    {102, nullptr, nullptr},    {230, nullptr, nullptr},
+    {250, nullptr, nullptr},    {253, nullptr, nullptr},
+    {256, nullptr, nullptr},    {251, nullptr, nullptr},
+    {254, nullptr, nullptr},    {255, nullptr, nullptr},
+    {550, nullptr, nullptr},    {650, nullptr, nullptr},
+    {600, nullptr, nullptr},    {613, nullptr, nullptr},
+    {607, nullptr, nullptr},    {702, nullptr, nullptr},
+    {701, nullptr, nullptr},    {709, nullptr, nullptr},
+    {712, nullptr, nullptr},    {708, nullptr, nullptr},
+    {700, nullptr, nullptr},    {706, nullptr, nullptr},
+    {705, nullptr, nullptr},    {711, nullptr, nullptr},
+    {704, nullptr, nullptr},    {707, nullptr, nullptr},
+    {703, nullptr, nullptr},    {710, nullptr, nullptr},
+    {5200, nullptr, nullptr},   {5300, nullptr, nullptr},
+    {5400, nullptr, nullptr},   {5500, nullptr, nullptr},
+    {810003, nullptr, nullptr}, {810004, nullptr, nullptr},
+};
+static_assert(sizeof(kModuleList) / sizeof(kModuleList[0]) == 106);
+
+VqModuleRegistry** g_RegistryHolder = nullptr;
+
+}  // namespace
+
+namespace CEffectModuleRegistry {
+
+void Create() {
+    if (g_RegistryHolder) Destroy();
+    g_RegistryHolder = new VqModuleRegistry*(nullptr);
+    VqModuleRegistry* registry = new VqModuleRegistry();
+    *g_RegistryHolder = registry;
+    if (!registry) {
+        scnPrintWarning("[Vqk][Err]CEffectModuleRegistry: no memory for the registry\n");
+        return;
+    }
+    int32_t missing = 0;
+    for (const ModuleListRow& row : kModuleList) {
+        if (row.create)
+            registry->Register(row.create, row.type);
+        else
+            ++missing;
+    }
+    static bool told = false;
+    if (missing && !told) {
+        told = true;
+        scnPrintWarning("effect modules: %d of the game's registration calls name classes not built yet\n", missing);
+    }
+    VqSetDefaultRegistry(registry);
+}
+
+void Destroy() {
+    if (!g_RegistryHolder) return;
+    delete *g_RegistryHolder;
+    delete g_RegistryHolder;
+    g_RegistryHolder = nullptr;
+}
+
+VqModuleRegistry* Get() { return g_RegistryHolder ? *g_RegistryHolder : nullptr; }
+
+size_t GetListLength() { return sizeof(kModuleList) / sizeof(kModuleList[0]); }
+uint32_t GetListId(size_t i) { return i < GetListLength() ? kModuleList[i].id : 0; }
+
+}  // namespace CEffectModuleRegistry
+
+// ---------------------------------------------------------------------------
+// CEffectSetList
+
+namespace {
+
+VqTrack* NewStartedTrack(VqDataBank* bank, uint32_t i, VqModuleRegistry* registry) {
+    VqTrack* track = new VqTrack(1.0f);
+    if (track) track->Start(bank, static_cast<int32_t>(i), nullptr, registry);
+    return track;
+}
+
+void EmptySet(CEffectSet* set) {
+    VqHeapFree(set->name);
+    set->name = nullptr;
+    for (uint32_t i = 0; set->tracks && i < set->count; ++i) delete set->tracks[i];
+    VqHeapFree(set->tracks);
+    set->tracks = nullptr;
+    set->count = 0;
+    delete set->bank;
+    set->bank = nullptr;
+    if (set->effectBlock) KoHeapFree(set->effectBlock, 0);
+    if (set->resourceBlock) KoHeapFree(set->resourceBlock, 0);
+    set->effectBlock = set->resourceBlock = nullptr;
+}
+
+template <class F>
+void ForTracks(CEffectSet* head, F&& f) {
+    for (CEffectSet* set = head; set; set = set->next)
+        for (uint32_t i = 0; set->tracks && i < set->count; ++i)
+            if (set->tracks[i]) f(set, i);
+}
+
+void Renew(CEffectSet* set, uint32_t i, VqModuleRegistry* registry) {
+    if (set->tracks[i]->IsFinished() != 1) return;
+    delete set->tracks[i];
+    set->tracks[i] = NewStartedTrack(set->bank, i, registry);
+}
+
+}  // namespace
+
+void CEffectSetList::Init(VqModuleRegistry* reg) {
+    heads[0] = heads[1] = heads[2] = nullptr;
+    registry = reg;
+}
+
+int32_t CEffectSetList::ListOfName(const char* name) {
+    const size_t n = name ? std::strlen(name) : 0;
+    if (n < 6 || name[n - 6] != '_') return 0;
+    if (name[n - 5] == 'o') return 1;
+    if (name[n - 5] == 'c') return 2;
+    return 0;
+}
+
+CEffectSet* CEffectSetList::LoadByName(void* effectBlock, size_t effectSize, void* resourceBlock, size_t resourceSize,
+                                       const char* name, int32_t createTracks) {
+    return LoadInto(ListOfName(name), effectBlock, effectSize, resourceBlock, resourceSize, name, createTracks);
+}
+
+CEffectSet* CEffectSetList::LoadInto(int32_t list, void* effectBlock, size_t effectSize, void* resourceBlock,
+                                     size_t resourceSize, const char* name, int32_t createTracks) {
+    if (list < 0 || list > 2 || !name) {
+        scnPrintWarning("[Vqk][Err]CEffectSetList: list %d or name refused\n", list);
+        if (effectBlock) KoHeapFree(effectBlock, 0);
+        if (resourceBlock) KoHeapFree(resourceBlock, 0);
+        return nullptr;
+    }
+    CEffectSet* set = nullptr;
+    CEffectSet** tail = &heads[list];
+    for (CEffectSet* s = heads[list]; s; s = s->next) {
+        if (s->name && std::strcmp(s->name, name) == 0) {
+            set = s;
+            break;
+        }
+        tail = &s->next;
+    }
+    if (set) {
+        EmptySet(set);
+    } else {
+        set = static_cast<CEffectSet*>(VqHeapAlloc(sizeof(CEffectSet)));
+        if (!set) {
+            scnPrintWarning("[Vqk][Err]CEffectSetList: no memory for the set \"%s\"\n", name);
+            if (effectBlock) KoHeapFree(effectBlock, 0);
+            if (resourceBlock) KoHeapFree(resourceBlock, 0);
+            return nullptr;
+        }
+        std::memset(set, 0, sizeof *set);
+        *tail = set;
+    }
+    const size_t length = std::strlen(name) + 1;
+    set->name = static_cast<char*>(VqHeapAlloc(length));
+    if (set->name) std::memcpy(set->name, name, length);
+    set->effectBlock = effectBlock;
+    set->resourceBlock = resourceBlock;
+    set->bank = new VqDataBank(effectBlock, effectBlock ? effectSize : 0, 0, 0);
+    if (set->bank && resourceBlock) set->bank->BindResources(resourceBlock, resourceSize);
+    set->count = set->bank ? set->bank->GetEffectCount() : 0;
+    if (set->count) {
+        set->tracks = static_cast<VqTrack**>(VqHeapAlloc(sizeof(VqTrack*) * set->count));
+        if (!set->tracks) set->count = 0;
+    }
+    for (uint32_t i = 0; i < set->count; ++i)
+        set->tracks[i] = createTracks ? NewStartedTrack(set->bank, i, registry) : nullptr;
+    return set;
+}
+
+void CEffectSetList::Advance(float delta, int32_t renewFinished) {
+    for (int32_t l = 0; l < 2; ++l) {
+        ForTracks(heads[l], [&](CEffectSet* set, uint32_t i) {
+            if (renewFinished) Renew(set, i, registry);
+            if (set->tracks[i]) set->tracks[i]->Advance(delta);
+        });
+    }
+    ScnNode* state = nullptr;
+    const float* matrix = nullptr;
+    if (heads[1] && heads[1]->count && heads[1]->tracks[0]) {
+        state = heads[1]->tracks[0]->GetFirstBranchState();
+        matrix = heads[1]->tracks[0]->GetFirstBranchMatrix();
+    }
+    ForTracks(heads[2], [&](CEffectSet* set, uint32_t i) {
+        if (renewFinished) Renew(set, i, registry);
+        VqTrack* track = set->tracks[i];
+        if (!track) return;
+        if (matrix) {
+            track->SetStartParam(state);
+            std::memcpy(track->GetContext()->matrix, matrix, sizeof(float) * 16);
+        } else if (!state) {
+            track->SetStartParam(nullptr);
+        }
+        track->Advance(delta);
+    });
+}
+
+void CEffectSetList::Update() {
+    for (CEffectSet* head : heads) ForTracks(head, [](CEffectSet* s, uint32_t i) { s->tracks[i]->Update(); });
+}
+
+void CEffectSetList::Draw() {
+    for (CEffectSet* head : heads) ForTracks(head, [](CEffectSet* s, uint32_t i) { VqTrack::QueueDraw(s->tracks[i]); });
+}
+
+void CEffectSetList::RestartAll() {
+    for (CEffectSet* head : heads) ForTracks(head, [](CEffectSet* s, uint32_t i) { s->tracks[i]->Restart(); });
+}
+
+void CEffectSetList::SetNodeParam(int32_t node, int32_t leaf, float value) {
+    ForTracks(heads[0], [&](CEffectSet* s, uint32_t i) { s->tracks[i]->SetNodeParam(node, leaf, value); });
+}
+
+void CEffectSetList::Hide(int32_t node) {
+    ForTracks(heads[0], [&](CEffectSet* s, uint32_t i) { s->tracks[i]->Hide(node); });
+}
+
+void CEffectSetList::SetMatrix(const float* matrix) {
+    for (CEffectSet* set : heads) {
+        for (uint32_t i = 0; set && set->tracks && i < set->count; ++i)
+            if (set->tracks[i]) std::memcpy(set->tracks[i]->GetContext()->matrix, matrix, sizeof(float) * 16);
+    }
+}
+
+int32_t CEffectSetList::IsAllFinished() {
+    // Every track is asked, so each keeps its own record of having played.
+    int32_t all = 1;
+    for (CEffectSet* set : heads) {
+        for (uint32_t i = 0; set && set->tracks && i < set->count; ++i)
+            if (set->tracks[i] && set->tracks[i]->IsFinished() != 1) all = 0;
+    }
+    return all;
+}
+
+VqTrack* CEffectSetList::GetTrack(int32_t list, uint32_t i) const {
+    if (list < 0 || list > 2) return nullptr;
+    const CEffectSet* set = heads[list];
+    if (!set || !set->tracks || i >= set->count) return nullptr;
+    return set->tracks[i];
+}
+
+void CEffectSetList::ReleaseList(int32_t list) {
+    if (list < 0 || list > 2) return;
+    CEffectSet* set = heads[list];
+    while (set) {
+        CEffectSet* next = set->next;
+        EmptySet(set);
+        VqHeapFree(set);
+        set = next;
+    }
+    heads[list] = nullptr;
+}
+
+void CEffectSetList::ReleaseAll() {
+    for (int32_t l = 0; l < 3; ++l) ReleaseList(l);
+}

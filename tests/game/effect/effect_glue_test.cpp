@@ -1,0 +1,228 @@
+// The game's effect glue (track, registry, set lists), the effect holder
+// with its virtual resources, and the shared holder cache, over generated
+// effect data and banks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "effect/vq_data_bank.h"
+#include "effect/vq_module.h"
+#include "game/effect/avp_diamante.h"
+#include "game/effect/effect_glue.h"
+#include "game/render/data_bank.h"
+#include "tests/game/effect/effect_fixture.h"
+#include "tools/effect_writer.h"
+#include "tools/sample_banks.h"
+
+namespace {
+
+std::vector<uint8_t> Abda(int32_t effects = 1, float endTime = -1.0f) {
+    ToolAbda abda = ToolSimpleQuadEffect(2.0f, 2.0f, 0.0f, endTime);
+    abda.effects[0].nodes[0].leaves[0].minLife = 3.0f;  // one leaf for three frames
+    for (int32_t i = 1; i < effects; ++i) abda.effects.push_back(abda.effects[0]);
+    return ToolWriteAbda(abda);
+}
+std::vector<uint8_t> Abrs(const std::vector<uint32_t>& ids) {
+    std::vector<ToolAbrsItem> items;
+    for (uint32_t id : ids) items.push_back({{}, id});
+    return ToolWriteAbrs(items);
+}
+
+using EffectGlueTest = GameEffectTest;
+
+TEST_F(EffectGlueTest, RegistryHoldsTheBuiltClassesOfTheList) {
+    ASSERT_EQ(CEffectModuleRegistry::GetListLength(), 106u);
+    EXPECT_EQ(CEffectModuleRegistry::GetListId(0), 0u);
+    EXPECT_EQ(CEffectModuleRegistry::GetListId(13), 810001u);
+    EXPECT_EQ(CEffectModuleRegistry::GetListId(105), 810004u);
+    VqModuleRegistry* registry = CEffectModuleRegistry::Get();
+    ASSERT_NE(registry, nullptr);
+    EXPECT_EQ(VqGetDefaultRegistry(), registry);
+    for (uint32_t id : {105u, 373u, 611u}) EXPECT_NE(registry->Find(id), nullptr) << id;
+    EXPECT_EQ(registry->Find(101u), nullptr);
+    CEffectModuleRegistry::Destroy();
+    EXPECT_EQ(CEffectModuleRegistry::Get(), nullptr);
+}
+
+TEST_F(EffectGlueTest, NamesPickTheirList) {
+    const struct {
+        const char* name;
+        int32_t list;
+    } cases[] = {{"hit_o.abd", 1}, {"gun_c.abd", 2}, {"gun_x.abd", 0}, {"guno.abd", 0},
+                 {"_o.ab", 0},     {"a_o.abd", 1},   {"", 0},          {"boom.abd", 0}};
+    for (const auto& c : cases) EXPECT_EQ(CEffectSetList::ListOfName(c.name), c.list) << c.name;
+}
+
+TEST_F(EffectGlueTest, ReloadKeepsOneSetAndRenewReplays) {
+    CEffectSetList list;
+    list.Init(CEffectModuleRegistry::Get());
+    const std::vector<uint8_t> abda = Abda(2), abrs = Abrs({});
+    CEffectSet* first = list.LoadByName(LowCopy(abda), abda.size(), LowCopy(abrs), abrs.size(), "fire_o.abd", 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(list.heads[1], first);
+    EXPECT_EQ(first->count, 2u);
+    CEffectSet* again = list.LoadByName(LowCopy(abda), abda.size(), LowCopy(abrs), abrs.size(), "fire_o.abd", 1);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(first->next, nullptr);
+    // The same name in another list is another set.
+    CEffectSet* other = list.LoadInto(0, LowCopy(abda), abda.size(), LowCopy(abrs), abrs.size(), "fire_o.abd", 1);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(list.heads[0], other);
+    EXPECT_EQ(list.GetTrack(1, 1), first->tracks[1]);
+    EXPECT_EQ(list.GetTrack(1, 2), nullptr);
+    EXPECT_EQ(list.GetTrack(2, 0), nullptr);
+
+    // Played to its end without renewing, every track finishes.
+    int32_t finished = 0;
+    for (int i = 0; i < 10; ++i) {
+        list.Advance(1.0f, 0);
+        list.Update();
+        finished = list.IsAllFinished();  // polled every frame, as owners do
+    }
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(list.GetTrack(1, 0)->GetElapsed(), 10.0f);
+    // With renew the ended track is replaced at once by a fresh one.
+    list.Advance(1.0f, 1);
+    EXPECT_EQ(list.GetTrack(1, 0)->GetElapsed(), 0.0f);
+    list.Update();
+    EXPECT_EQ(list.IsAllFinished(), 0);
+    list.ReleaseAll();
+    EXPECT_EQ(list.heads[0], nullptr);
+    EXPECT_EQ(list.heads[1], nullptr);
+}
+
+TEST_F(EffectGlueTest, VariantPicksTheCategoryOfItsTextures) {
+    // Texture 504 of category 10: with variant 3 from category 20's list
+    // (bank 109, entry 14 + 3), with -1 from category 10's (bank 107, 16 + 3).
+    for (int32_t bank : {107, 109}) {
+        ToolBankWriter writer;
+        writer.AddEmpty(0);
+        LoadBank(bank, writer);
+        CDataBank::Release("test", bank);
+        RunFrames();
+    }
+    ASSERT_EQ(CDataBank::IsLoaded(109), false);
+    const std::vector<uint8_t> abda = Abda(), abrs = Abrs({10010504u});
+    const struct {
+        int32_t variant;
+        const char* text;
+        int32_t bank;
+    } cases[] = {{3, "(bank:109)(data:17)", 109}, {-1, "(bank:107)(data:19)", 107}};
+    for (const auto& c : cases) {
+        CAvpDiamante holder(0);
+        TakePrinted();
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(holder.LoadBlocks(abda.data(), abda.size(), abrs.data(), abrs.size(), c.variant), 1);
+        const std::string err = testing::internal::GetCapturedStderr() + TakePrinted();
+        EXPECT_NE(err.find(c.text), std::string::npos) << err;
+        // The bank was requested by the holder and loaded at once.
+        EXPECT_EQ(holder.GetRequestedBank(0), c.bank);
+        EXPECT_TRUE(CDataBank::IsLoaded(c.bank));
+        EXPECT_EQ(holder.GetSlotCount(), 0);
+        holder.Unload();
+        RunFrames();
+        EXPECT_EQ(CDataBank::GetRefCount(c.bank), 0);
+    }
+}
+
+TEST_F(EffectGlueTest, SixtyFourSlotsBindTheFirstItems) {
+    ToolBankWriter writer;
+    writer.AddEmpty(0);
+    LoadBank(161, writer);
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 1; i <= 70; ++i) ids.push_back(10000000u + i);  // category 10 models 1 to 70
+    ids.push_back(99000001u);                                         // no such category
+    const std::vector<uint8_t> abda = Abda(), abrs = Abrs(ids);
+    CAvpDiamante holder(1);
+    ASSERT_EQ(holder.LoadBlocks(abda.data(), abda.size(), abrs.data(), abrs.size(), -1), 1);
+    EXPECT_EQ(holder.GetSlotCount(), 64);
+    VqDataBank* bank = holder.GetDataBank();
+    ASSERT_NE(bank, nullptr);
+    for (int32_t i = 0; i < 71; ++i) EXPECT_EQ(bank->GetItem(i) != nullptr, i < 64) << i;
+    EXPECT_EQ(holder.GetSlotKind(0), 0x4E4C4F42u);
+    EXPECT_EQ(CDataBank::GetRefCount(161), 2);
+    holder.Unload();
+    EXPECT_EQ(CDataBank::GetRefCount(161), 1);
+    EXPECT_EQ(CAvpDiamante::GetTableSize(), 537);
+}
+
+TEST_F(EffectGlueTest, HolderRefusesBlocksLongerThanTheirEntry) {
+    const std::vector<uint8_t> abda = Abda(), abrs = Abrs({});
+    CAvpDiamante holder(1);
+    TakePrinted();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(holder.LoadBlocks(abda.data(), abda.size() - 8, abrs.data(), abrs.size(), -1), 0);
+    EXPECT_NE((testing::internal::GetCapturedStderr() + TakePrinted()).find("[Vqk][Err]"), std::string::npos);
+    EXPECT_EQ(holder.IsLoaded(), 0);
+    EXPECT_EQ(holder.IsFinished(), 1);
+    // Without create tracks a loaded holder plays nothing.
+    CAvpDiamante quiet(0);
+    ASSERT_EQ(quiet.LoadBlocks(abda.data(), abda.size(), abrs.data(), abrs.size(), -1), 1);
+    EXPECT_EQ(quiet.IsFinished(), 1);
+    EXPECT_EQ(quiet.GetTrackCount(), 0u);
+    // With tracks and the loop flag, an ended effect is renewed.
+    ASSERT_EQ(holder.LoadBlocks(abda.data(), abda.size(), abrs.data(), abrs.size(), -1), 1);
+    EXPECT_EQ(holder.GetTrackCount(), 1u);
+    for (int i = 0; i < 12; ++i) {
+        holder.Advance();
+        holder.Update();
+    }
+    EXPECT_GE(holder.GetRenewCount(), 1);
+}
+
+class CacheTest : public GameEffectTest {
+protected:
+    void SetUp() override {
+        GameEffectTest::SetUp();
+        for (int32_t id : {320, 466}) {
+            ToolBankWriter bank;
+            ASSERT_TRUE(ToolSampleEffectBank(id, &bank, false));
+            LoadBank(id, bank);
+        }
+        CAvpDiamanteCache::Create();
+    }
+    void TearDown() override {
+        CAvpDiamanteCache::ReleaseAll();
+        CAvpDiamanteCache::Destroy();
+        GameEffectTest::TearDown();
+    }
+};
+
+TEST_F(CacheTest, CountsUsesAndFindsByBank) {
+    CAvpDiamanteCache::Add(466, 0, 1);
+    CAvpDiamanteCache::Add(320, 0, 1);
+    CAvpDiamante* holder = CAvpDiamanteCache::Find(320, 0);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->IsLoaded(), 1);
+    EXPECT_EQ(holder->GetTrackCount(), 2u);
+    EXPECT_EQ(CAvpDiamanteCache::Find(320, -1), holder);
+    EXPECT_NE(CAvpDiamanteCache::Find(466, -1), holder);
+    EXPECT_EQ(CAvpDiamanteCache::Find(320, 5), nullptr);
+
+    // Add twice, release once: kept; the second release destroys it.
+    CAvpDiamanteCache::Add(320, 0, 1);
+    EXPECT_EQ(CAvpDiamanteCache::GetUseCount(320, 0), 2);
+    CAvpDiamanteCache::Release(320, 0);
+    EXPECT_EQ(CAvpDiamanteCache::Find(320, 0), holder);
+    CAvpDiamanteCache::Release(320, 7);  // not cached: nothing
+    CAvpDiamanteCache::Release(-1, 0);
+    EXPECT_EQ(CAvpDiamanteCache::GetUseCount(320, 0), 1);
+    CAvpDiamanteCache::Release(320, 0);
+    EXPECT_EQ(CAvpDiamanteCache::Find(320, 0), nullptr);
+    CAvpDiamanteCache::Add(-5, 0, 1);
+    EXPECT_EQ(CAvpDiamanteCache::Find(-5, -1), nullptr);
+}
+
+TEST_F(CacheTest, ThirtyThirdPairIsNotCached) {
+    testing::internal::CaptureStderr();
+    for (int32_t item = 0; item < 32; ++item) CAvpDiamanteCache::Add(320, item, 1);
+    CAvpDiamanteCache::Add(320, 32, 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(CAvpDiamanteCache::Find(320, 31), nullptr);
+    EXPECT_EQ(CAvpDiamanteCache::Find(320, 32), nullptr);
+    CAvpDiamanteCache::ReleaseAll();
+    EXPECT_EQ(CAvpDiamanteCache::Find(320, -1), nullptr);
+}
+
+}  // namespace
