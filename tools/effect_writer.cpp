@@ -71,6 +71,29 @@ uint32_t WriteModule(Layout& l, const ToolVqModule& m) {
         r->word20 = m.word20;
         if (!m.params.empty()) l.Point(&r->params, params);
     }
+    for (const ToolVqParamList& list : m.lists) {
+        if (m.params.size() < list.offset + 4 || list.records.empty()) continue;
+        auto entry = [&](const std::vector<uint8_t>& record) {
+            const uint32_t e = l.Reserve(8);
+            const uint32_t k = l.Reserve(uint32_t(record.size()));
+            if (uint8_t* p = l.At<uint8_t>(k)) std::memcpy(p, record.data(), record.size());
+            if (auto* words = l.At<KoPtr32<uint8_t>>(e)) {
+                words[0] = KoPtr32<uint8_t>();
+                l.Point(&words[1], k);
+            }
+            return e;
+        };
+        uint32_t target;
+        if (list.single) {
+            target = entry(list.records[0]);
+        } else {
+            target = l.Reserve(8);
+            const uint32_t array = PointerArray<uint8_t>(l, list.records, entry);
+            if (uint32_t* count = l.At<uint32_t>(target)) *count = uint32_t(list.records.size());
+            l.Point(l.At<KoPtr32<uint8_t>>(target + 4), array);
+        }
+        l.Point(l.At<KoPtr32<uint8_t>>(params + list.offset), target);
+    }
     return at;
 }
 

@@ -11,6 +11,15 @@
 // words (KoPtr32), which the offset-list builder turns into offsets and
 // lists in the block's "POF0" chunk; null pointers stay 0 and unlisted.
 
+// A pointer word of a parameter block: a counted list {u32 count, pointer
+// to an array of pointers to entries} or (single) one entry pointer; every
+// entry is {0, pointer to its record}. Key lists, target lists and records use it.
+struct ToolVqParamList {
+    uint32_t offset = 0;  // of the pointer word in the parameter block
+    bool single = false;
+    std::vector<std::vector<uint8_t>> records;
+};
+
 struct ToolVqModule {
     uint32_t flags = 0;
     uint32_t type = 0;
@@ -19,6 +28,7 @@ struct ToolVqModule {
     float end = -1.0f;
     uint32_t word20 = 0;
     std::vector<uint8_t> params;  // empty: null parameter pointer
+    std::vector<ToolVqParamList> lists;
 };
 
 struct ToolVqModuleList {
