@@ -1,0 +1,98 @@
+#include "tools/effect_transform_writer.h"
+
+#include <cstring>
+
+ToolParamBlock& ToolParamBlock::U(uint32_t v) {
+    uint8_t b[4];
+    std::memcpy(b, &v, 4);
+    m_Bytes.insert(m_Bytes.end(), b, b + 4);
+    return *this;
+}
+ToolParamBlock& ToolParamBlock::I(int32_t v) { return U(uint32_t(v)); }
+ToolParamBlock& ToolParamBlock::F(float v) {
+    uint32_t w;
+    std::memcpy(&w, &v, 4);
+    return U(w);
+}
+
+namespace {
+bool IsTranslation(uint32_t type) { return type < 20; }
+}  // namespace
+
+std::vector<uint8_t> ToolWriteFixedTransform(uint32_t type, const float v[3], int32_t timeKind, int32_t space,
+                                             uint32_t secondPass) {
+    ToolParamBlock b;
+    b.F(v[0]).F(v[1]).F(v[2]);
+    if (type % 20 != 0) b.I(timeKind);
+    if (IsTranslation(type)) b.I(space).U(secondPass);
+    return b.Bytes();
+}
+
+std::vector<uint8_t> ToolWriteRandomTransform(uint32_t type, const float lo[3], const float hi[3], int32_t randomMode,
+                                              int32_t timeKind, int32_t space, uint32_t uniform) {
+    ToolParamBlock b;
+    for (int i = 0; i < 3; ++i) b.F(lo[i]);
+    for (int i = 0; i < 3; ++i) b.F(hi[i]);
+    b.I(randomMode);
+    if (type % 20 != 3) b.I(timeKind);
+    if (IsTranslation(type))
+        b.I(space).U(0);
+    else if (type >= 40)
+        b.U(uniform);
+    return b.Bytes();
+}
+
+std::vector<uint8_t> ToolWriteSineTransform(uint32_t type, float period, const float first[3], const float second[3],
+                                            float phase, int32_t timeKind, int32_t space) {
+    ToolParamBlock b;
+    b.F(period);
+    for (int i = 0; i < 3; ++i) b.F(first[i]).F(second[i]);
+    b.F(phase).I(timeKind);
+    if (IsTranslation(type)) b.I(space).U(0);
+    return b.Bytes();
+}
+
+std::vector<uint8_t> ToolWriteRandomSineTransform(uint32_t type, const float ranges[16], int32_t randomMode,
+                                                  int32_t timeKind, int32_t space, uint32_t uniform) {
+    ToolParamBlock b;
+    for (int i = 0; i < 16; ++i) b.F(ranges[i]);
+    b.I(randomMode).I(timeKind);
+    if (IsTranslation(type))
+        b.I(space).U(0);
+    else if (type >= 40)
+        b.U(uniform);
+    return b.Bytes();
+}
+
+std::vector<uint8_t> ToolWriteWrapBox(const int32_t size[3], int32_t distance) {
+    return ToolParamBlock().I(size[0]).I(size[1]).I(size[2]).I(distance).Bytes();
+}
+
+ToolVqModule ToolSourceModule(uint32_t type, const std::vector<int32_t>& ids, const ToolParamBlock& fields) {
+    ToolVqModule m;
+    m.type = type;
+    m.params = ToolParamBlock().U(0).Bytes();
+    m.params.insert(m.params.end(), fields.Bytes().begin(), fields.Bytes().end());
+    ToolVqParamList targets;
+    targets.offset = 0;
+    for (int32_t id : ids) targets.records.push_back(ToolParamBlock().I(id).Bytes());
+    m.lists.push_back(targets);
+    return m;
+}
+
+std::vector<uint8_t> ToolWriteUvScroll(float uRate, float vRate, int32_t index, int32_t timeKind) {
+    return ToolParamBlock().F(uRate).F(vRate).I(index).I(timeKind).Bytes();
+}
+
+std::vector<uint8_t> ToolWriteUvSine(float period, float u0, float u1, float v0, float v1, float phase,
+                                     int32_t timeKind) {
+    return ToolParamBlock().F(period).F(u0).F(u1).F(v0).F(v1).F(phase).I(timeKind).Bytes();
+}
+
+std::vector<uint8_t> ToolWriteUvFed(uint32_t rectMode, int32_t index) {
+    return ToolParamBlock().U(rectMode).I(index).Bytes();
+}
+
+std::vector<uint8_t> ToolWriteFaceCamera(int32_t style, float distance, int32_t axis) {
+    return ToolParamBlock().I(style).F(distance).I(axis).Bytes();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/effect_writer.h"
+
+// Parameter blocks of the transform, source, UV, camera-facing and
+// leaf-rate module classes (the mirror of effect/vq_modules_transform.h),
+// as module records of tools/effect_writer.
+
+// Words of a parameter block in order.
+class ToolParamBlock {
+public:
+    ToolParamBlock& F(float v);
+    ToolParamBlock& I(int32_t v);
+    ToolParamBlock& U(uint32_t v);
+    const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
+
+private:
+    std::vector<uint8_t> m_Bytes;
+};
+
+// Constant, rate and acceleration members (ids 0-2, 20-22, 40, 41): the
+// vector, then the time kind (not for constants), then for translation the
+// space and its second-pass word.
+std::vector<uint8_t> ToolWriteFixedTransform(uint32_t type, const float v[3], int32_t timeKind = 0, int32_t space = 0,
+                                             uint32_t secondPass = 0);
+// Random constant, rate and acceleration members (3-5, 23-25, 43-45).
+std::vector<uint8_t> ToolWriteRandomTransform(uint32_t type, const float lo[3], const float hi[3], int32_t randomMode,
+                                              int32_t timeKind = 0, int32_t space = 0, uint32_t uniform = 0);
+// Sine members (6, 26, 46): period, the two bounds per axis, phase.
+std::vector<uint8_t> ToolWriteSineTransform(uint32_t type, float period, const float first[3], const float second[3],
+                                            float phase, int32_t timeKind = 0, int32_t space = 0);
+// Random sine members (7, 27, 47): minimum and maximum of period, first
+// and second bound per axis and phase (ranges[0..15] in block order).
+std::vector<uint8_t> ToolWriteRandomSineTransform(uint32_t type, const float ranges[16], int32_t randomMode,
+                                                  int32_t timeKind = 0, int32_t space = 0, uint32_t uniform = 0);
+// "TRSR" 810001.
+std::vector<uint8_t> ToolWriteWrapBox(const int32_t size[3], int32_t distance);
+// A parameter source (700-712) feeding the parameter ids: the target list
+// at +0, then the member's words.
+ToolVqModule ToolSourceModule(uint32_t type, const std::vector<int32_t>& ids, const ToolParamBlock& fields);
+// "MUVN" 301.
+std::vector<uint8_t> ToolWriteUvScroll(float uRate, float vRate, int32_t index, int32_t timeKind);
+// "MUVS" 302.
+std::vector<uint8_t> ToolWriteUvSine(float period, float u0, float u1, float v0, float v1, float phase,
+                                     int32_t timeKind);
+// "MUVS" 303.
+std::vector<uint8_t> ToolWriteUvFed(uint32_t rectMode, int32_t index);
+// "MTCM" 150.
+std::vector<uint8_t> ToolWriteFaceCamera(int32_t style, float distance, int32_t axis);
