@@ -1,9 +1,9 @@
 #include "effect/vq_modules_transform.h"
 
 #include <cstring>
-#include <new>
 
 #include "effect/vq_data_bank.h"
+#include "effect/vq_modules_util.h"
 #include "effect/vq_util.h"
 #include "scene/scn_node.h"
 #include "scene/scn_scene.h"
@@ -12,66 +12,8 @@
 
 namespace {
 
+using namespace vqmod;
 constexpr uint16_t kFailed = VQ_FLAG_ERROR;
-constexpr uint16_t kReady = 0x8;
-constexpr float kUnitsPerDegree = 182.04445f;
-
-int32_t Units(float degrees) { return int32_t(degrees * kUnitsPerDegree); }
-
-template <class T>
-T Rd(const uint8_t* p, size_t offset) {
-    T v;
-    std::memcpy(&v, p + offset, sizeof v);
-    return v;
-}
-
-ScnCamera* SceneCamera() {
-    ScnScene* scene = scnSceneGetCurrent();
-    if (scene == nullptr) scene = scnGetDefaultScene();
-    return scene != nullptr ? scene->m_Camera : nullptr;
-}
-
-// A sine's frequency in degrees per frame; a period of 0 gives frequency 0,
-// so the value stays at the phase instead of dividing by zero.
-float Frequency(float period) { return period != 0.0f ? 360.0f / period : 0.0f; }
-
-float SineAt(float frequency, float t, float phase) {
-    return scnSin(int32_t((frequency * t + phase) * kUnitsPerDegree));
-}
-
-// The address of n bytes at a pointer word when they lie inside the effect
-// data of the bank; null otherwise.
-const uint8_t* InBlock(const VqDataBank* bank, uint32_t word, size_t n) {
-    const VqAbdaHeader* block = bank ? bank->GetBlock() : nullptr;
-    if (block == nullptr || word == 0) return nullptr;
-    const auto begin = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t end = begin + uint64_t(block->headerLength) + block->bodyLength;
-    const auto at = reinterpret_cast<uintptr_t>(KoPtr32<uint8_t>{word}.Peek());
-    if (at < begin || at > end || n > end - at || (at & 3) != 0) return nullptr;
-    return reinterpret_cast<const uint8_t*>(at);
-}
-
-// The records of a list {u32 count, pointer to count pointers to entries
-// {word, pointer to a record of size bytes}}; false when any word leaves
-// the data or the list holds more than max.
-bool ReadList(const VqDataBank* bank, uint32_t listWord, size_t size, const uint8_t** out, uint32_t* count,
-              uint32_t max) {
-    *count = 0;
-    const uint8_t* list = InBlock(bank, listWord, 8);
-    if (list == nullptr) return false;
-    const uint32_t n = Rd<uint32_t>(list, 0);
-    if (n > max) return false;
-    const uint8_t* array = n != 0 ? InBlock(bank, Rd<uint32_t>(list, 4), size_t(n) * 4) : nullptr;
-    if (n != 0 && array == nullptr) return false;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t* entry = InBlock(bank, Rd<uint32_t>(array, i * 4), 8);
-        const uint8_t* record = entry != nullptr ? InBlock(bank, Rd<uint32_t>(entry, 4), size) : nullptr;
-        if (record == nullptr) return false;
-        out[i] = record;
-    }
-    *count = n;
-    return true;
-}
 
 // The parameter block size of each transform type id.
 size_t TransformParamSize(uint32_t type) {
@@ -775,13 +717,6 @@ private:
     float m_Fed = 0.0f;
 };
 
-template <class T, class... A>
-VqModule* Make(const char* tag, A... args) {
-    T* module = new T(args...);  // the library heap answers null when exhausted
-    if (module != nullptr) module->WriteTag(tag);
-    return module;
-}
-
 }  // namespace
 
 #define VQ_DEFINE(id, tag, expr)                                                                          \
@@ -843,7 +778,9 @@ const VqModuleClass kClasses[] = {
     ROW(41, "MSAD"),  ROW(43, "SRNO"),  ROW(44, "SRAD"),  ROW(45, "SRAX"),     ROW(46, "MSSI"),  ROW(47, "SRSI"),
     ROW(150, "MTCM"), ROW(301, "MUVN"), ROW(302, "MUVS"), ROW(303, "MUVS"),    ROW(550, "MSCP"), ROW(650, "MTRN"),
     ROW(700, "SPNR"), ROW(701, "SPAD"), ROW(702, "SPAC"), ROW(703, "SPAD"),    ROW(704, "SRNR"), ROW(705, "SRAD"),
-    ROW(706, "SRAC"), ROW(707, "SRSI"), ROW(712, "SPES"), ROW(810001, "TRSR"),
+    ROW(706, "SRAC"), ROW(707, "SRSI"), ROW(712, "SPES"), ROW(810001, "TRSR"), ROW(8, "MTGO"),   ROW(10, "MTAG"),
+    ROW(11, "MTGO"),  ROW(28, "MRGO"),  ROW(29, "MRGO"),  ROW(30, "MSAG"),     ROW(48, "MSGO"),  ROW(49, "MSGO"),
+    ROW(50, "MSAG"),
 };
 #undef ROW
 }  // namespace

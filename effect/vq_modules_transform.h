@@ -8,6 +8,8 @@
 // The module classes that move, turn and size a leaf, feed parameters to
 // other modules, move texture coordinates, face the camera and set the
 // leaf's rate:
+// - keyed positional and rate sequences 8, 10, 11, 28 to 30, 48 to 50
+//   ("MTGO", "MTAG", "MRGO", "MSAG", "MSGO");
 // - translation 0 to 7, rotation 20 to 27, scale 40, 41, 43 to 47: constant,
 //   rate, acceleration and sine, fixed and random ("MTNO" .. "SRSI");
 // - "MRER" (31) rotation reset, "TRSR" (810001) wrap box ahead of the
@@ -27,7 +29,7 @@ struct VqModuleClass {
 
 // The classes above; null for an id none of them has.
 const VqModuleClass* VqFindTransformClass(uint32_t type);
-// Every class above, in id order.
+// Every class above.
 const VqModuleClass* VqTransformClasses(size_t* count);
 
 // Create and type-id functions of each class, named by id.
@@ -74,6 +76,15 @@ VQ_TRANSFORM_CLASS(706)
 VQ_TRANSFORM_CLASS(707)
 VQ_TRANSFORM_CLASS(712)
 VQ_TRANSFORM_CLASS(810001)
+VQ_TRANSFORM_CLASS(8)
+VQ_TRANSFORM_CLASS(10)
+VQ_TRANSFORM_CLASS(11)
+VQ_TRANSFORM_CLASS(28)
+VQ_TRANSFORM_CLASS(29)
+VQ_TRANSFORM_CLASS(30)
+VQ_TRANSFORM_CLASS(48)
+VQ_TRANSFORM_CLASS(49)
+VQ_TRANSFORM_CLASS(50)
 #undef VQ_TRANSFORM_CLASS
 
 // The family of constant, rate, acceleration and sine transforms (fixed

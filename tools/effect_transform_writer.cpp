@@ -96,3 +96,36 @@ std::vector<uint8_t> ToolWriteUvFed(uint32_t rectMode, int32_t index) {
 std::vector<uint8_t> ToolWriteFaceCamera(int32_t style, float distance, int32_t axis) {
     return ToolParamBlock().I(style).F(distance).I(axis).Bytes();
 }
+
+std::vector<uint8_t> ToolWriteKeyedKey(uint32_t type, const ToolKeyedKey& k) {
+    ToolParamBlock b;
+    const bool random = type == 11 || type == 29 || type == 49;
+    if (random) {
+        for (int a = 0; a < 3; ++a) b.F(k.lo[a]).F(k.hi[a]);
+        b.I(k.ease).F(k.durLo).F(k.durHi).F(k.expLo).F(k.expHi).U(k.easeIn);
+    } else {
+        b.F(k.lo[0]).F(k.lo[1]).F(k.lo[2]).I(k.ease).F(k.durLo).F(k.expLo).U(k.easeIn);
+    }
+    if (type == 8 || type == 11) b.I(k.mode).I(k.bone);
+    b.U(k.cont).I(k.jump);
+    return b.Bytes();
+}
+
+ToolVqModule ToolKeyedModule(uint32_t type, const std::vector<ToolKeyedKey>& keys, int32_t timeKind, int32_t randomMode,
+                             uint32_t uniform) {
+    ToolVqModule m;
+    m.type = type;
+    ToolParamBlock b;
+    b.U(0);
+    if (type == 11 || type == 29 || type == 49) {
+        b.I(randomMode).I(timeKind);
+        if (type == 49) b.U(uniform);
+    } else {
+        b.I(timeKind);
+    }
+    m.params = b.Bytes();
+    ToolVqParamList list;
+    for (const ToolKeyedKey& k : keys) list.records.push_back(ToolWriteKeyedKey(type, k));
+    m.lists.push_back(list);
+    return m;
+}

@@ -50,3 +50,21 @@ std::vector<uint8_t> ToolWriteUvSine(float period, float u0, float u1, float v0,
 std::vector<uint8_t> ToolWriteUvFed(uint32_t rectMode, int32_t index);
 // "MTCM" 150.
 std::vector<uint8_t> ToolWriteFaceCamera(int32_t style, float distance, int32_t axis);
+
+// A key of the keyed transforms (8, 10, 11, 28-30, 48-50). Fixed forms use
+// the minimums; translation keys carry the mode and bone.
+struct ToolKeyedKey {
+    float lo[3] = {};
+    float hi[3] = {};
+    int32_t ease = 0;
+    float durLo = 0.0f, durHi = 0.0f;
+    float expLo = 1.0f, expHi = 1.0f;
+    uint32_t easeIn = 0;
+    int32_t mode = 0;
+    int32_t bone = -1;
+    uint32_t cont = 1;
+    int32_t jump = 0;
+};
+std::vector<uint8_t> ToolWriteKeyedKey(uint32_t type, const ToolKeyedKey& key);
+ToolVqModule ToolKeyedModule(uint32_t type, const std::vector<ToolKeyedKey>& keys, int32_t timeKind = 0,
+                             int32_t randomMode = 0, uint32_t uniform = 0);

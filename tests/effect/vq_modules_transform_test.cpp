@@ -130,10 +130,15 @@ TEST_F(TransformTest, EveryClassBuildsInALeafWithItsTag) {
     const VqModuleClass* classes = VqTransformClasses(&count);
     for (size_t i = 0; i < count; ++i) {
         SCOPED_TRACE(classes[i].type);
-        ToolVqModule m = classes[i].type >= 700 && classes[i].type <= 712
-                             ? ToolSourceModule(classes[i].type, {0},
-                                                ToolParamBlock().F(1).F(1).F(1).F(1).F(1).F(1).F(1).F(1).F(1).F(1).F(1))
-                             : Module(classes[i].type, std::vector<uint8_t>(96, 0));
+        const uint32_t type = classes[i].type;
+        ToolKeyedKey key;
+        key.durLo = key.durHi = 1.0f;
+        ToolVqModule m =
+            type >= 700 && type <= 712
+                ? ToolSourceModule(type, {0}, ToolParamBlock().F(1).F(1).F(1).F(1).F(1).F(1).F(1).F(1).F(1).F(1).F(1))
+            : (type % 20 >= 8 && type % 20 <= 11 && type < 60 && type != 9 && type != 31)
+                ? ToolKeyedModule(type, {key})
+                : Module(type, std::vector<uint8_t>(96, 0));
         Play play(Chain({m, Module(550, {})}), m_Registry);
         play.Frame(1.0f);
         ASSERT_NE(play.Leaf(), nullptr);
@@ -190,9 +195,11 @@ TEST_F(TransformTest, TimeKindZeroAccelerationsStartNeutral) {
         }
         play.Frame(1.0f);
         // The next step adds the increment of t 0 to 1: a / 2.
-        if (type == 25) EXPECT_EQ(m->GetAngles()[0], int32_t(1.5f * 182.04445f));
-        if (type == 5) EXPECT_FLOAT_EQ(m->GetValue()[0], 1.5f);
-        if (type == 22) EXPECT_EQ(m->GetAngles()[0], int32_t(1.5f * 182.04445f));
+        if (type == 25 || type == 22) {
+            EXPECT_EQ(m->GetAngles()[0], int32_t(1.5f * 182.04445f));
+        } else if (type == 5) {
+            EXPECT_FLOAT_EQ(m->GetValue()[0], 1.5f);
+        }
     }
 }
 
@@ -402,6 +409,75 @@ TEST_F(TransformTest, LeafRate) {
     Play half(Chain({ToolSourceModule(700, {0}, ToolParamBlock().F(0.5f)), Module(650, {})}), m_Registry);
     for (int f = 0; f < 4; ++f) half.Frame(1.0f);
     EXPECT_EQ(half.Leaf()->GetTime(), 2.0f);
+}
+
+}  // namespace
+
+namespace {
+
+ToolKeyedKey Key(float x, float duration, uint32_t cont = 1, int32_t mode = 0) {
+    ToolKeyedKey k;
+    k.lo[0] = k.hi[0] = x;
+    k.durLo = k.durHi = duration;
+    k.cont = cont;
+    k.mode = mode;
+    return k;
+}
+
+TEST_F(TransformTest, KeyedSequences) {
+    // Keys that all have duration 0 and continue fail at the first update.
+    for (uint32_t type : {8u, 10u, 28u, 30u, 48u, 50u, 11u}) {
+        SCOPED_TRACE(type);
+        Play play(Chain({ToolKeyedModule(type, {Key(1, 0), Key(2, 0)})}), m_Registry);
+        play.Frame(1.0f);
+        ASSERT_NE(play.At(0), nullptr);
+        EXPECT_TRUE(play.At(0)->HasFlag(VQ_FLAG_ERROR));
+    }
+    // One continuing key: positional keys hold it, rate keys fail.
+    for (uint32_t type : {8u, 48u, 10u, 50u}) {
+        SCOPED_TRACE(type);
+        Play play(Chain({ToolKeyedModule(type, {Key(4, 2)})}), m_Registry);
+        for (int f = 0; f < 6; ++f) play.Frame(1.0f);
+        const bool rate = type == 10 || type == 50;
+        EXPECT_EQ(play.At(0)->HasFlag(VQ_FLAG_ERROR), rate);
+        if (type == 8) {
+            EXPECT_NEAR(play.Matrix()[12], 4.0f, 1e-5f);
+        } else if (type == 48) {
+            EXPECT_NEAR(play.Matrix()[0], 4.0f, 1e-5f);
+        }
+    }
+    // Linear easing from the neutral value; a stopping key holds its value.
+    Play ease(Chain({ToolKeyedModule(8, {Key(4, 4), Key(8, 2, 0)})}), m_Registry);
+    const float x[] = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f, 8.0f, 8.0f};
+    for (float expected : x) {
+        ease.Frame(1.0f);
+        EXPECT_NEAR(ease.Matrix()[12], expected, 1e-4f);
+    }
+    // Rate keys integrate: 2 per frame from the second key on.
+    Play rate(Chain({ToolKeyedModule(10, {Key(2, 0, 0)})}), m_Registry);
+    for (int f = 0; f < 3; ++f) rate.Frame(1.0f);
+    EXPECT_NEAR(rate.Matrix()[12], 6.0f, 1e-4f);
+}
+
+TEST_F(TransformTest, KeyedJumps) {
+    ToolVqModule keyed = ToolKeyedModule(8, {Key(4, 4), Key(10, 0, 0)});
+    keyed.event = 3;
+    Play play(Chain({keyed}), m_Registry);
+    play.Frame(1.0f);
+    play.Frame(1.0f);
+    // Index = key count does nothing.
+    VqModule::SendEvent(play.At(0), 3, 1, 2);
+    play.Frame(1.0f);
+    EXPECT_NEAR(play.Matrix()[12], 2.0f, 1e-4f);
+    VqModule::SendEvent(play.At(0), 3, 1, 1);
+    play.Frame(1.0f);
+    EXPECT_NEAR(play.Matrix()[12], 10.0f, 1e-4f);
+}
+
+TEST_F(TransformTest, KeyedTranslationModeMinusOneWithoutNodeUsesThePoint) {
+    Play play(Chain({ToolKeyedModule(8, {Key(5, 0, 0, -1)})}), m_Registry);
+    play.Frame(1.0f);
+    EXPECT_NEAR(play.Matrix()[12], 5.0f, 1e-5f);
 }
 
 }  // namespace
