@@ -780,7 +780,8 @@ const VqModuleClass kClasses[] = {
     ROW(700, "SPNR"), ROW(701, "SPAD"), ROW(702, "SPAC"), ROW(703, "SPAD"),    ROW(704, "SRNR"), ROW(705, "SRAD"),
     ROW(706, "SRAC"), ROW(707, "SRSI"), ROW(712, "SPES"), ROW(810001, "TRSR"), ROW(8, "MTGO"),   ROW(10, "MTAG"),
     ROW(11, "MTGO"),  ROW(28, "MRGO"),  ROW(29, "MRGO"),  ROW(30, "MSAG"),     ROW(48, "MSGO"),  ROW(49, "MSGO"),
-    ROW(50, "MSAG"),
+    ROW(50, "MSAG"),  ROW(250, "MTSA"), ROW(251, "MTPA"), ROW(253, "MTAE"),    ROW(254, "MTPE"), ROW(255, "MTLA"),
+    ROW(256, "MTXS"),
 };
 #undef ROW
 }  // namespace

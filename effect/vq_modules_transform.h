@@ -10,6 +10,8 @@
 // leaf's rate:
 // - keyed positional and rate sequences 8, 10, 11, 28 to 30, 48 to 50
 //   ("MTGO", "MTAG", "MRGO", "MSAG", "MSGO");
+// - texture animation 250, 251, 253 to 256 ("MTSA", "MTPA", "MTAE",
+//   "MTPE", "MTLA", "MTXS");
 // - translation 0 to 7, rotation 20 to 27, scale 40, 41, 43 to 47: constant,
 //   rate, acceleration and sine, fixed and random ("MTNO" .. "SRSI");
 // - "MRER" (31) rotation reset, "TRSR" (810001) wrap box ahead of the
@@ -85,6 +87,12 @@ VQ_TRANSFORM_CLASS(30)
 VQ_TRANSFORM_CLASS(48)
 VQ_TRANSFORM_CLASS(49)
 VQ_TRANSFORM_CLASS(50)
+VQ_TRANSFORM_CLASS(250)
+VQ_TRANSFORM_CLASS(251)
+VQ_TRANSFORM_CLASS(253)
+VQ_TRANSFORM_CLASS(254)
+VQ_TRANSFORM_CLASS(255)
+VQ_TRANSFORM_CLASS(256)
 #undef VQ_TRANSFORM_CLASS
 
 // The family of constant, rate, acceleration and sine transforms (fixed

@@ -129,3 +129,57 @@ ToolVqModule ToolKeyedModule(uint32_t type, const std::vector<ToolKeyedKey>& key
     m.lists.push_back(list);
     return m;
 }
+
+ToolVqModule ToolFlipBookModule(uint32_t type, const std::vector<ToolFlipKey>& keys, uint32_t loop,
+                                uint32_t startMode) {
+    ToolVqModule m;
+    m.type = type;
+    ToolParamBlock b;
+    b.U(0).U(loop);
+    if (type != 255) b.U(startMode);
+    m.params = b.Bytes();
+    ToolVqParamList list;
+    for (const ToolFlipKey& k : keys) {
+        ToolParamBlock key;
+        key.F(k.duration).U(k.resource);
+        if (type != 255) key.I(k.texture);
+        if (type == 251) key.I(k.columns).I(k.rows).I(k.cell);
+        list.records.push_back(key.Bytes());
+    }
+    m.lists.push_back(list);
+    return m;
+}
+
+std::vector<uint8_t> ToolWriteCellRange(const ToolCellRange& c) {
+    return ToolParamBlock()
+        .F(c.duration)
+        .I(c.columns)
+        .I(c.rows)
+        .U(c.resource)
+        .I(c.texture)
+        .I(c.first)
+        .I(c.last)
+        .U(c.loop)
+        .I(c.order)
+        .U(c.startMode)
+        .Bytes();
+}
+
+std::vector<uint8_t> ToolWriteTextureRange(float duration, int32_t firstResource, int32_t firstTexture,
+                                           int32_t lastResource, int32_t lastTexture, uint32_t loop,
+                                           uint32_t startMode) {
+    return ToolParamBlock()
+        .F(duration)
+        .I(firstResource)
+        .I(firstTexture)
+        .I(lastResource)
+        .I(lastTexture)
+        .U(loop)
+        .U(startMode)
+        .Bytes();
+}
+
+std::vector<uint8_t> ToolWriteTextureSelect(int32_t resource, uint32_t randomResource, int32_t texture,
+                                            uint32_t randomTexture) {
+    return ToolParamBlock().I(resource).U(randomResource).I(texture).U(randomTexture).Bytes();
+}

@@ -68,3 +68,32 @@ struct ToolKeyedKey {
 std::vector<uint8_t> ToolWriteKeyedKey(uint32_t type, const ToolKeyedKey& key);
 ToolVqModule ToolKeyedModule(uint32_t type, const std::vector<ToolKeyedKey>& keys, int32_t timeKind = 0,
                              int32_t randomMode = 0, uint32_t uniform = 0);
+
+// Flip-book keys ("MTLA" 255, "MTSA" 250, "MTPA" 251) and their module.
+struct ToolFlipKey {
+    float duration = 1.0f;
+    uint32_t resource = 0;
+    int32_t texture = 0;
+    int32_t columns = 1, rows = 0, cell = 0;
+};
+ToolVqModule ToolFlipBookModule(uint32_t type, const std::vector<ToolFlipKey>& keys, uint32_t loop,
+                                uint32_t startMode = 0);
+// "MTPE" 254.
+struct ToolCellRange {
+    float duration = 1.0f;
+    int32_t columns = 4, rows = 0;
+    uint32_t resource = 0;
+    int32_t texture = 0;
+    int32_t first = 0, last = 0;
+    uint32_t loop = 0;
+    int32_t order = 0;
+    uint32_t startMode = 0;
+};
+std::vector<uint8_t> ToolWriteCellRange(const ToolCellRange& c);
+// "MTAE" 253.
+std::vector<uint8_t> ToolWriteTextureRange(float duration, int32_t firstResource, int32_t firstTexture,
+                                           int32_t lastResource, int32_t lastTexture, uint32_t loop,
+                                           uint32_t startMode);
+// "MTXS" 256.
+std::vector<uint8_t> ToolWriteTextureSelect(int32_t resource, uint32_t randomResource, int32_t texture,
+                                            uint32_t randomTexture);

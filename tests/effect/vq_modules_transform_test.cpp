@@ -13,6 +13,7 @@
 #include "effect/vq_modules_transform.h"
 #include "effect/vq_track.h"
 #include "effect/vq_util.h"
+#include "scene/scn_holder.h"
 #include "scene/scn_prim_node.h"
 #include "scene/scn_scene.h"
 #include "scene/scn_system.h"
@@ -89,14 +90,24 @@ ToolAbda Chain(const std::vector<ToolVqModule>& modules, float minCount = 1.0f) 
 
 class Play {
 public:
-    Play(const ToolAbda& abda, VqModuleRegistry* registry) : m_Block(ToolWriteAbda(abda)) {
+    // Resource i of the bank is a texture list of textures[i] textures
+    // (0: left unbound).
+    Play(const ToolAbda& abda, VqModuleRegistry* registry, const std::vector<uint32_t>& textures = {})
+        : m_Block(ToolWriteAbda(abda)), m_Resources(ToolWriteAbrs(Items(textures))) {
         m_Bank = new VqDataBank(m_Block.Data(), m_Block.Size());
+        if (!textures.empty()) m_Bank->BindResources(m_Resources.Data(), m_Resources.Size());
+        for (size_t i = 0; i < textures.size(); ++i) {
+            if (textures[i] == 0) continue;
+            m_Lists.push_back(new CountHolder(textures[i]));
+            m_Bank->SetItemById(m_Lists.back(), int32_t(100 + i), 0);
+        }
         m_Track = new VqTrack(1.0f);
         m_Track->Start(m_Bank, 0, nullptr, registry);
     }
     ~Play() {
         delete m_Track;
         delete m_Bank;
+        for (CountHolder* h : m_Lists) delete h;
     }
     void Frame(float delta) {
         m_Track->Advance(delta);
@@ -118,7 +129,22 @@ public:
     const float* Matrix() { return Leaf()->GetMatrix(); }
 
 private:
+    // A texture list of n textures (its data's first word).
+    struct CountHolder : ScnDataHolder {
+        explicit CountHolder(uint32_t n) : count(n) { m_Data = &count; }
+        uint32_t GetFamily() override { return 0; }
+        int32_t Load(const void*, size_t) override { return 0; }
+        uint32_t count;
+    };
+    static std::vector<ToolAbrsItem> Items(const std::vector<uint32_t>& textures) {
+        std::vector<ToolAbrsItem> items;
+        for (size_t i = 0; i < textures.size(); ++i) items.push_back(ToolAbrsItem{{}, uint32_t(100 + i)});
+        return items;
+    }
+
     LowBlock m_Block;
+    LowBlock m_Resources;
+    std::vector<CountHolder*> m_Lists;
     VqDataBank* m_Bank;
     VqTrack* m_Track;
 };
@@ -144,7 +170,10 @@ TEST_F(TransformTest, EveryClassBuildsInALeafWithItsTag) {
         ASSERT_NE(play.Leaf(), nullptr);
         ASSERT_NE(play.At(0), nullptr);
         EXPECT_EQ(std::memcmp(play.At(0)->GetTag(), classes[i].tag, 4), 0);
-        EXPECT_FALSE(play.At(0)->HasFlag(VQ_FLAG_ERROR));
+        // Texture classes need resources (their own test).
+        if (type < 250 || type > 256) {
+            EXPECT_FALSE(play.At(0)->HasFlag(VQ_FLAG_ERROR));
+        }
     }
 }
 
@@ -478,6 +507,98 @@ TEST_F(TransformTest, KeyedTranslationModeMinusOneWithoutNodeUsesThePoint) {
     Play play(Chain({ToolKeyedModule(8, {Key(5, 0, 0, -1)})}), m_Registry);
     play.Frame(1.0f);
     EXPECT_NEAR(play.Matrix()[12], 5.0f, 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+ToolAbda WithResources(ToolAbda abda, std::vector<int32_t> list) {
+    abda.effects[0].nodes[0].leaves[0].lists[0] = list;
+    return abda;
+}
+
+// The cell a rectangle of a 4 x 4 grid shows.
+int32_t CellOf(const std::vector<float>& rect) {
+    return rect.size() == 5 ? int32_t(rect[2] * 4.0f + 0.5f) * 4 + int32_t(rect[1] * 4.0f + 0.5f) : -1;
+}
+
+TEST_F(TransformTest, CellRange) {
+    ToolCellRange range;
+    range.first = 14;
+    range.last = 1;
+    Play play(Chain({Module(254, ToolWriteCellRange(range))}), m_Registry, {1});
+    std::vector<int32_t> cells;
+    for (int f = 0; f < 4; ++f) {
+        play.Frame(1.0f);
+        cells.push_back(CellOf(play.Node()->rect));
+        if (f == 0) {
+            EXPECT_EQ(play.Node()->rect, (std::vector<float>{0.0f, 0.5f, 0.75f, 0.75f, 1.0f}));
+        }
+    }
+    EXPECT_EQ(cells, (std::vector<int32_t>{14, 15, 0, 1}));
+    play.Node()->rect.clear();
+    play.Frame(1.0f);
+    EXPECT_TRUE(play.Node()->rect.empty());  // finished: no rectangle any more
+
+    // A step of three cell durations: three cells for "MTPE", one for "MTAE".
+    range.first = 0;
+    range.last = 15;
+    Play cells3(Chain({Module(254, ToolWriteCellRange(range))}), m_Registry, {1});
+    cells3.Frame(3.0f);
+    const int32_t before = CellOf(cells3.Node()->rect);
+    cells3.Frame(3.0f);
+    EXPECT_EQ(CellOf(cells3.Node()->rect) - before, 3);
+    Play textures(WithResources(Chain({Module(253, ToolWriteTextureRange(1.0f, 0, 0, 1, 3, 0, 0))}), {0, 1}),
+                  m_Registry, {4, 4});
+    std::vector<int32_t> indices;
+    for (int f = 0; f < 3; ++f) {
+        textures.Frame(3.0f);
+        indices.push_back(textures.Node()->GetTextureIndex());
+    }
+    EXPECT_EQ(indices, (std::vector<int32_t>{0, 1, 2}));
+}
+
+TEST_F(TransformTest, TextureModulesFail) {
+    ToolCellRange badOrder;
+    badOrder.first = 2;
+    badOrder.last = 5;
+    badOrder.order = 2;
+    ToolCellRange same = badOrder;
+    same.last = 2;
+    ToolFlipKey zero;
+    zero.duration = 0.0f;
+    struct Case {
+        const char* what;
+        ToolVqModule module;
+        std::vector<uint32_t> textures;
+        bool failed;
+    } cases[] = {
+        {"order 2 with different cells", Module(254, ToolWriteCellRange(badOrder)), {1}, true},
+        {"order 2 with one cell", Module(254, ToolWriteCellRange(same)), {1}, false},
+        {"cell range of an unbound item", Module(254, ToolWriteCellRange(same)), {0}, true},
+        {"flip-book of zero durations", ToolFlipBookModule(255, {zero, zero}, 1), {1}, true},
+        {"flip-book of an unbound item", ToolFlipBookModule(250, {ToolFlipKey{}}, 1), {0}, true},
+        {"flip-book of textures", ToolFlipBookModule(250, {ToolFlipKey{}}, 1), {1}, false},
+        {"empty flip-book", ToolFlipBookModule(251, {}, 1), {1}, true},
+        {"random range start on an empty item",
+         Module(253, ToolWriteTextureRange(1.0f, 0, 0, 1, 0, 0, 1)),
+         {0, 0},
+         true},
+        {"selection", Module(256, ToolWriteTextureSelect(0, 0, 2, 0)), {3}, false},
+        {"selection beyond the textures", Module(256, ToolWriteTextureSelect(0, 0, 3, 0)), {3}, true},
+        {"random selection below 0", Module(256, ToolWriteTextureSelect(-1, 1, 0, 0)), {3}, true},
+        {"selection of an unbound item", Module(256, ToolWriteTextureSelect(0, 0, 0, 0)), {0}, true},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int32_t> list;
+        for (size_t i = 0; i < c.textures.size(); ++i) list.push_back(int32_t(i));
+        Play play(WithResources(Chain({c.module}), list), m_Registry, c.textures);
+        for (int f = 0; f < 3; ++f) play.Frame(1.0f);
+        ASSERT_NE(play.At(0), nullptr);
+        EXPECT_EQ(play.At(0)->HasFlag(VQ_FLAG_ERROR), c.failed);
+    }
 }
 
 }  // namespace
