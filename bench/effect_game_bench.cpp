@@ -73,7 +73,7 @@ void BM_ParticlesPerFrame(benchmark::State& state) {
     ToolMpbtParams params;
     params.minPerStep = params.maxPerStep = 50;
     params.maxLive = 1000;
-    params.lifeOrLimit = 20.0f;  // 50 a frame for 20 frames: 1,000 live
+    params.lifeOrLimit = 25.0f;  // 50 a frame outlive the pool: 1,000 live
     params.boxVelocity[1] = params.boxVelocity[3] = 1.0f;
     params.acceleration[2] = params.acceleration[3] = -0.1f;
     ToolAbda abda = ToolSimpleQuadEffect(4.0f, 4.0f, 0.0f, -1.0f);

@@ -16,12 +16,14 @@
 #include "framework/ko_timer.h"
 #include "media/ar_system.h"
 #include "media/ko_adx_system.h"
+#include "media/ml_sfd.h"
 #include "media/snd_manager.h"
 #include "game/app_frame_timer.h"
 #include "game/app_input.h"
 #include "game/app_launch.h"
 #include "game/app_screen.h"
 #include "game/app_task_system.h"
+#include "game/render/game_math.h"
 #include "game/lamp.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
@@ -33,8 +35,12 @@
 #include "game/render/fog_mgr.h"
 #include "game/render/job_que.h"
 #include "game/render/light_mgr.h"
+#include "game/render/post_effect.h"
+#include "game/render/render_buffer.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/render/shader_env.h"
+#include "game/render/shader_setup.h"
+#include "game/render/shader_variant.h"
 #include "game/render/shadow_mgr.h"
 #include "game/state/game_level.h"
 #include "game/state/play_scene.h"
@@ -46,6 +52,7 @@
 #include "game/effect/effect_glue.h"
 #include "graphics/xgld_view.h"
 #include "scene/scn_scene.h"
+#include "scene/scn_scene_file.h"
 #include "scene/scn_system.h"
 
 // X11 headers last: their macros (None, Bool) clash with names above.
@@ -90,7 +97,8 @@ void AppCreateModules() {
     CFogMgr::Create();
     CShaderEnv::Create();
     CAvpDiamanteCache::Create();
-    // Shader variants and post effects.
+    CShaderVariant::Create();
+    CPostEffect::Create();
     PlayScene::Create();
     PlayStatsInit();
     GameLevelInit();
@@ -100,7 +108,7 @@ void AppCreateModules() {
     CDataBank::Create();
     CJobQue::Create();
     SndCreate();
-    // Shaders.
+    ShaderCreate();
     AppCreateFrameTimer();
     CFadeMgr::Create();
     // Collision worlds.
@@ -141,7 +149,7 @@ void AppDestroyModules() {
     CPrivateNetworkMgr::Destroy();
     CNetLinkData::Destroy();
     CFadeMgr::Destroy();
-    // Shaders.
+    ShaderExit();
     SndDestroy();
     CJobQue::Destroy();
     CDataBank::Destroy();
@@ -151,7 +159,7 @@ void AppDestroyModules() {
     CFogMgr::Destroy();
     CShaderEnv::Destroy();
     CAvpDiamanteCache::Destroy();
-    // Post effects go here once they exist.
+    CPostEffect::Destroy();
     PlayScene::Destroy();
     // Overlays.
     CLayer3Camera::Destroy();
@@ -160,7 +168,7 @@ void AppDestroyModules() {
     CSlotRegistry::Delete(0);
     // Collision worlds.
     CEffectModuleRegistry::Destroy();
-    // Shader variants.
+    CShaderVariant::Destroy();
     AppDestroyFrameTimer();
     GameLevelExit();
     PlayStatsExit();
@@ -218,33 +226,44 @@ void AppInitGame() {
     PcInputFeederCreate();
     // The command watcher is cleared here once it exists.
     AppCreateModules();
-    // The movie system starts here once it exists.
+    MlSfdSystemCreate(60.0f, 1);
     AppCreateTaskSystems();
 }
 
-// The scene library's area, loader registry and node factory; they move
-// into the graphics start-up when it comes.
+// The scene library's area, loader registry and node factory.
 constexpr size_t kSceneAreaSize = 32u << 20;
 constexpr int32_t kSceneDrawListCapacity = 4096;
 void* g_SceneArea = nullptr;
 ScnLoaderRegistry* g_SceneLoaders = nullptr;
 ScnNodeFactory* g_SceneFactory = nullptr;
 
-void AppSceneInit() {
+}  // namespace
+
+int32_t AppGraphicsInit() {
     scnSetShaderDirectory("../fs/shader/");
     // From the low region: the library's records hold 32-bit pointer words.
     g_SceneArea = KoHeapAllocAlign(kSceneAreaSize, 64, 0);
     if (g_SceneArea == nullptr) {
         KoPrintError("scene library: no area of %zu bytes\n", kSceneAreaSize);
-        return;
+        return 0;
     }
     scnSystemInit(g_SceneArea, kSceneAreaSize);
     g_SceneLoaders = new ScnLoaderRegistry;
     g_SceneFactory = new ScnNodeFactory(kSceneDrawListCapacity);
     scnRegisterLoaders(g_SceneLoaders, g_SceneFactory);
+    scnLoaderRegistryAdd(g_SceneLoaders, scnLoadDblk, scnDblkTag);
+    scnNodeFactoryAdd(g_SceneFactory, scnCreateSceneFileNode, scnSceneFileNodeTypeId);
+    int32_t width = 0;
+    int32_t height = 0;
+    AppGetScreenSize(&width, &height);
+    Buffer::Initialize("buffer.ini", width, height);
+    KoPrintWarning("bufferini %d, %d\n", width, height);
+    return 1;
 }
 
-void AppSceneExit() {
+int32_t AppGraphicsExit() {
+    // The buffers are found through the id table, which goes with the library.
+    if (scnSystemIsStarted()) Buffer::ReleaseAll();
     delete g_SceneFactory;
     g_SceneFactory = nullptr;
     delete g_SceneLoaders;
@@ -253,7 +272,10 @@ void AppSceneExit() {
     scnSystemExit();
     if (g_SceneArea != nullptr) KoHeapFree(g_SceneArea, 0);
     g_SceneArea = nullptr;
+    return 1;
 }
+
+namespace {
 
 // The handlers the game replaces, put back at teardown.
 constexpr int kGameSignals[3] = {SIGINT, SIGTERM, SIGHUP};
@@ -279,8 +301,7 @@ void AppRestoreSignalHandlers() {
 }
 
 void AppInitDeviceObjects(Window window) {
-    // The rest of the graphics system starts here once it exists.
-    AppSceneInit();
+    AppGraphicsInit();
     AppInitSound(window);
     AppSetViewport();
     KoTimerInit(0);
@@ -304,10 +325,11 @@ void AppServiceStep() {
 
 namespace {
 
-// End-of-frame work: one resource-bank job, then the shader service as it
-// comes; the lock-step wait is always last.
+// End-of-frame work: one resource-bank job, then the shader service; the
+// lock-step wait is always last.
 void AppPostFrame() {
     CJobQue::Update();
+    ShaderUpdate();
     CBackupMgr::Save();
     NetWaitSynch();
 }
@@ -326,7 +348,7 @@ void AppExecGame() {
     // Collision draws run here once they exist.
     AppExecTasks(APP_TASK_FINISH | APP_TASK_REAP);
     xgSetRenderFlags(0xFFFFFFFFu, 0x300);
-    // The movie step runs here once it exists.
+    MlSfdSystemUpdate();
     AppPostFrame();
 }
 
@@ -341,7 +363,7 @@ void AppExecFrame() {
 void AppExitGame() {
     AppDestroyTaskSystems();
     AppDestroyModules();
-    // The movie system stops here once it exists.
+    MlSfdSystemDestroy();
     KoPadServerClearAssign();
     PcInputFeederDestroy();
     AppFinishInput();
@@ -352,7 +374,7 @@ void AppFinalize() {
     AppRestoreSignalHandlers();
     AppExitGame();
     AppFinishSound();
-    AppSceneExit();
+    AppGraphicsExit();
 }
 
 }  // namespace
@@ -438,4 +460,10 @@ void AppSeedRandom() {
     xgSetRandState(static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32));
     seed = static_cast<uint64_t>(KoClockUsec());
     xgSetRandfState(static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32));
+    // The game's own two streams likewise; linked play keeps in step through
+    // CRandStream with the shared seed, not through these.
+    seed = static_cast<uint64_t>(KoClockUsec());
+    RandSetIntState(static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32));
+    seed = static_cast<uint64_t>(KoClockUsec());
+    RandSetFloatState(static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32));
 }

@@ -28,6 +28,14 @@ void AppSetGraphicsConfig(XgConfig* config, int32_t width, int32_t height);
 // One pass of the background services: texture upload step, frame latch
 // tick, file server, ADX server and sound library updates.
 void AppServiceStep();
+// The graphics start-up after the graphics system: the scene library on
+// 32 MiB of the low region with its loaders and node types (the game's
+// "DBLK" loader and scene-file node among them), then the render buffers
+// of "buffer.ini" at the screen size. 1; 0 without the area.
+int32_t AppGraphicsInit();
+// Releases the render buffers, then stops the scene library and frees its
+// area. 1.
+int32_t AppGraphicsExit();
 
 // Extra background-service rounds per frame (5 from initialisation on).
 void AppSetServiceRepeat(int32_t count);

@@ -14,6 +14,7 @@
 
 #include "framework/ko_print.h"
 #include "game/app_launch.h"
+#include "game/movie_task.h"
 #include "game/system_scenes.h"
 #include "graphics/xg_debug_print.h"
 #include "graphics/xg_system.h"
@@ -100,7 +101,7 @@ void CRootScene::CreateGlobalTasks() {
     // The tasks that live beside every scene, in this order, as their subsystems come:
     // the credit display (CCreditDisp::Create (this)),
     // the gimmick manager (CGimMgr::Create (this)),
-    // the movie task (TMovieTask::Create (this)),
+    TMovieTask::Create(this);
     // the stage timer (CGameTimer::Create (this)),
     // the overlay holder (OverlayCreate (this)).
 }

@@ -20,7 +20,9 @@
 #include "game/render/job_que.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/render/scne_anim.h"
+#include "game/render/shader_setup.h"
 #include "graphics/xg_env.h"
+#include "graphics/xg_texture_format.h"
 
 namespace {
 
@@ -108,9 +110,15 @@ int32_t AppPowerOnInitExec(int32_t step) {
             // The debug print and the overlay sprite come with their subsystems.
             ReportOnce(&g_OverlayReported, "power-on: debug print and overlay sprite are not built yet");
             [[fallthrough]];
-        case 5:
-            // The shader build (GetShaderBuildProgress, BuildInitialShaders: return 5 while not done) and
-            // xgSetTextureFormatMode (0) go here; there are no shaders to build yet.
+        case 5: {
+            ShaderBuildProgress progress{};
+            if (!GetShaderBuildProgress(&progress)) {
+                BuildInitialShaders();
+                step = 5;
+                break;
+            }
+        }
+            xgSetTextureFormatMode(0);
             KoPrintWarning("DIFFICULTY ........ %d", CBackupMgr::GetVersusDifficulty());
             KoPrintWarning("DIFFICULTY ........ %d", CBackupMgr::GetStoryDifficulty());
             KoPrintWarning("MATCHCOUNT ........ %d", CBackupMgr::GetMatchCount());

@@ -204,6 +204,16 @@ void DrawType21(const XgPrimBatch* b, int32_t primitives) {
         }
         KoHeapFree(temp, 0);
     }
+    // The extra stages are the pass's own: left enabled in replace mode they
+    // would override every later fixed-function textured draw.
+    for (int32_t k = 0; k < b->settings.stageCount && k < XG_PRIM_STAGES; ++k) {
+        BindStage(k, nullptr);
+        glDisable(GL_TEXTURE_2D);
+    }
+    if (b->settings.stageCount > 0) {
+        if (glActiveTexture != nullptr) glActiveTexture(GL_TEXTURE0);
+        if (glClientActiveTexture != nullptr) glClientActiveTexture(GL_TEXTURE0);
+    }
     xggldPrimEnd();
     if (programs) glUseProgramObjectARB(0);
 }

@@ -389,7 +389,8 @@ int32_t xgLoadCachedShaderPrograms(int32_t rebuild, int32_t all) {
             result = -1;
             break;
         }
-        if (!all) break;
+        // A build that left the key pending (no sources) would repeat forever.
+        if (!all || xggldShaderPendingCount() >= pendingBefore) break;
     }
     return result;
 }

@@ -10,6 +10,7 @@
 #include "media/ar_afs_partition.h"
 #include "platform/adx_fs.h"
 #include "platform/adx_stream.h"
+#include "platform/sfd_movie.h"
 
 namespace {
 
@@ -148,6 +149,8 @@ void KoAdxSystemFinish() {
 void KoAdxLibServerStep() {
     AdxFsExecServer();
     AdxStreamExecServer();
+    // Movie sound is refilled like the streams.
+    SfdExecServer();
 }
 
 void KoAdxLibWaitStep() { AdxFsExecWait(); }

@@ -319,6 +319,25 @@ AdxFsFile* AdxFsOpenAfs(int32_t partitionId, int32_t fileId) {
     return file;
 }
 
+int32_t AdxFsLocateAfs(int32_t partitionId, int32_t fileId, std::string* path, int64_t* offset, int64_t* size) {
+    Partition* partition = FindPartition(partitionId);
+    if (!partition || partition->status != ADXFS_STATUS_READ_END) {
+        Report("AdxFs: partition %d is not loaded", partitionId);
+        return 0;
+    }
+    if (fileId < 0 || fileId >= partition->fileCount) {
+        Report("AdxFs: no file %d in partition %d", fileId, partitionId);
+        return 0;
+    }
+    int64_t sector = 0;
+    int64_t sectors = 0;
+    AdxFsAfsEntry(partition->buffer, fileId, &sector, &sectors);
+    if (path) *path = HostPath(partition->path.c_str());
+    if (offset) *offset = sector * ADXFS_SECTOR_SIZE;
+    if (size) *size = sectors * ADXFS_SECTOR_SIZE;
+    return 1;
+}
+
 void AdxFsClose(AdxFsFile* file) {
     if (!file) return;
     auto it = std::find(g_Fs.files.begin(), g_Fs.files.end(), file);

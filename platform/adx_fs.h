@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The ADX middleware's file system, over plain host files.
 //
@@ -57,6 +58,10 @@ AdxFsFile* AdxFsOpen(const char* path, int32_t attribute);
 // Opens entry fileId of a loaded AFS partition as a file of its own; null
 // (with a message) when the partition is not loaded or the id is out of range.
 AdxFsFile* AdxFsOpenAfs(int32_t partitionId, int32_t fileId);
+// Where entry fileId of a loaded partition lies: the archive's host path,
+// the entry's byte offset and its length in whole sectors. 0 (with a
+// message) when the partition is not loaded or the id is out of range.
+int32_t AdxFsLocateAfs(int32_t partitionId, int32_t fileId, std::string* path, int64_t* offset, int64_t* size);
 // Closes the handle and drops a read that has not been carried out; the
 // buffer of such a read is never touched again. Null is ignored.
 void AdxFsClose(AdxFsFile* file);

@@ -9,6 +9,7 @@
 #include "graphics/xg_std_shader.h"
 #include "scene/scn_camera_node.h"
 #include "scene/scn_holder.h"
+#include "scene/scn_object_node.h"
 #include "scene/scn_prim_node.h"
 #include "scene/scn_scene.h"
 
@@ -137,16 +138,12 @@ int32_t scnRegisterLoaders(ScnLoaderRegistry* registry, ScnNodeFactory* factory)
     scnLoaderRegistryAdd(registry, scnCreateDdmHolder, DdmTag);
     scnLoaderRegistryAdd(registry, scnCreateDdsHolder, DdsTag);
     scnNodeFactorySetCurrent(factory);
+    scnNodeFactoryAdd(factory, scnCreateObjectNode, scnObjectNodeTypeId);
     scnNodeFactoryAdd(factory, scnCreateCameraNode, scnCameraNodeTypeId);
     scnNodeFactoryAdd(factory, scnCreateLightNode, scnLightNodeTypeId);
     scnNodeFactoryAdd(factory, scnCreatePrimitiveNode, scnPrimitiveNodeTypeId);
     // Effects drawing sprites start each branch from a fresh sprite state.
     VqAddBranchHook(SpriteResetHook);
-    static bool told = false;
-    if (!told) {
-        told = true;
-        scnPrintWarning("scene node 0: not built yet\n");
-    }
     return 1;
 }
 
@@ -170,21 +167,22 @@ ScnIdTable::ScnIdTable() { SetTag("SBMB"); }
 
 ScnIdTable::~ScnIdTable() { FreeChain(m_Head); }
 
-void scnIdTableAdd(void* object, int32_t id, int32_t kind) {
+int32_t scnIdTableAdd(void* object, int32_t id, int32_t kind) {
     ScnIdTable* table = g_Library.idTable;
-    if (table == nullptr || object == nullptr) return;
+    if (table == nullptr || object == nullptr) return 0;
     ScnIdTable::Record* tail = nullptr;
     for (ScnIdTable::Record* r = table->m_Head; r != nullptr; r = r->next) {
-        if (r->id == id) return;
+        if (r->id == id) return 0;
         tail = r;
     }
     auto* record = static_cast<ScnIdTable::Record*>(scnHeapAlloc(sizeof(ScnIdTable::Record), 0));
-    if (record == nullptr) return;
+    if (record == nullptr) return 0;
     *record = {tail, nullptr, object, id, kind};
     if (tail != nullptr)
         tail->next = record;
     else
         table->m_Head = record;
+    return 1;
 }
 
 void scnIdTableRemove(int32_t id) {

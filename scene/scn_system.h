@@ -60,8 +60,9 @@ public:
     ~ScnIdTable() override;
     Record* m_Head = nullptr;
 };
-// A null object or an id present already is refused.
-void scnIdTableAdd(void* object, int32_t id, int32_t kind);
+// A null object or an id present already is refused: 1 stored, 0 refused
+// (the caller keeps the object).
+int32_t scnIdTableAdd(void* object, int32_t id, int32_t kind);
 void scnIdTableRemove(int32_t id);
 // The object (its kind written when kind is not null); null when absent.
 void* scnIdTableFind(int32_t id, int32_t* kind);

@@ -66,3 +66,47 @@ std::vector<uint8_t> ToolWriteMpbeParams(const ToolMpbeParams& p) {
     Put(&b, 72, p.useNodeColor);
     return b;
 }
+
+namespace {
+template <class T>
+std::vector<uint8_t> BytesOf(const T& value) {
+    std::vector<uint8_t> out(sizeof value);
+    std::memcpy(out.data(), &value, sizeof value);
+    return out;
+}
+}  // namespace
+
+ToolVqModule ToolMpbtModule(const ToolMpbtParams& p, const std::vector<ToolMpbtColorKey>& colors, uint32_t colorLoop) {
+    ToolVqModule m;
+    m.type = 105;
+    m.params = ToolWriteMpbtParams(p);
+    Put(&m.params, 168, colorLoop);
+    ToolVqKeyList list;
+    list.offset = 164;
+    for (const ToolMpbtColorKey& k : colors) list.keys.push_back(BytesOf(k));
+    if (!colors.empty()) m.keyLists.push_back(list);
+    return m;
+}
+
+ToolVqModule ToolMpbeModule(const ToolMpbeParams& p, const ToolMpbeCorner corners[4]) {
+    ToolVqModule m;
+    m.type = 611;
+    m.params = ToolWriteMpbeParams(p);
+    for (uint32_t c = 0; c < 4; ++c) {
+        const ToolMpbeCorner& k = corners[c];
+        std::vector<uint8_t> key(64);
+        std::memcpy(key.data(), k.start, 8);
+        std::memcpy(key.data() + 8, k.end, 8);
+        std::memcpy(key.data() + 16, &k.moveFirst, 4);
+        std::memcpy(key.data() + 20, &k.moveLast, 4);
+        std::memcpy(key.data() + 24, k.startColor, 16);
+        std::memcpy(key.data() + 40, k.endColor, 16);
+        std::memcpy(key.data() + 56, &k.colorFirst, 4);
+        std::memcpy(key.data() + 60, &k.colorLast, 4);
+        ToolVqKeyList list;
+        list.offset = 56 + 4 * c;
+        list.keys.push_back(key);
+        m.keyLists.push_back(list);
+    }
+    return m;
+}

@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/effect_writer.h"
+
 // Parameter blocks of the module classes "MPBT" (105), "MSLD" (373) and
 // "MPBE" (611) (the mirror of effect/vq_modules_basic.h), for the module
-// records of tools/effect_writer. Key pointer words are left 0 (no keys):
-// the colour then stays white and the corners where their keys would start.
+// records of tools/effect_writer. The Write functions leave the key pointer
+// words 0 (no keys); the Module functions make whole module records whose
+// key lists the effect writer lays out and points at.
 
 struct ToolMpbtParams {
     int32_t trailMode = 0;
@@ -35,6 +38,12 @@ struct ToolMpbtParams {
     uint32_t spriteWord = 0;
 };
 std::vector<uint8_t> ToolWriteMpbtParams(const ToolMpbtParams& p);
+// Colour keys {duration, red, green, blue, alpha}.
+struct ToolMpbtColorKey {
+    float duration;
+    float rgba[4];
+};
+ToolVqModule ToolMpbtModule(const ToolMpbtParams& p, const std::vector<ToolMpbtColorKey>& colors, uint32_t colorLoop);
 
 struct ToolMsldParams {
     uint32_t useNodeColor = 0;
@@ -52,3 +61,14 @@ struct ToolMpbeParams {
     uint32_t useNodeColor = 0;
 };
 std::vector<uint8_t> ToolWriteMpbeParams(const ToolMpbeParams& p);
+// One corner's key: move from start to end over frames first to last,
+// colour (alpha, red, green, blue; 0 to 255) likewise.
+struct ToolMpbeCorner {
+    float start[2] = {};
+    float end[2] = {};
+    int32_t moveFirst = 0, moveLast = 0;
+    float startColor[4] = {255, 255, 255, 255};
+    float endColor[4] = {255, 255, 255, 255};
+    int32_t colorFirst = 0, colorLast = 0;
+};
+ToolVqModule ToolMpbeModule(const ToolMpbeParams& p, const ToolMpbeCorner corners[4]);

@@ -61,6 +61,21 @@ uint32_t WriteModule(Layout& l, const ToolVqModule& m) {
     if (!m.params.empty()) {
         params = l.Reserve(uint32_t(m.params.size()));
         if (uint8_t* p = l.At<uint8_t>(params)) std::memcpy(p, m.params.data(), m.params.size());
+        for (const ToolVqKeyList& kl : m.keyLists) {
+            if (kl.offset % 4 != 0 || kl.offset + 4 > m.params.size()) continue;
+            const uint32_t n = uint32_t(kl.keys.size());
+            const uint32_t list = l.Reserve(4 + 4 * n);
+            if (uint32_t* count = l.At<uint32_t>(list)) *count = n;
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint32_t entry = l.Reserve(8);
+                const uint32_t key = l.Reserve(uint32_t(kl.keys[i].size()));
+                if (uint8_t* k = l.At<uint8_t>(key)) std::memcpy(k, kl.keys[i].data(), kl.keys[i].size());
+                if (uint32_t* e = l.At<uint32_t>(entry)) e[0] = 0;
+                if (auto* e = l.At<KoPtr32<uint8_t>>(entry + 4)) l.Point(e, key);
+                if (auto* item = l.At<KoPtr32<uint8_t>>(list + 4 + 4 * i)) l.Point(item, entry);
+            }
+            if (auto* word = l.At<KoPtr32<uint8_t>>(params + kl.offset)) l.Point(word, list);
+        }
     }
     if (VqModuleRecord* r = l.At<VqModuleRecord>(at)) {
         r->flags = m.flags;

@@ -20,6 +20,13 @@ struct ToolVqParamList {
     std::vector<std::vector<uint8_t>> records;
 };
 
+// A key list inside a parameter block: the pointer word at offset points to
+// {u32 count, count pointers to entries {u32 0, pointer to the key}}.
+struct ToolVqKeyList {
+    uint32_t offset = 0;
+    std::vector<std::vector<uint8_t>> keys;
+};
+
 struct ToolVqModule {
     uint32_t flags = 0;
     uint32_t type = 0;
@@ -27,7 +34,8 @@ struct ToolVqModule {
     float start = 0.0f;
     float end = -1.0f;
     uint32_t word20 = 0;
-    std::vector<uint8_t> params;  // empty: null parameter pointer
+    std::vector<uint8_t> params;          // empty: null parameter pointer
+    std::vector<ToolVqKeyList> keyLists;  // pointer words inside params
     std::vector<ToolVqParamList> lists;
 };
 

@@ -181,6 +181,11 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
     list.modules.push_back(module);
     particles.nodes[0].leaves[0].moduleLists.push_back(list);
     abda.effects.push_back(particles);
+    if (id == 320) {
+        // The shot trails of the line-effect tasks play effects 0 to 6 of
+        // this bank: quads like effect 0.
+        while (abda.effects.size() < 7) abda.effects.push_back(abda.effects[0]);
+    }
     std::vector<ToolAbrsItem> items(1);
     items[0].data = ToolAbrsItemBlock("DDS ", WhiteTexture());
     if (id == 466) {

@@ -19,8 +19,9 @@ bool ToolSampleBank162(ToolBankWriter* bank, bool textures);
 // image (22).
 bool ToolSampleBank90(ToolBankWriter* bank, bool textures);
 // Banks 466 "stage_common" and 320 "player_common": ABDA (entry 0) and
-// ABRS (entry 1) blocks of two effects; 466 also a model (5) and its
-// texture (11), which its category-50 virtual items name.
+// ABRS (entry 1) blocks of two effects (320: seven, the line effects 0 to 6
+// being quads like effect 0); 466 also a model (5) and its texture (11),
+// which its category-50 virtual items name.
 bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures);
 // Bank <id> as the sample tree holds it.
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures);

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <vector>
 
+#include "tools/buffer_ini_writer.h"
 #include "tools/dds_writer.h"
+#include "tools/post_effect_shader_writer.h"
 #include "tools/std_shader_writer.h"
 #include "tools/xgld_sample_model.h"
 
@@ -42,6 +44,10 @@ bool ToolMakeSampleTree(const std::string& parent) {
     if (!WriteNew(fs::path(parent) / TOOL_SAMPLE_CHECKER_PATH, ToolSampleCheckerTexture())) return false;
     if (!WriteNew(models / "box_figure.nl", XggldWriteModelFile(XggldMakeBoxFigure()))) return false;
     if (!WriteNew(models / "box_figure_motion.nl", XggldWriteMotionFile(XggldMakeBoxFigureMotion()))) return false;
-    // The standard shader's sources beside the data the game reads.
-    return ToolWriteStdShader((fs::path(parent) / "fs" / "shader").string());
+    // The standard shader's and the post effects' sources beside the data
+    // the game reads; the render buffers in the run folder, with the shader
+    // pair they name.
+    const std::string shaders = (fs::path(parent) / "fs" / "shader").string();
+    return ToolWriteStdShader(shaders) && ToolWritePostEffectShaders(shaders) &&
+           ToolWriteSampleBuffers((fs::path(parent) / "run").string(), shaders);
 }

@@ -6,6 +6,7 @@
 #include "platform/cpu_mode.h"
 #include "tools/board_def_writer.h"
 #include "tools/gamepad_def_writer.h"
+#include "tools/movie_writer.h"
 #include "tools/sample_banks.h"
 #include "tools/sample_tree.h"
 #include "tools/sound_writers.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     if (!ToolWriteSampleBoardDef(folder + "/nvram/board.def")) return 1;
     if (!ToolWriteSampleGamepadDef(folder + "/fs/test/gamepad.def")) return 1;
     if (!ToolMakeSampleSound(folder + "/fs")) return 1;
+    if (!ToolMakeSampleMovies(folder + "/fs")) return 1;
     // After the sound: the sound banks pack its cue sheets.
     if (!ToolMakeSampleBanks(folder + "/fs")) return 1;
     return 0;

@@ -2,6 +2,7 @@
 
 #include "framework/ko_print.h"
 #include "game/app_screen.h"
+#include "game/render/post_effect.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_framebuffer.h"
 #include "graphics/xg_handle.h"
@@ -410,6 +411,11 @@ XgTextureSurface* GetMainColor() {
     return g_Mgr->mainColor[g_Mgr->mainIndex];
 }
 
+XgTextureSurface* GetNextMainColor() {
+    if (!g_Mgr) return nullptr;
+    return g_Mgr->mainColor[(g_Mgr->mainIndex + 1) % 2];
+}
+
 int32_t GetMainIndex() { return g_Mgr ? g_Mgr->mainIndex : -1; }
 
 int32_t SetCompositeColor(uint32_t rgba) {
@@ -449,7 +455,7 @@ uint32_t GetFadeQuadColor() {
     return (g_Mgr->fadeColor & 0xFFFFFF00u) | alpha;
 }
 
-int32_t GetPostEffectOutputLayer() { return RENDER_LAYER_MAIN; }
+int32_t GetPostEffectOutputLayer() { return CPostEffect::ComputeOutputLayer(); }
 
 const std::vector<int32_t>& GetRenderTrace() {
     static const std::vector<int32_t> kEmpty;

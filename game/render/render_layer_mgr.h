@@ -49,6 +49,9 @@ XgTextureSurface* GetDepthTarget(int32_t layer);
 // (Re)makes layer 4's double buffer for the screen and render sizes.
 void ResetMainBuffers();
 XgTextureSurface* GetMainColor();
+// The colour buffer layer 4 renders into at its next render (the post
+// effects read this frame's picture from it); null before ResetMainBuffers.
+XgTextureSurface* GetNextMainColor();
 int32_t GetMainIndex();  // -1 before the first render of layer 4
 
 int32_t SetCompositeColor(uint32_t rgba);
@@ -66,8 +69,8 @@ float GetFadeAlpha();
 // replaced by trunc(255 x level).
 uint32_t GetFadeQuadColor();
 
-// The layer the post effects leave their output in: 4 while there are no
-// post effects.
+// The layer composited in place of the main picture: the post effects'
+// output layer (CPostEffect::ComputeOutputLayer), 4 without them.
 int32_t GetPostEffectOutputLayer();
 
 // What the last Render(-1) drew, in order: layer numbers, composites

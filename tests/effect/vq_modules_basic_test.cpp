@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "effect/vq_branch.h"
@@ -190,6 +191,66 @@ TEST_F(ModuleTest, ParticleFailuresAndSprites) {
     EXPECT_EQ(play.Node()->kinds.back(), SCN_PRIM_BILLBOARD);
     const auto* items = static_cast<const ScnPrimItems*>(play.Node()->data.back());
     EXPECT_EQ(items->count, module->GetLiveCount());
+}
+
+ToolAbda WithModule(const ToolVqModule& module) {
+    ToolAbda abda = ToolSimpleQuadEffect(4.0f, 4.0f, 0.0f, -1.0f);
+    ToolVqModuleList list;
+    list.modules.push_back(module);
+    abda.effects[0].nodes[0].leaves[0].moduleLists.push_back(list);
+    return abda;
+}
+
+TEST_F(ModuleTest, ParticleColourFromItsKeys) {
+    ToolMpbtParams params;
+    params.lifeOrLimit = 100.0f;
+    const struct {
+        int32_t mode;
+        uint32_t color;
+    } cases[] = {{0, 0xFF00007Fu}, {4, 0xFF00007Fu}};
+    for (const auto& c : cases) {
+        params.colorMode = c.mode;
+        Play play(WithModule(ToolMpbtModule(params, {{0.0f, {1.0f, 0.0f, 0.0f, 0.5f}}}, 0)), m_Registry);
+        play.Frame(1.0f);
+        play.Frame(1.0f);
+        ASSERT_NE(Particles(play), nullptr);
+        ASSERT_FALSE(Particles(play)->HasFlag(VQ_FLAG_ERROR));
+        ASSERT_FALSE(play.Node()->data.empty());
+        const auto* items = static_cast<const ScnPrimItems*>(play.Node()->data.back());
+        ASSERT_GE(items->count, 1);
+        EXPECT_EQ(static_cast<const ScnBillboard*>(items->items)[0].color, c.color) << c.mode;
+    }
+    // A negative key duration fails the module.
+    Play bad(WithModule(ToolMpbtModule(params, {{-1.0f, {1, 1, 1, 1}}}, 0)), m_Registry);
+    bad.Frame(1.0f);
+    ASSERT_NE(Particles(bad), nullptr);
+    EXPECT_TRUE(Particles(bad)->HasFlag(VQ_FLAG_ERROR));
+}
+
+TEST_F(ModuleTest, QuadCornersFollowTheirKeys) {
+    ToolMpbeCorner corners[4];
+    corners[0].end[0] = 10.0f;
+    corners[0].moveFirst = 0;
+    corners[0].moveLast = 10;
+    corners[1].start[1] = corners[1].end[1] = 5.0f;
+    const float red[4] = {255, 255, 0, 0};  // alpha, red, green, blue
+    std::memcpy(corners[1].startColor, red, sizeof red);
+    std::memcpy(corners[1].endColor, red, sizeof red);
+    Play play(WithModule(ToolMpbeModule(ToolMpbeParams(), corners)), m_Registry);
+    play.Frame(1.0f);
+    auto* quad = static_cast<VqCornerQuad*>(play.Module());
+    ASSERT_NE(quad, nullptr);
+    ASSERT_FALSE(quad->HasFlag(VQ_FLAG_ERROR));
+    for (int i = 0; i < 5; ++i) play.Frame(1.0f);
+    const float midway = quad->GetVertices()[0].x;
+    EXPECT_GT(midway, 0.0f);
+    EXPECT_LT(midway, 10.0f);
+    for (int i = 0; i < 10; ++i) play.Frame(1.0f);
+    EXPECT_FLOAT_EQ(quad->GetVertices()[0].x, 10.0f);
+    EXPECT_FLOAT_EQ(quad->GetVertices()[1].y, 5.0f);
+    EXPECT_EQ(quad->GetVertices()[1].color, 0xFF0000FFu);
+    ASSERT_FALSE(play.Node()->kinds.empty());
+    EXPECT_EQ(play.Node()->kinds.back(), SCN_PRIM_SCREEN);
 }
 
 TEST_F(ModuleTest, LightTakesTheFirstFreeSlot) {

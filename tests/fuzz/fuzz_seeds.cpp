@@ -9,10 +9,12 @@
 #include "tools/bank_writer.h"
 #include "tools/coll_mesh_writer.h"
 #include "tools/scne_writer.h"
+#include "tools/buffer_ini_writer.h"
 #include "tools/dds_writer.h"
 #include "tools/effect_module_writer.h"
 #include "tools/effect_writer.h"
 #include "tools/koca_writer.h"
+#include "tools/movie_writer.h"
 #include "tools/link_packet_writer.h"
 #include "tools/shared_record_writer.h"
 #include "tools/nl_camera_light_writer.h"
@@ -322,6 +324,35 @@ bool CameraLightSeeds(std::vector<FuzzSeed>* seeds) {
         if (NlAddLight(&writer, kind, params) < 0) return false;
         NlAddMotion(&writer, "NLML", kLinearClamp | 0x4, 0.0f, 30.0f, lightChannels);
         seeds->push_back({"light" + std::to_string(kind) + ".nl", writer.Build()});
+    }
+    return true;
+}
+
+// Small movies of the movie writer: with and without sound and frame count,
+// and one cut short.
+bool MovieSeeds(std::vector<FuzzSeed>* seeds, bool headerBlocks) {
+    struct Kind {
+        const char* name;
+        bool audio, count;
+        int32_t frames;
+    };
+    for (const Kind& k :
+         {Kind{"av.sfd", true, true, 6}, Kind{"video.sfd", false, true, 4}, Kind{"nocount.sfd", true, false, 3}}) {
+        ToolMovieOptions o;
+        o.width = 48;
+        o.height = 32;
+        o.frames = k.frames;
+        o.audio = k.audio;
+        o.audioRate = 32000;
+        o.audioChannels = 1;
+        o.frameCount = k.count;
+        std::vector<uint8_t> movie;
+        if (!ToolWriteMovie(o, &movie)) return false;
+        if (headerBlocks) movie.resize(20480, 0);  // the analysis block
+        seeds->push_back({k.name, movie});
+        if (!headerBlocks && k.audio && k.count) {
+            seeds->push_back({"cut.sfd", std::vector<uint8_t>(movie.begin(), movie.begin() + movie.size() / 2)});
+        }
     }
     return true;
 }
@@ -643,6 +674,30 @@ static bool ScneStreamSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// Render-buffer files: the sample file and one of every keyword form.
+static bool BufferIniSeeds(std::vector<FuzzSeed>* seeds) {
+    const std::string sample = ToolBufferIni(ToolSampleBufferEntries());
+    seeds->push_back({"sample.ini", std::vector<uint8_t>(sample.begin(), sample.end())});
+    const std::string forms =
+        "#texture \"3\"\n  size_w \"9\"\nsize_w \"&0.25\"\nsize_h \"%2\"\ncolor_format \"RGBA\"\n#endx\n"
+        "#framebuffer \"4\"\ndepth_format \"D24\"\n#end\n#shader \"5\"\nfx \"a\"\nflagment \"b\"\n"
+        "vertex no quotes\n#end\n";
+    seeds->push_back({"forms.ini", std::vector<uint8_t>(forms.begin(), forms.end())});
+    return true;
+}
+
+// Resource blocks around "DBLK" blocks of both kinds.
+static bool SceneDblkSeeds(std::vector<FuzzSeed>* seeds) {
+    const std::vector<uint8_t> scne = ToolWriteScne(ToolFlatQuadScene(3, 8, 8, 0.0f, 0.0f, 10.0f, 20, 5.0f));
+    ToolScneTexture texture;
+    texture.name = "atlas";
+    texture.cells = {ToolScneUvCell{0, {0, 0, 0.5f, 0.5f}}};
+    const std::vector<uint8_t> texc = ToolWriteTexc({texture});
+    seeds->push_back({"scene.blk", ToolMakeChunk(TOOL_DBLK_BANK_TAG, scne.data(), uint32_t(scne.size()))});
+    seeds->push_back({"texc.blk", ToolMakeChunk(TOOL_DBLK_BANK_TAG, texc.data(), uint32_t(texc.size()))});
+    return true;
+}
+
 // Game state: own record, peer record, the two extra blocks, parameters.
 static bool GameStateSeeds(std::vector<FuzzSeed>* seeds) {
     auto seed = [&](const char* name, const ToolSharedRecord& own, const ToolSharedRecord& peer,
@@ -804,18 +859,18 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
     particles.trailMode = 2;
     particles.align = 2;
     particles.boxVelocity[1] = 1.0f;
-    ToolVqModule mpbt;
-    mpbt.type = 105;
-    mpbt.params = ToolWriteMpbtParams(particles);
+    ToolVqModule mpbt = ToolMpbtModule(particles, {{2.0f, {1, 0, 0, 1}}, {4.0f, {0, 0, 1, 0.5f}}}, 1);
     ToolVqModule msld;
     msld.type = 373;
     msld.params = ToolWriteMsldParams(ToolMsldParams());
     ToolMpbeParams quadParams;
     quadParams.scroll[0] = 0.5f;
     quadParams.scrollLast = -1;
-    ToolVqModule mpbe;
-    mpbe.type = 611;
-    mpbe.params = ToolWriteMpbeParams(quadParams);
+    ToolMpbeCorner corners[4];
+    corners[0].end[0] = 8.0f;
+    corners[0].moveLast = 6;
+    corners[3].colorLast = 4;
+    ToolVqModule mpbe = ToolMpbeModule(quadParams, corners);
     ToolVqLeaf game = quad;
     game.moduleLists = {ToolVqModuleList{0, 0, 0, -1, {mpbt, msld, mpbe}}};
     ToolVqNode gameNode;
@@ -834,6 +889,10 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
     bool made = false;
     if (target == "chunk_archive_fuzz") {
         made = ChunkArchiveSeeds(seeds);
+    } else if (target == "buffer_ini_fuzz") {
+        made = BufferIniSeeds(seeds);
+    } else if (target == "scene_dblk_fuzz") {
+        made = SceneDblkSeeds(seeds);
     } else if (target == "offset_list_fuzz") {
         made = OffsetListSeeds(seeds);
     } else if (target == "property_tree_fuzz") {
@@ -868,6 +927,10 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = SePackageSeeds(seeds);
     } else if (target == "scne_stream_fuzz") {
         made = ScneStreamSeeds(seeds);
+    } else if (target == "sfd_header_fuzz") {
+        made = MovieSeeds(seeds, true);
+    } else if (target == "sfd_movie_fuzz") {
+        made = MovieSeeds(seeds, false);
     } else if (target == "effect_data_fuzz") {
         made = EffectDataSeeds(seeds);
     } else if (target == "bank_load_fuzz") {

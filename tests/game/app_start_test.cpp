@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/ko_timer.h"
+#include "game/render/game_math.h"
 #include "game/app_screen.h"
 #include "game/my_app.h"
 #include "graphics/xg_math.h"
@@ -62,6 +63,11 @@ TEST_F(AppStartTest, TwoStartsDrawDifferentSequencesAndResetStillRepeats) {
     // Both generators took a seed, each its own reading.
     EXPECT_NE(xgSetRandState(0, 0), 0u);
     EXPECT_NE(xgSetRandfState(0, 0), 0u);
+    // So did the game's two streams, again each its own reading.
+    const uint64_t gameInt = RandSetIntState(0, 0);
+    const uint64_t gameFloat = RandSetFloatState(0, 0);
+    EXPECT_NE(gameInt, 0u);
+    EXPECT_NE(gameFloat, 0u);
 
     xgResetRand();
     EXPECT_EQ(Draws(), reset);

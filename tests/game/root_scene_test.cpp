@@ -8,8 +8,10 @@
 #include "game/app_launch.h"
 #include "game/app_task_system.h"
 #include "game/root_scene.h"
+#include "game/movie_task.h"
 #include "game/system_scenes.h"
 #include "graphics/xg_system.h"
+#include "game/render/shader_setup.h"
 #include "tests/support/frame_stepper.h"
 
 namespace {
@@ -281,13 +283,21 @@ TEST_F(RootSceneTest, GameStartsWithPowerOnAndWaitsForTheNetworkCheck) {
     EXPECT_EQ(root->GetId(), 1);
     auto* powerOn = dynamic_cast<TPowerOnInit*>(root->GetSceneTask());
     ASSERT_NE(powerOn, nullptr);
-    EXPECT_EQ(root->GetFirstChild(), powerOn);  // no lifelong task is built yet
+    // The lifelong tasks built so far come first: the movie task.
+    ASSERT_NE(TMovieTask::Get(), nullptr);
+    EXPECT_EQ(root->GetFirstChild(), TMovieTask::Get());
+    EXPECT_EQ(root->GetFirstChild()->GetNext(), powerOn);
 
     testkit::FrameStepper game(AppGetTaskSystem(0));
     game.AddSystem(AppGetTaskSystem(1));
+    ShaderResetBuild();
     game.Step();
     EXPECT_EQ(powerOn->GetStep(), 1);
-    game.Step();  // frame 2: the rest at once, board not used, nothing to build
+    game.Step();  // frame 2: the rest at once (board not used), then the shaders, 18 a frame
+    EXPECT_EQ(powerOn->GetStep(), 5);
+    game.Step(20);
+    EXPECT_EQ(powerOn->GetStep(), 5);
+    game.Step();
     EXPECT_EQ(powerOn->GetStep(), -1);
     EXPECT_TRUE(root->IsChangeRequested());
     game.Step();

@@ -16,6 +16,8 @@
 #include "game/render/job_que.h"
 #include "graphics/xg_handle.h"
 #include "tests/support/frame_stepper.h"
+#include "game/render/shader_setup.h"
+#include "graphics/xg_texture_format.h"
 #include "tools/bank_writer.h"
 #include "tools/sample_banks.h"
 #include "tests/support/temp_dirs.h"
@@ -120,23 +122,35 @@ protected:
     bool ownManager = false;
 };
 
+// Frames of the initial shader build: 372 programs, 18 a frame.
+constexpr int kShaderFrames = 21;
+
 TEST_F(SystemSceneTest, PowerOnStepsWithoutTheBoard) {
-    EXPECT_EQ(AppPowerOnInitExec(0), 1);   // waits one frame
-    EXPECT_EQ(AppPowerOnInitExec(1), -1);  // then everything that exists, at once
-    EXPECT_EQ(AppPowerOnInitExec(9), 9);   // an unknown step is left alone
+    ShaderResetBuild();
+    xgSetTextureFormatMode(3);
+    EXPECT_EQ(AppPowerOnInitExec(0), 1);  // waits one frame
+    EXPECT_EQ(AppPowerOnInitExec(1), 5);  // then everything that exists and the first shader slice
+    EXPECT_EQ(GetShaderBuildCount(), 18);
+    for (int frame = 1; frame < kShaderFrames; ++frame) EXPECT_EQ(AppPowerOnInitExec(5), 5) << frame;
+    EXPECT_EQ(GetShaderBuildCount(), 372);
+    EXPECT_EQ(xgGetTextureFormatMode(), 3);
+    EXPECT_EQ(AppPowerOnInitExec(5), -1);  // the build is done
+    EXPECT_EQ(xgGetTextureFormatMode(), 0);
+    EXPECT_EQ(AppPowerOnInitExec(9), 9);  // an unknown step is left alone
     EXPECT_EQ(AppPowerOnInitExec(-1), -1);
 }
 
-TEST_F(SystemSceneTest, PowerOnAsksForItsSuccessorInItsSecondFrame) {
+TEST_F(SystemSceneTest, PowerOnAsksForItsSuccessorOnceTheShadersAreBuilt) {
+    ShaderResetBuild();
     CRootScene* root = Start(TPowerOnInit::Create);
     auto* scene = dynamic_cast<TPowerOnInit*>(root->GetSceneTask());
     ASSERT_NE(scene, nullptr);
-    stepper.Step();
+    stepper.Step(1 + kShaderFrames);
     EXPECT_FALSE(root->IsChangeRequested());
     stepper.Step();
     EXPECT_TRUE(root->IsChangeRequested());
     EXPECT_EQ(root->GetRequestedScene(), 1);
-    EXPECT_EQ(scene->GetFrameCount(), 2);
+    EXPECT_EQ(scene->GetFrameCount(), 2 + kShaderFrames);
     stepper.Step(2);
     EXPECT_EQ(g_NextCreated, 1);
 }

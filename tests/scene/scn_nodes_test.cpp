@@ -310,4 +310,73 @@ TEST_F(ScnNodesTest, PrimitiveCommandsDrawInOrderForOneDraw) {
     delete holder;
 }
 
+// The glVertex3f arguments recorded, three a vertex.
+std::vector<double> Vertices(const testkit::GLRecorder& recorder) {
+    std::vector<double> out;
+    for (const testkit::GLCall& call : recorder.Calls()) {
+        if (call.name == "glVertex3f") out.insert(out.end(), call.args.begin(), call.args.end());
+    }
+    return out;
+}
+
+TEST_F(ScnNodesTest, ScreenQuadsAreRebuiltAroundTheirCentreAtEyeDepthMinusOne) {
+    // An identity projection: the eye point of pixel (x, y) is its NDC.
+    m_Scene->m_ViewportWidth = 64;
+    m_Scene->m_ViewportHeight = 64;
+    const ScnStripVertex quad[4] = {{8, 8, 0, 0xFFFFFFFFu, 0, 0},
+                                    {8, 24, 0, 0xFFFFFFFFu, 0, 1},
+                                    {24, 8, 0, 0xFFFFFFFFu, 1, 0},
+                                    {24, 24, 0, 0xFFFFFFFFu, 1, 1}};
+    float model[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 10, 20, 0, 1};
+    struct Case {
+        const char* name;
+        const float* model;
+        float left, top, right, bottom;  // pixels
+    };
+    const Case cases[] = {{"plain", nullptr, 8, 8, 24, 24}, {"scaled and moved", model, 10, 12, 42, 60}};
+    for (const Case& c : cases) {
+        testkit::GLRecorder recorder;
+        recorder.RecordAll();
+        scnDrawScreenStrip(quad, 4, c.model);
+        const std::vector<double> v = Vertices(recorder);
+        ASSERT_EQ(v.size(), 12u) << c.name;
+        const float xs[4] = {c.left, c.left, c.right, c.right};
+        const float ys[4] = {c.top, c.bottom, c.top, c.bottom};
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(v[3 * k], (xs[k] - 32.0) / 32.0, 1e-5) << c.name << k;
+            EXPECT_NEAR(v[3 * k + 1], (32.0 - ys[k]) / 32.0, 1e-5) << c.name << k;
+            EXPECT_EQ(v[3 * k + 2], -1.0) << c.name << k;
+        }
+    }
+    // Without a current scene nothing is drawn.
+    scnSceneSetCurrent(nullptr);
+    testkit::GLRecorder recorder;
+    recorder.RecordAll();
+    scnDrawScreenStrip(quad, 4, nullptr);
+    EXPECT_TRUE(recorder.Calls().empty());
+    scnSceneSetCurrent(m_Scene);
+}
+
+TEST_F(ScnNodesTest, BillboardsTurnByTheirAngleAndStopInTheShadowPass) {
+    ScnBillboard sprite = {1, 2, 3, 0xFF0000FFu, 4, 2, 0, 0, 1, 1, 16384, 0};
+    testkit::GLRecorder recorder;
+    recorder.RecordAll();
+    scnDrawBillboards(&sprite, 1, nullptr);
+    std::vector<double> v = Vertices(recorder);
+    ASSERT_EQ(v.size(), 12u);
+    // A quarter turn: the corner (-hw, +hh) = (-2, 1) goes to (-1, -2).
+    EXPECT_NEAR(v[0], 1.0 - 1.0, 1e-3);
+    EXPECT_NEAR(v[1], 2.0 - 2.0, 1e-3);
+    EXPECT_EQ(v[2], 3.0);
+    m_Scene->m_ShadowPass = 1;
+    recorder.Clear();
+    scnDrawBillboards(&sprite, 1, nullptr);
+    EXPECT_TRUE(Vertices(recorder).empty());
+    m_Scene->m_ShadowPass = 0;
+    m_Scene->m_SpriteSuppress = 1;
+    scnDrawStrip(reinterpret_cast<const ScnStripVertex*>(&sprite), 1, nullptr);
+    EXPECT_TRUE(Vertices(recorder).empty());
+    m_Scene->m_SpriteSuppress = 0;
+}
+
 }  // namespace

@@ -113,9 +113,9 @@ TEST_F(ScnSystemTest, ASecondStartChangesNothingAndTheStopClearsTheScene) {
 
 TEST_F(ScnSystemTest, IdTableAndRegistry) {
     int objects[3];
-    scnIdTableAdd(&objects[0], 7, 2);
-    scnIdTableAdd(&objects[1], 7, 3);  // duplicate id refused
-    scnIdTableAdd(nullptr, 8, 1);      // null refused
+    EXPECT_EQ(scnIdTableAdd(&objects[0], 7, 2), 1);
+    EXPECT_EQ(scnIdTableAdd(&objects[1], 7, 3), 0);  // duplicate id refused
+    EXPECT_EQ(scnIdTableAdd(nullptr, 8, 1), 0);      // null refused
     int32_t kind = 0;
     EXPECT_EQ(scnIdTableFind(7, &kind), &objects[0]);
     EXPECT_EQ(kind, 2);
@@ -175,8 +175,8 @@ TEST_F(ScnSystemTest, LoaderRegistryAndNodeFactory) {
     EXPECT_EQ(scnNodeFactoryAdd(factory, MakeNode, TypeThree), 1);
     EXPECT_EQ(scnNodeFactoryAdd(factory, MakeNode, TypeThree), 0);
     EXPECT_EQ(scnNodeFactoryFind(factory, 3), MakeNode);
-    // The library's own node types: camera 5, light 7, primitive 8.
-    for (int32_t type : {5, 7, 8}) EXPECT_NE(scnNodeFactoryFind(factory, type), nullptr) << type;
+    // The library's own node types: object 0, camera 5, light 7, primitive 8.
+    for (int32_t type : {0, 5, 7, 8}) EXPECT_NE(scnNodeFactoryFind(factory, type), nullptr) << type;
     EXPECT_EQ(scnNodeFactoryFind(factory, 6), nullptr);
 
     // A record the heap cannot supply is not stored and not reported as stored.

@@ -145,6 +145,16 @@ TEST_F(EffectGlueTest, SixtyFourSlotsBindTheFirstItems) {
     holder.Unload();
     EXPECT_EQ(CDataBank::GetRefCount(161), 1);
     EXPECT_EQ(CAvpDiamante::GetTableSize(), 537);
+
+    // Kinds above 3 and numbers outside a list stay unbound.
+    const std::vector<uint8_t> odd = Abrs({10040001u, 10000999u, 50020001u});
+    CAvpDiamante other(0);
+    ASSERT_EQ(other.LoadBlocks(abda.data(), abda.size(), odd.data(), odd.size(), -1), 1);
+    EXPECT_EQ(other.GetSlotCount(), 1);  // only the motion of category 50
+    EXPECT_EQ(other.GetDataBank()->GetItem(0), nullptr);
+    EXPECT_EQ(other.GetDataBank()->GetItem(1), nullptr);
+    EXPECT_EQ(other.GetSlotKind(0), 0x4E4C4D4Fu);  // "NLMO"
+    EXPECT_EQ(other.GetRequestedBank(0), 188);
 }
 
 TEST_F(EffectGlueTest, HolderRefusesBlocksLongerThanTheirEntry) {
@@ -195,7 +205,8 @@ TEST_F(CacheTest, CountsUsesAndFindsByBank) {
     CAvpDiamante* holder = CAvpDiamanteCache::Find(320, 0);
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->IsLoaded(), 1);
-    EXPECT_EQ(holder->GetTrackCount(), 2u);
+    // Bank 320 holds the quad and particle effects and the line effects up to 6.
+    EXPECT_EQ(holder->GetTrackCount(), 7u);
     EXPECT_EQ(CAvpDiamanteCache::Find(320, -1), holder);
     EXPECT_NE(CAvpDiamanteCache::Find(466, -1), holder);
     EXPECT_EQ(CAvpDiamanteCache::Find(320, 5), nullptr);

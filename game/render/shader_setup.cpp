@@ -1,0 +1,277 @@
+#include "game/render/shader_setup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/ko_file.h"
+#include "framework/ko_print.h"
+#include "game/render/shader_flag_tbl.h"
+#include "graphics/xg_std_shader.h"
+#include "graphics/xggld_shader.h"
+#include "graphics/xgld_prim.h"
+#include "scene/scn_registry.h"
+#include "scene/scn_system.h"
+
+// GL last: it brings in the X11 headers.
+#include "graphics/xg_gl.h"
+
+namespace {
+
+constexpr const char* kStdDataName = "STD_SHADER_DATA_BUFF";
+
+const XgShaderFlagPair kSceneTable[] = {
+    {0x10000, 0}, {0x20000, 0}, {0x50000, 0},
+    {0x60000, 0}, {0x10000, 2}, {0x20000, 2},
+    {0x50000, 2}, {0x60000, 2}, {0xFFFFFFFFu, 0xFFFFFFFFu},
+};
+
+// Untextured texture coordinates in every stage (3 = "none" after the bias).
+constexpr uint32_t kNoTexCoords = 0x36db6d8u;
+// Stage 0 with coordinate set 1.
+constexpr uint32_t kTexCoord0 = (kNoTexCoords & ~0x38u) | (4u << 3);
+
+struct InitialList {
+    XggldShaderKey keys[SHADER_INITIAL_COUNT];
+    InitialList();
+};
+
+// The list: the six rows the game starts with, then lighting and texture
+// combinations under each profile (no vertex blending, blending of 1 to 4
+// matrices, the object-draw profile), and the full-featured row last.
+InitialList::InitialList() {
+    static const uint32_t kFirst[6][4] = {
+        {0, kNoTexCoords, 0, 0},     {0, kNoTexCoords, 0x100, 0}, {0, kNoTexCoords, 0x200, 0},
+        {0, kNoTexCoords, 0x300, 0}, {0, kNoTexCoords, 0x400, 0}, {0, kNoTexCoords, 0x2, 0},
+    };
+    int32_t n = 0;
+    for (const auto& row : kFirst) keys[n++] = XggldShaderKey{{row[0], row[1], row[2], row[3]}};
+    // Lighting 0x1, specular 0x2, parallel fragment lights 0x8, point
+    // fragment lights 0x20, normal map 0x80, base texture 0x200, decal 0x400.
+    static const uint32_t kBits[7] = {0x1, 0x2, 0x8, 0x20, 0x80, 0x200, 0x400};
+    static const uint32_t kProfiles[6] = {0, 0x100, 0x200, 0x300, 0x400, 0x2};
+    for (uint32_t combo = 1; combo < 128 && n < SHADER_INITIAL_COUNT - 1; ++combo) {
+        uint32_t word0 = 0;
+        for (int b = 0; b < 7; ++b)
+            if (combo & (1u << b)) word0 |= kBits[b];
+        const uint32_t word1 = (word0 & 0x680) != 0 ? kTexCoord0 : kNoTexCoords;
+        for (uint32_t profile : kProfiles) {
+            if (n >= SHADER_INITIAL_COUNT - 1) break;
+            keys[n++] = XggldShaderKey{{word0, word1, profile, 0}};
+        }
+    }
+    keys[SHADER_INITIAL_COUNT - 1] = XggldShaderKey{{0x96ab, 0xb6db4d8, 0, 0}};
+}
+
+const InitialList& Initial() {
+    static const InitialList list;
+    return list;
+}
+
+struct BuildState {
+    int32_t count = 0;
+    int32_t slice = SHADER_INITIAL_SLICE;
+    int32_t toggle = 0;
+};
+BuildState g_Build;
+
+// The published record and the buffers behind it.
+struct Published {
+    XgStdShaderData record{};
+    std::string vertex;
+    std::string fragment;
+    std::vector<char> work;
+    bool active = false;
+};
+Published g_Published;
+
+XggldShaderConfig g_Config;
+
+// A whole file of "shader+"; false when it cannot be read.
+bool ReadShaderFile(const char* name, std::string* out) {
+    KoFile* file = new KoFile("shader+", name);
+    bool ok = !file->IsError() && file->Load(nullptr, 0, 0) && !file->IsError() && file->GetBuffer() != nullptr;
+    if (ok) {
+        // Devices that read whole sectors pad the text with zeros: it ends at
+        // the first zero byte.
+        const char* text = static_cast<const char*>(file->GetBuffer());
+        out->assign(text, strnlen(text, static_cast<size_t>(file->GetSize())));
+    }
+    delete file;
+    return ok;
+}
+
+uint32_t CompileObject(uint32_t kind, const char* text, bool* compiled) {
+    const GLhandleARB object = glCreateShaderObjectARB(kind);
+    const GLcharARB* sources[1] = {text};
+    const GLint lengths[1] = {static_cast<GLint>(std::strlen(text))};
+    glShaderSourceARB(object, 1, sources, lengths);
+    glCompileShaderARB(object);
+    GLint status = 0;
+    glGetObjectParameterivARB(object, GL_OBJECT_COMPILE_STATUS_ARB, &status);
+    *compiled = status != 0;
+    return object;
+}
+
+}  // namespace
+
+const XgShaderFlagPair* GetSceneShaderFlagTbl() { return kSceneTable; }
+
+const XggldShaderKey* GetInitialShaderKey(int32_t i) {
+    return i >= 0 && i < SHADER_INITIAL_COUNT ? &Initial().keys[i] : nullptr;
+}
+
+void ShaderCreate() {
+    ShaderInit();
+    scnSetShaderFlagTable(kSceneTable);
+}
+
+void ShaderInit() {
+    xgSetStdShaderProgram(nullptr);
+    xgSetCompiledShaderMode(1);
+    xgSetShaderCompileAllowed(0);
+    xgSetShaderPaths("../fs/shader", "../fs/compiledshader", "xgstdshader", ".vert", ".frag");
+    LoadStdShaderSource();
+    xgSetShaderFlagTable(GetDefaultShaderFlagTbl());
+    xggldShaderConfigDefaults(&g_Config);
+    xgSetShaderVariantTable(&g_Config, 512);
+    xgLoadStdShader();
+    ShaderResetBuild();
+    WriteStdShaderData();
+    xgSetSamplerMode(2, 1);
+    xggldSetUserUniform(1, 1.0f, 1.0f, 1.0f, 1.0f);
+    xggldSetUserUniform(2, 1.0f, 1.0f, 1.0f, 4.0f);
+}
+
+bool LoadStdShaderSource() {
+    std::string vertex, fragment;
+    if (!ReadShaderFile("xgstdshader.vert", &vertex) || !ReadShaderFile("xgstdshader.frag", &fragment)) {
+        KoPrintWarning("STDSHADER: xgstdshader.vert or xgstdshader.frag missing\n");
+        return false;
+    }
+    KoPrintWarning("STDSHADER SIZE %d\n", static_cast<int>(vertex.size()));
+    KoPrintWarning("STDSHADER SIZE %d\n", static_cast<int>(fragment.size()));
+    return xgSetStdShaderSource(vertex.data(), uint32_t(vertex.size()), fragment.data(), uint32_t(fragment.size())) ==
+           0;
+}
+
+bool WriteStdShaderData() {
+    if (g_Published.active) {
+        scnRegistryRemoveByName(kStdDataName);
+        g_Published.active = false;
+    }
+    Published& p = g_Published;
+    if (!ReadShaderFile("xgstdshader.vert", &p.vertex) || !ReadShaderFile("xgstdshader.frag", &p.fragment))
+        return false;
+    const uint32_t vertexLength = uint32_t(p.vertex.size());
+    const uint32_t fragmentLength = uint32_t(p.fragment.size());
+    p.work.assign(xggldShaderSourceBufferSize(vertexLength, fragmentLength), 0);
+    p.record = XgStdShaderData{p.work.data(), p.vertex.data(), p.fragment.data(), vertexLength, fragmentLength};
+    scnRegistryAddByName(&p.record, kStdDataName, 0, 0);
+    p.active = scnRegistryFindByName(kStdDataName) == &p.record;
+    return p.active;
+}
+
+void ShaderUpdate() { xgBuildStdShaderVariants(); }
+
+void ShaderExit() {
+    xgFreeStdShaderSource();
+    if (g_Published.active) {
+        scnRegistryRemoveByName(kStdDataName);
+        g_Published.active = false;
+    }
+    g_Published.vertex.clear();
+    g_Published.fragment.clear();
+    std::vector<char>().swap(g_Published.work);
+    xgReleaseStdShaders();
+    xgSetStdShaderProgram(nullptr);
+}
+
+int32_t GetShaderBuildCount() { return g_Build.count; }
+void ShaderResetBuild() { g_Build = BuildState{}; }
+
+bool BuildInitialShaders() {
+    if (g_Build.count >= SHADER_INITIAL_COUNT) return true;
+    const int32_t end = std::min(g_Build.count + g_Build.slice, SHADER_INITIAL_COUNT);
+    for (int32_t i = g_Build.count; i < end; ++i) xggldRegisterShaderKey(&Initial().keys[i]);
+    g_Build.count = end;
+    if (xggldShaderPendingCount() > 0) xgLoadStdShader();
+    if (g_Build.count < SHADER_INITIAL_COUNT) return false;
+    // Draw every program once off screen, so that the driver finishes
+    // each before play.
+    struct Vertex {
+        float x, y;
+        uint32_t color;
+    };
+    const Vertex triangle[3] = {{-1.0f, -1.0f, 0xFFFFFFFFu}, {-2.0f, -2.0f, 0xFFFFFFFFu}, {-1.0f, 0.0f, 0xFFFFFFFFu}};
+    bool drew = false;
+    for (int32_t i = 0; i < SHADER_INITIAL_COUNT; ++i) {
+        const XggldShaderProgram* program = xggldFindShaderProgram(&Initial().keys[i]);
+        if (program == nullptr || program->glslProgram == 0) continue;
+        xggldPrimBegin(1, 0);
+        glUseProgramObjectARB(program->glslProgram);
+        xggldPrimDrawTriangles(0, triangle, 3, -1.0f);
+        xggldPrimEnd();
+        drew = true;
+    }
+    if (drew) glUseProgramObjectARB(0);
+    return true;
+}
+
+int32_t GetShaderBuildProgress(ShaderBuildProgress* out) {
+    const int32_t done = IsShaderBuildDone() ? 1 : 0;
+    if (out != nullptr) {
+        out->done = done;
+        out->fraction = static_cast<float>(g_Build.count) / static_cast<float>(SHADER_INITIAL_COUNT);
+    }
+    return done;
+}
+
+bool IsShaderBuildDone() { return g_Build.count > SHADER_INITIAL_COUNT - 1; }
+
+int32_t CompileShaderProgram(uint32_t program, const char* vertex, const char* fragment) {
+    if (program == 0 || vertex == nullptr || fragment == nullptr) return 0;
+    bool vertexOk = false, fragmentOk = false;
+    const uint32_t vs = CompileObject(GL_VERTEX_SHADER_ARB, vertex, &vertexOk);
+    const uint32_t fs = CompileObject(GL_FRAGMENT_SHADER_ARB, fragment, &fragmentOk);
+    if (!vertexOk) KoPrintWarning("--Error VERT COMPILE ---\n");
+    if (!fragmentOk) KoPrintWarning("--Error FLAG COMPILE ---\n");
+    if (!vertexOk || !fragmentOk) {
+        // Failed objects are not kept: nothing refers to them any more.
+        glDeleteObjectARB(vs);
+        glDeleteObjectARB(fs);
+        return 0;
+    }
+    glAttachObjectARB(program, vs);
+    glAttachObjectARB(program, fs);
+    glDeleteObjectARB(vs);
+    glDeleteObjectARB(fs);
+    glLinkProgramARB(program);
+    GLint linked = 0;
+    glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
+    return linked != 0 ? 1 : 0;
+}
+
+uint32_t LoadShaderProgram(const char* name) {
+    if (name == nullptr) return 0;
+    char vertexName[4096], fragmentName[4096];
+    const int nv = std::snprintf(vertexName, sizeof vertexName, "%s.vert", name);
+    const int nf = std::snprintf(fragmentName, sizeof fragmentName, "%s.frag", name);
+    if (nv < 0 || nv >= int(sizeof vertexName) || nf < 0 || nf >= int(sizeof fragmentName)) return 0;
+    std::string vertex, fragment;
+    if (!ReadShaderFile(vertexName, &vertex) || !ReadShaderFile(fragmentName, &fragment)) {
+        KoPrintWarning("SHADER_FILE missing %s or %s\n", vertexName, fragmentName);
+        return 0;
+    }
+    KoPrintWarning("SHADER_SIZE %s %d %s %d\n", vertexName, int(vertex.size()), fragmentName, int(fragment.size()));
+    const uint32_t program = glCreateProgramObjectARB();
+    if (CompileShaderProgram(program, vertex.c_str(), fragment.c_str()) != 1) {
+        // An unusable program is not handed out.
+        glDeleteObjectARB(program);
+        return 0;
+    }
+    return program;
+}

@@ -1,0 +1,184 @@
+// The game's shader set-up on Mesa under the test's own Xvfb: the start-up
+// publishes the standard sources and runs no external compiler, the
+// initial list builds 18 programs a frame, named pairs link or fail
+// cleanly; and the render buffers of "buffer.ini" are created, registered
+// and released.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+#include "framework/ko_file.h"
+#include "framework/ko_heap.h"
+#include "framework/ko_print.h"
+#include "game/render/render_buffer.h"
+#include "game/render/shader_setup.h"
+#include "graphics/xg_std_shader.h"
+#include "graphics/xggld_shader.h"
+#include "graphics/xgld_view.h"
+#include "scene/scn_registry.h"
+#include "scene/scn_system.h"
+#include "tests/graphics/xg_gl_system_fixture.h"
+#include "tests/support/temp_dirs.h"
+#include "tools/buffer_ini_writer.h"
+#include "tools/std_shader_writer.h"
+
+namespace {
+
+std::string& Printed() {
+    static std::string text;
+    return text;
+}
+void Capture(const char* text) { Printed() += text; }
+
+class ShaderSetupGLTest : public XgGLSystemTest {
+protected:
+    void SetUp() override {
+        XgGLSystemTest::SetUp();
+        ASSERT_NE(getcwd(m_OldCwd, sizeof m_OldCwd), nullptr);
+        ASSERT_EQ(chdir(m_Dirs.Run().c_str()), 0);
+        ASSERT_TRUE(ToolWriteStdShader(m_Dirs.Fs() + "/shader"));
+        ASSERT_TRUE(ToolWriteSampleBuffers(m_Dirs.Run(), m_Dirs.Fs() + "/shader"));
+        ASSERT_EQ(KoFileServerCreate(), 1);
+        // As the game assigns it: whole sectors are read.
+        ASSERT_EQ(KoFileServerAssign("shader+", KOFS_DEVICE_HOST, "../fs/shader/", KOFS_MODE_ADX), 1);
+        m_Area = KoHeapAllocAlign(kAreaSize, 64, 0);
+        ASSERT_NE(m_Area, nullptr);
+        scnSystemInit(m_Area, kAreaSize);
+        scnSetShaderDirectory("../fs/shader/");
+        m_Output = KoDebugGetOutput();
+        m_Callback = KoDebugGetCallback();
+        KoDebugSetOutput(KO_DEBUG_OUTPUT_CALLBACK);
+        KoDebugSetCallback(Capture);
+        Printed().clear();
+    }
+    void TearDown() override {
+        KoDebugSetOutput(m_Output);
+        KoDebugSetCallback(m_Callback);
+        scnSystemExit();
+        KoHeapFree(m_Area, 0);
+        KoFileServerDestroy();
+        ASSERT_EQ(chdir(m_OldCwd), 0);
+        XgGLSystemTest::TearDown();
+    }
+
+    static constexpr size_t kAreaSize = 4 << 20;
+    void* m_Area = nullptr;
+    testkit::TempDirs m_Dirs;
+    char m_OldCwd[4096] = {};
+    int32_t m_Output = 0;
+    KoDebugCallback m_Callback = nullptr;
+};
+
+TEST_F(ShaderSetupGLTest, StartUpPublishesTheSourcesAndRunsNoCompiler) {
+    ShaderCreate();
+    EXPECT_EQ(xgGetShaderCompileAllowed(), 0);
+    EXPECT_EQ(xgGetCompiledShaderMode(), 1);
+    EXPECT_EQ(scnGetShaderFlagTable(), GetSceneShaderFlagTbl());
+    const auto* data = static_cast<const XgStdShaderData*>(scnRegistryFindByName("STD_SHADER_DATA_BUFF"));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(data->vertexSource, data->vertexLength), ToolStdShaderVertexSource());
+    EXPECT_EQ(std::string(data->fragmentSource, data->fragmentLength), ToolStdShaderFragmentSource());
+    EXPECT_NE(Printed().find("STDSHADER SIZE"), std::string::npos);
+    EXPECT_EQ(xggldGetUserUniform(2)[3], 4.0f);
+    // The default programs were built from the sources as GLSL (no cache,
+    // no compiler run).
+    EXPECT_GT(xggldShaderCompiledCount(), 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    ShaderExit();
+    EXPECT_EQ(scnRegistryFindByName("STD_SHADER_DATA_BUFF"), nullptr);
+}
+
+// Without sources the programs stay pending, so the slices are counted
+// without compiling 372 programs (the bench times those).
+TEST_F(ShaderSetupGLTest, TheInitialListRegistersEighteenKeysAFrame) {
+    ASSERT_EQ(unlink((m_Dirs.Fs() + "/shader/xgstdshader.frag").c_str()), 0);
+    ShaderCreate();
+    EXPECT_EQ(scnRegistryFindByName("STD_SHADER_DATA_BUFF"), nullptr);
+    const int32_t before = xggldShaderRegisteredCount();
+    for (int call = 1; call <= 20; ++call) EXPECT_FALSE(BuildInitialShaders()) << call;
+    EXPECT_EQ(GetShaderBuildCount(), 360);
+    ShaderBuildProgress progress{};
+    EXPECT_EQ(GetShaderBuildProgress(&progress), 0);
+    EXPECT_FLOAT_EQ(progress.fraction, 360.0f / 372.0f);
+    EXPECT_TRUE(BuildInitialShaders());
+    EXPECT_EQ(GetShaderBuildCount(), 372);
+    EXPECT_TRUE(IsShaderBuildDone());
+    EXPECT_TRUE(BuildInitialShaders());
+    EXPECT_EQ(GetShaderBuildCount(), 372);
+    // Every key of the list is registered (its first row is the default
+    // program's key, which was there before).
+    const int32_t after = xggldShaderRegisteredCount();
+    EXPECT_GE(after, before + 372 - 6);
+    for (int32_t i = 0; i < 372; ++i) EXPECT_GE(xggldRegisterShaderKey(GetInitialShaderKey(i)), 0) << i;
+    EXPECT_EQ(xggldShaderRegisteredCount(), after);
+    EXPECT_EQ(GetInitialShaderKey(372), nullptr);
+    EXPECT_EQ(GetInitialShaderKey(371)->word[0], 0x96abu);
+    ShaderExit();
+}
+
+TEST_F(ShaderSetupGLTest, NamedPairsLinkOrFailWithoutLeavingAProgram) {
+    const uint32_t good = LoadShaderProgram("buffer_copy");
+    EXPECT_NE(good, 0u);
+    EXPECT_NE(Printed().find("SHADER_SIZE buffer_copy.vert"), std::string::npos);
+    glDeleteObjectARB(good);
+
+    ASSERT_TRUE(testkit::WriteFile(m_Dirs.Fs() + "/shader/bad.vert", ToolBufferCopyVertex()));
+    ASSERT_TRUE(testkit::WriteFile(m_Dirs.Fs() + "/shader/bad.frag", "void main() { not glsl }\n"));
+    Printed().clear();
+    EXPECT_EQ(LoadShaderProgram("bad"), 0u);
+    EXPECT_NE(Printed().find("--Error FLAG COMPILE ---"), std::string::npos);
+    EXPECT_EQ(Printed().find("--Error VERT COMPILE ---"), std::string::npos);
+    EXPECT_EQ(LoadShaderProgram("missing"), 0u);
+
+    const GLhandleARB program = glCreateProgramObjectARB();
+    EXPECT_EQ(CompileShaderProgram(program, "void main() { gl_Position = vec4(0.0); }",
+                                   "void main() { gl_FragColor = vec4(1.0); }"),
+              1);
+    glDeleteObjectARB(program);
+}
+
+TEST_F(ShaderSetupGLTest, BufferFileRegistersTexturesAndProgramsAndReleasesThem) {
+    ASSERT_TRUE(testkit::WriteFile(m_Dirs.Run() + "/buffer.ini",
+                                   "#texture \"3\"\nsize_w \"%0.5\"\nsize_h \"%0.5\"\n#end\n"
+                                   "#render_texture \"4\"\n#end\n"
+                                   "#texture \"3\"\n#end\n"
+                                   "#shader \"5\"\nfx \"buffer_copy.vert\"\npixel \"buffer_copy.frag\"\n#end\n"
+                                   "#shader \"6\"\nvertex \"buffer_copy.vert\"\npixel \"absent.frag\"\n#end\n"));
+    Buffer::Initialize("buffer.ini", 800, 480);
+    int32_t kind = 0;
+    auto* texture = static_cast<XggldTexList*>(scnIdTableFind(3, &kind));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(kind, 1);
+    const GLuint name = texture->Entries()[0].name;
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint width = 0, height = 0, format = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    EXPECT_EQ(width, 400);
+    EXPECT_EQ(height, 240);
+    EXPECT_EQ(format, GL_RGBA);
+    auto* second = static_cast<XggldTexList*>(scnIdTableFind(4, &kind));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(kind, 2);
+    glBindTexture(GL_TEXTURE_2D, second->Entries()[0].name);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 400);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_NE(scnIdTableFind(5, &kind), nullptr);
+    EXPECT_EQ(kind, 4);
+    EXPECT_EQ(scnIdTableFind(6, &kind), nullptr);
+    EXPECT_NE(Printed().find("Buffer::ShaderFile No Exist:absent.frag.\n"), std::string::npos);
+    EXPECT_NE(Printed().find("Buffer::Create Shader \n"), std::string::npos);
+
+    Buffer::ReleaseAll();
+    EXPECT_EQ(scnIdTableFind(3, &kind), nullptr);
+    EXPECT_EQ(glIsTexture(name), GL_FALSE);
+
+    Printed().clear();
+    Buffer::Initialize("absent.ini", 800, 480);
+    EXPECT_NE(Printed().find("Buffer::Not Find Buffer Initialize file.\n"), std::string::npos);
+}
+
+}  // namespace
