@@ -4,6 +4,7 @@
 
 #include "effect/vq_data_bank.h"
 #include "effect/vq_modules_util.h"
+#include "effect/vq_spline.h"
 #include "effect/vq_util.h"
 #include "scene/scn_node.h"
 #include "scene/scn_scene.h"
@@ -379,6 +380,38 @@ public:
             return;
         }
         for (uint32_t i = 0; i < m_TargetCount; ++i) m_Ids[i] = Rd<int32_t>(ids[i], 0);
+        if (type >= 708 && type <= 711) {
+            const size_t keySize = type == 711 ? 40 : type == 710 ? 28 : 28;
+            const uint8_t* keys[kMaxKeys];
+            if (!ReadList(m_Bank, Rd<uint32_t>(m_P, 4), keySize, keys, &m_KeyCount, kMaxKeys) || m_KeyCount == 0) {
+                SetFlag(kFailed);
+                return;
+            }
+            m_Keys = static_cast<const uint8_t**>(VqHeapAlloc(sizeof(uint8_t*) * m_KeyCount));
+            if (m_Keys == nullptr) {
+                SetFlag(kFailed);
+                return;
+            }
+            for (uint32_t i = 0; i < m_KeyCount; ++i) m_Keys[i] = keys[i];
+            if (type != 710) StartKey(0, 0.0f);
+        }
+    }
+    ~VqParamSource() override {
+        VqHeapFree(m_Keys);
+        delete m_Spline;
+    }
+
+    void OnEvent(int32_t kind, int32_t index) override {
+        if (m_Keys == nullptr || m_Type == 710) return;
+        int32_t target;
+        if (kind == 0)
+            target = Jump(m_Key);
+        else if (kind == 1)
+            target = index;
+        else
+            return;
+        if (target < 0 || uint32_t(target) >= m_KeyCount) return;
+        StartKey(target, m_Current);
     }
 
     void Begin(float*, float) override {
@@ -418,6 +451,35 @@ public:
             case 707:
                 DrawSine();
                 break;
+            case 708:
+            case 709:
+            case 711: {
+                m_Consume = t;
+                float total = 0.0f;
+                bool all = true;
+                for (uint32_t i = 0; i < m_KeyCount; ++i) {
+                    total += Duration(i);
+                    all = all && Continues(i);
+                }
+                if (all && total > 0.0f && t > total) m_Consume = total + scnFmod(t, total);
+                break;
+            }
+            case 710: {
+                VqSplineKey keys[kMaxKeys];
+                float time = 0.0f;
+                for (uint32_t i = 0; i < m_KeyCount; ++i) {
+                    const uint8_t* k = m_Keys[i];
+                    keys[i].Set(time, Rd<float>(k, 4), 0.0f, 0.0f, Rd<float>(k, 8), Rd<float>(k, 12), Rd<float>(k, 16),
+                                Rd<float>(k, 20), Rd<float>(k, 24));
+                    time += Rd<float>(k, 0);
+                }
+                m_Spline = new VqSpline();
+                if (m_Spline == nullptr || m_Spline->SetKeys(keys, int32_t(m_KeyCount)) == 0) {
+                    SetFlag(kFailed);
+                    return;
+                }
+                break;
+            }
             case 712: {
                 const float first = Rd<float>(m_P, 4), last = Rd<float>(m_P, 8);
                 const int32_t count = m_Output->emitCount;
@@ -451,6 +513,16 @@ public:
             case 704:
                 if (redraw) m_Value = DrawOne(0, Rd<float>(m_P, 4), Rd<float>(m_P, 8));
                 break;
+            case 708:
+            case 709:
+            case 711:
+                KeyStep(s, redraw);
+                break;
+            case 710: {
+                float y, z;
+                m_Spline->Evaluate(&m_Value, &y, &z, t);
+                break;
+            }
             case 705:
                 if (later) {
                     if (redraw) m_Rate = DrawOne(0, Rd<float>(m_P, 4), Rd<float>(m_P, 8));
@@ -489,8 +561,87 @@ public:
     float GetValue() const { return m_Value; }
 
 private:
+    static constexpr uint32_t kMaxKeys = 128;
+
+    float Duration(uint32_t i) const { return Rd<float>(m_Keys[i], m_Type == 711 ? 12 : 8); }
+    bool Continues(uint32_t i) const { return Rd<uint32_t>(m_Keys[i], m_Type == 711 ? 32 : 20) != 0; }
+    int32_t Jump(uint32_t i) const { return Rd<int32_t>(m_Keys[i], m_Type == 711 ? 36 : 24); }
+
+    // Key i becomes current with the previous value given; true when its
+    // duration is not 0.
+    bool StartKey(int32_t i, float previous) {
+        m_Key = uint32_t(i);
+        m_Previous = previous;
+        const uint8_t* k = m_Keys[i];
+        if (m_Type == 711) {
+            const int32_t mode = Rd<int32_t>(m_P, 8);
+            int32_t n = 0;
+            if (mode == 0)
+                n = m_Output->emitIndex + int32_t(GetLocalTime());
+            else if (mode == 1)
+                n = m_Output->emitIndex + int32_t(m_Owner->time);
+            m_KeyTarget = DrawRandom(mode, n, 0, Rd<float>(k, 0), Rd<float>(k, 4));
+            m_Duration = DrawRandom(mode, n, 1, Rd<float>(k, 12), Rd<float>(k, 16));
+            m_Exponent = DrawRandom(mode, n, 2, Rd<float>(k, 20), Rd<float>(k, 24));
+        } else {
+            m_KeyTarget = Rd<float>(k, 0);
+            m_Duration = Rd<float>(k, 8);
+            m_Exponent = Rd<float>(k, 12);
+        }
+        m_Remaining = m_Duration;
+        if (m_Duration == 0.0f) m_Current = m_KeyTarget;
+        return m_Duration != 0.0f;
+    }
+
+    void KeyStep(float s, bool redraw) {
+        const uint8_t* k = m_Keys[m_Key];
+        if (m_Type == 711 && redraw) {
+            const int32_t mode = Rd<int32_t>(m_P, 8);
+            m_KeyTarget = DrawRandom(mode, 0, 0, Rd<float>(k, 0), Rd<float>(k, 4));
+            m_Exponent = DrawRandom(mode, 0, 2, Rd<float>(k, 20), Rd<float>(k, 24));
+        }
+        const uint32_t start = m_Key;
+        bool progress = false, hold = false;
+        while (m_Consume >= m_Remaining) {
+            if (!Continues(m_Key)) {
+                m_Current = m_KeyTarget;
+                hold = true;
+                break;
+            }
+            m_Consume -= m_Remaining;
+            const uint32_t next = m_Key + 1 >= m_KeyCount ? 0 : m_Key + 1;
+            progress = StartKey(int32_t(next), m_KeyTarget) || progress;
+            // A whole pass through keys of duration 0 makes no progress.
+            if (m_Key == start && !progress) {
+                SetFlag(kFailed);
+                return;
+            }
+        }
+        if (!hold) {
+            m_Remaining -= m_Consume;
+            m_Consume = s;
+            k = m_Keys[m_Key];
+            const int32_t ease = Rd<int32_t>(k, m_Type == 711 ? 8 : 4);
+            const uint32_t easeIn = Rd<uint32_t>(k, m_Type == 711 ? 28 : 16);
+            m_Current = m_Duration != 0.0f
+                            ? m_Previous + (m_KeyTarget - m_Previous) * VqEase(ease, m_Duration - m_Remaining,
+                                                                               m_Duration, int32_t(easeIn), m_Exponent)
+                            : m_KeyTarget;
+        }
+        if (m_Type == 709)
+            m_Value += m_Current * s;
+        else
+            m_Value = m_Current;
+    }
+
     int32_t TimeKind() const {
         switch (m_Type) {
+            case 708:
+            case 709:
+            case 710:
+                return Rd<int32_t>(m_P, 8);
+            case 711:
+                return Rd<int32_t>(m_P, 12);
             case 701:
             case 702:
                 return Rd<int32_t>(m_P, 8);
@@ -513,6 +664,8 @@ private:
                 return Rd<int32_t>(m_P, 12);
             case 707:
                 return Rd<int32_t>(m_P, 36);
+            case 711:
+                return Rd<int32_t>(m_P, 8);
             default:
                 return -1;
         }
@@ -546,6 +699,11 @@ private:
     float m_Frequency = 0.0f, m_Centre = 0.0f, m_Half = 0.0f, m_Phase = 0.0f;
     uint32_t m_TargetCount = 0;
     int32_t m_Ids[kMaxTargets] = {};
+    const uint8_t** m_Keys = nullptr;
+    uint32_t m_KeyCount = 0, m_Key = 0;
+    float m_Previous = 0.0f, m_KeyTarget = 0.0f, m_Current = 0.0f, m_Duration = 0.0f, m_Exponent = 1.0f;
+    float m_Remaining = 0.0f, m_Consume = 0.0f;
+    VqSpline* m_Spline = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -763,6 +921,10 @@ VQ_SOURCE(704, "SRNR")
 VQ_SOURCE(705, "SRAD")
 VQ_SOURCE(706, "SRAC")
 VQ_SOURCE(707, "SRSI")
+VQ_SOURCE(708, "SPGL")
+VQ_SOURCE(709, "SPAG")
+VQ_SOURCE(710, "SPSP")
+VQ_SOURCE(711, "SPRG")
 VQ_SOURCE(712, "SPES")
 #undef VQ_SOURCE
 #undef VQ_TRANSFORM
@@ -772,16 +934,16 @@ namespace {
 #define ROW(id, tag) \
     { id, tag, VqCreateModule##id }
 const VqModuleClass kClasses[] = {
-    ROW(0, "MTNO"),   ROW(1, "MTAD"),   ROW(2, "MTAX"),   ROW(3, "TRNO"),      ROW(4, "TRAD"),   ROW(5, "TRAX"),
-    ROW(6, "MTSI"),   ROW(7, "TRSI"),   ROW(20, "MRNO"),  ROW(21, "MRAD"),     ROW(22, "MRAX"),  ROW(23, "RRNO"),
-    ROW(24, "RRAD"),  ROW(25, "RRAX"),  ROW(26, "MRSI"),  ROW(27, "RRSI"),     ROW(31, "MRER"),  ROW(40, "MSNO"),
-    ROW(41, "MSAD"),  ROW(43, "SRNO"),  ROW(44, "SRAD"),  ROW(45, "SRAX"),     ROW(46, "MSSI"),  ROW(47, "SRSI"),
-    ROW(150, "MTCM"), ROW(301, "MUVN"), ROW(302, "MUVS"), ROW(303, "MUVS"),    ROW(550, "MSCP"), ROW(650, "MTRN"),
-    ROW(700, "SPNR"), ROW(701, "SPAD"), ROW(702, "SPAC"), ROW(703, "SPAD"),    ROW(704, "SRNR"), ROW(705, "SRAD"),
-    ROW(706, "SRAC"), ROW(707, "SRSI"), ROW(712, "SPES"), ROW(810001, "TRSR"), ROW(8, "MTGO"),   ROW(10, "MTAG"),
-    ROW(11, "MTGO"),  ROW(28, "MRGO"),  ROW(29, "MRGO"),  ROW(30, "MSAG"),     ROW(48, "MSGO"),  ROW(49, "MSGO"),
-    ROW(50, "MSAG"),  ROW(250, "MTSA"), ROW(251, "MTPA"), ROW(253, "MTAE"),    ROW(254, "MTPE"), ROW(255, "MTLA"),
-    ROW(256, "MTXS"),
+    ROW(0, "MTNO"),   ROW(1, "MTAD"),      ROW(2, "MTAX"),   ROW(3, "TRNO"),   ROW(4, "TRAD"),   ROW(5, "TRAX"),
+    ROW(6, "MTSI"),   ROW(7, "TRSI"),      ROW(20, "MRNO"),  ROW(21, "MRAD"),  ROW(22, "MRAX"),  ROW(23, "RRNO"),
+    ROW(24, "RRAD"),  ROW(25, "RRAX"),     ROW(26, "MRSI"),  ROW(27, "RRSI"),  ROW(31, "MRER"),  ROW(40, "MSNO"),
+    ROW(41, "MSAD"),  ROW(43, "SRNO"),     ROW(44, "SRAD"),  ROW(45, "SRAX"),  ROW(46, "MSSI"),  ROW(47, "SRSI"),
+    ROW(150, "MTCM"), ROW(301, "MUVN"),    ROW(302, "MUVS"), ROW(303, "MUVS"), ROW(550, "MSCP"), ROW(650, "MTRN"),
+    ROW(700, "SPNR"), ROW(701, "SPAD"),    ROW(702, "SPAC"), ROW(703, "SPAD"), ROW(704, "SRNR"), ROW(705, "SRAD"),
+    ROW(706, "SRAC"), ROW(707, "SRSI"),    ROW(708, "SPGL"), ROW(709, "SPAG"), ROW(710, "SPSP"), ROW(711, "SPRG"),
+    ROW(712, "SPES"), ROW(810001, "TRSR"), ROW(8, "MTGO"),   ROW(10, "MTAG"),  ROW(11, "MTGO"),  ROW(28, "MRGO"),
+    ROW(29, "MRGO"),  ROW(30, "MSAG"),     ROW(48, "MSGO"),  ROW(49, "MSGO"),  ROW(50, "MSAG"),  ROW(250, "MTSA"),
+    ROW(251, "MTPA"), ROW(253, "MTAE"),    ROW(254, "MTPE"), ROW(255, "MTLA"), ROW(256, "MTXS"),
 };
 #undef ROW
 }  // namespace

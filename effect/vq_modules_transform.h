@@ -16,7 +16,7 @@
 //   rate, acceleration and sine, fixed and random ("MTNO" .. "SRSI");
 // - "MRER" (31) rotation reset, "TRSR" (810001) wrap box ahead of the
 //   camera, "MSCP" (550) field of view fed by sources;
-// - parameter sources 700 to 707 and 712 ("SPNR" .. "SPES");
+// - parameter sources 700 to 712 ("SPNR" .. "SPES");
 // - "MUVN" (301), "MUVS" (302 sine, 303 fed), "MTCM" (150), "MTRN" (650).
 // Parameter blocks are read in place, bounded by the block (GetParams); a
 // block that is too short fails the module (flag 2), which then does
@@ -93,6 +93,10 @@ VQ_TRANSFORM_CLASS(253)
 VQ_TRANSFORM_CLASS(254)
 VQ_TRANSFORM_CLASS(255)
 VQ_TRANSFORM_CLASS(256)
+VQ_TRANSFORM_CLASS(708)
+VQ_TRANSFORM_CLASS(709)
+VQ_TRANSFORM_CLASS(710)
+VQ_TRANSFORM_CLASS(711)
 #undef VQ_TRANSFORM_CLASS
 
 // The family of constant, rate, acceleration and sine transforms (fixed

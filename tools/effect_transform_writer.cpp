@@ -183,3 +183,40 @@ std::vector<uint8_t> ToolWriteTextureSelect(int32_t resource, uint32_t randomRes
                                             uint32_t randomTexture) {
     return ToolParamBlock().I(resource).U(randomResource).I(texture).U(randomTexture).Bytes();
 }
+
+ToolVqModule ToolKeyedSourceModule(uint32_t type, const std::vector<int32_t>& ids,
+                                   const std::vector<std::vector<uint8_t>>& keys, const ToolParamBlock& tail) {
+    ToolVqModule m = ToolSourceModule(type, ids, ToolParamBlock().U(0));
+    m.params.insert(m.params.end(), tail.Bytes().begin(), tail.Bytes().end());
+    ToolVqParamList list;
+    list.offset = 4;
+    list.records = keys;
+    m.lists.push_back(list);
+    return m;
+}
+
+std::vector<uint8_t> ToolWriteSourceKey(float value, float duration, uint32_t cont, int32_t ease, float exponent,
+                                        uint32_t easeIn, int32_t jump) {
+    return ToolParamBlock().F(value).I(ease).F(duration).F(exponent).U(easeIn).U(cont).I(jump).Bytes();
+}
+
+std::vector<uint8_t> ToolWriteRandomSourceKey(float valueLo, float valueHi, float durationLo, float durationHi,
+                                              uint32_t cont, int32_t ease, int32_t jump) {
+    return ToolParamBlock()
+        .F(valueLo)
+        .F(valueHi)
+        .I(ease)
+        .F(durationLo)
+        .F(durationHi)
+        .F(1.0f)
+        .F(1.0f)
+        .U(0)
+        .U(cont)
+        .I(jump)
+        .Bytes();
+}
+
+std::vector<uint8_t> ToolWriteSplineSourceKey(float duration, float value, float tension, float continuity,
+                                              float bias) {
+    return ToolParamBlock().F(duration).F(value).F(tension).F(continuity).F(bias).F(0.0f).F(0.0f).Bytes();
+}

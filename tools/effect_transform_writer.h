@@ -97,3 +97,17 @@ std::vector<uint8_t> ToolWriteTextureRange(float duration, int32_t firstResource
 // "MTXS" 256.
 std::vector<uint8_t> ToolWriteTextureSelect(int32_t resource, uint32_t randomResource, int32_t texture,
                                             uint32_t randomTexture);
+
+// Keyed sources ("SPGL" 708, "SPAG" 709, "SPSP" 710, "SPRG" 711): the
+// target list at +0, the key list at +4, then the words of tail.
+ToolVqModule ToolKeyedSourceModule(uint32_t type, const std::vector<int32_t>& ids,
+                                   const std::vector<std::vector<uint8_t>>& keys, const ToolParamBlock& tail);
+// A key of 708 and 709.
+std::vector<uint8_t> ToolWriteSourceKey(float value, float duration, uint32_t cont, int32_t ease = 0,
+                                        float exponent = 1.0f, uint32_t easeIn = 0, int32_t jump = 0);
+// A key of 711 (ranges of value, duration and exponent).
+std::vector<uint8_t> ToolWriteRandomSourceKey(float valueLo, float valueHi, float durationLo, float durationHi,
+                                              uint32_t cont, int32_t ease = 0, int32_t jump = 0);
+// A key of 710.
+std::vector<uint8_t> ToolWriteSplineSourceKey(float duration, float value, float tension = 0.0f,
+                                              float continuity = 0.0f, float bias = 0.0f);

@@ -160,7 +160,13 @@ TEST_F(TransformTest, EveryClassBuildsInALeafWithItsTag) {
         ToolKeyedKey key;
         key.durLo = key.durHi = 1.0f;
         ToolVqModule m =
-            type >= 700 && type <= 712
+            type >= 708 && type <= 711 ? ToolKeyedSourceModule(type, {0},
+                                                               {type == 711   ? ToolWriteRandomSourceKey(1, 1, 1, 1, 1)
+                                                                : type == 710 ? ToolWriteSplineSourceKey(1, 1)
+                                                                              : ToolWriteSourceKey(1, 1, 1),
+                                                                ToolWriteSplineSourceKey(1, 1)},
+                                                               ToolParamBlock().I(0).I(0))
+            : type >= 700 && type <= 712
                 ? ToolSourceModule(type, {0}, ToolParamBlock().F(1).F(1).F(1).F(1).F(1).F(1).F(1).F(1).F(1).F(1).F(1))
             : (type % 20 >= 8 && type % 20 <= 11 && type < 60 && type != 9 && type != 31)
                 ? ToolKeyedModule(type, {key})
@@ -599,6 +605,48 @@ TEST_F(TransformTest, TextureModulesFail) {
         ASSERT_NE(play.At(0), nullptr);
         EXPECT_EQ(play.At(0)->HasFlag(VQ_FLAG_ERROR), c.failed);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TransformTest, KeyedSources) {
+    ScnCamera* camera = scnGetDefaultScene()->m_Camera;
+    Play play(Chain({ToolKeyedSourceModule(708, {0}, {ToolWriteSourceKey(10, 2, 1), ToolWriteSourceKey(20, 2, 0)},
+                                           ToolParamBlock().I(0)),
+                     Module(550, {})}),
+              m_Registry);
+    std::vector<int32_t> fov;
+    for (int f = 0; f < 6; ++f) {
+        play.Frame(1.0f);
+        fov.push_back(camera->m_Fov);
+    }
+    std::vector<int32_t> expected;
+    for (float v : {0.0f, 5.0f, 10.0f, 15.0f, 20.0f, 20.0f}) expected.push_back(int32_t(v * 182.04445f));
+    EXPECT_EQ(fov, expected);
+    // Keys of duration 0 that all continue fail at the first update.
+    for (uint32_t type : {708u, 709u}) {
+        Play zero(Chain({ToolKeyedSourceModule(type, {0}, {ToolWriteSourceKey(1, 0, 1), ToolWriteSourceKey(2, 0, 1)},
+                                               ToolParamBlock().I(0)),
+                         Module(550, {})}),
+                  m_Registry);
+        zero.Frame(1.0f);
+        EXPECT_TRUE(zero.At(0)->HasFlag(VQ_FLAG_ERROR));
+    }
+    // The rate form integrates: 3 per frame.
+    Play rate(
+        Chain({ToolKeyedSourceModule(709, {0}, {ToolWriteSourceKey(3, 0, 0)}, ToolParamBlock().I(0)), Module(550, {})}),
+        m_Registry);
+    for (int f = 0; f < 2; ++f) rate.Frame(1.0f);
+    EXPECT_EQ(camera->m_Fov, int32_t(6.0f * 182.04445f));
+    // The spline form passes through its keys.
+    Play spline(Chain({ToolKeyedSourceModule(710, {0}, {ToolWriteSplineSourceKey(2, 4), ToolWriteSplineSourceKey(2, 8)},
+                                             ToolParamBlock().I(0)),
+                       Module(550, {})}),
+                m_Registry);
+    spline.Frame(1.0f);
+    EXPECT_EQ(camera->m_Fov, int32_t(4.0f * 182.04445f));
 }
 
 }  // namespace
