@@ -776,6 +776,137 @@ private:
     float m_Fed[4] = {};
 };
 
+class VqUvCamera : public VqModule {
+public:
+    static constexpr uint32_t kMaxSegments = 64;
+
+    VqUvCamera(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
+        m_P = GetParams(24);
+        if (m_P == nullptr || !ReadList(m_Bank, Rd<uint32_t>(m_P, 16), 12, m_U, &m_UCount, kMaxSegments) ||
+            !ReadList(m_Bank, Rd<uint32_t>(m_P, 20), 12, m_V, &m_VCount, kMaxSegments) || m_UCount == 0 ||
+            m_VCount == 0)
+            SetFlag(kFailed);
+    }
+    void Begin(float*, float) override {
+        if (HasFlag(kFailed)) return;
+        for (int i = 0; i < 3; ++i) m_Vector[i] = Rd<float>(m_P, i * 4);
+        SetFlag(kReady);
+    }
+    void Update(float*, float) override {
+        ScnCamera* camera = SceneCamera();
+        if (HasFlag(kFailed) || camera == nullptr) return;
+        float eye[4], target[4];
+        camera->GetEye(eye);
+        camera->GetTarget(target);
+        int32_t angles[3];
+        VqDirectionToAngles(angles, eye[0] - target[0], eye[1] - target[1], eye[2] - target[2]);
+        m_Uv[0] = Lookup(m_U, m_UCount, Degrees(angles[1]));
+        m_Uv[1] = Lookup(m_V, m_VCount, Degrees(angles[0]));
+    }
+    void AfterEnd(float*, float) override {
+        if (!HoldsAfterEnd()) ClearFlag(kReady);
+    }
+    void Apply(float*, float) override {
+        if (HasFlag(kFailed) || !HasFlag(kReady) || m_Output->node == nullptr) return;
+        m_Output->node->ScrollUV(Rd<int32_t>(m_P, 12), m_Uv[0], m_Uv[1]);
+        scnDebugPrintf(1, 12, "U:%f V:%f", double(m_Uv[0]), double(m_Uv[1]));
+    }
+
+    static float Degrees(int32_t a) {
+        if (a > 0x8000) a -= 0x10000;
+        if (a < -0x8000) a += 0x10000;
+        return float(a) * 0.0054931640625f;
+    }
+    // The integral of the table's piecewise rate from 0 to |a|, signed and
+    // wrapped into 0 to 1; 0 when no segment holds |a|.
+    static float Lookup(const uint8_t* const* table, uint32_t count, float a) {
+        const float h = scnFabs(a);
+        float sum = 0.0f;
+        bool found = false;
+        for (uint32_t i = 0; i < count; ++i) {
+            const float start = Rd<float>(table[i], 0), end = Rd<float>(table[i], 4), rate = Rd<float>(table[i], 8);
+            if (start <= h && h <= end) {
+                sum += (h - start) * rate;
+                found = true;
+                break;
+            }
+            sum += (end - start) * rate;
+        }
+        if (!found) return 0.0f;
+        if (a < 0.0f) sum = -sum;
+        if (sum < 0.0f)
+            sum += 1.0f;
+        else if (sum > 1.0f)
+            sum -= 1.0f;
+        return sum;
+    }
+
+private:
+    const uint8_t* m_P = nullptr;
+    const uint8_t* m_U[kMaxSegments];
+    const uint8_t* m_V[kMaxSegments];
+    uint32_t m_UCount = 0, m_VCount = 0;
+    float m_Uv[2] = {};
+    float m_Vector[4] = {};
+};
+
+class VqSplinePath : public VqModule {
+public:
+    static constexpr uint32_t kMaxKeys = 128;
+
+    VqSplinePath(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
+        m_P = GetParams(16);
+        if (m_P == nullptr || !ReadList(m_Bank, Rd<uint32_t>(m_P, 0), 36, m_Keys, &m_Count, kMaxKeys) || m_Count < 2) {
+            SetFlag(kFailed);
+            return;
+        }
+        const int32_t code = Rd<int32_t>(m_P, 8);
+        m_Space = code == -1 ? 0 : code == 0 ? 2 : code == 1 ? 1 : code;
+        if (m_Space == 5 || m_Space == 6) {
+            m_State |= kSecondPass;
+            m_Word |= 1;
+        }
+    }
+    ~VqSplinePath() override { delete m_Spline; }
+    void Begin(float*, float) override {
+        if (HasFlag(kFailed)) return;
+        VqSplineKey keys[kMaxKeys];
+        float time = 0.0f;
+        for (uint32_t i = 0; i < m_Count; ++i) {
+            const uint8_t* k = m_Keys[i];
+            time += Rd<float>(k, 0);
+            keys[i].Set(time, Rd<float>(k, 4), Rd<float>(k, 8), Rd<float>(k, 12), Rd<float>(k, 16), Rd<float>(k, 20),
+                        Rd<float>(k, 24), Rd<float>(k, 28), Rd<float>(k, 32));
+        }
+        delete m_Spline;
+        m_Spline = new VqSpline();
+        if (m_Spline == nullptr || m_Spline->SetKeys(keys, int32_t(m_Count)) == 0) {
+            SetFlag(kFailed);
+            return;
+        }
+        SetFlag(kReady);
+    }
+    void Update(float*, float) override {
+        if (HasFlag(kFailed) || m_Spline == nullptr) return;
+        m_Spline->Evaluate(&m_Value[0], &m_Value[1], &m_Value[2], GetTime(Rd<int32_t>(m_P, 4)));
+    }
+    void AfterEnd(float*, float) override {
+        if (!HoldsAfterEnd()) ClearFlag(kReady);
+    }
+    void Apply(float* m, float) override {
+        if (HasFlag(kFailed) || !HasFlag(kReady) || (m_Word & 1) != 0) return;
+        ApplyTranslation(m, m_Space, m_Value);
+    }
+
+private:
+    const uint8_t* m_P = nullptr;
+    const uint8_t* m_Keys[kMaxKeys];
+    uint32_t m_Count = 0;
+    int32_t m_Space = 0;
+    VqSpline* m_Spline = nullptr;
+    float m_Value[3] = {};
+};
+
 // ---------------------------------------------------------------------------
 // "MTCM", "MTRN"
 
@@ -913,6 +1044,8 @@ VQ_DEFINE(303, "MUVS", (Make<VqUvFed>("MUVS", c, o, out)))
 VQ_DEFINE(150, "MTCM", (Make<VqFaceCamera>("MTCM", c, o, out)))
 VQ_DEFINE(650, "MTRN", (Make<VqLeafRate>("MTRN", c, o, out)))
 #define VQ_SOURCE(id, tag) VQ_DEFINE(id, tag, (Make<VqParamSource>(tag, c, o, out, uint32_t(id))))
+VQ_DEFINE(300, "UVCD", (Make<VqUvCamera>("UVCD", c, o, out)))
+VQ_DEFINE(9, "MTSP", (Make<VqSplinePath>("MTSP", c, o, out)))
 VQ_SOURCE(700, "SPNR")
 VQ_SOURCE(701, "SPAD")
 VQ_SOURCE(702, "SPAC")
@@ -934,16 +1067,17 @@ namespace {
 #define ROW(id, tag) \
     { id, tag, VqCreateModule##id }
 const VqModuleClass kClasses[] = {
-    ROW(0, "MTNO"),   ROW(1, "MTAD"),      ROW(2, "MTAX"),   ROW(3, "TRNO"),   ROW(4, "TRAD"),   ROW(5, "TRAX"),
-    ROW(6, "MTSI"),   ROW(7, "TRSI"),      ROW(20, "MRNO"),  ROW(21, "MRAD"),  ROW(22, "MRAX"),  ROW(23, "RRNO"),
-    ROW(24, "RRAD"),  ROW(25, "RRAX"),     ROW(26, "MRSI"),  ROW(27, "RRSI"),  ROW(31, "MRER"),  ROW(40, "MSNO"),
-    ROW(41, "MSAD"),  ROW(43, "SRNO"),     ROW(44, "SRAD"),  ROW(45, "SRAX"),  ROW(46, "MSSI"),  ROW(47, "SRSI"),
-    ROW(150, "MTCM"), ROW(301, "MUVN"),    ROW(302, "MUVS"), ROW(303, "MUVS"), ROW(550, "MSCP"), ROW(650, "MTRN"),
-    ROW(700, "SPNR"), ROW(701, "SPAD"),    ROW(702, "SPAC"), ROW(703, "SPAD"), ROW(704, "SRNR"), ROW(705, "SRAD"),
-    ROW(706, "SRAC"), ROW(707, "SRSI"),    ROW(708, "SPGL"), ROW(709, "SPAG"), ROW(710, "SPSP"), ROW(711, "SPRG"),
-    ROW(712, "SPES"), ROW(810001, "TRSR"), ROW(8, "MTGO"),   ROW(10, "MTAG"),  ROW(11, "MTGO"),  ROW(28, "MRGO"),
-    ROW(29, "MRGO"),  ROW(30, "MSAG"),     ROW(48, "MSGO"),  ROW(49, "MSGO"),  ROW(50, "MSAG"),  ROW(250, "MTSA"),
-    ROW(251, "MTPA"), ROW(253, "MTAE"),    ROW(254, "MTPE"), ROW(255, "MTLA"), ROW(256, "MTXS"),
+    ROW(0, "MTNO"),   ROW(1, "MTAD"),   ROW(2, "MTAX"),   ROW(3, "TRNO"),      ROW(4, "TRAD"),   ROW(5, "TRAX"),
+    ROW(6, "MTSI"),   ROW(7, "TRSI"),   ROW(20, "MRNO"),  ROW(21, "MRAD"),     ROW(22, "MRAX"),  ROW(23, "RRNO"),
+    ROW(24, "RRAD"),  ROW(25, "RRAX"),  ROW(26, "MRSI"),  ROW(27, "RRSI"),     ROW(31, "MRER"),  ROW(40, "MSNO"),
+    ROW(41, "MSAD"),  ROW(43, "SRNO"),  ROW(44, "SRAD"),  ROW(45, "SRAX"),     ROW(46, "MSSI"),  ROW(47, "SRSI"),
+    ROW(150, "MTCM"), ROW(301, "MUVN"), ROW(302, "MUVS"), ROW(303, "MUVS"),    ROW(550, "MSCP"), ROW(650, "MTRN"),
+    ROW(700, "SPNR"), ROW(701, "SPAD"), ROW(702, "SPAC"), ROW(703, "SPAD"),    ROW(704, "SRNR"), ROW(705, "SRAD"),
+    ROW(706, "SRAC"), ROW(707, "SRSI"), ROW(708, "SPGL"), ROW(709, "SPAG"),    ROW(710, "SPSP"), ROW(711, "SPRG"),
+    ROW(712, "SPES"), ROW(300, "UVCD"), ROW(9, "MTSP"),   ROW(810001, "TRSR"), ROW(8, "MTGO"),   ROW(10, "MTAG"),
+    ROW(11, "MTGO"),  ROW(28, "MRGO"),  ROW(29, "MRGO"),  ROW(30, "MSAG"),     ROW(48, "MSGO"),  ROW(49, "MSGO"),
+    ROW(50, "MSAG"),  ROW(250, "MTSA"), ROW(251, "MTPA"), ROW(253, "MTAE"),    ROW(254, "MTPE"), ROW(255, "MTLA"),
+    ROW(256, "MTXS"),
 };
 #undef ROW
 }  // namespace

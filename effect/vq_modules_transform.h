@@ -17,6 +17,8 @@
 // - "MRER" (31) rotation reset, "TRSR" (810001) wrap box ahead of the
 //   camera, "MSCP" (550) field of view fed by sources;
 // - parameter sources 700 to 712 ("SPNR" .. "SPES");
+// - "MTSP" (9) translation along a key spline, "UVCD" (300) UVs from the
+//   camera direction;
 // - "MUVN" (301), "MUVS" (302 sine, 303 fed), "MTCM" (150), "MTRN" (650).
 // Parameter blocks are read in place, bounded by the block (GetParams); a
 // block that is too short fails the module (flag 2), which then does
@@ -97,6 +99,8 @@ VQ_TRANSFORM_CLASS(708)
 VQ_TRANSFORM_CLASS(709)
 VQ_TRANSFORM_CLASS(710)
 VQ_TRANSFORM_CLASS(711)
+VQ_TRANSFORM_CLASS(9)
+VQ_TRANSFORM_CLASS(300)
 #undef VQ_TRANSFORM_CLASS
 
 // The family of constant, rate, acceleration and sine transforms (fixed

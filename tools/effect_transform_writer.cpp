@@ -220,3 +220,40 @@ std::vector<uint8_t> ToolWriteSplineSourceKey(float duration, float value, float
                                               float bias) {
     return ToolParamBlock().F(duration).F(value).F(tension).F(continuity).F(bias).F(0.0f).F(0.0f).Bytes();
 }
+
+ToolVqModule ToolUvCameraModule(int32_t index, const std::vector<ToolUvSegment>& u,
+                                const std::vector<ToolUvSegment>& v) {
+    ToolVqModule m;
+    m.type = 300;
+    m.params = ToolParamBlock().F(0).F(0).F(0).I(index).U(0).U(0).Bytes();
+    for (int t = 0; t < 2; ++t) {
+        ToolVqParamList list;
+        list.offset = 16 + uint32_t(t) * 4;
+        for (const ToolUvSegment& g : t == 0 ? u : v)
+            list.records.push_back(ToolParamBlock().F(g.start).F(g.end).F(g.rate).Bytes());
+        m.lists.push_back(list);
+    }
+    return m;
+}
+
+ToolVqModule ToolSplinePathModule(const std::vector<ToolSplinePathKey>& keys, int32_t timeKind, int32_t spaceCode) {
+    ToolVqModule m;
+    m.type = 9;
+    m.params = ToolParamBlock().U(0).I(timeKind).I(spaceCode).U(0).Bytes();
+    ToolVqParamList list;
+    for (const ToolSplinePathKey& k : keys) {
+        list.records.push_back(ToolParamBlock()
+                                   .F(k.duration)
+                                   .F(k.point[0])
+                                   .F(k.point[1])
+                                   .F(k.point[2])
+                                   .F(k.tension)
+                                   .F(k.continuity)
+                                   .F(k.bias)
+                                   .F(k.easeIn)
+                                   .F(k.easeOut)
+                                   .Bytes());
+    }
+    m.lists.push_back(list);
+    return m;
+}

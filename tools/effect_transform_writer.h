@@ -111,3 +111,18 @@ std::vector<uint8_t> ToolWriteRandomSourceKey(float valueLo, float valueHi, floa
 // A key of 710.
 std::vector<uint8_t> ToolWriteSplineSourceKey(float duration, float value, float tension = 0.0f,
                                               float continuity = 0.0f, float bias = 0.0f);
+
+// "UVCD" 300: segments {start angle, end angle, rate} of the U and V tables.
+struct ToolUvSegment {
+    float start, end, rate;
+};
+ToolVqModule ToolUvCameraModule(int32_t index, const std::vector<ToolUvSegment>& u,
+                                const std::vector<ToolUvSegment>& v);
+// "MTSP" 9: keys {duration since the previous key, point, tension,
+// continuity, bias, ease in, ease out}.
+struct ToolSplinePathKey {
+    float duration = 0.0f;
+    float point[3] = {};
+    float tension = 0.0f, continuity = 0.0f, bias = 0.0f, easeIn = 0.0f, easeOut = 0.0f;
+};
+ToolVqModule ToolSplinePathModule(const std::vector<ToolSplinePathKey>& keys, int32_t timeKind, int32_t spaceCode);

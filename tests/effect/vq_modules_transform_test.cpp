@@ -166,6 +166,8 @@ TEST_F(TransformTest, EveryClassBuildsInALeafWithItsTag) {
                                                                               : ToolWriteSourceKey(1, 1, 1),
                                                                 ToolWriteSplineSourceKey(1, 1)},
                                                                ToolParamBlock().I(0).I(0))
+            : type == 300              ? ToolUvCameraModule(0, {{0, 360, 0}}, {{0, 90, 0}})
+            : type == 9                ? ToolSplinePathModule({ToolSplinePathKey{}, ToolSplinePathKey{}}, 0, -1)
             : type >= 700 && type <= 712
                 ? ToolSourceModule(type, {0}, ToolParamBlock().F(1).F(1).F(1).F(1).F(1).F(1).F(1).F(1).F(1).F(1).F(1))
             : (type % 20 >= 8 && type % 20 <= 11 && type < 60 && type != 9 && type != 31)
@@ -647,6 +649,38 @@ TEST_F(TransformTest, KeyedSources) {
                 m_Registry);
     spline.Frame(1.0f);
     EXPECT_EQ(camera->m_Fov, int32_t(4.0f * 182.04445f));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TransformTest, UvFromTheCameraDirection) {
+    ScnCamera* camera = scnGetDefaultScene()->m_Camera;
+    const float yaw = 190.0f * 3.14159265f / 180.0f;
+    camera->SetEye(100.0f * std::sin(yaw), 0.0f, 100.0f * std::cos(yaw));
+    Play play(Chain({ToolUvCameraModule(3, {{0.0f, 360.0f, 1.0f / 360.0f}}, {{0.0f, 90.0f, 0.01f}})}), m_Registry);
+    play.Frame(1.0f);
+    ASSERT_EQ(play.Node()->scroll.size(), 3u);
+    EXPECT_EQ(play.Node()->scroll[0], 3.0f);
+    EXPECT_NEAR(play.Node()->scroll[1], 1.0f - 170.0f / 360.0f, 1e-3f);
+    EXPECT_NEAR(play.Node()->scroll[2], 0.0f, 1e-6f);
+    // A table without segments fails the module.
+    Play empty(Chain({ToolUvCameraModule(0, {}, {{0.0f, 90.0f, 0.01f}})}), m_Registry);
+    empty.Frame(1.0f);
+    EXPECT_TRUE(empty.At(0)->HasFlag(VQ_FLAG_ERROR));
+}
+
+TEST_F(TransformTest, SplinePath) {
+    ToolSplinePathKey a, b;
+    b.duration = 10.0f;
+    b.point[0] = 10.0f;
+    Play play(Chain({ToolSplinePathModule({a, b}, 0, -1)}), m_Registry);
+    for (int f = 0; f < 6; ++f) play.Frame(1.0f);
+    EXPECT_NEAR(play.Matrix()[12], 5.0f, 0.05f);
+    Play one(Chain({ToolSplinePathModule({a}, 0, -1)}), m_Registry);
+    one.Frame(1.0f);
+    EXPECT_TRUE(one.At(0)->HasFlag(VQ_FLAG_ERROR));
 }
 
 }  // namespace
