@@ -1067,17 +1067,17 @@ namespace {
 #define ROW(id, tag) \
     { id, tag, VqCreateModule##id }
 const VqModuleClass kClasses[] = {
-    ROW(0, "MTNO"),   ROW(1, "MTAD"),   ROW(2, "MTAX"),   ROW(3, "TRNO"),      ROW(4, "TRAD"),   ROW(5, "TRAX"),
-    ROW(6, "MTSI"),   ROW(7, "TRSI"),   ROW(20, "MRNO"),  ROW(21, "MRAD"),     ROW(22, "MRAX"),  ROW(23, "RRNO"),
-    ROW(24, "RRAD"),  ROW(25, "RRAX"),  ROW(26, "MRSI"),  ROW(27, "RRSI"),     ROW(31, "MRER"),  ROW(40, "MSNO"),
-    ROW(41, "MSAD"),  ROW(43, "SRNO"),  ROW(44, "SRAD"),  ROW(45, "SRAX"),     ROW(46, "MSSI"),  ROW(47, "SRSI"),
-    ROW(150, "MTCM"), ROW(301, "MUVN"), ROW(302, "MUVS"), ROW(303, "MUVS"),    ROW(550, "MSCP"), ROW(650, "MTRN"),
-    ROW(700, "SPNR"), ROW(701, "SPAD"), ROW(702, "SPAC"), ROW(703, "SPAD"),    ROW(704, "SRNR"), ROW(705, "SRAD"),
-    ROW(706, "SRAC"), ROW(707, "SRSI"), ROW(708, "SPGL"), ROW(709, "SPAG"),    ROW(710, "SPSP"), ROW(711, "SPRG"),
-    ROW(712, "SPES"), ROW(300, "UVCD"), ROW(9, "MTSP"),   ROW(810001, "TRSR"), ROW(8, "MTGO"),   ROW(10, "MTAG"),
-    ROW(11, "MTGO"),  ROW(28, "MRGO"),  ROW(29, "MRGO"),  ROW(30, "MSAG"),     ROW(48, "MSGO"),  ROW(49, "MSGO"),
-    ROW(50, "MSAG"),  ROW(250, "MTSA"), ROW(251, "MTPA"), ROW(253, "MTAE"),    ROW(254, "MTPE"), ROW(255, "MTLA"),
-    ROW(256, "MTXS"),
+    ROW(0, "MTNO"),   ROW(1, "MTAD"),   ROW(2, "MTAX"),   ROW(3, "TRNO"),   ROW(4, "TRAD"),      ROW(5, "TRAX"),
+    ROW(6, "MTSI"),   ROW(7, "TRSI"),   ROW(20, "MRNO"),  ROW(21, "MRAD"),  ROW(22, "MRAX"),     ROW(23, "RRNO"),
+    ROW(24, "RRAD"),  ROW(25, "RRAX"),  ROW(26, "MRSI"),  ROW(27, "RRSI"),  ROW(31, "MRER"),     ROW(40, "MSNO"),
+    ROW(41, "MSAD"),  ROW(43, "SRNO"),  ROW(44, "SRAD"),  ROW(45, "SRAX"),  ROW(46, "MSSI"),     ROW(47, "SRSI"),
+    ROW(150, "MTCM"), ROW(301, "MUVN"), ROW(302, "MUVS"), ROW(303, "MUVS"), ROW(550, "MSCP"),    ROW(650, "MTRN"),
+    ROW(700, "SPNR"), ROW(701, "SPAD"), ROW(702, "SPAC"), ROW(703, "SPAD"), ROW(704, "SRNR"),    ROW(705, "SRAD"),
+    ROW(706, "SRAC"), ROW(707, "SRSI"), ROW(708, "SPGL"), ROW(709, "SPAG"), ROW(710, "SPSP"),    ROW(711, "SPRG"),
+    ROW(712, "SPES"), ROW(600, "MTHU"), ROW(300, "UVCD"), ROW(9, "MTSP"),   ROW(810001, "TRSR"), ROW(8, "MTGO"),
+    ROW(10, "MTAG"),  ROW(11, "MTGO"),  ROW(28, "MRGO"),  ROW(29, "MRGO"),  ROW(30, "MSAG"),     ROW(48, "MSGO"),
+    ROW(49, "MSGO"),  ROW(50, "MSAG"),  ROW(250, "MTSA"), ROW(251, "MTPA"), ROW(253, "MTAE"),    ROW(254, "MTPE"),
+    ROW(255, "MTLA"), ROW(256, "MTXS"),
 };
 #undef ROW
 }  // namespace

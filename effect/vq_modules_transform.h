@@ -19,6 +19,7 @@
 // - parameter sources 700 to 712 ("SPNR" .. "SPES");
 // - "MTSP" (9) translation along a key spline, "UVCD" (300) UVs from the
 //   camera direction;
+// - "MTHU" (600) camera-facing strip through a key spline;
 // - "MUVN" (301), "MUVS" (302 sine, 303 fed), "MTCM" (150), "MTRN" (650).
 // Parameter blocks are read in place, bounded by the block (GetParams); a
 // block that is too short fails the module (flag 2), which then does
@@ -101,6 +102,7 @@ VQ_TRANSFORM_CLASS(710)
 VQ_TRANSFORM_CLASS(711)
 VQ_TRANSFORM_CLASS(9)
 VQ_TRANSFORM_CLASS(300)
+VQ_TRANSFORM_CLASS(600)
 #undef VQ_TRANSFORM_CLASS
 
 // The family of constant, rate, acceleration and sine transforms (fixed

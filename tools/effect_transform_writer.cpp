@@ -257,3 +257,53 @@ ToolVqModule ToolSplinePathModule(const std::vector<ToolSplinePathKey>& keys, in
     m.lists.push_back(list);
     return m;
 }
+
+ToolVqModule ToolStripModule(const ToolStrip& t) {
+    ToolVqModule m;
+    m.type = 600;
+    m.params = ToolParamBlock()
+                   .U(t.segments)
+                   .F(t.middle)
+                   .U(t.strips)
+                   .I(t.vSpan)
+                   .U(t.blend)
+                   .I(t.colorOperation)
+                   .U(0)
+                   .U(0)
+                   .U(0)
+                   .U(0)
+                   .U(0)
+                   .U(0)
+                   .U(0)
+                   .Bytes();
+    auto single = [&](uint32_t offset, const std::vector<uint8_t>& record) {
+        ToolVqParamList list;
+        list.offset = offset;
+        list.single = true;
+        list.records.push_back(record);
+        m.lists.push_back(list);
+    };
+    auto style = [](const ToolStripStyle& s) {
+        ToolParamBlock b;
+        b.F(s.offsetVariation[0]).F(s.offsetVariation[1]).F(s.offsetVariation[2]);
+        for (int c = 0; c < 4; ++c) b.F(s.rgba[c]).F(s.variation[c]);
+        return b.Bytes();
+    };
+    single(24, ToolParamBlock().F(t.halfWidth).F(t.halfWidthVariation).Bytes());
+    single(28, style(t.head));
+    single(32, style(t.body));
+    single(36, style(t.tail));
+    single(40, ToolParamBlock().F(t.reshapeInterval).F(t.recolourInterval).Bytes());
+    single(44, ToolParamBlock().U(t.fadeIn).U(t.fadeOut).Bytes());
+    ToolVqParamList controls;
+    controls.offset = 48;
+    for (const ToolStripControl& c : t.controls) {
+        ToolParamBlock b;
+        b.F(c.time).I(c.space).I(c.bone);
+        for (int a = 0; a < 3; ++a) b.F(c.point[a]).F(c.variation[a]);
+        b.F(c.tension).F(c.continuity).F(c.bias).F(c.easeIn).F(c.easeOut);
+        controls.records.push_back(b.Bytes());
+    }
+    m.lists.push_back(controls);
+    return m;
+}

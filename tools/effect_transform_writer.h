@@ -126,3 +126,33 @@ struct ToolSplinePathKey {
     float tension = 0.0f, continuity = 0.0f, bias = 0.0f, easeIn = 0.0f, easeOut = 0.0f;
 };
 ToolVqModule ToolSplinePathModule(const std::vector<ToolSplinePathKey>& keys, int32_t timeKind, int32_t spaceCode);
+
+// "MTHU" 600: the strip's words and its width, style, interval and ramp
+// records and control points.
+struct ToolStripControl {
+    float time = 0.0f;
+    int32_t space = 0;
+    int32_t bone = -1;
+    float point[3] = {};
+    float variation[3] = {};
+    float tension = 0.0f, continuity = 0.0f, bias = 0.0f, easeIn = 0.0f, easeOut = 0.0f;
+};
+struct ToolStripStyle {
+    float offsetVariation[3] = {};
+    float rgba[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float variation[4] = {};
+};
+struct ToolStrip {
+    uint32_t segments = 8;
+    float middle = 0.0f;
+    uint32_t strips = 1;
+    int32_t vSpan = 1;
+    uint32_t blend = 3;
+    int32_t colorOperation = 0;
+    float halfWidth = 2.0f, halfWidthVariation = 0.0f;
+    ToolStripStyle head, body, tail;
+    float reshapeInterval = 0.0f, recolourInterval = 0.0f;
+    uint32_t fadeIn = 0, fadeOut = 0;
+    std::vector<ToolStripControl> controls;
+};
+ToolVqModule ToolStripModule(const ToolStrip& strip);

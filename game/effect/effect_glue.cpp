@@ -77,7 +77,7 @@ const ModuleListRow kModuleList[] = {
     {256, VqCreateModule256, VqModuleTypeId256},    {251, VqCreateModule251, VqModuleTypeId251},
     {254, VqCreateModule254, VqModuleTypeId254},    {255, VqCreateModule255, VqModuleTypeId255},
     {550, VqCreateModule550, VqModuleTypeId550},    {650, VqCreateModule650, VqModuleTypeId650},
-    {600, nullptr, nullptr},    {613, nullptr, nullptr},
+    {600, VqCreateModule600, VqModuleTypeId600},    {613, nullptr, nullptr},
     {607, nullptr, nullptr},    {702, VqCreateModule702, VqModuleTypeId702},
     {701, VqCreateModule701, VqModuleTypeId701},    {709, VqCreateModule709, VqModuleTypeId709},
     {712, VqCreateModule712, VqModuleTypeId712},    {708, VqCreateModule708, VqModuleTypeId708},

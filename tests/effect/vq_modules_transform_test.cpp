@@ -39,8 +39,19 @@ struct UvNode : ScnPrimitiveNode {
         offset = {float(stage), u, v};
         ScnPrimitiveNode::SetUVOffset(stage, u, v);
     }
-    void Draw(int32_t) override {}
+    // Keeps the vertex counts of the strips queued since the last draw
+    // (the commands stay listed: drawing them needs GL).
+    void Draw(int32_t) override {
+        strips.clear();
+        size_t n = 0;
+        for (Command* c = m_Head; c != nullptr; c = c->next, ++n)
+            if (n >= seen && c->kind == SCN_PRIM_STRIP)
+                strips.push_back(static_cast<const ScnPrimStrips*>(c->data)->count);
+        seen = n;
+    }
+    size_t seen = 0;
     std::vector<float> scroll, rect, offset;
+    std::vector<int32_t> strips;
 };
 ScnNode* MakeUvNode() { return new UvNode(); }
 
@@ -179,7 +190,7 @@ TEST_F(TransformTest, EveryClassBuildsInALeafWithItsTag) {
         ASSERT_NE(play.At(0), nullptr);
         EXPECT_EQ(std::memcmp(play.At(0)->GetTag(), classes[i].tag, 4), 0);
         // Texture classes need resources (their own test).
-        if (type < 250 || type > 256) {
+        if ((type < 250 || type > 256) && type != 600) {
             EXPECT_FALSE(play.At(0)->HasFlag(VQ_FLAG_ERROR));
         }
     }
@@ -681,6 +692,43 @@ TEST_F(TransformTest, SplinePath) {
     Play one(Chain({ToolSplinePathModule({a}, 0, -1)}), m_Registry);
     one.Frame(1.0f);
     EXPECT_TRUE(one.At(0)->HasFlag(VQ_FLAG_ERROR));
+}
+
+}  // namespace
+
+namespace {
+
+ToolVqModule Strip(uint32_t segments, uint32_t strips) {
+    ToolStrip strip;
+    strip.segments = segments;
+    strip.strips = strips;
+    strip.controls = {{0.0f, 0, -1, {0.0f, 0.0f, 0.0f}}, {1.0f, 0, -1, {0.0f, 40.0f, 0.0f}}};
+    return ToolStripModule(strip);
+}
+
+TEST_F(TransformTest, StripCommands) {
+    struct Case {
+        uint32_t segments, strips;
+        std::vector<int32_t> counts;
+    } cases[] = {
+        {8, 2, {10, 10}},
+        {3, 5, {4, 4, 4, 2}},
+        {4, 1, {10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.segments);
+        Play play(Chain({Strip(c.segments, c.strips)}), m_Registry, {2});
+        for (int f = 0; f < 2; ++f) play.Frame(1.0f);
+        ASSERT_FALSE(play.At(0)->HasFlag(VQ_FLAG_ERROR));
+        EXPECT_EQ(play.Node()->strips, c.counts);
+    }
+    // A strip count of 0, or a node without a texture list, fails.
+    Play zero(Chain({Strip(8, 0)}), m_Registry, {2});
+    zero.Frame(1.0f);
+    EXPECT_TRUE(zero.At(0)->HasFlag(VQ_FLAG_ERROR));
+    Play bare(Chain({Strip(8, 2)}), m_Registry);
+    bare.Frame(1.0f);
+    EXPECT_TRUE(bare.At(0)->HasFlag(VQ_FLAG_ERROR));
 }
 
 }  // namespace
