@@ -30,6 +30,7 @@ struct VqModuleClass {
     uint32_t type;
     const char* tag;
     VqModuleCreateFunc create;
+    VqModuleTypeFunc typeId;
 };
 
 // The classes above; null for an id none of them has.

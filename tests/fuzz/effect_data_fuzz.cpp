@@ -10,6 +10,7 @@
 #include "effect/vq_data_bank.h"
 #include "effect/vq_module.h"
 #include "effect/vq_modules_basic.h"
+#include "effect/vq_modules_transform.h"
 #include "effect/vq_track.h"
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
@@ -82,6 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         g_Registry->Register(VqCreateParticleSystem, VqParticleSystemTypeId);
         g_Registry->Register(VqCreateSceneLight, VqSceneLightTypeId);
         g_Registry->Register(VqCreateCornerQuad, VqCornerQuadTypeId);
+        size_t classCount = 0;
+        const VqModuleClass* classes = VqTransformClasses(&classCount);
+        for (size_t i = 0; i < classCount; ++i) g_Registry->Register(classes[i].create, classes[i].typeId);
         return true;
     }();
     (void)ready;
