@@ -1065,7 +1065,7 @@ VQ_SOURCE(712, "SPES")
 
 namespace {
 #define ROW(id, tag) \
-    { id, tag, VqCreateModule##id }
+    { id, tag, VqCreateModule##id, VqModuleTypeId##id }
 const VqModuleClass kClasses[] = {
     ROW(0, "MTNO"),   ROW(1, "MTAD"),   ROW(2, "MTAX"),   ROW(3, "TRNO"),   ROW(4, "TRAD"),      ROW(5, "TRAX"),
     ROW(6, "MTSI"),   ROW(7, "TRSI"),   ROW(20, "MRNO"),  ROW(21, "MRAD"),  ROW(22, "MRAX"),     ROW(23, "RRNO"),

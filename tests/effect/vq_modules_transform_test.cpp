@@ -168,6 +168,8 @@ TEST_F(TransformTest, EveryClassBuildsInALeafWithItsTag) {
     for (size_t i = 0; i < count; ++i) {
         SCOPED_TRACE(classes[i].type);
         const uint32_t type = classes[i].type;
+        ASSERT_NE(classes[i].typeId, nullptr);
+        EXPECT_EQ(classes[i].typeId(), type);
         ToolKeyedKey key;
         key.durLo = key.durHi = 1.0f;
         ToolVqModule m =
