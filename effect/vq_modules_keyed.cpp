@@ -226,7 +226,12 @@ private:
             if (m_Keys[m_Index].durHi == 0.0f) std::memcpy(m_Value, m_Current, sizeof m_Value);
         }
         m_Word |= 1;
+        uint32_t advances = 0;
         while (m_T >= m_Remaining) {
+            if (++advances > kMaxAdvances) {
+                SetFlag(VQ_FLAG_ERROR);
+                return;
+            }
             if (m_Keys[m_Index].cont == 0) {
                 Target(m_Value, m, m_Current);
                 if (m_Family == kRotation)
@@ -271,7 +276,12 @@ private:
     void RateStep(float s) {
         const int32_t start = m_Index;
         bool hold = false;
+        uint32_t advances = 0;
         while (m_T >= m_Remaining) {
+            if (++advances > kMaxAdvances) {
+                SetFlag(VQ_FLAG_ERROR);
+                return;
+            }
             if (m_Keys[m_Index].cont == 0) {
                 std::memcpy(m_Applied, m_CurRate, sizeof m_Applied);
                 hold = true;

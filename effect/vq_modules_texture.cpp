@@ -64,7 +64,12 @@ public:
         if (HasFlag(kFailed) || m_Finished) return;
         const int32_t start = m_Index;
         bool shown = false;
+        uint32_t advances = 0;
         while (m_Pending >= m_Remaining) {
+            if (++advances > kMaxAdvances) {
+                SetFlag(VQ_FLAG_ERROR);
+                return;
+            }
             int32_t next = m_Index + 1;
             if (uint32_t(next) >= m_Count) {
                 if (!m_Loop) {
@@ -209,7 +214,12 @@ public:
 
     void Update(float*, float x) override {
         if (HasFlag(kFailed) || m_Finished) return;
+        uint32_t advances = 0;
         while (x >= m_Remaining) {
+            if (++advances > kMaxAdvances) {
+                SetFlag(VQ_FLAG_ERROR);
+                return;
+            }
             x -= m_Remaining;
             if (!Advance()) return;
             Show();

@@ -602,7 +602,12 @@ private:
         }
         const uint32_t start = m_Key;
         bool progress = false, hold = false;
+        uint32_t advances = 0;
         while (m_Consume >= m_Remaining) {
+            if (++advances > kMaxAdvances) {
+                SetFlag(VQ_FLAG_ERROR);
+                return;
+            }
             if (!Continues(m_Key)) {
                 m_Current = m_KeyTarget;
                 hold = true;

@@ -15,6 +15,10 @@ namespace vqmod {
 
 constexpr uint16_t kReady = 0x8;
 constexpr float kUnitsPerDegree = 182.04445f;
+// Key and cell advances one update may make; a sequence of tiny durations
+// that would need more (a late start, a huge step) fails its module
+// instead of stalling the frame.
+constexpr uint32_t kMaxAdvances = 4096;
 
 inline int32_t Units(float degrees) { return int32_t(degrees * kUnitsPerDegree); }
 
