@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include "game/collision/coll_body.h"
+#include "game/collision/coll_shot.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/board_io.h"
 #include "game/machine/credit_mgr.h"
@@ -25,6 +27,7 @@
 #include "game/app_task_system.h"
 #include "game/render/game_math.h"
 #include "game/lamp.h"
+#include "game/net/debug_print.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
 #include "graphics/xg_flags.h"
@@ -111,7 +114,10 @@ void AppCreateModules() {
     ShaderCreate();
     AppCreateFrameTimer();
     CFadeMgr::Create();
-    // Collision worlds.
+    CCollShot::OnCreate();
+    // The stage and two-group worlds' create hooks join here.
+    CCollBody::OnCreate();
+    // The area world's create hook joins here.
     CNetLinkData::Create();
     CPrivateNetworkMgr::Create(NET_TRANSPORT_UDP);
     LampCreate();
@@ -166,7 +172,10 @@ void AppDestroyModules() {
     CRenderLayerMgr::Destroy();
     CCameraMgr::Destroy();
     CSlotRegistry::Delete(0);
-    // Collision worlds.
+    CCollShot::OnDestroy();
+    // The stage and two-group worlds' destroy hooks join here.
+    CCollBody::OnDestroy();
+    // The area world's destroy hook joins here.
     CEffectModuleRegistry::Destroy();
     CShaderVariant::Destroy();
     AppDestroyFrameTimer();
@@ -345,7 +354,10 @@ void AppExecGame() {
     AppExecTasks(APP_TASK_DRAW);
     CShaderEnv::Update();
     CRenderLayerMgr::Render(-1);
-    // Collision draws run here once they exist.
+    // Every shot target and body forgets this frame's hits once the layers
+    // have drawn. The body shapes' debug outlines are not drawn here.
+    CCollShot::ResetHits();
+    CCollBody::ResetHits();
     AppExecTasks(APP_TASK_FINISH | APP_TASK_REAP);
     xgSetRenderFlags(0xFFFFFFFFu, 0x300);
     MlSfdSystemUpdate();
@@ -361,6 +373,7 @@ void AppExecFrame() {
 }
 
 void AppExitGame() {
+    DebugPrintDestroy();
     AppDestroyTaskSystems();
     AppDestroyModules();
     MlSfdSystemDestroy();

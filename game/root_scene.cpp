@@ -15,6 +15,7 @@
 #include "framework/ko_print.h"
 #include "game/app_launch.h"
 #include "game/movie_task.h"
+#include "game/net/net_check.h"
 #include "game/system_scenes.h"
 #include "graphics/xg_debug_print.h"
 #include "graphics/xg_system.h"
@@ -27,11 +28,6 @@ CRootScene* g_RootScene = nullptr;
 // Scenes whose subsystems come later: none is made, so the manager stays
 // without a scene until something requests another; the first time each is
 // reached it says so on standard error.
-ApTask* CreateNetworkCheck(ApTask*) {
-    KoPrintNotBuilt("root scene: network check (CNetNegotiation)");
-    return nullptr;
-}
-
 ApTask* CreateAttract(ApTask*) {
     KoPrintNotBuilt("root scene: attract loop (TAdvtsCtrl)");
     return nullptr;
@@ -47,20 +43,15 @@ ApTask* CreateAttractAfterGame(ApTask*) {
     return nullptr;
 }
 
-ApTask* CreateNetworkError(ApTask*) {
-    KoPrintNotBuilt("root scene: network error screen (CNetErrorMode)");
-    return nullptr;
-}
-
 const RootSceneEntry kRootSceneTable[ROOT_SCENE_COUNT] = {
     {TPowerOnInit::Create, 0, ROOT_SCENE_NETWORK_CHECK},
-    {CreateNetworkCheck, 0, ROOT_SCENE_WARNING},
+    {CNetNegotiation::Create, 0, ROOT_SCENE_WARNING},
     {TWarningDisp::Create, 0, ROOT_SCENE_ATTRACT},
     {CreateAttract, 0, ROOT_SCENE_GAME},
     {CreateGameFlow, 0, ROOT_SCENE_ATTRACT_AFTER_GAME},
     {CreateAttractAfterGame, 0, ROOT_SCENE_GAME},
     {CJvsErr::Create, 0, -1},
-    {CreateNetworkError, 0, -1},
+    {CNetErrorMode::Create, 0, -1},
 };
 
 bool IsScene(int32_t n) { return n >= 0 && n < ROOT_SCENE_COUNT; }

@@ -11,6 +11,7 @@
 #include "game/app_launch.h"
 #include "game/app_screen.h"
 #include "game/root_scene.h"
+#include "game/net/debug_print.h"
 #include "graphics/xg_debug_print.h"
 #include "platform/system_paths.h"
 #include "media/snd_manager.h"
@@ -107,8 +108,9 @@ int32_t AppPowerOnInitExec(int32_t step) {
             CJobQue::Flush();
             CAvpDiamanteCache::Add(466, 0, 1);
             CAvpDiamanteCache::Add(320, 0, 1);
-            // The debug print and the overlay sprite come with their subsystems.
-            ReportOnce(&g_OverlayReported, "power-on: debug print and overlay sprite are not built yet");
+            DebugPrintCreate();
+            // The overlay sprite comes with the HUD.
+            ReportOnce(&g_OverlayReported, "power-on: overlay sprite is not built yet");
             [[fallthrough]];
         case 5: {
             ShaderBuildProgress progress{};

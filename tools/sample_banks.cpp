@@ -11,6 +11,7 @@
 #include "game/system_scenes.h"
 #include "tools/bank_writer.h"
 #include "tools/sample_chara.h"
+#include "tools/sample_link_banks.h"
 #include "tools/dds_writer.h"
 #include "tools/effect_module_writer.h"
 #include "tools/effect_transform_writer.h"
@@ -229,6 +230,8 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (id == 466 || id == 320) return ToolSampleEffectBank(id, bank, textures);
     if (id == 162) return ToolSampleBank162(bank, textures);
     if (id == 90) return ToolSampleBank90(bank, textures);
+    if (id == 96) return ToolSampleBank96(bank, textures, false);
+    if (id == 313) return ToolSampleBank313(bank, textures, false);
     if (id == SAMPLE_SHARED_BANK) return ToolSampleCharaBank160(bank, !textures);
     if (id == SAMPLE_FIGHTER_BANK) return ToolSampleFighterBank(bank, !textures);
     // One entry of no kind: the bank loads and is ready.
@@ -242,6 +245,7 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     fs::create_directories(dir, ec);
     std::vector<int32_t> ids(std::begin(kAppPowerOnBanks), std::end(kAppPowerOnBanks));
     ids.push_back(90);
+    ids.push_back(313);
     ids.push_back(SAMPLE_SHARED_BANK);
     ids.push_back(SAMPLE_FIGHTER_BANK);
     for (int32_t id : ids) {
@@ -256,6 +260,12 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
             if (ReadFile(fs::path(fsDir) / "snd" / (std::string(CDataBank::GetName(file)) + ".hsnd"), &sheet) ||
                 ReadFile(fs::path(fsDir) / "snd" / (std::string(CDataBank::GetName(id)) + ".hsnd"), &sheet)) {
                 bank.Add(0, "HSND", sheet);
+            } else if (id == 96 || id == 313) {
+                // The link screens' text and art follow the screen variant.
+                const std::string name = CDataBank::GetName(file);
+                const bool vga = name.size() > 4 && name.compare(name.size() - 4, 4, "_VGA") == 0;
+                if (!(id == 96 ? ToolSampleBank96(&bank, true, vga) : ToolSampleBank313(&bank, true, vga)))
+                    return false;
             } else if (!ToolSampleBank(id, &bank, true)) {
                 return false;
             }

@@ -26,7 +26,7 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures);
 // Bank <id> as the sample tree holds it.
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures);
 
-// Writes the power-on banks and bank 90 under every file name they may load
+// Writes the power-on banks, bank 90 and bank 313 under every file name they may load
 // from (region and screen variants) into fsDir/test; the sound banks take
 // their cue sheets from fsDir/snd/<name>.hsnd when present. Existing files
 // are kept.

@@ -12,6 +12,7 @@
 #include "game/app_frame_timer.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/credit_mgr.h"
+#include "game/net/net_check.h"
 #include "game/net/net_link_data.h"
 #include "game/net/serial_port.h"
 #include "game/root_scene.h"
@@ -659,7 +660,7 @@ void CPrivateNetworkMgr::Dispatch(int32_t type, const uint8_t* packet) {
             break;
         case NET_PACKET_SORRY_READY:
             m_SorryPeerReady = 1;
-            ReportOnce(NET_PACKET_SORRY_READY, "stored; the sorry screen that takes it is not built yet");
+            CNetSorryTask::SetPeerReady();
             break;
         default:  // 0, 18 and 19: nothing besides the sequence rule
             break;

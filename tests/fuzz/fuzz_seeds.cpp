@@ -8,6 +8,7 @@
 #include "framework/ko_chunk.h"
 #include "tools/bank_writer.h"
 #include "tools/coll_mesh_writer.h"
+#include "tools/zp_hit_shape_writer.h"
 #include "tools/scne_writer.h"
 #include "tools/buffer_ini_writer.h"
 #include "tools/dds_writer.h"
@@ -766,6 +767,46 @@ static bool CollMeshSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// The collision worlds' bank: three bytes (skeleton size, two code bytes),
+// then a bank of a hit body's three shape lists and collision meshes.
+static bool CollWorldSeeds(std::vector<FuzzSeed>* seeds) {
+    ToolHitShape head;
+    head.bone = 2;
+    head.size8 = 1.0f;
+    ToolHitShape arm = head;
+    arm.bone = 5;
+    arm.type = 1;
+    arm.size12 = 2.0f;
+    arm.offset[1] = 1.0f;
+    ToolHitShape leg = arm;
+    leg.bone = 7;
+    leg.type = 2;
+    leg.size12 = 0.5f;
+    leg.size16 = 3.0f;
+    leg.rotation[0] = 0.7071068f;
+    leg.rotation[3] = 0.7071068f;
+    struct Case {
+        const char* name;
+        uint8_t bones;
+        std::vector<ToolHitShape> gun;
+    };
+    const Case cases[] = {{"body.bnk", 8, {head, arm, leg}}, {"small-skeleton.bnk", 3, {leg, head}}};
+    for (const Case& c : cases) {
+        ToolBankWriter bank;
+        ToolAddHitShapeList(&bank, 0, c.gun);
+        ToolAddHitShapeList(&bank, 0, {head, arm});
+        ToolAddHitShapeList(&bank, 0, {leg});
+        ToolAddCollMesh(&bank, 0, ToolCollMeshBox({-1, -1, -4}, {1, 1, -2}));
+        ToolAddCollMesh(&bank, 0, ToolCollMeshStacked({0.0f, 1.0f}, 2.0f));
+        std::vector<uint8_t> bytes;
+        if (!bank.Build(&bytes)) return false;
+        FuzzSeed seed{c.name, {c.bones, 0x12, 0x83}};
+        seed.bytes.insert(seed.bytes.end(), bytes.begin(), bytes.end());
+        seeds->push_back(seed);
+    }
+    return true;
+}
+
 // Effect blocks: length of the "ABDA" block, the block, then an "ABRS"
 // block. A flat effect with modules, keys and successors; a hierarchy with
 // attachments and links; and one effect with distance levels and culls.
@@ -985,6 +1026,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = GameStateSeeds(seeds);
     } else if (target == "coll_mesh_fuzz") {
         made = CollMeshSeeds(seeds);
+    } else if (target == "coll_world_fuzz") {
+        made = CollWorldSeeds(seeds);
     } else {
         std::fprintf(stderr, "make_seeds: no seeds for target %s\n", target.c_str());
         return false;

@@ -7,6 +7,8 @@
 #include "framework/ko_print.h"
 #include "game/app_launch.h"
 #include "game/app_task_system.h"
+#include "game/net/debug_print.h"
+#include "game/net/net_check.h"
 #include "game/root_scene.h"
 #include "game/movie_task.h"
 #include "game/system_scenes.h"
@@ -62,6 +64,7 @@ protected:
         AppSetSystemUsed(0);
     }
     void TearDown() override {
+        DebugPrintDestroy();
         delete system;
         AppDestroyTaskSystems();
         g_ScenesAskNext = false;
@@ -276,7 +279,7 @@ TEST_F(RootSceneTest, DeletingTheManagerClearsItAndItsScenes) {
 }
 
 // The game's own table, started by the task systems as the game starts them.
-TEST_F(RootSceneTest, GameStartsWithPowerOnAndWaitsForTheNetworkCheck) {
+TEST_F(RootSceneTest, GameStartsWithPowerOnAndPassesTheNetworkCheckAlone) {
     ASSERT_EQ(AppCreateTaskSystems(), 1);
     CRootScene* root = AppGetRootScene();
     ASSERT_NE(root, nullptr);
@@ -303,15 +306,16 @@ TEST_F(RootSceneTest, GameStartsWithPowerOnAndWaitsForTheNetworkCheck) {
     game.Step();
     EXPECT_EQ(root->GetSceneTask(), nullptr);
 
-    const int32_t level = KoDebugSetLevel(3);
-    CaptureStderr();
+    // The network check of a cabinet without link runs its first frame at
+    // once and asks for the warning screen in its 12th.
     game.Step();
-    const std::string text = GetCapturedStderr();
-    KoDebugSetLevel(level);
-    EXPECT_THAT(text, HasSubstr("network check"));
     EXPECT_EQ(AppGetScene(), ROOT_SCENE_NETWORK_CHECK);
-    EXPECT_EQ(root->GetSceneTask(), nullptr);
+    ASSERT_NE(dynamic_cast<CNetNegotiation*>(root->GetSceneTask()), nullptr);
+    for (int frame = 2; frame <= 11; ++frame) game.Step();
     EXPECT_FALSE(root->IsChangeRequested());
+    game.Step();
+    EXPECT_TRUE(root->IsChangeRequested());
+    EXPECT_EQ(root->GetRequestedScene(), ROOT_SCENE_WARNING);
 }
 
 TEST_F(RootSceneTest, ReturnToAttractRequestsTheAttract) {

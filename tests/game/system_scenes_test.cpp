@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/ko_timer.h"
+#include "game/net/debug_print.h"
 #include "game/app_frame_timer.h"
 #include "game/app_launch.h"
 #include "game/app_screen.h"
@@ -85,6 +86,7 @@ protected:
     }
     void TearDown() override {
         delete system;
+        DebugPrintDestroy();
         StopBanks();
         AppDestroyFrameTimer();
         PlatformSetSystemRoot("/");

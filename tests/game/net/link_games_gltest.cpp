@@ -1,0 +1,160 @@
+// Two real games on loopback, each with its own run folder, software board,
+// settings (link on, cabinet ids 1 and 2, stored as 0 and 1) and board.def
+// ports: both pass the network check and reach the warning screen; a peer
+// killed during the check leaves the other on NG with CHECK_TIMEOUT, still
+// running.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+
+#include "board/am_misc.h"
+#include "game/app_launch.h"
+#include "game/machine/backup_mgr.h"
+#include "game/machine/system_io.h"
+#include "platform/chipset_ports.h"
+#include "platform/i2c_device.h"
+#include "platform/link_net.h"
+#include "platform/software_eeprom.h"
+#include "tests/support/process.h"
+#include "tests/support/software_board.h"
+#include "tests/support/temp_dirs.h"
+#include "tools/link_packet_writer.h"
+
+namespace {
+
+// The warning screen's first step asks for bank 90, whose file the empty
+// data tree of these runs lacks.
+constexpr const char* kWarningReached = "of bank 90 could not be read";
+
+int32_t FreePort() {
+    const int fd = PlatformLinkSocket(SOCK_DGRAM);
+    sockaddr_in address;
+    PlatformLinkMakeAddress(&address, "127.0.0.1", 0);
+    PlatformLinkBind(fd, &address);
+    const int32_t port = PlatformLinkLocalPort(fd);
+    PlatformLinkClose(fd);
+    return port;
+}
+
+class GameCabinet {
+public:
+    GameCabinet(int storedId, int32_t ownPort, int32_t peerPort) {
+        WriteSettings(storedId);
+        PlatformLinkSettings link;
+        link.ownPort = ownPort;
+        link.ownAddress = "127.0.0.1";
+        link.peerAddress = "127.0.0.1";
+        link.peerPort = peerPort;
+        testkit::WriteFile(m_Dirs.Nvram() + "/board.def", ToolLinkBoardDef(link, 0x60, m_Dirs.Root()));
+    }
+    bool Start() { return m_Process.Start(GAME_EXECUTABLE, {}, m_Dirs.Run(), {}, m_Dirs.Base() + "/game.log"); }
+    std::string Log() const {
+        std::string text;
+        testkit::ReadFile(m_Dirs.Base() + "/game.log", &text);
+        return text;
+    }
+    bool Holds(const char* text) const { return Log().find(text) != std::string::npos; }
+    bool WaitFor(const char* text, int ms) {
+        for (int waited = 0; waited < ms; waited += 50) {
+            if (Holds(text)) return true;
+            usleep(50000);
+        }
+        return Holds(text);
+    }
+    bool IsRunning() { return m_Process.IsRunning(); }
+    void Kill() { m_Process.Signal(SIGKILL); }
+    // SIGTERM and a clean exit.
+    bool Stop() {
+        int status = -1;
+        return m_Process.Signal(SIGTERM) && m_Process.Wait(20000, &status) && status == 0;
+    }
+
+private:
+    static int64_t Now(void* user) { return *static_cast<int64_t*>(user); }
+    static void Sleep(void* user, int64_t usec) { *static_cast<int64_t*>(user) += usec; }
+
+    // The settings written through the board's EEPROM as the test mode would.
+    void WriteSettings(int storedId) {
+        int64_t clock = 1000000;
+        AmMiscClock boardClock{Now, Sleep, &clock};
+        amMiscSetClock(&boardClock);
+        PlatformSoftwareChipsetPorts ports(0x60);
+        PlatformSetChipsetPorts(&ports);
+        PlatformSoftwareEepromSettings eepromSettings;
+        eepromSettings.imagePath = m_Dirs.Nvram() + "/eeprom.bin";
+        PlatformSoftwareEeprom eeprom(eepromSettings);
+        PlatformSetI2cDevice(&eeprom);
+        {
+            testkit::SoftwareBoard board(m_Dirs.Nvram());
+            AppSetSystemUsed(1);
+            CSystemIo::Create();
+            CSystemIo::StartLib();
+            CSystemIo::StartDevices();
+            CSystemIo::CheckReady();
+            CBackupMgr::Create(1280, 768);
+            CBackupMgr::Load();
+            BackupSettings* settings = CBackupMgr::GetSettings();
+            settings->communication = 1;
+            settings->cabinetId = static_cast<uint8_t>(storedId);
+            CBackupMgr::RequestSaveSettings();
+            CBackupMgr::Save();
+            CBackupMgr::Destroy();
+            CSystemIo::Destroy();
+            AppSetSystemReady(0);
+            AppSetSystemUsed(0);
+        }
+        PlatformSetI2cDevice(nullptr);
+        PlatformSetChipsetPorts(nullptr);
+        amMiscSetClock(nullptr);
+    }
+
+    testkit::TempDirs m_Dirs;
+    testkit::ChildProcess m_Process;
+};
+
+struct Pair {
+    std::unique_ptr<GameCabinet> a, b;
+};
+
+Pair MakePair() {
+    const int32_t pa = FreePort();
+    int32_t pb = FreePort();
+    while (pb == pa) pb = FreePort();
+    return {std::make_unique<GameCabinet>(0, pa, pb), std::make_unique<GameCabinet>(1, pb, pa)};
+}
+
+TEST(LinkGamesTest, BothGamesPassTheCheckAndReachTheWarningScreen) {
+    Pair pair = MakePair();
+    ASSERT_TRUE(pair.a->Start());
+    ASSERT_TRUE(pair.b->Start());
+    for (GameCabinet* cabinet : {pair.a.get(), pair.b.get()}) {
+        EXPECT_TRUE(cabinet->WaitFor(kWarningReached, 60000)) << cabinet->Log();
+        EXPECT_TRUE(cabinet->Holds("network check: OK")) << cabinet->Log();
+        EXPECT_FALSE(cabinet->Holds("network check: NG")) << cabinet->Log();
+    }
+    EXPECT_TRUE(pair.a->Stop()) << pair.a->Log();
+    EXPECT_TRUE(pair.b->Stop()) << pair.b->Log();
+}
+
+TEST(LinkGamesTest, PeerKilledDuringTheCheckLeavesNgWithCheckTimeout) {
+    Pair pair = MakePair();
+    ASSERT_TRUE(pair.a->Start());
+    ASSERT_TRUE(pair.b->Start());
+    // The settings lines end the power-on step: the check starts next.
+    ASSERT_TRUE(pair.b->WaitFor("CABINETID", 60000)) << pair.b->Log();
+    pair.b->Kill();
+    ASSERT_TRUE(pair.a->WaitFor("network check: NG", 60000)) << pair.a->Log();
+    EXPECT_TRUE(pair.a->Holds("network check: NG, ERROR 6381 CHECK_TIMEOUT")) << pair.a->Log();
+    EXPECT_FALSE(pair.a->Holds("network check: OK"));
+    // It stays on NG, running.
+    usleep(1000000);
+    EXPECT_TRUE(pair.a->IsRunning());
+    EXPECT_FALSE(pair.a->Holds(kWarningReached));
+    EXPECT_TRUE(pair.a->Stop()) << pair.a->Log();
+}
+
+}  // namespace
