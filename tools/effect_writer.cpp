@@ -76,24 +76,6 @@ uint32_t WriteModule(Layout& l, const ToolVqModule& m) {
             }
             if (auto* word = l.At<KoPtr32<uint8_t>>(params + kl.offset)) l.Point(word, list);
         }
-        for (const ToolVqParamList& list : m.lists) {
-            if (list.records.empty() || list.offset + 4 > m.params.size()) continue;
-            const uint32_t table = l.Reserve(uint32_t(list.records.size() * 4));
-            for (size_t i = 0; i < list.records.size(); ++i) {
-                const uint32_t item = l.Reserve(8);
-                const uint32_t record = l.Reserve(uint32_t(list.records[i].size()));
-                if (uint8_t* r = l.At<uint8_t>(record)) std::memcpy(r, list.records[i].data(), list.records[i].size());
-                if (auto* words = l.At<KoPtr32<uint8_t>>(item)) {
-                    std::memset(&words[0], 0, 4);
-                    l.Point(&words[1], record);
-                }
-                if (auto* entries = l.At<KoPtr32<uint8_t>>(table)) l.Point(&entries[i], item);
-            }
-            const uint32_t header = l.Reserve(8);
-            if (auto* count = l.At<uint32_t>(header)) *count = uint32_t(list.records.size());
-            if (auto* pointer = l.At<KoPtr32<uint8_t>>(header + 4)) l.Point(pointer, table);
-            if (auto* field = l.At<KoPtr32<uint8_t>>(params + list.offset)) l.Point(field, header);
-        }
     }
     if (VqModuleRecord* r = l.At<VqModuleRecord>(at)) {
         r->flags = m.flags;
@@ -103,6 +85,29 @@ uint32_t WriteModule(Layout& l, const ToolVqModule& m) {
         r->end = m.end;
         r->word20 = m.word20;
         if (!m.params.empty()) l.Point(&r->params, params);
+    }
+    for (const ToolVqParamList& list : m.lists) {
+        if (m.params.size() < list.offset + 4 || list.records.empty()) continue;
+        auto entry = [&](const std::vector<uint8_t>& record) {
+            const uint32_t e = l.Reserve(8);
+            const uint32_t k = l.Reserve(uint32_t(record.size()));
+            if (uint8_t* p = l.At<uint8_t>(k)) std::memcpy(p, record.data(), record.size());
+            if (auto* words = l.At<KoPtr32<uint8_t>>(e)) {
+                words[0] = KoPtr32<uint8_t>();
+                l.Point(&words[1], k);
+            }
+            return e;
+        };
+        uint32_t target;
+        if (list.single) {
+            target = entry(list.records[0]);
+        } else {
+            target = l.Reserve(8);
+            const uint32_t array = PointerArray<uint8_t>(l, list.records, entry);
+            if (uint32_t* count = l.At<uint32_t>(target)) *count = uint32_t(list.records.size());
+            l.Point(l.At<KoPtr32<uint8_t>>(target + 4), array);
+        }
+        l.Point(l.At<KoPtr32<uint8_t>>(params + list.offset), target);
     }
     return at;
 }

@@ -11,19 +11,20 @@
 // words (KoPtr32), which the offset-list builder turns into offsets and
 // lists in the block's "POF0" chunk; null pointers stay 0 and unlisted.
 
+// A pointer word of a parameter block: a counted list {u32 count, pointer
+// to an array of pointers to entries} or (single) one entry pointer; every
+// entry is {0, pointer to its record}. Key lists, target lists and records use it.
+struct ToolVqParamList {
+    uint32_t offset = 0;  // of the pointer word in the parameter block
+    bool single = false;
+    std::vector<std::vector<uint8_t>> records;
+};
+
 // A key list inside a parameter block: the pointer word at offset points to
 // {u32 count, count pointers to entries {u32 0, pointer to the key}}.
 struct ToolVqKeyList {
     uint32_t offset = 0;
     std::vector<std::vector<uint8_t>> keys;
-};
-
-// A list that a parameter block points to: the pointer word at offset
-// leads to {count, pointer to a table of item pointers}, each item {0,
-// pointer to its record}.
-struct ToolVqParamList {
-    uint32_t offset = 0;
-    std::vector<std::vector<uint8_t>> records;
 };
 
 struct ToolVqModule {

@@ -15,6 +15,7 @@
 #include "tools/dds_writer.h"
 #include "tools/effect_module_writer.h"
 #include "tools/effect_place_writer.h"
+#include "tools/effect_transform_writer.h"
 #include "tools/effect_writer.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_sample_model.h"
@@ -183,12 +184,33 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
     list.modules.push_back(module);
     particles.nodes[0].leaves[0].moduleLists.push_back(list);
     abda.effects.push_back(particles);
+    if (id == 466) {
+        // Effect 2: a quad turning about z with its texture scrolling, and a
+        // strip of two ribbons rising beside it.
+        ToolVqEffect turning = abda.effects[0];
+        const float turn[3] = {0.0f, 0.0f, 3.0f};
+        ToolVqModule rotate;
+        rotate.type = 21;
+        rotate.params = ToolWriteFixedTransform(21, turn, 0);
+        ToolVqModule scroll;
+        scroll.type = 301;
+        scroll.params = ToolWriteUvScroll(0.02f, 0.0f, 0, 0);
+        turning.nodes[0].leaves[0].moduleLists = {ToolVqModuleList{0, 0, 0, -1, {rotate, scroll}}};
+        ToolStrip strip;
+        strip.strips = 2;
+        strip.controls = {{0.0f, 0, -1, {24.0f, -16.0f, 0.0f}}, {1.0f, 0, -1, {24.0f, 16.0f, 0.0f}}};
+        ToolVqLeaf ribbon = turning.nodes[0].leaves[0];
+        ribbon.moduleLists = {ToolVqModuleList{0, 0, 0, -1, {ToolStripModule(strip)}}};
+        turning.nodes[0].leaves.push_back(ribbon);
+        abda.effects.push_back(turning);
+    }
     if (id == 320) {
         // The shot trails of the line-effect tasks play effects 0 to 6 of
         // this bank: quads like effect 0.
         while (abda.effects.size() < 7) abda.effects.push_back(abda.effects[0]);
     }
-    // The last effect (2 in bank 466, 7 in bank 320): quad particles that turn from white to orange as they rise,
+    // The last effect (3 in bank 466, 7 in bank 320): quad particles that turn
+    // from white to orange as they rise,
     // a lens flare of three elements on a second leaf and a band trail on a
     // third.
     ToolVqEffect flare = abda.effects[0];

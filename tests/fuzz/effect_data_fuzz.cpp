@@ -18,6 +18,7 @@
 #include "effect/vq_modules_trail.h"
 #include "game/effect/effect_game_modules.h"
 #include "game/render/screen_copy_node.h"
+#include "effect/vq_modules_transform.h"
 #include "effect/vq_track.h"
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
@@ -122,6 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 0; i < sizeof creates / sizeof creates[0]; ++i) g_Registry->Register(creates[i], types[i]);
         // Sounds are watched, not played.
         VqSetEventSoundHook([](const VqEventSoundCall&) {});
+        size_t classCount = 0;
+        const VqModuleClass* classes = VqTransformClasses(&classCount);
+        for (size_t i = 0; i < classCount; ++i) g_Registry->Register(classes[i].create, classes[i].typeId);
         return true;
     }();
     (void)ready;

@@ -14,6 +14,7 @@
 #include "tools/dds_writer.h"
 #include "tools/effect_module_writer.h"
 #include "tools/effect_place_writer.h"
+#include "tools/effect_transform_writer.h"
 #include "tools/effect_writer.h"
 #include "tools/koca_writer.h"
 #include "tools/movie_writer.h"
@@ -1009,9 +1010,53 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
     placedEffect.nodes = {placedNode};
     placements.effects = {placedEffect};
 
+    // The transform, source, keyed, texture, UV, camera-facing and strip
+    // modules on one leaf.
+    const float one[3] = {1.0f, 0.5f, 0.25f}, two[3] = {2.0f, 1.0f, 3.0f};
+    ToolKeyedKey key;
+    key.lo[0] = key.hi[0] = 4.0f;
+    key.durLo = key.durHi = 3.0f;
+    ToolKeyedKey stop = key;
+    stop.cont = 0;
+    ToolCellRange cells;
+    cells.first = 14;
+    cells.last = 1;
+    cells.loop = 1;
+    ToolStrip strip;
+    strip.strips = 2;
+    strip.fadeIn = 2;
+    strip.reshapeInterval = 3.0f;
+    strip.controls = {{0.0f, 0, -1, {0, 0, 0}, {1, 1, 1}}, {1.0f, 2, -1, {0, 8, 0}}};
+    auto block = [](uint32_t type, std::vector<uint8_t> params) {
+        ToolVqModule m;
+        m.type = type;
+        m.params = std::move(params);
+        return m;
+    };
+    ToolVqLeaf moving = quad;
+    moving.moduleLists = {ToolVqModuleList{
+        0,
+        0,
+        0,
+        -1,
+        {ToolSourceModule(701, {0}, ToolParamBlock().F(1).I(0).I(2).F(0).F(40)),
+         ToolKeyedSourceModule(708, {0}, {ToolWriteSourceKey(10, 2, 1), ToolWriteSourceKey(20, 2, 1)},
+                               ToolParamBlock().I(0)),
+         block(550, {}), block(1, ToolWriteFixedTransform(1, one, 0, 0)),
+         block(27, ToolWriteRandomSineTransform(27, std::vector<float>(16, 2.0f).data(), 0, 1)),
+         ToolKeyedModule(48, {key, stop}), ToolKeyedModule(11, {key}, 0, 3),
+         block(44, ToolWriteRandomTransform(44, one, two, 3, 1)), block(301, ToolWriteUvScroll(0.25f, 0.0f, 0, 0)),
+         block(254, ToolWriteCellRange(cells)), block(150, ToolWriteFaceCamera(0, 0.0f, 0)), ToolStripModule(strip)}}};
+    ToolVqNode movingNode;
+    movingNode.leaves = {moving};
+    ToolAbda transforms;
+    ToolVqEffect transformEffect;
+    transformEffect.nodes = {movingNode};
+    transforms.effects = {transformEffect};
+
     return seed("flat.bin", flat, items) && seed("hierarchy.bin", hierarchy, items) &&
            seed("distance.bin", distance, {}) && seed("modules.bin", modules, items) &&
-           seed("place_modules.bin", placements, items);
+           seed("place_modules.bin", placements, items) && seed("transforms.bin", transforms, items);
 }
 
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {

@@ -1,0 +1,1099 @@
+#include "effect/vq_modules_transform.h"
+
+#include <cstring>
+
+#include "effect/vq_data_bank.h"
+#include "effect/vq_modules_util.h"
+#include "effect/vq_spline.h"
+#include "effect/vq_util.h"
+#include "scene/scn_node.h"
+#include "scene/scn_scene.h"
+#include "scene/scn_system.h"
+#include "scene/scn_util.h"
+
+namespace {
+
+using namespace vqmod;
+constexpr uint16_t kFailed = VQ_FLAG_ERROR;
+
+// The parameter block size of each transform type id.
+size_t TransformParamSize(uint32_t type) {
+    switch (type) {
+        case 0:
+            return 20;
+        case 1:
+        case 2:
+            return 24;
+        case 3:
+            return 36;
+        case 4:
+        case 5:
+            return 40;
+        case 6:
+            return 44;
+        case 7:
+            return 80;
+        case 20:
+        case 40:
+            return 12;
+        case 21:
+        case 22:
+        case 41:
+            return 16;
+        case 23:
+            return 28;
+        case 24:
+        case 25:
+            return 32;
+        case 26:
+        case 46:
+            return 36;
+        case 27:
+            return 72;
+        case 43:
+            return 32;
+        case 44:
+        case 45:
+            return 36;
+        case 47:
+            return 76;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Constant, rate, acceleration and sine transforms
+
+VqTransformModule::VqTransformModule(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out, uint32_t type)
+    : VqModule(c, o, out) {
+    const uint32_t base = type >= 40 ? 40 : type >= 20 ? 20 : 0;
+    m_Family = base == 40 ? kScale : base == 20 ? kRotation : kTranslation;
+    const uint32_t k = type - base;
+    static const Kind kKinds[8] = {kConstant, kRate, kAcceleration, kConstant, kRate, kAcceleration, kSine, kSine};
+    m_Kind = kKinds[k];
+    m_Random = k == 3 || k == 4 || k == 5 || k == 7;
+    if (m_Random) {
+        m_FirstStepBit = 1;
+        m_SecondPassBit = 2;
+    }
+    if (m_Family == kScale) m_Value[0] = m_Value[1] = m_Value[2] = 1.0f;
+    const uint8_t* p = GetParams(TransformParamSize(type));
+    if (p == nullptr) {
+        SetFlag(kFailed);
+        return;
+    }
+    // Where the words after the values lie, by kind.
+    size_t tail = 0;
+    if (!m_Random) {
+        if (m_Kind == kSine) {
+            m_Period = Rd<float>(p, 0);
+            for (int i = 0; i < 3; ++i) {
+                m_First[i] = Rd<float>(p, 4 + i * 8);
+                m_Second[i] = Rd<float>(p, 8 + i * 8);
+            }
+            m_Phase = Rd<float>(p, 28);
+            m_TimeKind = Rd<int32_t>(p, 32);
+            tail = 36;
+        } else {
+            for (int i = 0; i < 3; ++i) m_V[i] = Rd<float>(p, i * 4);
+            if (m_Kind != kConstant) m_TimeKind = Rd<int32_t>(p, 12);
+            tail = m_Kind == kConstant ? 12 : 16;
+        }
+    } else if (m_Kind == kSine) {
+        // Draw order: period, second bounds x y z, first bounds x y z, phase.
+        static const size_t kAt[8] = {0, 16, 32, 48, 8, 24, 40, 56};
+        for (int i = 0; i < 8; ++i) {
+            m_Lo[i] = Rd<float>(p, kAt[i]);
+            m_Hi[i] = Rd<float>(p, kAt[i] + 4);
+        }
+        m_RandomMode = Rd<int32_t>(p, 64);
+        m_TimeKind = Rd<int32_t>(p, 68);
+        tail = 72;
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            m_Lo[i] = Rd<float>(p, i * 4);
+            m_Hi[i] = Rd<float>(p, 12 + i * 4);
+        }
+        m_RandomMode = Rd<int32_t>(p, 24);
+        if (m_Kind != kConstant) m_TimeKind = Rd<int32_t>(p, 28);
+        tail = m_Kind == kConstant ? 28 : 32;
+    }
+    if (m_Family == kTranslation) {
+        m_Space = Rd<int32_t>(p, tail);
+        if (m_Space == 5 || m_Space == 6) {
+            m_State |= kSecondPass;
+            m_Word |= m_SecondPassBit;
+        }
+    } else if (m_Family == kScale && m_Random) {
+        m_Uniform = Rd<uint32_t>(p, tail) != 0;
+    }
+}
+
+void VqTransformModule::Draw() {
+    int32_t n = 0;
+    if (m_RandomMode == 0)
+        n = m_Output->emitIndex + int32_t(GetLocalTime());
+    else if (m_RandomMode == 1)
+        n = m_Output->emitIndex + int32_t(m_Owner->time);
+    auto draw = [&](int32_t k, float lo, float hi) {
+        if (m_RandomMode == 0 || m_RandomMode == 1) return lo + VqTableRandom(uint32_t(n + k)) * (hi - lo);
+        if (m_RandomMode == 2 || m_RandomMode == 3) return lo + scnRandomFraction(hi - lo);
+        return 0.0f;
+    };
+    if (m_Kind != kSine) {
+        for (int i = 0; i < 3; ++i) m_V[i] = m_Uniform && i > 0 ? m_V[0] : draw(i, m_Lo[i], m_Hi[i]);
+    } else if (m_Uniform) {
+        m_Period = draw(0, m_Lo[0], m_Hi[0]);
+        const float second = draw(1, m_Lo[1], m_Hi[1]);
+        const float first = draw(2, m_Lo[4], m_Hi[4]);
+        m_Phase = draw(3, m_Lo[7], m_Hi[7]);
+        for (int i = 0; i < 3; ++i) {
+            m_Second[i] = second;
+            m_First[i] = first;
+        }
+    } else {
+        m_Period = draw(0, m_Lo[0], m_Hi[0]);
+        for (int i = 0; i < 3; ++i) m_Second[i] = draw(1 + i, m_Lo[1 + i], m_Hi[1 + i]);
+        for (int i = 0; i < 3; ++i) m_First[i] = draw(4 + i, m_Lo[4 + i], m_Hi[4 + i]);
+        m_Phase = draw(7, m_Lo[7], m_Hi[7]);
+    }
+    if (m_Kind == kSine) {
+        m_Frequency = Frequency(m_Period);
+        for (int i = 0; i < 3; ++i) {
+            m_Centre[i] = (m_First[i] + m_Second[i]) * 0.5f;
+            m_Half[i] = scnFabs(m_First[i] - m_Second[i]) * 0.5f;
+        }
+    }
+}
+
+void VqTransformModule::SetFromScalar(const float* v) {
+    if (m_Family == kRotation)
+        for (int i = 0; i < 3; ++i) m_Angles[i] = Units(v[i]);
+    else
+        for (int i = 0; i < 3; ++i) m_Value[i] = v[i];
+}
+
+void VqTransformModule::Evaluate(float t) {
+    const float s = SineAt(m_Frequency, t, m_Phase);
+    float w[3];
+    for (int i = 0; i < 3; ++i) w[i] = m_Centre[i] + m_Half[i] * s;
+    SetFromScalar(w);
+}
+
+void VqTransformModule::Begin(float*, float) {
+    if (HasFlag(kFailed)) return;
+    const float t = GetTime(m_TimeKind);
+    if (m_Random) Draw();
+    float w[3];
+    switch (m_Kind) {
+        case kConstant:
+            break;
+        case kRate:
+            if (m_Random || m_Family == kRotation) {
+                for (int i = 0; i < 3; ++i) w[i] = m_V[i] * t + (m_Family == kScale ? 1.0f : 0.0f);
+                SetFromScalar(w);
+            }
+            break;
+        case kAcceleration:
+            if ((m_Random || m_Family == kRotation) && m_TimeKind != 0) {
+                for (int i = 0; i < 3; ++i) w[i] = m_V[i] * (t * t / 2.0f) + (m_Family == kScale ? 1.0f : 0.0f);
+                SetFromScalar(w);
+            }
+            break;
+        case kSine:
+            if (!m_Random) {
+                m_Frequency = Frequency(m_Period);
+                for (int i = 0; i < 3; ++i) {
+                    m_Centre[i] = (m_First[i] + m_Second[i]) * 0.5f;
+                    m_Half[i] = scnFabs(m_First[i] - m_Second[i]) * 0.5f;
+                }
+            } else {
+                Evaluate(t);
+            }
+            break;
+    }
+    SetFlag(kReady);
+}
+
+void VqTransformModule::Update(float*, float s) {
+    if (HasFlag(kFailed)) return;
+    const float t = GetTime(m_TimeKind);
+    const bool later = (m_Word & m_FirstStepBit) != 0;
+    const bool redraw = m_Random && later && m_RandomMode == 3 && s != 0.0f;
+    float w[3];
+    switch (m_Kind) {
+        case kConstant:
+            if (redraw) Draw();
+            for (int i = 0; i < 3; ++i) w[i] = m_V[i] * s;
+            SetFromScalar(w);
+            break;
+        case kRate:
+            if (!m_Random && m_Family != kRotation) {
+                for (int i = 0; i < 3; ++i) m_Value[i] = m_V[i] * t + (m_Family == kScale ? 1.0f : 0.0f);
+            } else if (later) {
+                if (redraw) Draw();
+                for (int i = 0; i < 3; ++i) {
+                    if (m_Family == kRotation)
+                        m_Angles[i] += Units(m_V[i] * s);
+                    else
+                        m_Value[i] += m_V[i] * s;
+                }
+            }
+            break;
+        case kAcceleration:
+            if (!m_Random && m_Family == kTranslation) {
+                for (int i = 0; i < 3; ++i) m_Value[i] = m_V[i] * t * t / 2.0f;
+            } else if (!m_Random) {
+                for (int i = 0; i < 3; ++i) {
+                    m_Angles[i] += m_PendingUnits[i];
+                    m_PendingUnits[i] = Units(m_V[i] * ((t + s) * (t + s) - t * t) / 2.0f);
+                }
+            } else {
+                if (later) {
+                    if (redraw) Draw();
+                    for (int i = 0; i < 3; ++i) {
+                        if (m_Family == kRotation)
+                            m_Angles[i] += Units(m_Pending[i]);
+                        else
+                            m_Value[i] += m_Pending[i];
+                    }
+                }
+                for (int i = 0; i < 3; ++i) m_Pending[i] = m_V[i] * ((t + s) * (t + s) - t * t) / 2.0f;
+            }
+            break;
+        case kSine:
+            if (!m_Random) {
+                Evaluate(t);
+            } else if (later) {
+                if (redraw) Draw();
+                Evaluate(t);
+            }
+            break;
+    }
+    m_Word |= m_FirstStepBit;
+}
+
+void VqTransformModule::AfterEnd(float*, float) {
+    if (!HoldsAfterEnd()) ClearFlag(kReady);
+}
+
+void VqTransformModule::Apply(float* m, float s) {
+    if (HasFlag(kFailed) || !HasFlag(kReady)) return;
+    switch (m_Family) {
+        case kTranslation:
+            if ((m_Word & m_SecondPassBit) != 0) return;
+            if (m_Kind == kConstant && !m_Random) {
+                const float v[3] = {m_V[0] * s, m_V[1] * s, m_V[2] * s};
+                scnMatTranslate(m, v, m);
+            } else {
+                ApplyTranslation(m, m_Space, m_Value);
+            }
+            return;
+        case kRotation:
+            scnMatRotateXYZ(m, m_Angles, m);
+            return;
+        case kScale:
+            scnMatScale(m, m_Value, m);
+            return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// "MRER", "TRSR", "MSCP"
+
+namespace {
+
+class VqRotationReset : public VqModule {
+public:
+    using VqModule::VqModule;
+    void Update(float* m, float) override {
+        if (!HasFlag(kFailed)) scnMatClearRotation(m, nullptr);
+    }
+};
+
+class VqWrapBox : public VqModule {
+public:
+    VqWrapBox(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
+        if (GetParams(16) == nullptr) SetFlag(kFailed);
+    }
+    void Update(float* m, float) override {
+        ScnCamera* camera = SceneCamera();
+        if (HasFlag(kFailed) || camera == nullptr) return;
+        const uint8_t* p = GetParams(16);
+        float eye[4], target[4], dir[3], centre[3];
+        camera->GetEye(eye);
+        camera->GetTarget(target);
+        scnVecSub(dir, target, eye);
+        scnVecNormalize(dir, dir);
+        const float distance = float(Rd<int32_t>(p, 12));
+        for (int i = 0; i < 3; ++i) centre[i] = eye[i] + dir[i] * distance;
+        for (int a = 0; a < 3; ++a) {
+            float d = m[12 + a] - centre[a];
+            const int32_t size = Rd<int32_t>(p, a * 4);
+            if (size > 0) {
+                const int32_t i = int32_t(d);
+                const float f = d - float(i);
+                const int32_t r = i % size;
+                const int32_t half = size / 2;
+                d = float(r > 0 ? r - half : r + half) + f;
+            }
+            m[12 + a] = centre[a] + d;
+        }
+    }
+};
+
+class VqFieldOfView : public VqModule {
+public:
+    using VqModule::VqModule;
+    void AddParamOffset(int32_t index, float value) override {
+        if (index == 0) m_Value += value;
+    }
+    void ResetParamOffsets() override { m_Value = 0.0f; }
+    void Update(float*, float) override {
+        ScnCamera* camera = SceneCamera();
+        if (HasFlag(kFailed) || camera == nullptr) return;
+        camera->m_Fov = Units(m_Value);
+        camera->MarkChanged();
+    }
+    float m_Value = 0.0f;
+};
+
+// ---------------------------------------------------------------------------
+// Parameter sources
+
+class VqParamSource : public VqModule {
+public:
+    static constexpr uint32_t kMaxTargets = 32;
+
+    VqParamSource(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out, uint32_t type)
+        : VqModule(c, o, out), m_Type(type) {
+        m_State |= kDone;
+        static const size_t kSizes[13] = {8, 24, 24, 24, 16, 32, 32, 44, 12, 12, 12, 16, 12};
+        m_P = GetParams(kSizes[type - 700]);
+        const uint8_t* ids[kMaxTargets];
+        if (m_P == nullptr || !ReadList(m_Bank, Rd<uint32_t>(m_P, 0), 4, ids, &m_TargetCount, kMaxTargets) ||
+            m_TargetCount == 0) {
+            SetFlag(kFailed);
+            return;
+        }
+        for (uint32_t i = 0; i < m_TargetCount; ++i) m_Ids[i] = Rd<int32_t>(ids[i], 0);
+        if (type >= 708 && type <= 711) {
+            const size_t keySize = type == 711 ? 40 : type == 710 ? 28 : 28;
+            const uint8_t* keys[kMaxKeys];
+            if (!ReadList(m_Bank, Rd<uint32_t>(m_P, 4), keySize, keys, &m_KeyCount, kMaxKeys) || m_KeyCount == 0) {
+                SetFlag(kFailed);
+                return;
+            }
+            m_Keys = static_cast<const uint8_t**>(VqHeapAlloc(sizeof(uint8_t*) * m_KeyCount));
+            if (m_Keys == nullptr) {
+                SetFlag(kFailed);
+                return;
+            }
+            for (uint32_t i = 0; i < m_KeyCount; ++i) m_Keys[i] = keys[i];
+            if (type != 710) StartKey(0, 0.0f);
+        }
+    }
+    ~VqParamSource() override {
+        VqHeapFree(m_Keys);
+        delete m_Spline;
+    }
+
+    void OnEvent(int32_t kind, int32_t index) override {
+        if (m_Keys == nullptr || m_Type == 710) return;
+        int32_t target;
+        if (kind == 0)
+            target = Jump(m_Key);
+        else if (kind == 1)
+            target = index;
+        else
+            return;
+        if (target < 0 || uint32_t(target) >= m_KeyCount) return;
+        StartKey(target, m_Current);
+    }
+
+    void Begin(float*, float) override {
+        if (HasFlag(kFailed)) return;
+        for (VqModule* m = m_Next; m != nullptr; m = m->GetNext()) {
+            if ((m->GetState() & kDone) == 0) {
+                m_Target = m;
+                break;
+            }
+        }
+        if (m_Target == nullptr) {
+            SetFlag(kFailed);
+            return;
+        }
+        const float t = GetTime(TimeKind());
+        switch (m_Type) {
+            case 700:
+                m_Value = Rd<float>(m_P, 4);
+                break;
+            case 703:
+                m_Frequency = Frequency(Rd<float>(m_P, 4));
+                m_Centre = (Rd<float>(m_P, 8) + Rd<float>(m_P, 12)) * 0.5f;
+                m_Half = scnFabs(Rd<float>(m_P, 8) - Rd<float>(m_P, 12)) * 0.5f;
+                m_Phase = Rd<float>(m_P, 16);
+                break;
+            case 704:
+                m_Value = DrawOne(0, Rd<float>(m_P, 4), Rd<float>(m_P, 8));
+                break;
+            case 705:
+                m_Rate = DrawOne(0, Rd<float>(m_P, 4), Rd<float>(m_P, 8));
+                m_Value = m_Rate * t;
+                break;
+            case 706:
+                m_Rate = DrawOne(0, Rd<float>(m_P, 4), Rd<float>(m_P, 8));
+                m_Value = TimeKind() != 0 ? 0.5f * m_Rate * t * t : 0.0f;
+                break;
+            case 707:
+                DrawSine();
+                break;
+            case 708:
+            case 709:
+            case 711: {
+                m_Consume = t;
+                float total = 0.0f;
+                bool all = true;
+                for (uint32_t i = 0; i < m_KeyCount; ++i) {
+                    total += Duration(i);
+                    all = all && Continues(i);
+                }
+                if (all && total > 0.0f && t > total) m_Consume = total + scnFmod(t, total);
+                break;
+            }
+            case 710: {
+                VqSplineKey keys[kMaxKeys];
+                float time = 0.0f;
+                for (uint32_t i = 0; i < m_KeyCount; ++i) {
+                    const uint8_t* k = m_Keys[i];
+                    keys[i].Set(time, Rd<float>(k, 4), 0.0f, 0.0f, Rd<float>(k, 8), Rd<float>(k, 12), Rd<float>(k, 16),
+                                Rd<float>(k, 20), Rd<float>(k, 24));
+                    time += Rd<float>(k, 0);
+                }
+                m_Spline = new VqSpline();
+                if (m_Spline == nullptr || m_Spline->SetKeys(keys, int32_t(m_KeyCount)) == 0) {
+                    SetFlag(kFailed);
+                    return;
+                }
+                break;
+            }
+            case 712: {
+                const float first = Rd<float>(m_P, 4), last = Rd<float>(m_P, 8);
+                const int32_t count = m_Output->emitCount;
+                m_Value = count <= 1 ? (first + last) * 0.5f
+                                     : first + float(m_Output->emitIndex) * (last - first) / float(count - 1);
+                break;
+            }
+            default:
+                break;
+        }
+        SetFlag(kReady);
+    }
+
+    void Update(float*, float s) override {
+        if (HasFlag(kFailed)) return;
+        const float t = GetTime(TimeKind());
+        const bool later = (m_Word & 1) != 0;
+        const bool redraw = later && RandomMode() == 3 && s != 0.0f;
+        switch (m_Type) {
+            case 701:
+                m_Value = Rd<float>(m_P, 4) * t;
+                break;
+            case 702:
+                m_Value = 0.5f * Rd<float>(m_P, 4) * t * t;
+                break;
+            case 703:
+            case 707:
+                if (m_Type == 707 && redraw) DrawSine();
+                m_Value = m_Centre + m_Half * SineAt(m_Frequency, t, m_Phase);
+                break;
+            case 704:
+                if (redraw) m_Value = DrawOne(0, Rd<float>(m_P, 4), Rd<float>(m_P, 8));
+                break;
+            case 708:
+            case 709:
+            case 711:
+                KeyStep(s, redraw);
+                break;
+            case 710: {
+                float y, z;
+                m_Spline->Evaluate(&m_Value, &y, &z, t);
+                break;
+            }
+            case 705:
+                if (later) {
+                    if (redraw) m_Rate = DrawOne(0, Rd<float>(m_P, 4), Rd<float>(m_P, 8));
+                    m_Value += m_Rate * s;
+                }
+                break;
+            case 706:
+                if (later) {
+                    if (redraw) m_Rate = DrawOne(0, Rd<float>(m_P, 4), Rd<float>(m_P, 8));
+                    m_Value += m_Pending;
+                }
+                m_Pending = ((t + s) * (t + s) - t * t) / 2.0f * m_Rate;
+                break;
+            default:
+                break;
+        }
+        m_Word |= 1;
+    }
+
+    void AfterEnd(float*, float) override {
+        if (!HoldsAfterEnd()) ClearFlag(kReady);
+    }
+
+    void Apply(float*, float s) override {
+        if (HasFlag(kFailed) || !HasFlag(kReady) || m_Target == nullptr) return;
+        float v = m_Value;
+        if (m_Type == 701 || m_Type == 702)
+            v = VqMapRange(v, Rd<float>(m_P, 16), Rd<float>(m_P, 20), Rd<int32_t>(m_P, 12));
+        else if (m_Type == 705 || m_Type == 706)
+            v = VqMapRange(v, Rd<float>(m_P, 24), Rd<float>(m_P, 28), Rd<int32_t>(m_P, 20));
+        else if (m_Type == 712)
+            v *= s;
+        for (uint32_t i = 0; i < m_TargetCount; ++i) m_Target->AddParamOffset(m_Ids[i], v);
+    }
+
+    float GetValue() const { return m_Value; }
+
+private:
+    static constexpr uint32_t kMaxKeys = 128;
+
+    float Duration(uint32_t i) const { return Rd<float>(m_Keys[i], m_Type == 711 ? 12 : 8); }
+    bool Continues(uint32_t i) const { return Rd<uint32_t>(m_Keys[i], m_Type == 711 ? 32 : 20) != 0; }
+    int32_t Jump(uint32_t i) const { return Rd<int32_t>(m_Keys[i], m_Type == 711 ? 36 : 24); }
+
+    // Key i becomes current with the previous value given; true when its
+    // duration is not 0.
+    bool StartKey(int32_t i, float previous) {
+        m_Key = uint32_t(i);
+        m_Previous = previous;
+        const uint8_t* k = m_Keys[i];
+        if (m_Type == 711) {
+            const int32_t mode = Rd<int32_t>(m_P, 8);
+            int32_t n = 0;
+            if (mode == 0)
+                n = m_Output->emitIndex + int32_t(GetLocalTime());
+            else if (mode == 1)
+                n = m_Output->emitIndex + int32_t(m_Owner->time);
+            m_KeyTarget = DrawRandom(mode, n, 0, Rd<float>(k, 0), Rd<float>(k, 4));
+            m_Duration = DrawRandom(mode, n, 1, Rd<float>(k, 12), Rd<float>(k, 16));
+            m_Exponent = DrawRandom(mode, n, 2, Rd<float>(k, 20), Rd<float>(k, 24));
+        } else {
+            m_KeyTarget = Rd<float>(k, 0);
+            m_Duration = Rd<float>(k, 8);
+            m_Exponent = Rd<float>(k, 12);
+        }
+        m_Remaining = m_Duration;
+        if (m_Duration == 0.0f) m_Current = m_KeyTarget;
+        return m_Duration != 0.0f;
+    }
+
+    void KeyStep(float s, bool redraw) {
+        const uint8_t* k = m_Keys[m_Key];
+        if (m_Type == 711 && redraw) {
+            const int32_t mode = Rd<int32_t>(m_P, 8);
+            m_KeyTarget = DrawRandom(mode, 0, 0, Rd<float>(k, 0), Rd<float>(k, 4));
+            m_Exponent = DrawRandom(mode, 0, 2, Rd<float>(k, 20), Rd<float>(k, 24));
+        }
+        const uint32_t start = m_Key;
+        bool progress = false, hold = false;
+        uint32_t advances = 0;
+        while (m_Consume >= m_Remaining) {
+            if (++advances > kMaxAdvances) {
+                SetFlag(VQ_FLAG_ERROR);
+                return;
+            }
+            if (!Continues(m_Key)) {
+                m_Current = m_KeyTarget;
+                hold = true;
+                break;
+            }
+            m_Consume -= m_Remaining;
+            const uint32_t next = m_Key + 1 >= m_KeyCount ? 0 : m_Key + 1;
+            progress = StartKey(int32_t(next), m_KeyTarget) || progress;
+            // A whole pass through keys of duration 0 makes no progress.
+            if (m_Key == start && !progress) {
+                SetFlag(kFailed);
+                return;
+            }
+        }
+        if (!hold) {
+            m_Remaining -= m_Consume;
+            m_Consume = s;
+            k = m_Keys[m_Key];
+            const int32_t ease = Rd<int32_t>(k, m_Type == 711 ? 8 : 4);
+            const uint32_t easeIn = Rd<uint32_t>(k, m_Type == 711 ? 28 : 16);
+            m_Current = m_Duration != 0.0f
+                            ? m_Previous + (m_KeyTarget - m_Previous) * VqEase(ease, m_Duration - m_Remaining,
+                                                                               m_Duration, int32_t(easeIn), m_Exponent)
+                            : m_KeyTarget;
+        }
+        if (m_Type == 709)
+            m_Value += m_Current * s;
+        else
+            m_Value = m_Current;
+    }
+
+    int32_t TimeKind() const {
+        switch (m_Type) {
+            case 708:
+            case 709:
+            case 710:
+                return Rd<int32_t>(m_P, 8);
+            case 711:
+                return Rd<int32_t>(m_P, 12);
+            case 701:
+            case 702:
+                return Rd<int32_t>(m_P, 8);
+            case 703:
+                return Rd<int32_t>(m_P, 20);
+            case 705:
+            case 706:
+                return Rd<int32_t>(m_P, 16);
+            case 707:
+                return Rd<int32_t>(m_P, 40);
+            default:
+                return 0;
+        }
+    }
+    int32_t RandomMode() const {
+        switch (m_Type) {
+            case 704:
+            case 705:
+            case 706:
+                return Rd<int32_t>(m_P, 12);
+            case 707:
+                return Rd<int32_t>(m_P, 36);
+            case 711:
+                return Rd<int32_t>(m_P, 8);
+            default:
+                return -1;
+        }
+    }
+    float DrawOne(int32_t k, float lo, float hi) const {
+        const int32_t mode = RandomMode();
+        int32_t n = 0;
+        if (mode == 0)
+            n = m_Output->emitIndex + int32_t(GetLocalTime());
+        else if (mode == 1)
+            n = m_Output->emitIndex + int32_t(m_Owner->time);
+        if (mode == 0 || mode == 1) return lo + VqTableRandom(uint32_t(n + k)) * (hi - lo);
+        if (mode == 2 || mode == 3) return lo + scnRandomFraction(hi - lo);
+        return 0.0f;
+    }
+    void DrawSine() {
+        const float cycles = DrawOne(0, Rd<float>(m_P, 4), Rd<float>(m_P, 8));
+        const float second = DrawOne(1, Rd<float>(m_P, 12), Rd<float>(m_P, 16));
+        const float first = DrawOne(2, Rd<float>(m_P, 20), Rd<float>(m_P, 24));
+        m_Phase = DrawOne(3, Rd<float>(m_P, 28), Rd<float>(m_P, 32));
+        m_Frequency = Frequency(cycles);
+        m_Centre = (first + second) * 0.5f;
+        m_Half = scnFabs(first - second) * 0.5f;
+    }
+
+    uint32_t m_Type;
+    const uint8_t* m_P = nullptr;
+    VqModule* m_Target = nullptr;
+    float m_Value = 0.0f;
+    float m_Rate = 0.0f, m_Pending = 0.0f;
+    float m_Frequency = 0.0f, m_Centre = 0.0f, m_Half = 0.0f, m_Phase = 0.0f;
+    uint32_t m_TargetCount = 0;
+    int32_t m_Ids[kMaxTargets] = {};
+    const uint8_t** m_Keys = nullptr;
+    uint32_t m_KeyCount = 0, m_Key = 0;
+    float m_Previous = 0.0f, m_KeyTarget = 0.0f, m_Current = 0.0f, m_Duration = 0.0f, m_Exponent = 1.0f;
+    float m_Remaining = 0.0f, m_Consume = 0.0f;
+    VqSpline* m_Spline = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// UV modules
+
+class VqUvScroll : public VqModule {
+public:
+    VqUvScroll(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out, bool sine) : VqModule(c, o, out), m_Sine(sine) {
+        m_P = GetParams(sine ? 28 : 16);
+        if (m_P == nullptr) SetFlag(kFailed);
+    }
+    void Begin(float*, float) override {
+        if (HasFlag(kFailed)) return;
+        if (m_Sine) {
+            m_Frequency = Frequency(Rd<float>(m_P, 0));
+            for (int i = 0; i < 2; ++i) {
+                const float a = Rd<float>(m_P, 4 + i * 8), b = Rd<float>(m_P, 8 + i * 8);
+                m_Centre[i] = (a + b) * 0.5f;
+                m_Half[i] = scnFabs(a - b) * 0.5f;
+            }
+        }
+        SetFlag(kReady);
+    }
+    void Update(float*, float) override {
+        if (HasFlag(kFailed)) return;
+        const float t = GetTime(Rd<int32_t>(m_P, m_Sine ? 24 : 12));
+        if (m_Sine) {
+            const float s = SineAt(m_Frequency, t, Rd<float>(m_P, 20));
+            for (int i = 0; i < 2; ++i) m_Uv[i] = m_Half[i] * s + m_Centre[i];
+        } else {
+            for (int i = 0; i < 2; ++i) m_Uv[i] = scnFmod(Rd<float>(m_P, i * 4) * t, 1.0f);
+        }
+    }
+    void AfterEnd(float*, float) override {
+        if (!HoldsAfterEnd()) ClearFlag(kReady);
+    }
+    void Apply(float*, float) override {
+        if (HasFlag(kFailed) || !HasFlag(kReady) || m_Output->node == nullptr) return;
+        m_Output->node->ScrollUV(m_Sine ? 0 : Rd<int32_t>(m_P, 8), m_Uv[0], m_Uv[1]);
+    }
+
+private:
+    bool m_Sine;
+    const uint8_t* m_P = nullptr;
+    float m_Uv[2] = {};
+    float m_Frequency = 0.0f, m_Centre[2] = {}, m_Half[2] = {};
+};
+
+class VqUvFed : public VqModule {
+public:
+    VqUvFed(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
+        m_P = GetParams(8);
+        if (m_P == nullptr) SetFlag(kFailed);
+    }
+    void AddParamOffset(int32_t index, float value) override {
+        if (index >= 0 && index < 4) m_Fed[index] += value;
+    }
+    void ResetParamOffsets() override { m_Fed[0] = m_Fed[1] = m_Fed[2] = m_Fed[3] = 0.0f; }
+    void Update(float*, float) override {
+        if (HasFlag(kFailed) || m_Output->node == nullptr) return;
+        const int32_t index = Rd<int32_t>(m_P, 4);
+        if (Rd<uint32_t>(m_P, 0) != 0)
+            m_Output->node->SetUVRect(index, m_Fed[0], m_Fed[1], m_Fed[2], m_Fed[3]);
+        else
+            m_Output->node->SetUVOffset(index, m_Fed[0], m_Fed[1]);
+    }
+
+private:
+    const uint8_t* m_P = nullptr;
+    float m_Fed[4] = {};
+};
+
+class VqUvCamera : public VqModule {
+public:
+    static constexpr uint32_t kMaxSegments = 64;
+
+    VqUvCamera(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
+        m_P = GetParams(24);
+        if (m_P == nullptr || !ReadList(m_Bank, Rd<uint32_t>(m_P, 16), 12, m_U, &m_UCount, kMaxSegments) ||
+            !ReadList(m_Bank, Rd<uint32_t>(m_P, 20), 12, m_V, &m_VCount, kMaxSegments) || m_UCount == 0 ||
+            m_VCount == 0)
+            SetFlag(kFailed);
+    }
+    void Begin(float*, float) override {
+        if (HasFlag(kFailed)) return;
+        for (int i = 0; i < 3; ++i) m_Vector[i] = Rd<float>(m_P, i * 4);
+        SetFlag(kReady);
+    }
+    void Update(float*, float) override {
+        ScnCamera* camera = SceneCamera();
+        if (HasFlag(kFailed) || camera == nullptr) return;
+        float eye[4], target[4];
+        camera->GetEye(eye);
+        camera->GetTarget(target);
+        int32_t angles[3];
+        VqDirectionToAngles(angles, eye[0] - target[0], eye[1] - target[1], eye[2] - target[2]);
+        m_Uv[0] = Lookup(m_U, m_UCount, Degrees(angles[1]));
+        m_Uv[1] = Lookup(m_V, m_VCount, Degrees(angles[0]));
+    }
+    void AfterEnd(float*, float) override {
+        if (!HoldsAfterEnd()) ClearFlag(kReady);
+    }
+    void Apply(float*, float) override {
+        if (HasFlag(kFailed) || !HasFlag(kReady) || m_Output->node == nullptr) return;
+        m_Output->node->ScrollUV(Rd<int32_t>(m_P, 12), m_Uv[0], m_Uv[1]);
+        scnDebugPrintf(1, 12, "U:%f V:%f", double(m_Uv[0]), double(m_Uv[1]));
+    }
+
+    static float Degrees(int32_t a) {
+        if (a > 0x8000) a -= 0x10000;
+        if (a < -0x8000) a += 0x10000;
+        return float(a) * 0.0054931640625f;
+    }
+    // The integral of the table's piecewise rate from 0 to |a|, signed and
+    // wrapped into 0 to 1; 0 when no segment holds |a|.
+    static float Lookup(const uint8_t* const* table, uint32_t count, float a) {
+        const float h = scnFabs(a);
+        float sum = 0.0f;
+        bool found = false;
+        for (uint32_t i = 0; i < count; ++i) {
+            const float start = Rd<float>(table[i], 0), end = Rd<float>(table[i], 4), rate = Rd<float>(table[i], 8);
+            if (start <= h && h <= end) {
+                sum += (h - start) * rate;
+                found = true;
+                break;
+            }
+            sum += (end - start) * rate;
+        }
+        if (!found) return 0.0f;
+        if (a < 0.0f) sum = -sum;
+        if (sum < 0.0f)
+            sum += 1.0f;
+        else if (sum > 1.0f)
+            sum -= 1.0f;
+        return sum;
+    }
+
+private:
+    const uint8_t* m_P = nullptr;
+    const uint8_t* m_U[kMaxSegments];
+    const uint8_t* m_V[kMaxSegments];
+    uint32_t m_UCount = 0, m_VCount = 0;
+    float m_Uv[2] = {};
+    float m_Vector[4] = {};
+};
+
+class VqSplinePath : public VqModule {
+public:
+    static constexpr uint32_t kMaxKeys = 128;
+
+    VqSplinePath(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
+        m_P = GetParams(16);
+        if (m_P == nullptr || !ReadList(m_Bank, Rd<uint32_t>(m_P, 0), 36, m_Keys, &m_Count, kMaxKeys) || m_Count < 2) {
+            SetFlag(kFailed);
+            return;
+        }
+        const int32_t code = Rd<int32_t>(m_P, 8);
+        m_Space = code == -1 ? 0 : code == 0 ? 2 : code == 1 ? 1 : code;
+        if (m_Space == 5 || m_Space == 6) {
+            m_State |= kSecondPass;
+            m_Word |= 1;
+        }
+    }
+    ~VqSplinePath() override { delete m_Spline; }
+    void Begin(float*, float) override {
+        if (HasFlag(kFailed)) return;
+        VqSplineKey keys[kMaxKeys];
+        float time = 0.0f;
+        for (uint32_t i = 0; i < m_Count; ++i) {
+            const uint8_t* k = m_Keys[i];
+            time += Rd<float>(k, 0);
+            keys[i].Set(time, Rd<float>(k, 4), Rd<float>(k, 8), Rd<float>(k, 12), Rd<float>(k, 16), Rd<float>(k, 20),
+                        Rd<float>(k, 24), Rd<float>(k, 28), Rd<float>(k, 32));
+        }
+        delete m_Spline;
+        m_Spline = new VqSpline();
+        if (m_Spline == nullptr || m_Spline->SetKeys(keys, int32_t(m_Count)) == 0) {
+            SetFlag(kFailed);
+            return;
+        }
+        SetFlag(kReady);
+    }
+    void Update(float*, float) override {
+        if (HasFlag(kFailed) || m_Spline == nullptr) return;
+        m_Spline->Evaluate(&m_Value[0], &m_Value[1], &m_Value[2], GetTime(Rd<int32_t>(m_P, 4)));
+    }
+    void AfterEnd(float*, float) override {
+        if (!HoldsAfterEnd()) ClearFlag(kReady);
+    }
+    void Apply(float* m, float) override {
+        if (HasFlag(kFailed) || !HasFlag(kReady) || (m_Word & 1) != 0) return;
+        ApplyTranslation(m, m_Space, m_Value);
+    }
+
+private:
+    const uint8_t* m_P = nullptr;
+    const uint8_t* m_Keys[kMaxKeys];
+    uint32_t m_Count = 0;
+    int32_t m_Space = 0;
+    VqSpline* m_Spline = nullptr;
+    float m_Value[3] = {};
+};
+
+// ---------------------------------------------------------------------------
+// "MTCM", "MTRN"
+
+class VqFaceCamera : public VqModule {
+public:
+    VqFaceCamera(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
+        m_Output->flags |= VQ_OUT_REPEAT;
+        m_P = GetParams(12);
+        if (m_P == nullptr) SetFlag(kFailed);
+    }
+    // The billboard with a step of 0 on any matrix.
+    virtual void UpdateMatrix(float* m) { Update(m, 0.0f); }
+    void Update(float* m, float) override {
+        ScnCamera* camera = SceneCamera();
+        if (HasFlag(kFailed) || camera == nullptr) return;
+        const int32_t style = Rd<int32_t>(m_P, 0);
+        float p[3] = {m[12], m[13], m[14]}, eye[4], d[3];
+        camera->GetEye(eye);
+        scnVecSub(d, eye, p);
+        float inverse[16];
+        if (style == 0) {
+            scnMatInverse(inverse, m);
+            float l[3];
+            scnMatTransformVector(l, inverse, d);
+            scnVecNormalize(l, l);
+            // Shortest arc from +z onto l.
+            const float c[3] = {-l[1], l[0], 0.0f};
+            const float k = l[2];
+            const float s = scnSqrt((k + 1.0f) * 2.0f);
+            if (s < 0.01f) {
+                scnMatRotateY(m, 0x8000, m);
+            } else {
+                const float x = c[0] / s, y = c[1] / s, z = c[2] / s, w = s * 0.5f;
+                float r[16];
+                scnMatIdentity(r);
+                r[0] = 1.0f - 2.0f * (y * y + z * z);
+                r[1] = 2.0f * (x * y + w * z);
+                r[2] = 2.0f * (x * z - w * y);
+                r[4] = 2.0f * (x * y - w * z);
+                r[5] = 1.0f - 2.0f * (x * x + z * z);
+                r[6] = 2.0f * (y * z + w * x);
+                r[8] = 2.0f * (x * z + w * y);
+                r[9] = 2.0f * (y * z - w * x);
+                r[10] = 1.0f - 2.0f * (x * x + y * y);
+                scnMatMultiply(m, m, r);
+            }
+        } else if (style == 1) {
+            float view[16], turned[16], up[3], z[3], x[3];
+            camera->CopyViewMatrix(view);
+            scnMatTransposeRotation(turned, view);
+            scnMatGetAxis(up, turned, 1);
+            scnVecNormalize(up, up);
+            scnVecNormalize(z, d);
+            scnVecCross(x, up, z);
+            scnVecNormalize(x, x);
+            scnMatSetAxis(m, 0, x);
+            scnMatSetAxis(m, 1, up);
+            scnMatSetAxis(m, 2, z);
+            scnMatSetTranslation(m, p);
+        } else {
+            scnMatInverse(inverse, m);
+            float l[3];
+            scnMatTransformVector(l, inverse, d);
+            const int32_t axis = Rd<int32_t>(m_P, 8);
+            if (axis == 0)
+                scnMatRotateX(m, -int32_t(scnAtan2(l[1], l[2]) * 10430.378f), m);
+            else if (axis == 1)
+                scnMatRotateY(m, int32_t(scnAtan2(l[0], l[2]) * 10430.378f), m);
+            else
+                scnMatRotateZ(m, int32_t(scnAtan2(l[1], l[0]) * 10430.378f), m);
+        }
+        const float distance = Rd<float>(m_P, 4);
+        if (distance != 0.0f) {
+            float n[3];
+            scnVecNormalize(n, d);
+            for (int i = 0; i < 3; ++i) m[12 + i] = p[i] + n[i] * distance;
+        }
+    }
+
+private:
+    const uint8_t* m_P = nullptr;
+};
+
+class VqLeafRate : public VqModule {
+public:
+    using VqModule::VqModule;
+    ~VqLeafRate() override { ClearStepScale(); }
+    void AddParamOffset(int32_t index, float value) override {
+        if (index == 0) m_Fed += value;
+    }
+    void ResetParamOffsets() override { m_Fed = 0.0f; }
+    void Update(float*, float) override {
+        if (!HasFlag(kFailed) && m_Fed >= 0.0f) SetStepScale(m_Fed);
+    }
+
+private:
+    float m_Fed = 0.0f;
+};
+
+}  // namespace
+
+#define VQ_DEFINE(id, tag, expr)                                                                          \
+    VqModule* VqCreateModule##id(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) { return expr; } \
+    uint32_t VqModuleTypeId##id() { return id; }
+#define VQ_TRANSFORM(id, tag) VQ_DEFINE(id, tag, (Make<VqTransformModule>(tag, c, o, out, uint32_t(id))))
+VQ_TRANSFORM(0, "MTNO")
+VQ_TRANSFORM(1, "MTAD")
+VQ_TRANSFORM(2, "MTAX")
+VQ_TRANSFORM(3, "TRNO")
+VQ_TRANSFORM(4, "TRAD")
+VQ_TRANSFORM(5, "TRAX")
+VQ_TRANSFORM(6, "MTSI")
+VQ_TRANSFORM(7, "TRSI")
+VQ_TRANSFORM(20, "MRNO")
+VQ_TRANSFORM(21, "MRAD")
+VQ_TRANSFORM(22, "MRAX")
+VQ_TRANSFORM(23, "RRNO")
+VQ_TRANSFORM(24, "RRAD")
+VQ_TRANSFORM(25, "RRAX")
+VQ_TRANSFORM(26, "MRSI")
+VQ_TRANSFORM(27, "RRSI")
+VQ_TRANSFORM(40, "MSNO")
+VQ_TRANSFORM(41, "MSAD")
+VQ_TRANSFORM(43, "SRNO")
+VQ_TRANSFORM(44, "SRAD")
+VQ_TRANSFORM(45, "SRAX")
+VQ_TRANSFORM(46, "MSSI")
+VQ_TRANSFORM(47, "SRSI")
+VQ_DEFINE(31, "MRER", (Make<VqRotationReset>("MRER", c, o, out)))
+VQ_DEFINE(810001, "TRSR", (Make<VqWrapBox>("TRSR", c, o, out)))
+VQ_DEFINE(550, "MSCP", (Make<VqFieldOfView>("MSCP", c, o, out)))
+VQ_DEFINE(301, "MUVN", (Make<VqUvScroll>("MUVN", c, o, out, false)))
+VQ_DEFINE(302, "MUVS", (Make<VqUvScroll>("MUVS", c, o, out, true)))
+VQ_DEFINE(303, "MUVS", (Make<VqUvFed>("MUVS", c, o, out)))
+VQ_DEFINE(150, "MTCM", (Make<VqFaceCamera>("MTCM", c, o, out)))
+VQ_DEFINE(650, "MTRN", (Make<VqLeafRate>("MTRN", c, o, out)))
+#define VQ_SOURCE(id, tag) VQ_DEFINE(id, tag, (Make<VqParamSource>(tag, c, o, out, uint32_t(id))))
+VQ_DEFINE(300, "UVCD", (Make<VqUvCamera>("UVCD", c, o, out)))
+VQ_DEFINE(9, "MTSP", (Make<VqSplinePath>("MTSP", c, o, out)))
+VQ_SOURCE(700, "SPNR")
+VQ_SOURCE(701, "SPAD")
+VQ_SOURCE(702, "SPAC")
+VQ_SOURCE(703, "SPAD")
+VQ_SOURCE(704, "SRNR")
+VQ_SOURCE(705, "SRAD")
+VQ_SOURCE(706, "SRAC")
+VQ_SOURCE(707, "SRSI")
+VQ_SOURCE(708, "SPGL")
+VQ_SOURCE(709, "SPAG")
+VQ_SOURCE(710, "SPSP")
+VQ_SOURCE(711, "SPRG")
+VQ_SOURCE(712, "SPES")
+#undef VQ_SOURCE
+#undef VQ_TRANSFORM
+#undef VQ_DEFINE
+
+namespace {
+#define ROW(id, tag) \
+    { id, tag, VqCreateModule##id, VqModuleTypeId##id }
+const VqModuleClass kClasses[] = {
+    ROW(0, "MTNO"),   ROW(1, "MTAD"),   ROW(2, "MTAX"),   ROW(3, "TRNO"),   ROW(4, "TRAD"),      ROW(5, "TRAX"),
+    ROW(6, "MTSI"),   ROW(7, "TRSI"),   ROW(20, "MRNO"),  ROW(21, "MRAD"),  ROW(22, "MRAX"),     ROW(23, "RRNO"),
+    ROW(24, "RRAD"),  ROW(25, "RRAX"),  ROW(26, "MRSI"),  ROW(27, "RRSI"),  ROW(31, "MRER"),     ROW(40, "MSNO"),
+    ROW(41, "MSAD"),  ROW(43, "SRNO"),  ROW(44, "SRAD"),  ROW(45, "SRAX"),  ROW(46, "MSSI"),     ROW(47, "SRSI"),
+    ROW(150, "MTCM"), ROW(301, "MUVN"), ROW(302, "MUVS"), ROW(303, "MUVS"), ROW(550, "MSCP"),    ROW(650, "MTRN"),
+    ROW(700, "SPNR"), ROW(701, "SPAD"), ROW(702, "SPAC"), ROW(703, "SPAD"), ROW(704, "SRNR"),    ROW(705, "SRAD"),
+    ROW(706, "SRAC"), ROW(707, "SRSI"), ROW(708, "SPGL"), ROW(709, "SPAG"), ROW(710, "SPSP"),    ROW(711, "SPRG"),
+    ROW(712, "SPES"), ROW(600, "MTHU"), ROW(300, "UVCD"), ROW(9, "MTSP"),   ROW(810001, "TRSR"), ROW(8, "MTGO"),
+    ROW(10, "MTAG"),  ROW(11, "MTGO"),  ROW(28, "MRGO"),  ROW(29, "MRGO"),  ROW(30, "MSAG"),     ROW(48, "MSGO"),
+    ROW(49, "MSGO"),  ROW(50, "MSAG"),  ROW(250, "MTSA"), ROW(251, "MTPA"), ROW(253, "MTAE"),    ROW(254, "MTPE"),
+    ROW(255, "MTLA"), ROW(256, "MTXS"),
+};
+#undef ROW
+}  // namespace
+
+const VqModuleClass* VqFindTransformClass(uint32_t type) {
+    for (const VqModuleClass& c : kClasses)
+        if (c.type == type) return &c;
+    return nullptr;
+}
+
+const VqModuleClass* VqTransformClasses(size_t* count) {
+    *count = sizeof(kClasses) / sizeof(kClasses[0]);
+    return kClasses;
+}
