@@ -17,6 +17,7 @@
 #include "game/effect/effect_glue.h"
 #include "game/render/line_effect_task.h"
 #include "game/render/model_tasks.h"
+#include "graphics/xg_env.h"
 #include "graphics/xg_object.h"
 #include "game/render/data_bank.h"
 #include "game/render/job_que.h"
@@ -199,6 +200,7 @@ TEST_F(LineEffectGLTest, DrawsAlongItsLineOnLayer4) {
     XgEnv* main = CRenderLayerMgr::GetEnv(RENDER_LAYER_MAIN);
     std::vector<int> withEffect, without;
     for (int frame = 0; frame < 3; ++frame) {
+        xgEnvResetAll();  // the previous frame's end
         CRenderLayerMgr::Clear(-1);
         XgDrawEntry* fill = xgEnvAddPrimEntry(CRenderLayerMgr::Select(RENDER_LAYER_MAIN));
         ASSERT_NE(fill, nullptr);
@@ -213,9 +215,11 @@ TEST_F(LineEffectGLTest, DrawsAlongItsLineOnLayer4) {
     // shows elsewhere.
     EXPECT_THAT(withEffect, testing::Not(NearColor(0, 0, 255)));
     task->ApTask::Kill();
-    // As in the game's frame: the layers are cleared before the next frame's
-    // tasks queue, so no entry outlives the track it names.
-    CRenderLayerMgr::Clear(-1);
+    // The step reaps the task after its last draw queued; the game renders
+    // between those phases and forgets the entries at the frame end, so
+    // here the next frame starts from empty layers too.
+    m_Stepper.Step(1);
+    xgEnvResetAll();
     m_Stepper.Step(1);
     XgDrawEntry* fill = xgEnvAddPrimEntry(CRenderLayerMgr::Select(RENDER_LAYER_MAIN));
     fill->callback = FillBlue;
