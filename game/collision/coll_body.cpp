@@ -117,6 +117,34 @@ void OnDestroy() { Bodies().Clear(); }
 
 namespace {
 
+// Codes 1 to 4 and 6 of every body shape: this frame's hit (flag, centre and
+// radius) and the attack that made it.
+int32_t HitProperty(int32_t code, SCollProperty* p, int32_t hitFlag, const xgVec3& centre, float radius,
+                    const SCollQuery& attack) {
+    if (code == 1) {
+        p->value = hitFlag;
+        return 1;
+    }
+    if (!hitFlag) return 0;
+    switch (code) {
+        case 2:
+            p->vector = centre;
+            p->value = CollFloatBits(radius);
+            return 1;
+        case 3:
+            p->value = attack.damageType;
+            return 1;
+        case 4:
+            p->value = static_cast<int32_t>(attack.attackerKey);
+            return 1;
+        case 6:
+            p->value = CollFloatBits(attack.value);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
 void CopyQuery(SCollQuery* to, const SCollQuery* from) {
     if (from != nullptr) {
         *to = *from;
@@ -213,25 +241,11 @@ int32_t CCollBodyShape::GetProperty(int32_t code, SCollProperty* p) {
             p->value = m_BodyType;
             return 1;
         case 1:
-            p->value = m_HitFlag;
-            return 1;
         case 2:
-            if (!m_HitFlag) return 0;
-            p->vector = m_HitCentre;
-            p->value = CollFloatBits(m_HitRadius);
-            return 1;
         case 3:
-            if (!m_HitFlag) return 0;
-            p->value = m_LastAttack.damageType;
-            return 1;
         case 4:
-            if (!m_HitFlag) return 0;
-            p->value = static_cast<int32_t>(m_LastAttack.attackerKey);
-            return 1;
         case 6:
-            if (!m_HitFlag) return 0;
-            p->value = CollFloatBits(m_LastAttack.value);
-            return 1;
+            return HitProperty(code, p, m_HitFlag, m_HitCentre, m_HitRadius, m_LastAttack);
         default:
             return 0;
     }
@@ -361,25 +375,11 @@ int32_t CCollBodyMeshShape::GetProperty(int32_t code, SCollProperty* p) {
             p->value = 0;
             return 1;
         case 1:
-            p->value = m_HitFlag;
-            return 1;
         case 2:
-            if (!m_HitFlag) return 0;
-            p->vector = m_HitCentre;
-            p->value = CollFloatBits(m_HitRadius);
-            return 1;
         case 3:
-            if (!m_HitFlag) return 0;
-            p->value = m_LastAttack.damageType;
-            return 1;
         case 4:
-            if (!m_HitFlag) return 0;
-            p->value = static_cast<int32_t>(m_LastAttack.attackerKey);
-            return 1;
         case 6:
-            if (!m_HitFlag) return 0;
-            p->value = CollFloatBits(m_LastAttack.value);
-            return 1;
+            return HitProperty(code, p, m_HitFlag, m_HitCentre, m_HitRadius, m_LastAttack);
         case 7:
             p->pointer = m_Mesh;
             return 1;
