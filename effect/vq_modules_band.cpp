@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/vq_scene_view.h"
 #include "effect/vq_object.h"
 #include "scene/scn_scene.h"
 #include "scene/scn_system.h"
@@ -14,11 +15,7 @@ constexpr uint16_t kFailed = VQ_FLAG_ERROR;
 constexpr uint16_t kEnded = 0x10;
 constexpr int32_t kMaxPoints = 4096;
 
-ScnCamera* CurrentCamera() {
-    ScnScene* scene = scnSceneGetCurrent();
-    if (scene == nullptr) scene = scnGetDefaultScene();
-    return scene != nullptr ? scene->m_Camera : nullptr;
-}
+using vqscene::CurrentCamera;
 
 uint32_t Pack(const float* c) {
     auto byte = [](float v) {

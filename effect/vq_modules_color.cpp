@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "effect/vq_scene_view.h"
 #include "effect/vq_util.h"
 #include "scene/scn_node.h"
 #include "scene/scn_scene.h"
@@ -17,11 +18,7 @@ constexpr uint16_t kFailed = VQ_FLAG_ERROR;
 constexpr uint16_t kValid = 0x8;
 constexpr float kDegrees = 182.04445f;
 
-ScnCamera* CurrentCamera() {
-    ScnScene* scene = scnSceneGetCurrent();
-    if (scene == nullptr) scene = scnGetDefaultScene();
-    return scene != nullptr ? scene->m_Camera : nullptr;
-}
+using vqscene::CurrentCamera;
 
 // Random kinds: below 0 and above 3 give 0; 0 and 1 the fixed table at
 // seed + n; 2 and 3 the C library's generator.

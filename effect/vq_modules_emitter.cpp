@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/vq_scene_view.h"
 #include "effect/vq_util.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_node.h"
@@ -67,15 +68,8 @@ enum : uint32_t {
     kRandomStart = 0x104,
 };
 
-ScnCamera* CurrentCamera() {
-    ScnScene* scene = scnSceneGetCurrent();
-    if (scene == nullptr) scene = scnGetDefaultScene();
-    return scene != nullptr ? scene->m_Camera : nullptr;
-}
-ScnScene* CurrentScene() {
-    ScnScene* scene = scnSceneGetCurrent();
-    return scene != nullptr ? scene : scnGetDefaultScene();
-}
+using vqscene::CurrentCamera;
+using vqscene::CurrentScene;
 
 uint32_t Pack(const float* c) {
     auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f)) & 0xFFu; };
@@ -321,21 +315,7 @@ void VqEmitter::Emit(const float* matrix) {
     }
     // 2. Centre.
     float centre[3] = {Pf(kCentre), Pf(kCentre + 4), Pf(kCentre + 8)};
-    if (Pi(kCameraCentre) != 0) {
-        if (ScnCamera* camera = CurrentCamera()) {
-            float eye[4], target[4], f[3], fn[3], r[3], rn[3];
-            const float yAxis[3] = {0.0f, 1.0f, 0.0f};
-            camera->GetEye(eye);
-            camera->GetTarget(target);
-            scnVecSub(f, target, eye);
-            vqparam::Normalize3(fn, f);
-            scnVecCross(r, fn, yAxis);
-            vqparam::Normalize3(rn, r);
-            const float c[3] = {centre[0], centre[1], centre[2]};
-            for (int k = 0; k < 3; ++k) centre[k] = eye[k] + rn[k] * c[0] - fn[k] * c[2];
-            centre[1] += c[1];
-        }
-    }
+    if (Pi(kCameraCentre) != 0) vqscene::CameraRelativeCentre(centre);
     // 3. Position by shape.
     const float radius = Pf(kRadius);
     const float box[3] = {Pf(kBox), Pf(kBox + 4), Pf(kBox + 8)};

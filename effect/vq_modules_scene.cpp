@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/vq_scene_view.h"
 #include "effect/vq_util.h"
 #include "scene/scn_node.h"
 #include "scene/scn_scene.h"
@@ -18,14 +19,8 @@ constexpr uint16_t kFailed = VQ_FLAG_ERROR;
 constexpr uint16_t kApplying = 0x8;
 constexpr float kDegrees = 182.04445f;
 
-ScnScene* CurrentScene() {
-    ScnScene* scene = scnSceneGetCurrent();
-    return scene != nullptr ? scene : scnGetDefaultScene();
-}
-ScnCamera* CurrentCamera() {
-    ScnScene* scene = CurrentScene();
-    return scene != nullptr ? scene->m_Camera : nullptr;
-}
+using vqscene::CurrentCamera;
+using vqscene::CurrentScene;
 
 uint32_t PackColor(const float* c) {
     auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f)) & 0xFFu; };

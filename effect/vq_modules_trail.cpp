@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/vq_scene_view.h"
 #include "effect/vq_object.h"
 #include "scene/scn_scene.h"
 #include "scene/scn_system.h"
@@ -38,11 +39,7 @@ enum : uint32_t {
     kColorLoop = 0x94,
 };
 
-ScnCamera* CurrentCamera() {
-    ScnScene* scene = scnSceneGetCurrent();
-    if (scene == nullptr) scene = scnGetDefaultScene();
-    return scene != nullptr ? scene->m_Camera : nullptr;
-}
+using vqscene::CurrentCamera;
 
 void RandomDirection(float* out) {
     float d[3];
@@ -194,21 +191,7 @@ void VqTrailEmitter::Begin(float*, float) {
 
 bool VqTrailEmitter::Emit() {
     float centre[3] = {Pf(kCentre), Pf(kCentre + 4), Pf(kCentre + 8)};
-    if (Pi(kCameraCentre) != 0) {
-        if (ScnCamera* camera = CurrentCamera()) {
-            float eye[4], target[4], f[3], fn[3], r[3], rn[3];
-            const float yAxis[3] = {0.0f, 1.0f, 0.0f};
-            camera->GetEye(eye);
-            camera->GetTarget(target);
-            scnVecSub(f, target, eye);
-            vqparam::Normalize3(fn, f);
-            scnVecCross(r, fn, yAxis);
-            vqparam::Normalize3(rn, r);
-            const float c0[3] = {centre[0], centre[1], centre[2]};
-            for (int k = 0; k < 3; ++k) centre[k] = eye[k] + rn[k] * c0[0] - fn[k] * c0[2];
-            centre[1] += c0[1];
-        }
-    }
+    if (Pi(kCameraCentre) != 0) vqscene::CameraRelativeCentre(centre);
     float pos[3];
     const float radius = Pf(kRadius);
     const float box[3] = {Pf(kBox), Pf(kBox + 4), Pf(kBox + 8)};
