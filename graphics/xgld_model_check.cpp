@@ -159,7 +159,11 @@ int32_t CheckVertexLists(Checker& c, const XggldModel* model) {
                 }
             }
             const uint8_t* data = static_cast<const uint8_t*>(list->data.Peek());
-            if (list->dataSize != 0) CHECK_BLOCK(c, data, list->dataSize, "vertex data");
+            if (list->dataSize != 0) {
+                CHECK_BLOCK(c, data, list->dataSize, "vertex data");
+            } else {
+                CHECK_OPTIONAL(c, data, 0, "vertex data");
+            }
             CHECK_OPTIONAL(c, list->attribs.Peek(), 0, "an attribute array");
             if (list->attribCount == 0) continue;
             const XggldVertexAttrib* attribs = list->attribs.Peek();
@@ -171,6 +175,8 @@ int32_t CheckVertexLists(Checker& c, const XggldModel* model) {
                 const uint32_t typeSize = TypeSize(attrib.type);
                 CHECK_LAYOUT(c, typeSize != 0 && attrib.components >= 1 && attrib.components <= 4,
                              "an attribute of unknown type or component count");
+                // Read as an address even when there are no vertices.
+                CHECK_OPTIONAL(c, attrib.data.Peek(), 0, "attribute data");
                 if (list->vertexCount == 0) continue;
                 const uint64_t element = uint64_t{typeSize} * attrib.components;
                 const uint64_t stride = attrib.stride != 0 ? attrib.stride : element;
