@@ -48,6 +48,15 @@ public:
     bool Optional(const void* address, uint64_t bytes, const char* name) {
         return address == nullptr || Block(address, bytes, name);
     }
+    // An address inside the payload at any alignment, or null.
+    bool Within(const void* address, const char* name) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+        if (address != nullptr && (at < m_Begin || at > m_End)) {
+            KoPrintError("%s: %s lies outside the data", m_What, name);
+            return false;
+        }
+        return true;
+    }
     bool Index(bool ok, const char* name, uint64_t value) {
         if (!ok) KoPrintError("%s: %s %llu out of range", m_What, name, static_cast<unsigned long long>(value));
         return ok;
@@ -161,8 +170,8 @@ int32_t CheckVertexLists(Checker& c, const XggldModel* model) {
             const uint8_t* data = static_cast<const uint8_t*>(list->data.Peek());
             if (list->dataSize != 0) {
                 CHECK_BLOCK(c, data, list->dataSize, "vertex data");
-            } else {
-                CHECK_OPTIONAL(c, data, 0, "vertex data");
+            } else if (!c.Within(data, "vertex data")) {
+                return XGGLD_CHECK_BOUNDS;
             }
             CHECK_OPTIONAL(c, list->attribs.Peek(), 0, "an attribute array");
             if (list->attribCount == 0) continue;
@@ -176,7 +185,7 @@ int32_t CheckVertexLists(Checker& c, const XggldModel* model) {
                 CHECK_LAYOUT(c, typeSize != 0 && attrib.components >= 1 && attrib.components <= 4,
                              "an attribute of unknown type or component count");
                 // Read as an address even when there are no vertices.
-                CHECK_OPTIONAL(c, attrib.data.Peek(), 0, "attribute data");
+                if (!c.Within(attrib.data.Peek(), "attribute data")) return XGGLD_CHECK_BOUNDS;
                 if (list->vertexCount == 0) continue;
                 const uint64_t element = uint64_t{typeSize} * attrib.components;
                 const uint64_t stride = attrib.stride != 0 ? attrib.stride : element;
