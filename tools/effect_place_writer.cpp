@@ -315,3 +315,15 @@ ToolVqModule ToolMotionSequenceModule(const ToolMotionSequence& p) {
     m.lists.push_back(list);
     return m;
 }
+
+ToolVqModule ToolTwoPointTrailModule(const ToolTwoPointTrail& p) {
+    ToolParamBytes b;
+    b.I(p.clockSource).F(p.startTime).F(p.fadeStart).F(p.fadeLength).I(p.historyMinusOne).I(p.segments);
+    b.F(p.alphaStep).I(p.textureMode).I(p.blend);
+    b.I(p.nodeA).F(p.offsetA[0]).F(p.offsetA[1]).F(p.offsetA[2]).F(p.rgbA[0]).F(p.rgbA[1]).F(p.rgbA[2]);
+    b.F(p.alphaA).I(p.shapeA).F(p.shapeAmountA).F(p.walkA);
+    b.I(p.nodeB).F(p.offsetB[0]).F(p.offsetB[1]).F(p.offsetB[2]).F(p.rgbB[0]).F(p.rgbB[1]).F(p.rgbB[2]);
+    b.F(p.alphaB).I(p.shapeB).F(p.shapeAmountB).F(p.walkB);
+    b.I(p.colorMode).F(p.depthBias).F(p.uv[0]).F(p.uv[1]).F(p.uv[2]).F(p.uv[3]);
+    return Module(120, b);
+}

@@ -273,3 +273,26 @@ struct ToolPointTrail {
     int32_t repeats = 1;
 };
 ToolVqModule ToolPointTrailModule(const ToolPointTrail& p);
+
+// The two-point band trail (120): its 37 words in order.
+struct ToolTwoPointTrail {
+    int32_t clockSource = 0;
+    float startTime = 0.0f, fadeStart = -1.0f, fadeLength = 10.0f;
+    int32_t historyMinusOne = 9, segments = 10;
+    float alphaStep = 0.0f;
+    int32_t textureMode = 0, blend = 3;
+    int32_t nodeA = 0;
+    float offsetA[3] = {}, rgbA[3] = {1, 1, 1};
+    float alphaA = 1.0f;
+    int32_t shapeA = 0;
+    float shapeAmountA = 0.0f, walkA = 0.0f;
+    int32_t nodeB = -1;
+    float offsetB[3] = {}, rgbB[3] = {1, 1, 1};
+    float alphaB = 1.0f;
+    int32_t shapeB = 0;
+    float shapeAmountB = 0.0f, walkB = 0.0f;
+    int32_t colorMode = 0;
+    float depthBias = 0.0f;
+    float uv[4] = {0, 1, 0, 1};
+};
+ToolVqModule ToolTwoPointTrailModule(const ToolTwoPointTrail& p);

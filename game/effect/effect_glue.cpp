@@ -114,7 +114,7 @@ const ModuleListRow kModuleList[] = {
     {501, VqCreateModelMotion, VqModelMotionTypeId},
     {101, VqCreateBillboardEmitter, VqBillboardEmitterTypeId},
     {103, VqCreateSpriteEmitter, VqSpriteEmitterTypeId},
-    {120, nullptr, nullptr},
+    {120, VqCreateTwoPointTrail, VqTwoPointTrailTypeId},
     {105, VqCreateParticleSystem, VqParticleSystemTypeId},
     {122, VqCreatePointTrail, VqPointTrailTypeId},
     {611, VqCreateCornerQuad, VqCornerQuadTypeId},

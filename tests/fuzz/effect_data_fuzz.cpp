@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             VqCreateTrailEmitter,    VqCreateLensFlare,        VqCreateGameFogColor,     VqCreateEventOverlayCommand,
             VqCreateEventSound,      VqCreateEventFighterFade, VqCreateEventAmbient,     VqCreateScreenCopy,
             VqCreateTextureReplace,  VqCreateMotionFrame,      VqCreateModelSelect,      VqCreateModelMotion,
-            VqCreateMotionSequence};
+            VqCreateMotionSequence,  VqCreateTwoPointTrail};
         const VqModuleTypeFunc types[] = {
             VqColorConstTypeId,      VqColorWaveTypeId,        VqColorRandomTypeId,      VqColorRandomWaveTypeId,
             VqColorKeysTypeId,       VqColorRandomKeysTypeId,  VqColorByDistanceTypeId,  VqColorByAngleTypeId,
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             VqTrailEmitterTypeId,    VqLensFlareTypeId,        VqGameFogColorTypeId,     VqEventOverlayCommandTypeId,
             VqEventSoundTypeId,      VqEventFighterFadeTypeId, VqEventAmbientTypeId,     VqScreenCopyTypeId,
             VqTextureReplaceTypeId,  VqMotionFrameTypeId,      VqModelSelectTypeId,      VqModelMotionTypeId,
-            VqMotionSequenceTypeId};
+            VqMotionSequenceTypeId,  VqTwoPointTrailTypeId};
         static_assert(sizeof creates / sizeof creates[0] == sizeof types / sizeof types[0]);
         for (size_t i = 0; i < sizeof creates / sizeof creates[0]; ++i) g_Registry->Register(creates[i], types[i]);
         // Sounds are watched, not played.
