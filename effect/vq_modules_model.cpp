@@ -305,7 +305,7 @@ void VqModelMotion::CarryRoot() {
 }
 
 void VqModelMotion::Update(float*, float step) {
-    if (HasFlag(kFailed)) return;
+    if (HasFlag(kFailed) || m_Entry == nullptr) return;
     ScnNode* node = m_Output->node;
     if (!HasFlag(kStopped)) {
         if (node != nullptr) node->SetFrame(m_Frame);
