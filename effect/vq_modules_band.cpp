@@ -27,6 +27,11 @@ uint32_t Pack(const float* c) {
 
 }  // namespace
 
+VqModule* VqCreateTwoPointTrail(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
+    return new VqTwoPointTrail(c, o, out);
+}
+uint32_t VqTwoPointTrailTypeId() { return 120; }
+
 VqModule* VqCreatePointTrail(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
     return new VqPointTrail(c, o, out);
 }
@@ -329,6 +334,260 @@ void VqPointTrail::Update2(float*, float) {
     if (node == nullptr) return;
     m_Command = ScnPrimStrips{m_Vertices, m_VertexCount, 0};
     node->m_BlendMode = Pi(8);
+    node->m_DrawFlags |= SCN_PRIM_NO_NODE_MATRIX;
+    node->AddCommand(SCN_PRIM_STRIP, &m_Command);
+}
+
+// ---------------------------------------------------------------------------
+// 120 "MBBT", two points
+
+VqTwoPointTrail::VqTwoPointTrail(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
+    WriteTag("MBBT");
+    m_State |= kSecondPass;
+    m_P = GetParams(37 * 4);
+    if (m_P == nullptr) {
+        scnPrintWarning("[Vqk][Err]MBBT: parameter block shorter than 148 bytes\n");
+        SetFlag(kFailed);
+    }
+}
+
+VqTwoPointTrail::~VqTwoPointTrail() { FreeAll(); }
+
+void VqTwoPointTrail::FreeAll() {
+    for (void* p : {static_cast<void*>(m_Vertices), static_cast<void*>(m_AlphaBase), static_cast<void*>(m_History[0]),
+                    static_cast<void*>(m_History[1]), static_cast<void*>(m_Keys[0]), static_cast<void*>(m_Keys[1]),
+                    static_cast<void*>(m_KeyTimes), static_cast<void*>(m_Valid)})
+        VqHeapFree(p);
+    m_Vertices = nullptr;
+    m_AlphaBase = nullptr;
+    m_History[0] = m_History[1] = nullptr;
+    m_Keys[0] = m_Keys[1] = nullptr;
+    m_KeyTimes = nullptr;
+    m_Valid = nullptr;
+}
+
+void VqTwoPointTrail::Begin(float*, float) {
+    if (HasFlag(kFailed) || m_Vertices != nullptr) return;
+    const int32_t history = Pi(4), segments = Pi(5);
+    if (history < 1 || history >= kMaxPoints || segments < 1 || segments >= kMaxPoints) {
+        scnPrintWarning("[Vqk][Err]MBBT: history %d or segments %d out of range\n", history, segments);
+        SetFlag(kFailed);
+        return;
+    }
+    // Alpha in 255ths per frame, raised until the band is gone by the fade
+    // length's end. A length of 0 or less ends the band at the fade start.
+    m_FadeLength = Pf(3) > 0.0f ? Pf(3) : 0.0f;
+    m_FadeRate = 0;
+    if (m_FadeLength > 0.0f) {
+        const float top = Pf(16) > Pf(27) ? Pf(16) : Pf(27);
+        const float rate = top * 255.0f / m_FadeLength;
+        m_FadeRate = rate > 0.0f && rate < 65536.0f ? int32_t(rate) : 0;
+        while (float(m_FadeRate) * m_FadeLength < 255.0f) ++m_FadeRate;
+    }
+    if (auto* node = dynamic_cast<ScnPrimitiveNode*>(m_Output->node)) node->m_BlendMode = Pi(8);
+    m_Capacity = history + 1;
+    m_Samples = segments + 1;
+    m_VertexCount = 2 * m_Samples;
+    m_Vertices = static_cast<ScnStripVertex*>(VqHeapAlloc(sizeof(ScnStripVertex) * size_t(m_VertexCount)));
+    m_AlphaBase = static_cast<int32_t*>(VqHeapAlloc(sizeof(int32_t) * size_t(m_VertexCount)));
+    for (int i = 0; i < 2; ++i) {
+        m_History[i] = static_cast<float*>(VqHeapAlloc(sizeof(float) * 4 * size_t(m_Capacity)));
+        m_Keys[i] = static_cast<ScnSplineKey*>(VqHeapAlloc(sizeof(ScnSplineKey) * size_t(m_Capacity)));
+    }
+    m_KeyTimes = static_cast<float*>(VqHeapAlloc(sizeof(float) * size_t(m_Capacity)));
+    m_Valid = static_cast<uint8_t*>(VqHeapAlloc(size_t(m_Capacity)));
+    if (!m_Vertices || !m_AlphaBase || !m_History[0] || !m_History[1] || !m_Keys[0] || !m_Keys[1] || !m_KeyTimes ||
+        !m_Valid) {
+        FreeAll();
+        SetFlag(kFailed);
+        return;
+    }
+    if (GetResource(0) == nullptr) {
+        scnPrintWarning("[Vqk][Err]MBBT: the leaf has no texture\n");
+        FreeAll();
+        SetFlag(kFailed);
+        return;
+    }
+    Reset();
+}
+
+uint32_t VqTwoPointTrail::VertexColor(int32_t side, int32_t alphaBase) const {
+    const uint32_t base = side == 0 ? 13 : 24;
+    const float own[3] = {Pf(base), Pf(base + 1), Pf(base + 2)};
+    const float a = float(alphaBase) / 255.0f;
+    const float white[4] = {1, 1, 1, 1};
+    const float* node = m_Output->node != nullptr ? m_Output->node->m_Color : white;
+    float c[4];
+    switch (Pi(31)) {
+        case 1:
+            c[0] = node[0], c[1] = node[1], c[2] = node[2], c[3] = node[3] * a;
+            break;
+        case 2:
+            c[0] = node[0] + own[0], c[1] = node[1] + own[1], c[2] = node[2] + own[2], c[3] = node[3] + a;
+            break;
+        case 3:
+            c[0] = node[0] * own[0], c[1] = node[1] * own[1], c[2] = node[2] * own[2], c[3] = node[3] * a;
+            break;
+        default:
+            c[0] = own[0], c[1] = own[1], c[2] = own[2], c[3] = a;
+            break;
+    }
+    return Pack(c);
+}
+
+void VqTwoPointTrail::Reset() {
+    m_Head = 0;
+    m_Ended = 0;
+    m_BandTime = Pf(1);
+    std::memset(m_Valid, 0, size_t(m_Capacity));
+    const float step = Pf(6);
+    for (int32_t k = 0; k < m_Samples; ++k) {
+        for (int32_t side = 0; side < 2; ++side) {
+            int32_t a = int32_t((Pf(side == 0 ? 16 : 27) - float(k) * step) * 255.0f);
+            if (a < 0) a = 0;
+            if (a > 255) a = 255;
+            m_AlphaBase[2 * k + side] = a;
+            const float u = Pi(7) == 0 ? (k == m_Samples - 1 ? 1.0f : float(k) / float(m_Samples - 1)) : 0.0f;
+            m_Vertices[2 * k + side] = ScnStripVertex{0, 0, 0, VertexColor(side, a), u, float(side)};
+        }
+    }
+}
+
+void VqTwoPointTrail::Build(float step) {
+    ScnNode* attach = m_Owner->attach;
+    float points[2][3];
+    float nodeA[16];
+    scnMatIdentity(nodeA);
+    attach->GetNodeMatrix(nodeA, Pi(9));
+    for (int side = 0; side < 2; ++side) {
+        float m[16];
+        if (side == 1 && Pi(20) >= 0) {
+            scnMatIdentity(m);
+            attach->GetNodeMatrix(m, Pi(20));
+        } else {
+            std::memcpy(m, nodeA, sizeof m);
+        }
+        const uint32_t at = side == 0 ? 10 : 21;
+        const float o[3] = {Pf(at), Pf(at + 1), Pf(at + 2)};
+        float turned[3];
+        scnMatTransformVector(turned, m, o);
+        for (int k = 0; k < 3; ++k) points[side][k] = m[12 + k] + turned[k];
+    }
+    auto store = [&](int32_t i, float time) {
+        for (int side = 0; side < 2; ++side) {
+            float* h = m_History[side] + 4 * i;
+            std::memcpy(h, points[side], sizeof points[side]);
+            h[3] = 0.0f;
+            m_Keys[side][i].Set(time, h[0], h[1], h[2], 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        }
+        m_KeyTimes[i] = time;
+    };
+    if (!m_Valid[0]) {
+        store(0, 0.0f);
+        m_Valid[0] = 1;
+        return;
+    }
+    float tt = m_BandTime - Pf(1);
+    if (step <= 0.0001f) tt += 1.0f;
+    if (tt < 0.0f) tt = 0.0f;
+    int32_t head = tt < float(kMaxPoints) ? int32_t(tt) : kMaxPoints;
+    if (float(head) < tt) ++head;
+    for (int32_t i = 1; i < head && i < m_Capacity; ++i)
+        if (!m_Valid[i]) {
+            head = i;
+            break;
+        }
+    float spacing = tt / float(m_Samples);
+    if (head >= m_Capacity) {
+        if (std::floor(m_BandTime) > m_PreviousWhole) {
+            for (int side = 0; side < 2; ++side) {
+                std::memmove(m_History[side], m_History[side] + 4, sizeof(float) * 4 * size_t(m_Capacity - 1));
+                std::memmove(m_Keys[side], m_Keys[side] + 1, sizeof(ScnSplineKey) * size_t(m_Capacity - 1));
+            }
+            std::memmove(m_KeyTimes, m_KeyTimes + 1, sizeof(float) * size_t(m_Capacity - 1));
+        }
+        head = m_Capacity - 1;
+        spacing = float(Pi(4)) / float(m_Samples);
+    }
+    m_Head = head;
+    store(head, tt);
+    if (step > 0.0001f) m_Valid[head] = 1;
+    if (m_Capacity < 2 || !m_Valid[1]) return;
+    int32_t count = 1;
+    while (count < m_Capacity && count <= head && m_Valid[count]) ++count;
+    for (int side = 0; side < 2; ++side) scnSplineComputeTangents(m_Keys[side], count, 0);
+    if (Pi(7) == 1) return;  // the pairs keep their reset positions
+    float eye[4] = {0.0f, 0.0f, 200.0f, 1.0f};
+    if (ScnCamera* camera = CurrentCamera()) camera->GetEye(eye);
+    const float bias = Pf(32);
+    float t = tt;
+    for (int32_t k = 0; k < m_Samples; ++k, t -= spacing) {
+        const float at = t < 0.0f ? 0.0f : t;
+        float a[4], b[4], d[3], diff[3];
+        scnSplineEvaluate(m_Keys[0], count, 0, at, a);
+        scnSplineEvaluate(m_Keys[1], count, 0, at, b);
+        scnVecSub(diff, b, a);
+        vqparam::Normalize3(d, diff);
+        for (int side = 0; side < 2; ++side) {
+            float* p = side == 0 ? a : b;
+            const int32_t shape = Pi(side == 0 ? 17 : 28);
+            const float amount = Pf(side == 0 ? 18 : 29);
+            float move = 0.0f;
+            if (shape == 1) {
+                move = float(k) / float(m_Samples) * amount;
+            } else if (shape == 2) {
+                const int32_t j = k <= m_Samples / 2 ? k : m_Samples - k - 1;
+                move = 2.0f * amount * (float(j) / float(m_Samples));
+            }
+            for (int i = 0; i < 3; ++i) p[i] += d[i] * move;
+            if (bias != 0.0f) {
+                float toEye[3], n[3];
+                scnVecSub(toEye, eye, p);
+                vqparam::Normalize3(n, toEye);
+                for (int i = 0; i < 3; ++i) p[i] += n[i] * bias;
+            }
+            ScnStripVertex& v = m_Vertices[2 * k + side];
+            v.x = p[0], v.y = p[1], v.z = p[2];
+            if (Pi(31) != 0) v.color = VertexColor(side, m_AlphaBase[2 * k + side]);
+        }
+    }
+}
+
+void VqTwoPointTrail::Fade() {
+    const int32_t past = int32_t(m_BandTime - Pf(2));
+    for (int32_t i = 0; i < m_VertexCount; ++i) {
+        int32_t alpha = m_AlphaBase[i] - past * m_FadeRate;
+        if (alpha < 0) alpha = 0;
+        if (alpha > 255) alpha = 255;
+        uint32_t& c = m_Vertices[i].color;
+        c = (c & 0xFFFFFF00u) | uint32_t(alpha);
+    }
+}
+
+void VqTwoPointTrail::Update(float*, float step) {
+    if (HasFlag(kFailed) || m_Vertices == nullptr || m_Owner->attach == nullptr) return;
+    const float clock = Pi(0) != 0 ? m_Owner->attach->GetMotionFrame(0) : GetLocalTime();
+    if (clock < Pf(1) - 0.0001f) return;
+    if (std::fabs(clock - Pf(1)) < 0.0001f) Reset();
+    m_PreviousWhole = std::floor(m_BandTime);
+    m_BandTime += step;
+    const float fadeStart = Pf(2);
+    if (fadeStart < 0.0f || m_BandTime <= fadeStart) {
+        Build(step);
+    } else if (m_BandTime <= fadeStart + m_FadeLength) {
+        Build(step);
+        Fade();
+    } else {
+        SetFlag(kEnded);
+        m_Ended = 1;
+    }
+}
+
+void VqTwoPointTrail::Update2(float*, float) {
+    if (HasFlag(kFailed) || m_Vertices == nullptr || m_Ended || m_Capacity < 2 || !m_Valid[1]) return;
+    auto* node = dynamic_cast<ScnPrimitiveNode*>(m_Output->node);
+    if (node == nullptr) return;
+    m_Command = ScnPrimStrips{m_Vertices, m_VertexCount, 0};
     node->m_DrawFlags |= SCN_PRIM_NO_NODE_MATRIX;
     node->AddCommand(SCN_PRIM_STRIP, &m_Command);
 }

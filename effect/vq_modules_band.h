@@ -14,6 +14,11 @@
 // tail, fades out over a set time and repeats its texture along the band.
 // All arrays are taken at Begin; nothing is allocated per frame.
 
+// 120 "MBBT": a band between two paths, points of two nodes of the attach
+// object recorded every frame, both resampled through splines.
+VqModule* VqCreateTwoPointTrail(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out);
+uint32_t VqTwoPointTrailTypeId();
+
 VqModule* VqCreatePointTrail(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out);
 uint32_t VqPointTrailTypeId();
 
@@ -68,5 +73,49 @@ private:
     float* m_SamplePoints = nullptr;  // samples x 4
     ScnSplineKey* m_Keys = nullptr;
     float* m_KeyTimes = nullptr;
+    ScnPrimStrips m_Command{};
+};
+
+class VqTwoPointTrail : public VqModule {
+public:
+    VqTwoPointTrail(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out);
+    ~VqTwoPointTrail() override;
+    void Begin(float* matrix, float step) override;
+    void Update(float* matrix, float step) override;
+    void Update2(float* matrix, float step) override;
+
+    int32_t GetSamples() const { return m_Samples; }
+    int32_t GetVertexCount() const { return m_VertexCount; }
+    int32_t GetCapacity() const { return m_Capacity; }
+    int32_t GetHead() const { return m_Head; }
+    int32_t GetFadeRate() const { return m_FadeRate; }
+    const ScnStripVertex* GetVertices() const { return m_Vertices; }
+    int32_t HasEnded() const { return m_Ended; }
+
+private:
+    float Pf(uint32_t i) const { return vqparam::F(m_P, 4 * i); }
+    int32_t Pi(uint32_t i) const { return vqparam::I(m_P, 4 * i); }
+    void Reset();
+    void Build(float step);
+    void Fade();
+    uint32_t VertexColor(int32_t side, int32_t alphaBase) const;
+    void FreeAll();
+
+    const uint8_t* m_P = nullptr;
+    int32_t m_Samples = 0;
+    int32_t m_VertexCount = 0;
+    int32_t m_Capacity = 0;
+    int32_t m_Head = 0;
+    int32_t m_FadeRate = 0;
+    float m_FadeLength = 0.0f;
+    float m_BandTime = 0.0f;
+    float m_PreviousWhole = 0.0f;
+    int32_t m_Ended = 0;
+    ScnStripVertex* m_Vertices = nullptr;
+    int32_t* m_AlphaBase = nullptr;  // per vertex, 0 to 255
+    float* m_History[2] = {};        // capacity x 4 each
+    ScnSplineKey* m_Keys[2] = {};
+    float* m_KeyTimes = nullptr;
+    uint8_t* m_Valid = nullptr;
     ScnPrimStrips m_Command{};
 };

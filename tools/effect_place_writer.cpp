@@ -272,3 +272,58 @@ ToolVqModule ToolPointTrailModule(const ToolPointTrail& p) {
     b.F(p.uv[0]).F(p.uv[1]).F(p.uv[2]).F(p.uv[3]).I(p.repeats);
     return Module(122, b);
 }
+
+ToolVqModule ToolMotionFrameModule(float speed, float startFrame, float endFrame) {
+    return Module(502, ToolParamBytes{}.I(0).F(speed).F(startFrame).F(endFrame));
+}
+
+ToolVqModule ToolModelSelectModule(int32_t index, int32_t mode, float interval) {
+    return Module(230, ToolParamBytes{}.I(index).I(mode).F(interval));
+}
+
+ToolVqModule ToolModelMotionModule(const ToolModelMotion& p) {
+    ToolParamBytes b;
+    b.I(p.selection).I(p.sequenceLoops).I(p.randomKind).F(p.speed).I(p.crossFade).F(p.fadeLength).F(p.fadeFrame);
+    b.I(p.carryRoot).I(p.rootNode).I(p.callback).I(p.callbackA).I(p.callbackB).List();
+    ToolVqModule m = Module(501, b);
+    ToolVqParamList list;
+    list.offset = 0x30;
+    for (const ToolMotionEntry& e : p.entries) {
+        ToolParamBytes r;
+        r.I(e.motion).F(e.endFrame).I(e.loops).F(e.loopHold).F(e.endHold).I(e.positionMode);
+        r.F(e.position[0]).F(e.position[1]).F(e.position[2]).I(e.rotationMode);
+        r.I(e.angles[0]).I(e.angles[1]).I(e.angles[2]);
+        list.records.push_back(r.bytes);
+    }
+    m.lists.push_back(list);
+    return m;
+}
+
+ToolVqModule ToolMotionSequenceModule(const ToolMotionSequence& p) {
+    ToolParamBytes b;
+    b.I(p.selection).I(p.sequenceLoops).I(p.randomKind).I(p.crossFade).F(p.fadeValue).List();
+    b.I(p.callback).I(p.callbackA).I(p.callbackB);
+    ToolVqModule m = Module(500, b);
+    ToolVqParamList list;
+    list.offset = 0x14;
+    for (const ToolSequenceEntry& e : p.entries) {
+        ToolParamBytes r;
+        r.I(e.motion).F(e.speed).F(e.startFrame).F(e.endFrame).I(e.loops).I(e.slot).I(e.syncKind).I(e.syncLoops);
+        r.F(e.loopHold).F(e.endHold).I(e.restart);
+        list.records.push_back(r.bytes);
+    }
+    m.lists.push_back(list);
+    return m;
+}
+
+ToolVqModule ToolTwoPointTrailModule(const ToolTwoPointTrail& p) {
+    ToolParamBytes b;
+    b.I(p.clockSource).F(p.startTime).F(p.fadeStart).F(p.fadeLength).I(p.historyMinusOne).I(p.segments);
+    b.F(p.alphaStep).I(p.textureMode).I(p.blend);
+    b.I(p.nodeA).F(p.offsetA[0]).F(p.offsetA[1]).F(p.offsetA[2]).F(p.rgbA[0]).F(p.rgbA[1]).F(p.rgbA[2]);
+    b.F(p.alphaA).I(p.shapeA).F(p.shapeAmountA).F(p.walkA);
+    b.I(p.nodeB).F(p.offsetB[0]).F(p.offsetB[1]).F(p.offsetB[2]).F(p.rgbB[0]).F(p.rgbB[1]).F(p.rgbB[2]);
+    b.F(p.alphaB).I(p.shapeB).F(p.shapeAmountB).F(p.walkB);
+    b.I(p.colorMode).F(p.depthBias).F(p.uv[0]).F(p.uv[1]).F(p.uv[2]).F(p.uv[3]);
+    return Module(120, b);
+}

@@ -128,6 +128,49 @@ ToolVqModule ToolPathSpreadModule(const ToolPathSpread& p);
 ToolVqModule ToolPointLightModule(float a, float b, float c);
 ToolVqModule ToolScaleAccelModule(float ax, float ay, float az, int32_t timeKind);
 
+// The node's frame (502) and the model choice (230: mode 0 fixed, 1 drawn
+// once, 2 drawn again at every interval; index the largest drawn).
+ToolVqModule ToolMotionFrameModule(float speed, float startFrame, float endFrame);
+ToolVqModule ToolModelSelectModule(int32_t index, int32_t mode, float interval);
+
+// 501: a list of motions (numbers index the leaf's motion list).
+struct ToolMotionEntry {
+    int32_t motion = 0;
+    float endFrame = -1.0f;
+    int32_t loops = 0;
+    float loopHold = 0.0f, endHold = 0.0f;
+    int32_t positionMode = 0;
+    float position[3] = {};
+    int32_t rotationMode = 0;
+    int32_t angles[3] = {};  // degrees
+};
+struct ToolModelMotion {
+    int32_t selection = 0, sequenceLoops = 0, randomKind = 0;
+    float speed = 1.0f;
+    int32_t crossFade = 0;
+    float fadeLength = 10.0f, fadeFrame = -1.0f;
+    int32_t carryRoot = 0, rootNode = 0;
+    int32_t callback = 0, callbackA = 0, callbackB = 0;
+    std::vector<ToolMotionEntry> entries;
+};
+ToolVqModule ToolModelMotionModule(const ToolModelMotion& p);
+
+// 500: motions played in a node slot (scene files: the animation number).
+struct ToolSequenceEntry {
+    int32_t motion = 0;
+    float speed = 1.0f, startFrame = 0.0f, endFrame = -1.0f;
+    int32_t loops = 0, slot = 0, syncKind = 0, syncLoops = 0;
+    float loopHold = 0.0f, endHold = 0.0f;
+    int32_t restart = 0;
+};
+struct ToolMotionSequence {
+    int32_t selection = 0, sequenceLoops = 0, randomKind = 0, crossFade = 0;
+    float fadeValue = 10.0f;
+    int32_t callback = 0, callbackA = 0, callbackB = 0;
+    std::vector<ToolSequenceEntry> entries;
+};
+ToolVqModule ToolMotionSequenceModule(const ToolMotionSequence& p);
+
 // The game's modules: 400 takes no block; 5200 to 5500 take their words in
 // order (5200: command, value, show, value 2, value 3, value 4; 5300:
 // number; 5400: player, action, frames; 5500: mode).
@@ -230,3 +273,26 @@ struct ToolPointTrail {
     int32_t repeats = 1;
 };
 ToolVqModule ToolPointTrailModule(const ToolPointTrail& p);
+
+// The two-point band trail (120): its 37 words in order.
+struct ToolTwoPointTrail {
+    int32_t clockSource = 0;
+    float startTime = 0.0f, fadeStart = -1.0f, fadeLength = 10.0f;
+    int32_t historyMinusOne = 9, segments = 10;
+    float alphaStep = 0.0f;
+    int32_t textureMode = 0, blend = 3;
+    int32_t nodeA = 0;
+    float offsetA[3] = {}, rgbA[3] = {1, 1, 1};
+    float alphaA = 1.0f;
+    int32_t shapeA = 0;
+    float shapeAmountA = 0.0f, walkA = 0.0f;
+    int32_t nodeB = -1;
+    float offsetB[3] = {}, rgbB[3] = {1, 1, 1};
+    float alphaB = 1.0f;
+    int32_t shapeB = 0;
+    float shapeAmountB = 0.0f, walkB = 0.0f;
+    int32_t colorMode = 0;
+    float depthBias = 0.0f;
+    float uv[4] = {0, 1, 0, 1};
+};
+ToolVqModule ToolTwoPointTrailModule(const ToolTwoPointTrail& p);

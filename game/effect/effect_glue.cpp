@@ -9,6 +9,7 @@
 #include "effect/vq_modules_color.h"
 #include "effect/vq_modules_emitter.h"
 #include "effect/vq_modules_flare.h"
+#include "effect/vq_modules_model.h"
 #include "effect/vq_modules_scene.h"
 #include "effect/vq_modules_trail.h"
 #include "effect/vq_modules_transform.h"
@@ -108,17 +109,17 @@ const ModuleListRow kModuleList[] = {
     {205, VqCreateColorRandomKeys, VqColorRandomKeysTypeId},
     {206, VqCreateColorByDistance, VqColorByDistanceTypeId},
     {207, VqCreateColorByAngle, VqColorByAngleTypeId},
-    {502, nullptr, nullptr},
-    {500, nullptr, nullptr},
-    {501, nullptr, nullptr},
+    {502, VqCreateMotionFrame, VqMotionFrameTypeId},
+    {500, VqCreateMotionSequence, VqMotionSequenceTypeId},
+    {501, VqCreateModelMotion, VqModelMotionTypeId},
     {101, VqCreateBillboardEmitter, VqBillboardEmitterTypeId},
     {103, VqCreateSpriteEmitter, VqSpriteEmitterTypeId},
-    {120, nullptr, nullptr},
+    {120, VqCreateTwoPointTrail, VqTwoPointTrailTypeId},
     {105, VqCreateParticleSystem, VqParticleSystemTypeId},
     {122, VqCreatePointTrail, VqPointTrailTypeId},
     {611, VqCreateCornerQuad, VqCornerQuadTypeId},
     {102, VqCreateTrailEmitter, VqTrailEmitterTypeId},
-    {230, nullptr, nullptr},
+    {230, VqCreateModelSelect, VqModelSelectTypeId},
     {250, VqCreateModule250, VqModuleTypeId250},
     {253, VqCreateModule253, VqModuleTypeId253},
     {256, VqCreateModule256, VqModuleTypeId256},

@@ -60,14 +60,14 @@ protected:
 
 class Play {
 public:
-    Play(const ToolVqModule& module, VqModuleRegistry* registry)
+    Play(const ToolVqModule& module, VqModuleRegistry* registry, ScnNode* attach = nullptr)
         : m_Block(Write(module)), m_Resources(ToolWriteAbrs({ToolAbrsItem{{}, kTextureId}})) {
         m_Bank = new VqDataBank(m_Block.Data(), m_Block.Size());
         m_Bank->BindResources(m_Resources.Data(), m_Resources.Size());
         m_Texture = new ScnDdsHolder();
         m_Bank->SetItemById(m_Texture, kTextureId, 0);
         m_Track = new VqTrack(1.0f);
-        m_Track->Start(m_Bank, 0, nullptr, registry);
+        m_Track->Start(m_Bank, 0, attach, registry);
     }
     ~Play() {
         delete m_Track;
@@ -470,6 +470,100 @@ TEST_F(EmitterTest, PointTrailDrawsOnceTwoPointsExist) {
     ASSERT_EQ(play.Node()->kinds.size(), 1u);
     EXPECT_EQ(play.Node()->kinds[0], SCN_PRIM_STRIP);
     EXPECT_NE(play.Node()->m_DrawFlags & SCN_PRIM_NO_NODE_MATRIX, 0u);
+}
+
+// An attach object whose node n stands at (x, 10 n, 0), x moving on.
+struct Walker : effecttest::TestNode {
+    int32_t GetNodeMatrix(float* out, int32_t node) override {
+        scnMatIdentity(out);
+        out[12] = x;
+        out[13] = 10.0f * float(node);
+        return 1;
+    }
+    float x = 0.0f;
+};
+
+TEST_F(EmitterTest, TwoPointTrailSpansBothPaths) {
+    m_Registry->Register(VqCreateTwoPointTrail, VqTwoPointTrailTypeId);
+    ToolTwoPointTrail p;
+    p.segments = 10;
+    p.historyMinusOne = 15;
+    p.nodeA = 0;
+    p.nodeB = 1;
+    Walker walker;
+    Play play(ToolTwoPointTrailModule(p), m_Registry, &walker);
+    for (int i = 0; i < 6; ++i) {
+        play.Frame();
+        walker.x += 1.0f;
+    }
+    auto* m = static_cast<VqTwoPointTrail*>(play.Raw());
+    ASSERT_NE(m, nullptr);
+    ASSERT_FALSE(m->HasFlag(VQ_FLAG_ERROR));
+    EXPECT_EQ(m->GetSamples(), 11);
+    EXPECT_EQ(m->GetVertexCount(), 22);
+    EXPECT_EQ(m->GetCapacity(), 16);
+    // The first vertex of each pair lies on node 0's path, the second on
+    // node 1's, the head at the newest point.
+    const ScnStripVertex* v = m->GetVertices();
+    EXPECT_NEAR(v[0].y, 0.0f, 1e-4f);
+    EXPECT_NEAR(v[1].y, 10.0f, 1e-4f);
+    EXPECT_NEAR(v[0].x, 5.0f, 1e-3f);
+    for (int k = 1; k < 11; ++k) EXPECT_LE(v[2 * k].x, v[2 * (k - 1)].x + 1e-4f) << k;
+    EXPECT_FLOAT_EQ(v[20].u, 1.0f);
+    ASSERT_FALSE(play.Node()->kinds.empty());
+    for (int32_t kind : play.Node()->kinds) EXPECT_EQ(kind, SCN_PRIM_STRIP);
+}
+
+TEST_F(EmitterTest, TwoPointTrailNeedsAnAttachObjectAndEndsAtItsFade) {
+    m_Registry->Register(VqCreateTwoPointTrail, VqTwoPointTrailTypeId);
+    {
+        ToolTwoPointTrail p;
+        Play play(ToolTwoPointTrailModule(p), m_Registry);
+        for (int i = 0; i < 4; ++i) play.Frame();
+        ASSERT_NE(play.Node(), nullptr);
+        EXPECT_TRUE(play.Node()->kinds.empty());
+    }
+    struct Case {
+        float fadeStart, fadeLength;
+        int32_t endedBy;  // frames until the band has ended, -1 never
+    } cases[] = {{-1.0f, 10.0f, -1}, {3.0f, 4.0f, 8}, {3.0f, 0.0f, 4}, {3.0f, -2.0f, 4}};
+    for (const Case& c : cases) {
+        ToolTwoPointTrail p;
+        p.fadeStart = c.fadeStart;
+        p.fadeLength = c.fadeLength;
+        Walker walker;
+        Play play(ToolTwoPointTrailModule(p), m_Registry, &walker);
+        int32_t ended = -1;
+        for (int i = 1; i <= 20 && ended < 0; ++i) {
+            play.Frame();
+            auto* m = static_cast<VqTwoPointTrail*>(play.Raw());
+            ASSERT_NE(m, nullptr);
+            ASSERT_FALSE(m->HasFlag(VQ_FLAG_ERROR));
+            if (c.fadeLength > 0.0f) {
+                EXPECT_GE(float(m->GetFadeRate()) * c.fadeLength, 255.0f);
+            }
+            if (m->HasEnded()) ended = i;
+        }
+        EXPECT_EQ(ended, c.endedBy) << c.fadeStart << " " << c.fadeLength;
+    }
+}
+
+TEST_F(EmitterTest, TwoPointTrailRefusesBadSizes) {
+    m_Registry->Register(VqCreateTwoPointTrail, VqTwoPointTrailTypeId);
+    struct Case {
+        int32_t historyMinusOne, segments;
+    } cases[] = {{0, 10}, {-1, 10}, {9, 0}, {9, -3}};
+    for (const Case& c : cases) {
+        ToolTwoPointTrail p;
+        p.historyMinusOne = c.historyMinusOne;
+        p.segments = c.segments;
+        Walker walker;
+        Play play(ToolTwoPointTrailModule(p), m_Registry, &walker);
+        play.Frame();
+        play.Frame();
+        EXPECT_TRUE(play.Raw()->HasFlag(VQ_FLAG_ERROR)) << c.historyMinusOne << " " << c.segments;
+        EXPECT_TRUE(play.Node()->kinds.empty());
+    }
 }
 
 }  // namespace

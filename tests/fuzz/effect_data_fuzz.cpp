@@ -14,6 +14,7 @@
 #include "effect/vq_modules_color.h"
 #include "effect/vq_modules_emitter.h"
 #include "effect/vq_modules_flare.h"
+#include "effect/vq_modules_model.h"
 #include "effect/vq_modules_scene.h"
 #include "effect/vq_modules_trail.h"
 #include "game/effect/effect_game_modules.h"
@@ -108,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             VqCreatePointLight,      VqCreateScaleAccel,       VqCreateBillboardEmitter, VqCreateSpriteEmitter,
             VqCreateTrailEmitter,    VqCreateLensFlare,        VqCreateGameFogColor,     VqCreateEventOverlayCommand,
             VqCreateEventSound,      VqCreateEventFighterFade, VqCreateEventAmbient,     VqCreateScreenCopy,
-            VqCreateTextureReplace};
+            VqCreateTextureReplace,  VqCreateMotionFrame,      VqCreateModelSelect,      VqCreateModelMotion,
+            VqCreateMotionSequence,  VqCreateTwoPointTrail};
         const VqModuleTypeFunc types[] = {
             VqColorConstTypeId,      VqColorWaveTypeId,        VqColorRandomTypeId,      VqColorRandomWaveTypeId,
             VqColorKeysTypeId,       VqColorRandomKeysTypeId,  VqColorByDistanceTypeId,  VqColorByAngleTypeId,
@@ -118,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             VqPointLightTypeId,      VqScaleAccelTypeId,       VqBillboardEmitterTypeId, VqSpriteEmitterTypeId,
             VqTrailEmitterTypeId,    VqLensFlareTypeId,        VqGameFogColorTypeId,     VqEventOverlayCommandTypeId,
             VqEventSoundTypeId,      VqEventFighterFadeTypeId, VqEventAmbientTypeId,     VqScreenCopyTypeId,
-            VqTextureReplaceTypeId};
+            VqTextureReplaceTypeId,  VqMotionFrameTypeId,      VqModelSelectTypeId,      VqModelMotionTypeId,
+            VqMotionSequenceTypeId,  VqTwoPointTrailTypeId};
         static_assert(sizeof creates / sizeof creates[0] == sizeof types / sizeof types[0]);
         for (size_t i = 0; i < sizeof creates / sizeof creates[0]; ++i) g_Registry->Register(creates[i], types[i]);
         // Sounds are watched, not played.

@@ -974,6 +974,23 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
     path.points[1].facing = 2;
     path.points[2].position[2] = 4.0f;
     const float a[3] = {0, 0, 0}, b[3] = {4, 0, 0};
+    ToolModelMotion motion;
+    motion.crossFade = 1;
+    motion.carryRoot = 1;
+    motion.entries.resize(2);
+    motion.entries[0].endFrame = 3.0f;
+    motion.entries[1].loops = 2;
+    motion.entries[1].rotationMode = 4;
+    ToolMotionSequence sequence;
+    sequence.entries.resize(2);
+    sequence.entries[0].speed = -1.0f;
+    sequence.entries[1].syncKind = 1;
+    sequence.entries[1].syncLoops = 1;
+    ToolTwoPointTrail twoPoint;
+    twoPoint.fadeStart = 3.0f;
+    twoPoint.shapeA = 2;
+    twoPoint.shapeAmountA = 1.0f;
+    twoPoint.colorMode = 3;
     ToolVqLeaf placed = quad;
     placed.minCount = 3.0f;
     placed.moduleLists = {ToolVqModuleList{0,
@@ -1002,7 +1019,12 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
                                             ToolEventModule(5400, {2, 10004, 10}),
                                             ToolEventModule(5500, {100}),
                                             ToolEventModule(810004, {5, 2, 0x41200000, 5, 0}),
-                                            ToolEventModule(810003, {0, 0, 3, 77})}}};
+                                            ToolEventModule(810003, {0, 0, 3, 77}),
+                                            ToolMotionFrameModule(1.0f, 0.0f, 5.0f),
+                                            ToolModelSelectModule(2, 2, 1.0f),
+                                            ToolModelMotionModule(motion),
+                                            ToolMotionSequenceModule(sequence),
+                                            ToolTwoPointTrailModule(twoPoint)}}};
     ToolVqNode placedNode;
     placedNode.leaves = {placed};
     ToolAbda placements;

@@ -39,10 +39,9 @@ TEST_F(EffectGlueTest, RegistryHoldsTheBuiltClassesOfTheList) {
     VqModuleRegistry* registry = CEffectModuleRegistry::Get();
     ASSERT_NE(registry, nullptr);
     EXPECT_EQ(VqGetDefaultRegistry(), registry);
-    for (uint32_t id : {0u, 105u, 373u, 611u, 101u, 103u, 200u, 207u, 60u, 612u, 5300u, 710u, 810004u})
+    for (uint32_t id :
+         {0u, 105u, 373u, 611u, 101u, 103u, 200u, 207u, 60u, 612u, 5300u, 710u, 810004u, 120u, 230u, 500u, 501u, 502u})
         EXPECT_NE(registry->Find(id), nullptr) << id;
-    // The classes not built yet are left out of the registry.
-    for (uint32_t id : {120u, 230u, 500u, 501u, 502u}) EXPECT_EQ(registry->Find(id), nullptr) << id;
     CEffectModuleRegistry::Destroy();
     EXPECT_EQ(CEffectModuleRegistry::Get(), nullptr);
 }
