@@ -1,5 +1,7 @@
 #include "framework/ko_file_device.h"
 
+#include "graphics/xg_prim.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -571,7 +573,7 @@ void KoAdxFile::ServiceStep() {
     if (KoAdxGetWaitFlag()) {
         AdxFsExecWait();
     } else {
-        // The graphics library's hook reset (xgClearDrawHook) goes here once it exists.
+        xgClearDrawHook();
     }
 }
 

@@ -594,6 +594,14 @@ void xgPrimDrawCubeCross(const XgPrimBatch* b) {
 
 // --- Callback registry ----------------------------------------------------------------
 
+void xgClearDrawHook() {
+    CallbackSlot& s = g_Slots[0];
+    if (s.state == 0 && s.previous == nullptr && s.next == nullptr && g_Heads[0] != &s) {
+        s.id = 0;
+        s.state = 0;
+    }
+}
+
 void xgCallbackSysInit() {
     g_Heads[0] = g_Heads[1] = g_Heads[2] = nullptr;
     // Chained so that the free list hands out 32 first.

@@ -135,3 +135,7 @@ int32_t xgCallbackAddSecond(XgCallbackFunction function);
 int32_t xgCallbackRemove(int32_t id);
 void xgCallbackRunFirst();
 void xgCallbackRunSecond();
+// Clears the identifier and state word of registry entry 0 while that entry
+// is on no list (an entry in use is left alone, so its callback keeps
+// running). The file devices call it in their synchronous service steps.
+void xgClearDrawHook();
