@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "framework/ko_print.h"
-#include "game/render/chara_model.h"
-#include "game/render/data_bank.h"
-#include "game/render/job_que.h"
+#include "game/model/chara_model.h"
+#include "game/bank/data_bank.h"
+#include "game/bank/job_que.h"
 #include "game/render/shadow_fit.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_handle.h"

@@ -16,7 +16,7 @@
 #include "framework/ko_heap.h"
 #include "framework/ko_task.h"
 #include "game/effect/avp_diamante.h"
-#include "game/render/effect_obj.h"
+#include "game/effect/effect_obj.h"
 #include "scene/scn_base.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_prim_node.h"

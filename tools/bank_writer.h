@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-// Writer of resource bank files (the mirror of game/render/data_bank.h): a
+// Writer of resource bank files (the mirror of game/bank/data_bank.h): a
 // chunk archive "KOCA" of chunk lists, one bank entry per chunk, numbered
 // across the lists in order.
 // An "HTTB" texture table as a bank chunk: the 16-byte chunk header (whose

@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "game/render/data_bank.h"
+#include "game/bank/data_bank.h"
 #include "game/system_scenes.h"
 #include "tools/bank_writer.h"
 #include "tools/sample_chara.h"

@@ -5,8 +5,8 @@
 
 #include "game/app_task_system.h"
 #include "game/collision/coll_prim.h"
-#include "game/render/game_math.h"
-#include "game/render/data_bank.h"
+#include "game/util/game_math.h"
+#include "game/bank/data_bank.h"
 
 namespace CCollBody {
 

@@ -1,6 +1,6 @@
 #include "game/collision/coll_collider.h"
 
-#include "game/render/game_math.h"
+#include "game/util/game_math.h"
 
 void CollListGrowFailed() {
     static bool s_Printed = false;

@@ -5,7 +5,7 @@
 #include "framework/ko_print.h"
 #include "game/app_screen.h"
 #include "game/collision/coll_vec.h"
-#include "game/render/game_math.h"
+#include "game/util/game_math.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_env.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "game/app_task_system.h"
-#include "game/render/game_math.h"
-#include "game/render/data_bank.h"
+#include "game/util/game_math.h"
+#include "game/bank/data_bank.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "game/collision/coll_body.h"
 #include "game/collision/coll_prim.h"
 #include "game/collision/coll_shot.h"
-#include "game/render/data_bank.h"
+#include "game/bank/data_bank.h"
 #include "graphics/xg_pose_work.h"
 #include "graphics/xgld_math.h"
 

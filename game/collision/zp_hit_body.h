@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "game/collision/coll_collider.h"
-#include "game/render/listener.h"
+#include "game/util/listener.h"
 
 struct XgPoseWork;
 class CZp;

@@ -2,11 +2,11 @@
 
 #include "framework/ko_print.h"
 #include "game/machine/backup_mgr.h"
-#include "game/net/debug_print.h"
+#include "game/sprite/debug_print.h"
 #include "game/net/network_mgr.h"
-#include "game/render/data_bank.h"
+#include "game/bank/data_bank.h"
 #include "game/render/fade_mgr.h"
-#include "game/render/job_que.h"
+#include "game/bank/job_que.h"
 #include "game/root_scene.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "game/game_task.h"
-#include "game/render/scne_obj.h"
+#include "game/sprite/scne_obj.h"
 #include "game/state_machine.h"
 
 // The link screens. Each is a game task with a named state machine whose

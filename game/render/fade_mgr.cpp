@@ -1,9 +1,9 @@
 #include "game/render/fade_mgr.h"
 
 #include "game/app_frame_timer.h"
-#include "game/render/data_bank.h"
+#include "game/bank/data_bank.h"
 #include "game/render/render_layer_mgr.h"
-#include "game/render/scne_anim.h"
+#include "game/sprite/scne_anim.h"
 
 namespace {
 

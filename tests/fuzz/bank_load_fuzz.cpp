@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "framework/ko_print.h"
-#include "game/render/data_bank.h"
-#include "game/render/job_que.h"
+#include "game/bank/data_bank.h"
+#include "game/bank/job_que.h"
 #include "graphics/xg_handle.h"
 
 namespace {

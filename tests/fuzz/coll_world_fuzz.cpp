@@ -13,8 +13,8 @@
 #include "game/collision/coll_shot.h"
 #include "game/collision/coll_shot_target.h"
 #include "game/collision/zp_hit_body.h"
-#include "game/render/data_bank.h"
-#include "game/render/job_que.h"
+#include "game/bank/data_bank.h"
+#include "game/bank/job_que.h"
 #include "graphics/xg_handle.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/ko_timer.h"
-#include "game/render/game_math.h"
+#include "game/util/game_math.h"
 #include "game/app_screen.h"
 #include "game/my_app.h"
 #include "graphics/xg_math.h"

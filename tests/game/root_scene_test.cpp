@@ -7,7 +7,7 @@
 #include "framework/ko_print.h"
 #include "game/app_launch.h"
 #include "game/app_task_system.h"
-#include "game/net/debug_print.h"
+#include "game/sprite/debug_print.h"
 #include "game/net/net_check.h"
 #include "game/root_scene.h"
 #include "game/movie_task.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "framework/ko_timer.h"
-#include "game/net/debug_print.h"
+#include "game/sprite/debug_print.h"
 #include "game/app_frame_timer.h"
 #include "game/app_launch.h"
 #include "game/app_screen.h"
@@ -13,8 +13,8 @@
 #include "game/system_scenes.h"
 #include "platform/system_paths.h"
 #include "framework/ko_file.h"
-#include "game/render/data_bank.h"
-#include "game/render/job_que.h"
+#include "game/bank/data_bank.h"
+#include "game/bank/job_que.h"
 #include "graphics/xg_handle.h"
 #include "tests/support/frame_stepper.h"
 #include "game/render/shader_setup.h"

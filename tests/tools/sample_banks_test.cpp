@@ -5,7 +5,7 @@
 
 #include "framework/ko_chunk.h"
 #include "framework/ko_heap.h"
-#include "game/render/data_bank.h"
+#include "game/bank/data_bank.h"
 #include "game/system_scenes.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/sample_banks.h"

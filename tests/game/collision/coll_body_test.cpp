@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/collision/coll_body.h"
-#include "game/render/game_math.h"
+#include "game/util/game_math.h"
 #include "tests/game/collision/coll_world_fixture.h"
 
 using namespace collfix;

@@ -15,7 +15,7 @@
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
 #include "game/collision/coll_mesh.h"
-#include "tests/game/render/bank_fixture.h"
+#include "tests/game/bank/bank_fixture.h"
 #include "tools/coll_mesh_writer.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "game/effect/effect_glue.h"
 #include "scene/scn_system.h"
 #include "tests/effect/effect_fixture.h"
-#include "tests/game/render/bank_fixture.h"
+#include "tests/game/bank/bank_fixture.h"
 #include "tools/effect_writer.h"
 
 class GameEffectTest : public BankTest {

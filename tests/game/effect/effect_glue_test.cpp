@@ -10,7 +10,7 @@
 #include "effect/vq_module.h"
 #include "game/effect/avp_diamante.h"
 #include "game/effect/effect_glue.h"
-#include "game/render/data_bank.h"
+#include "game/bank/data_bank.h"
 #include "tests/game/effect/effect_fixture.h"
 #include "tools/effect_writer.h"
 #include "tools/sample_banks.h"

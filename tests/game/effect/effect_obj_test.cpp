@@ -12,7 +12,7 @@
 #include "game/app_frame_timer.h"
 #include "game/effect/avp_diamante.h"
 #include "game/effect/effect_glue.h"
-#include "game/render/effect_obj.h"
+#include "game/effect/effect_obj.h"
 #include "tests/game/effect/effect_fixture.h"
 #include "tests/support/frame_stepper.h"
 #include "tools/effect_writer.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/game_task.h"
-#include "game/net/debug_print.h"
+#include "game/sprite/debug_print.h"
 #include "game/net/net_check.h"
 #include "tests/game/net/link_fixture.h"
 

@@ -10,9 +10,9 @@
 #include "game/app_frame_timer.h"
 #include "game/app_task_system.h"
 #include "game/machine/backup_mgr.h"
-#include "game/net/debug_print.h"
+#include "game/sprite/debug_print.h"
 #include "game/net/net_check.h"
-#include "tests/game/render/bank_fixture.h"
+#include "tests/game/bank/bank_fixture.h"
 #include "tests/support/frame_stepper.h"
 #include "tools/scne_writer.h"
 

@@ -6,7 +6,7 @@
 #include "framework/ko_timer.h"
 #include "game/app_frame_timer.h"
 #include "game/render/fade_mgr.h"
-#include "tests/game/render/bank_fixture.h"
+#include "tests/game/bank/bank_fixture.h"
 #include "tools/sample_banks.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "game/state/game_state.h"
-#include "tests/game/render/bank_fixture.h"
+#include "tests/game/bank/bank_fixture.h"
 
 namespace {
 
