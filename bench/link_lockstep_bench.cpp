@@ -16,6 +16,7 @@
 #include "platform/link_net.h"
 #include "tests/support/process.h"
 #include "tools/link_packet_writer.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -76,8 +77,8 @@ void BM_LinkLockStepFrames(benchmark::State& state) {
         argsA.insert(argsA.end(), {"--cabinet", "0"});
         argsB.insert(argsB.end(), {"--cabinet", "1"});
         testkit::ChildProcess pa, pb;
-        if (!pa.Start(LINK_DRIVER, argsA, runA, {}, dir + "/a.txt") ||
-            !pb.Start(LINK_DRIVER, argsB, runB, {}, dir + "/b.txt")) {
+        if (!pa.Start(testkit::LinkDriver(), argsA, runA, {}, dir + "/a.txt") ||
+            !pb.Start(testkit::LinkDriver(), argsB, runB, {}, dir + "/b.txt")) {
             state.SkipWithError("cannot start the link drivers");
             return;
         }

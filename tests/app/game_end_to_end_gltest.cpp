@@ -15,6 +15,7 @@
 
 // X11 last: its macros clash with the names above.
 #include "tests/support/x_windows.h"
+#include "tests/support/build_paths.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -56,7 +57,7 @@ protected:
     // SIGTERM or with the TEST key.
     void PlayAndInsertCoins(int coins, bool quitWithTest = false, KeySym coinKey = XK_5, KeySym testKey = XK_0) {
         testkit::ChildProcess game;
-        ASSERT_TRUE(game.Start(GAME_EXECUTABLE, {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
+        ASSERT_TRUE(game.Start(testkit::GameExecutable(), {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
         Window window = 0;
         XWindowAttributes attributes;
         ASSERT_TRUE(testkit::WaitForWindow(display_, "TEST(CORAVEL)", 15000, &window, &attributes)) << Log();
@@ -133,7 +134,7 @@ TEST_F(GameEndToEndTest, ANarrowScreenInTheDefaultRegionFailsTheStatusCheck) {
     ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
                                    "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\", DIP_SWITCHES = 0 ),\n"));
     testkit::ChildProcess game;
-    ASSERT_TRUE(game.Start(GAME_EXECUTABLE, {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
+    ASSERT_TRUE(game.Start(testkit::GameExecutable(), {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
     for (int i = 0; i < 600 && Log().find("JVS_ERROR") == std::string::npos; ++i) usleep(50000);
     EXPECT_NE(Log().find("JVS_ERROR"), std::string::npos) << Log();
     ASSERT_TRUE(game.Signal(SIGTERM));

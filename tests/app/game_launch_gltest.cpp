@@ -11,6 +11,7 @@
 #include "tests/support/process.h"
 #include "tests/support/temp_dirs.h"
 #include "tests/support/x_windows.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ protected:
         ASSERT_TRUE(
             testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\" ),\n"));
     }
-    bool StartGame(ChildProcess* game) { return game->Start(GAME_EXECUTABLE, {}, dirs_.Run(), {}, Output()); }
+    bool StartGame(ChildProcess* game) { return game->Start(testkit::GameExecutable(), {}, dirs_.Run(), {}, Output()); }
     std::string Output() const { return dirs_.Base() + "/game.log"; }
     std::string ReadOutput() const {
         std::string text;
@@ -99,7 +100,7 @@ TEST_F(GameLaunchTest, OpensTheTitledWindowAndEndsCleanlyOnTerminationSignals) {
 }
 
 TEST_F(GameLaunchTest, WithoutADisplayTheLaunchEndsThroughItsTeardown) {
-    int status = testkit::RunProgram(GAME_EXECUTABLE, {}, dirs_.Run(), {"DISPLAY="}, Output(), 20000);
+    int status = testkit::RunProgram(testkit::GameExecutable(), {}, dirs_.Run(), {"DISPLAY="}, Output(), 20000);
     EXPECT_EQ(status, 1);
     std::string output = ReadOutput();
     EXPECT_NE(output.find("XOpenDisplay():Can't open Display."), std::string::npos) << output;
@@ -111,19 +112,19 @@ TEST_F(GameLaunchTest, WithoutADisplayTheLaunchEndsThroughItsTeardown) {
 TEST_F(GameLaunchTest, AMarkerThatCannotBeWrittenIsReported) {
     // A plain file where the marker's folder should be.
     ASSERT_TRUE(testkit::WriteFile(dirs_.Root() + "/tmp/dizereve", "in the way"));
-    int status = testkit::RunProgram(GAME_EXECUTABLE, {}, dirs_.Run(), {"DISPLAY="}, Output(), 20000);
+    int status = testkit::RunProgram(testkit::GameExecutable(), {}, dirs_.Run(), {"DISPLAY="}, Output(), 20000);
     EXPECT_EQ(status, 1);
     EXPECT_NE(ReadOutput().find("exit marker /tmp/dizereve/test not written"), std::string::npos) << ReadOutput();
 }
 
 TEST_F(GameLaunchTest, OnlyAnExactDashTStartsTheTestProgram) {
-    EXPECT_EQ(testkit::RunProgram(GAME_EXECUTABLE, {"-t", "anything"}, dirs_.Run(), {"DISPLAY="}, Output(), 20000), 2);
+    EXPECT_EQ(testkit::RunProgram(testkit::GameExecutable(), {"-t", "anything"}, dirs_.Run(), {"DISPLAY="}, Output(), 20000), 2);
     EXPECT_NE(ReadOutput().find("operator test mode is not built yet"), std::string::npos) << ReadOutput();
     EXPECT_FALSE(testkit::FileExists(Marker()));
     // Any other first argument starts the game (here it fails for want of a
     // display and writes the marker).
     for (const char* arg : {"-T", "--t", "t"}) {
-        EXPECT_EQ(testkit::RunProgram(GAME_EXECUTABLE, {arg}, dirs_.Run(), {"DISPLAY="}, Output(), 20000), 1) << arg;
+        EXPECT_EQ(testkit::RunProgram(testkit::GameExecutable(), {arg}, dirs_.Run(), {"DISPLAY="}, Output(), 20000), 1) << arg;
         EXPECT_TRUE(testkit::FileExists(Marker())) << arg;
         std::remove(Marker().c_str());
     }

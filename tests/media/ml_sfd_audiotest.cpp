@@ -16,10 +16,11 @@
 #include "tests/media/sound_fixture.h"
 #include "tests/support/audio.h"
 #include "tools/movie_writer.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
-std::string WavePath() { return std::string(GAME_TEST_TMP_ROOT) + "/movie-" + std::to_string(getpid()) + ".wav"; }
+std::string WavePath() { return std::string(testkit::TestTmpRoot()) + "/movie-" + std::to_string(getpid()) + ".wav"; }
 
 class MovieSoundTest : public SoundLayerTest {
 protected:

@@ -12,6 +12,7 @@
 #include "tests/media/sound_fixture.h"
 #include "tests/support/audio.h"
 #include "tools/sound_writers.h"
+#include "tests/support/build_paths.h"
 
 // Fixture of the sound-manager tests: OpenAL Soft's wave backend writing
 // into this process's own file, the sound library started as the game does,
@@ -21,7 +22,7 @@
 class SndTest : public SoundLayerTest {
 protected:
     static std::string WavePath() {
-        return std::string(GAME_TEST_TMP_ROOT) + "/sound-" + std::to_string(getpid()) + ".wav";
+        return std::string(testkit::TestTmpRoot()) + "/sound-" + std::to_string(getpid()) + ".wav";
     }
 
     void SetUp() override {

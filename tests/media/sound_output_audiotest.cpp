@@ -13,6 +13,7 @@
 #include "media/smp_sound_output.h"
 #include "platform/monotonic_clock.h"
 #include "tests/media/snd_fixture.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ bool WaitForPlayed(const SmpSoundOutput* output) {
 
 TEST(SmpSoundOutputAudioTest, RingRendersAheadAndAStopEmptiesIt) {
     ASSERT_TRUE(
-        testkit::UseOpenAlWave(std::string(GAME_TEST_TMP_ROOT) + "/sound-" + std::to_string(getpid()) + ".wav"));
+        testkit::UseOpenAlWave(std::string(testkit::TestTmpRoot()) + "/sound-" + std::to_string(getpid()) + ".wav"));
     SmpSoundOutput* output = SmpSoundOutput::GetInstance();
     ASSERT_NE(output, nullptr);
     EXPECT_EQ(SmpSoundOutput::GetInstance(), output);

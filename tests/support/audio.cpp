@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "tests/support/temp_dirs.h"
+#include "tests/support/build_paths.h"
 
 namespace testkit {
 
@@ -39,12 +40,12 @@ uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1]
 }  // namespace
 
 bool UseOpenAlNull() {
-    const std::string path = std::string(GAME_TEST_TMP_ROOT) + "/alsoft-null-" + std::to_string(getpid()) + ".conf";
+    const std::string path = std::string(testkit::TestTmpRoot()) + "/alsoft-null-" + std::to_string(getpid()) + ".conf";
     return Choose("null", "[general]\ndrivers=null\n", path);
 }
 
 bool UseOpenAlNoDevice() {
-    const std::string path = std::string(GAME_TEST_TMP_ROOT) + "/alsoft-none-" + std::to_string(getpid()) + ".conf";
+    const std::string path = std::string(testkit::TestTmpRoot()) + "/alsoft-none-" + std::to_string(getpid()) + ".conf";
     return Choose("none", "[general]\ndrivers=no-such-backend\n", path);
 }
 

@@ -1,4 +1,5 @@
 #include "tests/support/temp_dirs.h"
+#include "tests/support/build_paths.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -9,9 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#ifndef GAME_TEST_TMP_ROOT
-#error "GAME_TEST_TMP_ROOT must name the build tree's test folder"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -32,7 +30,7 @@ std::string CurrentTestName() {
 
 TempDirs::TempDirs() {
     static std::atomic<int> counter{0};
-    m_Base = std::string(GAME_TEST_TMP_ROOT) + "/" + CurrentTestName() + "-" + std::to_string(getpid()) + "-" +
+    m_Base = std::string(TestTmpRoot()) + "/" + CurrentTestName() + "-" + std::to_string(getpid()) + "-" +
              std::to_string(counter++);
     std::error_code ec;
     fs::remove_all(m_Base, ec);

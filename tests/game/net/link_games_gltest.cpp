@@ -23,6 +23,7 @@
 #include "tests/support/software_board.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/link_packet_writer.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ public:
         link.peerPort = peerPort;
         testkit::WriteFile(m_Dirs.Nvram() + "/board.def", ToolLinkBoardDef(link, 0x60, m_Dirs.Root()));
     }
-    bool Start() { return m_Process.Start(GAME_EXECUTABLE, {}, m_Dirs.Run(), {}, m_Dirs.Base() + "/game.log"); }
+    bool Start() { return m_Process.Start(testkit::GameExecutable(), {}, m_Dirs.Run(), {}, m_Dirs.Base() + "/game.log"); }
     std::string Log() const {
         std::string text;
         testkit::ReadFile(m_Dirs.Base() + "/game.log", &text);

@@ -28,6 +28,7 @@
 #include "tests/support/software_board.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/link_packet_writer.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ public:
     }
 
     bool Start(const std::vector<std::string>& args) {
-        return m_Process.Start(LINK_DRIVER, args, m_Dirs.Run(), {}, Output());
+        return m_Process.Start(testkit::LinkDriver(), args, m_Dirs.Run(), {}, Output());
     }
     bool Wait(int ms) {
         int status = -1;
