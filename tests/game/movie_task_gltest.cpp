@@ -499,16 +499,18 @@ TEST_F(MoviePlayerGLTest, RgbaPicturesAreComposedAndALuminanceKeyLetsTheBackgrou
         Key key;
         int32_t keyResult;  // of SetLuminanceKey
         int white, black;   // expected red channel at the blocks
+        int band;           // and at the red band
     };
     const Case cases[] = {
-        {"opaque", 17, {40, 60, 0}, 0, 255, 0},  // no key outside mode 49
-        {"black key", 49, {40, 60, 0}, 1, 255, kGrey},
-        {"white key", 49, {40, 60, 1}, 1, kGrey, 0},
-        {"hard black key", 49, {60, 0, 0}, 1, 255, kGrey},  // out below in: one edge at in
+        {"opaque", 17, {40, 60, 0}, 0, 255, 0, 240},  // no key outside mode 49
+        {"black key", 49, {40, 60, 0}, 1, 255, kGrey, 240},
+        {"white key", 49, {40, 60, 1}, 1, kGrey, 0, 240},
+        {"hard black key", 49, {60, 0, 0}, 1, 255, kGrey, 240},  // out below in: one edge at in
         // in 0 and out 255: alpha follows the luminance, so black (near 16)
-        // lets nearly all of the grey through.
-        {"limits", 49, {-7, 900, 0}, 1, 255, kGrey},
-        {"bad key", 49, {40, 60, 2}, 0, 255, 0},  // refused: the default key stays
+        // lets nearly all of the grey through, and the red band (near 81)
+        // two thirds of it.
+        {"limits", 49, {-7, 900, 0}, 1, 255, kGrey, 133},
+        {"bad key", 49, {40, 60, 2}, 0, 255, 0, 240},  // refused: the default key stays
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -518,9 +520,8 @@ TEST_F(MoviePlayerGLTest, RgbaPicturesAreComposedAndALuminanceKeyLetsTheBackgrou
         DrawPlayer(p);
         EXPECT_NEAR(White()[0], c.white, 30);
         EXPECT_NEAR(Black()[0], c.black, 30);
-        // The band keeps its colour (its luminance lies beyond both keys).
         const std::vector<int> band = Band();
-        EXPECT_GT(band[0], 150);
+        EXPECT_NEAR(band[0], c.band, 30);
         EXPECT_LT(band[1], 60);
         xgEnvResetAll();
         p->Release();
@@ -537,7 +538,9 @@ TEST_F(MoviePlayerGLTest, OverlaysPrintStatusFrameAndDrawSettings) {
     int32_t result = 0;
     MlSfdPlayer* p = StartPlayer(49, 0, &key, &result);
     ASSERT_EQ(result, 1);
-    xgDebugPrintSetSize(8);
+    // Cells of 8 pixels, passed on to the back end's characters.
+    xgDebugPrintSetWidth(8);
+    xgDebugPrintSetHeight(8);
     xgDebugPrintSetColor(0xFFFFFFFFu);
     const int32_t before = xggldDebugTextCount();
     p->DrawStatus(0, 0);
@@ -592,7 +595,8 @@ TEST_F(MoviePlayerGLTest, OverlaysPrintStatusFrameAndDrawSettings) {
     };
     for (const Expected& e : expected) {
         const Line* l = find(e.text);
-        ASSERT_NE(l, nullptr) << e.text;
+        ASSERT_NE(l, nullptr) << e.text << " among " << lines.size()
+                              << " lines, the first: " << (lines.empty() ? "" : lines.front().text);
         EXPECT_EQ(l->column, e.column) << e.text;
         EXPECT_EQ(l->row, e.row) << e.text;
     }
