@@ -3,7 +3,7 @@
 // ports: both pass the network check and reach the warning screen; a peer
 // killed during the check leaves the other on NG with CHECK_TIMEOUT, still
 // running; a 4:3 cabinet (a board of region US, which may run 640x480)
-// against a wide one leaves both on NG with DIFFERENT_RESOLUTION.
+// against a wide one ends in DIFFERENT_RESOLUTION on both.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -174,18 +174,32 @@ TEST(LinkGamesTest, PeerKilledDuringTheCheckLeavesNgWithCheckTimeout) {
     EXPECT_TRUE(pair.a->Stop()) << pair.a->Log();
 }
 
-TEST(LinkGamesTest, AFourThreeCabinetAgainstAWideOneLeavesBothOnNgWithDifferentResolution) {
+// The first cabinet in its check sends its screen-mode code; the other
+// reports DIFFERENT_RESOLUTION, replies with its own code (which gives the
+// first the same error on its check screen) and, unless its own check
+// screen takes the error within 10 frames, enters the network error screen.
+TEST(LinkGamesTest, AFourThreeCabinetAgainstAWideOneEndsInDifferentResolution) {
     Pair pair = MakePair(0x00, AM_SYSDATA_REGION_US);
     ASSERT_TRUE(pair.a->Start());
     ASSERT_TRUE(pair.b->Start());
+    const char* kNg = "network check: NG, ERROR 6383 DIFFERENT_RESOLUTION";
+    const char* kErrorScreen = "network error screen: ERROR 6383 DIFFERENT_RESOLUTION";
+    int onNg = 0;
     for (GameCabinet* cabinet : {pair.a.get(), pair.b.get()}) {
-        ASSERT_TRUE(cabinet->WaitFor("network check: NG", 60000)) << cabinet->Log();
-        EXPECT_TRUE(cabinet->Holds("network check: NG, ERROR 6383 DIFFERENT_RESOLUTION")) << cabinet->Log();
+        bool ended = false;
+        for (int waited = 0; waited < 60000 && !ended; waited += 50) {
+            ended = cabinet->Holds("network check: NG") || cabinet->Holds("network error screen");
+            if (!ended) usleep(50000);
+        }
+        ASSERT_TRUE(ended) << cabinet->Log();
+        EXPECT_TRUE(cabinet->Holds(kNg) || cabinet->Holds(kErrorScreen)) << cabinet->Log();
         EXPECT_FALSE(cabinet->Holds("network check: OK")) << cabinet->Log();
+        onNg += cabinet->Holds(kNg) ? 1 : 0;
     }
+    EXPECT_GE(onNg, 1);
     // The 4:3 cabinet passed the board's status check: no JVS error scene.
     EXPECT_FALSE(pair.a->Holds("JVS_ERROR")) << pair.a->Log();
-    // Both stay on NG, running.
+    // Both stay where they are, running.
     usleep(1000000);
     for (GameCabinet* cabinet : {pair.a.get(), pair.b.get()}) {
         EXPECT_TRUE(cabinet->IsRunning());
