@@ -353,9 +353,12 @@ void AppExecGame() {
     AppPreDraw();
     AppExecTasks(APP_TASK_DRAW);
     CShaderEnv::Update();
+    // The body shapes' outlines go in before the layers render: lines queued
+    // after the render would be dropped with the frame's entries unseen.
+    CCollBody::DrawAll();
     CRenderLayerMgr::Render(-1);
     // Every shot target and body forgets this frame's hits once the layers
-    // have drawn. The body shapes' debug outlines are not drawn here.
+    // have drawn.
     CCollShot::ResetHits();
     CCollBody::ResetHits();
     AppExecTasks(APP_TASK_FINISH | APP_TASK_REAP);

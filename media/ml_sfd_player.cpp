@@ -1,6 +1,8 @@
 #include "media/ml_sfd_player.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -10,6 +12,7 @@
 #include "framework/ko_file_device.h"
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
+#include "graphics/xg_debug_print.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_prim.h"
 #include "graphics/xg_system.h"
@@ -48,6 +51,50 @@ void SoundTypeOnRelease(int32_t type, uint32_t* status) {
         KoPrintWarning("Not Support mwDetachMultiChannel() on Windows, Linux(OpenAL).\n");
         *status &= ~MLSFD_CTRL_MULTICHANNEL;
     }
+}
+
+// Lines of an on-screen overlay, one cell row each, from a cell down.
+class OverlayLines {
+public:
+    OverlayLines(int32_t column, int32_t row)
+        : m_X(column * xgDebugPrintGetWidth()), m_Y(row * xgDebugPrintGetHeight()) {}
+    __attribute__((format(printf, 2, 3))) void operator()(const char* format, ...) {
+        char line[128];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(line, sizeof line, format, args);
+        va_end(args);
+        xgDebugPrintf(m_X, m_Y, "%s", line);
+        m_Y += xgDebugPrintGetHeight();
+    }
+
+private:
+    int32_t m_X;
+    int32_t m_Y;
+};
+
+const char* CompoName(int32_t mode) {
+    switch (mode) {
+        case 0:
+            return "auto";
+        case 17:
+            return "opaque";
+        case 33:
+            return "alpha full";
+        case 49:
+            return "alpha luminous";
+        case 65:
+            return "alpha 3 value";
+        case 257:
+            return "Z";
+        default:
+            return "unknown";
+    }
+}
+
+const char* BufferFormatName(int32_t format) {
+    static const char* const kNames[] = {"default", "YCC 4:2:0 Macroblock", "RGB 32bit Macroblock", "YCC 4:2:0 Plane"};
+    return format >= 0 && format <= 3 ? kNames[format] : "unknown";
 }
 
 }  // namespace
@@ -530,14 +577,14 @@ int32_t MlSfdControl::SetVideoChannel(int32_t channel) {
     return 1;
 }
 
-int32_t MlSfdControl::SetLuminanceKey(int32_t /*in*/, int32_t /*out*/, int32_t /*key*/) {
+int32_t MlSfdControl::SetLuminanceKey(int32_t in, int32_t out, int32_t key) {
     if (!m_Handle || m_Params.compoMode != kCompoLuminous) return 0;
-    static bool reported = false;
-    if (!reported) {
-        KoPrintWarning("[mlsfd]war: luminance keys are not supported; the picture is drawn unkeyed.\n");
-        reported = true;
+    if (key != SFD_KEY_BLACK && key != SFD_KEY_WHITE) {
+        KoPrintWarning("[mlsfd]err: luminance key %d is neither 0 (black) nor 1 (white).\n", key);
+        return 0;
     }
-    return 0;
+    SfdSetLumiKey(m_Handle, in < 1 ? 0 : std::min(in, 255), out < 1 ? 0 : std::min(out, 255), key);
+    return 1;
 }
 
 void MlSfdControl::SetKeyCode(const char* text) {
@@ -570,6 +617,45 @@ void MlSfdControl::DumpControl() const {
     KoPrintDebug("\tchannel ... audio %d video %d", m_AudioChannel, m_VideoChannel);
     KoPrintDebug("\tcipher keycode ... %s", m_KeyCode[0] ? m_KeyCode : "non");
     KoPrintDebug("--");
+}
+
+void MlSfdControl::DrawStatus(int32_t column, int32_t row) {
+    static const char* const kStat[] = {"STOP", "PREP", "PLAYING", "PLAYEND", "ERROR"};
+    const int32_t stat = GetStat();
+    const SfdLumiKey key = SfdGetLumiKey(m_Handle);
+    OverlayLines line(column, row);
+    line("STAT      %s", stat >= 0 && stat <= 4 ? kStat[stat] : "ERROR");
+    line("VOLUME    %d", GetVolume());
+    // The play clock runs free of the display and the sound; frames are
+    // taken by their time.
+    line("SYNC MODE none");
+    line("GET SYNC  time");
+    line("PAUSE     %s", IsPaused() ? "on" : "off");
+    line("POOL      %d/%d", SfdGetReadyCount(m_Handle), m_Params.framePool);
+    line("DROP FRM  %d", SfdGetDroppedCount(m_Handle));
+    line("AUDIO CH  %d/%d", m_AudioChannel, SfdGetNumAudioCh(m_Handle));
+    line("VIDEO CH  %d/%d", m_VideoChannel, SfdGetNumVideoCh(m_Handle));
+    line("TOTAL FRM %d", SfdGetTotalFrames(m_Handle));
+    line("COMPO     %s", CompoName(m_Params.compoMode));
+    line("LUMI KEY  in %d out %d %s", key.in, key.out, key.key == SFD_KEY_WHITE ? "white" : "black");
+}
+
+void MlSfdControl::DrawFrameInfo(int32_t column, int32_t row) const {
+    static const char* const kPicture[] = {"-", "I", "P", "B"};
+    static const char* const kFrame[] = {"UNKNOWN", "PROGRESSIVE", "INTERLACE"};
+    const SfdFrameInfo& f = m_FrameInfo;
+    OverlayLines line(column, row);
+    line("BUFADR    %p", static_cast<const void*>(f.planes[0]));
+    line("BUFFMT    %s", BufferFormatName(f.bufferFormat));
+    line("SIZE      %d x %d", f.width, f.height);
+    line("PITCH     %d %d %d", f.pitches[0], f.pitches[1], f.pitches[2]);
+    line("PTYPE     %s", f.pictureType >= 0 && f.pictureType <= 3 ? kPicture[f.pictureType] : "-");
+    line("FPS       %d.%03d", f.fpsX1000 / 1000, f.fpsX1000 % 1000);
+    line("FRM NO    %d", f.frameNumber);
+    line("FRM FILE  %d", f.frameInFile);
+    line("CONCAT    %d", f.concatCount);
+    line("TIME      %lld/%lld", static_cast<long long>(f.timeCount), static_cast<long long>(f.timeScale));
+    line("FRM TYPE  %s", f.frameType >= 0 && f.frameType <= 2 ? kFrame[f.frameType] : "UNKNOWN");
 }
 
 // --- Drawable -----------------------------------------------------------------
@@ -637,8 +723,16 @@ int32_t MlSfdDraw::CreateSurfaces() {
 void MlSfdDraw::OnFrame() {
     if (!m_Luminance || m_Names[0] == 0) return;
     glBindTexture(GL_TEXTURE_2D, m_Names[0]);
-    if (m_FrameInfo.bufferFormat != SFD_BUFFER_YCC420_PLANE || !m_Planar || !m_Cr || !m_Cb) return;
+    if (m_FrameInfo.bufferFormat != SFD_BUFFER_YCC420_PLANE) return;
     const int32_t h = m_Params.compoMode == kCompoAlphaFull ? m_Height / 2 : m_Height;
+    if (m_Pixels) {
+        // One RGBA picture, composed by the decoder with its alpha (the
+        // luminance key in mode 49).
+        SfdComposeRgba(GetHandle(), &m_FrameInfo, m_Pixels, m_Width, h);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_Width, h, GL_RGBA, GL_UNSIGNED_BYTE, m_Pixels);
+        return;
+    }
+    if (!m_Planar || !m_Cr || !m_Cb) return;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_FrameInfo.pitches[0], h, GL_LUMINANCE, GL_UNSIGNED_BYTE,
                     m_FrameInfo.planes[0]);
@@ -701,6 +795,17 @@ void MlSfdDraw::Draw() {
     xgEnvPopMatrix(env);
     xgEnvPopAttr(env);
     xgCurrentEnv = saved;
+}
+
+void MlSfdDraw::DrawSettings(int32_t column, int32_t row) const {
+    OverlayLines line(column, row);
+    line("W/H       %.1f %.1f", m_DrawWidth, m_DrawHeight);
+    line("POS       %.1f %.1f", m_Position[0], m_Position[1]);
+    line("Z         %.1f", m_Position[2]);
+    line("COL       %08X %08X %08X %08X", m_Colors[0], m_Colors[1], m_Colors[2], m_Colors[3]);
+    line("FILTER    %d", m_Filter);
+    line("SORT GRP  %d", m_SortGroup);
+    line("BLEND MODE %d", m_BlendMode);
 }
 
 // --- Work registry --------------------------------------------------------------

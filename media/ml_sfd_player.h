@@ -142,9 +142,11 @@ public:
     int32_t SetVideoChannel(int32_t channel);
     int32_t GetAudioChannel() const { return m_AudioChannel; }
     int32_t GetVideoChannel() const { return m_VideoChannel; }
-    // Luminance keying (composition mode 49 with a handle): the decoder
-    // here hands out plain planes and composes nothing, so a key is refused
-    // with one message; 0 when refused for the mode or the missing handle.
+    // Luminance key of composition mode 49 (platform/sfd_movie.h: alpha by
+    // the distance of the luminance from black or white): in and out limited
+    // to 0..255 (below 1 gives 0), key 0 black or 1 white. 1 when set; 0
+    // without a handle, in another mode, or for another key (with a message).
+    // The RGBA picture carries the alpha; planar frames stay plain planes.
     int32_t SetLuminanceKey(int32_t in, int32_t out, int32_t key);
     void SetKeyCode(const char* text);
     const char* GetKeyCode() const { return m_KeyCode; }
@@ -163,6 +165,11 @@ public:
     bool HasFrame() const { return HasBits(MLSFD_CTRL_FRAME); }
     bool HasPlayEnded() const { return HasBits(MLSFD_CTRL_PLAYEND); }
     void DumpControl() const;
+    // On-screen overlays (xgDebugPrintf, one line a cell row from the cell
+    // at column, row down): the playback status, and the last frame's
+    // information.
+    void DrawStatus(int32_t column, int32_t row);
+    void DrawFrameInfo(int32_t column, int32_t row) const;
 
 protected:
     // Stops and destroys the handle and frees its work.
@@ -205,6 +212,8 @@ public:
     // Draws the picture as one textured quad (users; the movie task draws
     // with its own shader).
     void Draw();
+    // On-screen overlay of the drawable settings, as DrawStatus.
+    void DrawSettings(int32_t column, int32_t row) const;
 
     void SetPlanar(int32_t flag) { m_Planar = flag != 0; }
     bool IsPlanar() const { return m_Planar; }

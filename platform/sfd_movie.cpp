@@ -139,6 +139,8 @@ struct Slot {
     int32_t frameInFile = 0;
     int32_t concat = 0;
     int32_t total = 0;
+    int32_t pictureType = SFD_PICTURE_UNKNOWN;
+    int32_t frameType = SFD_FRAME_UNKNOWN;
 };
 
 }  // namespace
@@ -177,6 +179,8 @@ struct SfdHandle {
     int64_t mark = 0;
     int32_t volume = 0;
     int32_t audioCh = 0, videoCh = 0;
+    int32_t dropped = 0;
+    SfdLumiKey lumiKey{};
 
     bool device = false;
     ALuint source = 0;
@@ -432,6 +436,7 @@ void SfdStartSeamless(SfdHandle* h) {
     h->playUsec = 0;
     h->mark = g_Clock();
     h->last = Slot{};
+    h->dropped = 0;
     h->soundChannels = 0;
     if (h->playing.empty()) {
         h->error = true;
@@ -542,6 +547,11 @@ bool SfdHandle::DecodeSource(const Source& source, int32_t concat, int32_t* fram
         s.frameInFile = frames++;
         s.concat = concat;
         s.total = total;
+        s.pictureType = picture->pict_type == AV_PICTURE_TYPE_I   ? SFD_PICTURE_I
+                        : picture->pict_type == AV_PICTURE_TYPE_P ? SFD_PICTURE_P
+                        : picture->pict_type == AV_PICTURE_TYPE_B ? SFD_PICTURE_B
+                                                                  : SFD_PICTURE_UNKNOWN;
+        s.frameType = picture->interlaced_frame ? SFD_FRAME_INTERLACE : SFD_FRAME_PROGRESSIVE;
         std::lock_guard<std::mutex> lock(mutex);
         ready.push_back(slot);
         return true;
@@ -784,7 +794,10 @@ bool SfdGetCurFrm(SfdHandle* h, SfdFrameInfo* info) {
         const int32_t slot = h->ready.front();
         if (FrameUsec(h, h->slots[slot].frameNumber) > h->playUsec) break;
         h->ready.pop_front();
-        if (best >= 0) h->freeSlots.push_back(best);
+        if (best >= 0) {
+            h->freeSlots.push_back(best);
+            ++h->dropped;
+        }
         best = slot;
     }
     if (best < 0) return false;
@@ -807,6 +820,8 @@ bool SfdGetCurFrm(SfdHandle* h, SfdFrameInfo* info) {
     info->frameInFile = s.frameInFile;
     info->concatCount = s.concat;
     info->totalFrames = s.total;
+    info->pictureType = s.pictureType;
+    info->frameType = s.frameType;
     info->timeCount = FrameUsec(h, s.frameInFile);
     info->timeScale = 1000000;
     return true;
@@ -839,6 +854,49 @@ void SfdGetTime(SfdHandle* h, int64_t* count, int64_t* scale) {
 }
 
 int32_t SfdGetTotalFrames(const SfdHandle* h) { return h && h->firstTaken ? h->last.total : 0; }
+
+int32_t SfdGetDroppedCount(const SfdHandle* h) { return h ? h->dropped : 0; }
+
+void SfdSetLumiKey(SfdHandle* h, int32_t in, int32_t out, int32_t key) {
+    if (!h) return;
+    h->lumiKey.in = std::clamp(in, 0, 255);
+    h->lumiKey.out = std::clamp(out, 0, 255);
+    h->lumiKey.key = key != 0 ? SFD_KEY_WHITE : SFD_KEY_BLACK;
+}
+
+SfdLumiKey SfdGetLumiKey(const SfdHandle* h) { return h ? h->lumiKey : SfdLumiKey{}; }
+
+uint8_t SfdLumiKeyAlpha(const SfdLumiKey& key, uint8_t luminance) {
+    // Distance from the key colour: within `in` the picture is keyed out,
+    // from `out` on it is kept, and between the two it fades in.
+    const int32_t d = key.key == SFD_KEY_WHITE ? 255 - luminance : luminance;
+    if (d <= key.in) return 0;
+    if (d >= key.out) return 255;
+    return static_cast<uint8_t>(255 * (d - key.in) / (key.out - key.in));
+}
+
+void SfdComposeRgba(const SfdHandle* h, const SfdFrameInfo* frame, uint8_t* out, int32_t width, int32_t height) {
+    if (!h || !frame || !out || !frame->planes[0]) return;
+    const bool keyed = h->params.compoMode == SFD_COMPO_ALPHA_LUMINOUS;
+    const int32_t w = std::min(width, frame->width);
+    const int32_t rows = std::min(height, frame->height);
+    // Video-range BT.601, as the planar shader composes, in 16.16 fixed point.
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t* luma = frame->planes[0] + static_cast<size_t>(y) * frame->pitches[0];
+        const uint8_t* cb = frame->planes[1] + static_cast<size_t>(y / 2) * frame->pitches[1];
+        const uint8_t* cr = frame->planes[2] + static_cast<size_t>(y / 2) * frame->pitches[2];
+        uint8_t* pixel = out + static_cast<size_t>(y) * width * 4;
+        for (int32_t x = 0; x < w; ++x, pixel += 4) {
+            const int32_t l = 76309 * (luma[x] - 16);
+            const int32_t u = cb[x / 2] - 128;
+            const int32_t v = cr[x / 2] - 128;
+            pixel[0] = static_cast<uint8_t>(std::clamp((l + 104597 * v + 32768) >> 16, 0, 255));
+            pixel[1] = static_cast<uint8_t>(std::clamp((l - 25675 * u - 53279 * v + 32768) >> 16, 0, 255));
+            pixel[2] = static_cast<uint8_t>(std::clamp((l + 132201 * u + 32768) >> 16, 0, 255));
+            pixel[3] = keyed ? SfdLumiKeyAlpha(h->lumiKey, luma[x]) : 255;
+        }
+    }
+}
 
 void SfdExecServer() {
     for (SfdHandle* h : g_Handles) {

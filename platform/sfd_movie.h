@@ -42,6 +42,22 @@ constexpr int32_t SFD_FILE_VIDEO_ONLY = 3;
 // Buffer format of the planes handed out.
 constexpr int32_t SFD_BUFFER_YCC420_PLANE = 3;
 
+// Composition modes of the handle parameters. Opaque pictures and alpha
+// from a luminance key (SfdSetLumiKey) are composed; the other modes compose
+// as opaque.
+constexpr int32_t SFD_COMPO_OPAQUE = 17;
+constexpr int32_t SFD_COMPO_ALPHA_FULL = 33;
+constexpr int32_t SFD_COMPO_ALPHA_LUMINOUS = 49;
+
+// Picture types and frame types of a frame.
+constexpr int32_t SFD_PICTURE_UNKNOWN = 0;
+constexpr int32_t SFD_PICTURE_I = 1;
+constexpr int32_t SFD_PICTURE_P = 2;
+constexpr int32_t SFD_PICTURE_B = 3;
+constexpr int32_t SFD_FRAME_UNKNOWN = 0;
+constexpr int32_t SFD_FRAME_PROGRESSIVE = 1;
+constexpr int32_t SFD_FRAME_INTERLACE = 2;
+
 struct SfdHeader {
     uint32_t headerSize = SFD_HEADER_MIN_BYTES;
     uint32_t fpsX1000 = 30000;
@@ -157,6 +173,8 @@ struct SfdFrameInfo {
     int32_t frameInFile;           // within the current source
     int32_t concatCount;           // sources begun since the start, less one
     int32_t totalFrames;           // of the current source's header (0: none)
+    int32_t pictureType;           // SFD_PICTURE_*
+    int32_t frameType;             // SFD_FRAME_*
     int64_t timeCount, timeScale;  // the frame's time within its source
 };
 
@@ -169,6 +187,30 @@ bool SfdIsNextFrmReady(SfdHandle* handle);
 void SfdGetTime(SfdHandle* handle, int64_t* count, int64_t* scale);
 // The current source's total frame count (0 when not given).
 int32_t SfdGetTotalFrames(const SfdHandle* handle);
+
+// Frames that came due and were passed over for a later one since the start.
+int32_t SfdGetDroppedCount(const SfdHandle* handle);
+
+// Luminance key of composition mode 49. The distance of a pixel's luminance
+// (as decoded: video range, black near 16 and white near 235) from the key
+// colour (black: the luminance; white: 255 less it) gives its alpha: 0 up to
+// `in`, 255 from `out` on, rising evenly between (with out <= in: 0 up to
+// `in`, 255 above). The default {0, 0, black} keys out luminance 0 alone.
+constexpr int32_t SFD_KEY_BLACK = 0;
+constexpr int32_t SFD_KEY_WHITE = 1;
+struct SfdLumiKey {
+    int32_t in = 0, out = 0;  // 0..255
+    int32_t key = SFD_KEY_BLACK;
+};
+// in and out are limited to 0..255; a key other than 0 is white.
+void SfdSetLumiKey(SfdHandle* handle, int32_t in, int32_t out, int32_t key);
+SfdLumiKey SfdGetLumiKey(const SfdHandle* handle);
+uint8_t SfdLumiKeyAlpha(const SfdLumiKey& key, uint8_t luminance);
+// Composes a frame of the handle into width x height RGBA pixels (4 bytes
+// each, rows top down, no padding; what lies beyond the frame is left as
+// it is): BT.601 colour, alpha 255, or by the luminance key in composition
+// mode 49.
+void SfdComposeRgba(const SfdHandle* handle, const SfdFrameInfo* frame, uint8_t* out, int32_t width, int32_t height);
 
 // Sound service of every handle (from the ADX server step).
 void SfdExecServer();

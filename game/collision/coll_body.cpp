@@ -110,6 +110,18 @@ void ResetHits() {
     for (uint32_t i = 0; i < list.Count(); ++i) list[i]->SetProperty(0, nullptr);
 }
 
+void DrawAll() {
+    CCollList<CCollBodyTarget*>& list = Bodies();
+    for (uint32_t i = 0; i < list.Count(); ++i) {
+        CCollBodyTarget* body = list[i];
+        if (auto* sphere = dynamic_cast<CCollBodyShape*>(body)) {
+            CollDrawSphere(&sphere->m_Transform.position, sphere->m_Radius);
+        } else if (auto* mesh = dynamic_cast<CCollBodyMeshShape*>(body)) {
+            CollMeshDrawWire(mesh->GetMesh(), mesh->GetTransform());
+        }
+    }
+}
+
 void OnCreate() { Bodies().Clear(); }
 void OnDestroy() { Bodies().Clear(); }
 

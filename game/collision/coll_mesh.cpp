@@ -584,15 +584,30 @@ void CollMeshDrawNormals(const SCollMesh* mesh, SCollTransform* transform) {
     }
 }
 
-void CollMeshDrawBounds(const SCollMesh* mesh, const SCollTransform* transform) {
-    xgMatrix matrix = Placement(transform);
-    xgMatrixTranslate(&matrix, &matrix, &mesh->centre);
+namespace {
+
+void DrawWireSphere(const xgMatrix& matrix, float radius) {
     DebugLayer layer(matrix, COLL_MESH_WIRE_COLOR);
     if (!layer.Ok()) return;
     XgEllipsoidRecord record{};
-    record.rx = record.ry = record.rz = mesh->radius;
+    record.rx = record.ry = record.rz = radius;
     record.color = COLL_MESH_WIRE_COLOR;
     record.stacks = 8;
     record.slices = 8;
     xgDrawSphere(&record, 0);
+}
+
+}  // namespace
+
+void CollMeshDrawBounds(const SCollMesh* mesh, const SCollTransform* transform) {
+    xgMatrix matrix = Placement(transform);
+    xgMatrixTranslate(&matrix, &matrix, &mesh->centre);
+    DrawWireSphere(matrix, mesh->radius);
+}
+
+void CollDrawSphere(const xgVec3* centre, float radius) {
+    xgMatrix matrix;
+    xgMatrixUnit(&matrix);
+    xgMatrixTranslate(&matrix, &matrix, centre);
+    DrawWireSphere(matrix, radius);
 }

@@ -129,3 +129,5 @@ void CollMeshDrawTriangle(const SCollMesh* mesh, int32_t part, int32_t triangle,
 void CollMeshDrawNormals(const SCollMesh* mesh, SCollTransform* transform);
 // A wire sphere of the mesh radius at its centre, 8 slices and stacks.
 void CollMeshDrawBounds(const SCollMesh* mesh, const SCollTransform* transform);
+// The same wire sphere at a world position (a sphere body shape's outline).
+void CollDrawSphere(const xgVec3* centre, float radius);

@@ -366,6 +366,8 @@ void CNetErrorMode::Register() {
     m_Code = NetGetErrorCode();
     m_File = NetGetErrorFile();
     m_Line = NetGetErrorLine();
+    // As the check screen logs its result: the screen's art may be missing.
+    KoPrintWarning("network error screen: ERROR %d %s\n", NetGetErrorNumber(m_Code), NetGetErrorName(m_Code));
     CDataBank::Request("CNetErrorMode::CNetErrorMode(ApTask *)", kArtBank);
 }
 

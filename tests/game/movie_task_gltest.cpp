@@ -1,6 +1,8 @@
 // The movie task under the test's own Xvfb: layer 13 shows the frame the
 // task reports, the quad by screen mode and layout, Begin, run levels,
-// the end of play with and without a frame count, and bad files.
+// the end of play with and without a frame count, and bad files; the
+// player's own draw of planar and RGBA pictures, luminance keys, and its
+// on-screen overlays.
 #include <climits>
 #include <unistd.h>
 
@@ -27,9 +29,11 @@
 #include "game/app_screen.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
+#include "graphics/xg_debug_print.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_gl_loader.h"
 #include "graphics/xg_system.h"
+#include "graphics/xgld_debug_text.h"
 #include "graphics/xgld_view.h"
 #include "tests/support/graphics_session.h"
 // Last: the X11 headers they bring define macros such as None and Bool.
@@ -445,6 +449,165 @@ TEST_F(MovieTaskGLTest, PlayerDrawShowsTheLuminanceAtItsPlace) {
     EXPECT_NEAR(band[0], band[2], 2);
     xgEnvResetAll();
     EXPECT_EQ(p->SetLuminanceKey(10, 200, 0), 0);  // not mode 49
+    p->Release();
+    MlSfdSystemUpdate();
+}
+
+// A player of movie 8 (first frame 0xA5: blocks 0, 2, 5 and 7 white, the
+// others black, over a red band) started with the composition mode and,
+// before its first frame, the luminance key; drawn full screen on layer 13
+// over a grey window.
+class MoviePlayerGLTest : public MovieGLTest {
+protected:
+    struct Key {
+        int32_t in, out, key;
+    };
+    MlSfdPlayer* StartPlayer(int32_t compoMode, int32_t planar, const Key* key, int32_t* keyResult) {
+        auto* p = new MlSfdPlayer("fsys+/sofdec", kMovieFiles[8]);
+        p->SetPlanar(planar);
+        EXPECT_EQ(p->Prepare(), 1);
+        for (int i = 0; i < 20 && p->IsPending(); ++i) Frame(0);
+        const MlSfdStartParam start{31457280, 5, 1, compoMode, SFD_BUFFER_YCC420_PLANE, 0, 0, 0, 0, 0};
+        EXPECT_EQ(p->Start(&start, 0), 1);
+        if (key) *keyResult = p->SetLuminanceKey(key->in, key->out, key->key);
+        for (int i = 0; i < 200 && !p->HasFrame(); ++i) Frame(0);
+        EXPECT_TRUE(p->HasFrame());
+        p->SetEnv(CRenderLayerMgr::GetEnv(13));
+        p->SetPosition(0.0f, 0.0f, -2.0f, 1.0f);
+        p->SetWidth(static_cast<float>(m_Width));
+        p->SetHeight(static_cast<float>(m_Height));
+        return p;
+    }
+    void DrawPlayer(MlSfdPlayer* p) {
+        ClearWindow(0.3f, 0.3f, 0.3f);
+        CRenderLayerMgr::Clear(-1);
+        p->Draw();
+        CRenderLayerMgr::Render(-1);
+    }
+    // Centres of block 0 (white) and block 1 (black), and the band.
+    std::vector<int> White() const { return Pixel(m_Width / 8, m_Height * 3 / 32); }
+    std::vector<int> Black() const { return Pixel(m_Width * 3 / 8, m_Height * 3 / 32); }
+    std::vector<int> Band() const { return Pixel(m_Width / 2, m_Height - 10); }
+};
+
+TEST_F(MoviePlayerGLTest, RgbaPicturesAreComposedAndALuminanceKeyLetsTheBackgroundThrough) {
+    WriteMovie(8, 10, true, 0xA5);
+    constexpr int kGrey = 76;  // the window behind the picture
+    struct Case {
+        const char* name;
+        int32_t compoMode;
+        Key key;
+        int32_t keyResult;  // of SetLuminanceKey
+        int white, black;   // expected red channel at the blocks
+        int band;           // and at the red band
+    };
+    const Case cases[] = {
+        {"opaque", 17, {40, 60, 0}, 0, 255, 0, 240},  // no key outside mode 49
+        {"black key", 49, {40, 60, 0}, 1, 255, kGrey, 240},
+        {"white key", 49, {40, 60, 1}, 1, kGrey, 0, 240},
+        {"hard black key", 49, {60, 0, 0}, 1, 255, kGrey, 240},  // out below in: one edge at in
+        // in 0 and out 255: alpha follows the luminance, so black (near 16)
+        // lets nearly all of the grey through, and the red band (near 81)
+        // two thirds of it.
+        {"limits", 49, {-7, 900, 0}, 1, 255, kGrey, 133},
+        {"bad key", 49, {40, 60, 2}, 0, 255, 0, 240},  // refused: the default key stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t result = -1;
+        MlSfdPlayer* p = StartPlayer(c.compoMode, 0, &c.key, &result);
+        EXPECT_EQ(result, c.keyResult);
+        DrawPlayer(p);
+        EXPECT_NEAR(White()[0], c.white, 30);
+        EXPECT_NEAR(Black()[0], c.black, 30);
+        const std::vector<int> band = Band();
+        EXPECT_NEAR(band[0], c.band, 30);
+        EXPECT_LT(band[1], 60);
+        xgEnvResetAll();
+        p->Release();
+        MlSfdSystemUpdate();
+    }
+}
+
+// The three overlays print their lines at their cells and show over the
+// frame.
+TEST_F(MoviePlayerGLTest, OverlaysPrintStatusFrameAndDrawSettings) {
+    WriteMovie(8, 10, true, 0xA5);
+    ASSERT_EQ(xgDebugPrintIsOn(), 1);
+    const Key key{40, 60, 1};
+    int32_t result = 0;
+    MlSfdPlayer* p = StartPlayer(49, 0, &key, &result);
+    ASSERT_EQ(result, 1);
+    // Cells of 8 pixels, passed on to the back end's characters.
+    xgDebugPrintSetWidth(8);
+    xgDebugPrintSetHeight(8);
+    xgDebugPrintSetColor(0xFFFFFFFFu);
+    const int32_t before = xggldDebugTextCount();
+    p->DrawStatus(0, 0);
+    p->DrawFrameInfo(30, 0);
+    p->DrawSettings(60, 0);
+    // The stored characters back as text lines, each with its cell.
+    struct Line {
+        int column, row;
+        std::string text;
+    };
+    std::vector<Line> lines;
+    const XggldDebugVertex* v = xggldDebugTextStore();
+    for (int32_t i = before; i < xggldDebugTextCount(); ++i) {
+        const int column = static_cast<int>(v[i * 4].x) / 8, row = static_cast<int>(v[i * 4].y) / 8;
+        const char c = static_cast<char>(int(v[i * 4].t * 16.0f + 0.5f) * 16 + int(v[i * 4].s * 16.0f + 0.5f));
+        // Every line is one row; the next line lies on another.
+        if (lines.empty() || lines.back().row != row) lines.push_back({column, row, ""});
+        lines.back().text.resize(static_cast<size_t>(column - lines.back().column), ' ');
+        lines.back().text += c;
+    }
+    auto find = [&lines](const std::string& start) -> const Line* {
+        for (const Line& l : lines) {
+            if (l.text.rfind(start, 0) == 0) return &l;
+        }
+        return nullptr;
+    };
+    struct Expected {
+        std::string text;
+        int column, row;
+    };
+    const std::string size = std::to_string(m_Width) + " x " + std::to_string(m_Height);
+    const std::string wh = "W/H       " + std::to_string(m_Width) + ".0 " + std::to_string(m_Height) + ".0";
+    const Expected expected[] = {
+        {"STAT      PLAYING", 0, 0},
+        {"VOLUME    0", 0, 1},
+        {"PAUSE     off", 0, 4},
+        {"POOL      ", 0, 5},
+        {"TOTAL FRM 10", 0, 9},
+        {"COMPO     alpha luminous", 0, 10},
+        {"LUMI KEY  in 40 out 60 white", 0, 11},
+        {"BUFADR    ", 30, 0},
+        {"BUFFMT    YCC 4:2:0 Plane", 30, 1},
+        {"SIZE      " + size, 30, 2},
+        {"FPS       30.000", 30, 5},
+        {"FRM NO    0", 30, 6},
+        {"FRM TYPE  PROGRESSIVE", 30, 10},
+        {wh, 60, 0},
+        {"Z         -2.0", 60, 2},
+        {"COL       FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF", 60, 3},
+        {"SORT GRP  127", 60, 5},
+        {"BLEND MODE 3", 60, 6},
+    };
+    for (const Expected& e : expected) {
+        const Line* l = find(e.text);
+        ASSERT_NE(l, nullptr) << e.text << " among " << lines.size()
+                              << " lines, the first: " << (lines.empty() ? "" : lines.front().text);
+        EXPECT_EQ(l->column, e.column) << e.text;
+        EXPECT_EQ(l->row, e.row) << e.text;
+    }
+    // Drawn over the grey window, the text shows.
+    ClearWindow(0.3f, 0.3f, 0.3f);
+    xggldDebugTextDraw();
+    int lit = 0;
+    for (int y = 0; y < 12 * 8; y += 2) {
+        for (int x = 0; x < 80 * 8 && x < m_Width; x += 2) lit += Pixel(x, y)[0] > 200 ? 1 : 0;
+    }
+    EXPECT_GT(lit, 100);
     p->Release();
     MlSfdSystemUpdate();
 }

@@ -1,5 +1,6 @@
 // The movie middleware: container header, analysis, decoding on the thread
-// into the frame pool, play clock, seamless lists, loops and bad input.
+// into the frame pool, play clock, seamless lists, loops and bad input;
+// RGBA composition with its luminance key.
 #include "platform/sfd_movie.h"
 
 #include <gtest/gtest.h>
@@ -48,8 +49,9 @@ protected:
         SfdSetClock(nullptr);
     }
 
-    SfdHandle* Make(int32_t width = 160, int32_t height = 128, int32_t pool = 5) {
+    SfdHandle* Make(int32_t width = 160, int32_t height = 128, int32_t pool = 5, int32_t compoMode = 0) {
         SfdCreateParams p{};
+        p.compoMode = compoMode;
         p.maxWidth = width;
         p.maxHeight = height;
         p.framePool = pool;
@@ -163,6 +165,84 @@ TEST(SfdHeaderTest, AnalysisOfWrittenMovies) {
     ASSERT_EQ(SfdGetHdrInf(head.data(), SFD_ANALYSIS_BYTES, &inf, &reason), 1);
     EXPECT_EQ(inf.playable, 0);
     EXPECT_STREQ(reason, "no MPEG program stream behind the header");
+}
+
+TEST(SfdLumiKeyTest, AlphaByTheDistanceFromTheKeyColour) {
+    struct Case {
+        SfdLumiKey key;
+        uint8_t luminance;
+        uint8_t alpha;
+    };
+    const Case cases[] = {
+        {{40, 60, SFD_KEY_BLACK}, 16, 0},
+        {{40, 60, SFD_KEY_BLACK}, 40, 0},
+        {{40, 60, SFD_KEY_BLACK}, 50, 127},
+        {{40, 60, SFD_KEY_BLACK}, 60, 255},
+        {{40, 60, SFD_KEY_BLACK}, 235, 255},
+        {{40, 60, SFD_KEY_WHITE}, 235, 0},
+        {{40, 60, SFD_KEY_WHITE}, 205, 127},
+        {{40, 60, SFD_KEY_WHITE}, 16, 255},
+        // Out at or below in: one hard edge at in.
+        {{60, 0, SFD_KEY_BLACK}, 60, 0},
+        {{60, 0, SFD_KEY_BLACK}, 61, 255},
+        {{0, 0, SFD_KEY_BLACK}, 0, 0},
+        {{0, 0, SFD_KEY_BLACK}, 1, 255},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SfdLumiKeyAlpha(c.key, c.luminance), c.alpha)
+            << c.key.in << " " << c.key.out << " " << c.key.key << " " << int(c.luminance);
+    }
+}
+
+TEST_F(SfdMovieTest, ComposedPixelsTakeBt601ColourAndTheKeyOnlyInModeFortyNine) {
+    // A 4 x 2 frame: luminance 16, 235, 50, 126 on both rows; the left
+    // chroma pair neutral, the right one red.
+    uint8_t luma[8] = {16, 235, 50, 126, 16, 235, 50, 126};
+    uint8_t cb[2] = {128, 90};
+    uint8_t cr[2] = {128, 240};
+    SfdFrameInfo frame{};
+    frame.planes[0] = luma;
+    frame.planes[1] = cb;
+    frame.planes[2] = cr;
+    frame.pitches[0] = 4;
+    frame.pitches[1] = frame.pitches[2] = 2;
+    frame.bufferFormat = SFD_BUFFER_YCC420_PLANE;
+    frame.width = 4;
+    frame.height = 2;
+    for (int32_t mode : {SFD_COMPO_OPAQUE, SFD_COMPO_ALPHA_LUMINOUS}) {
+        SCOPED_TRACE(mode);
+        SfdDestroy(m_Handle);
+        ASSERT_NE(Make(160, 128, 5, mode), nullptr);
+        SfdSetLumiKey(m_Handle, -3, 60, 0);
+        EXPECT_EQ(SfdGetLumiKey(m_Handle).in, 0);  // limited
+        SfdSetLumiKey(m_Handle, 40, 600, 0);
+        EXPECT_EQ(SfdGetLumiKey(m_Handle).out, 255);
+        SfdSetLumiKey(m_Handle, 40, 60, 0);
+        // A 3 x 1 picture with a guard: the rest is left alone.
+        std::vector<uint8_t> rgba(3 * 4 + 4, 0xEE);
+        SfdComposeRgba(m_Handle, &frame, rgba.data(), 3, 1);
+        const bool keyed = mode == SFD_COMPO_ALPHA_LUMINOUS;
+        const std::vector<uint8_t> expected = {
+            0,
+            0,
+            0,
+            uint8_t(keyed ? 0 : 255),  // black
+            255,
+            255,
+            255,
+            255,  // white
+            // 50 with red chroma: 1.164 x 34 + 1.596 x 112 etc., limited.
+            218,
+            0,
+            0,
+            uint8_t(keyed ? 127 : 255),
+            0xEE,
+            0xEE,
+            0xEE,
+            0xEE,
+        };
+        EXPECT_EQ(rgba, expected);
+    }
 }
 
 TEST_F(SfdMovieTest, WorkSizeAndRefusedParameters) {

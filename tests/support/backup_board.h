@@ -14,6 +14,7 @@
 #include "board/am_backup.h"
 #include "board/am_eeprom.h"
 #include "board/am_misc.h"
+#include "board/am_sysdata.h"
 #include "board/bc_lib.h"
 #include "platform/software_eeprom.h"
 #include "tests/support/software_board.h"
@@ -78,6 +79,16 @@ public:
     bool Ready() const { return m_BcResult == 1 && m_EepromResult == 0; }
     testkit::SoftwareBoard& Board() { return m_Board; }
     PlatformSoftwareEeprom& Eeprom() { return m_Eeprom; }
+
+    // Stores the board record as a board of that region holds it from the
+    // factory (the defaults with the region), both copies; false when the
+    // write fails.
+    bool StoreBoardRecord(uint8_t region) {
+        AmSysDataBoardRecord record;
+        amSysDataInitBoardRecord(&record);
+        record.region = region;
+        return amBackupRecordWriteDup(&record, amSysDataRecordTable[AM_SYSDATA_RECORD_BOARD]) == 0;
+    }
 
     // Bytes of a device as it holds them now.
     std::vector<uint8_t> Bytes(const AmBackupDevice* device, uint32_t address, uint32_t size) {

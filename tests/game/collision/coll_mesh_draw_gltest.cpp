@@ -1,7 +1,7 @@
 // Debug drawing of collision meshes under the test's own Xvfb: wire,
 // lifted triangle, normals and bounds queue their lines on layer 4 in their
 // colour words, draw in those colours, and leave the layer's colour and
-// matrix stack as they were.
+// matrix stack as they were; the body world's outlines draw the same way.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/ko_heap.h"
+#include "game/collision/coll_body.h"
 #include "game/collision/coll_mesh.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_draw_list.h"
@@ -115,6 +116,47 @@ TEST_F(CollMeshDrawGLTest, EachDrawQueuesItsLinesInItsColourAndDrawsThem) {
     CollMeshDrawTriangle(Mesh(), 0, -1, nullptr);
     EXPECT_TRUE(QueuedColors().empty());
     EXPECT_EQ(RenderAndCount(0xFF, 0x80, 0x80), 0);
+}
+
+TEST_F(CollMeshDrawGLTest, TheBodyWorldOutlinesItsSphereAndMeshShapes) {
+    CCollBody::Clear();
+    CCollBody::DrawAll();
+    EXPECT_TRUE(QueuedColors().empty());
+    EXPECT_EQ(RenderAndCount(0x80, 0x80, 0xFF), 0);
+
+    const std::vector<uint8_t> bytes = ToolWriteCollMesh(ToolCollMeshSquare(2.0f, 0));
+    void* block = KoHeapAlloc(bytes.size(), 0);
+    std::memcpy(block, bytes.data(), bytes.size());
+    const xgVec3 left{-2.0f, 0, 0, 1};
+    const int32_t angles[3] = {0, 0, 0};
+    CCollBodyShape2* mesh = CCollBodyShape2::CreateAt(static_cast<SCollMesh*>(block), bytes.size(), &left, angles);
+    ASSERT_NE(mesh, nullptr);
+    const xgVec3 right{2.0f, 0, 0, 1};
+    CCollBodyShape* sphere = CCollBodyShape::CreateAt(&right, 1.0f);
+    ASSERT_NE(sphere, nullptr);
+
+    // The mesh alone: its wire, six lines, on the left half of the window.
+    ASSERT_EQ(CCollBody::Register(mesh), 1);
+    CCollBody::DrawAll();
+    std::vector<uint32_t> colors = QueuedColors();
+    EXPECT_EQ(colors.size(), 6u);
+    for (uint32_t color : colors) EXPECT_EQ(color, COLL_MESH_WIRE_COLOR);
+    EXPECT_EQ(CRenderLayerMgr::GetCurrentIndex(), RENDER_LAYER_2D);
+    const int meshPixels = RenderAndCount(0x80, 0x80, 0xFF);
+    EXPECT_GT(meshPixels, 20);
+
+    // With the sphere: one more entry in the same colour, and more pixels.
+    ASSERT_EQ(CCollBody::Register(sphere), 1);
+    CCollBody::DrawAll();
+    colors = QueuedColors();
+    EXPECT_GT(colors.size(), 6u);
+    for (uint32_t color : colors) EXPECT_EQ(color, COLL_MESH_WIRE_COLOR);
+    EXPECT_GT(RenderAndCount(0x80, 0x80, 0xFF), meshPixels + 20);
+
+    CCollBody::Clear();
+    EXPECT_EQ(static_cast<CCollider*>(mesh)->Detach(), 0);
+    EXPECT_EQ(static_cast<CCollider*>(sphere)->Detach(), 0);
+    KoHeapFree(block, 0);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // settings (link on, cabinet ids 1 and 2, stored as 0 and 1) and board.def
 // ports: both pass the network check and reach the warning screen; a peer
 // killed during the check leaves the other on NG with CHECK_TIMEOUT, still
-// running.
+// running; a 4:3 cabinet (a board of region US, which may run 640x480)
+// against a wide one ends in DIFFERENT_RESOLUTION on both.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "board/am_misc.h"
+#include "board/am_sysdata.h"
 #include "game/app_launch.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/system_io.h"
@@ -19,6 +21,7 @@
 #include "platform/i2c_device.h"
 #include "platform/link_net.h"
 #include "platform/software_eeprom.h"
+#include "tests/support/backup_board.h"
 #include "tests/support/process.h"
 #include "tests/support/software_board.h"
 #include "tests/support/temp_dirs.h"
@@ -43,14 +46,18 @@ int32_t FreePort() {
 
 class GameCabinet {
 public:
-    GameCabinet(int storedId, int32_t ownPort, int32_t peerPort) {
+    // dipSwitches picks the screen (0x60 1280x768, 0 640x480); a board of
+    // region JP refuses 640x480 at start.
+    GameCabinet(int storedId, int32_t ownPort, int32_t peerPort, int dipSwitches = 0x60,
+                uint8_t region = AM_SYSDATA_REGION_JP) {
+        WriteBoardRecord(region);
         WriteSettings(storedId);
         PlatformLinkSettings link;
         link.ownPort = ownPort;
         link.ownAddress = "127.0.0.1";
         link.peerAddress = "127.0.0.1";
         link.peerPort = peerPort;
-        testkit::WriteFile(m_Dirs.Nvram() + "/board.def", ToolLinkBoardDef(link, 0x60, m_Dirs.Root()));
+        testkit::WriteFile(m_Dirs.Nvram() + "/board.def", ToolLinkBoardDef(link, dipSwitches, m_Dirs.Root()));
     }
     bool Start() { return m_Process.Start(testkit::GameExecutable(), {}, m_Dirs.Run(), {}, m_Dirs.Base() + "/game.log"); }
     std::string Log() const {
@@ -77,6 +84,15 @@ public:
 private:
     static int64_t Now(void* user) { return *static_cast<int64_t*>(user); }
     static void Sleep(void* user, int64_t usec) { *static_cast<int64_t*>(user) += usec; }
+
+    // The board record first: the game's settings follow the board's region.
+    void WriteBoardRecord(uint8_t region) {
+        backuptest::StepClock clock;
+        clock.Install();
+        backuptest::BackupBoard board(m_Dirs.Nvram());
+        EXPECT_TRUE(board.Ready());
+        EXPECT_TRUE(board.StoreBoardRecord(region));
+    }
 
     // The settings written through the board's EEPROM as the test mode would.
     void WriteSettings(int storedId) {
@@ -121,11 +137,12 @@ struct Pair {
     std::unique_ptr<GameCabinet> a, b;
 };
 
-Pair MakePair() {
+// Cabinet a with the given screen and region, b wide in region JP.
+Pair MakePair(int dipSwitchesA = 0x60, uint8_t regionA = AM_SYSDATA_REGION_JP) {
     const int32_t pa = FreePort();
     int32_t pb = FreePort();
     while (pb == pa) pb = FreePort();
-    return {std::make_unique<GameCabinet>(0, pa, pb), std::make_unique<GameCabinet>(1, pb, pa)};
+    return {std::make_unique<GameCabinet>(0, pa, pb, dipSwitchesA, regionA), std::make_unique<GameCabinet>(1, pb, pa)};
 }
 
 TEST(LinkGamesTest, BothGamesPassTheCheckAndReachTheWarningScreen) {
@@ -156,6 +173,41 @@ TEST(LinkGamesTest, PeerKilledDuringTheCheckLeavesNgWithCheckTimeout) {
     EXPECT_TRUE(pair.a->IsRunning());
     EXPECT_FALSE(pair.a->Holds(kWarningReached));
     EXPECT_TRUE(pair.a->Stop()) << pair.a->Log();
+}
+
+// The first cabinet in its check sends its screen-mode code; the other
+// reports DIFFERENT_RESOLUTION, replies with its own code (which gives the
+// first the same error on its check screen) and, unless its own check
+// screen takes the error within 10 frames, enters the network error screen.
+TEST(LinkGamesTest, AFourThreeCabinetAgainstAWideOneEndsInDifferentResolution) {
+    Pair pair = MakePair(0x00, AM_SYSDATA_REGION_US);
+    ASSERT_TRUE(pair.a->Start());
+    ASSERT_TRUE(pair.b->Start());
+    const char* kNg = "network check: NG, ERROR 6383 DIFFERENT_RESOLUTION";
+    const char* kErrorScreen = "network error screen: ERROR 6383 DIFFERENT_RESOLUTION";
+    int onNg = 0;
+    for (GameCabinet* cabinet : {pair.a.get(), pair.b.get()}) {
+        bool ended = false;
+        for (int waited = 0; waited < 60000 && !ended; waited += 50) {
+            ended = cabinet->Holds("network check: NG") || cabinet->Holds("network error screen");
+            if (!ended) usleep(50000);
+        }
+        ASSERT_TRUE(ended) << cabinet->Log();
+        EXPECT_TRUE(cabinet->Holds(kNg) || cabinet->Holds(kErrorScreen)) << cabinet->Log();
+        EXPECT_FALSE(cabinet->Holds("network check: OK")) << cabinet->Log();
+        onNg += cabinet->Holds(kNg) ? 1 : 0;
+    }
+    EXPECT_GE(onNg, 1);
+    // The 4:3 cabinet passed the board's status check: no JVS error scene.
+    EXPECT_FALSE(pair.a->Holds("JVS_ERROR")) << pair.a->Log();
+    // Both stay where they are, running.
+    usleep(1000000);
+    for (GameCabinet* cabinet : {pair.a.get(), pair.b.get()}) {
+        EXPECT_TRUE(cabinet->IsRunning());
+        EXPECT_FALSE(cabinet->Holds(kWarningReached)) << cabinet->Log();
+    }
+    EXPECT_TRUE(pair.a->Stop()) << pair.a->Log();
+    EXPECT_TRUE(pair.b->Stop()) << pair.b->Log();
 }
 
 }  // namespace
