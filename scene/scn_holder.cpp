@@ -95,8 +95,7 @@ constexpr uint32_t kMaterialMask = 1023;
 
 }  // namespace
 
-bool scnBuildMaterialBuffers(const XggldModel* model, const void* materialList, XggldModel** buffers,
-                             float** weights) {
+bool scnBuildMaterialBuffers(const XggldModel* model, const void* materialList, XggldModel** buffers, float** weights) {
     *buffers = nullptr;
     *weights = nullptr;
     const auto* set = static_cast<const XggldMorphTargetSet*>(materialList);

@@ -141,8 +141,7 @@ public:
 // material, both from the library heap. False, with nothing kept, when the
 // memory cannot be had. The list must have passed xggldCheckMorphTargetSet
 // with the model.
-bool scnBuildMaterialBuffers(const XggldModel* model, const void* materialList, XggldModel** buffers,
-                             float** weights);
+bool scnBuildMaterialBuffers(const XggldModel* model, const void* materialList, XggldModel** buffers, float** weights);
 // Frees both. The buffers name no GL buffer of their own: their tables
 // share the model's, so they are never released through the back end.
 void scnFreeMaterialBuffers(XggldModel** buffers, float** weights);

@@ -86,7 +86,8 @@ int32_t scnCheckTextureFileList(const void* list, size_t size) {
     for (uint32_t i = 0; i < data->count; ++i) {
         if (entries[i].flags & SCN_TEXFILE_EXISTS) continue;
         const char* name = entries[i].name.Peek();
-        if (!Inside(name, 1, begin, end) || std::memchr(name, 0, size_t(end - reinterpret_cast<const uint8_t*>(name))) == nullptr) {
+        if (!Inside(name, 1, begin, end) ||
+            std::memchr(name, 0, size_t(end - reinterpret_cast<const uint8_t*>(name))) == nullptr) {
             KoPrintError("texture list: the file name of entry %u runs past the list", i);
             return -1;
         }

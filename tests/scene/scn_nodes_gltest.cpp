@@ -370,8 +370,8 @@ XggldMorphTargetWriter SwellTargets(uint32_t vertices = 8) {
         const float p[3] = {(i & 1) ? 0.75f : -0.75f, (i & 2) ? 0.75f : -0.75f, (i & 4) ? 0.75f : -0.75f};
         std::memcpy(&positions[12 * i], p, 12);
     }
-    targets.SetList(targets.AddTarget(), 0, XGGLD_VF_POSITION, vertices,
-                    {{XGGLD_VF_POSITION, 3, GL_FLOAT, 0, {0}}}, positions);
+    targets.SetList(targets.AddTarget(), 0, XGGLD_VF_POSITION, vertices, {{XGGLD_VF_POSITION, 3, GL_FLOAT, 0, {0}}},
+                    positions);
     return targets;
 }
 
@@ -413,6 +413,10 @@ TEST_F(ScnObjectGLTest, MaterialMotionSwellsTheFigureThroughSharedOrOwnBuffers) 
     ASSERT_EQ(motion->m_Kind, 1);
     ASSERT_NE(listed->m_MaterialBuffers, nullptr);
     ASSERT_NE(listed->m_MaterialWeights, nullptr);
+    // The same model and list handed over by the game.
+    auto* given = new ScnModelHolder;
+    ASSERT_EQ(given->LoadFromModel(listed->m_Model, listed->m_MaterialList, nullptr), 1);
+    ASSERT_NE(given->m_MaterialBuffers, nullptr);
 
     struct Case {
         const char* name;
@@ -425,6 +429,7 @@ TEST_F(ScnObjectGLTest, MaterialMotionSwellsTheFigureThroughSharedOrOwnBuffers) 
         {"a material holder's list, the node's own buffers", m_Model, materials, true},
         // The model's own list is kept: a material holder changes nothing.
         {"a material holder beside the model's list", listed, materials, false},
+        {"a game model with its list", given, nullptr, false},
     };
     for (const Case& c : cases) {
         auto* node = static_cast<ScnObjectNode*>(scnCreateObjectNode());
@@ -436,7 +441,7 @@ TEST_F(ScnObjectGLTest, MaterialMotionSwellsTheFigureThroughSharedOrOwnBuffers) 
         ASSERT_NE(node->m_MaterialBuffers, nullptr) << c.name;
         EXPECT_EQ(node->m_OwnMaterialBuffers, c.own ? 1 : 0) << c.name;
         if (!c.own) {
-            EXPECT_EQ(node->m_MaterialBuffers, listed->m_MaterialBuffers) << c.name;
+            EXPECT_EQ(node->m_MaterialBuffers, c.model->m_MaterialBuffers) << c.name;
         }
         for (const float frame : {0.0f, 5.0f, 0.0f}) {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -450,6 +455,7 @@ TEST_F(ScnObjectGLTest, MaterialMotionSwellsTheFigureThroughSharedOrOwnBuffers) 
     }
     delete motion;
     delete materials;
+    delete given;
     delete listed;
 }
 

@@ -127,10 +127,10 @@ TEST_F(ScnTextureFileListGLTest, WritersListLoadsWithItsFlagsWordsAndFilters) {
         GLint min, mag;
     };
     const Expected expected[] = {
-        {8, 4, GL_LINEAR, GL_LINEAR},                      // the upload's width and height
-        {11, 16, GL_LINEAR_MIPMAP_LINEAR, GL_NEAREST},     // first word kept
-        {7, 9, -1, -1},                                    // taken over, filters untouched
-        {8, 40, GL_NEAREST, GL_LINEAR},                    // filter code 0, second word kept
+        {8, 4, GL_LINEAR, GL_LINEAR},                   // the upload's width and height
+        {11, 16, GL_LINEAR_MIPMAP_LINEAR, GL_NEAREST},  // first word kept
+        {7, 9, -1, -1},                                 // taken over, filters untouched
+        {8, 40, GL_NEAREST, GL_LINEAR},                 // filter code 0, second word kept
     };
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
