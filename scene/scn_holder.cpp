@@ -9,8 +9,10 @@
 #include "graphics/xg_std_shader.h"
 #include "graphics/xggld_shader.h"
 #include "graphics/xgld_model_buffers.h"
+#include "graphics/xgld_light.h"
 #include "graphics/xgld_model_check.h"
 #include "graphics/xgld_model_data.h"
+#include "graphics/xgld_morph.h"
 #include "graphics/xgld_pose.h"
 #include "graphics/xgld_view.h"
 #include "scene/scn_registry.h"
@@ -88,15 +90,37 @@ void* LastOf(uint8_t* file, size_t size, const char* const* tags, int tagCount) 
     return found;
 }
 
-void MarkMissing(bool* told, const char* what) {
-    if (*told) return;
-    *told = true;
-    scnPrintWarning("%s: not built yet\n", what);
-}
-
-bool g_ToldBuffers = false;
+// Every morph kind: the material list animates whatever its targets hold.
+constexpr uint32_t kMaterialMask = 1023;
 
 }  // namespace
+
+bool scnBuildMaterialBuffers(const XggldModel* model, const void* materialList, XggldModel** buffers, float** weights) {
+    *buffers = nullptr;
+    *weights = nullptr;
+    const auto* set = static_cast<const XggldMorphTargetSet*>(materialList);
+    if (model == nullptr || set == nullptr) return false;
+    const uint32_t size = xggldModelBuildBuffersInPlace(model, set, kMaterialMask);
+    const uint32_t count = set->count > 0 ? set->count : 1;
+    auto* made = size != 0 ? static_cast<XggldModel*>(scnHeapAlloc(size, 0)) : nullptr;
+    auto* words = static_cast<float*>(scnHeapAlloc(sizeof(float) * count, 0));
+    if (made == nullptr || words == nullptr) {
+        scnFreeMaterialBuffers(&made, &words);
+        return false;
+    }
+    std::memset(words, 0, sizeof(float) * count);
+    xggldModelBuildBuffers(made, model, set, kMaterialMask);
+    *buffers = made;
+    *weights = words;
+    return true;
+}
+
+void scnFreeMaterialBuffers(XggldModel** buffers, float** weights) {
+    if (*buffers != nullptr) scnHeapFree(*buffers, 0);
+    if (*weights != nullptr) scnHeapFree(*weights, 0);
+    *buffers = nullptr;
+    *weights = nullptr;
+}
 
 int32_t scnCollectShaderKeys(const XggldModel* model) {
     const XgShaderFlagPair* table = scnGetShaderFlagTable();
@@ -165,6 +189,7 @@ ScnModelHolder::~ScnModelHolder() {
             xggldModelReleaseBuffers(m_Model);
         }
     }
+    scnFreeMaterialBuffers(&m_MaterialBuffers, &m_MaterialWeights);
     for (void*& pose : m_Poses) {
         if (pose != nullptr) scnHeapFree(pose, 0);
     }
@@ -207,19 +232,25 @@ int32_t ScnModelHolder::Load(const void* block, size_t size) {
     const uint8_t* objectEnd = nullptr;
     void* object = FirstOf(file, fileSize, "NLOB", &objectEnd);
     if (object == nullptr) return 0;
+    const uint8_t* listEnd = nullptr;
     m_TextureList = FirstOf(file, fileSize, "NLTL");
-    m_MaterialList = FirstOf(file, fileSize, "NLMT");
+    m_MaterialList = FirstOf(file, fileSize, "NLMT", &listEnd);
     m_NodeNames = FirstOf(file, fileSize, "NLNN");
     auto* model = static_cast<XggldModel*>(object);
     if (xggldCheckModelData(model, size_t(objectEnd - static_cast<uint8_t*>(object))) != XGGLD_CHECK_OK) return 0;
     m_Object = object;
     m_Data = object;
     if (m_MaterialList != nullptr) {
-        // The model is drawn in place; its buffers are its own until the
-        // back end builds them against a material list.
-        MarkMissing(&g_ToldBuffers, "draw buffers against a material list");
+        // The list must fit the model before buffers are built against it.
+        const auto* set = static_cast<const XggldMorphTargetSet*>(m_MaterialList);
+        if (xggldCheckMorphTargetSet(set, size_t(listEnd - static_cast<uint8_t*>(m_MaterialList)), model) != 0) {
+            return 0;
+        }
+        // The model is drawn in place; nodes that play a material motion
+        // draw the buffers built against the list instead.
         xggldModelCollectShaderKeys(model, 0x10000, 0);
         m_Model = xggldModelCreateBuffers(model, 0);
+        if (!scnBuildMaterialBuffers(m_Model, m_MaterialList, &m_MaterialBuffers, &m_MaterialWeights)) return 0;
     } else {
         const uint32_t bytes = xggldModelDrawCopySize(model, 0);
         m_Copy = bytes != 0 ? scnHeapAlloc(bytes, 0) : nullptr;
@@ -245,9 +276,8 @@ int32_t ScnModelHolder::LoadFromModel(XggldModel* model, void* materialList, voi
     m_MaterialList = materialList;
     m_TextureList = textureList;
     if (materialList != nullptr) {
-        MarkMissing(&g_ToldBuffers, "draw buffers against a material list");
-        xggldModelCreateBuffers(model, 0);
-        xggldModelCollectShaderKeys(model, 0, 0);
+        if (!scnBuildMaterialBuffers(model, materialList, &m_MaterialBuffers, &m_MaterialWeights)) return 0;
+        xggldModelCollectShaderKeys(m_MaterialBuffers, 0, 0);
     }
     if (!AllocateArrays()) return 0;
     m_Flags |= kFlagLoaded;
@@ -328,14 +358,28 @@ int32_t ScnLightHolder::Load(const void* block, size_t size) {
     uint8_t* file = nullptr;
     size_t fileSize = 0;
     if (!OpenNl(block, size, &file, &fileSize)) return 0;
+    const uint8_t* lightEnd = nullptr;
+    const uint8_t* motionEnd = nullptr;
     WalkNl(file, fileSize, [&](const NlChunk& c) {
-        if (TagIs(c.header, "NLLI") && m_Light == nullptr) m_Light = c.payload;
+        if (TagIs(c.header, "NLLI") && m_Light == nullptr) {
+            m_Light = c.payload;
+            lightEnd = c.end;
+        }
         if (TagIs(c.header, "NLML")) {
             m_Motion = c.payload;
+            motionEnd = c.end;
             return false;
         }
         return true;
     });
+    // Light nodes evaluate both at every apply: parameters, channels and
+    // keys must lie inside their chunks.
+    if (!xggldLightCheckData(static_cast<const XggldLightBlock*>(m_Light), lightEnd,
+                             static_cast<const XggldMotionHeader*>(m_Motion), motionEnd)) {
+        m_Light = nullptr;
+        m_Motion = nullptr;
+        return 0;
+    }
     m_Data = m_Light;
     SetTag("NXLD");
     return 1;
@@ -347,8 +391,14 @@ int32_t ScnMaterialHolder::Load(const void* block, size_t size) {
     uint8_t* file = nullptr;
     size_t fileSize = 0;
     if (!OpenNl(block, size, &file, &fileSize)) return 0;
-    static const char* const kTags[] = {"NLMT"};
-    m_MaterialList = LastOf(file, fileSize, kTags, 1);
+    // The last list, with its extent for the check against a node's model.
+    WalkNl(file, fileSize, [&](const NlChunk& c) {
+        if (TagIs(c.header, "NLMT")) {
+            m_MaterialList = c.payload;
+            m_MaterialListSize = size_t(c.end - c.payload);
+        }
+        return true;
+    });
     m_Data = m_MaterialList;
     SetTag("NXMT");
     return 1;

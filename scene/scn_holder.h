@@ -77,6 +77,10 @@ public:
     float* m_ModelMatrices[3] = {};  // one 4x4 per model matrix each
     uint32_t* m_NodeWords = nullptr;
     void* m_Copy = nullptr;  // the back end's copy of the model, when one was made
+    // With a material list: the model's draw buffers built against it and
+    // one word per material, shared by every node that attaches the holder.
+    XggldModel* m_MaterialBuffers = nullptr;
+    float* m_MaterialWeights = nullptr;
 
 private:
     int32_t AllocateArrays();
@@ -129,7 +133,18 @@ public:
     int32_t Load(const void* block, size_t size) override;
 
     void* m_MaterialList = nullptr;
+    size_t m_MaterialListSize = 0;  // bytes from the list to the end of its chunk
 };
+
+// Draw buffers of a model built against a material list (morph mask 1023,
+// client memory, no GL buffers of their own) and a zeroed word per
+// material, both from the library heap. False, with nothing kept, when the
+// memory cannot be had. The list must have passed xggldCheckMorphTargetSet
+// with the model.
+bool scnBuildMaterialBuffers(const XggldModel* model, const void* materialList, XggldModel** buffers, float** weights);
+// Frees both. The buffers name no GL buffer of their own: their tables
+// share the model's, so they are never released through the back end.
+void scnFreeMaterialBuffers(XggldModel** buffers, float** weights);
 
 // Registers the shader keys of the model under every pair of the library's
 // draw-flag table: the largest count, -1 when none (or without a table or

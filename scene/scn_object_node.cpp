@@ -78,11 +78,7 @@ ScnObjectNode::ScnObjectNode() {
 
 ScnObjectNode::~ScnObjectNode() {
     if (m_OwnListBuffer != nullptr) scnHeapFree(m_OwnListBuffer, 0);
-    if (m_MaterialBuffers != nullptr) {
-        xggldModelReleaseBuffers(m_MaterialBuffers);
-        scnHeapFree(m_MaterialBuffers, 0);
-    }
-    if (m_MaterialWeights != nullptr) scnHeapFree(m_MaterialWeights, 0);
+    DropMaterialBuffers();
     if (m_ShapeBuffer != nullptr) scnHeapFree(m_ShapeBuffer, 0);
     FreeInstances();
     delete[] m_UserUniforms;
@@ -100,6 +96,13 @@ void ScnObjectNode::FreeInstances() {
     m_InstanceCount = 0;
 }
 
+void ScnObjectNode::DropMaterialBuffers() {
+    if (m_OwnMaterialBuffers) scnFreeMaterialBuffers(&m_MaterialBuffers, &m_MaterialWeights);
+    m_MaterialBuffers = nullptr;
+    m_MaterialWeights = nullptr;
+    m_OwnMaterialBuffers = 0;
+}
+
 int32_t ScnObjectNode::Attach(ScnDataHolder* holder) {
     if (holder == nullptr) return 0;
     if (TagIs(holder, "NXOB")) {
@@ -107,7 +110,11 @@ int32_t ScnObjectNode::Attach(ScnDataHolder* holder) {
         if (model == nullptr || model->m_Model == nullptr) return 0;
         m_Holder = model;
         m_Model = model->m_Model;
-        if (m_MaterialList == nullptr) m_MaterialList = static_cast<const XggldMorphTargetSet*>(model->m_MaterialList);
+        // Buffers built against another model's list would not fit this one.
+        DropMaterialBuffers();
+        m_MaterialList = static_cast<const XggldMorphTargetSet*>(model->m_MaterialList);
+        m_MaterialBuffers = model->m_MaterialBuffers;
+        m_MaterialWeights = model->m_MaterialWeights;
         XggldModelStats drawn{};
         xggldModelStatsReset(&m_Stats);
         xggldModelCountStats(&m_Stats, &drawn, m_Model, 0, nullptr, XGGLD_MASK_ALL);
@@ -163,28 +170,23 @@ int32_t ScnObjectNode::Attach(ScnDataHolder* holder) {
     if (TagIs(holder, "NXMT")) {
         auto* materials = dynamic_cast<ScnMaterialHolder*>(holder);
         if (materials == nullptr) return 0;
-        if (m_MaterialBuffers != nullptr || m_Holder == nullptr || m_Model == nullptr) return 1;
+        if (m_MaterialList != nullptr || m_Holder == nullptr || m_Model == nullptr) return 1;
         const auto* set = static_cast<const XggldMorphTargetSet*>(materials->m_MaterialList);
         if (set == nullptr) return 1;
-        // The raw model, not a copy the holder drew with.
+        // The raw model, not the copy the holder draws with. The copy's GL
+        // buffers stay: the holder and its other nodes still draw them.
         XggldModel* raw = m_Holder->m_Object != nullptr ? static_cast<XggldModel*>(m_Holder->m_Object) : m_Model;
-        if (m_Holder->m_Copy != nullptr) xggldModelReleaseBuffers(static_cast<XggldModel*>(m_Holder->m_Copy));
+        // A list made for another model would lead the build past its data.
+        if (xggldCheckMorphTargetSet(set, materials->m_MaterialListSize, raw) != 0) return 0;
+        XggldModel* buffers = nullptr;
+        float* weights = nullptr;
+        scnCollectShaderKeys(raw);
+        if (!scnBuildMaterialBuffers(raw, set, &buffers, &weights)) return 1;
         m_Model = raw;
-        scnCollectShaderKeys(m_Model);
-        const uint32_t size = xggldModelBuildBuffersInPlace(m_Model, set, kMeshMaskAll);
-        m_MaterialBuffers = size != 0 ? static_cast<XggldModel*>(scnHeapAlloc(size, 0)) : nullptr;
-        const uint32_t count = set->count > 0 ? set->count : 1;
-        m_MaterialWeights = static_cast<float*>(scnHeapAlloc(sizeof(float) * count, 0));
-        if (m_MaterialBuffers == nullptr || m_MaterialWeights == nullptr) {
-            if (m_MaterialBuffers != nullptr) scnHeapFree(m_MaterialBuffers, 0);
-            if (m_MaterialWeights != nullptr) scnHeapFree(m_MaterialWeights, 0);
-            m_MaterialBuffers = nullptr;
-            m_MaterialWeights = nullptr;
-            return 1;
-        }
-        std::memset(m_MaterialWeights, 0, sizeof(float) * count);
-        xggldModelBuildBuffers(m_MaterialBuffers, m_Model, set, kMeshMaskAll);
         m_MaterialList = set;
+        m_MaterialBuffers = buffers;
+        m_MaterialWeights = weights;
+        m_OwnMaterialBuffers = 1;
         scnCompileStdShader();
         return 1;
     }

@@ -66,8 +66,12 @@ public:
     XggldTexList* m_OwnList = nullptr;
     ScnModelHolder* m_Holder = nullptr;
     const XggldMorphTargetSet* m_MaterialList = nullptr;
-    XggldModel* m_MaterialBuffers = nullptr;  // own, built against the material list
+    // Draw buffers against the material list and their word per material:
+    // the model holder's, or the node's own when a material holder gave
+    // the list.
+    XggldModel* m_MaterialBuffers = nullptr;
     float* m_MaterialWeights = nullptr;
+    int32_t m_OwnMaterialBuffers = 0;
     int32_t m_LastMotionKind = -1;
     const void* m_NodeMotion = nullptr;
     const void* m_MaterialMotion = nullptr;
@@ -94,6 +98,7 @@ public:
 
 private:
     void FreeInstances();
+    void DropMaterialBuffers();
     void EvaluatePose();
 };
 

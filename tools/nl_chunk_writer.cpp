@@ -119,4 +119,33 @@ int NlAddTextureListChunk(NlChunkWriter* writer, uint32_t count) {
     return writer->AddChunk("NLTL", payload);
 }
 
+int NlAddTextureListChunk(NlChunkWriter* writer, const std::vector<NlTextureFileSpec>& entries) {
+    constexpr uint32_t kHead = 8, kEntry = 20;
+    const uint32_t count = static_cast<uint32_t>(entries.size());
+    std::vector<uint8_t> payload(kHead + kEntry * count);
+    std::vector<uint32_t> nameAt(count, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (entries[i].flags & 0x100) continue;
+        nameAt[i] = static_cast<uint32_t>(payload.size());
+        payload.insert(payload.end(), entries[i].file.begin(), entries[i].file.end());
+        payload.push_back(0);
+    }
+    NlStore32(&payload, 0, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const NlTextureFileSpec& e = entries[i];
+        const uint32_t at = kHead + kEntry * i;
+        NlStore32(&payload, at, e.flags);
+        NlStore32(&payload, at + 4, e.texture);
+        NlStore32(&payload, at + 8, uint32_t(e.filter) | uint32_t(e.magnification) << 16);
+        NlStore32(&payload, at + 12, e.words[0]);
+        NlStore32(&payload, at + 16, e.words[1]);
+    }
+    const int chunk = writer->AddChunk("NLTL", payload);
+    if (count > 0) writer->AddPointer(chunk, 4, chunk, kHead);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!(entries[i].flags & 0x100)) writer->AddPointer(chunk, kHead + kEntry * i + 4, chunk, nameAt[i]);
+    }
+    return chunk;
+}
+
 int NlAddMorphTargetChunk(NlChunkWriter* writer) { return writer->AddChunk("NLMT", std::vector<uint8_t>(4, 0)); }

@@ -66,6 +66,21 @@ private:
 // word, and "NLMT", the morph-target set, written empty (a zero count word).
 // Return the chunk index.
 int NlAddTextureListChunk(NlChunkWriter* writer, uint32_t count);
+
+// "NLTL" as a list of DDS files (the scene library's ScnTextureFileList):
+// count, pointer to the entries, the 20-byte entries {flags, pointer to the
+// file name, filter code (16-bit), magnification code (16-bit), two words},
+// then the zero-terminated names. An entry with flag 0x100 names an existing
+// GL texture: its name word holds `texture` and is not relocated.
+struct NlTextureFileSpec {
+    uint32_t flags = 0;
+    std::string file;
+    uint32_t texture = 0;
+    uint16_t filter = 0;
+    uint16_t magnification = 0;
+    uint32_t words[2] = {0, 0};
+};
+int NlAddTextureListChunk(NlChunkWriter* writer, const std::vector<NlTextureFileSpec>& entries);
 int NlAddMorphTargetChunk(NlChunkWriter* writer);
 
 // Little-endian word helpers for fixtures.

@@ -81,6 +81,14 @@ std::vector<uint8_t> XggldWriteMorphTargetFile(const XggldMorphTargetWriter& tar
     return writer.Build();
 }
 
+std::vector<uint8_t> XggldWriteModelFileWithTargets(const XggldModelWriter& model,
+                                                    const XggldMorphTargetWriter& targets) {
+    NlChunkWriter writer;
+    model.Build().AddTo(&writer, "NLOB");
+    targets.Build().AddTo(&writer, "NLMT");
+    return writer.Build();
+}
+
 std::vector<uint8_t> XggldWriteMorphMotionFile(const XggldMotionWriter& motion) {
     NlChunkWriter writer;
     motion.Build().AddTo(&writer, "NLMM");

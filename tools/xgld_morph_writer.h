@@ -61,5 +61,10 @@ inline uint32_t XggldMaterialChannelTarget(uint32_t material, uint32_t stage) {
 // expected in the motion), a material motion ("NLMA", kind 16 in the low
 // five flag bits expected).
 std::vector<uint8_t> XggldWriteMorphTargetFile(const XggldMorphTargetWriter& targets);
+// A model file whose "NLOB" is followed by the model's morph target set
+// ("NLMT"): the scene library's model holder takes the set as its
+// material list.
+std::vector<uint8_t> XggldWriteModelFileWithTargets(const XggldModelWriter& model,
+                                                    const XggldMorphTargetWriter& targets);
 std::vector<uint8_t> XggldWriteMorphMotionFile(const XggldMotionWriter& motion);
 std::vector<uint8_t> XggldWriteMaterialMotionFile(const XggldMotionWriter& motion);

@@ -640,6 +640,19 @@ bool SceneHolderSeeds(std::vector<FuzzSeed>* seeds) {
     seeds->push_back(HolderSeed("shape.bin", 0, "NLIF", NlOf({"NLMM", "NLMA"})));
     seeds->push_back(HolderSeed("camera.bin", 0, "NLIF", NlOf({"NLCA", "NLMC"})));
     seeds->push_back(HolderSeed("light.bin", 0, "NLIF", NlOf({"NLLI", "NLML"})));
+    {
+        // A point light with a colour motion that the holder checks.
+        NlChunkWriter light;
+        NlAddLight(&light, 2, NlWords().U(2).F(1).F(1).F(1).F(1).I(0).F(0).F(1).F(0).F(2).F(10).Bytes());
+        NlChannelSpec colour;
+        colour.kind = 0xE00000;
+        colour.mode = 0x20002;
+        colour.activeLast = colour.keyLast = 10.0f;
+        colour.keyCount = 2;
+        colour.keys = NlWords().F(0).F(0).F(0).F(0).F(10).F(1).F(1).F(1).Bytes();
+        NlAddMotion(&light, "NLML", 0x20004, 0.0f, 10.0f, {colour});
+        seeds->push_back(HolderSeed("light_motion.bin", 0, "NLIF", light.Build()));
+    }
     seeds->push_back(HolderSeed("box.bin", 0, "NLIF", XggldWriteModelFile(XggldMakeBoxFigure(), 2)));
     const auto flat = ToolFlatDds(ToolDdsFormat::ARGB8888, 8, 8, 1, 0xFF336699u);
     const auto dxt1 = ToolFlatDds(ToolDdsFormat::DXT1, 32, 32, 6, 0xFF0000FFu);
@@ -649,6 +662,35 @@ bool SceneHolderSeeds(std::vector<FuzzSeed>* seeds) {
     for (const FuzzSeed& seed : *seeds) {
         if (seed.bytes.size() < 2) return false;
     }
+    return true;
+}
+
+// NL texture lists of DDS files: entries of every flag, an empty list, a
+// list before a model, and the model files' count-only form (refused).
+bool TextureFileListSeeds(std::vector<FuzzSeed>* seeds) {
+    NlTextureFileSpec red;
+    red.file = "red.dds";
+    red.filter = 5;
+    red.magnification = 1;
+    NlTextureFileSpec kept = red;
+    kept.flags = 0x200 | 0x400 | 0x800;
+    kept.file = "sub/mips.dds";
+    kept.words[0] = 64;
+    kept.words[1] = 32;
+    NlTextureFileSpec existing;
+    existing.flags = 0x100;
+    existing.texture = 7;
+    NlChunkWriter three;
+    NlAddTextureListChunk(&three, {red, existing, kept});
+    seeds->push_back({"three.nl", three.Build()});
+    NlChunkWriter empty;
+    NlAddTextureListChunk(&empty, std::vector<NlTextureFileSpec>{});
+    seeds->push_back({"empty.nl", empty.Build()});
+    NlChunkWriter model;
+    NlAddTextureListChunk(&model, {red, red});
+    XggldMakeBoxFigure().Build().AddTo(&model, "NLOB");
+    seeds->push_back({"model.nl", model.Build()});
+    seeds->push_back({"count_only.nl", XggldWriteModelFile(XggldMakeBoxFigure(), 3)});
     return true;
 }
 
@@ -1104,6 +1146,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = NlChunkSeeds(seeds);
     } else if (target == "scene_holder_fuzz") {
         made = SceneHolderSeeds(seeds);
+    } else if (target == "texture_file_list_fuzz") {
+        made = TextureFileListSeeds(seeds);
     } else if (target == "texture_container_fuzz") {
         made = TextureContainerSeeds(seeds);
     } else if (target == "link_datagram_fuzz") {

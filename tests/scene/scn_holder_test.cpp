@@ -14,6 +14,7 @@
 #include "scene/scn_holder.h"
 #include "scene/scn_system.h"
 #include "tools/koca_writer.h"
+#include "tools/nl_camera_light_writer.h"
 #include "tools/nl_chunk_writer.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_sample_model.h"
@@ -144,13 +145,38 @@ TEST_F(ScnHolderTest, MotionCameraLightAndMaterialHoldersFindTheirChunks) {
         delete camera;
     }
     {
-        LowCopy block(NlBlock({"NLLI", "NLML"}));
+        // A light and its motion, each inside its chunk, then a motion whose
+        // key count runs past its chunk.
+        NlChunkWriter writer;
+        NlAddLight(&writer, 1, NlWords().U(1).F(1).F(1).F(1).F(1).I(0).F(0).F(0).F(-1).Bytes());
+        NlChannelSpec channel;
+        channel.kind = 0x8000000;
+        channel.mode = 0x20002;
+        channel.activeLast = channel.keyLast = 10.0f;
+        channel.keyCount = 1;
+        channel.keys = NlWords().F(0).F(5).Bytes();
+        const int motion = NlAddMotion(&writer, "NLML", 0x20004, 0.0f, 10.0f, {channel});
+        const std::vector<uint8_t> file = writer.Build();
+        LowCopy block(ToolMakeChunk("NLIF", file.data(), uint32_t(file.size())));
         ScnLightHolder* light = new ScnLightHolder;
         ASSERT_EQ(light->Load(block.Data(), block.Size()), 1);
         EXPECT_EQ(std::string(light->GetTag(), 4), "NXLD");
         EXPECT_NE(light->m_Light, nullptr);
         EXPECT_NE(light->m_Motion, nullptr);
         delete light;
+
+        std::vector<uint8_t> bad = file;
+        NlStore32(&bad, writer.PayloadOffset(motion) + 20 + 28, 0xFFFF);
+        LowCopy badBlock(ToolMakeChunk("NLIF", bad.data(), uint32_t(bad.size())));
+        ScnLightHolder* refused = new ScnLightHolder;
+        const int32_t level = KoDebugSetLevel(1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(refused->Load(badBlock.Data(), badBlock.Size()), 0);
+        KoDebugSetLevel(level);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("light motion"), std::string::npos);
+        EXPECT_EQ(std::string(refused->GetTag(), 4), "SPEB");
+        EXPECT_EQ(refused->m_Motion, nullptr);
+        delete refused;
     }
     {
         LowCopy block(NlBlock({"NLMT", "NLMT"}));

@@ -1,7 +1,8 @@
 // Scene-library nodes drawn on Mesa under the test's own Xvfb: a generated
 // 2D scene file as a node lands on its pixels in its colours, and the
 // model object node draws a generated figure from "NLIF" holders through
-// the standard shader with the feature words the back end receives.
+// the standard shader with the feature words the back end receives, and
+// swells it by a material motion against the model's or its own list.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "tools/scne_writer.h"
 #include "tools/std_shader_writer.h"
 #include "tools/xgld_model_writer.h"
+#include "tools/xgld_morph_writer.h"
 #include "tools/xgld_sample_model.h"
 
 namespace {
@@ -356,6 +358,162 @@ TEST_F(ScnObjectGLTest, UvStagesInstancesAndBlendWeights) {
         EXPECT_EQ(std::memcmp(m_Model->m_Poses[0], expected.data(), bytes), 0) << c.weight;
     }
     delete node;
+}
+
+// The box figure's material list: one target that moves the corners of
+// the shared box list from +-0.5 to +-0.75 (`vertices` of them; the box
+// has 8).
+XggldMorphTargetWriter SwellTargets(uint32_t vertices = 8) {
+    XggldMorphTargetWriter targets(1);
+    std::vector<uint8_t> positions(12 * vertices);
+    for (uint32_t i = 0; i < vertices; ++i) {
+        const float p[3] = {(i & 1) ? 0.75f : -0.75f, (i & 2) ? 0.75f : -0.75f, (i & 4) ? 0.75f : -0.75f};
+        std::memcpy(&positions[12 * i], p, 12);
+    }
+    targets.SetList(targets.AddTarget(), 0, XGGLD_VF_POSITION, vertices, {{XGGLD_VF_POSITION, 3, GL_FLOAT, 0, {0}}},
+                    positions);
+    return targets;
+}
+
+// Its material motion: the target's weight from 0 at frame 0 to 1 at 10.
+std::vector<uint8_t> SwellMotionFile() {
+    XggldMotionWriter motion;
+    motion.SetFlags(XGGLD_MOTION_MORPH | XGGLD_PLAY_CLAMP);
+    motion.SetRange(0, 10);
+    motion.AddChannel(0x1000000, XGGLD_INTERP_LINEAR | XGGLD_PLAY_CLAMP, 0, 0, 10, 0, 10,
+                      std::vector<XggldKeyF1>{{0, 0}, {10, 1}});
+    return XggldWriteMorphMotionFile(motion);
+}
+
+template <class Holder>
+Holder* LoadHolder(const LowBlock& block) {
+    auto* holder = dynamic_cast<Holder*>(scnCreateNlHolders(block.Data(), block.Size()));
+    if (holder != nullptr && holder->Load(block.Data(), block.Size()) != 1) {
+        delete holder;
+        return nullptr;
+    }
+    return holder;
+}
+
+constexpr uint32_t kBody =
+    uint32_t(XGGLD_BOX_BODY_RGB[0]) << 16 | uint32_t(XGGLD_BOX_BODY_RGB[1]) << 8 | XGGLD_BOX_BODY_RGB[2];
+
+TEST_F(ScnObjectGLTest, MaterialMotionSwellsTheFigureThroughSharedOrOwnBuffers) {
+    // Pixel (36, 31) lies at x = 0.5625, y = 0.0625: beside the body's box
+    // (+-0.5), inside it once the motion has swollen it half way (+-0.625).
+    LowBlock listedModel("NLIF", XggldWriteModelFileWithTargets(XggldMakeBoxFigure(), SwellTargets()));
+    LowBlock materialList("NLIF", XggldWriteMorphTargetFile(SwellTargets()));
+    LowBlock motionBlock("NLIF", SwellMotionFile());
+    auto* listed = LoadHolder<ScnModelHolder>(listedModel);
+    auto* materials = LoadHolder<ScnMaterialHolder>(materialList);
+    auto* motion = LoadHolder<ScnMotionHolder>(motionBlock);
+    ASSERT_NE(listed, nullptr);
+    ASSERT_NE(materials, nullptr);
+    ASSERT_NE(motion, nullptr);
+    ASSERT_EQ(motion->m_Kind, 1);
+    ASSERT_NE(listed->m_MaterialBuffers, nullptr);
+    ASSERT_NE(listed->m_MaterialWeights, nullptr);
+    // The same model and list handed over by the game.
+    auto* given = new ScnModelHolder;
+    ASSERT_EQ(given->LoadFromModel(listed->m_Model, listed->m_MaterialList, nullptr), 1);
+    ASSERT_NE(given->m_MaterialBuffers, nullptr);
+
+    struct Case {
+        const char* name;
+        ScnModelHolder* model;
+        ScnMaterialHolder* list;  // attached after the model, or null
+        bool own;
+    };
+    const Case cases[] = {
+        {"the model holder's list and buffers", listed, nullptr, false},
+        {"a material holder's list, the node's own buffers", m_Model, materials, true},
+        // The model's own list is kept: a material holder changes nothing.
+        {"a material holder beside the model's list", listed, materials, false},
+        {"a game model with its list", given, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        auto* node = static_cast<ScnObjectNode*>(scnCreateObjectNode());
+        ASSERT_EQ(node->Attach(c.model), 1) << c.name;
+        if (c.list != nullptr) {
+            ASSERT_EQ(node->Attach(c.list), 1) << c.name;
+        }
+        ASSERT_EQ(node->Attach(motion), 1) << c.name;
+        ASSERT_NE(node->m_MaterialBuffers, nullptr) << c.name;
+        EXPECT_EQ(node->m_OwnMaterialBuffers, c.own ? 1 : 0) << c.name;
+        if (!c.own) {
+            EXPECT_EQ(node->m_MaterialBuffers, c.model->m_MaterialBuffers) << c.name;
+        }
+        for (const float frame : {0.0f, 5.0f, 0.0f}) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            node->SetMotionFrame(1, frame);
+            EXPECT_EQ(node->DrawModel(1), 1u) << c.name;
+            glFinish();
+            EXPECT_EQ(Rgb(32, 31), kBody) << c.name << " at frame " << frame;
+            EXPECT_EQ(Rgb(36, 31), frame > 0.0f ? kBody : 0u) << c.name << " at frame " << frame;
+        }
+        delete node;
+    }
+    delete motion;
+    delete materials;
+    delete given;
+    delete listed;
+}
+
+TEST_F(ScnObjectGLTest, ANodeTakingAMaterialListLeavesItsHolderDrawable) {
+    // Two nodes on one holder; one takes a material list and later goes.
+    // The other, and the holder, keep drawing the holder's model.
+    LowBlock materialList("NLIF", XggldWriteMorphTargetFile(SwellTargets()));
+    auto* materials = LoadHolder<ScnMaterialHolder>(materialList);
+    ASSERT_NE(materials, nullptr);
+    ScnObjectNode* listed = MakeNode();
+    ScnObjectNode* plain = MakeNode();
+    ASSERT_EQ(listed->Attach(materials), 1);
+    EXPECT_EQ(listed->m_Model, m_Model->m_Object);
+    EXPECT_EQ(plain->m_Model, m_Model->m_Model);
+    for (ScnObjectNode* node : {listed, plain, plain}) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        EXPECT_EQ(node->DrawModel(1), 1u);
+        glFinish();
+        EXPECT_EQ(Rgb(32, 31), kBody);
+        EXPECT_EQ(Rgb(36, 31), 0u);
+        if (node == listed) {
+            delete listed;
+            listed = nullptr;
+        }
+    }
+    delete plain;
+    delete materials;
+}
+
+TEST_F(ScnObjectGLTest, MaterialListsThatDoNotFitTheModelAreRefused) {
+    // Four corners of target data for a list of eight: building buffers
+    // against it would read past the list.
+    const XggldMorphTargetWriter shortTargets = SwellTargets(4);
+    LowBlock listedModel("NLIF", XggldWriteModelFileWithTargets(XggldMakeBoxFigure(), shortTargets));
+    LowBlock materialList("NLIF", XggldWriteMorphTargetFile(shortTargets));
+
+    testing::internal::CaptureStderr();
+    ScnModelHolder* model = dynamic_cast<ScnModelHolder*>(scnCreateNlHolders(listedModel.Data(), listedModel.Size()));
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->Load(listedModel.Data(), listedModel.Size()), 0);
+    EXPECT_FALSE(model->IsLoaded());
+    EXPECT_EQ(model->m_MaterialBuffers, nullptr);
+    delete model;
+
+    auto* materials = LoadHolder<ScnMaterialHolder>(materialList);
+    ASSERT_NE(materials, nullptr);
+    ScnObjectNode* node = MakeNode();
+    EXPECT_EQ(node->Attach(materials), 0);
+    EXPECT_EQ(node->m_MaterialList, nullptr);
+    EXPECT_EQ(node->m_MaterialBuffers, nullptr);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("target's data"), std::string::npos) << printed;
+    // The node still draws its model.
+    EXPECT_EQ(node->DrawModel(1), 1u);
+    glFinish();
+    EXPECT_EQ(Rgb(32, 31), kBody);
+    delete node;
+    delete materials;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "framework/ko_chunk.h"
 #include "framework/ko_heap.h"
 #include "graphics/xgld_camera.h"
+#include "graphics/xgld_light.h"
 #include "scene/scn_camera_node.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_prim_node.h"
@@ -208,6 +209,65 @@ TEST_F(ScnNodesTest, FourLightsFillTheThreeSlotsOfTheDefaultScene) {
     for (auto* n : nodes) delete n;
     for (auto* h : holders) delete h;
     for (auto* b : blocks) delete b;
+}
+
+// A directional light of colour (0.5, 0.25, 1, 1) with a motion whose
+// colour channel runs from (0.2, 0.4, 0.6) at its first frame to white at
+// its last.
+std::vector<uint8_t> AnimatedLightBlock(uint32_t flags, float first, float last) {
+    NlChunkWriter writer;
+    NlAddLight(&writer, 1, NlWords().U(1).F(0.5f).F(0.25f).F(1.0f).F(1.0f).I(7).F(0).F(-1).F(0).Bytes());
+    NlChannelSpec colour;
+    colour.kind = 0xE00000;
+    colour.mode = 0x20002;  // linear, clamped
+    colour.activeFirst = colour.keyFirst = first;
+    colour.activeLast = colour.keyLast = last;
+    colour.keyCount = 2;
+    colour.keys = NlWords().F(first).F(0.2f).F(0.4f).F(0.6f).F(last).F(1).F(1).F(1).Bytes();
+    NlAddMotion(&writer, "NLML", flags, first, last, {colour});
+    const std::vector<uint8_t> file = writer.Build();
+    return ToolMakeChunk("NLIF", file.data(), uint32_t(file.size()));
+}
+
+TEST_F(ScnNodesTest, LightMotionPlaysAtTheNodesFrameZero) {
+    // The light node keeps no frame: its motion is evaluated at frame 0
+    // whatever frame it is given, so only a motion that maps frame 0 (and
+    // has its range flag) changes the light.
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        float first, last;
+        float rgb[3];
+    };
+    const Case cases[] = {
+        {"motion from frame 0", 0x10004, 0.0f, 10.0f, {0.2f, 0.4f, 0.6f}},
+        {"motion played once from frame 5", 0x10004, 5.0f, 10.0f, {0.5f, 0.25f, 1.0f}},
+        {"clamped motion from frame 5", 0x20004, 5.0f, 10.0f, {0.2f, 0.4f, 0.6f}},
+        {"motion without its range flag", 0x10000, 0.0f, 10.0f, {0.5f, 0.25f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t i = 0; i < m_Scene->m_LightSlotCount; ++i) m_Scene->GetLightSlot(i)->inUse = 0;
+        LowCopy block(AnimatedLightBlock(c.flags, c.first, c.last));
+        auto* holder = new ScnLightHolder;
+        ASSERT_EQ(holder->Load(block.Data(), block.Size()), 1) << c.name;
+        ASSERT_NE(holder->m_Motion, nullptr) << c.name;
+        auto* node = static_cast<ScnLightNode*>(scnCreateLightNode());
+        ASSERT_EQ(node->Attach(holder), 1) << c.name;
+        node->SetMotionFrame(0, 10.0f);
+        EXPECT_EQ(node->GetMotionFrame(0), 0.0f) << c.name;
+        node->ApplyToScene();
+        const ScnLightSlot* slot = m_Scene->GetLightSlot(0);
+        ASSERT_EQ(slot->inUse, 1) << c.name;
+        EXPECT_EQ(slot->kind, 0) << c.name;
+        for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(slot->color[k], c.rgb[k]) << c.name << " channel " << k;
+        EXPECT_EQ(slot->color[3], 1.0f) << c.name;  // not animated
+        EXPECT_EQ(slot->direction[1], -1.0f) << c.name;
+        EXPECT_EQ(slot->param, 7) << c.name;
+        // The record itself is left as loaded.
+        EXPECT_EQ(reinterpret_cast<const float*>(node->m_Light->params.Get())[1], 0.5f) << c.name;
+        delete node;
+        delete holder;
+    }
 }
 
 TEST_F(ScnNodesTest, PrimitiveNodeDefaultsAndUvRectangles) {
