@@ -41,8 +41,8 @@ public:
     int32_t HasEnded() const { return m_Ended; }
 
 private:
-    float Pf(uint32_t i) const { return vqparam::F(m_P, 4 * i); }
-    int32_t Pi(uint32_t i) const { return vqparam::I(m_P, 4 * i); }
+    float Pf(uint32_t offset) const { return vqparam::F(m_P, offset); }
+    int32_t Pi(uint32_t offset) const { return vqparam::I(m_P, offset); }
     void Reset();
     void Build(const float* matrix, float step);
     void Fade();
@@ -93,8 +93,8 @@ public:
     int32_t HasEnded() const { return m_Ended; }
 
 private:
-    float Pf(uint32_t i) const { return vqparam::F(m_P, 4 * i); }
-    int32_t Pi(uint32_t i) const { return vqparam::I(m_P, 4 * i); }
+    float Pf(uint32_t offset) const { return vqparam::F(m_P, offset); }
+    int32_t Pi(uint32_t offset) const { return vqparam::I(m_P, offset); }
     void Reset();
     void Build(float step);
     void Fade();
