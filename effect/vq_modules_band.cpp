@@ -224,6 +224,16 @@ void VqPointTrail::Reset() {
 
 void VqPointTrail::Build(const float* matrix, float step) {
     float position[3] = {};
+    NodePosition(matrix, position);
+    float spacing = 0.0f;
+    if (!Record(position, step, &spacing)) return;
+    float eye[4] = {0.0f, 0.0f, 200.0f, 1.0f};
+    if (ScnCamera* camera = CurrentCamera()) camera->GetEye(eye);
+    SamplePoints(spacing, eye);
+    BuildStrip(eye);
+}
+
+void VqPointTrail::NodePosition(const float* matrix, float* position) const {
     ScnNode* attach = m_Owner->attach;
     if (attach != nullptr && Pi(kPointBone) >= 0) {
         float base[16], m[16], offset[3];
@@ -233,31 +243,33 @@ void VqPointTrail::Build(const float* matrix, float step) {
         scnMatTransformVector(offset, m, o);
         for (int i = 0; i < 3; ++i) position[i] = m[12 + i] + offset[i];
     } else if (matrix != nullptr) {
-        std::memcpy(position, matrix + 12, sizeof position);
+        std::memcpy(position, matrix + 12, sizeof(float) * 3);
     }
+}
+
+bool VqPointTrail::Record(const float* position, float step, float* spacing) {
     if (!m_Valid[0]) {
-        std::memcpy(m_History, position, sizeof position);
+        std::memcpy(m_History, position, sizeof(float) * 3);
         m_History[3] = 0.0f;
         if (m_Splines) m_KeyTimes[0] = 0.0f;
         m_Valid[0] = 1;
-        return;
+        return false;
     }
     if (step > 0.0001f && m_Valid[m_Head]) ++m_Head;
     if (m_Head > 0 && m_Head < m_Capacity && !m_Valid[m_Head - 1]) --m_Head;
-    float spacing;
     if (m_Head < m_Capacity) {
-        spacing = float(m_Head) / float(m_Samples);
+        *spacing = float(m_Head) / float(m_Samples);
     } else {
         std::memmove(m_History, m_History + 4, sizeof(float) * 4 * size_t(m_Capacity - 1));
         if (m_Splines) std::memmove(m_KeyTimes, m_KeyTimes + 1, sizeof(float) * size_t(m_Capacity - 1));
         m_Head = m_Capacity - 1;
-        spacing = float(Pi(kHistory)) / float(m_Samples);
+        *spacing = float(Pi(kHistory)) / float(m_Samples);
     }
     float* h = m_History + 4 * m_Head;
-    std::memcpy(h, position, sizeof position);
+    std::memcpy(h, position, sizeof(float) * 3);
     m_Valid[m_Head] = 1;
     if (m_Splines) m_KeyTimes[m_Head] = m_BandTime - Pf(kStartTime);
-    if (m_Capacity < 2 || !m_Valid[1]) return;
+    if (m_Capacity < 2 || !m_Valid[1]) return false;
     if (m_Splines) {
         for (int32_t i = 0; i <= m_Head; ++i) {
             const float* p = m_History + 4 * i;
@@ -265,8 +277,10 @@ void VqPointTrail::Build(const float* matrix, float step) {
         }
         scnSplineComputeTangents(m_Keys, m_Head + 1, 0);
     }
-    float eye[4] = {0.0f, 0.0f, 200.0f, 1.0f};
-    if (ScnCamera* camera = CurrentCamera()) camera->GetEye(eye);
+    return true;
+}
+
+void VqPointTrail::SamplePoints(float spacing, const float* eye) {
     const float bias = Pf(kPointEyeBias);
     const float newest = m_Splines ? m_KeyTimes[m_Head] : 0.0f;
     const float stride = float(m_Head) / float(m_Samples);
@@ -292,7 +306,9 @@ void VqPointTrail::Build(const float* matrix, float step) {
             for (int k = 0; k < 3; ++k) out[k] += n[k] * bias;
         }
     }
-    // The strip.
+}
+
+void VqPointTrail::BuildStrip(const float* eye) {
     const bool guard = Pi(kPointSideGuard) == 1;
     const int32_t mode = Pi(kUvMode);
     auto* prim = dynamic_cast<ScnPrimitiveNode*>(m_Output->node);

@@ -45,6 +45,13 @@ private:
     int32_t Pi(uint32_t offset) const { return vqparam::I(m_P, offset); }
     void Reset();
     void Build(const float* matrix, float step);
+    // The steps of a build: the point followed, its place in the history
+    // (false while there are fewer than two points), the samples along the
+    // history and the strip through them.
+    void NodePosition(const float* matrix, float* position) const;
+    bool Record(const float* position, float step, float* spacing);
+    void SamplePoints(float spacing, const float* eye);
+    void BuildStrip(const float* eye);
     void Fade();
     uint32_t PairColor(float alpha) const;
     void FreeAll();

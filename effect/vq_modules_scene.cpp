@@ -520,12 +520,21 @@ void VqPathSpread::Begin(float*, float) {
                             I(r, kPointCount),    I(r, kPointFacing)};
     }
     const uint32_t segments = total - 1;
+    uint32_t segment = 0;
+    const float distance = Locate(segments, closed, n, index, &segment);
+    const Point& a = m_Points[segment];
+    const Point& b = m_Points[segment + 1];
+    float d[3];
+    Place(a, b, distance, d);
+    if (a.facing >= 1 && a.facing <= 3) Orient(a.facing, d);
+}
+
+float VqPathSpread::Locate(uint32_t segments, bool closed, int32_t n, int32_t index, uint32_t* segmentOut) const {
     auto length = [&](uint32_t s) {
         const float a[3] = {m_Points[s].x, m_Points[s].y, m_Points[s].z};
         const float b[3] = {m_Points[s + 1].x, m_Points[s + 1].y, m_Points[s + 1].z};
         return scnVecDistance(a, b);
     };
-    uint32_t segment = 0;
     float distance = 0.0f;
     if (I(m_P, kPathMode) == 0) {
         float path = 0.0f;
@@ -536,7 +545,7 @@ void VqPathSpread::Begin(float*, float) {
         for (uint32_t s = 0; s < segments; ++s) {
             const float len = length(s);
             if (d - len <= 0.0001f) {
-                segment = s;
+                *segmentOut = s;
                 distance = d;
                 found = true;
                 break;
@@ -551,7 +560,7 @@ void VqPathSpread::Begin(float*, float) {
         for (uint32_t s = 0; s < segments; ++s) {
             const int32_t c = m_Points[s].count;
             if (sum + c > index) {
-                segment = s;
+                *segmentOut = s;
                 distance = c > 0 ? float(index - sum) / float(c) * length(s) : 0.0f;
                 found = true;
                 break;
@@ -560,10 +569,11 @@ void VqPathSpread::Begin(float*, float) {
         }
         if (!found) distance = m_Points[0].count > 0 ? float(index - sum) / float(m_Points[0].count) * length(0) : 0.0f;
     }
-    const Point& a = m_Points[segment];
-    const Point& b = m_Points[segment + 1];
+    return distance;
+}
+
+void VqPathSpread::Place(const Point& a, const Point& b, float distance, float* d) {
     const float delta[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
-    float d[3];
     vqparam::Normalize3(d, delta);
     if (distance < 0.0001f) distance = 0.1f;
     m_Position[0] = a.x + d[0] * distance;
@@ -584,9 +594,10 @@ void VqPathSpread::Begin(float*, float) {
     scnVecTriangleNormal(t, origin, m_Side, d);
     vqparam::Normalize3(m_Up, t);
     scnVecScale(m_Up, 10.0f, m_Up);
-    const int32_t facing = a.facing;
-    if (facing < 1 || facing > 3) return;
-    float bn[3];
+}
+
+void VqPathSpread::Orient(int32_t facing, float* d) {
+    float bn[3], t[3];
     vqparam::Normalize3(bn, m_Up);
     if (facing == 2) {
         scnVecCross(t, d, bn);
