@@ -25,6 +25,76 @@ uint32_t Pack(const float* c) {
     return byte(c[0]) << 24 | byte(c[1]) << 16 | byte(c[2]) << 8 | byte(c[3]);
 }
 
+// Offsets shared by the two bands' blocks.
+enum : uint32_t {
+    kMotionClock = 0x00,  // nonzero: the attach node's motion frame is the clock
+    kStartTime = 0x04,
+    kFadeStart = 0x08,
+    kFadeLength = 0x0C,
+    kHistory = 0x10,
+    kSegments = 0x14,
+    kAlphaStep = 0x18,
+    kUvMode = 0x1C,
+    kBlend = 0x20,
+};
+
+// Offsets in the point band's block.
+enum : uint32_t {
+    kPointBone = 0x24,
+    kPointHeadWidth = 0x28,
+    kPointTailWidth = 0x2C,
+    kPointSideGuard = 0x30,
+    kPointLinear = 0x34,
+    kPointOffset = 0x38,
+    kPointColor = 0x44,
+    kPointHeadAlpha = 0x50,
+    kPointColorMode = 0x54,
+    kPointEyeBias = 0x58,
+    kPointRepeats = 0x6C,
+    kPointBlockSize = 0x70,
+};
+
+// Offsets in the two-point band's block: one set of fields per side.
+enum : uint32_t {
+    kPairBoneA = 0x24,
+    kPairOffsetA = 0x28,
+    kPairColorA = 0x34,
+    kPairAlphaA = 0x40,
+    kPairShapeA = 0x44,
+    kPairAmountA = 0x48,
+    kPairBoneB = 0x50,
+    kPairOffsetB = 0x54,
+    kPairColorB = 0x60,
+    kPairAlphaB = 0x6C,
+    kPairShapeB = 0x70,
+    kPairAmountB = 0x74,
+    kPairColorMode = 0x7C,
+    kPairEyeBias = 0x80,
+    kPairBlockSize = 0x94,
+};
+
+// A band vertex colour from the leaf node's colour, the band's own colour
+// and an alpha: mode 1 the node's, 2 their sum, 3 their product, other the
+// band's own.
+uint32_t MixColor(int32_t mode, const float* node, const float* own, float a) {
+    float c[4];
+    switch (mode) {
+        case 1:
+            c[0] = node[0], c[1] = node[1], c[2] = node[2], c[3] = node[3] * a;
+            break;
+        case 2:
+            c[0] = node[0] + own[0], c[1] = node[1] + own[1], c[2] = node[2] + own[2], c[3] = node[3] + a;
+            break;
+        case 3:
+            c[0] = node[0] * own[0], c[1] = node[1] * own[1], c[2] = node[2] * own[2], c[3] = node[3] * a;
+            break;
+        default:
+            c[0] = own[0], c[1] = own[1], c[2] = own[2], c[3] = a;
+            break;
+    }
+    return Pack(c);
+}
+
 }  // namespace
 
 VqModule* VqCreateTwoPointTrail(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
@@ -40,9 +110,9 @@ uint32_t VqPointTrailTypeId() { return 122; }
 VqPointTrail::VqPointTrail(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
     WriteTag("MBBT");
     m_State |= kSecondPass;
-    m_P = GetParams(28 * 4);
+    m_P = GetParams(kPointBlockSize);
     if (m_P == nullptr) {
-        scnPrintWarning("[Vqk][Err]MBBT: parameter block shorter than 112 bytes\n");
+        scnPrintWarning("[Vqk][Err]MBBT: parameter block shorter than %u bytes\n", kPointBlockSize);
         SetFlag(kFailed);
     }
 }
@@ -66,8 +136,8 @@ void VqPointTrail::FreeAll() {
 
 void VqPointTrail::Begin(float*, float) {
     if (HasFlag(kFailed) || m_Vertices != nullptr) return;
-    m_Repeats = Pi(27);
-    const int32_t history = Pi(4), segments = Pi(5);
+    m_Repeats = Pi(kPointRepeats);
+    const int32_t history = Pi(kHistory), segments = Pi(kSegments);
     if (m_Repeats < 1 || m_Repeats > kMaxPoints || history < 0 || history >= kMaxPoints || segments < 1 ||
         segments > kMaxPoints) {
         scnPrintWarning("[Vqk][Err]MBBT: repeats %d, history %d or segments %d out of range\n", m_Repeats, history,
@@ -78,8 +148,8 @@ void VqPointTrail::Begin(float*, float) {
     // The fade rate: alpha per frame, raised in 255ths until the band is
     // gone by the fade length's end. A length of 0 or less ends the band at
     // the fade start.
-    const float headAlpha = Pf(20);
-    m_FadeLength = Pf(3) > 0.0f ? Pf(3) : 0.0f;
+    const float headAlpha = Pf(kPointHeadAlpha);
+    m_FadeLength = Pf(kFadeLength) > 0.0f ? Pf(kFadeLength) : 0.0f;
     if (m_FadeLength > 0.0f) {
         m_FadeRate = headAlpha / m_FadeLength;
         if (m_FadeLength * m_FadeRate < 1.0f)
@@ -91,7 +161,7 @@ void VqPointTrail::Begin(float*, float) {
     m_VertexCount = 2 * m_Segments + 2 * m_Repeats;
     m_SamplesPerRepeat = m_Samples / m_Repeats;
     m_Pairs = m_VertexCount / 2;
-    m_Splines = Pi(13) == 0;
+    m_Splines = Pi(kPointLinear) == 0;
     m_Vertices = static_cast<ScnStripVertex*>(VqHeapAlloc(sizeof(ScnStripVertex) * size_t(m_VertexCount)));
     m_AlphaBase = static_cast<float*>(VqHeapAlloc(sizeof(float) * size_t(m_Pairs)));
     m_PairSample = static_cast<int32_t*>(VqHeapAlloc(sizeof(int32_t) * size_t(m_Pairs)));
@@ -114,40 +184,25 @@ void VqPointTrail::Begin(float*, float) {
         SetFlag(kFailed);
         return;
     }
-    m_HalfWidth = Pf(10) / 2;
-    m_WidthStep = (Pf(10) - Pf(11)) / float(2 * m_Segments);
+    m_HalfWidth = Pf(kPointHeadWidth) / 2;
+    m_WidthStep = (Pf(kPointHeadWidth) - Pf(kPointTailWidth)) / float(2 * m_Segments);
     Reset();
 }
 
 uint32_t VqPointTrail::PairColor(float a) const {
-    const float own[3] = {Pf(17), Pf(18), Pf(19)};
+    const float own[3] = {Pf(kPointColor), Pf(kPointColor + 4), Pf(kPointColor + 8)};
     const float white[4] = {1, 1, 1, 1};
     const float* node = m_Output->node != nullptr ? m_Output->node->m_Color : white;
-    float c[4];
-    switch (Pi(21)) {
-        case 1:
-            c[0] = node[0], c[1] = node[1], c[2] = node[2], c[3] = node[3] * a;
-            break;
-        case 2:
-            c[0] = node[0] + own[0], c[1] = node[1] + own[1], c[2] = node[2] + own[2], c[3] = node[3] + a;
-            break;
-        case 3:
-            c[0] = node[0] * own[0], c[1] = node[1] * own[1], c[2] = node[2] * own[2], c[3] = node[3] * a;
-            break;
-        default:
-            c[0] = own[0], c[1] = own[1], c[2] = own[2], c[3] = a;
-            break;
-    }
-    return Pack(c);
+    return MixColor(Pi(kPointColorMode), node, own, a);
 }
 
 void VqPointTrail::Reset() {
     m_Head = 0;
     m_Ended = 0;
-    m_BandTime = Pf(1);
+    m_BandTime = Pf(kStartTime);
     std::memset(m_Valid, 0, size_t(m_Capacity));
-    const float headAlpha = Pf(20), alphaStep = Pf(6);
-    const int32_t mode = Pi(7);
+    const float headAlpha = Pf(kPointHeadAlpha), alphaStep = Pf(kAlphaStep);
+    const int32_t mode = Pi(kUvMode);
     int32_t p = 0, k = 0;
     for (int32_t s = 0; s < m_Samples && p < m_Pairs; ++s) {
         float a = headAlpha - float(s) * alphaStep;
@@ -169,40 +224,52 @@ void VqPointTrail::Reset() {
 
 void VqPointTrail::Build(const float* matrix, float step) {
     float position[3] = {};
+    NodePosition(matrix, position);
+    float spacing = 0.0f;
+    if (!Record(position, step, &spacing)) return;
+    float eye[4] = {0.0f, 0.0f, 200.0f, 1.0f};
+    if (ScnCamera* camera = CurrentCamera()) camera->GetEye(eye);
+    SamplePoints(spacing, eye);
+    BuildStrip(eye);
+}
+
+void VqPointTrail::NodePosition(const float* matrix, float* position) const {
     ScnNode* attach = m_Owner->attach;
-    if (attach != nullptr && Pi(9) >= 0) {
+    if (attach != nullptr && Pi(kPointBone) >= 0) {
         float base[16], m[16], offset[3];
         scnMatIdentity(base);
-        attach->GetNodeWorldMatrix(m, base, Pi(9));
-        const float o[3] = {Pf(14), Pf(15), Pf(16)};
+        attach->GetNodeWorldMatrix(m, base, Pi(kPointBone));
+        const float o[3] = {Pf(kPointOffset), Pf(kPointOffset + 4), Pf(kPointOffset + 8)};
         scnMatTransformVector(offset, m, o);
         for (int i = 0; i < 3; ++i) position[i] = m[12 + i] + offset[i];
     } else if (matrix != nullptr) {
-        std::memcpy(position, matrix + 12, sizeof position);
+        std::memcpy(position, matrix + 12, sizeof(float) * 3);
     }
+}
+
+bool VqPointTrail::Record(const float* position, float step, float* spacing) {
     if (!m_Valid[0]) {
-        std::memcpy(m_History, position, sizeof position);
+        std::memcpy(m_History, position, sizeof(float) * 3);
         m_History[3] = 0.0f;
         if (m_Splines) m_KeyTimes[0] = 0.0f;
         m_Valid[0] = 1;
-        return;
+        return false;
     }
     if (step > 0.0001f && m_Valid[m_Head]) ++m_Head;
     if (m_Head > 0 && m_Head < m_Capacity && !m_Valid[m_Head - 1]) --m_Head;
-    float spacing;
     if (m_Head < m_Capacity) {
-        spacing = float(m_Head) / float(m_Samples);
+        *spacing = float(m_Head) / float(m_Samples);
     } else {
         std::memmove(m_History, m_History + 4, sizeof(float) * 4 * size_t(m_Capacity - 1));
         if (m_Splines) std::memmove(m_KeyTimes, m_KeyTimes + 1, sizeof(float) * size_t(m_Capacity - 1));
         m_Head = m_Capacity - 1;
-        spacing = float(Pi(4)) / float(m_Samples);
+        *spacing = float(Pi(kHistory)) / float(m_Samples);
     }
     float* h = m_History + 4 * m_Head;
-    std::memcpy(h, position, sizeof position);
+    std::memcpy(h, position, sizeof(float) * 3);
     m_Valid[m_Head] = 1;
-    if (m_Splines) m_KeyTimes[m_Head] = m_BandTime - Pf(1);
-    if (m_Capacity < 2 || !m_Valid[1]) return;
+    if (m_Splines) m_KeyTimes[m_Head] = m_BandTime - Pf(kStartTime);
+    if (m_Capacity < 2 || !m_Valid[1]) return false;
     if (m_Splines) {
         for (int32_t i = 0; i <= m_Head; ++i) {
             const float* p = m_History + 4 * i;
@@ -210,9 +277,11 @@ void VqPointTrail::Build(const float* matrix, float step) {
         }
         scnSplineComputeTangents(m_Keys, m_Head + 1, 0);
     }
-    float eye[4] = {0.0f, 0.0f, 200.0f, 1.0f};
-    if (ScnCamera* camera = CurrentCamera()) camera->GetEye(eye);
-    const float bias = Pf(22);
+    return true;
+}
+
+void VqPointTrail::SamplePoints(float spacing, const float* eye) {
+    const float bias = Pf(kPointEyeBias);
     const float newest = m_Splines ? m_KeyTimes[m_Head] : 0.0f;
     const float stride = float(m_Head) / float(m_Samples);
     for (int32_t s = 0; s < m_Samples; ++s) {
@@ -237,9 +306,11 @@ void VqPointTrail::Build(const float* matrix, float step) {
             for (int k = 0; k < 3; ++k) out[k] += n[k] * bias;
         }
     }
-    // The strip.
-    const bool guard = Pi(12) == 1;
-    const int32_t mode = Pi(7);
+}
+
+void VqPointTrail::BuildStrip(const float* eye) {
+    const bool guard = Pi(kPointSideGuard) == 1;
+    const int32_t mode = Pi(kUvMode);
     auto* prim = dynamic_cast<ScnPrimitiveNode*>(m_Output->node);
     const float rect[4] = {prim ? prim->m_UV[0] : 0.0f, prim ? prim->m_UV[1] : 0.0f, prim ? prim->m_UV[2] : 1.0f,
                            prim ? prim->m_UV[3] : 1.0f};
@@ -271,7 +342,7 @@ void VqPointTrail::Build(const float* matrix, float step) {
         ScnStripVertex* v = m_Vertices + 2 * p;
         v[0].x = first[0], v[0].y = first[1], v[0].z = first[2];
         v[1].x = second[0], v[1].y = second[1], v[1].z = second[2];
-        if (Pi(21) != 0) v[0].color = v[1].color = PairColor(m_AlphaBase[p]);
+        if (Pi(kPointColorMode) != 0) v[0].color = v[1].color = PairColor(m_AlphaBase[p]);
         if (mode == 1) {
             const float per = float(m_Repeats > 1 ? m_SamplesPerRepeat : m_Samples);
             const bool lastOfRepeat = (s > 0 && s % m_SamplesPerRepeat == 0) || s == m_Samples - 1;
@@ -296,7 +367,7 @@ void VqPointTrail::Build(const float* matrix, float step) {
 }
 
 void VqPointTrail::Fade() {
-    const float past = m_BandTime - Pf(2);
+    const float past = m_BandTime - Pf(kFadeStart);
     for (int32_t p = 0; p < m_Pairs; ++p) {
         int32_t alpha = int32_t((m_AlphaBase[p] - past * m_FadeRate) * 255.0f);
         if (alpha < 0) alpha = 0;
@@ -310,12 +381,12 @@ void VqPointTrail::Fade() {
 
 void VqPointTrail::Update(float* matrix, float step) {
     if (HasFlag(kFailed) || m_Vertices == nullptr) return;
-    if (!(Pi(0) != 0 && m_Owner->attach != nullptr)) {
+    if (!(Pi(kMotionClock) != 0 && m_Owner->attach != nullptr)) {
         const float local = GetLocalTime();
-        if (local < Pf(1) - 0.0001f) return;
-        if (std::fabs(local - Pf(1)) < 0.0001f) Reset();
+        if (local < Pf(kStartTime) - 0.0001f) return;
+        if (std::fabs(local - Pf(kStartTime)) < 0.0001f) Reset();
     }
-    const float fadeStart = Pf(2);
+    const float fadeStart = Pf(kFadeStart);
     if (fadeStart < 0.0f || m_BandTime <= fadeStart) {
         Build(matrix, step);
     } else if (m_BandTime > fadeStart + m_FadeLength) {
@@ -333,7 +404,7 @@ void VqPointTrail::Update2(float*, float) {
     auto* node = dynamic_cast<ScnPrimitiveNode*>(m_Output->node);
     if (node == nullptr) return;
     m_Command = ScnPrimStrips{m_Vertices, m_VertexCount, 0};
-    node->m_BlendMode = Pi(8);
+    node->m_BlendMode = Pi(kBlend);
     node->m_DrawFlags |= SCN_PRIM_NO_NODE_MATRIX;
     node->AddCommand(SCN_PRIM_STRIP, &m_Command);
 }
@@ -344,9 +415,9 @@ void VqPointTrail::Update2(float*, float) {
 VqTwoPointTrail::VqTwoPointTrail(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
     WriteTag("MBBT");
     m_State |= kSecondPass;
-    m_P = GetParams(37 * 4);
+    m_P = GetParams(kPairBlockSize);
     if (m_P == nullptr) {
-        scnPrintWarning("[Vqk][Err]MBBT: parameter block shorter than 148 bytes\n");
+        scnPrintWarning("[Vqk][Err]MBBT: parameter block shorter than %u bytes\n", kPairBlockSize);
         SetFlag(kFailed);
     }
 }
@@ -368,7 +439,7 @@ void VqTwoPointTrail::FreeAll() {
 
 void VqTwoPointTrail::Begin(float*, float) {
     if (HasFlag(kFailed) || m_Vertices != nullptr) return;
-    const int32_t history = Pi(4), segments = Pi(5);
+    const int32_t history = Pi(kHistory), segments = Pi(kSegments);
     if (history < 1 || history >= kMaxPoints || segments < 1 || segments >= kMaxPoints) {
         scnPrintWarning("[Vqk][Err]MBBT: history %d or segments %d out of range\n", history, segments);
         SetFlag(kFailed);
@@ -376,15 +447,15 @@ void VqTwoPointTrail::Begin(float*, float) {
     }
     // Alpha in 255ths per frame, raised until the band is gone by the fade
     // length's end. A length of 0 or less ends the band at the fade start.
-    m_FadeLength = Pf(3) > 0.0f ? Pf(3) : 0.0f;
+    m_FadeLength = Pf(kFadeLength) > 0.0f ? Pf(kFadeLength) : 0.0f;
     m_FadeRate = 0;
     if (m_FadeLength > 0.0f) {
-        const float top = Pf(16) > Pf(27) ? Pf(16) : Pf(27);
+        const float top = Pf(kPairAlphaA) > Pf(kPairAlphaB) ? Pf(kPairAlphaA) : Pf(kPairAlphaB);
         const float rate = top * 255.0f / m_FadeLength;
         m_FadeRate = rate > 0.0f && rate < 65536.0f ? int32_t(rate) : 0;
         while (float(m_FadeRate) * m_FadeLength < 255.0f) ++m_FadeRate;
     }
-    if (auto* node = dynamic_cast<ScnPrimitiveNode*>(m_Output->node)) node->m_BlendMode = Pi(8);
+    if (auto* node = dynamic_cast<ScnPrimitiveNode*>(m_Output->node)) node->m_BlendMode = Pi(kBlend);
     m_Capacity = history + 1;
     m_Samples = segments + 1;
     m_VertexCount = 2 * m_Samples;
@@ -412,42 +483,27 @@ void VqTwoPointTrail::Begin(float*, float) {
 }
 
 uint32_t VqTwoPointTrail::VertexColor(int32_t side, int32_t alphaBase) const {
-    const uint32_t base = side == 0 ? 13 : 24;
-    const float own[3] = {Pf(base), Pf(base + 1), Pf(base + 2)};
+    const uint32_t base = side == 0 ? kPairColorA : kPairColorB;
+    const float own[3] = {Pf(base), Pf(base + 4), Pf(base + 8)};
     const float a = float(alphaBase) / 255.0f;
     const float white[4] = {1, 1, 1, 1};
     const float* node = m_Output->node != nullptr ? m_Output->node->m_Color : white;
-    float c[4];
-    switch (Pi(31)) {
-        case 1:
-            c[0] = node[0], c[1] = node[1], c[2] = node[2], c[3] = node[3] * a;
-            break;
-        case 2:
-            c[0] = node[0] + own[0], c[1] = node[1] + own[1], c[2] = node[2] + own[2], c[3] = node[3] + a;
-            break;
-        case 3:
-            c[0] = node[0] * own[0], c[1] = node[1] * own[1], c[2] = node[2] * own[2], c[3] = node[3] * a;
-            break;
-        default:
-            c[0] = own[0], c[1] = own[1], c[2] = own[2], c[3] = a;
-            break;
-    }
-    return Pack(c);
+    return MixColor(Pi(kPairColorMode), node, own, a);
 }
 
 void VqTwoPointTrail::Reset() {
     m_Head = 0;
     m_Ended = 0;
-    m_BandTime = Pf(1);
+    m_BandTime = Pf(kStartTime);
     std::memset(m_Valid, 0, size_t(m_Capacity));
-    const float step = Pf(6);
+    const float step = Pf(kAlphaStep);
     for (int32_t k = 0; k < m_Samples; ++k) {
         for (int32_t side = 0; side < 2; ++side) {
-            int32_t a = int32_t((Pf(side == 0 ? 16 : 27) - float(k) * step) * 255.0f);
+            int32_t a = int32_t((Pf(side == 0 ? kPairAlphaA : kPairAlphaB) - float(k) * step) * 255.0f);
             if (a < 0) a = 0;
             if (a > 255) a = 255;
             m_AlphaBase[2 * k + side] = a;
-            const float u = Pi(7) == 0 ? (k == m_Samples - 1 ? 1.0f : float(k) / float(m_Samples - 1)) : 0.0f;
+            const float u = Pi(kUvMode) == 0 ? (k == m_Samples - 1 ? 1.0f : float(k) / float(m_Samples - 1)) : 0.0f;
             m_Vertices[2 * k + side] = ScnStripVertex{0, 0, 0, VertexColor(side, a), u, float(side)};
         }
     }
@@ -458,17 +514,17 @@ void VqTwoPointTrail::Build(float step) {
     float points[2][3];
     float nodeA[16];
     scnMatIdentity(nodeA);
-    attach->GetNodeMatrix(nodeA, Pi(9));
+    attach->GetNodeMatrix(nodeA, Pi(kPairBoneA));
     for (int side = 0; side < 2; ++side) {
         float m[16];
-        if (side == 1 && Pi(20) >= 0) {
+        if (side == 1 && Pi(kPairBoneB) >= 0) {
             scnMatIdentity(m);
-            attach->GetNodeMatrix(m, Pi(20));
+            attach->GetNodeMatrix(m, Pi(kPairBoneB));
         } else {
             std::memcpy(m, nodeA, sizeof m);
         }
-        const uint32_t at = side == 0 ? 10 : 21;
-        const float o[3] = {Pf(at), Pf(at + 1), Pf(at + 2)};
+        const uint32_t at = side == 0 ? kPairOffsetA : kPairOffsetB;
+        const float o[3] = {Pf(at), Pf(at + 4), Pf(at + 8)};
         float turned[3];
         scnMatTransformVector(turned, m, o);
         for (int k = 0; k < 3; ++k) points[side][k] = m[12 + k] + turned[k];
@@ -487,7 +543,7 @@ void VqTwoPointTrail::Build(float step) {
         m_Valid[0] = 1;
         return;
     }
-    float tt = m_BandTime - Pf(1);
+    float tt = m_BandTime - Pf(kStartTime);
     if (step <= 0.0001f) tt += 1.0f;
     if (tt < 0.0f) tt = 0.0f;
     int32_t head = tt < float(kMaxPoints) ? int32_t(tt) : kMaxPoints;
@@ -507,7 +563,7 @@ void VqTwoPointTrail::Build(float step) {
             std::memmove(m_KeyTimes, m_KeyTimes + 1, sizeof(float) * size_t(m_Capacity - 1));
         }
         head = m_Capacity - 1;
-        spacing = float(Pi(4)) / float(m_Samples);
+        spacing = float(Pi(kHistory)) / float(m_Samples);
     }
     m_Head = head;
     store(head, tt);
@@ -516,10 +572,10 @@ void VqTwoPointTrail::Build(float step) {
     int32_t count = 1;
     while (count < m_Capacity && count <= head && m_Valid[count]) ++count;
     for (int side = 0; side < 2; ++side) scnSplineComputeTangents(m_Keys[side], count, 0);
-    if (Pi(7) == 1) return;  // the pairs keep their reset positions
+    if (Pi(kUvMode) == 1) return;  // the pairs keep their reset positions
     float eye[4] = {0.0f, 0.0f, 200.0f, 1.0f};
     if (ScnCamera* camera = CurrentCamera()) camera->GetEye(eye);
-    const float bias = Pf(32);
+    const float bias = Pf(kPairEyeBias);
     float t = tt;
     for (int32_t k = 0; k < m_Samples; ++k, t -= spacing) {
         const float at = t < 0.0f ? 0.0f : t;
@@ -530,8 +586,8 @@ void VqTwoPointTrail::Build(float step) {
         vqparam::Normalize3(d, diff);
         for (int side = 0; side < 2; ++side) {
             float* p = side == 0 ? a : b;
-            const int32_t shape = Pi(side == 0 ? 17 : 28);
-            const float amount = Pf(side == 0 ? 18 : 29);
+            const int32_t shape = Pi(side == 0 ? kPairShapeA : kPairShapeB);
+            const float amount = Pf(side == 0 ? kPairAmountA : kPairAmountB);
             float move = 0.0f;
             if (shape == 1) {
                 move = float(k) / float(m_Samples) * amount;
@@ -548,13 +604,13 @@ void VqTwoPointTrail::Build(float step) {
             }
             ScnStripVertex& v = m_Vertices[2 * k + side];
             v.x = p[0], v.y = p[1], v.z = p[2];
-            if (Pi(31) != 0) v.color = VertexColor(side, m_AlphaBase[2 * k + side]);
+            if (Pi(kPairColorMode) != 0) v.color = VertexColor(side, m_AlphaBase[2 * k + side]);
         }
     }
 }
 
 void VqTwoPointTrail::Fade() {
-    const int32_t past = int32_t(m_BandTime - Pf(2));
+    const int32_t past = int32_t(m_BandTime - Pf(kFadeStart));
     for (int32_t i = 0; i < m_VertexCount; ++i) {
         int32_t alpha = m_AlphaBase[i] - past * m_FadeRate;
         if (alpha < 0) alpha = 0;
@@ -566,12 +622,12 @@ void VqTwoPointTrail::Fade() {
 
 void VqTwoPointTrail::Update(float*, float step) {
     if (HasFlag(kFailed) || m_Vertices == nullptr || m_Owner->attach == nullptr) return;
-    const float clock = Pi(0) != 0 ? m_Owner->attach->GetMotionFrame(0) : GetLocalTime();
-    if (clock < Pf(1) - 0.0001f) return;
-    if (std::fabs(clock - Pf(1)) < 0.0001f) Reset();
+    const float clock = Pi(kMotionClock) != 0 ? m_Owner->attach->GetMotionFrame(0) : GetLocalTime();
+    if (clock < Pf(kStartTime) - 0.0001f) return;
+    if (std::fabs(clock - Pf(kStartTime)) < 0.0001f) Reset();
     m_PreviousWhole = std::floor(m_BandTime);
     m_BandTime += step;
-    const float fadeStart = Pf(2);
+    const float fadeStart = Pf(kFadeStart);
     if (fadeStart < 0.0f || m_BandTime <= fadeStart) {
         Build(step);
     } else if (m_BandTime <= fadeStart + m_FadeLength) {

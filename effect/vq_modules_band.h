@@ -41,10 +41,17 @@ public:
     int32_t HasEnded() const { return m_Ended; }
 
 private:
-    float Pf(uint32_t i) const { return vqparam::F(m_P, 4 * i); }
-    int32_t Pi(uint32_t i) const { return vqparam::I(m_P, 4 * i); }
+    float Pf(uint32_t offset) const { return vqparam::F(m_P, offset); }
+    int32_t Pi(uint32_t offset) const { return vqparam::I(m_P, offset); }
     void Reset();
     void Build(const float* matrix, float step);
+    // The steps of a build: the point followed, its place in the history
+    // (false while there are fewer than two points), the samples along the
+    // history and the strip through them.
+    void NodePosition(const float* matrix, float* position) const;
+    bool Record(const float* position, float step, float* spacing);
+    void SamplePoints(float spacing, const float* eye);
+    void BuildStrip(const float* eye);
     void Fade();
     uint32_t PairColor(float alpha) const;
     void FreeAll();
@@ -93,8 +100,8 @@ public:
     int32_t HasEnded() const { return m_Ended; }
 
 private:
-    float Pf(uint32_t i) const { return vqparam::F(m_P, 4 * i); }
-    int32_t Pi(uint32_t i) const { return vqparam::I(m_P, 4 * i); }
+    float Pf(uint32_t offset) const { return vqparam::F(m_P, offset); }
+    int32_t Pi(uint32_t offset) const { return vqparam::I(m_P, offset); }
     void Reset();
     void Build(float step);
     void Fade();

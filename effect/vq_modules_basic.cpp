@@ -5,6 +5,7 @@
 #include <new>
 
 #include "effect/vq_data_bank.h"
+#include "effect/vq_param_list.h"
 #include "effect/vq_util.h"
 #include "framework/ko_ptr32.h"
 #include "scene/scn_holder.h"
@@ -17,17 +18,74 @@ namespace {
 
 constexpr uint16_t kFailed = VQ_FLAG_ERROR;
 
-// The address of n bytes at a pointer word when they lie inside the effect
-// data of the bank; null otherwise.
-const uint8_t* InBlock(const VqDataBank* bank, uint32_t word, size_t n) {
-    const VqAbdaHeader* block = bank ? bank->GetBlock() : nullptr;
-    if (!block || word == 0) return nullptr;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t end = begin + static_cast<uint64_t>(block->headerLength) + block->bodyLength;
-    const uintptr_t at = static_cast<uintptr_t>(word);
-    if (at < begin || at > end || n > end - at || (at & 3) != 0) return nullptr;
-    return reinterpret_cast<const uint8_t*>(at);
-}
+// Offsets in the particle system's block (216 bytes).
+enum : uint32_t {
+    kTrailMode = 0,
+    kEmissionStart = 4,
+    kMinPerStep = 8,
+    kMaxPerStep = 12,
+    kKeepPoint = 16,
+    kOffset = 20,
+    kMinWidth = 32,
+    kMaxWidth = 36,
+    kMinHeight = 40,
+    kMaxHeight = 44,
+    kKeepAspect = 48,
+    kSizeCurve = 52,
+    kSizeKeys = 56,
+    kSizeEnd = 60,
+    kColorMode = 64,
+    kPriority = 68,
+    kMaxLive = 72,
+    kStopMode = 76,
+    kStopValue = 80,
+    kMinAngle = 84,
+    kMaxAngle = 88,
+    kAlign = 92,
+    kDirectionMode = 96,
+    kBoxVelocity = 100,
+    kMinSpeed = 124,
+    kMaxSpeed = 128,
+    kAcceleration = 132,
+    kDeathMode = 156,
+    kLifeOrLimit = 160,
+    kColorKeys = 164,
+    kColorLoop = 168,
+    kCellAnimation = 172,
+    kTextureIndex = 176,
+    kSpriteWord = 180,
+    kCellDuration = 184,
+    kCellLoop = 188,
+    kColumns = 192,
+    kRows = 196,
+    kFirstCell = 200,
+    kLastCell = 204,
+    kCellOrder = 208,
+    kRandomStartCell = 212,
+    kParticleBlockSize = 216,
+};
+
+// Offsets in the scene light's block.
+enum : uint32_t {
+    kLightUseNodeColor = 0x04,
+    kLightColor = 0x08,
+    kLightBlockSize = 0x14,
+};
+
+// Offsets in the corner quad's block.
+enum : uint32_t {
+    kQuadMode = 0x00,
+    kQuadPriority = 0x08,
+    kQuadScrollSpeed = 0x14,
+    kQuadScrollFirst = 0x1C,
+    kQuadScrollLast = 0x20,
+    kQuadUV = 0x28,
+    kQuadCornerKeys = 0x38,
+    kQuadUseNodeColor = 0x48,
+    kQuadBlockSize = 0x4C,
+};
+
+using vqparam::InBlock;
 
 // Reads a key list {u32 count, count pointer words to entries whose second
 // word points to a key of keySize bytes}. false when any word leaves the
@@ -78,27 +136,26 @@ VqParticleSystem::VqParticleSystem(VqTrackContext* context, VqBranchState* owner
     : VqModule(context, owner, output) {
     WriteTag("MPBT");
     m_State |= kSecondPass;
-    const uint8_t* params = GetParams(sizeof(VqParticleParams));
-    if (!params) {
-        scnPrintWarning("[Vqk][Err]MPBT: parameter block shorter than %zu bytes\n", sizeof(VqParticleParams));
+    m_P = GetParams(kParticleBlockSize);
+    if (!m_P) {
+        scnPrintWarning("[Vqk][Err]MPBT: parameter block shorter than %u bytes\n", kParticleBlockSize);
         SetFlag(kFailed);
         return;
     }
-    std::memcpy(&m_P, params, sizeof m_P);
-    if (!ReadKeys() || (m_P.sizeCurve && m_SizeKeyCount < 2)) SetFlag(kFailed);
-    if (m_P.maxLive < 1) {
-        scnPrintWarning("[Vqk][Err]MPBT: maximum particles %d below 1\n", m_P.maxLive);
+    if (!ReadKeys() || (Pu(kSizeCurve) && m_SizeKeyCount < 2)) SetFlag(kFailed);
+    if (Pi(kMaxLive) < 1) {
+        scnPrintWarning("[Vqk][Err]MPBT: maximum particles %d below 1\n", Pi(kMaxLive));
         SetFlag(kFailed);
     }
-    if (m_P.trailMode < 0 || m_P.trailMode > 2) SetFlag(kFailed);
+    if (Pi(kTrailMode) < 0 || Pi(kTrailMode) > 2) SetFlag(kFailed);
 }
 
 bool VqParticleSystem::ReadKeys() {
-    if (m_P.sizeCurve && !ReadKeyList(m_Bank, m_P.sizeKeys, m_SizeKeys, &m_SizeKeyCount, 64)) {
+    if (Pu(kSizeCurve) && !ReadKeyList(m_Bank, Pu(kSizeKeys), m_SizeKeys, &m_SizeKeyCount, 64)) {
         scnPrintWarning("[Vqk][Err]MPBT: size keys outside the effect data\n");
         return false;
     }
-    if (!ReadKeyList(m_Bank, m_P.colorKeys, m_ColorKeys, &m_ColorKeyCount, 64)) {
+    if (!ReadKeyList(m_Bank, Pu(kColorKeys), m_ColorKeys, &m_ColorKeyCount, 64)) {
         scnPrintWarning("[Vqk][Err]MPBT: colour keys outside the effect data\n");
         return false;
     }
@@ -106,6 +163,10 @@ bool VqParticleSystem::ReadKeys() {
 }
 
 VqParticleSystem::~VqParticleSystem() { FreeAll(); }
+
+float VqParticleSystem::Pf(uint32_t offset) const { return vqparam::F(m_P, offset); }
+int32_t VqParticleSystem::Pi(uint32_t offset) const { return vqparam::I(m_P, offset); }
+uint32_t VqParticleSystem::Pu(uint32_t offset) const { return vqparam::U(m_P, offset); }
 
 void VqParticleSystem::FreeAll() {
     VqHeapFree(m_Pool);
@@ -119,22 +180,22 @@ void VqParticleSystem::FreeAll() {
 
 void VqParticleSystem::Begin(float*, float) {
     if (HasFlag(kFailed)) return;
-    if (m_P.cellAnimation == 1) {
-        m_Columns = m_P.columns < 1 ? 1 : m_P.columns;
-        m_Rows = m_P.rows < 1 ? m_Columns : m_P.rows;
+    if (Pi(kCellAnimation) == 1) {
+        m_Columns = Pi(kColumns) < 1 ? 1 : Pi(kColumns);
+        m_Rows = Pi(kRows) < 1 ? m_Columns : Pi(kRows);
         m_Cells = m_Columns * m_Rows;
         const uint32_t count = GetResourceCount();
-        if (count == 0 || m_P.textureIndex < 0 || uint32_t(m_P.textureIndex) >= count || m_P.firstCell < 0 ||
-            m_P.firstCell >= m_Cells || m_P.lastCell < 0 || m_P.lastCell >= m_Cells) {
+        if (count == 0 || Pi(kTextureIndex) < 0 || uint32_t(Pi(kTextureIndex)) >= count || Pi(kFirstCell) < 0 ||
+            Pi(kFirstCell) >= m_Cells || Pi(kLastCell) < 0 || Pi(kLastCell) >= m_Cells) {
             SetFlag(kFailed);
             return;
         }
-        if (m_P.cellOrder == 0)
-            m_CellOrderCode = m_P.firstCell < m_P.lastCell ? 0 : 1;
+        if (Pi(kCellOrder) == 0)
+            m_CellOrderCode = Pi(kFirstCell) < Pi(kLastCell) ? 0 : 1;
         else
-            m_CellOrderCode = m_P.firstCell < m_P.lastCell ? 2 : 3;
+            m_CellOrderCode = Pi(kFirstCell) < Pi(kLastCell) ? 2 : 3;
     }
-    const size_t n = static_cast<size_t>(m_P.maxLive);
+    const size_t n = static_cast<size_t>(Pi(kMaxLive));
     m_Pool = static_cast<Particle*>(VqHeapAlloc(sizeof(Particle) * n));
     m_Sprites = static_cast<ScnBillboard*>(VqHeapAlloc(sizeof(ScnBillboard) * n));
     if (!m_Pool || !m_Sprites) {
@@ -146,16 +207,16 @@ void VqParticleSystem::Begin(float*, float) {
     m_Free = m_Pool;
     // The texture: list 0 of a primitive node, list 3 of an object node.
     if (m_Output->node && m_Output->kind == 8)
-        m_Texture = GetResource(m_P.textureIndex);
+        m_Texture = GetResource(Pi(kTextureIndex));
     else if (m_Output->node && m_Output->kind == 0)
-        m_Texture = GetObjectResource(m_P.textureIndex);
+        m_Texture = GetObjectResource(Pi(kTextureIndex));
     if (!m_Texture) {
         SetFlag(kFailed);
         return;
     }
-    m_HistorySize = m_P.trailMode == 0 ? 2 : m_P.trailMode == 1 ? 3 : 5;
+    m_HistorySize = Pi(kTrailMode) == 0 ? 2 : Pi(kTrailMode) == 1 ? 3 : 5;
     std::memset(m_History, 0, sizeof m_History);
-    if (m_P.sizeCurve) {
+    if (Pu(kSizeCurve)) {
         if (m_SizeKeyCount == 2) {
             m_SizeTotal = m_SizeKeys[0]->duration + m_SizeKeys[1]->duration;
             const float d = m_SizeKeys[1]->duration;
@@ -181,7 +242,7 @@ void VqParticleSystem::Begin(float*, float) {
         }
         m_ColorTotal += m_ColorKeys[i]->duration;
     }
-    if (m_P.cellAnimation == 1) {
+    if (Pi(kCellAnimation) == 1) {
         m_CellWidth = 1.0f / static_cast<float>(m_Columns);
         m_CellHeight = 1.0f / static_cast<float>(m_Rows);
     }
@@ -193,50 +254,59 @@ void VqParticleSystem::Emit(const float* point) {
     m_Free = p->next;
     std::memset(static_cast<void*>(p), 0, sizeof *p);
     std::memcpy(p->position, point, sizeof(float) * 3);
-    if (m_P.directionMode == 1) {
-        float d[3];
-        for (float& v : d) v = scnRandomFraction(2.0f) - 1.0f;
-        const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        const float speed = scnRandomFraction(m_P.maxSpeed - m_P.minSpeed) + m_P.minSpeed;
-        for (int i = 0; i < 3; ++i) p->velocity[i] = length > 0.0f ? d[i] / length * speed : 0.0f;
-    } else {
-        for (int i = 0; i < 3; ++i) p->velocity[i] = DrawRange(m_P.boxVelocity[i * 2], m_P.boxVelocity[i * 2 + 1]);
-    }
-    for (int i = 0; i < 3; ++i) p->acceleration[i] = DrawRange(m_P.acceleration[i * 2], m_P.acceleration[i * 2 + 1]);
-    p->width = DrawRange(m_P.minWidth, m_P.maxWidth);
-    if (m_P.keepAspect)
-        p->height = m_P.minWidth != 0.0f ? p->width / m_P.minWidth * m_P.minHeight : m_P.minHeight;
+    DrawMotion(p);
+    p->width = DrawRange(Pf(kMinWidth), Pf(kMaxWidth));
+    if (Pu(kKeepAspect))
+        p->height = Pf(kMinWidth) != 0.0f ? p->width / Pf(kMinWidth) * Pf(kMinHeight) : Pf(kMinHeight);
     else
-        p->height = DrawRange(m_P.minHeight, m_P.maxHeight);
-    p->angle = static_cast<int32_t>(DrawRange(m_P.minAngle, m_P.maxAngle) * 182.04445f);
-    const int32_t first = m_P.firstCell, last = m_P.lastCell;
-    if (m_P.cellAnimation == 1 && m_P.randomStartCell) {
-        switch (m_CellOrderCode) {
-            case 0:
-                p->cell = first + RandomInt(last - first + 1);
-                break;
-            case 3:
-                p->cell = last + RandomInt(first - last + 1);
-                break;
-            case 1:
-                p->cell = first + RandomInt(last + m_Cells - first + 1);
-                if (p->cell >= m_Cells) p->cell -= m_Cells;
-                break;
-            default:
-                p->cell = last + RandomInt(first + m_Cells - last + 1);
-                if (p->cell >= m_Cells) p->cell -= m_Cells;
-                break;
-        }
-        p->cellTimer = scnRandomFraction(m_P.cellDuration);
-    } else {
-        p->cell = first;
-        p->cellTimer = m_P.cellDuration;
-    }
-    p->life = m_P.lifeOrLimit;
+        p->height = DrawRange(Pf(kMinHeight), Pf(kMaxHeight));
+    p->angle = static_cast<int32_t>(DrawRange(Pf(kMinAngle), Pf(kMaxAngle)) * 182.04445f);
+    StartCell(p);
+    p->life = Pf(kLifeOrLimit);
     p->next = m_Live;
     if (m_Live) m_Live->previous = p;
     m_Live = p;
     ++m_Emitted;
+}
+
+void VqParticleSystem::DrawMotion(Particle* p) const {
+    if (Pi(kDirectionMode) == 1) {
+        float d[3];
+        for (float& v : d) v = scnRandomFraction(2.0f) - 1.0f;
+        const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        const float speed = scnRandomFraction(Pf(kMaxSpeed) - Pf(kMinSpeed)) + Pf(kMinSpeed);
+        for (int i = 0; i < 3; ++i) p->velocity[i] = length > 0.0f ? d[i] / length * speed : 0.0f;
+    } else {
+        for (int i = 0; i < 3; ++i) p->velocity[i] = DrawRange(Pf(kBoxVelocity + i * 8), Pf(kBoxVelocity + i * 8 + 4));
+    }
+    for (int i = 0; i < 3; ++i)
+        p->acceleration[i] = DrawRange(Pf(kAcceleration + i * 8), Pf(kAcceleration + i * 8 + 4));
+}
+
+void VqParticleSystem::StartCell(Particle* p) const {
+    const int32_t first = Pi(kFirstCell), last = Pi(kLastCell);
+    if (Pi(kCellAnimation) != 1 || !Pu(kRandomStartCell)) {
+        p->cell = first;
+        p->cellTimer = Pf(kCellDuration);
+        return;
+    }
+    switch (m_CellOrderCode) {
+        case 0:
+            p->cell = first + RandomInt(last - first + 1);
+            break;
+        case 3:
+            p->cell = last + RandomInt(first - last + 1);
+            break;
+        case 1:
+            p->cell = first + RandomInt(last + m_Cells - first + 1);
+            if (p->cell >= m_Cells) p->cell -= m_Cells;
+            break;
+        default:
+            p->cell = last + RandomInt(first + m_Cells - last + 1);
+            if (p->cell >= m_Cells) p->cell -= m_Cells;
+            break;
+    }
+    p->cellTimer = scnRandomFraction(Pf(kCellDuration));
 }
 
 void VqParticleSystem::Update(float* matrix, float step) {
@@ -250,32 +320,30 @@ void VqParticleSystem::Update(float* matrix, float step) {
         m_ZeroStep = 0;
     }
     m_Clock += step;
-    if (m_Clock < m_P.emissionStart) return;
+    if (m_Clock < Pf(kEmissionStart)) return;
     if (!zero)
         for (int32_t i = m_HistorySize - 1; i > 0; --i)
             std::memcpy(m_History[i], m_History[i - 1], sizeof m_History[0]);
-    if (!(m_Owner->attach && m_P.keepPoint >= 0)) {
-        for (int i = 0; i < 3; ++i) m_History[0][i] = matrix[12 + i] + m_P.offset[i];
+    if (!(m_Owner->attach && Pi(kKeepPoint) >= 0)) {
+        for (int i = 0; i < 3; ++i) m_History[0][i] = matrix[12 + i] + Pf(kOffset + i * 4);
     }
     if (m_Filled < m_HistorySize) ++m_Filled;
 
     bool stopped = false;
-    if (m_P.stopMode == 1) {
-        stopped = m_Emitted >= m_P.stopValue;
-    } else if (m_P.stopMode == 2) {
-        float at;
-        std::memcpy(&at, &m_P.stopValue, 4);
-        stopped = m_Clock >= at;
+    if (Pi(kStopMode) == 1) {
+        stopped = m_Emitted >= Pu(kStopValue);
+    } else if (Pi(kStopMode) == 2) {
+        stopped = m_Clock >= Pf(kStopValue);
     }
     if (!stopped) {
         // A maximum below the minimum draws from nothing: the minimum.
         int32_t n = 1;
         if (!zero) {
-            const int32_t span = m_P.maxPerStep - m_P.minPerStep + 1;
-            n = m_P.minPerStep + (span >= 1 ? RandomInt(span) : 0);
+            const int32_t span = Pi(kMaxPerStep) - Pi(kMinPerStep) + 1;
+            n = Pi(kMinPerStep) + (span >= 1 ? RandomInt(span) : 0);
         }
-        if (m_P.stopMode == 1 && m_Emitted + uint32_t(n > 0 ? n : 0) > m_P.stopValue)
-            n = static_cast<int32_t>(m_P.stopValue - m_Emitted);
+        if (Pi(kStopMode) == 1 && m_Emitted + uint32_t(n > 0 ? n : 0) > Pu(kStopValue))
+            n = static_cast<int32_t>(Pu(kStopValue) - m_Emitted);
         const bool full = m_Filled >= m_HistorySize;
         for (int32_t k = 0; k < n; ++k) {
             float point[3];
@@ -284,11 +352,11 @@ void VqParticleSystem::Update(float* matrix, float step) {
                 Emit(point);
                 break;
             }
-            if (full && m_P.trailMode == 1) {
+            if (full && Pi(kTrailMode) == 1) {
                 const float t = 0.5f / static_cast<float>(n) * static_cast<float>(k);
                 const float a = (1 - t) * (1 - t), b = 2 * (1 - t) * t, c = t * t;
                 for (int i = 0; i < 3; ++i) point[i] = a * m_History[0][i] + b * m_History[1][i] + c * m_History[2][i];
-            } else if (full && m_P.trailMode == 2) {
+            } else if (full && Pi(kTrailMode) == 2) {
                 ScnSplineKey keys[5];
                 for (int j = 0; j < 5; ++j)
                     keys[j].Set(0.2f * j, m_History[j][0], m_History[j][1], m_History[j][2], 0, 0, 0, 0, 0);
@@ -301,7 +369,7 @@ void VqParticleSystem::Update(float* matrix, float step) {
             Emit(point);
         }
     }
-    if (m_P.align) {
+    if (Pi(kAlign)) {
         ScnScene* scene = scnGetDefaultScene();
         if (scene && scene->m_Camera) {
             const float* view = scene->m_Camera->GetViewMatrix();
@@ -348,131 +416,22 @@ void VqParticleSystem::Update2(float*, float) {
     for (Particle* p = m_Live; p; p = p->next) {
         if (p->dead) continue;
         float uv[4] = {0, 0, 1, 1};
-        if (m_P.cellAnimation == 1) {
-            if (x < p->cellTimer) {
-                p->cellTimer -= x;
-            } else {
-                p->cellTimer = m_P.cellDuration;
-                const int32_t first = m_P.firstCell, last = m_P.lastCell;
-                switch (m_CellOrderCode) {
-                    case 0:
-                        if (p->cell + 1 > last || p->cell + 1 >= m_Cells) {
-                            if (m_P.cellLoop) p->cell = first;
-                        } else {
-                            ++p->cell;
-                        }
-                        break;
-                    case 1: {
-                        int32_t c = p->cell + 1 >= m_Cells ? 0 : p->cell + 1;
-                        if (c == last + 1 || (last + 1 >= m_Cells && c == 0 && p->cell == last))
-                            c = m_P.cellLoop ? first : p->cell;
-                        p->cell = c;
-                        break;
-                    }
-                    case 2: {
-                        int32_t c = p->cell - 1 < 0 ? m_Cells - 1 : p->cell - 1;
-                        if (c == last - 1 || (last == 0 && p->cell == 0)) c = m_P.cellLoop ? first : p->cell;
-                        p->cell = c;
-                        break;
-                    }
-                    default:
-                        if (p->cell - 1 < last) {
-                            if (m_P.cellLoop) p->cell = first;
-                        } else {
-                            --p->cell;
-                        }
-                        break;
-                }
-            }
+        if (Pi(kCellAnimation) == 1) {
+            StepCell(p, x);
             uv[0] = static_cast<float>(p->cell % m_Columns) * m_CellWidth;
             uv[1] = static_cast<float>(p->cell / m_Columns) * m_CellHeight;
             uv[2] = uv[0] + m_CellWidth;
             uv[3] = uv[1] + m_CellHeight;
         }
         float scale[2] = {1.0f, 1.0f};
-        if (m_P.sizeCurve && m_SizeKeyCount >= 2) {
-            p->sizeAge += x;
-            if (p->sizeAge > m_SizeTotal) p->sizeAge = m_P.sizeEnd == 1 ? 0.0f : m_SizeTotal;
-            if (m_SizeKeyCount == 2) {
-                scale[0] = m_SizeKeys[0]->x + m_SizeSlope[0] * p->sizeAge;
-                scale[1] = m_SizeKeys[0]->y + m_SizeSlope[1] * p->sizeAge;
-            } else if (m_SizeSpline) {
-                float z;
-                m_SizeSpline->Evaluate(p->sizeAge, &scale[0], &scale[1], &z);
-            }
-        }
-        for (int i = 0; i < 3; ++i) {
-            p->velocity[i] += p->acceleration[i] * x;
-            p->position[i] += p->velocity[i] * x;
-        }
-        const float speed = std::sqrt(p->velocity[0] * p->velocity[0] + p->velocity[1] * p->velocity[1] +
-                                      p->velocity[2] * p->velocity[2]);
-        if (m_P.deathMode == 0) {
-            p->life -= x;
-            if (p->life <= 0.0f) p->dead = 1;
-        } else if (m_P.deathMode == 1) {
-            if (speed >= p->life) p->dead = 1;
-        } else if (m_P.deathMode == 2) {
-            if (speed <= p->life) p->dead = 1;
-        }
-        if (p->dead) continue;
+        SizeScale(p, x, scale);
+        if (Move(p, x)) continue;
         float color[4] = {1, 1, 1, 1};
-        if (m_P.colorMode == 1) {
+        if (Pi(kColorMode) == 1)
             std::memcpy(color, node->m_Color, sizeof color);
-        } else {
-            p->colorAge += x;
-            if (m_P.colorLoop && m_ColorTotal > 0.0001f)
-                p->colorAge = std::fmod(p->colorAge, m_ColorTotal);
-            else if (p->colorAge > m_ColorTotal)
-                p->colorAge = m_ColorTotal;
-            if (m_ColorKeyCount == 1 || (m_ColorKeyCount && m_ColorTotal < 0.0001f)) {
-                std::memcpy(color, m_ColorKeys[0]->rgba, sizeof color);
-            } else if (m_ColorKeyCount > 1) {
-                float t = m_ColorKeys[0]->duration;
-                uint32_t k = 1;
-                while (k < m_ColorKeyCount - 1 && p->colorAge > t + m_ColorKeys[k]->duration)
-                    t += m_ColorKeys[k++]->duration;
-                const float d = m_ColorKeys[k]->duration;
-                float h = d > 0.0f ? (p->colorAge - t) / d : 1.0f;
-                h = h < 0.0f ? 0.0f : h > 1.0f ? 1.0f : h;
-                if (p->colorAge <= m_ColorKeys[0]->duration) h = 0.0f, k = 1, t = 0.0f;
-                for (int i = 0; i < 4; ++i)
-                    color[i] =
-                        m_ColorKeys[k - 1]->rgba[i] + (m_ColorKeys[k]->rgba[i] - m_ColorKeys[k - 1]->rgba[i]) * h;
-            }
-            if (m_P.colorMode == 2) {
-                for (int i = 0; i < 4; ++i) color[i] += node->m_Color[i];
-            } else if (m_P.colorMode == 3) {
-                for (int i = 0; i < 4; ++i) color[i] *= node->m_Color[i];
-            } else if (m_P.colorMode != 0) {
-                VqClampColor(color);
-            }
-        }
-        if (m_P.align) {
-            const float vx = p->velocity[0] * m_Right[0] + p->velocity[1] * m_Right[1] + p->velocity[2] * m_Right[2];
-            const float vy = p->velocity[0] * m_Up[0] + p->velocity[1] * m_Up[1] + p->velocity[2] * m_Up[2];
-            const float l = std::sqrt(vx * vx + vy * vy);
-            float c = l > 0.0f ? vy / l : 1.0f;
-            if (vx > 0.0f) c = -c;
-            if (m_P.align == 1) {
-                p->angle = scnAcosAngle(c);
-            } else {
-                const float a = std::fabs(c);
-                const bool same = vx * vy > 0.0f;
-                float k = -16384.0f;
-                if (a > 0.9f)
-                    k = -16384.0f;
-                else if (a > 0.8f)
-                    k = same ? -15000.0f : -21500.0f;
-                else if (a > 0.6f)
-                    k = same ? -14200.0f : -27000.0f;
-                else if (a > 0.4f)
-                    k = same ? -15000.0f : -23500.0f;
-                else if (a > 0.2f)
-                    k = same ? -15600.0f : -20000.0f;
-                p->angle = static_cast<int32_t>((c - 1.0f) * k);
-            }
-        }
+        else
+            Color(p, x, node->m_Color, color);
+        if (Pi(kAlign)) p->angle = AlignedAngle(p);
         ScnBillboard& s = m_Sprites[count++];
         s.x = p->position[0];
         s.y = p->position[1];
@@ -485,14 +444,137 @@ void VqParticleSystem::Update2(float*, float) {
         s.uB = uv[2];
         s.vB = uv[3];
         s.angle = p->angle;
-        s.textureWord = m_P.spriteWord;
+        s.textureWord = Pu(kSpriteWord);
     }
     m_Items.items = m_Sprites;
     m_Items.count = count;
-    node->m_Priority = static_cast<int32_t>(m_P.priority);
+    node->m_Priority = static_cast<int32_t>(Pu(kPriority));
     node->m_DrawFlags |= SCN_PRIM_NO_NODE_MATRIX;
     if (count > 0) prim->AddCommand(SCN_PRIM_BILLBOARD, &m_Items);
     m_LastStep = 0.0f;
+}
+
+void VqParticleSystem::StepCell(Particle* p, float x) const {
+    if (x < p->cellTimer) {
+        p->cellTimer -= x;
+        return;
+    }
+    p->cellTimer = Pf(kCellDuration);
+    const int32_t first = Pi(kFirstCell), last = Pi(kLastCell);
+    switch (m_CellOrderCode) {
+        case 0:
+            if (p->cell + 1 > last || p->cell + 1 >= m_Cells) {
+                if (Pu(kCellLoop)) p->cell = first;
+            } else {
+                ++p->cell;
+            }
+            break;
+        case 1: {
+            int32_t c = p->cell + 1 >= m_Cells ? 0 : p->cell + 1;
+            if (c == last + 1 || (last + 1 >= m_Cells && c == 0 && p->cell == last))
+                c = Pu(kCellLoop) ? first : p->cell;
+            p->cell = c;
+            break;
+        }
+        case 2: {
+            int32_t c = p->cell - 1 < 0 ? m_Cells - 1 : p->cell - 1;
+            if (c == last - 1 || (last == 0 && p->cell == 0)) c = Pu(kCellLoop) ? first : p->cell;
+            p->cell = c;
+            break;
+        }
+        default:
+            if (p->cell - 1 < last) {
+                if (Pu(kCellLoop)) p->cell = first;
+            } else {
+                --p->cell;
+            }
+            break;
+    }
+}
+
+void VqParticleSystem::SizeScale(Particle* p, float x, float* scale) const {
+    if (Pu(kSizeCurve) && m_SizeKeyCount >= 2) {
+        p->sizeAge += x;
+        if (p->sizeAge > m_SizeTotal) p->sizeAge = Pi(kSizeEnd) == 1 ? 0.0f : m_SizeTotal;
+        if (m_SizeKeyCount == 2) {
+            scale[0] = m_SizeKeys[0]->x + m_SizeSlope[0] * p->sizeAge;
+            scale[1] = m_SizeKeys[0]->y + m_SizeSlope[1] * p->sizeAge;
+        } else if (m_SizeSpline) {
+            float z;
+            m_SizeSpline->Evaluate(p->sizeAge, &scale[0], &scale[1], &z);
+        }
+    }
+}
+
+bool VqParticleSystem::Move(Particle* p, float x) const {
+    for (int i = 0; i < 3; ++i) {
+        p->velocity[i] += p->acceleration[i] * x;
+        p->position[i] += p->velocity[i] * x;
+    }
+    const float speed =
+        std::sqrt(p->velocity[0] * p->velocity[0] + p->velocity[1] * p->velocity[1] + p->velocity[2] * p->velocity[2]);
+    if (Pi(kDeathMode) == 0) {
+        p->life -= x;
+        if (p->life <= 0.0f) p->dead = 1;
+    } else if (Pi(kDeathMode) == 1) {
+        if (speed >= p->life) p->dead = 1;
+    } else if (Pi(kDeathMode) == 2) {
+        if (speed <= p->life) p->dead = 1;
+    }
+    return p->dead != 0;
+}
+
+void VqParticleSystem::Color(Particle* p, float x, const float* nodeColor, float* color) const {
+    p->colorAge += x;
+    if (Pu(kColorLoop) && m_ColorTotal > 0.0001f)
+        p->colorAge = std::fmod(p->colorAge, m_ColorTotal);
+    else if (p->colorAge > m_ColorTotal)
+        p->colorAge = m_ColorTotal;
+    if (m_ColorKeyCount == 1 || (m_ColorKeyCount && m_ColorTotal < 0.0001f)) {
+        std::memcpy(color, m_ColorKeys[0]->rgba, sizeof(float) * 4);
+    } else if (m_ColorKeyCount > 1) {
+        float t = m_ColorKeys[0]->duration;
+        uint32_t k = 1;
+        while (k < m_ColorKeyCount - 1 && p->colorAge > t + m_ColorKeys[k]->duration) t += m_ColorKeys[k++]->duration;
+        const float d = m_ColorKeys[k]->duration;
+        float h = d > 0.0f ? (p->colorAge - t) / d : 1.0f;
+        h = h < 0.0f ? 0.0f : h > 1.0f ? 1.0f : h;
+        if (p->colorAge <= m_ColorKeys[0]->duration) h = 0.0f, k = 1, t = 0.0f;
+        for (int i = 0; i < 4; ++i)
+            color[i] = m_ColorKeys[k - 1]->rgba[i] + (m_ColorKeys[k]->rgba[i] - m_ColorKeys[k - 1]->rgba[i]) * h;
+    }
+    if (Pi(kColorMode) == 2) {
+        for (int i = 0; i < 4; ++i) color[i] += nodeColor[i];
+    } else if (Pi(kColorMode) == 3) {
+        for (int i = 0; i < 4; ++i) color[i] *= nodeColor[i];
+    } else if (Pi(kColorMode) != 0) {
+        VqClampColor(color);
+    }
+}
+
+int32_t VqParticleSystem::AlignedAngle(const Particle* p) const {
+    const float vx = p->velocity[0] * m_Right[0] + p->velocity[1] * m_Right[1] + p->velocity[2] * m_Right[2];
+    const float vy = p->velocity[0] * m_Up[0] + p->velocity[1] * m_Up[1] + p->velocity[2] * m_Up[2];
+    const float l = std::sqrt(vx * vx + vy * vy);
+    float c = l > 0.0f ? vy / l : 1.0f;
+    if (vx > 0.0f) c = -c;
+    if (Pi(kAlign) == 1) return scnAcosAngle(c);
+    // Other alignments: a stepped slope of the angle by how steep the
+    // velocity is on screen.
+    const float a = std::fabs(c);
+    const bool same = vx * vy > 0.0f;
+    float k = -16384.0f;
+    if (a > 0.9f)
+        k = -16384.0f;
+    else if (a > 0.8f)
+        k = same ? -15000.0f : -21500.0f;
+    else if (a > 0.6f)
+        k = same ? -14200.0f : -27000.0f;
+    else if (a > 0.4f)
+        k = same ? -15000.0f : -23500.0f;
+    else if (a > 0.2f)
+        k = same ? -15600.0f : -20000.0f;
+    return static_cast<int32_t>((c - 1.0f) * k);
 }
 
 void VqParticleSystem::OnEvent(int32_t valueA, int32_t valueB) {
@@ -517,7 +599,7 @@ VqSceneLight::VqSceneLight(VqTrackContext* context, VqBranchState* owner, VqLeaf
     : VqModule(context, owner, output) {
     WriteTag("MSLD");
     m_State |= kSecondPass;
-    if (!GetParams(20)) SetFlag(kFailed);
+    if (!GetParams(kLightBlockSize)) SetFlag(kFailed);
 }
 
 void VqSceneLight::Update(float* matrix, float) {
@@ -525,11 +607,8 @@ void VqSceneLight::Update(float* matrix, float) {
     ScnScene* scene = scnGetDefaultScene();
     ScnLightSlot* slot = scene ? scene->FindFreeLight() : nullptr;
     if (!slot) return;
-    const uint8_t* p = GetParams(20);
-    uint32_t useNode;
-    float rgb[3];
-    std::memcpy(&useNode, p + 4, 4);
-    std::memcpy(rgb, p + 8, 12);
+    const uint8_t* p = GetParams(kLightBlockSize);
+    const uint32_t useNode = vqparam::U(p, kLightUseNodeColor);
     slot->kind = 2;
     slot->position[0] = matrix[12];
     slot->position[1] = matrix[13];
@@ -538,9 +617,7 @@ void VqSceneLight::Update(float* matrix, float) {
     if (useNode && m_Output->node) {
         std::memcpy(slot->color, m_Output->node->m_Color, sizeof slot->color);
     } else {
-        slot->color[0] = rgb[0];
-        slot->color[1] = rgb[1];
-        slot->color[2] = rgb[2];
+        for (int i = 0; i < 3; ++i) slot->color[i] = vqparam::F(p, kLightColor + i * 4);
         slot->color[3] = 0.0f;
     }
     slot->inUse = 1;
@@ -558,8 +635,8 @@ VqCornerQuad::VqCornerQuad(VqTrackContext* context, VqBranchState* owner, VqLeaf
     : VqModule(context, owner, output) {
     WriteTag("MPBE");
     m_State |= kSecondPass;
-    if (!GetParams(76)) {
-        scnPrintWarning("[Vqk][Err]MPBE: parameter block shorter than 76 bytes\n");
+    if (!GetParams(kQuadBlockSize)) {
+        scnPrintWarning("[Vqk][Err]MPBE: parameter block shorter than %u bytes\n", kQuadBlockSize);
         SetFlag(kFailed);
     }
 }
@@ -572,7 +649,7 @@ VqCornerQuad::~VqCornerQuad() {
 
 void VqCornerQuad::Begin(float*, float) {
     if (HasFlag(kFailed)) return;
-    const uint8_t* p = GetParams(76);
+    const uint8_t* p = GetParams(kQuadBlockSize);
     m_Vertices = static_cast<ScnStripVertex*>(VqHeapAlloc(sizeof(ScnStripVertex) * 4));
     m_Position = static_cast<Lerp*>(VqHeapAlloc(sizeof(Lerp) * 4));
     m_Color = static_cast<Lerp*>(VqHeapAlloc(sizeof(Lerp) * 4));
@@ -582,19 +659,15 @@ void VqCornerQuad::Begin(float*, float) {
     }
     std::memset(static_cast<void*>(m_Position), 0, sizeof(Lerp) * 4);
     std::memset(static_cast<void*>(m_Color), 0, sizeof(Lerp) * 4);
-    float speed[2];
-    std::memcpy(&m_Mode, p, 4);
-    std::memcpy(&m_Priority, p + 8, 4);
-    std::memcpy(speed, p + 20, 8);
-    m_Scroll[0] = -speed[0];
-    m_Scroll[1] = -speed[1];
-    std::memcpy(&m_ScrollFirst, p + 28, 4);
-    std::memcpy(&m_ScrollLast, p + 32, 4);
-    std::memcpy(m_UV, p + 40, 16);
-    std::memcpy(&m_UseNodeColor, p + 72, 4);
+    m_Mode = vqparam::I(p, kQuadMode);
+    m_Priority = vqparam::U(p, kQuadPriority);
+    for (int i = 0; i < 2; ++i) m_Scroll[i] = -vqparam::F(p, kQuadScrollSpeed + i * 4);
+    m_ScrollFirst = vqparam::I(p, kQuadScrollFirst);
+    m_ScrollLast = vqparam::I(p, kQuadScrollLast);
+    for (int i = 0; i < 4; ++i) m_UV[i] = vqparam::F(p, kQuadUV + i * 4);
+    m_UseNodeColor = vqparam::U(p, kQuadUseNodeColor);
     for (int c = 0; c < 4; ++c) {
-        uint32_t listWord;
-        std::memcpy(&listWord, p + 56 + c * 4, 4);
+        const uint32_t listWord = vqparam::U(p, kQuadCornerKeys + c * 4);
         const VqCornerKey* key = nullptr;
         uint32_t n = 0;
         if (!ReadKeyList(m_Bank, listWord, &key, &n, 1)) {

@@ -24,48 +24,6 @@ uint32_t VqSceneLightTypeId();
 VqModule* VqCreateCornerQuad(VqTrackContext* context, VqBranchState* owner, VqLeafOutput* output);
 uint32_t VqCornerQuadTypeId();
 
-// "MPBT" parameter block (216 bytes).
-struct VqParticleParams {
-    int32_t trailMode;
-    float emissionStart;
-    int32_t minPerStep;
-    int32_t maxPerStep;
-    int32_t keepPoint;
-    float offset[3];
-    float minWidth, maxWidth, minHeight, maxHeight;
-    uint32_t keepAspect;
-    uint32_t sizeCurve;
-    uint32_t sizeKeys;  // pointer word
-    int32_t sizeEnd;
-    int32_t colorMode;
-    uint32_t priority;
-    int32_t maxLive;
-    int32_t stopMode;
-    uint32_t stopValue;  // float (mode 2) or integer (mode 1)
-    float minAngle, maxAngle;
-    int32_t align;
-    int32_t directionMode;
-    float boxVelocity[6];
-    float minSpeed, maxSpeed;
-    float acceleration[6];
-    int32_t deathMode;
-    float lifeOrLimit;
-    uint32_t colorKeys;  // pointer word
-    uint32_t colorLoop;
-    int32_t cellAnimation;
-    int32_t textureIndex;
-    uint32_t spriteWord;
-    float cellDuration;
-    uint32_t cellLoop;
-    int32_t columns;
-    int32_t rows;
-    int32_t firstCell;
-    int32_t lastCell;
-    int32_t cellOrder;
-    uint32_t randomStartCell;
-};
-static_assert(sizeof(VqParticleParams) == 216);
-
 struct VqSizeKey {
     float duration, x, y, tension, continuity, bias, easeIn, easeOut;
 };
@@ -106,10 +64,24 @@ public:
 
 private:
     void Emit(const float* point);
+    // The steps of an emission: velocity and acceleration, the start cell.
+    void DrawMotion(Particle* p) const;
+    void StartCell(Particle* p) const;
+    // The steps of a particle's frame: its cell, its size curve, its
+    // movement (true when it dies), its colour and its screen-aligned angle.
+    void StepCell(Particle* p, float step) const;
+    void SizeScale(Particle* p, float step, float* scale) const;
+    bool Move(Particle* p, float step) const;
+    void Color(Particle* p, float step, const float* nodeColor, float* color) const;
+    int32_t AlignedAngle(const Particle* p) const;
     void FreeAll();
     bool ReadKeys();
 
-    VqParticleParams m_P{};
+    float Pf(uint32_t offset) const;
+    int32_t Pi(uint32_t offset) const;
+    uint32_t Pu(uint32_t offset) const;
+
+    const uint8_t* m_P = nullptr;
     Particle* m_Pool = nullptr;
     Particle* m_Live = nullptr;
     Particle* m_Free = nullptr;

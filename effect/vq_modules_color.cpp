@@ -34,6 +34,55 @@ uint32_t Seed(const VqModule* m, const VqBranchState* owner, const VqLeafOutput*
     return uint32_t(int32_t(t)) + uint32_t(out->emitIndex);
 }
 
+// Offsets in the blocks. Every block ends in the target and operation
+// words of the colour combine; the size is the block's length.
+enum : uint32_t {
+    kConstColor = 0x00,
+    kConstTarget = 0x10,
+    kConstOperation = 0x14,
+    kConstBlockSize = 0x18,
+    kWavePeriod = 0x00,
+    kWaveChannels = 0x04,  // per channel 8 bytes: high, low
+    kWavePhase = 0x24,
+    kWaveTimeKind = 0x28,
+    kWaveTarget = 0x2C,
+    kWaveOperation = 0x30,
+    kWaveBlockSize = 0x34,
+    kRandomRanges = 0x00,  // per channel 8 bytes: minimum, maximum
+    kRandomKind = 0x20,
+    kRandomTarget = 0x24,
+    kRandomOperation = 0x28,
+    kRandomBlockSize = 0x2C,
+    kRandomWavePeriod = 0x00,    // range
+    kRandomWaveChannels = 0x08,  // per channel 16 bytes: high range, low range
+    kRandomWavePhase = 0x48,     // range
+    kRandomWaveKind = 0x50,
+    kRandomWaveTimeKind = 0x54,
+    kRandomWaveTarget = 0x58,
+    kRandomWaveOperation = 0x5C,
+    kRandomWaveBlockSize = 0x60,
+    kKeysLists = 0x00,  // one list pointer word per channel
+    kKeysTimeKind = 0x10,
+    kKeysTarget = 0x14,
+    kKeysOperation = 0x18,
+    kKeysBlockSize = 0x1C,
+    kRandomKeysLists = 0x00,
+    kRandomKeysKind = 0x10,
+    kRandomKeysTimeKind = 0x14,
+    kRandomKeysTarget = 0x18,
+    kRandomKeysOperation = 0x1C,
+    kRandomKeysBlockSize = 0x20,
+    kDistanceTarget = 0x00,
+    kDistanceOperation = 0x04,
+    kDistanceTable = 0x08,
+    kDistanceBlockSize = 0x0C,
+    kAngleDirection = 0x00,
+    kAngleTarget = 0x0C,
+    kAngleOperation = 0x10,
+    kAngleTable = 0x14,
+    kAngleBlockSize = 0x18,
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -78,12 +127,12 @@ VqModule* VqCreateColorConst(VqTrackContext* c, VqBranchState* o, VqLeafOutput* 
 uint32_t VqColorConstTypeId() { return 200; }
 
 VqColorConst::VqColorConst(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqColorModule(c, o, out) {
-    ReadCommon("MMCN", 0x18, 0x10, 0x14);
+    ReadCommon("MMCN", kConstBlockSize, kConstTarget, kConstOperation);
 }
 
 void VqColorConst::Begin(float*, float) {
     if (HasFlag(kFailed)) return;
-    for (int i = 0; i < 4; ++i) m_Color[i] = F(m_P, 4 * i);
+    for (int i = 0; i < 4; ++i) m_Color[i] = F(m_P, kConstColor + 4 * i);
     SetFlag(kValid);
 }
 
@@ -96,21 +145,21 @@ VqModule* VqCreateColorWave(VqTrackContext* c, VqBranchState* o, VqLeafOutput* o
 uint32_t VqColorWaveTypeId() { return 201; }
 
 VqColorWave::VqColorWave(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqColorModule(c, o, out) {
-    ReadCommon("MMCS", 0x34, 0x2C, 0x30);
+    ReadCommon("MMCS", kWaveBlockSize, kWaveTarget, kWaveOperation);
 }
 
 VqColorWave::VqColorWave(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out, bool) : VqColorModule(c, o, out) {}
 
 void VqColorWave::Begin(float*, float) {
     if (HasFlag(kFailed)) return;
-    const float period = F(m_P, 0);
+    const float period = F(m_P, kWavePeriod);
     m_Speed = period != 0.0f ? 360.0f / period : 0.0f;
     for (int i = 0; i < 4; ++i) {
-        const float high = F(m_P, 4 + 8 * i), low = F(m_P, 8 + 8 * i);
+        const float high = F(m_P, kWaveChannels + 8 * i), low = F(m_P, kWaveChannels + 4 + 8 * i);
         m_Low[i] = low;
         m_Half[i] = (high - low) * 0.5f;
     }
-    m_Phase = F(m_P, 0x24);
+    m_Phase = F(m_P, kWavePhase);
     SetFlag(kValid);
 }
 
@@ -122,7 +171,7 @@ void VqColorWave::Evaluate(int32_t timeKind) {
 
 void VqColorWave::Update(float*, float) {
     if (HasFlag(kFailed)) return;
-    Evaluate(I(m_P, 0x28));
+    Evaluate(I(m_P, kWaveTimeKind));
 }
 
 // ---------------------------------------------------------------------------
@@ -134,24 +183,26 @@ VqModule* VqCreateColorRandom(VqTrackContext* c, VqBranchState* o, VqLeafOutput*
 uint32_t VqColorRandomTypeId() { return 202; }
 
 VqColorRandom::VqColorRandom(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqColorModule(c, o, out) {
-    ReadCommon("MCRN", 0x2C, 0x24, 0x28);
+    ReadCommon("MCRN", kRandomBlockSize, kRandomTarget, kRandomOperation);
 }
 
 void VqColorRandom::Draw() {
-    const int32_t kind = I(m_P, 0x20);
+    const int32_t kind = I(m_P, kRandomKind);
     const uint32_t seed = Seed(this, m_Owner, m_Output, kind);
-    for (int i = 0; i < 4; ++i) m_Color[i] = DrawKind(kind, F(m_P, 8 * i), F(m_P, 8 * i + 4), seed, uint32_t(i));
+    for (int i = 0; i < 4; ++i)
+        m_Color[i] =
+            DrawKind(kind, F(m_P, kRandomRanges + 8 * i), F(m_P, kRandomRanges + 8 * i + 4), seed, uint32_t(i));
 }
 
 void VqColorRandom::Begin(float*, float) {
     if (HasFlag(kFailed)) return;
-    if (I(m_P, 0x20) != 3) Draw();
+    if (I(m_P, kRandomKind) != 3) Draw();
     SetFlag(kValid);
 }
 
 void VqColorRandom::Update(float*, float step) {
     if (HasFlag(kFailed)) return;
-    if (I(m_P, 0x20) == 3 && step != 0.0f) Draw();
+    if (I(m_P, kRandomKind) == 3 && step != 0.0f) Draw();
 }
 
 // ---------------------------------------------------------------------------
@@ -164,37 +215,37 @@ uint32_t VqColorRandomWaveTypeId() { return 203; }
 
 VqColorRandomWave::VqColorRandomWave(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
     : VqColorWave(c, o, out, true) {
-    ReadCommon("MCRS", 0x60, 0x58, 0x5C);
+    ReadCommon("MCRS", kRandomWaveBlockSize, kRandomWaveTarget, kRandomWaveOperation);
 }
 
 void VqColorRandomWave::Draw() {
-    const int32_t kind = I(m_P, 0x50);
+    const int32_t kind = I(m_P, kRandomWaveKind);
     const uint32_t seed = Seed(this, m_Owner, m_Output, kind);
-    const float period = DrawKind(kind, F(m_P, 0), F(m_P, 4), seed, 0);
+    const float period = DrawKind(kind, F(m_P, kRandomWavePeriod), F(m_P, kRandomWavePeriod + 4), seed, 0);
     m_Speed = period != 0.0f ? 360.0f / period : 0.0f;
     for (int i = 0; i < 4; ++i) {
-        const uint8_t* ch = m_P + 8 + 16 * i;
+        const uint8_t* ch = m_P + kRandomWaveChannels + 16 * i;
         const float low = DrawKind(kind, F(ch, 8), F(ch, 12), seed, uint32_t(1 + i));
         const float high = DrawKind(kind, F(ch, 0), F(ch, 4), seed, uint32_t(5 + i));
         m_Low[i] = low;
         m_Half[i] = (high - low) * 0.5f;
     }
-    m_Phase = DrawKind(kind, F(m_P, 0x48), F(m_P, 0x4C), seed, 9);
+    m_Phase = DrawKind(kind, F(m_P, kRandomWavePhase), F(m_P, kRandomWavePhase + 4), seed, 9);
 }
 
 void VqColorRandomWave::Begin(float*, float) {
     if (HasFlag(kFailed)) return;
     Draw();
-    Evaluate(I(m_P, 0x54));
+    Evaluate(I(m_P, kRandomWaveTimeKind));
     m_Updated = 0;
     SetFlag(kValid);
 }
 
 void VqColorRandomWave::Update(float*, float step) {
     if (HasFlag(kFailed)) return;
-    if (I(m_P, 0x50) == 3 && step != 0.0f && m_Updated) Draw();
+    if (I(m_P, kRandomWaveKind) == 3 && step != 0.0f && m_Updated) Draw();
     m_Updated = 1;
-    Evaluate(I(m_P, 0x54));
+    Evaluate(I(m_P, kRandomWaveTimeKind));
 }
 
 // ---------------------------------------------------------------------------
@@ -227,11 +278,14 @@ VqColorKeys::VqColorKeys(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
 VqColorKeys::VqColorKeys(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out, bool random)
     : VqColorModule(c, o, out), m_Random(random) {
     const char* tag = random ? "MCRG" : "MMCG";
-    if (!(random ? ReadCommon(tag, 0x20, 0x18, 0x1C) : ReadCommon(tag, 0x1C, 0x14, 0x18))) return;
-    m_TimeKind = I(m_P, random ? 0x14 : 0x10);
-    m_RandomKind = random ? I(m_P, 0x10) : 0;
+    if (!(random ? ReadCommon(tag, kRandomKeysBlockSize, kRandomKeysTarget, kRandomKeysOperation)
+                 : ReadCommon(tag, kKeysBlockSize, kKeysTarget, kKeysOperation)))
+        return;
+    m_TimeKind = I(m_P, random ? kRandomKeysTimeKind : kKeysTimeKind);
+    m_RandomKind = random ? I(m_P, kRandomKeysKind) : 0;
     for (int ch = 0; ch < 4; ++ch) {
-        m_Lists[ch] = vqparam::List(m_Bank, m_P + 4 * ch, random ? kRandomKeySize : kKeySize);
+        m_Lists[ch] = vqparam::List(m_Bank, m_P + (random ? kRandomKeysLists : kKeysLists) + 4 * ch,
+                                    random ? kRandomKeySize : kKeySize);
         if (!m_Lists[ch].Ok() || m_Lists[ch].Count() == 0) {
             scnPrintWarning("[Vqk][Err]%s: colour key list %d empty or outside the effect data\n", tag, ch);
             SetFlag(kFailed);
@@ -378,8 +432,10 @@ VqColorByDistance::VqColorByDistance(VqTrackContext* c, VqBranchState* o, VqLeaf
 
 VqColorByDistance::VqColorByDistance(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out, bool angle)
     : VqColorModule(c, o, out) {
-    const size_t listAt = angle ? 0x14 : 0x08;
-    if (!(angle ? ReadCommon("MCCD", 0x18, 0x0C, 0x10) : ReadCommon("MCCD", 0x0C, 0x00, 0x04))) return;
+    const size_t listAt = angle ? kAngleTable : kDistanceTable;
+    if (!(angle ? ReadCommon("MCCD", kAngleBlockSize, kAngleTarget, kAngleOperation)
+                : ReadCommon("MCCD", kDistanceBlockSize, kDistanceTarget, kDistanceOperation)))
+        return;
     m_Keys = vqparam::List(m_Bank, m_P + listAt, kLookupKeySize);
     // An empty table has no colour to give (the distance class as well as
     // the angle class refuses it).
@@ -427,7 +483,7 @@ VqColorByAngle::VqColorByAngle(VqTrackContext* c, VqBranchState* o, VqLeafOutput
 
 void VqColorByAngle::Begin(float*, float) {
     if (HasFlag(kFailed)) return;
-    const float d[3] = {F(m_P, 0), F(m_P, 4), F(m_P, 8)};
+    const float d[3] = {F(m_P, kAngleDirection), F(m_P, kAngleDirection + 4), F(m_P, kAngleDirection + 8)};
     vqparam::Normalize3(m_Direction, d);
     SetFlag(kValid);
 }

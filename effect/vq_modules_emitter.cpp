@@ -158,22 +158,37 @@ int32_t VqEmitter::GetLiveCount() const {
 void VqEmitter::Begin(float*, float) {
     if (HasFlag(kFailed)) return;
     FreeAll();
-    const char* tag = m_IsSprite ? "MPBP" : "MPBE";
-    if (Pi(kCells) == 1) {
-        m_Columns = Pi(kColumns) < 2 ? 1 : Pi(kColumns);
-        const int32_t rows = Pi(kRows) < 1 ? Pi(kColumns) : Pi(kRows);
-        m_Rows = rows < 2 ? 1 : rows;
-        m_Cells = m_Columns * m_Rows;
-        const int32_t first = Pi(kFirstCell), last = Pi(kLastCell), index = Pi(kTextureIndex);
-        if (GetResourceCount() == 0 || index < 0 || uint32_t(index) >= GetResourceCount() || first < 0 ||
-            first >= m_Cells || last < 0 || last >= m_Cells || m_Columns > 4096 || m_Rows > 4096) {
-            scnPrintWarning("[Vqk][Err]%s: texture cells outside the texture list or grid\n", tag);
-            SetFlag(kFailed);
-            return;
-        }
-        const bool forward = first < last;
-        m_Order = Pi(kCellDirection) == 0 ? (forward ? 0 : 1) : (forward ? 2 : 3);
+    if ((Pi(kCells) == 1 && !SetUpCells()) || !MakePool() || !ReadSizeCurve() || !ReadColorCycle()) {
+        FreeAll();
+        SetFlag(kFailed);
+        return;
     }
+    m_ColumnStep = 1.0f / float(m_Columns);
+    m_RowStep = 1.0f / float(m_Rows);
+    const float interval = Pf(kInterval), preRoll = Pf(kPreRoll);
+    m_Timer = interval;
+    if (interval > 0.0001f && preRoll > 0.0001f) PreRoll(interval, preRoll);
+}
+
+bool VqEmitter::SetUpCells() {
+    const char* tag = m_IsSprite ? "MPBP" : "MPBE";
+    m_Columns = Pi(kColumns) < 2 ? 1 : Pi(kColumns);
+    const int32_t rows = Pi(kRows) < 1 ? Pi(kColumns) : Pi(kRows);
+    m_Rows = rows < 2 ? 1 : rows;
+    m_Cells = m_Columns * m_Rows;
+    const int32_t first = Pi(kFirstCell), last = Pi(kLastCell), index = Pi(kTextureIndex);
+    if (GetResourceCount() == 0 || index < 0 || uint32_t(index) >= GetResourceCount() || first < 0 ||
+        first >= m_Cells || last < 0 || last >= m_Cells || m_Columns > 4096 || m_Rows > 4096) {
+        scnPrintWarning("[Vqk][Err]%s: texture cells outside the texture list or grid\n", tag);
+        return false;
+    }
+    const bool forward = first < last;
+    m_Order = Pi(kCellDirection) == 0 ? (forward ? 0 : 1) : (forward ? 2 : 3);
+    return true;
+}
+
+bool VqEmitter::MakePool() {
+    const char* tag = m_IsSprite ? "MPBP" : "MPBE";
     const size_t n = size_t(m_PoolSize);
     m_Pool = static_cast<Particle*>(VqHeapAlloc(sizeof(Particle) * n));
     if (m_IsSprite)
@@ -181,24 +196,18 @@ void VqEmitter::Begin(float*, float) {
     else
         m_Vertices = static_cast<ScnStripVertex*>(VqHeapAlloc(sizeof(ScnStripVertex) * 4 * n));
     if (m_Pool == nullptr || (m_Sprites == nullptr && m_Vertices == nullptr)) {
-        FreeAll();
-        SetFlag(kFailed);
-        return;
+        return false;
     }
     m_Texture = GetResource(Pi(kTextureIndex));
     if (m_Texture == nullptr) {
         scnPrintWarning("[Vqk][Err]%s: no texture at index %d\n", tag, Pi(kTextureIndex));
-        FreeAll();
-        SetFlag(kFailed);
-        return;
+        return false;
     }
     if (!m_IsSprite && m_Output->node != nullptr) m_Output->node->SetTextureIndex(Pi(kTextureParam));
     if (!m_IsSprite && Pi(kFacing) == 2) {
         m_Orientations = static_cast<float*>(VqHeapAlloc(sizeof(float) * 16 * n));
         if (m_Orientations == nullptr) {
-            FreeAll();
-            SetFlag(kFailed);
-            return;
+            return false;
         }
     }
     std::memset(static_cast<void*>(m_Pool), 0, sizeof(Particle) * n);
@@ -209,68 +218,69 @@ void VqEmitter::Begin(float*, float) {
     m_Free = m_Pool;
     m_Live = nullptr;
     m_Blend = Pi(kBlend);
-    if (Pi(kSizeCurve) != 0) {
-        const uint32_t count = m_CurveKeys.Count();
-        if (count == 2) {
-            const uint8_t* k0 = m_CurveKeys.At(0);
-            const uint8_t* k1 = m_CurveKeys.At(1);
-            const float d = vqparam::F(k1, 0);
-            m_CurveLength = vqparam::F(k0, 0) + d;
-            m_Slope[0] = d != 0.0f ? (vqparam::F(k1, 4) - vqparam::F(k0, 4)) / d : 0.0f;
-            m_Slope[1] = d != 0.0f ? (vqparam::F(k1, 8) - vqparam::F(k0, 8)) / d : 0.0f;
-        } else if (count > 2) {
-            ScnSplineKey keys[kMaxKeys];
-            float t = 0.0f;
-            for (uint32_t i = 0; i < count; ++i) {
-                const uint8_t* k = m_CurveKeys.At(i);
-                t += vqparam::F(k, 0);
-                keys[i].Set(t, vqparam::F(k, 4), vqparam::F(k, 8), 0.0f, vqparam::F(k, 12), vqparam::F(k, 16),
-                            vqparam::F(k, 20), vqparam::F(k, 24), vqparam::F(k, 28));
-            }
-            m_CurveLength = t;
-            m_Spline = new ScnSpline(keys, int32_t(count));
-            if (m_Spline == nullptr) {
-                FreeAll();
-                SetFlag(kFailed);
-                return;
-            }
+    return true;
+}
+
+bool VqEmitter::ReadSizeCurve() {
+    if (Pi(kSizeCurve) == 0) return true;
+    const uint32_t count = m_CurveKeys.Count();
+    if (count == 2) {
+        const uint8_t* k0 = m_CurveKeys.At(0);
+        const uint8_t* k1 = m_CurveKeys.At(1);
+        const float d = vqparam::F(k1, 0);
+        m_CurveLength = vqparam::F(k0, 0) + d;
+        m_Slope[0] = d != 0.0f ? (vqparam::F(k1, 4) - vqparam::F(k0, 4)) / d : 0.0f;
+        m_Slope[1] = d != 0.0f ? (vqparam::F(k1, 8) - vqparam::F(k0, 8)) / d : 0.0f;
+    } else if (count > 2) {
+        ScnSplineKey keys[kMaxKeys];
+        float t = 0.0f;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* k = m_CurveKeys.At(i);
+            t += vqparam::F(k, 0);
+            keys[i].Set(t, vqparam::F(k, 4), vqparam::F(k, 8), 0.0f, vqparam::F(k, 12), vqparam::F(k, 16),
+                        vqparam::F(k, 20), vqparam::F(k, 24), vqparam::F(k, 28));
+        }
+        m_CurveLength = t;
+        m_Spline = new ScnSpline(keys, int32_t(count));
+        if (m_Spline == nullptr) {
+            return false;
         }
     }
+    return true;
+}
+
+bool VqEmitter::ReadColorCycle() {
     m_Cycle = 0.0f;
     for (uint32_t i = 0; i < m_ColorKeys.Count(); ++i) {
         const float d = vqparam::F(m_ColorKeys.At(i), 0);
         if (d < 0.0f) {
-            FreeAll();
-            SetFlag(kFailed);
-            return;
+            return false;
         }
         m_Cycle += d;
     }
-    m_ColumnStep = 1.0f / float(m_Columns);
-    m_RowStep = 1.0f / float(m_Rows);
-    const float interval = Pf(kInterval), preRoll = Pf(kPreRoll);
-    m_Timer = interval;
-    if (interval > 0.0001f && preRoll > 0.0001f) {
-        // At most kMaxPreRollSteps steps (a pre-roll far beyond any life
-        // would only repeat the same state).
-        int32_t steps = 0;
-        for (float t = 0.0f; t < preRoll && steps < kMaxPreRollSteps; t += interval, ++steps) {
-            for (int32_t i = 0; i < Pi(kPerEmission) && m_Free != nullptr; ++i) {
-                if (Pi(kLimitMode) == 1 && int32_t(m_Emitted) >= int32_t(Pf(kLimit))) break;
-                Emit(nullptr);
-            }
-            for (Particle* p = m_Live; p; p = p->next) {
-                LifeTest(p, interval);
-                if (p->dead) continue;
-                p->colorTime += interval;
-                AdvanceCurve(p, interval);
-                for (int k = 0; k < 3; ++k) {
-                    p->velocity[k] += p->acceleration[k] * interval;
-                    p->position[k] += p->velocity[k] * interval;
-                }
-            }
-            CleanUp();
+    return true;
+}
+
+void VqEmitter::PreRoll(float interval, float preRoll) {
+    // At most kMaxPreRollSteps steps (a pre-roll far beyond any life
+    // would only repeat the same state).
+    int32_t steps = 0;
+    for (float t = 0.0f; t < preRoll && steps < kMaxPreRollSteps; t += interval, ++steps) {
+        for (int32_t i = 0; i < Pi(kPerEmission) && m_Free != nullptr; ++i) {
+            if (Pi(kLimitMode) == 1 && int32_t(m_Emitted) >= int32_t(Pf(kLimit))) break;
+            Emit(nullptr);
         }
+        for (Particle* p = m_Live; p; p = p->next) {
+            LifeTest(p, interval);
+            if (p->dead) continue;
+            p->colorTime += interval;
+            AdvanceCurve(p, interval);
+            for (int k = 0; k < 3; ++k) {
+                p->velocity[k] += p->acceleration[k] * interval;
+                p->position[k] += p->velocity[k] * interval;
+            }
+        }
+        CleanUp();
     }
 }
 
@@ -296,30 +306,50 @@ void VqEmitter::Emit(const float* matrix) {
     const int32_t index = p->orientation;
     std::memset(static_cast<void*>(p), 0, sizeof *p);
     p->orientation = index;
-    // 1. Own orientation.
-    if (!m_IsSprite && Pi(kFacing) == 2 && m_Orientations != nullptr) {
-        float raw[3] = {Range(kOrientation), Range(kOrientation + 8), Range(kOrientation + 16)}, d[3];
-        vqparam::Normalize3(d, raw);
-        float* m = m_Orientations + 16 * index;
-        scnMatIdentity(m);
-        const float z[3] = {0.0f, 0.0f, 1.0f};
-        float axis[3];
-        scnVecCross(axis, z, d);
-        const float dot = scnVecDot(z, d);
-        const float angle = dot >= 1.0f ? 0.0f : std::acos(dot < -1.0f ? -1.0f : dot);
-        const float len = Length3(axis);
-        float q[4] = {0.0f, 0.0f, 0.0f, std::cos(angle / 2)};
-        if (len > 0.0f)
-            for (int k = 0; k < 3; ++k) q[k] = axis[k] / len * std::sin(angle / 2);
-        if (q[3] >= 0.0001f) scnMatFromQuat(m, q);
-    }
-    // 2. Centre.
+    if (!m_IsSprite && Pi(kFacing) == 2 && m_Orientations != nullptr) DrawOrientation(m_Orientations + 16 * index);
     float centre[3] = {Pf(kCentre), Pf(kCentre + 4), Pf(kCentre + 8)};
     if (Pi(kCameraCentre) != 0) vqscene::CameraRelativeCentre(centre);
-    // 3. Position by shape.
+    DrawPosition(p->position, centre);
+    const int32_t space = Pi(kSpace);
+    if (matrix != nullptr && (space == 1 || (m_IsSprite && space == 3)))
+        for (int k = 0; k < 3; ++k) p->position[k] += matrix[12 + k];
+    DrawVelocity(p, matrix, centre);
+    for (int k = 0; k < 3; ++k) p->acceleration[k] = Range(kAcceleration + 8 * k);
+    p->width = Range(kWidth);
+    if (Pi(kKeepAspect) != 0)
+        p->height = Pf(kWidth) != 0.0f ? p->width / Pf(kWidth) * Pf(kHeight) : p->width;
+    else
+        p->height = Range(kHeight);
+    p->angle = int32_t(Range(kStartAngle) * kDegrees);
+    StartCell(p);
+    SetCorners(p);
+    p->life = Pf(kLifeValue);
+    p->previous = nullptr;
+    p->next = m_Live;
+    if (m_Live != nullptr) m_Live->previous = p;
+    m_Live = p;
+    ++m_Emitted;
+}
+
+void VqEmitter::DrawOrientation(float* m) const {
+    float raw[3] = {Range(kOrientation), Range(kOrientation + 8), Range(kOrientation + 16)}, d[3];
+    vqparam::Normalize3(d, raw);
+    scnMatIdentity(m);
+    const float z[3] = {0.0f, 0.0f, 1.0f};
+    float axis[3];
+    scnVecCross(axis, z, d);
+    const float dot = scnVecDot(z, d);
+    const float angle = dot >= 1.0f ? 0.0f : std::acos(dot < -1.0f ? -1.0f : dot);
+    const float len = Length3(axis);
+    float q[4] = {0.0f, 0.0f, 0.0f, std::cos(angle / 2)};
+    if (len > 0.0f)
+        for (int k = 0; k < 3; ++k) q[k] = axis[k] / len * std::sin(angle / 2);
+    if (q[3] >= 0.0001f) scnMatFromQuat(m, q);
+}
+
+void VqEmitter::DrawPosition(float* pos, const float* centre) const {
     const float radius = Pf(kRadius);
     const float box[3] = {Pf(kBox), Pf(kBox + 4), Pf(kBox + 8)};
-    float* pos = p->position;
     switch (Pi(kShape)) {
         case 1: {
             float d[3];
@@ -363,11 +393,11 @@ void VqEmitter::Emit(const float* matrix) {
             break;
         }
     }
-    // 4. World position.
+}
+
+void VqEmitter::DrawVelocity(Particle* p, const float* matrix, const float* centre) const {
+    const float* pos = p->position;
     const int32_t space = Pi(kSpace);
-    if (matrix != nullptr && (space == 1 || (m_IsSprite && space == 3)))
-        for (int k = 0; k < 3; ++k) pos[k] += matrix[12 + k];
-    // 5. Velocity.
     const int32_t velocityMode = Pi(kVelocityMode);
     if (velocityMode == 1) {
         float d[3], n[3];
@@ -386,15 +416,9 @@ void VqEmitter::Emit(const float* matrix) {
             std::memcpy(p->velocity, turned, sizeof turned);
         }
     }
-    // 6. to 8.
-    for (int k = 0; k < 3; ++k) p->acceleration[k] = Range(kAcceleration + 8 * k);
-    p->width = Range(kWidth);
-    if (Pi(kKeepAspect) != 0)
-        p->height = Pf(kWidth) != 0.0f ? p->width / Pf(kWidth) * Pf(kHeight) : p->width;
-    else
-        p->height = Range(kHeight);
-    p->angle = int32_t(Range(kStartAngle) * kDegrees);
-    // 9. Texture cell.
+}
+
+void VqEmitter::StartCell(Particle* p) const {
     const int32_t first = Pi(kFirstCell), last = Pi(kLastCell), cells = m_Cells;
     if (Pi(kRandomStart) != 0 && Pi(kCells) == 1) {
         int32_t c = first;
@@ -421,7 +445,9 @@ void VqEmitter::Emit(const float* matrix) {
         p->cellTimer = Pf(kCellTime);
     }
     if (!m_IsSprite && Pi(kCells) != 1) p->cell = 0;
-    // 10. Corners.
+}
+
+void VqEmitter::SetCorners(Particle* p) const {
     const float w = p->width / 2, h = p->height / 2;
     const float corners[8] = {-w, h, -w, -h, w, h, w, -h};
     std::memcpy(p->corners, corners, sizeof corners);
@@ -433,13 +459,6 @@ void VqEmitter::Emit(const float* matrix) {
             p->corners[2 * k + 1] = x * s + y * c;
         }
     }
-    // 11.
-    p->life = Pf(kLifeValue);
-    p->previous = nullptr;
-    p->next = m_Live;
-    if (m_Live != nullptr) m_Live->previous = p;
-    m_Live = p;
-    ++m_Emitted;
 }
 
 void VqEmitter::LifeTest(Particle* p, float s) const {

@@ -70,6 +70,18 @@ private:
     float Range(uint32_t offset) const;
     bool LimitReached() const;
     void Emit(const float* matrix);
+    // The steps of Begin; false fails the module.
+    bool SetUpCells();
+    bool MakePool();
+    bool ReadSizeCurve();
+    bool ReadColorCycle();
+    void PreRoll(float interval, float preRoll);
+    // The steps of an emission, in the order they draw random numbers.
+    void DrawOrientation(float* matrix) const;
+    void DrawPosition(float* position, const float* centre) const;
+    void DrawVelocity(Particle* p, const float* matrix, const float* centre) const;
+    void StartCell(Particle* p) const;
+    void SetCorners(Particle* p) const;
     void RandomDirection(float* out) const;
     void LifeTest(Particle* p, float s) const;
     void AdvanceCurve(Particle* p, float s) const;

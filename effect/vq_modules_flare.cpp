@@ -17,7 +17,31 @@ namespace {
 
 constexpr uint16_t kFailed = VQ_FLAG_ERROR;
 constexpr uint16_t kApplying = 0x8;
-constexpr size_t kElementSize = 80;
+
+// Offsets in the lens flare's block.
+enum : uint32_t {
+    kGlowDistance = 0x00,
+    kGlowStrength = 0x04,
+    kEyeCurve = 0x0C,  // four floats: the size factor by eye distance
+    kAngleRange = 0x1C,
+    kOperation = 0x20,
+    kElements = 0x24,
+    kBlockSize = 0x28,
+};
+
+// Offsets in an element record.
+enum : uint32_t {
+    kElementCell = 0x00,
+    kElementPosition = 0x04,
+    kElementSpeed = 0x08,
+    kElementStart = 0x0C,
+    kElementSizeCurve = 0x10,  // four floats
+    kElementFar = 0x20,        // distance, alpha
+    kElementMiddle = 0x28,
+    kElementNear = 0x30,
+    kElementColors = 0x38,  // per channel: minimum, maximum
+    kElementSize = 0x50,
+};
 
 ScnScene* CurrentScene() {
     ScnScene* scene = scnSceneGetCurrent();
@@ -35,13 +59,13 @@ VqLensFlare::VqLensFlare(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
     WriteTag("MLFL");
     m_State |= kSecondPass;
     scnMatIdentity(m_Matrix);
-    m_P = GetParams(40);
+    m_P = GetParams(kBlockSize);
     if (m_P == nullptr) {
-        scnPrintWarning("[Vqk][Err]MLFL: parameter block shorter than 40 bytes\n");
+        scnPrintWarning("[Vqk][Err]MLFL: parameter block shorter than %u bytes\n", kBlockSize);
         SetFlag(kFailed);
         return;
     }
-    m_Elements = vqparam::List(m_Bank, m_P + 36, kElementSize, 256);
+    m_Elements = vqparam::List(m_Bank, m_P + kElements, kElementSize, 256);
     if (!m_Elements.Ok()) {
         scnPrintWarning("[Vqk][Err]MLFL: element list outside the effect data\n");
         SetFlag(kFailed);
@@ -77,9 +101,10 @@ void VqLensFlare::Begin(float*, float) {
     }
     for (uint32_t i = 0; i < m_Count; ++i) {
         const uint8_t* e = m_Elements.At(i);
-        m_Positions[i] = F(e, 4);
+        m_Positions[i] = F(e, kElementPosition);
         for (int k = 0; k < 3; ++k)
-            m_Colors[4 * i + k] = F(e, 56 + 8 * k) + scnRandomFraction(F(e, 60 + 8 * k) - F(e, 56 + 8 * k));
+            m_Colors[4 * i + k] = F(e, kElementColors + 8 * k) +
+                                  scnRandomFraction(F(e, kElementColors + 4 + 8 * k) - F(e, kElementColors + 8 * k));
         m_Colors[4 * i + 3] = 1.0f;
     }
     if (m_Output->node != nullptr) m_Output->node->m_DrawFlags |= SCN_PRIM_NO_NODE_MATRIX;
@@ -110,9 +135,10 @@ void VqLensFlare::Update2(float*, float step) {
     scene->m_Camera->GetEye(eye);
     const int32_t a0 = int32_t(node->m_Color[3] * 255.0f);
     const float eyeDistance = scnVecDistance(eye, m_Light);
-    const float eyeFactor = Curve(F(m_P, 12), F(m_P, 16), F(m_P, 20), F(m_P, 24), eyeDistance);
-    const int32_t angleRange = I(m_P, 28);
-    const int32_t op = I(m_P, 32);
+    const float eyeFactor =
+        Curve(F(m_P, kEyeCurve), F(m_P, kEyeCurve + 4), F(m_P, kEyeCurve + 8), F(m_P, kEyeCurve + 12), eyeDistance);
+    const int32_t angleRange = I(m_P, kAngleRange);
+    const int32_t op = I(m_P, kOperation);
     const float c = std::sqrt((hw - lx) * (hw - lx) + (hh - ly) * (hh - ly));
     auto* textures = dynamic_cast<ScnTextureHolder*>(node->GetTextureHolder());
     float angleFactor = 1.0f;
@@ -122,14 +148,17 @@ void VqLensFlare::Update2(float*, float step) {
         const float t = m_Positions[i];
         const float x = hw * t + lx * (1.0f - t), y = hh * t + ly * (1.0f - t);
         const float u = hw != 0.0f ? std::sqrt((x - lx) * (x - lx) + (y - ly) * (y - ly)) / hw : 0.0f;
-        const float size = Curve(F(e, 16), F(e, 20), F(e, 24), F(e, 28), u) * eyeFactor;
-        const int32_t cell = I(e, 0);
+        const float size = Curve(F(e, kElementSizeCurve), F(e, kElementSizeCurve + 4), F(e, kElementSizeCurve + 8),
+                                 F(e, kElementSizeCurve + 12), u) *
+                           eyeFactor;
+        const int32_t cell = I(e, kElementCell);
         lastCell = cell;
         const float w = (textures != nullptr ? float(textures->GetWidth(cell)) : 0.0f) * size;
         const float h = (textures != nullptr ? float(textures->GetHeight(cell)) : 0.0f) * size;
-        const float farD = F(e, 32), midD = F(e, 40), nearD = F(e, 48);
-        const int32_t farA = int32_t(F(e, 36) * float(a0)), midA = int32_t(F(e, 44) * float(a0));
-        const int32_t nearA = int32_t(F(e, 52) * float(a0));
+        const float farD = F(e, kElementFar), midD = F(e, kElementMiddle), nearD = F(e, kElementNear);
+        const int32_t farA = int32_t(F(e, kElementFar + 4) * float(a0));
+        const int32_t midA = int32_t(F(e, kElementMiddle + 4) * float(a0));
+        const int32_t nearA = int32_t(F(e, kElementNear + 4) * float(a0));
         int32_t alpha;
         if (u < nearD)
             alpha = nearA;
@@ -168,11 +197,11 @@ void VqLensFlare::Update2(float*, float step) {
         node->SetTextureIndex(cell);
         node->m_BlendMode = 4;
         node->AddCommand(SCN_PRIM_SCREEN, &d.command);
-        const float start = F(e, 12);
-        if (start >= 0.0f && start <= m_FlareTime) m_Positions[i] += F(e, 8) * step;
+        const float start = F(e, kElementStart);
+        if (start >= 0.0f && start <= m_FlareTime) m_Positions[i] += F(e, kElementSpeed) * step;
     }
     m_FlareTime += step;
-    const float glowDistance = F(m_P, 0), strength = F(m_P, 4);
+    const float glowDistance = F(m_P, kGlowDistance), strength = F(m_P, kGlowStrength);
     int32_t glow = 0;
     if (glowDistance != 0.0f && hw != 0.0f) {
         glow = int32_t(float(int32_t((1.0f - c / (glowDistance * hw)) * strength * 255.0f)) * angleFactor);

@@ -5,6 +5,7 @@
 #include "effect/vq_data_bank.h"
 #include "effect/vq_modules_transform.h"
 #include "effect/vq_modules_util.h"
+#include "effect/vq_param_list.h"
 #include "effect/vq_util.h"
 #include "scene/scn_node.h"
 #include "scene/scn_util.h"
@@ -12,6 +13,45 @@
 namespace {
 
 using namespace vqmod;
+using vqparam::F;
+using vqparam::I;
+using vqparam::U;
+
+// Offsets in the blocks: the key list first, then the fixed sequence's time
+// kind, or the random one's draw kind, time kind and (49 only) uniform flag.
+enum : uint32_t {
+    kKeys = 0x00,
+    kFixedTimeKind = 0x04,
+    kFixedBlockSize = 0x08,
+    kRandomKind = 0x04,
+    kRandomTimeKind = 0x08,
+    kRandomBlockSize = 0x0C,
+    kRandomUniform = 0x0C,
+    kUniformBlockSize = 0x10,
+
+    // Offsets in a fixed key; the bone fields (8 only) come before the
+    // continue and jump words.
+    kFixedValue = 0x00,
+    kFixedEase = 0x0C,
+    kFixedDuration = 0x10,
+    kFixedExponent = 0x14,
+    kFixedEaseIn = 0x18,
+    kFixedBoneMode = 0x1C,
+    kFixedBone = 0x20,
+    kFixedTail = 0x1C,
+    kFixedBoneTail = 0x24,
+
+    // Offsets in a random key: ranges (minimum, maximum) in place of values.
+    kRandomValue = 0x00,
+    kRandomEase = 0x18,
+    kRandomDuration = 0x1C,
+    kRandomExponent = 0x24,
+    kRandomEaseIn = 0x2C,
+    kRandomBoneMode = 0x30,
+    kRandomBone = 0x34,
+    kRandomTail = 0x30,
+    kRandomBoneTail = 0x38,
+};
 
 class VqKeyedTransform : public VqModule {
 public:
@@ -39,11 +79,12 @@ public:
             if (!m_Rate)
                 for (int i = 0; i < 3; ++i) m_Value[i] = 1.0f;
         }
-        const uint8_t* p = GetParams(type == 49 ? 16 : m_Random ? 12 : 8);
-        const size_t keySize = m_Random ? (type == 11 ? 64 : 56) : (type == 8 ? 44 : 36);
+        const uint8_t* p = GetParams(type == 49 ? kUniformBlockSize : m_Random ? kRandomBlockSize : kFixedBlockSize);
+        const size_t tail =
+            m_Random ? (type == 11 ? kRandomBoneTail : kRandomTail) : (type == 8 ? kFixedBoneTail : kFixedTail);
+        const size_t keySize = tail + 8;
         const uint8_t* records[kMaxKeys];
-        if (p == nullptr || !ReadList(m_Bank, Rd<uint32_t>(p, 0), keySize, records, &m_Count, kMaxKeys) ||
-            m_Count == 0) {
+        if (p == nullptr || !ReadList(m_Bank, U(p, kKeys), keySize, records, &m_Count, kMaxKeys) || m_Count == 0) {
             SetFlag(VQ_FLAG_ERROR);
             return;
         }
@@ -53,11 +94,11 @@ public:
             return;
         }
         if (m_Random) {
-            m_RandomMode = Rd<int32_t>(p, 4);
-            m_TimeKind = Rd<int32_t>(p, 8);
-            m_Uniform = type == 49 && Rd<uint32_t>(p, 12) != 0;
+            m_RandomMode = I(p, kRandomKind);
+            m_TimeKind = I(p, kRandomTimeKind);
+            m_Uniform = type == 49 && U(p, kRandomUniform) != 0;
         } else {
-            m_TimeKind = Rd<int32_t>(p, 4);
+            m_TimeKind = I(p, kFixedTimeKind);
         }
         for (uint32_t i = 0; i < m_Count; ++i) {
             const uint8_t* r = records[i];
@@ -66,36 +107,32 @@ public:
             k.bone = -1;
             if (m_Random) {
                 for (int a = 0; a < 3; ++a) {
-                    k.lo[a] = Rd<float>(r, a * 8);
-                    k.hi[a] = Rd<float>(r, a * 8 + 4);
+                    k.lo[a] = F(r, kRandomValue + a * 8);
+                    k.hi[a] = F(r, kRandomValue + a * 8 + 4);
                 }
-                k.ease = Rd<int32_t>(r, 24);
-                k.durLo = Rd<float>(r, 28);
-                k.durHi = Rd<float>(r, 32);
-                k.expLo = Rd<float>(r, 36);
-                k.expHi = Rd<float>(r, 40);
-                k.easeIn = Rd<uint32_t>(r, 44);
-                const size_t tail = type == 11 ? 56 : 48;
+                k.ease = I(r, kRandomEase);
+                k.durLo = F(r, kRandomDuration);
+                k.durHi = F(r, kRandomDuration + 4);
+                k.expLo = F(r, kRandomExponent);
+                k.expHi = F(r, kRandomExponent + 4);
+                k.easeIn = U(r, kRandomEaseIn);
                 if (type == 11) {
-                    k.mode = Rd<int32_t>(r, 48);
-                    k.bone = Rd<int32_t>(r, 52);
+                    k.mode = I(r, kRandomBoneMode);
+                    k.bone = I(r, kRandomBone);
                 }
-                k.cont = Rd<uint32_t>(r, tail);
-                k.jump = Rd<int32_t>(r, tail + 4);
             } else {
-                for (int a = 0; a < 3; ++a) k.lo[a] = k.hi[a] = Rd<float>(r, a * 4);
-                k.ease = Rd<int32_t>(r, 12);
-                k.durLo = k.durHi = Rd<float>(r, 16);
-                k.expLo = k.expHi = Rd<float>(r, 20);
-                k.easeIn = Rd<uint32_t>(r, 24);
-                const size_t tail = type == 8 ? 36 : 28;
+                for (int a = 0; a < 3; ++a) k.lo[a] = k.hi[a] = F(r, kFixedValue + a * 4);
+                k.ease = I(r, kFixedEase);
+                k.durLo = k.durHi = F(r, kFixedDuration);
+                k.expLo = k.expHi = F(r, kFixedExponent);
+                k.easeIn = U(r, kFixedEaseIn);
                 if (type == 8) {
-                    k.mode = Rd<int32_t>(r, 28);
-                    k.bone = Rd<int32_t>(r, 32);
+                    k.mode = I(r, kFixedBoneMode);
+                    k.bone = I(r, kFixedBone);
                 }
-                k.cont = Rd<uint32_t>(r, tail);
-                k.jump = Rd<int32_t>(r, tail + 4);
             }
+            k.cont = U(r, tail);
+            k.jump = I(r, tail + 4);
         }
         Load(0);
     }
@@ -328,18 +365,18 @@ private:
 
 }  // namespace
 
-#define VQ_KEYED(id, tag)                                                                  \
-    VqModule* VqCreateModule##id(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) { \
-        return Make<VqKeyedTransform>(tag, c, o, out, uint32_t(id));                       \
-    }                                                                                      \
-    uint32_t VqModuleTypeId##id() { return id; }
-VQ_KEYED(8, "MTGO")
-VQ_KEYED(10, "MTAG")
-VQ_KEYED(11, "MTGO")
-VQ_KEYED(28, "MRGO")
-VQ_KEYED(29, "MRGO")
-VQ_KEYED(30, "MSAG")
-VQ_KEYED(48, "MSGO")
-VQ_KEYED(49, "MSGO")
-VQ_KEYED(50, "MSAG")
+#define VQ_KEYED(Name, id, tag)                                                        \
+    VqModule* VqCreate##Name(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) { \
+        return Make<VqKeyedTransform>(tag, c, o, out, uint32_t(id));                   \
+    }                                                                                  \
+    uint32_t Vq##Name##TypeId() { return id; }
+VQ_KEYED(TranslationKeys, 8, "MTGO")
+VQ_KEYED(TranslationRateKeys, 10, "MTAG")
+VQ_KEYED(RandomTranslationKeys, 11, "MTGO")
+VQ_KEYED(RotationKeys, 28, "MRGO")
+VQ_KEYED(RandomRotationKeys, 29, "MRGO")
+VQ_KEYED(RotationRateKeys, 30, "MSAG")
+VQ_KEYED(ScaleKeys, 48, "MSGO")
+VQ_KEYED(RandomScaleKeys, 49, "MSGO")
+VQ_KEYED(ScaleRateKeys, 50, "MSAG")
 #undef VQ_KEYED

@@ -26,7 +26,27 @@ uint32_t VqModelMotionTypeId();
 VqModule* VqCreateModelSelect(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out);
 uint32_t VqModelSelectTypeId();
 
-class VqModelMotion : public VqModule {
+// What the two motion players share: a list of entries in the block and
+// the order they run in. Both blocks start with the order (0 in turn, 1
+// drawn at every change, 2 drawn once), the repeats of the whole list and
+// the kind of draw (0 by the local clock, 1 by the branch clock, each with
+// the emission index, from the fixed table; 2 from the C library).
+class VqMotionList : public VqModule {
+protected:
+    using VqModule::VqModule;
+    // The index the draw kind gives; the current one for an unknown kind.
+    int32_t RandomIndex() const;
+    // Moves m_Index to the next entry by the order; false (m_Index kept)
+    // when an in-turn list has no repeats left.
+    bool AdvanceIndex(bool hasRun);
+
+    const uint8_t* m_P = nullptr;
+    vqparam::List m_Entries;
+    int32_t m_Index = 0;
+    int32_t m_SequenceLoops = 0;
+};
+
+class VqModelMotion : public VqMotionList {
 public:
     VqModelMotion(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out);
     void Begin(float* matrix, float step) override;
@@ -46,14 +66,9 @@ public:
 private:
     enum : uint16_t { kHasRun = 1, kFading = 2 };
     void NextEntry();
-    int32_t RandomIndex() const;
     void CarryRoot();
 
-    const uint8_t* m_P = nullptr;
-    vqparam::List m_Entries;
     const uint8_t* m_Entry = nullptr;
-    int32_t m_Index = 0;
-    int32_t m_SequenceLoops = 0;
     int32_t m_EntryLoops = 0;
     int32_t m_Started = 0;
     float m_FrameOffset = 0.0f;
@@ -73,7 +88,7 @@ private:
     float m_LastRoot[16];
 };
 
-class VqMotionSequence : public VqModule {
+class VqMotionSequence : public VqMotionList {
 public:
     VqMotionSequence(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out);
     void Begin(float* matrix, float step) override;
@@ -89,14 +104,9 @@ private:
     enum : uint16_t { kHasRun = 1, kFading = 2, kReverse = 8 };
     void StartEntry(bool advance);
     void Callback();
-    int32_t RandomIndex() const;
     int32_t Slot() const;
 
-    const uint8_t* m_P = nullptr;
-    vqparam::List m_Entries;
     const uint8_t* m_Entry = nullptr;
-    int32_t m_Index = 0;
-    int32_t m_SequenceLoops = 0;
     int32_t m_EntryLoops = 0;
     float m_Speed = 0.0f;
     float m_Frame = 0.0f;

@@ -19,6 +19,84 @@ constexpr uint16_t kFailed = VQ_FLAG_ERROR;
 constexpr uint16_t kApplying = 0x8;
 constexpr float kDegrees = 182.04445f;
 
+// Offsets in each class's block; the size is the block's length.
+enum : uint32_t {
+    kCameraPointRelative = 0x00,  // nonzero: the matrix places the current point
+    kCameraPointBlockSize = 0x04,
+};
+enum : uint32_t {
+    kRollAdd = 0x00,
+    kRollBlockSize = 0x04,
+};
+enum : uint32_t {
+    kPlacementMode = 0x00,
+    kPlacementDistance = 0x04,
+    kPlacementPoint = 0x08,
+    kPlacementLowest = 0x14,
+    kPlacementHighest = 0x18,
+    kPlacementBlockSize = 0x1C,
+};
+enum : uint32_t {
+    kDetachTime = 0x00,
+    kDetachTimeKind = 0x04,
+    kDetachBlockSize = 0x08,
+};
+enum : uint32_t {
+    kFogMode = 0x00,
+    kFogNear = 0x04,
+    kFogFar = 0x08,
+    kFogColor = 0x0C,
+    kFogBlockSize = 0x18,
+};
+enum : uint32_t {
+    kFanAxis = 0x00,
+    kFanStart = 0x04,
+    kFanEnd = 0x08,
+    kFanSpeed = 0x0C,
+    kFanTurn = 0x10,
+    kFanBlockSize = 0x14,
+};
+enum : uint32_t {
+    kLineFrom = 0x00,
+    kLineTo = 0x0C,
+    kLineBlockSize = 0x18,
+};
+enum : uint32_t {
+    kSelectList = 0x00,
+    kSelectMode = 0x04,
+    kSelectBlockSize = 0x08,
+};
+// Offsets in a transform of the select's list.
+enum : uint32_t {
+    kTransformPosition = 0x00,
+    kTransformAngles = 0x0C,  // degrees
+    kTransformScale = 0x18,
+    kTransformSize = 0x24,
+};
+enum : uint32_t {
+    kPathClosed = 0x00,
+    kPathMode = 0x04,
+    kPathUp = 0x08,
+    kPathPoints = 0x0C,
+    kPathBlockSize = 0x10,
+};
+// Offsets in a point of the path's list.
+enum : uint32_t {
+    kPointPosition = 0x00,
+    kPointCount = 0x0C,
+    kPointFacing = 0x10,
+    kPointSize = 0x14,
+};
+enum : uint32_t {
+    kLightValues = 0x04,  // three floats: the slot's parameter and its two point parameters
+    kLightBlockSize = 0x10,
+};
+enum : uint32_t {
+    kScaleAcceleration = 0x00,
+    kScaleTimeKind = 0x0C,
+    kScaleBlockSize = 0x10,
+};
+
 using vqscene::CurrentCamera;
 using vqscene::CurrentScene;
 
@@ -113,13 +191,13 @@ void VqBackgroundColor::Update(float*, float) {
 // 450 "MCMP", 451 "MCMT"
 
 VqCameraPoint::VqCameraPoint(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out, bool target)
-    : VqParamModule(c, o, out, target ? "MCMT" : "MCMP", 4), m_IsTarget(target) {}
+    : VqParamModule(c, o, out, target ? "MCMT" : "MCMP", kCameraPointBlockSize), m_IsTarget(target) {}
 
 void VqCameraPoint::Update(float* matrix, float) {
     ScnCamera* camera = CurrentCamera();
     if (HasFlag(kFailed) || camera == nullptr || matrix == nullptr) return;
     float p[4] = {matrix[12], matrix[13], matrix[14], 1.0f};
-    if (I(m_P, 0) != 0) {
+    if (I(m_P, kCameraPointRelative) != 0) {
         float current[4];
         if (m_IsTarget)
             camera->GetTarget(current);
@@ -137,14 +215,14 @@ void VqCameraPoint::Update(float* matrix, float) {
 // 452 "MCRL"
 
 VqCameraRoll::VqCameraRoll(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
-    : VqParamModule(c, o, out, "MCRL", 4) {}
+    : VqParamModule(c, o, out, "MCRL", kRollBlockSize) {}
 
 void VqCameraRoll::Update(float*, float) {
     ScnCamera* camera = CurrentCamera();
     if (HasFlag(kFailed) || camera == nullptr) return;
     // The camera keeps no roll once set (it becomes the up vector), so mode
     // 1 adds to 0 like mode 0.
-    const int32_t base = I(m_P, 0) != 0 ? camera->GetRoll() : 0;
+    const int32_t base = I(m_P, kRollAdd) != 0 ? camera->GetRoll() : 0;
     camera->SetRoll(base + int32_t(m_Offset * kDegrees));
 }
 
@@ -156,7 +234,7 @@ void VqCameraRoll::AddParamOffset(int32_t index, float value) {
 // 612 "MTNO"
 
 VqCameraPlacement::VqCameraPlacement(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
-    : VqParamModule(c, o, out, "MTNO", 0x1C) {
+    : VqParamModule(c, o, out, "MTNO", kPlacementBlockSize) {
     scnMatIdentity(m_Rotation);
 }
 
@@ -184,8 +262,8 @@ void VqCameraPlacement::AfterEnd(float*, float) {
 void VqCameraPlacement::Update(float* matrix, float) {
     ScnCamera* camera = CurrentCamera();
     if (HasFlag(kFailed) || !HasFlag(kApplying) || camera == nullptr || matrix == nullptr) return;
-    const int32_t mode = I(m_P, 0);
-    const float distance = F(m_P, 4);
+    const int32_t mode = I(m_P, kPlacementMode);
+    const float distance = F(m_P, kPlacementDistance);
     float eye[4], target[4], d[3], n[3];
     camera->GetEye(eye);
     camera->GetTarget(target);
@@ -195,7 +273,7 @@ void VqCameraPlacement::Update(float* matrix, float) {
             if (mode == 0) {
                 scnVecSub(d, target, eye);
             } else {
-                const float p[3] = {F(m_P, 8), F(m_P, 12), F(m_P, 16)};
+                const float p[3] = {F(m_P, kPlacementPoint), F(m_P, kPlacementPoint + 4), F(m_P, kPlacementPoint + 8)};
                 scnVecSub(d, p, eye);
             }
             vqparam::Normalize3(n, d);
@@ -204,10 +282,8 @@ void VqCameraPlacement::Update(float* matrix, float) {
             break;
         }
         case 2: {
-            m_Position[0] = eye[0] + F(m_P, 8);
-            m_Position[1] = eye[1] + F(m_P, 12);
-            m_Position[2] = eye[2] + F(m_P, 16);
-            const float lowest = F(m_P, 20), highest = F(m_P, 24);
+            for (int i = 0; i < 3; ++i) m_Position[i] = eye[i] + F(m_P, kPlacementPoint + 4 * i);
+            const float lowest = F(m_P, kPlacementLowest), highest = F(m_P, kPlacementHighest);
             if (m_Position[1] < lowest) m_Position[1] = lowest;
             if (m_Position[1] > highest) m_Position[1] = highest;
             break;
@@ -241,11 +317,12 @@ void VqCameraPlacement::Update(float* matrix, float) {
 // ---------------------------------------------------------------------------
 // 602 "MDEC"
 
-VqDetach::VqDetach(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqParamModule(c, o, out, "MDEC", 8) {}
+VqDetach::VqDetach(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
+    : VqParamModule(c, o, out, "MDEC", kDetachBlockSize) {}
 
 void VqDetach::Apply(float*, float) {
     if (HasFlag(kFailed) || m_Done) return;
-    if (F(m_P, 0) <= GetTime(I(m_P, 4))) {
+    if (F(m_P, kDetachTime) <= GetTime(I(m_P, kDetachTimeKind))) {
         SetDetach();
         m_Done = 1;
         SetFlag(0x10);
@@ -255,15 +332,16 @@ void VqDetach::Apply(float*, float) {
 // ---------------------------------------------------------------------------
 // 401 "MFGS"
 
-VqSceneFog::VqSceneFog(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqParamModule(c, o, out, "MFGS", 24) {
+VqSceneFog::VqSceneFog(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
+    : VqParamModule(c, o, out, "MFGS", kFogBlockSize) {
     m_State |= kSecondPass;
 }
 
 void VqSceneFog::Update2(float*, float) {
     if (HasFlag(kFailed)) return;
-    scnFogEnable(I(m_P, 0));
-    scnFogSetColor(F(m_P, 12), F(m_P, 16), F(m_P, 20));
-    scnFogSetLinear(F(m_P, 4), F(m_P, 8));
+    scnFogEnable(I(m_P, kFogMode));
+    scnFogSetColor(F(m_P, kFogColor), F(m_P, kFogColor + 4), F(m_P, kFogColor + 8));
+    scnFogSetLinear(F(m_P, kFogNear), F(m_P, kFogFar));
 }
 
 // ---------------------------------------------------------------------------
@@ -278,13 +356,13 @@ VqAmbientLight::VqAmbientLight(VqTrackContext* c, VqBranchState* o, VqLeafOutput
 // 60 "MPFS"
 
 VqFanSpread::VqFanSpread(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
-    : VqParamModule(c, o, out, "MPFS", 0x14) {}
+    : VqParamModule(c, o, out, "MPFS", kFanBlockSize) {}
 
 void VqFanSpread::Begin(float*, float) {
     if (HasFlag(kFailed)) return;
     const int32_t n = m_Output->emitCount, index = m_Output->emitIndex;
     if (n <= 1) return;
-    const int32_t start = I(m_P, 4), end = I(m_P, 8);
+    const int32_t start = I(m_P, kFanStart), end = I(m_P, kFanEnd);
     const int64_t range = start == end ? 65536 : int64_t(end) - start;
     const int64_t divisor = start == end ? n : n - 1;
     m_Angle = int32_t(start + int64_t(index) * range / divisor);
@@ -292,10 +370,10 @@ void VqFanSpread::Begin(float*, float) {
 
 void VqFanSpread::Update(float* matrix, float step) {
     if (HasFlag(kFailed) || matrix == nullptr) return;
-    const int32_t axis = I(m_P, 0);
-    const float r = F(m_P, 0x0C) * step;
+    const int32_t axis = I(m_P, kFanAxis);
+    const float r = F(m_P, kFanSpeed) * step;
     const float s = scnSin(m_Angle), c = scnCos(m_Angle);
-    if (I(m_P, 0x10) == 0) {
+    if (I(m_P, kFanTurn) == 0) {
         // An axis other than 0 to 2 moves nowhere.
         float offset[3] = {};
         if (axis == 0) {
@@ -327,12 +405,12 @@ void VqFanSpread::Update(float* matrix, float step) {
 // 61 "MPLS"
 
 VqLineSpread::VqLineSpread(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
-    : VqParamModule(c, o, out, "MPLS", 0x18) {}
+    : VqParamModule(c, o, out, "MPLS", kLineBlockSize) {}
 
 void VqLineSpread::Begin(float*, float) {
     if (HasFlag(kFailed)) return;
-    const float a[3] = {F(m_P, 0), F(m_P, 4), F(m_P, 8)};
-    const float b[3] = {F(m_P, 12), F(m_P, 16), F(m_P, 20)};
+    const float a[3] = {F(m_P, kLineFrom), F(m_P, kLineFrom + 4), F(m_P, kLineFrom + 8)};
+    const float b[3] = {F(m_P, kLineTo), F(m_P, kLineTo + 4), F(m_P, kLineTo + 8)};
     const int32_t n = m_Output->emitCount;
     const float t = n < 2 ? 0.5f : float(m_Output->emitIndex) / float(n - 1);
     scnVecLerp(m_Position, a, b, t);
@@ -347,10 +425,10 @@ void VqLineSpread::Update(float* matrix, float) {
 // 62 "MPSL"
 
 VqTransformSelect::VqTransformSelect(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
-    : VqParamModule(c, o, out, "MPSL", 8) {
+    : VqParamModule(c, o, out, "MPSL", kSelectBlockSize) {
     scnMatIdentity(m_Picked);
     if (HasFlag(kFailed)) return;
-    m_List = vqparam::List(m_Bank, m_P, 0x24);
+    m_List = vqparam::List(m_Bank, m_P + kSelectList, kTransformSize);
     if (!m_List.Ok() || m_List.Count() == 0) {
         scnPrintWarning("[Vqk][Err]MPSL: transform list empty or outside the effect data\n");
         SetFlag(kFailed);
@@ -361,7 +439,7 @@ void VqTransformSelect::Pick() {
     const uint32_t count = m_List.Count();
     const uint32_t index = uint32_t(m_Output->emitIndex);
     uint32_t pick = 0;
-    switch (I(m_P, 4)) {
+    switch (I(m_P, kSelectMode)) {
         case 0:
             pick = index % count;
             break;
@@ -380,10 +458,12 @@ void VqTransformSelect::Pick() {
     }
     const uint8_t* t = m_List.At(pick);
     scnMatIdentity(m_Picked);
-    scnMatTranslateXyz(m_Picked, F(t, 0), F(t, 4), F(t, 8), m_Picked);
-    scnMatRotateXYZAngles(m_Picked, int32_t(F(t, 12) * kDegrees), int32_t(F(t, 16) * kDegrees),
-                          int32_t(F(t, 20) * kDegrees), m_Picked);
-    scnMatScaleXyz(m_Picked, F(t, 24), F(t, 28), F(t, 32), m_Picked);
+    scnMatTranslateXyz(m_Picked, F(t, kTransformPosition), F(t, kTransformPosition + 4), F(t, kTransformPosition + 8),
+                       m_Picked);
+    scnMatRotateXYZAngles(m_Picked, int32_t(F(t, kTransformAngles) * kDegrees),
+                          int32_t(F(t, kTransformAngles + 4) * kDegrees),
+                          int32_t(F(t, kTransformAngles + 8) * kDegrees), m_Picked);
+    scnMatScaleXyz(m_Picked, F(t, kTransformScale), F(t, kTransformScale + 4), F(t, kTransformScale + 8), m_Picked);
 }
 
 void VqTransformSelect::Begin(float*, float) {
@@ -394,7 +474,7 @@ void VqTransformSelect::Begin(float*, float) {
 
 void VqTransformSelect::Update(float*, float step) {
     if (HasFlag(kFailed)) return;
-    if (I(m_P, 4) == 4 && m_HasRun && step != 0.0f) Pick();
+    if (I(m_P, kSelectMode) == 4 && m_HasRun && step != 0.0f) Pick();
     m_HasRun = 1;
 }
 
@@ -411,9 +491,9 @@ void VqTransformSelect::Apply(float* matrix, float) {
 // 63 "MPPS"
 
 VqPathSpread::VqPathSpread(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
-    : VqParamModule(c, o, out, "MPPS", 0x10) {
+    : VqParamModule(c, o, out, "MPPS", kPathBlockSize) {
     if (HasFlag(kFailed)) return;
-    m_List = vqparam::List(m_Bank, m_P + 0x0C, 0x14);
+    m_List = vqparam::List(m_Bank, m_P + kPathPoints, kPointSize);
     if (!m_List.Ok()) {
         scnPrintWarning("[Vqk][Err]MPPS: point list outside the effect data\n");
         SetFlag(kFailed);
@@ -425,7 +505,7 @@ VqPathSpread::~VqPathSpread() { VqHeapFree(m_Points); }
 void VqPathSpread::Begin(float*, float) {
     if (HasFlag(kFailed) || m_Points != nullptr) return;
     const int32_t n = m_Output->emitCount, index = m_Output->emitIndex;
-    const bool closed = I(m_P, 0) != 0;
+    const bool closed = I(m_P, kPathClosed) != 0;
     const uint32_t count = m_List.Count();
     if (n < 2 || count < 2 || (closed && count < 3)) return;
     const uint32_t total = count + (closed ? 1 : 0);
@@ -436,17 +516,27 @@ void VqPathSpread::Begin(float*, float) {
     }
     for (uint32_t i = 0; i < total; ++i) {
         const uint8_t* r = m_List.At(i % count);
-        m_Points[i] = Point{F(r, 0), F(r, 4), F(r, 8), 0, I(r, 12), I(r, 16)};
+        m_Points[i] = Point{F(r, kPointPosition), F(r, kPointPosition + 4), F(r, kPointPosition + 8), 0,
+                            I(r, kPointCount),    I(r, kPointFacing)};
     }
     const uint32_t segments = total - 1;
+    uint32_t segment = 0;
+    const float distance = Locate(segments, closed, n, index, &segment);
+    const Point& a = m_Points[segment];
+    const Point& b = m_Points[segment + 1];
+    float d[3];
+    Place(a, b, distance, d);
+    if (a.facing >= 1 && a.facing <= 3) Orient(a.facing, d);
+}
+
+float VqPathSpread::Locate(uint32_t segments, bool closed, int32_t n, int32_t index, uint32_t* segmentOut) const {
     auto length = [&](uint32_t s) {
         const float a[3] = {m_Points[s].x, m_Points[s].y, m_Points[s].z};
         const float b[3] = {m_Points[s + 1].x, m_Points[s + 1].y, m_Points[s + 1].z};
         return scnVecDistance(a, b);
     };
-    uint32_t segment = 0;
     float distance = 0.0f;
-    if (I(m_P, 4) == 0) {
+    if (I(m_P, kPathMode) == 0) {
         float path = 0.0f;
         for (uint32_t s = 0; s < segments; ++s) path += length(s);
         float d = float(index) * path / float(closed ? n : n - 1);
@@ -455,7 +545,7 @@ void VqPathSpread::Begin(float*, float) {
         for (uint32_t s = 0; s < segments; ++s) {
             const float len = length(s);
             if (d - len <= 0.0001f) {
-                segment = s;
+                *segmentOut = s;
                 distance = d;
                 found = true;
                 break;
@@ -470,7 +560,7 @@ void VqPathSpread::Begin(float*, float) {
         for (uint32_t s = 0; s < segments; ++s) {
             const int32_t c = m_Points[s].count;
             if (sum + c > index) {
-                segment = s;
+                *segmentOut = s;
                 distance = c > 0 ? float(index - sum) / float(c) * length(s) : 0.0f;
                 found = true;
                 break;
@@ -479,10 +569,11 @@ void VqPathSpread::Begin(float*, float) {
         }
         if (!found) distance = m_Points[0].count > 0 ? float(index - sum) / float(m_Points[0].count) * length(0) : 0.0f;
     }
-    const Point& a = m_Points[segment];
-    const Point& b = m_Points[segment + 1];
+    return distance;
+}
+
+void VqPathSpread::Place(const Point& a, const Point& b, float distance, float* d) {
     const float delta[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
-    float d[3];
     vqparam::Normalize3(d, delta);
     if (distance < 0.0001f) distance = 0.1f;
     m_Position[0] = a.x + d[0] * distance;
@@ -490,7 +581,7 @@ void VqPathSpread::Begin(float*, float) {
     m_Position[2] = a.z + d[2] * distance;
     // The up hint: a far point on the named axis (+y for other values).
     float hint[3] = {0.0f, 10000.0f, 0.0f};
-    const int32_t up = I(m_P, 8);
+    const int32_t up = I(m_P, kPathUp);
     if (up >= 0 && up <= 5) {
         hint[1] = 0.0f;
         hint[up / 2] = (up & 1) != 0 ? -10000.0f : 10000.0f;
@@ -503,9 +594,10 @@ void VqPathSpread::Begin(float*, float) {
     scnVecTriangleNormal(t, origin, m_Side, d);
     vqparam::Normalize3(m_Up, t);
     scnVecScale(m_Up, 10.0f, m_Up);
-    const int32_t facing = a.facing;
-    if (facing < 1 || facing > 3) return;
-    float bn[3];
+}
+
+void VqPathSpread::Orient(int32_t facing, float* d) {
+    float bn[3], t[3];
     vqparam::Normalize3(bn, m_Up);
     if (facing == 2) {
         scnVecCross(t, d, bn);
@@ -539,7 +631,7 @@ void VqPathSpread::Update(float* matrix, float) {
 // 370 "MPLD"
 
 VqPointLight::VqPointLight(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
-    : VqParamModule(c, o, out, "MPLD", 0x10) {}
+    : VqParamModule(c, o, out, "MPLD", kLightBlockSize) {}
 
 void VqPointLight::Update(float* matrix, float) {
     ScnScene* scene = CurrentScene();
@@ -548,7 +640,7 @@ void VqPointLight::Update(float* matrix, float) {
     if (slot == nullptr) return;
     slot->kind = 1;
     float values[3];
-    for (int i = 0; i < 3; ++i) values[i] = m_Override[i] != -1.0f ? m_Override[i] : F(m_P, 4 + 4 * i);
+    for (int i = 0; i < 3; ++i) values[i] = m_Override[i] != -1.0f ? m_Override[i] : F(m_P, kLightValues + 4 * i);
     std::memcpy(&slot->param, &values[0], 4);
     std::memcpy(slot->pointParams, &values[1], 8);
     slot->position[0] = matrix[12];
@@ -571,11 +663,11 @@ void VqPointLight::ResetParamOffsets() {
 // 42 "MSAX"
 
 VqScaleAccel::VqScaleAccel(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
-    : VqParamModule(c, o, out, "MSAX", 0x10) {}
+    : VqParamModule(c, o, out, "MSAX", kScaleBlockSize) {}
 
 void VqScaleAccel::At(float t) {
     const float f = 0.5f * t * t;
-    for (int i = 0; i < 3; ++i) m_Scale[i] = 1.0f + F(m_P, 4 * i) * f;
+    for (int i = 0; i < 3; ++i) m_Scale[i] = 1.0f + F(m_P, kScaleAcceleration + 4 * i) * f;
 }
 
 void VqScaleAccel::Begin(float*, float) {
@@ -583,11 +675,11 @@ void VqScaleAccel::Begin(float*, float) {
 }
 
 void VqScaleAccel::Update(float*, float) {
-    if (!HasFlag(kFailed)) At(GetTime(I(m_P, 12)));
+    if (!HasFlag(kFailed)) At(GetTime(I(m_P, kScaleTimeKind)));
 }
 
 void VqScaleAccel::End(float*, float) {
-    if (!HasFlag(kFailed)) At(GetTime(I(m_P, 12)) - (m_Time - m_Record->end));
+    if (!HasFlag(kFailed)) At(GetTime(I(m_P, kScaleTimeKind)) - (m_Time - m_Record->end));
 }
 
 void VqScaleAccel::AfterEnd(float*, float) {

@@ -160,6 +160,13 @@ public:
     };
 
 private:
+    // The steps of Begin: the segment and the distance along it of this
+    // emission, the position and frame there (d the path's direction),
+    // the orientation of a facing point (1 to 3).
+    float Locate(uint32_t segments, bool closed, int32_t n, int32_t index, uint32_t* segment) const;
+    void Place(const Point& a, const Point& b, float distance, float* d);
+    void Orient(int32_t facing, float* d);
+
     vqparam::List m_List;
     Point* m_Points = nullptr;
     float m_Position[4] = {};

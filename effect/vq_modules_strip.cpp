@@ -8,6 +8,7 @@
 #include "effect/vq_data_bank.h"
 #include "effect/vq_modules_transform.h"
 #include "effect/vq_modules_util.h"
+#include "effect/vq_param_list.h"
 #include "effect/vq_spline.h"
 #include "effect/vq_util.h"
 #include "scene/scn_holder.h"
@@ -19,7 +20,48 @@
 namespace {
 
 using namespace vqmod;
+using vqparam::F;
+using vqparam::I;
+using vqparam::U;
 constexpr uint16_t kFailed = VQ_FLAG_ERROR;
+
+// Offsets in the strip's block; the width, styles, intervals and ramp are
+// entry pointers, the controls a list.
+enum : uint32_t {
+    kSegments = 0x00,
+    kMiddle = 0x04,
+    kStripCount = 0x08,
+    kVSpan = 0x0C,
+    kBlend = 0x10,
+    kOperation = 0x14,
+    kWidth = 0x18,
+    kStyles = 0x1C,  // head, body, tail
+    kIntervals = 0x28,
+    kRamp = 0x2C,
+    kControls = 0x30,
+    kBlockSize = 0x34,
+};
+// Offsets in the records the block points to.
+enum : uint32_t {
+    kWidthHalf = 0x00,
+    kWidthVariation = 0x04,
+    kWidthSize = 0x08,
+    kStyleOffsetVariation = 0x00,
+    kStyleColor = 0x0C,  // per channel: value, variation
+    kStyleSize = 0x2C,
+    kIntervalReshape = 0x00,
+    kIntervalRecolour = 0x04,
+    kIntervalSize = 0x08,
+    kRampIn = 0x00,
+    kRampOut = 0x04,
+    kRampSize = 0x08,
+    kControlTime = 0x00,
+    kControlSpace = 0x04,
+    kControlBone = 0x08,
+    kControlPosition = 0x0C,  // per axis: value, variation
+    kControlSpline = 0x24,    // tension, continuity, bias, ease in, ease out
+    kControlSize = 0x38,
+};
 
 enum : uint16_t {
     kFirstDone = 0x1,
@@ -56,26 +98,25 @@ public:
 
     VqStrip(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
         m_State |= kSecondPass;
-        m_P = GetParams(52);
+        m_P = GetParams(kBlockSize);
         m_Node = dynamic_cast<ScnPrimitiveNode*>(m_Output->node);
         // The ribbon is drawn through a primitive node's texture list only.
         if (m_P == nullptr || m_Node == nullptr || m_Node->GetTextureHolder() == nullptr) {
             SetFlag(kFailed);
             return;
         }
-        const uint32_t segments = Rd<uint32_t>(m_P, 0);
+        const uint32_t segments = U(m_P, kSegments);
         m_N = segments + 1;
-        const uint8_t* width = ReadEntry(m_Bank, Rd<uint32_t>(m_P, 24), 8);
-        const uint8_t* styles[3] = {ReadEntry(m_Bank, Rd<uint32_t>(m_P, 28), 44),
-                                    ReadEntry(m_Bank, Rd<uint32_t>(m_P, 32), 44),
-                                    ReadEntry(m_Bank, Rd<uint32_t>(m_P, 36), 44)};
-        m_Intervals = ReadEntry(m_Bank, Rd<uint32_t>(m_P, 40), 8);
-        m_Ramp = ReadEntry(m_Bank, Rd<uint32_t>(m_P, 44), 8);
-        m_S = Rd<uint32_t>(m_P, 8);
+        const uint8_t* width = ReadEntry(m_Bank, U(m_P, kWidth), kWidthSize);
+        const uint8_t* styles[3];
+        for (int s = 0; s < 3; ++s) styles[s] = ReadEntry(m_Bank, U(m_P, kStyles + 4 * s), kStyleSize);
+        m_Intervals = ReadEntry(m_Bank, U(m_P, kIntervals), kIntervalSize);
+        m_Ramp = ReadEntry(m_Bank, U(m_P, kRamp), kRampSize);
+        m_S = U(m_P, kStripCount);
         // A strip count of 0 has no points per strip.
         if (segments == 0 || segments >= kMaxPoints || m_S == 0 || width == nullptr || styles[0] == nullptr ||
             styles[1] == nullptr || styles[2] == nullptr || m_Intervals == nullptr || m_Ramp == nullptr ||
-            !ReadList(m_Bank, Rd<uint32_t>(m_P, 48), 56, m_Controls, &m_K, kMaxControls) || m_K < 2) {
+            !ReadList(m_Bank, U(m_P, kControls), kControlSize, m_Controls, &m_K, kMaxControls) || m_K < 2) {
             SetFlag(kFailed);
             return;
         }
@@ -86,11 +127,11 @@ public:
         }
         for (int s = 0; s < 3; ++s) {
             Style& st = m_Styles[s];
-            for (int a = 0; a < 3; ++a) st.offsetVar[a] = Rd<float>(styles[s], a * 4);
+            for (int a = 0; a < 3; ++a) st.offsetVar[a] = F(styles[s], kStyleOffsetVariation + a * 4);
             bool varies = false;
             for (int ch = 0; ch < 4; ++ch) {
-                const float value = Rd<float>(styles[s], 12 + ch * 8);
-                float var = Rd<float>(styles[s], 16 + ch * 8);
+                const float value = F(styles[s], kStyleColor + ch * 8);
+                float var = F(styles[s], kStyleColor + 4 + ch * 8);
                 if (var > value) var = value;
                 if (var + value > 1.0f) var = 1.0f - value;
                 st.base[ch] = value;
@@ -100,10 +141,10 @@ public:
             }
             if (varies) m_Word |= uint16_t(kHeadVaries << s);
         }
-        m_HalfWidth = Rd<float>(width, 0);
-        m_HalfWidthVar = Rd<float>(width, 4);
+        m_HalfWidth = F(width, kWidthHalf);
+        m_HalfWidthVar = F(width, kWidthVariation);
         if (m_HalfWidthVar != 0.0f) m_Word |= kWidthVaries;
-        m_Middle = Rd<uint32_t>(m_P, 4) != 0;
+        m_Middle = U(m_P, kMiddle) != 0;
     }
 
     ~VqStrip() override { Free(); }
@@ -120,9 +161,9 @@ public:
             SetFlag(kFailed);
             return;
         }
-        m_FadeIn = float(Rd<uint32_t>(m_Ramp, 0));
-        m_FadeOut = float(Rd<uint32_t>(m_Ramp, 4));
-        m_VSpan = float(Rd<int32_t>(m_P, 12));
+        m_FadeIn = float(U(m_Ramp, kRampIn));
+        m_FadeOut = float(U(m_Ramp, kRampOut));
+        m_VSpan = float(I(m_P, kVSpan));
         for (uint32_t i = 0; i < m_N; ++i) {
             Point& p = m_Points[i];
             std::memset(&p, 0, sizeof p);
@@ -144,11 +185,11 @@ public:
             m_Strips[s].command = ScnPrimStrips{m_Vertices + at, int32_t(pairs * 2), 0};
             at += pairs * 2;
         }
-        if (Rd<float>(m_Intervals, 0) > 0.0f)
+        if (F(m_Intervals, kIntervalReshape) > 0.0f)
             m_Word |= kReshapeTimer;
         else
             BuildCurve(m, true);
-        if (Rd<float>(m_Intervals, 4) > 0.0f)
+        if (F(m_Intervals, kIntervalRecolour) > 0.0f)
             m_Word |= kRecolourTimer;
         else
             Colour();
@@ -162,7 +203,7 @@ public:
                 BuildCurve(m, false);
             } else {
                 BuildCurve(m, true);
-                m_ReshapeTimer = Rd<float>(m_Intervals, 0);
+                m_ReshapeTimer = F(m_Intervals, kIntervalReshape);
             }
             m_ReshapeTimer -= x;
         } else {
@@ -171,7 +212,7 @@ public:
         if ((m_Word & kRecolourTimer) != 0) {
             if (m_RecolourTimer <= 0.0f) {
                 Colour();
-                m_RecolourTimer = Rd<float>(m_Intervals, 4);
+                m_RecolourTimer = F(m_Intervals, kIntervalRecolour);
             }
             m_RecolourTimer -= x;
         }
@@ -185,7 +226,7 @@ public:
 
     void Update2(float*, float) override {
         if (HasFlag(kFailed) || m_Points == nullptr) return;
-        m_Node->m_BlendMode = int32_t(Rd<uint32_t>(m_P, 16));
+        m_Node->m_BlendMode = int32_t(U(m_P, kBlend));
         int32_t t = m_Node->GetTextureIndex();
         ScnDataHolder* list = m_Node->GetTextureHolder();
         const int32_t count = list != nullptr ? int32_t(list->GetItemCount()) : 0;
@@ -218,17 +259,20 @@ private:
             const uint8_t* c = m_Controls[k];
             float* base = m_Base + k * 3;
             if (redraw) {
-                const float var[3] = {Rd<float>(c, 16), Rd<float>(c, 24), Rd<float>(c, 32)};
-                for (int a = 0; a < 3; ++a) base[a] = Rd<float>(c, 12 + a * 8);
+                float var[3];
+                for (int a = 0; a < 3; ++a) {
+                    base[a] = F(c, kControlPosition + a * 8);
+                    var[a] = F(c, kControlPosition + 4 + a * 8);
+                }
                 if (var[0] != 0.0f || var[1] != 0.0f || var[2] != 0.0f)
                     for (int a = 0; a < 3; ++a) base[a] += Wobble() * var[a];
             }
             float position[3] = {base[0], base[1], base[2]};
-            const int32_t space = Rd<int32_t>(c, 4);
+            const int32_t space = I(c, kControlSpace);
             if (space == -1 && m_Owner->attach != nullptr) {
                 // A bone the node lacks leaves the point in the leaf's space.
                 float bone[16], world[3];
-                if (m_Owner->attach->GetNodeWorldMatrix(bone, m, Rd<int32_t>(c, 8)) != 0) {
+                if (m_Owner->attach->GetNodeWorldMatrix(bone, m, I(c, kControlBone)) != 0) {
                     scnMatTransformPoint(world, bone, base);
                     scnMatTransformPoint(position, m_Inverse, world);
                 }
@@ -238,8 +282,9 @@ private:
                 const float world[3] = {m[12] + base[0], m[13] + base[1], m[14] + base[2]};
                 scnMatTransformPoint(position, m_Inverse, world);
             }
-            keys[k].Set(Rd<float>(c, 0), position[0], position[1], position[2], Rd<float>(c, 36), Rd<float>(c, 40),
-                        Rd<float>(c, 44), Rd<float>(c, 48), Rd<float>(c, 52));
+            keys[k].Set(F(c, kControlTime), position[0], position[1], position[2], F(c, kControlSpline),
+                        F(c, kControlSpline + 4), F(c, kControlSpline + 8), F(c, kControlSpline + 12),
+                        F(c, kControlSpline + 16));
         }
         m_Curve.SetKeys(keys, int32_t(m_K));
         const float step = 1.0f / float(m_N - 1);
@@ -295,7 +340,7 @@ private:
             Point& p = m_Points[i];
             for (int a = 0; a < 3; ++a) p.final[a] = p.curve[a] + p.offset[a];
         }
-        const int32_t operation = Rd<int32_t>(m_P, 20);
+        const int32_t operation = I(m_P, kOperation);
         const bool combine = (m_Output->flags & 2) != 0;
         uint32_t at = 0;
         for (uint32_t s = 0; s < m_S; ++s) {
@@ -356,7 +401,7 @@ private:
 
 }  // namespace
 
-VqModule* VqCreateModule600(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
+VqModule* VqCreateStrip(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
     return Make<VqStrip>("MTHU", c, o, out);
 }
-uint32_t VqModuleTypeId600() { return 600; }
+uint32_t VqStripTypeId() { return 600; }

@@ -6,6 +6,7 @@
 #include "effect/vq_data_bank.h"
 #include "effect/vq_modules_transform.h"
 #include "effect/vq_modules_util.h"
+#include "effect/vq_param_list.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_node.h"
 #include "scene/scn_util.h"
@@ -13,7 +14,68 @@
 namespace {
 
 using namespace vqmod;
+using vqparam::F;
+using vqparam::I;
+using vqparam::U;
 constexpr uint16_t kFailed = VQ_FLAG_ERROR;
+
+// Offsets in the flip-books' blocks (the resource flip-book has no random
+// start word) and in their keys: resource keys end after the resource,
+// texture keys after the texture, cell keys after the cell.
+enum : uint32_t {
+    kFlipKeys = 0x00,
+    kFlipLoop = 0x04,
+    kFlipRandomStart = 0x08,
+    kResourceFlipBlockSize = 0x08,
+    kFlipBlockSize = 0x0C,
+};
+enum : uint32_t {
+    kKeyDuration = 0x00,
+    kKeyResource = 0x04,
+    kResourceKeySize = 0x08,
+    kKeyTexture = 0x08,
+    kTextureKeySize = 0x0C,
+    kKeyColumns = 0x0C,
+    kKeyRows = 0x10,  // 0: as many as the columns
+    kKeyCell = 0x14,
+    kCellKeySize = 0x18,
+};
+
+// Offsets in the cell range's block.
+enum : uint32_t {
+    kCellDuration = 0x00,
+    kCellColumns = 0x04,
+    kCellRows = 0x08,  // 0: as many as the columns
+    kCellResource = 0x0C,
+    kCellTexture = 0x10,
+    kCellFirst = 0x14,
+    kCellLast = 0x18,
+    kCellLoop = 0x1C,
+    kCellOrder = 0x20,
+    kCellRandomStart = 0x24,
+    kCellBlockSize = 0x28,
+};
+
+// Offsets in the texture range's block.
+enum : uint32_t {
+    kRangeDuration = 0x00,
+    kRangeFirstResource = 0x04,
+    kRangeFirstTexture = 0x08,
+    kRangeLastResource = 0x0C,
+    kRangeLastTexture = 0x10,
+    kRangeLoop = 0x14,
+    kRangeRandomStart = 0x18,
+    kRangeBlockSize = 0x1C,
+};
+
+// Offsets in the texture select's block.
+enum : uint32_t {
+    kSelectResource = 0x00,  // the fixed index, or the largest index drawn
+    kSelectRandomResource = 0x04,
+    kSelectTexture = 0x08,
+    kSelectRandomTexture = 0x0C,
+    kSelectBlockSize = 0x10,
+};
 
 int32_t RandomInt(int32_t n) { return n >= 1 ? int32_t(scnRandomInt(uint32_t(n))) : 0; }
 
@@ -32,14 +94,14 @@ public:
 
     VqFlipBook(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out, uint32_t type)
         : VqModule(c, o, out), m_Type(type) {
-        const size_t keySize = type == 255 ? 8 : type == 250 ? 12 : 24;
-        const uint8_t* p = GetParams(type == 255 ? 8 : 12);
+        const size_t keySize = type == 255 ? kResourceKeySize : type == 250 ? kTextureKeySize : kCellKeySize;
+        const uint8_t* p = GetParams(type == 255 ? kResourceFlipBlockSize : kFlipBlockSize);
         if (p == nullptr) {
             SetFlag(kFailed);
             return;
         }
         const uint8_t* records[kMaxKeys];
-        if (!ReadList(m_Bank, Rd<uint32_t>(p, 0), keySize, records, &m_Count, kMaxKeys) || m_Count == 0) {
+        if (!ReadList(m_Bank, U(p, kFlipKeys), keySize, records, &m_Count, kMaxKeys) || m_Count == 0) {
             SetFlag(kFailed);
             return;
         }
@@ -49,8 +111,8 @@ public:
             return;
         }
         for (uint32_t i = 0; i < m_Count; ++i) m_Keys[i] = records[i];
-        m_Loop = Rd<uint32_t>(p, 4) != 0;
-        if (type != 255 && Rd<uint32_t>(p, 8) == 1) m_Index = RandomInt(int32_t(m_Count));
+        m_Loop = U(p, kFlipLoop) != 0;
+        if (type != 255 && U(p, kFlipRandomStart) == 1) m_Index = RandomInt(int32_t(m_Count));
     }
     ~VqFlipBook() override { VqHeapFree(m_Keys); }
 
@@ -100,15 +162,15 @@ private:
     // Shows the key at the index; true when its duration is not 0.
     bool Show() {
         const uint8_t* k = m_Keys[m_Index];
-        m_Remaining = Rd<float>(k, 0);
-        ScnDataHolder* item = GetResource(Rd<int32_t>(k, 4));
+        m_Remaining = F(k, kKeyDuration);
+        ScnDataHolder* item = GetResource(I(k, kKeyResource));
         if (item == nullptr) {
             SetFlag(kFailed);
             return false;
         }
         ScnNode* node = m_Output->node;
         if (m_Type == 250) {
-            const int32_t texture = Rd<int32_t>(k, 8);
+            const int32_t texture = I(k, kKeyTexture);
             if (texture < 0 || uint32_t(texture) >= item->GetItemCount()) {
                 SetFlag(kFailed);
                 return false;
@@ -118,8 +180,8 @@ private:
                 node->SetTextureIndex(texture);
             }
         } else if (m_Type == 251) {
-            const int32_t columns = Rd<int32_t>(k, 12);
-            int32_t rows = Rd<int32_t>(k, 16);
+            const int32_t columns = I(k, kKeyColumns);
+            int32_t rows = I(k, kKeyRows);
             if (rows == 0) rows = columns;
             // A grid without cells has no rectangle.
             if (columns < 1 || rows < 1) {
@@ -127,10 +189,10 @@ private:
                 return false;
             }
             if (node != nullptr) {
-                node->SetTextureIndex(Rd<int32_t>(k, 8));
+                node->SetTextureIndex(I(k, kKeyTexture));
                 node->Attach(item);
             }
-            CellRect(m_Rect, Rd<int32_t>(k, 20), columns, rows);
+            CellRect(m_Rect, I(k, kKeyCell), columns, rows);
         } else if (node != nullptr) {
             node->Attach(item);
         }
@@ -150,21 +212,22 @@ private:
 class VqCellRange : public VqModule {
 public:
     VqCellRange(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
-        const uint8_t* p = GetParams(40);
+        const uint8_t* p = GetParams(kCellBlockSize);
         if (p == nullptr) {
             SetFlag(kFailed);
             return;
         }
-        m_Duration = Rd<float>(p, 0);
-        m_Columns = Rd<int32_t>(p, 4) < 1 ? 1 : Rd<int32_t>(p, 4);
-        m_Rows = Rd<int32_t>(p, 8) == 0 ? m_Columns : Rd<int32_t>(p, 8) < 1 ? 1 : Rd<int32_t>(p, 8);
+        m_Duration = F(p, kCellDuration);
+        const int32_t columns = I(p, kCellColumns), rows = I(p, kCellRows);
+        m_Columns = columns < 1 ? 1 : columns;
+        m_Rows = rows == 0 ? m_Columns : rows < 1 ? 1 : rows;
         m_CellCount = m_Columns * m_Rows;
-        const uint32_t resource = Rd<uint32_t>(p, 12);
-        m_Texture = Rd<int32_t>(p, 16);
-        m_First = Rd<int32_t>(p, 20);
-        m_Last = Rd<int32_t>(p, 24);
-        m_Loop = Rd<uint32_t>(p, 28) != 0;
-        const int32_t order = Rd<int32_t>(p, 32);
+        const uint32_t resource = U(p, kCellResource);
+        m_Texture = I(p, kCellTexture);
+        m_First = I(p, kCellFirst);
+        m_Last = I(p, kCellLast);
+        m_Loop = U(p, kCellLoop) != 0;
+        const int32_t order = I(p, kCellOrder);
         const uint32_t count = GetResourceCount();
         m_Item = count != 0 && resource < count ? GetResource(int32_t(resource)) : nullptr;
         if (m_Item == nullptr || m_First < 0 || m_First >= m_CellCount || m_Last < 0 || m_Last >= m_CellCount ||
@@ -184,7 +247,7 @@ public:
             return;
         }
         m_Cell = m_First;
-        if (Rd<uint32_t>(p, 36) == 1) {
+        if (U(p, kCellRandomStart) == 1) {
             switch (m_Code) {
                 case 0:
                     m_Cell = m_First + RandomInt(m_Last - m_First + 1);
@@ -295,17 +358,17 @@ private:
 class VqTextureRange : public VqModule {
 public:
     VqTextureRange(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
-        m_P = GetParams(28);
+        m_P = GetParams(kRangeBlockSize);
         if (m_P == nullptr) {
             SetFlag(kFailed);
             return;
         }
-        m_Duration = Rd<float>(m_P, 0);
-        m_FirstRes = Rd<int32_t>(m_P, 4);
-        m_FirstTex = Rd<int32_t>(m_P, 8);
-        m_LastRes = Rd<int32_t>(m_P, 12);
-        m_LastTex = Rd<int32_t>(m_P, 16);
-        m_Loop = Rd<uint32_t>(m_P, 20) != 0;
+        m_Duration = F(m_P, kRangeDuration);
+        m_FirstRes = I(m_P, kRangeFirstResource);
+        m_FirstTex = I(m_P, kRangeFirstTexture);
+        m_LastRes = I(m_P, kRangeLastResource);
+        m_LastTex = I(m_P, kRangeLastTexture);
+        m_Loop = U(m_P, kRangeLoop) != 0;
         m_Count = int32_t(GetResourceCount());
         if (m_Count <= 0 || m_FirstRes < 0 || m_FirstRes > m_LastRes || m_LastRes >= m_Count ||
             (m_FirstRes == m_LastRes && m_FirstTex > m_LastTex)) {
@@ -314,7 +377,7 @@ public:
         }
         m_Res = m_FirstRes;
         m_Tex = m_FirstTex;
-        if (Rd<uint32_t>(m_P, 24) == 1) {
+        if (U(m_P, kRangeRandomStart) == 1) {
             m_Res = m_FirstRes == m_LastRes ? m_FirstRes : m_FirstRes + RandomInt(m_LastRes - m_FirstRes);
             if (!Load()) return;
             if (m_Res == m_LastRes) {
@@ -409,15 +472,16 @@ private:
 class VqTextureSelect : public VqModule {
 public:
     VqTextureSelect(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
-        m_P = GetParams(16);
+        m_P = GetParams(kSelectBlockSize);
         if (m_P == nullptr) SetFlag(kFailed);
     }
 
     void Begin(float*, float) override {
         if (HasFlag(kFailed)) return;
         m_Count = int32_t(GetResourceCount());
-        const int32_t resource = Rd<int32_t>(m_P, 0), texture = Rd<int32_t>(m_P, 8);
-        const bool randomResource = Rd<uint32_t>(m_P, 4) != 0, randomTexture = Rd<uint32_t>(m_P, 12) != 0;
+        const int32_t resource = I(m_P, kSelectResource), texture = I(m_P, kSelectTexture);
+        const bool randomResource = U(m_P, kSelectRandomResource) != 0;
+        const bool randomTexture = U(m_P, kSelectRandomTexture) != 0;
         // A negative largest index gives a draw no range.
         if (m_Count <= 0 || (randomResource && resource < 0) || (randomTexture && texture < 0)) {
             SetFlag(kFailed);
@@ -465,27 +529,27 @@ private:
 
 }  // namespace
 
-VqModule* VqCreateModule255(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
+VqModule* VqCreateResourceFlipBook(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
     return Make<VqFlipBook>("MTLA", c, o, out, 255u);
 }
-uint32_t VqModuleTypeId255() { return 255; }
-VqModule* VqCreateModule250(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
+uint32_t VqResourceFlipBookTypeId() { return 255; }
+VqModule* VqCreateTextureFlipBook(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
     return Make<VqFlipBook>("MTSA", c, o, out, 250u);
 }
-uint32_t VqModuleTypeId250() { return 250; }
-VqModule* VqCreateModule251(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
+uint32_t VqTextureFlipBookTypeId() { return 250; }
+VqModule* VqCreateCellFlipBook(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
     return Make<VqFlipBook>("MTPA", c, o, out, 251u);
 }
-uint32_t VqModuleTypeId251() { return 251; }
-VqModule* VqCreateModule254(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
+uint32_t VqCellFlipBookTypeId() { return 251; }
+VqModule* VqCreateCellRange(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
     return Make<VqCellRange>("MTPE", c, o, out);
 }
-uint32_t VqModuleTypeId254() { return 254; }
-VqModule* VqCreateModule253(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
+uint32_t VqCellRangeTypeId() { return 254; }
+VqModule* VqCreateTextureRange(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
     return Make<VqTextureRange>("MTAE", c, o, out);
 }
-uint32_t VqModuleTypeId253() { return 253; }
-VqModule* VqCreateModule256(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
+uint32_t VqTextureRangeTypeId() { return 253; }
+VqModule* VqCreateTextureSelect(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
     return Make<VqTextureSelect>("MTXS", c, o, out);
 }
-uint32_t VqModuleTypeId256() { return 256; }
+uint32_t VqTextureSelectTypeId() { return 256; }

@@ -4,6 +4,7 @@
 
 #include "effect/vq_data_bank.h"
 #include "effect/vq_modules_util.h"
+#include "effect/vq_param_list.h"
 #include "effect/vq_spline.h"
 #include "effect/vq_util.h"
 #include "scene/scn_node.h"
@@ -14,7 +15,143 @@
 namespace {
 
 using namespace vqmod;
+using vqparam::F;
+using vqparam::I;
+using vqparam::U;
 constexpr uint16_t kFailed = VQ_FLAG_ERROR;
+
+// Offsets in the transforms' blocks, by kind. The word after the values
+// (the tail) is the space of a translation or the uniform flag of a random
+// scale.
+enum : uint32_t {
+    kFixedValue = 0x00,
+    kFixedTimeKind = 0x0C,  // rates and accelerations only
+    kFixedConstantTail = 0x0C,
+    kFixedTail = 0x10,
+    kSinePeriod = 0x00,
+    kSineFirst = 0x04,  // per axis 8 bytes: first bound, second bound
+    kSineSecond = 0x08,
+    kSinePhase = 0x1C,
+    kSineTimeKind = 0x20,
+    kSineTail = 0x24,
+    kRandomLow = 0x00,
+    kRandomHigh = 0x0C,
+    kRandomMode = 0x18,
+    kRandomTimeKind = 0x1C,  // rates and accelerations only
+    kRandomConstantTail = 0x1C,
+    kRandomTail = 0x20,
+
+    // Ranges (minimum, maximum) of the random sine.
+    kRandomSinePeriod = 0x00,
+    kRandomSineFirst = 0x08,  // per axis 16 bytes: first range, second range
+    kRandomSineSecond = 0x10,
+    kRandomSinePhase = 0x38,
+    kRandomSineMode = 0x40,
+    kRandomSineTimeKind = 0x44,
+    kRandomSineTail = 0x48,
+
+    // Offsets in the wrap box's block.
+    kWrapSize = 0x00,  // per axis; 0 or less does not wrap
+    kWrapDistance = 0x0C,
+    kWrapBlockSize = 0x10,
+
+    // Offsets in the parameter sources' blocks: every block starts with the
+    // list of parameter ids fed; the fields after it depend on the type.
+    kSourceTargets = 0x00,
+    kSourceValue = 0x04,     // 700, 701, 702 (the rate or acceleration)
+    kSourceTimeKind = 0x08,  // 701, 702
+    kSourceMapKind = 0x0C,
+    kSourceMapFrom = 0x10,
+    kSourceMapTo = 0x14,
+    kSineSourcePeriod = 0x04,  // 703
+    kSineSourceHigh = 0x08,
+    kSineSourceLow = 0x0C,
+    kSineSourcePhase = 0x10,
+    kSineSourceTimeKind = 0x14,
+    kRandomSourceRange = 0x04,  // 704, 705, 706
+    kRandomSourceMode = 0x0C,
+    kRandomSourceTimeKind = 0x10,  // 705, 706
+    kRandomSourceMapKind = 0x14,
+    kRandomSourceMapFrom = 0x18,
+    kRandomSourceMapTo = 0x1C,
+    kRandomSineSourcePeriod = 0x04,  // 707, ranges
+    kRandomSineSourceSecond = 0x0C,
+    kRandomSineSourceFirst = 0x14,
+    kRandomSineSourcePhase = 0x1C,
+    kRandomSineSourceMode = 0x24,
+    kRandomSineSourceTimeKind = 0x28,
+    kKeySourceKeys = 0x04,        // 708 to 711
+    kKeySourceTimeKind = 0x08,    // 708, 709, 710
+    kRandomKeySourceMode = 0x08,  // 711
+    kRandomKeySourceTimeKind = 0x0C,
+    kSpreadSourceFirst = 0x04,  // 712
+    kSpreadSourceLast = 0x08,
+
+    // Offsets in the sources' keys: 708 and 709 {target, ease, duration,
+    // exponent, ease in, continue, jump}; 711 the same with ranges; 710 a
+    // spline key.
+    kKeyTarget = 0x00,
+    kKeyEase = 0x04,
+    kKeyDuration = 0x08,
+    kKeyExponent = 0x0C,
+    kKeyEaseIn = 0x10,
+    kKeyContinue = 0x14,
+    kKeyJump = 0x18,
+    kKeySize = 0x1C,
+    kRandomKeyTarget = 0x00,
+    kRandomKeyEase = 0x08,
+    kRandomKeyDuration = 0x0C,
+    kRandomKeyExponent = 0x14,
+    kRandomKeyEaseIn = 0x1C,
+    kRandomKeyContinue = 0x20,
+    kRandomKeyJump = 0x24,
+    kRandomKeySize = 0x28,
+    kSplineKeyDuration = 0x00,
+    kSplineKeyValue = 0x04,
+    kSplineKeyShape = 0x08,  // tension, continuity, bias, ease in, ease out
+    kSplineKeySize = 0x1C,
+
+    // Offsets in the UV modules' blocks.
+    kScrollSpeed = 0x00,  // u, v
+    kScrollIndex = 0x08,
+    kScrollTimeKind = 0x0C,
+    kScrollBlockSize = 0x10,
+    kSineScrollPeriod = 0x00,
+    kSineScrollBounds = 0x04,  // per axis 8 bytes: one bound, the other
+    kSineScrollPhase = 0x14,
+    kSineScrollTimeKind = 0x18,
+    kSineScrollBlockSize = 0x1C,
+    kFedRect = 0x00,  // nonzero: the four fed values are a rectangle
+    kFedIndex = 0x04,
+    kFedBlockSize = 0x08,
+    kCameraUvVector = 0x00,
+    kCameraUvIndex = 0x0C,
+    kCameraUvU = 0x10,
+    kCameraUvV = 0x14,
+    kCameraUvBlockSize = 0x18,
+
+    // Offsets in a segment of the camera UV tables.
+    kSegmentStart = 0x00,
+    kSegmentEnd = 0x04,
+    kSegmentRate = 0x08,
+    kSegmentSize = 0x0C,
+
+    // Offsets in the spline path's block and its keys.
+    kPathKeys = 0x00,
+    kPathTimeKind = 0x04,
+    kPathSpace = 0x08,
+    kPathBlockSize = 0x10,
+    kPathKeyDuration = 0x00,
+    kPathKeyPosition = 0x04,
+    kPathKeyShape = 0x10,  // tension, continuity, bias, ease in, ease out
+    kPathKeySize = 0x24,
+
+    // Offsets in the camera-facing block.
+    kFaceStyle = 0x00,
+    kFaceDistance = 0x04,
+    kFaceAxis = 0x08,
+    kFaceBlockSize = 0x0C,
+};
 
 // The parameter block size of each transform type id.
 size_t TransformParamSize(uint32_t type) {
@@ -89,46 +226,48 @@ VqTransformModule::VqTransformModule(VqTrackContext* c, VqBranchState* o, VqLeaf
     size_t tail = 0;
     if (!m_Random) {
         if (m_Kind == kSine) {
-            m_Period = Rd<float>(p, 0);
+            m_Period = F(p, kSinePeriod);
             for (int i = 0; i < 3; ++i) {
-                m_First[i] = Rd<float>(p, 4 + i * 8);
-                m_Second[i] = Rd<float>(p, 8 + i * 8);
+                m_First[i] = F(p, kSineFirst + i * 8);
+                m_Second[i] = F(p, kSineSecond + i * 8);
             }
-            m_Phase = Rd<float>(p, 28);
-            m_TimeKind = Rd<int32_t>(p, 32);
-            tail = 36;
+            m_Phase = F(p, kSinePhase);
+            m_TimeKind = I(p, kSineTimeKind);
+            tail = kSineTail;
         } else {
-            for (int i = 0; i < 3; ++i) m_V[i] = Rd<float>(p, i * 4);
-            if (m_Kind != kConstant) m_TimeKind = Rd<int32_t>(p, 12);
-            tail = m_Kind == kConstant ? 12 : 16;
+            for (int i = 0; i < 3; ++i) m_V[i] = F(p, kFixedValue + i * 4);
+            if (m_Kind != kConstant) m_TimeKind = I(p, kFixedTimeKind);
+            tail = m_Kind == kConstant ? kFixedConstantTail : kFixedTail;
         }
     } else if (m_Kind == kSine) {
         // Draw order: period, second bounds x y z, first bounds x y z, phase.
-        static const size_t kAt[8] = {0, 16, 32, 48, 8, 24, 40, 56};
+        static const uint32_t kAt[8] = {kRandomSinePeriod,      kRandomSineSecond, kRandomSineSecond + 16,
+                                        kRandomSineSecond + 32, kRandomSineFirst,  kRandomSineFirst + 16,
+                                        kRandomSineFirst + 32,  kRandomSinePhase};
         for (int i = 0; i < 8; ++i) {
-            m_Lo[i] = Rd<float>(p, kAt[i]);
-            m_Hi[i] = Rd<float>(p, kAt[i] + 4);
+            m_Lo[i] = F(p, kAt[i]);
+            m_Hi[i] = F(p, kAt[i] + 4);
         }
-        m_RandomMode = Rd<int32_t>(p, 64);
-        m_TimeKind = Rd<int32_t>(p, 68);
-        tail = 72;
+        m_RandomMode = I(p, kRandomSineMode);
+        m_TimeKind = I(p, kRandomSineTimeKind);
+        tail = kRandomSineTail;
     } else {
         for (int i = 0; i < 3; ++i) {
-            m_Lo[i] = Rd<float>(p, i * 4);
-            m_Hi[i] = Rd<float>(p, 12 + i * 4);
+            m_Lo[i] = F(p, kRandomLow + i * 4);
+            m_Hi[i] = F(p, kRandomHigh + i * 4);
         }
-        m_RandomMode = Rd<int32_t>(p, 24);
-        if (m_Kind != kConstant) m_TimeKind = Rd<int32_t>(p, 28);
-        tail = m_Kind == kConstant ? 28 : 32;
+        m_RandomMode = I(p, kRandomMode);
+        if (m_Kind != kConstant) m_TimeKind = I(p, kRandomTimeKind);
+        tail = m_Kind == kConstant ? kRandomConstantTail : kRandomTail;
     }
     if (m_Family == kTranslation) {
-        m_Space = Rd<int32_t>(p, tail);
+        m_Space = I(p, tail);
         if (m_Space == 5 || m_Space == 6) {
             m_State |= kSecondPass;
             m_Word |= m_SecondPassBit;
         }
     } else if (m_Family == kScale && m_Random) {
-        m_Uniform = Rd<uint32_t>(p, tail) != 0;
+        m_Uniform = U(p, tail) != 0;
     }
 }
 
@@ -317,22 +456,22 @@ public:
 class VqWrapBox : public VqModule {
 public:
     VqWrapBox(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
-        if (GetParams(16) == nullptr) SetFlag(kFailed);
+        if (GetParams(kWrapBlockSize) == nullptr) SetFlag(kFailed);
     }
     void Update(float* m, float) override {
         ScnCamera* camera = SceneCamera();
         if (HasFlag(kFailed) || camera == nullptr) return;
-        const uint8_t* p = GetParams(16);
+        const uint8_t* p = GetParams(kWrapBlockSize);
         float eye[4], target[4], dir[3], centre[3];
         camera->GetEye(eye);
         camera->GetTarget(target);
         scnVecSub(dir, target, eye);
         scnVecNormalize(dir, dir);
-        const float distance = float(Rd<int32_t>(p, 12));
+        const float distance = float(I(p, kWrapDistance));
         for (int i = 0; i < 3; ++i) centre[i] = eye[i] + dir[i] * distance;
         for (int a = 0; a < 3; ++a) {
             float d = m[12 + a] - centre[a];
-            const int32_t size = Rd<int32_t>(p, a * 4);
+            const int32_t size = I(p, kWrapSize + a * 4);
             if (size > 0) {
                 const int32_t i = int32_t(d);
                 const float f = d - float(i);
@@ -374,16 +513,16 @@ public:
         static const size_t kSizes[13] = {8, 24, 24, 24, 16, 32, 32, 44, 12, 12, 12, 16, 12};
         m_P = GetParams(kSizes[type - 700]);
         const uint8_t* ids[kMaxTargets];
-        if (m_P == nullptr || !ReadList(m_Bank, Rd<uint32_t>(m_P, 0), 4, ids, &m_TargetCount, kMaxTargets) ||
+        if (m_P == nullptr || !ReadList(m_Bank, U(m_P, kSourceTargets), 4, ids, &m_TargetCount, kMaxTargets) ||
             m_TargetCount == 0) {
             SetFlag(kFailed);
             return;
         }
-        for (uint32_t i = 0; i < m_TargetCount; ++i) m_Ids[i] = Rd<int32_t>(ids[i], 0);
+        for (uint32_t i = 0; i < m_TargetCount; ++i) m_Ids[i] = I(ids[i], 0);
         if (type >= 708 && type <= 711) {
-            const size_t keySize = type == 711 ? 40 : type == 710 ? 28 : 28;
+            const size_t keySize = type == 711 ? kRandomKeySize : type == 710 ? kSplineKeySize : kKeySize;
             const uint8_t* keys[kMaxKeys];
-            if (!ReadList(m_Bank, Rd<uint32_t>(m_P, 4), keySize, keys, &m_KeyCount, kMaxKeys) || m_KeyCount == 0) {
+            if (!ReadList(m_Bank, U(m_P, kKeySourceKeys), keySize, keys, &m_KeyCount, kMaxKeys) || m_KeyCount == 0) {
                 SetFlag(kFailed);
                 return;
             }
@@ -429,23 +568,25 @@ public:
         const float t = GetTime(TimeKind());
         switch (m_Type) {
             case 700:
-                m_Value = Rd<float>(m_P, 4);
+                m_Value = F(m_P, kSourceValue);
                 break;
-            case 703:
-                m_Frequency = Frequency(Rd<float>(m_P, 4));
-                m_Centre = (Rd<float>(m_P, 8) + Rd<float>(m_P, 12)) * 0.5f;
-                m_Half = scnFabs(Rd<float>(m_P, 8) - Rd<float>(m_P, 12)) * 0.5f;
-                m_Phase = Rd<float>(m_P, 16);
+            case 703: {
+                const float high = F(m_P, kSineSourceHigh), low = F(m_P, kSineSourceLow);
+                m_Frequency = Frequency(F(m_P, kSineSourcePeriod));
+                m_Centre = (high + low) * 0.5f;
+                m_Half = scnFabs(high - low) * 0.5f;
+                m_Phase = F(m_P, kSineSourcePhase);
                 break;
+            }
             case 704:
-                m_Value = DrawOne(0, Rd<float>(m_P, 4), Rd<float>(m_P, 8));
+                m_Value = DrawRange();
                 break;
             case 705:
-                m_Rate = DrawOne(0, Rd<float>(m_P, 4), Rd<float>(m_P, 8));
+                m_Rate = DrawRange();
                 m_Value = m_Rate * t;
                 break;
             case 706:
-                m_Rate = DrawOne(0, Rd<float>(m_P, 4), Rd<float>(m_P, 8));
+                m_Rate = DrawRange();
                 m_Value = TimeKind() != 0 ? 0.5f * m_Rate * t * t : 0.0f;
                 break;
             case 707:
@@ -469,9 +610,10 @@ public:
                 float time = 0.0f;
                 for (uint32_t i = 0; i < m_KeyCount; ++i) {
                     const uint8_t* k = m_Keys[i];
-                    keys[i].Set(time, Rd<float>(k, 4), 0.0f, 0.0f, Rd<float>(k, 8), Rd<float>(k, 12), Rd<float>(k, 16),
-                                Rd<float>(k, 20), Rd<float>(k, 24));
-                    time += Rd<float>(k, 0);
+                    keys[i].Set(time, F(k, kSplineKeyValue), 0.0f, 0.0f, F(k, kSplineKeyShape),
+                                F(k, kSplineKeyShape + 4), F(k, kSplineKeyShape + 8), F(k, kSplineKeyShape + 12),
+                                F(k, kSplineKeyShape + 16));
+                    time += F(k, kSplineKeyDuration);
                 }
                 m_Spline = new VqSpline();
                 if (m_Spline == nullptr || m_Spline->SetKeys(keys, int32_t(m_KeyCount)) == 0) {
@@ -481,7 +623,7 @@ public:
                 break;
             }
             case 712: {
-                const float first = Rd<float>(m_P, 4), last = Rd<float>(m_P, 8);
+                const float first = F(m_P, kSpreadSourceFirst), last = F(m_P, kSpreadSourceLast);
                 const int32_t count = m_Output->emitCount;
                 m_Value = count <= 1 ? (first + last) * 0.5f
                                      : first + float(m_Output->emitIndex) * (last - first) / float(count - 1);
@@ -500,10 +642,10 @@ public:
         const bool redraw = later && RandomMode() == 3 && s != 0.0f;
         switch (m_Type) {
             case 701:
-                m_Value = Rd<float>(m_P, 4) * t;
+                m_Value = F(m_P, kSourceValue) * t;
                 break;
             case 702:
-                m_Value = 0.5f * Rd<float>(m_P, 4) * t * t;
+                m_Value = 0.5f * F(m_P, kSourceValue) * t * t;
                 break;
             case 703:
             case 707:
@@ -511,7 +653,7 @@ public:
                 m_Value = m_Centre + m_Half * SineAt(m_Frequency, t, m_Phase);
                 break;
             case 704:
-                if (redraw) m_Value = DrawOne(0, Rd<float>(m_P, 4), Rd<float>(m_P, 8));
+                if (redraw) m_Value = DrawRange();
                 break;
             case 708:
             case 709:
@@ -525,13 +667,13 @@ public:
             }
             case 705:
                 if (later) {
-                    if (redraw) m_Rate = DrawOne(0, Rd<float>(m_P, 4), Rd<float>(m_P, 8));
+                    if (redraw) m_Rate = DrawRange();
                     m_Value += m_Rate * s;
                 }
                 break;
             case 706:
                 if (later) {
-                    if (redraw) m_Rate = DrawOne(0, Rd<float>(m_P, 4), Rd<float>(m_P, 8));
+                    if (redraw) m_Rate = DrawRange();
                     m_Value += m_Pending;
                 }
                 m_Pending = ((t + s) * (t + s) - t * t) / 2.0f * m_Rate;
@@ -550,9 +692,9 @@ public:
         if (HasFlag(kFailed) || !HasFlag(kReady) || m_Target == nullptr) return;
         float v = m_Value;
         if (m_Type == 701 || m_Type == 702)
-            v = VqMapRange(v, Rd<float>(m_P, 16), Rd<float>(m_P, 20), Rd<int32_t>(m_P, 12));
+            v = VqMapRange(v, F(m_P, kSourceMapFrom), F(m_P, kSourceMapTo), I(m_P, kSourceMapKind));
         else if (m_Type == 705 || m_Type == 706)
-            v = VqMapRange(v, Rd<float>(m_P, 24), Rd<float>(m_P, 28), Rd<int32_t>(m_P, 20));
+            v = VqMapRange(v, F(m_P, kRandomSourceMapFrom), F(m_P, kRandomSourceMapTo), I(m_P, kRandomSourceMapKind));
         else if (m_Type == 712)
             v *= s;
         for (uint32_t i = 0; i < m_TargetCount; ++i) m_Target->AddParamOffset(m_Ids[i], v);
@@ -563,9 +705,9 @@ public:
 private:
     static constexpr uint32_t kMaxKeys = 128;
 
-    float Duration(uint32_t i) const { return Rd<float>(m_Keys[i], m_Type == 711 ? 12 : 8); }
-    bool Continues(uint32_t i) const { return Rd<uint32_t>(m_Keys[i], m_Type == 711 ? 32 : 20) != 0; }
-    int32_t Jump(uint32_t i) const { return Rd<int32_t>(m_Keys[i], m_Type == 711 ? 36 : 24); }
+    float Duration(uint32_t i) const { return F(m_Keys[i], m_Type == 711 ? kRandomKeyDuration : kKeyDuration); }
+    bool Continues(uint32_t i) const { return U(m_Keys[i], m_Type == 711 ? kRandomKeyContinue : kKeyContinue) != 0; }
+    int32_t Jump(uint32_t i) const { return I(m_Keys[i], m_Type == 711 ? kRandomKeyJump : kKeyJump); }
 
     // Key i becomes current with the previous value given; true when its
     // duration is not 0.
@@ -574,19 +716,19 @@ private:
         m_Previous = previous;
         const uint8_t* k = m_Keys[i];
         if (m_Type == 711) {
-            const int32_t mode = Rd<int32_t>(m_P, 8);
+            const int32_t mode = I(m_P, kRandomKeySourceMode);
             int32_t n = 0;
             if (mode == 0)
                 n = m_Output->emitIndex + int32_t(GetLocalTime());
             else if (mode == 1)
                 n = m_Output->emitIndex + int32_t(m_Owner->time);
-            m_KeyTarget = DrawRandom(mode, n, 0, Rd<float>(k, 0), Rd<float>(k, 4));
-            m_Duration = DrawRandom(mode, n, 1, Rd<float>(k, 12), Rd<float>(k, 16));
-            m_Exponent = DrawRandom(mode, n, 2, Rd<float>(k, 20), Rd<float>(k, 24));
+            m_KeyTarget = DrawRandom(mode, n, 0, F(k, kRandomKeyTarget), F(k, kRandomKeyTarget + 4));
+            m_Duration = DrawRandom(mode, n, 1, F(k, kRandomKeyDuration), F(k, kRandomKeyDuration + 4));
+            m_Exponent = DrawRandom(mode, n, 2, F(k, kRandomKeyExponent), F(k, kRandomKeyExponent + 4));
         } else {
-            m_KeyTarget = Rd<float>(k, 0);
-            m_Duration = Rd<float>(k, 8);
-            m_Exponent = Rd<float>(k, 12);
+            m_KeyTarget = F(k, kKeyTarget);
+            m_Duration = F(k, kKeyDuration);
+            m_Exponent = F(k, kKeyExponent);
         }
         m_Remaining = m_Duration;
         if (m_Duration == 0.0f) m_Current = m_KeyTarget;
@@ -596,9 +738,9 @@ private:
     void KeyStep(float s, bool redraw) {
         const uint8_t* k = m_Keys[m_Key];
         if (m_Type == 711 && redraw) {
-            const int32_t mode = Rd<int32_t>(m_P, 8);
-            m_KeyTarget = DrawRandom(mode, 0, 0, Rd<float>(k, 0), Rd<float>(k, 4));
-            m_Exponent = DrawRandom(mode, 0, 2, Rd<float>(k, 20), Rd<float>(k, 24));
+            const int32_t mode = I(m_P, kRandomKeySourceMode);
+            m_KeyTarget = DrawRandom(mode, 0, 0, F(k, kRandomKeyTarget), F(k, kRandomKeyTarget + 4));
+            m_Exponent = DrawRandom(mode, 0, 2, F(k, kRandomKeyExponent), F(k, kRandomKeyExponent + 4));
         }
         const uint32_t start = m_Key;
         bool progress = false, hold = false;
@@ -626,8 +768,8 @@ private:
             m_Remaining -= m_Consume;
             m_Consume = s;
             k = m_Keys[m_Key];
-            const int32_t ease = Rd<int32_t>(k, m_Type == 711 ? 8 : 4);
-            const uint32_t easeIn = Rd<uint32_t>(k, m_Type == 711 ? 28 : 16);
+            const int32_t ease = I(k, m_Type == 711 ? kRandomKeyEase : kKeyEase);
+            const uint32_t easeIn = U(k, m_Type == 711 ? kRandomKeyEaseIn : kKeyEaseIn);
             m_Current = m_Duration != 0.0f
                             ? m_Previous + (m_KeyTarget - m_Previous) * VqEase(ease, m_Duration - m_Remaining,
                                                                                m_Duration, int32_t(easeIn), m_Exponent)
@@ -644,19 +786,19 @@ private:
             case 708:
             case 709:
             case 710:
-                return Rd<int32_t>(m_P, 8);
+                return I(m_P, kKeySourceTimeKind);
             case 711:
-                return Rd<int32_t>(m_P, 12);
+                return I(m_P, kRandomKeySourceTimeKind);
             case 701:
             case 702:
-                return Rd<int32_t>(m_P, 8);
+                return I(m_P, kSourceTimeKind);
             case 703:
-                return Rd<int32_t>(m_P, 20);
+                return I(m_P, kSineSourceTimeKind);
             case 705:
             case 706:
-                return Rd<int32_t>(m_P, 16);
+                return I(m_P, kRandomSourceTimeKind);
             case 707:
-                return Rd<int32_t>(m_P, 40);
+                return I(m_P, kRandomSineSourceTimeKind);
             default:
                 return 0;
         }
@@ -666,11 +808,11 @@ private:
             case 704:
             case 705:
             case 706:
-                return Rd<int32_t>(m_P, 12);
+                return I(m_P, kRandomSourceMode);
             case 707:
-                return Rd<int32_t>(m_P, 36);
+                return I(m_P, kRandomSineSourceMode);
             case 711:
-                return Rd<int32_t>(m_P, 8);
+                return I(m_P, kRandomKeySourceMode);
             default:
                 return -1;
         }
@@ -686,11 +828,14 @@ private:
         if (mode == 2 || mode == 3) return lo + scnRandomFraction(hi - lo);
         return 0.0f;
     }
+    // The first draw from the range of 704 to 706.
+    float DrawRange() const { return DrawOne(0, F(m_P, kRandomSourceRange), F(m_P, kRandomSourceRange + 4)); }
     void DrawSine() {
-        const float cycles = DrawOne(0, Rd<float>(m_P, 4), Rd<float>(m_P, 8));
-        const float second = DrawOne(1, Rd<float>(m_P, 12), Rd<float>(m_P, 16));
-        const float first = DrawOne(2, Rd<float>(m_P, 20), Rd<float>(m_P, 24));
-        m_Phase = DrawOne(3, Rd<float>(m_P, 28), Rd<float>(m_P, 32));
+        auto draw = [&](int32_t k, uint32_t at) { return DrawOne(k, F(m_P, at), F(m_P, at + 4)); };
+        const float cycles = draw(0, kRandomSineSourcePeriod);
+        const float second = draw(1, kRandomSineSourceSecond);
+        const float first = draw(2, kRandomSineSourceFirst);
+        m_Phase = draw(3, kRandomSineSourcePhase);
         m_Frequency = Frequency(cycles);
         m_Centre = (first + second) * 0.5f;
         m_Half = scnFabs(first - second) * 0.5f;
@@ -717,15 +862,15 @@ private:
 class VqUvScroll : public VqModule {
 public:
     VqUvScroll(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out, bool sine) : VqModule(c, o, out), m_Sine(sine) {
-        m_P = GetParams(sine ? 28 : 16);
+        m_P = GetParams(sine ? kSineScrollBlockSize : kScrollBlockSize);
         if (m_P == nullptr) SetFlag(kFailed);
     }
     void Begin(float*, float) override {
         if (HasFlag(kFailed)) return;
         if (m_Sine) {
-            m_Frequency = Frequency(Rd<float>(m_P, 0));
+            m_Frequency = Frequency(F(m_P, kSineScrollPeriod));
             for (int i = 0; i < 2; ++i) {
-                const float a = Rd<float>(m_P, 4 + i * 8), b = Rd<float>(m_P, 8 + i * 8);
+                const float a = F(m_P, kSineScrollBounds + i * 8), b = F(m_P, kSineScrollBounds + 4 + i * 8);
                 m_Centre[i] = (a + b) * 0.5f;
                 m_Half[i] = scnFabs(a - b) * 0.5f;
             }
@@ -734,12 +879,12 @@ public:
     }
     void Update(float*, float) override {
         if (HasFlag(kFailed)) return;
-        const float t = GetTime(Rd<int32_t>(m_P, m_Sine ? 24 : 12));
+        const float t = GetTime(I(m_P, m_Sine ? kSineScrollTimeKind : kScrollTimeKind));
         if (m_Sine) {
-            const float s = SineAt(m_Frequency, t, Rd<float>(m_P, 20));
+            const float s = SineAt(m_Frequency, t, F(m_P, kSineScrollPhase));
             for (int i = 0; i < 2; ++i) m_Uv[i] = m_Half[i] * s + m_Centre[i];
         } else {
-            for (int i = 0; i < 2; ++i) m_Uv[i] = scnFmod(Rd<float>(m_P, i * 4) * t, 1.0f);
+            for (int i = 0; i < 2; ++i) m_Uv[i] = scnFmod(F(m_P, kScrollSpeed + i * 4) * t, 1.0f);
         }
     }
     void AfterEnd(float*, float) override {
@@ -747,7 +892,7 @@ public:
     }
     void Apply(float*, float) override {
         if (HasFlag(kFailed) || !HasFlag(kReady) || m_Output->node == nullptr) return;
-        m_Output->node->ScrollUV(m_Sine ? 0 : Rd<int32_t>(m_P, 8), m_Uv[0], m_Uv[1]);
+        m_Output->node->ScrollUV(m_Sine ? 0 : I(m_P, kScrollIndex), m_Uv[0], m_Uv[1]);
     }
 
 private:
@@ -760,7 +905,7 @@ private:
 class VqUvFed : public VqModule {
 public:
     VqUvFed(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
-        m_P = GetParams(8);
+        m_P = GetParams(kFedBlockSize);
         if (m_P == nullptr) SetFlag(kFailed);
     }
     void AddParamOffset(int32_t index, float value) override {
@@ -769,8 +914,8 @@ public:
     void ResetParamOffsets() override { m_Fed[0] = m_Fed[1] = m_Fed[2] = m_Fed[3] = 0.0f; }
     void Update(float*, float) override {
         if (HasFlag(kFailed) || m_Output->node == nullptr) return;
-        const int32_t index = Rd<int32_t>(m_P, 4);
-        if (Rd<uint32_t>(m_P, 0) != 0)
+        const int32_t index = I(m_P, kFedIndex);
+        if (U(m_P, kFedRect) != 0)
             m_Output->node->SetUVRect(index, m_Fed[0], m_Fed[1], m_Fed[2], m_Fed[3]);
         else
             m_Output->node->SetUVOffset(index, m_Fed[0], m_Fed[1]);
@@ -786,15 +931,15 @@ public:
     static constexpr uint32_t kMaxSegments = 64;
 
     VqUvCamera(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
-        m_P = GetParams(24);
-        if (m_P == nullptr || !ReadList(m_Bank, Rd<uint32_t>(m_P, 16), 12, m_U, &m_UCount, kMaxSegments) ||
-            !ReadList(m_Bank, Rd<uint32_t>(m_P, 20), 12, m_V, &m_VCount, kMaxSegments) || m_UCount == 0 ||
+        m_P = GetParams(kCameraUvBlockSize);
+        if (m_P == nullptr || !ReadList(m_Bank, U(m_P, kCameraUvU), kSegmentSize, m_U, &m_UCount, kMaxSegments) ||
+            !ReadList(m_Bank, U(m_P, kCameraUvV), kSegmentSize, m_V, &m_VCount, kMaxSegments) || m_UCount == 0 ||
             m_VCount == 0)
             SetFlag(kFailed);
     }
     void Begin(float*, float) override {
         if (HasFlag(kFailed)) return;
-        for (int i = 0; i < 3; ++i) m_Vector[i] = Rd<float>(m_P, i * 4);
+        for (int i = 0; i < 3; ++i) m_Vector[i] = F(m_P, kCameraUvVector + i * 4);
         SetFlag(kReady);
     }
     void Update(float*, float) override {
@@ -813,7 +958,7 @@ public:
     }
     void Apply(float*, float) override {
         if (HasFlag(kFailed) || !HasFlag(kReady) || m_Output->node == nullptr) return;
-        m_Output->node->ScrollUV(Rd<int32_t>(m_P, 12), m_Uv[0], m_Uv[1]);
+        m_Output->node->ScrollUV(I(m_P, kCameraUvIndex), m_Uv[0], m_Uv[1]);
         scnDebugPrintf(1, 12, "U:%f V:%f", double(m_Uv[0]), double(m_Uv[1]));
     }
 
@@ -829,7 +974,8 @@ public:
         float sum = 0.0f;
         bool found = false;
         for (uint32_t i = 0; i < count; ++i) {
-            const float start = Rd<float>(table[i], 0), end = Rd<float>(table[i], 4), rate = Rd<float>(table[i], 8);
+            const float start = F(table[i], kSegmentStart), end = F(table[i], kSegmentEnd);
+            const float rate = F(table[i], kSegmentRate);
             if (start <= h && h <= end) {
                 sum += (h - start) * rate;
                 found = true;
@@ -860,12 +1006,13 @@ public:
     static constexpr uint32_t kMaxKeys = 128;
 
     VqSplinePath(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
-        m_P = GetParams(16);
-        if (m_P == nullptr || !ReadList(m_Bank, Rd<uint32_t>(m_P, 0), 36, m_Keys, &m_Count, kMaxKeys) || m_Count < 2) {
+        m_P = GetParams(kPathBlockSize);
+        if (m_P == nullptr || !ReadList(m_Bank, U(m_P, kPathKeys), kPathKeySize, m_Keys, &m_Count, kMaxKeys) ||
+            m_Count < 2) {
             SetFlag(kFailed);
             return;
         }
-        const int32_t code = Rd<int32_t>(m_P, 8);
+        const int32_t code = I(m_P, kPathSpace);
         m_Space = code == -1 ? 0 : code == 0 ? 2 : code == 1 ? 1 : code;
         if (m_Space == 5 || m_Space == 6) {
             m_State |= kSecondPass;
@@ -879,9 +1026,10 @@ public:
         float time = 0.0f;
         for (uint32_t i = 0; i < m_Count; ++i) {
             const uint8_t* k = m_Keys[i];
-            time += Rd<float>(k, 0);
-            keys[i].Set(time, Rd<float>(k, 4), Rd<float>(k, 8), Rd<float>(k, 12), Rd<float>(k, 16), Rd<float>(k, 20),
-                        Rd<float>(k, 24), Rd<float>(k, 28), Rd<float>(k, 32));
+            time += F(k, kPathKeyDuration);
+            keys[i].Set(time, F(k, kPathKeyPosition), F(k, kPathKeyPosition + 4), F(k, kPathKeyPosition + 8),
+                        F(k, kPathKeyShape), F(k, kPathKeyShape + 4), F(k, kPathKeyShape + 8), F(k, kPathKeyShape + 12),
+                        F(k, kPathKeyShape + 16));
         }
         delete m_Spline;
         m_Spline = new VqSpline();
@@ -893,7 +1041,7 @@ public:
     }
     void Update(float*, float) override {
         if (HasFlag(kFailed) || m_Spline == nullptr) return;
-        m_Spline->Evaluate(&m_Value[0], &m_Value[1], &m_Value[2], GetTime(Rd<int32_t>(m_P, 4)));
+        m_Spline->Evaluate(&m_Value[0], &m_Value[1], &m_Value[2], GetTime(I(m_P, kPathTimeKind)));
     }
     void AfterEnd(float*, float) override {
         if (!HoldsAfterEnd()) ClearFlag(kReady);
@@ -919,7 +1067,7 @@ class VqFaceCamera : public VqModule {
 public:
     VqFaceCamera(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
         m_Output->flags |= VQ_OUT_REPEAT;
-        m_P = GetParams(12);
+        m_P = GetParams(kFaceBlockSize);
         if (m_P == nullptr) SetFlag(kFailed);
     }
     // The billboard with a step of 0 on any matrix.
@@ -927,7 +1075,7 @@ public:
     void Update(float* m, float) override {
         ScnCamera* camera = SceneCamera();
         if (HasFlag(kFailed) || camera == nullptr) return;
-        const int32_t style = Rd<int32_t>(m_P, 0);
+        const int32_t style = I(m_P, kFaceStyle);
         float p[3] = {m[12], m[13], m[14]}, eye[4], d[3];
         camera->GetEye(eye);
         scnVecSub(d, eye, p);
@@ -975,7 +1123,7 @@ public:
             scnMatInverse(inverse, m);
             float l[3];
             scnMatTransformVector(l, inverse, d);
-            const int32_t axis = Rd<int32_t>(m_P, 8);
+            const int32_t axis = I(m_P, kFaceAxis);
             if (axis == 0)
                 scnMatRotateX(m, -int32_t(scnAtan2(l[1], l[2]) * 10430.378f), m);
             else if (axis == 1)
@@ -983,7 +1131,7 @@ public:
             else
                 scnMatRotateZ(m, int32_t(scnAtan2(l[1], l[0]) * 10430.378f), m);
         }
-        const float distance = Rd<float>(m_P, 4);
+        const float distance = F(m_P, kFaceDistance);
         if (distance != 0.0f) {
             float n[3];
             scnVecNormalize(n, d);
@@ -1013,76 +1161,127 @@ private:
 
 }  // namespace
 
-#define VQ_DEFINE(id, tag, expr)                                                                          \
-    VqModule* VqCreateModule##id(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) { return expr; } \
-    uint32_t VqModuleTypeId##id() { return id; }
-#define VQ_TRANSFORM(id, tag) VQ_DEFINE(id, tag, (Make<VqTransformModule>(tag, c, o, out, uint32_t(id))))
-VQ_TRANSFORM(0, "MTNO")
-VQ_TRANSFORM(1, "MTAD")
-VQ_TRANSFORM(2, "MTAX")
-VQ_TRANSFORM(3, "TRNO")
-VQ_TRANSFORM(4, "TRAD")
-VQ_TRANSFORM(5, "TRAX")
-VQ_TRANSFORM(6, "MTSI")
-VQ_TRANSFORM(7, "TRSI")
-VQ_TRANSFORM(20, "MRNO")
-VQ_TRANSFORM(21, "MRAD")
-VQ_TRANSFORM(22, "MRAX")
-VQ_TRANSFORM(23, "RRNO")
-VQ_TRANSFORM(24, "RRAD")
-VQ_TRANSFORM(25, "RRAX")
-VQ_TRANSFORM(26, "MRSI")
-VQ_TRANSFORM(27, "RRSI")
-VQ_TRANSFORM(40, "MSNO")
-VQ_TRANSFORM(41, "MSAD")
-VQ_TRANSFORM(43, "SRNO")
-VQ_TRANSFORM(44, "SRAD")
-VQ_TRANSFORM(45, "SRAX")
-VQ_TRANSFORM(46, "MSSI")
-VQ_TRANSFORM(47, "SRSI")
-VQ_DEFINE(31, "MRER", (Make<VqRotationReset>("MRER", c, o, out)))
-VQ_DEFINE(810001, "TRSR", (Make<VqWrapBox>("TRSR", c, o, out)))
-VQ_DEFINE(550, "MSCP", (Make<VqFieldOfView>("MSCP", c, o, out)))
-VQ_DEFINE(301, "MUVN", (Make<VqUvScroll>("MUVN", c, o, out, false)))
-VQ_DEFINE(302, "MUVS", (Make<VqUvScroll>("MUVS", c, o, out, true)))
-VQ_DEFINE(303, "MUVS", (Make<VqUvFed>("MUVS", c, o, out)))
-VQ_DEFINE(150, "MTCM", (Make<VqFaceCamera>("MTCM", c, o, out)))
-VQ_DEFINE(650, "MTRN", (Make<VqLeafRate>("MTRN", c, o, out)))
-#define VQ_SOURCE(id, tag) VQ_DEFINE(id, tag, (Make<VqParamSource>(tag, c, o, out, uint32_t(id))))
-VQ_DEFINE(300, "UVCD", (Make<VqUvCamera>("UVCD", c, o, out)))
-VQ_DEFINE(9, "MTSP", (Make<VqSplinePath>("MTSP", c, o, out)))
-VQ_SOURCE(700, "SPNR")
-VQ_SOURCE(701, "SPAD")
-VQ_SOURCE(702, "SPAC")
-VQ_SOURCE(703, "SPAD")
-VQ_SOURCE(704, "SRNR")
-VQ_SOURCE(705, "SRAD")
-VQ_SOURCE(706, "SRAC")
-VQ_SOURCE(707, "SRSI")
-VQ_SOURCE(708, "SPGL")
-VQ_SOURCE(709, "SPAG")
-VQ_SOURCE(710, "SPSP")
-VQ_SOURCE(711, "SPRG")
-VQ_SOURCE(712, "SPES")
+#define VQ_DEFINE(Name, id, expr)                                                                     \
+    VqModule* VqCreate##Name(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) { return expr; } \
+    uint32_t Vq##Name##TypeId() { return id; }
+#define VQ_TRANSFORM(Name, id, tag) VQ_DEFINE(Name, id, (Make<VqTransformModule>(tag, c, o, out, uint32_t(id))))
+VQ_TRANSFORM(Translation, 0, "MTNO")
+VQ_TRANSFORM(TranslationRate, 1, "MTAD")
+VQ_TRANSFORM(TranslationAccel, 2, "MTAX")
+VQ_TRANSFORM(RandomTranslation, 3, "TRNO")
+VQ_TRANSFORM(RandomTranslationRate, 4, "TRAD")
+VQ_TRANSFORM(RandomTranslationAccel, 5, "TRAX")
+VQ_TRANSFORM(TranslationSine, 6, "MTSI")
+VQ_TRANSFORM(RandomTranslationSine, 7, "TRSI")
+VQ_TRANSFORM(Rotation, 20, "MRNO")
+VQ_TRANSFORM(RotationRate, 21, "MRAD")
+VQ_TRANSFORM(RotationAccel, 22, "MRAX")
+VQ_TRANSFORM(RandomRotation, 23, "RRNO")
+VQ_TRANSFORM(RandomRotationRate, 24, "RRAD")
+VQ_TRANSFORM(RandomRotationAccel, 25, "RRAX")
+VQ_TRANSFORM(RotationSine, 26, "MRSI")
+VQ_TRANSFORM(RandomRotationSine, 27, "RRSI")
+VQ_TRANSFORM(Scale, 40, "MSNO")
+VQ_TRANSFORM(ScaleRate, 41, "MSAD")
+VQ_TRANSFORM(RandomScale, 43, "SRNO")
+VQ_TRANSFORM(RandomScaleRate, 44, "SRAD")
+VQ_TRANSFORM(RandomScaleAccel, 45, "SRAX")
+VQ_TRANSFORM(ScaleSine, 46, "MSSI")
+VQ_TRANSFORM(RandomScaleSine, 47, "SRSI")
+VQ_DEFINE(RotationReset, 31, (Make<VqRotationReset>("MRER", c, o, out)))
+VQ_DEFINE(WrapBox, 810001, (Make<VqWrapBox>("TRSR", c, o, out)))
+VQ_DEFINE(FieldOfView, 550, (Make<VqFieldOfView>("MSCP", c, o, out)))
+VQ_DEFINE(UvScroll, 301, (Make<VqUvScroll>("MUVN", c, o, out, false)))
+VQ_DEFINE(UvSineScroll, 302, (Make<VqUvScroll>("MUVS", c, o, out, true)))
+VQ_DEFINE(UvFed, 303, (Make<VqUvFed>("MUVS", c, o, out)))
+VQ_DEFINE(FaceCamera, 150, (Make<VqFaceCamera>("MTCM", c, o, out)))
+VQ_DEFINE(LeafRate, 650, (Make<VqLeafRate>("MTRN", c, o, out)))
+#define VQ_SOURCE(Name, id, tag) VQ_DEFINE(Name, id, (Make<VqParamSource>(tag, c, o, out, uint32_t(id))))
+VQ_DEFINE(UvCamera, 300, (Make<VqUvCamera>("UVCD", c, o, out)))
+VQ_DEFINE(SplinePath, 9, (Make<VqSplinePath>("MTSP", c, o, out)))
+VQ_SOURCE(SourceConstant, 700, "SPNR")
+VQ_SOURCE(SourceRate, 701, "SPAD")
+VQ_SOURCE(SourceAccel, 702, "SPAC")
+VQ_SOURCE(SourceSine, 703, "SPAD")
+VQ_SOURCE(RandomSource, 704, "SRNR")
+VQ_SOURCE(RandomSourceRate, 705, "SRAD")
+VQ_SOURCE(RandomSourceAccel, 706, "SRAC")
+VQ_SOURCE(RandomSourceSine, 707, "SRSI")
+VQ_SOURCE(SourceKeys, 708, "SPGL")
+VQ_SOURCE(SourceRateKeys, 709, "SPAG")
+VQ_SOURCE(SourceSpline, 710, "SPSP")
+VQ_SOURCE(RandomSourceKeys, 711, "SPRG")
+VQ_SOURCE(SourceSpread, 712, "SPES")
 #undef VQ_SOURCE
 #undef VQ_TRANSFORM
 #undef VQ_DEFINE
 
 namespace {
-#define ROW(id, tag) \
-    { id, tag, VqCreateModule##id, VqModuleTypeId##id }
+#define ROW(Name, id, tag) \
+    { id, tag, VqCreate##Name, Vq##Name##TypeId }
 const VqModuleClass kClasses[] = {
-    ROW(0, "MTNO"),   ROW(1, "MTAD"),   ROW(2, "MTAX"),   ROW(3, "TRNO"),   ROW(4, "TRAD"),      ROW(5, "TRAX"),
-    ROW(6, "MTSI"),   ROW(7, "TRSI"),   ROW(20, "MRNO"),  ROW(21, "MRAD"),  ROW(22, "MRAX"),     ROW(23, "RRNO"),
-    ROW(24, "RRAD"),  ROW(25, "RRAX"),  ROW(26, "MRSI"),  ROW(27, "RRSI"),  ROW(31, "MRER"),     ROW(40, "MSNO"),
-    ROW(41, "MSAD"),  ROW(43, "SRNO"),  ROW(44, "SRAD"),  ROW(45, "SRAX"),  ROW(46, "MSSI"),     ROW(47, "SRSI"),
-    ROW(150, "MTCM"), ROW(301, "MUVN"), ROW(302, "MUVS"), ROW(303, "MUVS"), ROW(550, "MSCP"),    ROW(650, "MTRN"),
-    ROW(700, "SPNR"), ROW(701, "SPAD"), ROW(702, "SPAC"), ROW(703, "SPAD"), ROW(704, "SRNR"),    ROW(705, "SRAD"),
-    ROW(706, "SRAC"), ROW(707, "SRSI"), ROW(708, "SPGL"), ROW(709, "SPAG"), ROW(710, "SPSP"),    ROW(711, "SPRG"),
-    ROW(712, "SPES"), ROW(600, "MTHU"), ROW(300, "UVCD"), ROW(9, "MTSP"),   ROW(810001, "TRSR"), ROW(8, "MTGO"),
-    ROW(10, "MTAG"),  ROW(11, "MTGO"),  ROW(28, "MRGO"),  ROW(29, "MRGO"),  ROW(30, "MSAG"),     ROW(48, "MSGO"),
-    ROW(49, "MSGO"),  ROW(50, "MSAG"),  ROW(250, "MTSA"), ROW(251, "MTPA"), ROW(253, "MTAE"),    ROW(254, "MTPE"),
-    ROW(255, "MTLA"), ROW(256, "MTXS"),
+    ROW(Translation, 0, "MTNO"),
+    ROW(TranslationRate, 1, "MTAD"),
+    ROW(TranslationAccel, 2, "MTAX"),
+    ROW(RandomTranslation, 3, "TRNO"),
+    ROW(RandomTranslationRate, 4, "TRAD"),
+    ROW(RandomTranslationAccel, 5, "TRAX"),
+    ROW(TranslationSine, 6, "MTSI"),
+    ROW(RandomTranslationSine, 7, "TRSI"),
+    ROW(Rotation, 20, "MRNO"),
+    ROW(RotationRate, 21, "MRAD"),
+    ROW(RotationAccel, 22, "MRAX"),
+    ROW(RandomRotation, 23, "RRNO"),
+    ROW(RandomRotationRate, 24, "RRAD"),
+    ROW(RandomRotationAccel, 25, "RRAX"),
+    ROW(RotationSine, 26, "MRSI"),
+    ROW(RandomRotationSine, 27, "RRSI"),
+    ROW(RotationReset, 31, "MRER"),
+    ROW(Scale, 40, "MSNO"),
+    ROW(ScaleRate, 41, "MSAD"),
+    ROW(RandomScale, 43, "SRNO"),
+    ROW(RandomScaleRate, 44, "SRAD"),
+    ROW(RandomScaleAccel, 45, "SRAX"),
+    ROW(ScaleSine, 46, "MSSI"),
+    ROW(RandomScaleSine, 47, "SRSI"),
+    ROW(FaceCamera, 150, "MTCM"),
+    ROW(UvScroll, 301, "MUVN"),
+    ROW(UvSineScroll, 302, "MUVS"),
+    ROW(UvFed, 303, "MUVS"),
+    ROW(FieldOfView, 550, "MSCP"),
+    ROW(LeafRate, 650, "MTRN"),
+    ROW(SourceConstant, 700, "SPNR"),
+    ROW(SourceRate, 701, "SPAD"),
+    ROW(SourceAccel, 702, "SPAC"),
+    ROW(SourceSine, 703, "SPAD"),
+    ROW(RandomSource, 704, "SRNR"),
+    ROW(RandomSourceRate, 705, "SRAD"),
+    ROW(RandomSourceAccel, 706, "SRAC"),
+    ROW(RandomSourceSine, 707, "SRSI"),
+    ROW(SourceKeys, 708, "SPGL"),
+    ROW(SourceRateKeys, 709, "SPAG"),
+    ROW(SourceSpline, 710, "SPSP"),
+    ROW(RandomSourceKeys, 711, "SPRG"),
+    ROW(SourceSpread, 712, "SPES"),
+    ROW(Strip, 600, "MTHU"),
+    ROW(UvCamera, 300, "UVCD"),
+    ROW(SplinePath, 9, "MTSP"),
+    ROW(WrapBox, 810001, "TRSR"),
+    ROW(TranslationKeys, 8, "MTGO"),
+    ROW(TranslationRateKeys, 10, "MTAG"),
+    ROW(RandomTranslationKeys, 11, "MTGO"),
+    ROW(RotationKeys, 28, "MRGO"),
+    ROW(RandomRotationKeys, 29, "MRGO"),
+    ROW(RotationRateKeys, 30, "MSAG"),
+    ROW(ScaleKeys, 48, "MSGO"),
+    ROW(RandomScaleKeys, 49, "MSGO"),
+    ROW(ScaleRateKeys, 50, "MSAG"),
+    ROW(TextureFlipBook, 250, "MTSA"),
+    ROW(CellFlipBook, 251, "MTPA"),
+    ROW(TextureRange, 253, "MTAE"),
+    ROW(CellRange, 254, "MTPE"),
+    ROW(ResourceFlipBook, 255, "MTLA"),
+    ROW(TextureSelect, 256, "MTXS"),
 };
 #undef ROW
 }  // namespace

@@ -1,6 +1,7 @@
 #include "effect/vq_modules_util.h"
 
 #include "effect/vq_data_bank.h"
+#include "effect/vq_param_list.h"
 #include "effect/vq_util.h"
 #include "scene/scn_scene.h"
 #include "scene/scn_system.h"
@@ -33,12 +34,12 @@ bool ReadList(const VqDataBank* bank, uint32_t listWord, size_t size, const uint
     *count = 0;
     const uint8_t* list = InBlock(bank, listWord, 8);
     if (list == nullptr) return false;
-    const uint32_t n = Rd<uint32_t>(list, 0);
+    const uint32_t n = vqparam::U(list, 0);
     if (n > max) return false;
-    const uint8_t* array = n != 0 ? InBlock(bank, Rd<uint32_t>(list, 4), size_t(n) * 4) : nullptr;
+    const uint8_t* array = n != 0 ? InBlock(bank, vqparam::U(list, 4), size_t(n) * 4) : nullptr;
     if (n != 0 && array == nullptr) return false;
     for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t* record = ReadEntry(bank, Rd<uint32_t>(array, i * 4), size);
+        const uint8_t* record = ReadEntry(bank, vqparam::U(array, i * 4), size);
         if (record == nullptr) return false;
         out[i] = record;
     }
@@ -48,7 +49,7 @@ bool ReadList(const VqDataBank* bank, uint32_t listWord, size_t size, const uint
 
 const uint8_t* ReadEntry(const VqDataBank* bank, uint32_t entryWord, size_t size) {
     const uint8_t* entry = InBlock(bank, entryWord, 8);
-    return entry != nullptr ? InBlock(bank, Rd<uint32_t>(entry, 4), size) : nullptr;
+    return entry != nullptr ? InBlock(bank, vqparam::U(entry, 4), size) : nullptr;
 }
 
 float DrawRandom(int32_t mode, int32_t n, int32_t k, float lo, float hi) {

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "effect/vq_module.h"
 
@@ -21,13 +20,6 @@ constexpr float kUnitsPerDegree = 182.04445f;
 constexpr uint32_t kMaxAdvances = 4096;
 
 inline int32_t Units(float degrees) { return int32_t(degrees * kUnitsPerDegree); }
-
-template <class T>
-T Rd(const uint8_t* p, size_t offset) {
-    T v;
-    std::memcpy(&v, p + offset, sizeof v);
-    return v;
-}
 
 // The current scene's camera (the default scene when none is current), or null.
 ScnCamera* SceneCamera();

@@ -13,7 +13,8 @@
 // pointers}, the second word of each item pointing to its record. A null
 // field is an empty list. Every word is checked against the bank's effect
 // data before it is read, so bad data fails the module instead of reading
-// outside the block.
+// outside the block. F, I and U read one float, signed or unsigned word at
+// a byte offset of a block or record the caller has bounded already.
 
 namespace vqparam {
 
@@ -105,6 +106,11 @@ inline float F(const uint8_t* p, size_t offset) {
 }
 inline int32_t I(const uint8_t* p, size_t offset) {
     int32_t v;
+    std::memcpy(&v, p + offset, 4);
+    return v;
+}
+inline uint32_t U(const uint8_t* p, size_t offset) {
+    uint32_t v;
     std::memcpy(&v, p + offset, 4);
     return v;
 }

@@ -347,9 +347,33 @@ uint32_t ScnObjectNode::DrawModel(int32_t pass) {
     if (shadow && (m_NodeMotion == nullptr || m_NoShadow) && !m_ShadowForced) return 0;
     uint32_t filter = pass == 1 ? 5 : pass == 2 ? 2 : 7;
 
+    const float* top = scene->GetCurrentMatrix();
+    PoseModel(scene, top);
+    BindTextures();
+
+    const bool hook = (m_DrawFlags & (0x4 | 0x10 | 0x40)) != 0;
+    g_HookFlags = m_DrawFlags;
+    xggldSetDrawMeshHook(hook ? StateHook : nullptr);
+
+    uint32_t w0 = 0, w1 = 0;
+    const uint32_t excluded = StartFeatures(scene, &w0, &w1);
+    if (excluded != 0) {
+        if (hook) xggldSetDrawMeshHook(nullptr);
+        return excluded;
+    }
+    SetFeatureOverrides(scene, shadow, &w0, &w1);
+    filter |= 0x300;
+    m_LastFeatures[0] = w0;
+    m_LastFeatures[1] = w1;
+    Submit(top, filter, w0, w1);
+    FinishDraw(shadow, hook);
+    scnSpriteInvalidate();
+    return 1;
+}
+
+void ScnObjectNode::PoseModel(ScnScene* scene, const float* top) {
     xggldMatCopy(m_World, m_Local);
     float base[16];
-    const float* top = scene->GetCurrentMatrix();
     if (top != nullptr) {
         xggldMatMultiply(base, top, m_World);
     } else {
@@ -375,7 +399,9 @@ uint32_t ScnObjectNode::DrawModel(int32_t pass) {
     if (m_NodeMotion == nullptr && scene->m_MatrixPalette != 0) {
         xggldModelCalcBindMatrices(m_Holder->m_NodeWords, final, m_Model, 17);
     }
+}
 
+void ScnObjectNode::BindTextures() {
     // Texture swap: entry 0 draws the texture of the node's index.
     XggldTexList* list = m_TexList;
     const int32_t textureIndex = GetTextureIndex();
@@ -385,24 +411,22 @@ uint32_t ScnObjectNode::DrawModel(int32_t pass) {
         list = m_OwnList;
     }
     xggldSetCurrentTexList(list);
+}
 
-    const bool hook = (m_DrawFlags & (0x4 | 0x10 | 0x40)) != 0;
-    g_HookFlags = m_DrawFlags;
-    xggldSetDrawMeshHook(hook ? StateHook : nullptr);
-
-    uint32_t w1 = (m_MaterialMotion == nullptr && m_ShapeBuffer == nullptr && (m_Model->flags & 0x10)) ? 2u : 0u;
-    w1 |= g_Draw.words[1];
-    uint32_t w0 = g_Draw.words[0];
+uint32_t ScnObjectNode::StartFeatures(ScnScene* scene, uint32_t* w0, uint32_t* w1) {
+    *w1 = (m_MaterialMotion == nullptr && m_ShapeBuffer == nullptr && (m_Model->flags & 0x10)) ? 2u : 0u;
+    *w1 |= g_Draw.words[1];
+    *w0 = g_Draw.words[0];
     for (int i = 0; i < 6; ++i) {
         if (m_SpecialTextures[i] == 0) continue;
-        w1 |= 0x4000000u << i;
+        *w1 |= 0x4000000u << i;
         xggldSetSpecialTexture(i, m_SpecialTextures[i]);
     }
-    const uint32_t excluded = (w0 & scene->m_ExcludedFeatures[0]) | (w1 & scene->m_ExcludedFeatures[1]);
-    if (excluded != 0) {
-        if (hook) xggldSetDrawMeshHook(nullptr);
-        return excluded;
-    }
+    return (*w0 & scene->m_ExcludedFeatures[0]) | (*w1 & scene->m_ExcludedFeatures[1]);
+}
+
+void ScnObjectNode::SetFeatureOverrides(ScnScene* scene, bool shadow, uint32_t* featureWord0, uint32_t* featureWord1) {
+    uint32_t w0 = *featureWord0, w1 = *featureWord1;
     for (int32_t i = 0; i < m_UserUniformCount; ++i) {
         const UserUniform& u = m_UserUniforms[i];
         if (u.enabled) xggldSetUserUniform(i, u.values[0], u.values[1], u.values[2], u.values[3]);
@@ -441,10 +465,13 @@ uint32_t ScnObjectNode::DrawModel(int32_t pass) {
         w0 |= 0x2000000u;
         xggldSetBlendMode(m_BlendMode == 4 || m_BlendMode == 6 ? 1 : m_BlendMode == 5 ? 2 : 0);
     }
-    filter |= 0x300;
-    m_LastFeatures[0] = w0;
-    m_LastFeatures[1] = w1;
+    *featureWord0 = w0;
+    *featureWord1 = w1;
+}
 
+void ScnObjectNode::Submit(const float* top, uint32_t filter, uint32_t w0, uint32_t w1) {
+    const float* world = m_Holder->m_ModelMatrices[0];
+    float* final = m_Holder->m_ModelMatrices[1];
     if (m_InstanceCount > 0 && m_InstanceFinal != nullptr && m_InstanceMatrices != nullptr) {
         for (int32_t i = 0; i < m_InstanceCount; ++i) {
             float instanceBase[16];
@@ -472,7 +499,9 @@ uint32_t ScnObjectNode::DrawModel(int32_t pass) {
         xggldModelCountStats(&all, &draw, drawn, 0, m_Holder->m_NodeWords, filter);
         xgAddDrawStats(&draw);
     }
+}
 
+void ScnObjectNode::FinishDraw(bool shadow, bool hook) {
     if (shadow) glDisable(GL_POLYGON_OFFSET_FILL);
     if (g_Draw.hook != nullptr) g_Draw.hook(this, g_Draw.hookUser);
     if (hook) {
@@ -482,8 +511,6 @@ uint32_t ScnObjectNode::DrawModel(int32_t pass) {
         glDepthMask(GL_TRUE);
         g_HookFlags = 0;
     }
-    scnSpriteInvalidate();
-    return 1;
 }
 
 int32_t ScnAttachedObjectNode::GetNodeMatrix(float* out, int32_t index) {

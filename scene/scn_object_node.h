@@ -10,6 +10,7 @@ struct XggldModel;
 struct XggldTexList;
 struct XggldMorphTargetSet;
 class ScnModelHolder;
+class ScnScene;
 class ScnObjectNode;
 
 // The model object node (type 0, tag "SBOB"): draws a graphics-library
@@ -100,6 +101,15 @@ private:
     void FreeInstances();
     void DropMaterialBuffers();
     void EvaluatePose();
+    // The steps of DrawModel: pose and matrices under the stack's top,
+    // the texture list, the feature words (StartFeatures answers the
+    // words the scene excludes), the draw and the state restored after it.
+    void PoseModel(ScnScene* scene, const float* top);
+    void BindTextures();
+    uint32_t StartFeatures(ScnScene* scene, uint32_t* w0, uint32_t* w1);
+    void SetFeatureOverrides(ScnScene* scene, bool shadow, uint32_t* w0, uint32_t* w1);
+    void Submit(const float* top, uint32_t filter, uint32_t w0, uint32_t w1);
+    void FinishDraw(bool shadow, bool hook);
 };
 
 // The attached-object node: node matrices from a game object's array

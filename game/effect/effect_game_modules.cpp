@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "effect/vq_param_list.h"
 #include "game/render/fade_mgr.h"
 #include "game/render/fog_mgr.h"
 #include "graphics/xgld_light.h"
@@ -17,11 +18,35 @@ namespace {
 constexpr uint16_t kFailed = VQ_FLAG_ERROR;
 VqEventSoundHook g_SoundHook = nullptr;
 
-int32_t Word(const uint8_t* p, size_t offset) {
-    int32_t v;
-    std::memcpy(&v, p + offset, 4);
-    return v;
-}
+using vqparam::I;
+
+// Offsets in the event modules' blocks; the size is the block's length.
+enum : uint32_t {
+    kOverlayCommand = 0x00,
+    kOverlayBlockSize = 0x18,
+};
+enum : uint32_t {
+    kSoundNumber = 0x00,  // below 100000 a sound effect, else a voice
+    kSoundBlockSize = 0x04,
+};
+enum : uint32_t {
+    kFadePlayer = 0x00,
+    kFadeAction = 0x04,
+    kFadeFrames = 0x08,
+    kFadeBlockSize = 0x0C,
+};
+enum : uint32_t {
+    kAmbientMode = 0x00,
+    kAmbientBlockSize = 0x04,
+};
+
+// Offsets in the texture replace's block.
+enum : uint32_t {
+    kReplaceResource = 0x04,  // the resource whose textures are copied
+    kReplaceSlot = 0x08,
+    kReplaceTextureId = 0x0C,
+    kReplaceBlockSize = 0x10,
+};
 
 // One message per missing service for the whole run.
 void TellOnce(bool* told, const char* text) {
@@ -97,11 +122,11 @@ VqEventModule::VqEventModule(VqTrackContext* c, VqBranchState* o, VqLeafOutput* 
 }
 
 VqEventOverlayCommand::VqEventOverlayCommand(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
-    : VqEventModule(c, o, out, 24) {}
+    : VqEventModule(c, o, out, kOverlayBlockSize) {}
 
 void VqEventOverlayCommand::Begin(float*, float) {
     if (HasFlag(kFailed)) return;
-    const int32_t command = Word(m_P, 0);
+    const int32_t command = I(m_P, kOverlayCommand);
     switch (command) {
         case 2:
         case 3:
@@ -122,11 +147,12 @@ void VqEventOverlayCommand::Begin(float*, float) {
     }
 }
 
-VqEventSound::VqEventSound(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqEventModule(c, o, out, 4) {}
+VqEventSound::VqEventSound(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
+    : VqEventModule(c, o, out, kSoundBlockSize) {}
 
 void VqEventSound::Begin(float*, float) {
     if (HasFlag(kFailed) || VqEventOverlayBusy()) return;
-    const int32_t number = Word(m_P, 0);
+    const int32_t number = I(m_P, kSoundNumber);
     const VqEventSoundCall call{number < 100000 ? 1 : 2, number};
     if (g_SoundHook != nullptr)
         g_SoundHook(call);
@@ -137,11 +163,11 @@ void VqEventSound::Begin(float*, float) {
 }
 
 VqEventFighterFade::VqEventFighterFade(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
-    : VqEventModule(c, o, out, 12) {}
+    : VqEventModule(c, o, out, kFadeBlockSize) {}
 
 void VqEventFighterFade::Begin(float*, float) {
     if (HasFlag(kFailed)) return;
-    const int32_t player = Word(m_P, 0), action = Word(m_P, 4), frames = Word(m_P, 8);
+    const int32_t player = I(m_P, kFadePlayer), action = I(m_P, kFadeAction), frames = I(m_P, kFadeFrames);
     if ((player == 0 || player == 1) && (action == 1 || action == 2)) {
         // No character manager yet: no fighter for any player, which
         // leaves every fighter alone (the fade below still runs).
@@ -173,11 +199,12 @@ void VqEventFighterFade::Begin(float*, float) {
     }
 }
 
-VqEventAmbient::VqEventAmbient(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqEventModule(c, o, out, 4) {}
+VqEventAmbient::VqEventAmbient(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)
+    : VqEventModule(c, o, out, kAmbientBlockSize) {}
 
 void VqEventAmbient::Update2(float*, float) {
     if (HasFlag(kFailed)) return;
-    const int32_t mode = Word(m_P, 0);
+    const int32_t mode = I(m_P, kAmbientMode);
     // Modes 100 and 101 first set white or black; every mode then leaves
     // the ambient black.
     if (mode == 100) {
@@ -235,8 +262,8 @@ uint32_t VqTextureReplaceTypeId() { return 810003; }
 VqTextureReplace::VqTextureReplace(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
     WriteTag("TRSR");
     m_State |= kSecondPass;
-    if (GetParams(16) == nullptr) {
-        scnPrintWarning("[Vqk][Err]TRSR: parameter block shorter than 16 bytes\n");
+    if (GetParams(kReplaceBlockSize) == nullptr) {
+        scnPrintWarning("[Vqk][Err]TRSR: parameter block shorter than %u bytes\n", kReplaceBlockSize);
         SetFlag(kFailed);
     }
 }
@@ -244,13 +271,17 @@ VqTextureReplace::VqTextureReplace(VqTrackContext* c, VqBranchState* o, VqLeafOu
 VqTextureReplace::~VqTextureReplace() { delete m_Copy; }
 
 void VqTextureReplace::Begin(float*, float) {
-    if (!HasFlag(kFailed)) std::memcpy(m_Words, GetParams(16), sizeof m_Words);
+    if (HasFlag(kFailed)) return;
+    const uint8_t* p = GetParams(kReplaceBlockSize);
+    m_Resource = I(p, kReplaceResource);
+    m_Slot = I(p, kReplaceSlot);
+    m_TextureId = I(p, kReplaceTextureId);
 }
 
 void VqTextureReplace::Update2(float*, float) {
     if (HasFlag(kFailed) || m_Output->node == nullptr) return;
     if (m_Copy == nullptr) {
-        ScnDataHolder* source = GetResource(m_Words[1]);
+        ScnDataHolder* source = GetResource(m_Resource);
         auto* textures = dynamic_cast<ScnTextureHolder*>(source);
         if (textures == nullptr || std::strncmp(source->GetTag(), "TEX ", 4) != 0) return;
         auto* copy = new CopiedTextureHolder();
@@ -264,8 +295,8 @@ void VqTextureReplace::Update2(float*, float) {
     }
     // A slot outside the copy's list is refused.
     XggldTexList* list = m_Copy->GetTextureList();
-    const int32_t slot = m_Words[2];
-    if (const void* entry = scnIdTableFind(m_Words[3], nullptr)) {
+    const int32_t slot = m_Slot;
+    if (const void* entry = scnIdTableFind(m_TextureId, nullptr)) {
         if (list != nullptr && slot >= 0 && slot < list->count)
             std::memcpy(&list->Entries()[slot], entry, sizeof(XggldTexEntry));
     }

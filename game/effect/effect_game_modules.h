@@ -99,6 +99,8 @@ public:
     ScnTextureHolder* GetCopy() const { return m_Copy; }
 
 private:
-    int32_t m_Words[4] = {};
+    int32_t m_Resource = 0;
+    int32_t m_Slot = 0;
+    int32_t m_TextureId = 0;
     ScnTextureHolder* m_Copy = nullptr;
 };

@@ -29,14 +29,12 @@ public:
 
 namespace CEffectModuleRegistry {
 // Makes the registry, registers the game's module classes in list order
-// (the classes not built yet are left out, one message) and installs it as
-// the default registry.
+// and installs it as the default registry.
 void Create();
 // Deletes it; the default registry is not cleared.
 void Destroy();
 VqModuleRegistry* Get();
-// The game's module list: the type ids in call order and how many of the
-// calls have a class here.
+// The game's module list: its length and the type ids in call order.
 size_t GetListLength();
 uint32_t GetListId(size_t i);
 }  // namespace CEffectModuleRegistry

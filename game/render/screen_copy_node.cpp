@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "effect/vq_param_list.h"
 #include "game/app_screen.h"
 #include "graphics/xg_draw_list.h"
 #include "graphics/xg_gl.h"
@@ -138,6 +139,20 @@ void ScnScreenCopyNode::Draw(int32_t) {
 // ---------------------------------------------------------------------------
 // 810004 "TRSR"
 
+namespace {
+
+// Offsets in the screen copy module's block.
+enum : uint32_t {
+    kCopyTextureId = 0x00,
+    kCopyMode = 0x04,
+    kCopySize = 0x08,
+    kCopyDepthMode = 0x0C,
+    kCopyDepthOffset = 0x10,
+    kCopyBlockSize = 0x14,
+};
+
+}  // namespace
+
 VqModule* VqCreateScreenCopy(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) {
     return new VqScreenCopy(c, o, out);
 }
@@ -146,9 +161,9 @@ uint32_t VqScreenCopyTypeId() { return 810004; }
 VqScreenCopy::VqScreenCopy(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
     WriteTag("TRSR");
     m_State |= kSecondPass;
-    m_P = GetParams(20);
+    m_P = GetParams(kCopyBlockSize);
     if (m_P == nullptr) {
-        scnPrintWarning("[Vqk][Err]TRSR: parameter block shorter than 20 bytes\n");
+        scnPrintWarning("[Vqk][Err]TRSR: parameter block shorter than %u bytes\n", kCopyBlockSize);
         SetFlag(VQ_FLAG_ERROR);
     }
 }
@@ -162,13 +177,11 @@ void VqScreenCopy::Begin(float*, float) {
         SetFlag(VQ_FLAG_ERROR);
         return;
     }
-    int32_t words[5];
-    std::memcpy(words, m_P, sizeof words);
-    m_Node->m_TextureId = words[0];
-    m_Node->m_Mode = words[1];
-    std::memcpy(&m_Node->m_Size, &words[2], 4);
-    m_Node->m_DepthMode = words[3];
-    std::memcpy(&m_Node->m_DepthOffset, &words[4], 4);
+    m_Node->m_TextureId = vqparam::I(m_P, kCopyTextureId);
+    m_Node->m_Mode = vqparam::I(m_P, kCopyMode);
+    m_Node->m_Size = vqparam::F(m_P, kCopySize);
+    m_Node->m_DepthMode = vqparam::I(m_P, kCopyDepthMode);
+    m_Node->m_DepthOffset = vqparam::F(m_P, kCopyDepthOffset);
     uint32_t width = 0, height = 0;
     AppGetBufferSize(&width, &height);
     m_Node->m_Width = int32_t(width);

@@ -35,10 +35,11 @@ TEST_F(EffectRegistryTest, EveryClassOfThisShareIsInTheGamesList) {
             listed = listed || CEffectModuleRegistry::GetListId(r) == classes[i].type;
         EXPECT_TRUE(listed) << classes[i].type;
     }
-    // Ids 9 and 21 are called twice: the second call is refused.
+    // Ids 9 and 21 are called twice: the second call is refused, so the
+    // list's 106 rows register 104 classes.
     uint32_t total = 0;
     for (int32_t b = 0; b < 5; ++b) total += registry->GetChainLength(b);
-    if (total != 104) GTEST_SKIP() << total << " of the list's 104 classes are built so far";
+    EXPECT_EQ(total, 104u);
     const uint32_t chains[5] = {33, 23, 20, 16, 12};
     for (int32_t b = 0; b < 5; ++b) EXPECT_EQ(registry->GetChainLength(b), chains[b]) << b;
 }
