@@ -180,6 +180,23 @@ TEST_F(NetLinkDataTest, GunSmoothingBlendsTheNewestWithTheThreeBefore) {
     }
 }
 
+TEST_F(NetLinkDataTest, StillGunReadsItsOwnPositionEverywhere) {
+    // Every position on both axes (y runs the other way), first after the gun
+    // comes on screen and then held still.
+    for (int16_t position = 0; position <= 2560; ++position) {
+        const int16_t along[2] = {position, static_cast<int16_t>(2560 - position)};
+        int16_t x = 0, y = 0;
+        CNetLinkData::SmoothGun(&x, &y, false);
+        for (int frame = 0; frame < 3; ++frame) {
+            x = along[0];
+            y = along[1];
+            CNetLinkData::SmoothGun(&x, &y, true);
+            ASSERT_EQ(x, along[0]) << "frame " << frame;
+            ASSERT_EQ(y, along[1]) << "frame " << frame;
+        }
+    }
+}
+
 // The gun through the board: calibration, screen-in bit, counters.
 class NetLinkGunTest : public boardiotest::BoardIoFixture {
 protected:
