@@ -27,14 +27,14 @@ constexpr int kGameCtrlOpening = 1;
 constexpr int kNoAttract = 9;
 constexpr uint8_t kIndividualChutes = 1;
 
-// The game flow's game control scene (AppGetGameCtrlState) waits for the game
-// flow; without one it answers 22.
+// The game control's state (AppGetGameCtrlState) comes with the game flow;
+// without a game control it answers 22.
 int GameCtrlState() { return 22; }
-// The game flow's game main (AppGetGameMainState) waits for the game flow;
-// without one it answers 26.
+// The game main's state (AppGetGameMainState) comes with the game flow;
+// without a game main it answers 26.
 int GameMainState() { return 26; }
-// The attract loop (AdvtsGetScene) waits for the screens; without an attract
-// controller it answers 9.
+// The attract controller's scene (AdvtsGetScene) comes with the screens;
+// without an attract controller it answers 9.
 int AttractScene() { return kNoAttract; }
 
 // Byte 1 of player 0's shared game values: set while a versus match runs.
@@ -125,7 +125,7 @@ void CCreditMgr::CheckStartable() {
 
     int code = CREDIT_CODE_START;
     if (GameMainState() == kGameMainContinue) {
-        // The continue costs what the mode played costs (versus or story).
+        // The continue's price: COST2 after versus, COST4 after story.
         code = PlayingVersus() ? 1 : 3;
     } else if (CBackupMgr::GetOperationMode() == 1) {
         // EVENT operation starts only while the two cabinets are linked.
