@@ -228,9 +228,8 @@ TEST_F(NetLinkGunTest, PlayerZeroFollowsTheCalibratedGun) {
     SNetInput input;
     CNetLinkData::ReadInput(&input, 0);
     EXPECT_EQ(input.onScreen, 1);
-    // The centre (640, 384) through the single-precision blend, truncated:
-    // 0.3 x 640 + 3 x (0.7 / 3 x 640) lands just below 640.
-    EXPECT_EQ(input.x, 639);
+    // A gun that came on screen reads its own position: the centre.
+    EXPECT_EQ(input.x, 640);
     EXPECT_EQ(input.y, 384);
     EXPECT_EQ(input.triggerHeld, 1);
 
@@ -242,7 +241,7 @@ TEST_F(NetLinkGunTest, PlayerZeroFollowsTheCalibratedGun) {
     CNetLinkData::TakeInputs();
     CNetLinkData::ReadInput(&input, 0);
     EXPECT_EQ(input.onScreen, 0);
-    EXPECT_EQ(input.x, 639);
+    EXPECT_EQ(input.x, 640);
     EXPECT_EQ(input.triggerHeld, 1);
 }
 
