@@ -105,7 +105,7 @@ void AppCreateModules() {
     PlayScene::Create();
     PlayStatsInit();
     GameLevelInit();
-    // Event overlay, screen frame.
+    // The event overlay (stages) and the screen frame overlay (HUD) join here.
     CSlotRegistry::Create(0);
     CFrameLatch::Create();
     CDataBank::Create();
@@ -115,9 +115,9 @@ void AppCreateModules() {
     AppCreateFrameTimer();
     CFadeMgr::Create();
     CCollShot::OnCreate();
-    // The stage and two-group worlds' create hooks join here.
+    // The stage and two-group collision worlds' create hooks join here with
+    // the stages.
     CCollBody::OnCreate();
-    // The area world's create hook joins here.
     CNetLinkData::Create();
     CPrivateNetworkMgr::Create(NET_TRANSPORT_UDP);
     LampCreate();
@@ -173,9 +173,9 @@ void AppDestroyModules() {
     CCameraMgr::Destroy();
     CSlotRegistry::Delete(0);
     CCollShot::OnDestroy();
-    // The stage and two-group worlds' destroy hooks join here.
+    // The stage and two-group collision worlds are cleared here with the
+    // stages.
     CCollBody::OnDestroy();
-    // The area world's destroy hook joins here.
     CEffectModuleRegistry::Destroy();
     CShaderVariant::Destroy();
     AppDestroyFrameTimer();
@@ -233,7 +233,7 @@ void AppInitGame() {
     AppLoadPadAssign();
     AppInitInput();
     PcInputFeederCreate();
-    // The command watcher is cleared here once it exists.
+    // The attract loop's command watcher (screens) has its marks cleared here.
     AppCreateModules();
     MlSfdSystemCreate(60.0f, 1);
     AppCreateTaskSystems();

@@ -29,7 +29,7 @@ CRootScene* g_RootScene = nullptr;
 // without a scene until something requests another; the first time each is
 // reached it says so on standard error.
 ApTask* CreateAttract(ApTask*) {
-    KoPrintNotBuilt("root scene: attract loop (TAdvtsCtrl)");
+    KoPrintNotBuilt("root scene: attract loop (TAdvtsCtrl, screens)");
     return nullptr;
 }
 
@@ -39,7 +39,7 @@ ApTask* CreateGameFlow(ApTask*) {
 }
 
 ApTask* CreateAttractAfterGame(ApTask*) {
-    KoPrintNotBuilt("root scene: attract after a game (TAdvtsCtrl)");
+    KoPrintNotBuilt("root scene: attract after a game (TAdvtsCtrl, screens)");
     return nullptr;
 }
 

@@ -103,14 +103,14 @@ int32_t AppPowerOnInitExec(int32_t step) {
         case 3:
             [[fallthrough]];
         case 4:
-            ReportOnce(&g_CsdReported, "power-on: character status data (LoadCsdData) is not built yet");
+            ReportOnce(&g_CsdReported, "power-on: character status data (LoadCsdData, fighters) is not built yet");
             for (int32_t bank : kAppPowerOnBanks) CDataBank::Request("signed int AppPowerOnInitExec(signed int)", bank);
             CJobQue::Flush();
             CAvpDiamanteCache::Add(466, 0, 1);
             CAvpDiamanteCache::Add(320, 0, 1);
             DebugPrintCreate();
             // The overlay sprite comes with the HUD.
-            ReportOnce(&g_OverlayReported, "power-on: overlay sprite is not built yet");
+            ReportOnce(&g_OverlayReported, "power-on: overlay sprite (HUD) is not built yet");
             [[fallthrough]];
         case 5: {
             ShaderBuildProgress progress{};
@@ -184,7 +184,7 @@ void TWarningDisp::Main() {
         case 4:
             // The layout {bank 90, scene 9, texture list 18, texture 22, 0, -1, priority 5000, 0} comes
             // with the HUD layouts.
-            ReportOnce(&g_LayoutReported, "warning screen: the sprite layout (CSprLayout) is not built yet");
+            ReportOnce(&g_LayoutReported, "warning screen: the sprite layout (CSprLayout, HUD) is not built yet");
             SetStatus(GetStatus() | GAME_TASK_STARTED);
             m_State = 5;
             m_Timer = 0.0f;

@@ -7,6 +7,7 @@
 #include "graphics/xgld_light.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_model_data.h"
+#include "graphics/xggld_shader.h"
 
 #include "graphics/xg_gl.h"
 
@@ -358,8 +359,7 @@ void xggldDebugDrawState() {
     glDisable(GL_ALPHA_TEST);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    // The default shader program is selected here once the program table
-    // exists.
+    xggldBindDefaultShaderProgram();
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
 }

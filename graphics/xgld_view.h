@@ -123,7 +123,8 @@ int32_t xggldBindTextureIndex(int32_t unit, int32_t index);
 
 // --- Debug drawing --------------------------------------------------------------
 
-// GL state for flat translucent debug lines.
+// GL state for flat translucent debug lines, drawn with the default shader
+// program (none while its key is not built).
 void xggldDebugDrawState();
 // glClientActiveTexture and GL_TEXTURE_COORD_ARRAY off for client units 1-3.
 void xggldDisableTexCoordArrays();

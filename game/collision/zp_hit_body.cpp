@@ -310,7 +310,7 @@ int32_t CZpHitBody::TestBody(const SCollQuery* query) {
 int32_t CHitReceiver::Receive(int32_t key, int32_t value) {
     (void)key;
     (void)value;
-    KoPrintNotBuilt("CCharaMgr::FindZpByHitBody");
+    KoPrintNotBuilt("fighters: character manager (CCharaMgr::FindZpByHitBody)");
     return 0;
 }
 

@@ -7,6 +7,8 @@
 #include "game/machine/backup_mgr.h"
 #include "game/machine/board_io.h"
 #include "game/machine/system_io.h"
+#include "game/net/net_link_data.h"
+#include "game/net/network_mgr.h"
 #include "framework/ko_timer.h"
 #include "game/app_launch.h"
 #include "media/snd_manager.h"
@@ -25,15 +27,22 @@ constexpr int kGameCtrlOpening = 1;
 constexpr int kNoAttract = 9;
 constexpr uint8_t kIndividualChutes = 1;
 
-// AppGetGameCtrlState goes here once the game control scene exists; without
-// one it answers 22.
+// The game control's state (AppGetGameCtrlState) comes with the game flow;
+// without a game control it answers 22.
 int GameCtrlState() { return 22; }
-// AppGetGameMainState goes here once the game main exists; without one it
-// answers 26.
+// The game main's state (AppGetGameMainState) comes with the game flow;
+// without a game main it answers 26.
 int GameMainState() { return 26; }
-// AdvtsGetScene goes here once the attract loop exists; without an attract
-// controller it answers 9.
+// The attract controller's scene (AdvtsGetScene) comes with the screens;
+// without an attract controller it answers 9.
 int AttractScene() { return kNoAttract; }
+
+// Byte 1 of player 0's shared game values: set while a versus match runs.
+bool PlayingVersus() {
+    uint8_t shared[NET_SHARED_SIZE] = {};
+    CNetLinkData::ReadShared(shared, 0);
+    return shared[1] != 0;
+}
 
 // The lamp's half-second blink on the general clock.
 bool BlinkPhaseOn() {
@@ -114,18 +123,16 @@ void CCreditMgr::CheckStartable() {
         return;
     }
 
+    int code = CREDIT_CODE_START;
     if (GameMainState() == kGameMainContinue) {
-        // The continue's price goes here once the game main and the link data
-        // block exist: code 1 when byte 1 of player 0's shared game data is
-        // set (versus), else 3.
-        return;
+        // The continue's price: COST2 after versus, COST4 after story.
+        code = PlayingVersus() ? 1 : 3;
+    } else if (CBackupMgr::GetOperationMode() == 1) {
+        // EVENT operation starts only while the two cabinets are linked.
+        if (!NetIsLinked()) return;
+        code = 0;
     }
-    if (CBackupMgr::GetOperationMode() == 1) {
-        // EVENT operation starts only while the cabinets are linked (with
-        // code 0); the cabinet link does not exist yet, so never linked.
-        return;
-    }
-    const int index = GetCostIndex(CREDIT_CODE_START);
+    const int index = GetCostIndex(code);
     if (IsFreePlay() || index == CREDIT_CODE_NOTHING || amCreditIsEnough(0, index) == 2) RequestStartLamp(0);
 }
 
@@ -199,6 +206,10 @@ void CCreditMgr::GetCreditCount(int* whole, int* numerator, int* denominator) {
 
 void CCreditMgr::RequestStartLamp(int index) {
     if (g_Mgr && index >= 0 && index < 4) g_Mgr->m_LampRequests[index] = 1;
+}
+
+int CCreditMgr::IsStartLampRequested(int index) {
+    return g_Mgr && index >= 0 && index < 4 ? g_Mgr->m_LampRequests[index] : 0;
 }
 
 int CCreditMgr::GetCoinNotice() { return amCreditGetNotify(); }

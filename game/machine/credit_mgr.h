@@ -33,7 +33,7 @@ public:
     static void Update();
     // Becomes enabled once the board is used and ready (nothing else in that
     // frame); afterwards renews start-lamp request 0 whenever a game could be
-    // started now.
+    // started now (in EVENT operation only while the cabinets are linked).
     static void CheckStartable();
 
     // Charges a cost code on a slot: 2 in FREE PLAY (or without a board
@@ -63,6 +63,9 @@ public:
     static void GetCreditCount(int* whole, int* numerator, int* denominator);
     // Allows the start lamp to blink in this frame (index 0 to 3).
     static void RequestStartLamp(int index);
+    // Whether request `index` stands for the next update; 0 without the
+    // instance or for an index outside 0 to 3.
+    static int IsStartLampRequested(int index);
     // Pops the next coin notice (0 none, 1 coin counted, 2 credits added).
     static int GetCoinNotice();
 

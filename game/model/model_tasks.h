@@ -83,7 +83,7 @@ public:
 
     // The floor under a point: a ray 10000 units down against stage
     // collision group 1; 1 with the hit point. The stage collision world
-    // is not built yet: there is no floor (said once).
+    // comes with the stages; until then there is no floor (said once).
     virtual int32_t ProbeGround(const xgVec3* from, xgVec3* hit);
     // Plays kContactSound (SndPlaySe).
     virtual void PlayContactSound();

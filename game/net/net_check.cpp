@@ -386,7 +386,7 @@ ApTask* CNetErrorMode::Create(ApTask* parent) { return GameTaskCreate<CNetErrorM
 CNetErrorMode* CNetErrorMode::GetRegistered() { return g_ErrorMode; }
 
 void CNetErrorMode::Main() {
-    KoPrintNotBuilt("network error screen: hiding the overlay sprite (OverlaySetVisible)");
+    KoPrintNotBuilt("network error screen: hiding the overlay sprite (OverlaySetVisible, HUD)");
     if (m_Phase == 0) {
         CJobQue::Flush();
         m_Res.Load(kArtBank, kArtImage, kArtTexList);

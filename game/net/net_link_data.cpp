@@ -57,9 +57,12 @@ int16_t SmoothAxis(const int16_t* history, int16_t previous) {
             break;
         }
         case 2: {
-            value = static_cast<float>(history[32]) * (1.0f - s.weight);
-            const float part = s.weight / static_cast<float>(n);
-            for (int32_t i = 32 - n; i <= 31; ++i) value += static_cast<float>(history[i]) * part;
+            // The weight multiplies the mean of the older entries, not each
+            // entry: rounding per entry would make a still gun read one pixel
+            // low at some positions.
+            float sum = 0.0f;
+            for (int32_t i = 32 - n; i <= 31; ++i) sum += history[i];
+            value = static_cast<float>(history[32]) * (1.0f - s.weight) + s.weight * (sum / static_cast<float>(n));
             break;
         }
         default:

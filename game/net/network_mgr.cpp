@@ -526,34 +526,63 @@ void CPrivateNetworkMgr::ReportOnce(int32_t type, const char* text) {
 }
 
 void CPrivateNetworkMgr::Dispatch(int32_t type, const uint8_t* packet) {
-    const bool linked = IsLinked();
+    if (DispatchLockStep(type, packet)) return;
+    if (DispatchCheck(type, packet)) return;
+    DispatchGameFlow(type, packet);  // 0, 18 and 19: nothing besides the sequence rule
+}
+
+bool CPrivateNetworkMgr::DispatchLockStep(int32_t type, const uint8_t* packet) {
     switch (type) {
         case NET_PACKET_INPUT:
-            if (linked) {
-                InputEntry entry;
-                entry.type = NET_PACKET_INPUT;
-                entry.frame = NetLoad32(packet + 4);
-                NetLoadInput(&entry.input, packet + 8);
-                for (InputEntry& slot : m_InputQueue[1]) {
-                    if (slot.frame == 0) {
-                        slot = entry;
-                        break;
-                    }
-                }
-            }
-            break;
+            if (IsLinked()) QueuePeerInput(packet);
+            return true;
         case NET_PACKET_EXTRA:
             QueueExtra(NetLoad32(packet + 4), packet + 8);
-            break;
+            return true;
         case NET_PACKET_LEFT_SYNCH:
             m_PeerLeftSynchOn = 1;
-            break;
+            return true;
         case NET_PACKET_IN_SYNCH_WAIT:
             m_PeerInSynchWait = 1;
-            break;
+            return true;
         case NET_PACKET_FRAME:
             m_PeerFrame = NetLoad32(packet + 4);
-            break;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CPrivateNetworkMgr::DispatchCheck(int32_t type, const uint8_t* packet) {
+    switch (type) {
+        case NET_PACKET_PING:
+            if (!SkipsSending()) AnswerPing(packet);
+            return true;
+        case NET_PACKET_PONG:
+            if (m_Stats.subStep == 1) CountPong(packet);
+            return true;
+        case NET_PACKET_MODE:
+            TakeScreenMode(packet);
+            return true;
+        case NET_PACKET_MODE_REPLY:
+            TakeScreenModeReply(packet);
+            return true;
+        case NET_PACKET_KEEP_ALIVE:
+            m_TimeoutCounter = 0;
+            return true;
+        case NET_PACKET_ASSIGN_REQUEST:
+            if (!SkipsSending()) SendGameAssign();
+            return true;
+        case NET_PACKET_ASSIGN:
+            TakeGameAssign(packet);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CPrivateNetworkMgr::DispatchGameFlow(int32_t type, const uint8_t* packet) {
+    switch (type) {
         case NET_PACKET_SHARED:
             std::memcpy(m_SharedIn, packet, sizeof m_SharedIn);
             m_SharedNew = 1;
@@ -568,103 +597,115 @@ void CPrivateNetworkMgr::Dispatch(int32_t type, const uint8_t* packet) {
             m_PeerFlagA = 0;
             break;
         case NET_PACKET_QUEUED:
-            if (g_Ring) {
-                if (g_Ring->count >= kRingSlots - 1) {
-                    KoPrintDebug("PUT QUEUE ERROR");
-                } else {
-                    std::memcpy(g_Ring->slots.data() + g_Ring->write * 44, packet, 44);
-                    g_Ring->write = (g_Ring->write + 1) % kRingSlots;
-                    ++g_Ring->count;
-                }
-            }
+            if (g_Ring) PutQueued(packet);
             break;
-        case NET_PACKET_PING:
-            if (!SkipsSending()) {
-                uint8_t reply[40] = {};
-                NetStore32(reply, NET_PACKET_PONG);
-                std::memcpy(reply + 4, packet + 4, 4);
-                NetStore32(reply + 8, CBackupMgr::GetCabinetId());
-                Send(reply, sizeof reply);
-            }
-            break;
-        case NET_PACKET_PONG:
-            if (m_Stats.subStep == 1) {
-                const int32_t echoed = NetLoad32(packet + 4);
-                ++m_Stats.received;
-                if (m_NextPing >= 0 && echoed != m_NextPing) ++m_Stats.lost;
-                m_NextPing = echoed + 1;
-            }
-            break;
-        case NET_PACKET_MODE: {
-            const int32_t code = NetLoad32(packet + 4);
-            if (code != NetGetScreenModeCode()) {
-                NetReportError(NET_ERROR_DIFFERENT_RESOLUTION, kSourceFile, 2099);
-            } else if (StateId() == NET_STATE_OFF) {
-                RequestCheck();
-            }
-            if (!SkipsSending()) SendInt(NET_PACKET_MODE_REPLY, NetGetScreenModeCode());
-            break;
-        }
-        case NET_PACKET_MODE_REPLY: {
-            const int32_t code = NetLoad32(packet + 4);
-            if (code != NetGetScreenModeCode()) {
-                NetReportError(NET_ERROR_DIFFERENT_RESOLUTION, kSourceFile, 2117);
-            } else if (m_Stats.subStep == 0) {
-                m_Stats.subStep = 1;
-                m_Stats.sent = 0;
-            }
-            break;
-        }
-        case NET_PACKET_KEEP_ALIVE:
-            m_TimeoutCounter = 0;
-            break;
-        case NET_PACKET_ASSIGN_REQUEST:
-            if (!SkipsSending()) {
-                uint8_t reply[12] = {};
-                NetStore32(reply, NET_PACKET_ASSIGN);
-                GameAssign own;
-                CBackupMgr::GetGameAssign(&own);
-                std::memcpy(reply + 4, &own, sizeof own);
-                Send(reply, sizeof reply);
-            }
-            break;
-        case NET_PACKET_ASSIGN: {
-            GameAssign peer;
-            std::memcpy(&peer, packet + 4, sizeof peer);
-            if (!IsValidGameAssign(peer)) {
-                // The peer's bytes would become this cabinet's settings.
-                ReportOnce(NET_PACKET_ASSIGN, "its game assignment is out of range and was dropped");
-                break;
-            }
-            std::memcpy(m_AssignPacket, packet, sizeof m_AssignPacket);
-            const int32_t scene = AppGetScene();
-            if (m_Role == 1 && (scene == ROOT_SCENE_ATTRACT || scene == ROOT_SCENE_NETWORK_CHECK)) {
-                CBackupMgr::SetGameAssign(&peer);
-            }
-            break;
-        }
         case NET_PACKET_CREDIT_CHECK:
-            if (AppGetScene() == ROOT_SCENE_ATTRACT) {
-                int whole = 0, numerator = 0, denominator = 0;
-                CCreditMgr::GetCreditCount(&whole, &numerator, &denominator);
-                if ((whole <= 0 && numerator <= 0) || CCreditMgr::IsFreePlay() == 1)
-                    AppRequestScene(ROOT_SCENE_ATTRACT);
-            }
+            if (AppGetScene() == ROOT_SCENE_ATTRACT) CheckPeerCredits();
             break;
         case NET_PACKET_ATTRACT_STATE:
             std::memcpy(m_AttractPacket, packet, sizeof m_AttractPacket);
-            ReportOnce(NET_PACKET_ATTRACT_STATE, "stored; the attract loop that takes it is not built yet");
+            ReportOnce(NET_PACKET_ATTRACT_STATE, "stored; the attract loop (screens) that takes it is not built yet");
             break;
         case NET_PACKET_RIVAL:
-            ReportOnce(NET_PACKET_RIVAL, "the rival-appearance task it asks for is not built yet");
+            ReportOnce(NET_PACKET_RIVAL, "the rival-appearance screen (screens) it asks for is not built yet");
             break;
         case NET_PACKET_SORRY_READY:
             m_SorryPeerReady = 1;
             CNetSorryTask::SetPeerReady();
             break;
-        default:  // 0, 18 and 19: nothing besides the sequence rule
+        default:
             break;
     }
+}
+
+void CPrivateNetworkMgr::QueuePeerInput(const uint8_t* packet) {
+    InputEntry entry;
+    entry.type = NET_PACKET_INPUT;
+    entry.frame = NetLoad32(packet + 4);
+    NetLoadInput(&entry.input, packet + 8);
+    for (InputEntry& slot : m_InputQueue[1]) {
+        if (slot.frame == 0) {
+            slot = entry;
+            break;
+        }
+    }
+}
+
+void CPrivateNetworkMgr::AnswerPing(const uint8_t* packet) {
+    uint8_t reply[40] = {};
+    NetStore32(reply, NET_PACKET_PONG);
+    std::memcpy(reply + 4, packet + 4, 4);
+    NetStore32(reply + 8, CBackupMgr::GetCabinetId());
+    Send(reply, sizeof reply);
+}
+
+void CPrivateNetworkMgr::CountPong(const uint8_t* packet) {
+    const int32_t echoed = NetLoad32(packet + 4);
+    ++m_Stats.received;
+    if (m_NextPing >= 0 && echoed != m_NextPing) ++m_Stats.lost;
+    m_NextPing = echoed + 1;
+}
+
+void CPrivateNetworkMgr::TakeScreenMode(const uint8_t* packet) {
+    const int32_t code = NetLoad32(packet + 4);
+    if (code != NetGetScreenModeCode()) {
+        NetReportError(NET_ERROR_DIFFERENT_RESOLUTION, kSourceFile, 2099);
+    } else if (StateId() == NET_STATE_OFF) {
+        RequestCheck();
+    }
+    if (!SkipsSending()) SendInt(NET_PACKET_MODE_REPLY, NetGetScreenModeCode());
+}
+
+void CPrivateNetworkMgr::TakeScreenModeReply(const uint8_t* packet) {
+    const int32_t code = NetLoad32(packet + 4);
+    if (code != NetGetScreenModeCode()) {
+        NetReportError(NET_ERROR_DIFFERENT_RESOLUTION, kSourceFile, 2117);
+    } else if (m_Stats.subStep == 0) {
+        m_Stats.subStep = 1;
+        m_Stats.sent = 0;
+    }
+}
+
+void CPrivateNetworkMgr::SendGameAssign() {
+    uint8_t reply[12] = {};
+    NetStore32(reply, NET_PACKET_ASSIGN);
+    GameAssign own;
+    CBackupMgr::GetGameAssign(&own);
+    std::memcpy(reply + 4, &own, sizeof own);
+    Send(reply, sizeof reply);
+}
+
+void CPrivateNetworkMgr::TakeGameAssign(const uint8_t* packet) {
+    GameAssign peer;
+    std::memcpy(&peer, packet + 4, sizeof peer);
+    if (!IsValidGameAssign(peer)) {
+        // The peer's bytes would become this cabinet's settings.
+        ReportOnce(NET_PACKET_ASSIGN, "its game assignment is out of range and was dropped");
+        return;
+    }
+    std::memcpy(m_AssignPacket, packet, sizeof m_AssignPacket);
+    const int32_t scene = AppGetScene();
+    if (m_Role == 1 && (scene == ROOT_SCENE_ATTRACT || scene == ROOT_SCENE_NETWORK_CHECK)) {
+        CBackupMgr::SetGameAssign(&peer);
+    }
+}
+
+void CPrivateNetworkMgr::PutQueued(const uint8_t* packet) {
+    if (g_Ring->count >= kRingSlots - 1) {
+        KoPrintDebug("PUT QUEUE ERROR");
+        return;
+    }
+    std::memcpy(g_Ring->slots.data() + g_Ring->write * 44, packet, 44);
+    g_Ring->write = (g_Ring->write + 1) % kRingSlots;
+    ++g_Ring->count;
+}
+
+void CPrivateNetworkMgr::CheckPeerCredits() {
+    // The other cabinet has left its check screen: without any credit (or in
+    // FREE PLAY) this cabinet starts its attract scene again.
+    int whole = 0, numerator = 0, denominator = 0;
+    CCreditMgr::GetCreditCount(&whole, &numerator, &denominator);
+    if ((whole <= 0 && numerator <= 0) || CCreditMgr::IsFreePlay() == 1) AppRequestScene(ROOT_SCENE_ATTRACT);
 }
 
 void CPrivateNetworkMgr::SendSimple(int32_t type) {

@@ -214,7 +214,21 @@ private:
     void SendInt(int32_t type, int32_t value);
     bool SkipsSending() const;  // WaitCheck or Error
     int ReadDatagram(uint8_t* buffer, int32_t capacity);
+    // Hands an accepted packet to its step: lock-step, link check or game
+    // flow. Each Dispatch* answers whether the type was its own.
     void Dispatch(int32_t type, const uint8_t* packet);
+    bool DispatchLockStep(int32_t type, const uint8_t* packet);
+    bool DispatchCheck(int32_t type, const uint8_t* packet);
+    void DispatchGameFlow(int32_t type, const uint8_t* packet);
+    void QueuePeerInput(const uint8_t* packet);
+    void AnswerPing(const uint8_t* packet);
+    void CountPong(const uint8_t* packet);
+    void TakeScreenMode(const uint8_t* packet);
+    void TakeScreenModeReply(const uint8_t* packet);
+    void SendGameAssign();
+    void TakeGameAssign(const uint8_t* packet);
+    void PutQueued(const uint8_t* packet);
+    void CheckPeerCredits();
     void ClearLockStepQueues();
     void ReportOnce(int32_t type, const char* text);
 

@@ -122,8 +122,8 @@ void RecomputeLamp(SLightSet* set, float x, float y, float z) {
 }
 
 void RecomputeZone(SLightSet* set, int32_t mode) {
-    // The light zone of a point comes from the stage's background control,
-    // which the stage issue brings; until then the stored lights stay.
+    // The light zone of a point comes from the background control, which
+    // comes with the stages; until then the stored lights stay.
     (void)set;
     if (!g_ZoneReported) {
         g_ZoneReported = true;
@@ -332,7 +332,8 @@ const SLightPreset* GetPreset(int32_t mode, int32_t preset) {
 
 void ApplyStageLighting(int32_t layer, int32_t index, float x, float y, float z) {
     // Stage play (the stage play root with its stage light and stage
-    // environment) comes with the stage issue; outside it this does nothing.
+    // environment) comes with the game flow and the stages; outside it this
+    // does nothing.
     (void)layer;
     (void)index;
     (void)x;

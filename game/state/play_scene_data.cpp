@@ -725,7 +725,7 @@ SPlaySceneDesc MakeDesc(const Spec& s) {
     }
     d.file1 = s.file1;
     d.file2 = s.file2;
-    d.creator = nullptr;  // the scene directors join when they are built
+    d.creator = nullptr;  // the scene directors join with the game flow
     d.startHook = nullptr;
     d.target[0] = s.targetX;
     d.target[1] = s.targetY;

@@ -1,7 +1,7 @@
 // A textured model through the texture list: a square with one fixed
 // texture stage naming texture 0 of the current list, drawn by the back
 // end's model draw after xgTextureListRefresh made the sample checker
-// texture's set the current list. Until the shader programs exist meshes
+// texture's set the current list. With no shader program built meshes
 // draw with the fixed-function pipeline, which samples only where 2D
 // texturing is on: the test turns it on for unit 0, as a program's sampler
 // would read the unit.

@@ -10,6 +10,7 @@
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_model_data.h"
 #include "graphics/xgld_view.h"
+#include "graphics/xggld_shader.h"
 #include "tests/support/gl_recorder.h"
 
 namespace {
@@ -195,6 +196,51 @@ TEST_F(XgldViewTest, DebugColours) {
     const auto calls = m_Recorder.CallsOf("glColor3f");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].args, calls[1].args);
+}
+
+TEST_F(XgldViewTest, DebugDrawStateBindsTheDefaultProgramAfterTheDepthTest) {
+    std::vector<uint8_t> table(xggldShaderTableSize(8));
+    XggldShaderConfig config;
+    xggldShaderConfigDefaults(&config);
+    const struct {
+        bool built;
+        std::vector<double> vertex, fragment;  // glBindProgramARB calls
+        size_t programsOff;                    // glUseProgramObjectARB(0) then both targets disabled
+    } cases[] = {
+        {false, {}, {}, 1},
+        {true, {GL_VERTEX_PROGRAM_ARB, 10}, {GL_FRAGMENT_PROGRAM_ARB, 11}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.built ? "default key built" : "nothing built");
+        xggldShaderInitTable(&config, table.data(), 8);
+        if (c.built) {
+            const XggldShaderFeatures defaults{};  // the default key's record
+            const XggldShaderBuilt pair{XGGLD_PROGRAM_ARB, 0, 10, 11};
+            ASSERT_NE(xggldShaderProgramSetup(&pair, &defaults), nullptr);
+        }
+        m_Recorder.Clear();
+        xggldDebugDrawState();
+        const long depth = m_Recorder.IndexOf("glDepthFunc");
+        const long use = m_Recorder.IndexOf("glUseProgramObjectARB");
+        const long material = m_Recorder.IndexOf("glMaterialfv");
+        ASSERT_GE(depth, 0);
+        EXPECT_LT(depth, use) << m_Recorder.Dump();
+        EXPECT_LT(use, material) << m_Recorder.Dump();
+        EXPECT_EQ(m_Recorder.CallsOf("glUseProgramObjectARB")[0].args, std::vector<double>{0});
+        const auto binds = m_Recorder.CallsOf("glBindProgramARB");
+        if (c.built) {
+            ASSERT_EQ(binds.size(), 2u);
+            EXPECT_EQ(binds[0].args, c.vertex);
+            EXPECT_EQ(binds[1].args, c.fragment);
+        } else {
+            EXPECT_TRUE(binds.empty());
+        }
+        size_t disables = 0;
+        for (const auto& call : m_Recorder.CallsOf("glDisable"))
+            disables += call.args[0] == GL_VERTEX_PROGRAM_ARB || call.args[0] == GL_FRAGMENT_PROGRAM_ARB;
+        EXPECT_EQ(disables, 2 * c.programsOff);
+    }
+    xggldShaderInitTable(nullptr, nullptr, 0);
 }
 
 TEST_F(XgldViewTest, VertexListColoursByFormOfTheList) {

@@ -8,8 +8,9 @@
 // flag words (draw, render, kind-filter bypass, cull enable) go back to
 // their initial values.
 //
-// Until the game starts the scene library itself, this is how tests get the
-// node factory and library heap that env renders use.
+// The game starts the scene library in its application; tests of the parts
+// below it get the node factory and library heap that env renders use from
+// here instead.
 
 #include <cstddef>
 #include <cstdint>

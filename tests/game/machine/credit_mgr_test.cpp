@@ -243,6 +243,33 @@ TEST_F(CreditMgrTest, PaymentsWaitUntilTheManagerIsEnabled) {
     EXPECT_EQ(CSystemIo::GetOutputWord() & SYSTEM_IO_START_LAMP, 0u);
 }
 
+TEST_F(CreditMgrTest, StartLampRequestFollowsCreditsAndEventOperationNeedsTheLink) {
+    Boot(2, 2);
+    struct Case {
+        int coins;  // inserted before the case
+        int eventMode;
+        int requested;
+    };
+    const Case cases[] = {
+        {1, 0, 0},  // one of two credits
+        {1, 0, 1},  // enough for the start fee
+        {0, 1, 0},  // EVENT: no cabinet link, so never startable
+        {0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << Credits() + c.coins << " credits, event " << c.eventMode);
+        if (c.coins) InsertCoins(c.coins);
+        CBackupMgr::GetSettings()->operationMode = static_cast<uint8_t>(c.eventMode);
+        // Requests stay while no attract loop runs: start from a fresh
+        // manager, enabled by its first step.
+        CCreditMgr::Create();
+        CCreditMgr::CheckStartable();
+        CCreditMgr::CheckStartable();
+        EXPECT_EQ(CCreditMgr::IsStartLampRequested(0), c.requested);
+    }
+    EXPECT_EQ(CCreditMgr::IsStartLampRequested(4), 0);
+}
+
 TEST(CreditMgrCount, CreditTextIsReadAsWholeAndFraction) {
     struct Case {
         uint8_t coinToCredit;

@@ -180,6 +180,23 @@ TEST_F(NetLinkDataTest, GunSmoothingBlendsTheNewestWithTheThreeBefore) {
     }
 }
 
+TEST_F(NetLinkDataTest, StillGunReadsItsOwnPositionEverywhere) {
+    // Every position on both axes (y runs the other way), first after the gun
+    // comes on screen and then held still.
+    for (int16_t position = 0; position <= 2560; ++position) {
+        const int16_t along[2] = {position, static_cast<int16_t>(2560 - position)};
+        int16_t x = 0, y = 0;
+        CNetLinkData::SmoothGun(&x, &y, false);
+        for (int frame = 0; frame < 3; ++frame) {
+            x = along[0];
+            y = along[1];
+            CNetLinkData::SmoothGun(&x, &y, true);
+            ASSERT_EQ(x, along[0]) << "frame " << frame;
+            ASSERT_EQ(y, along[1]) << "frame " << frame;
+        }
+    }
+}
+
 // The gun through the board: calibration, screen-in bit, counters.
 class NetLinkGunTest : public boardiotest::BoardIoFixture {
 protected:
@@ -211,9 +228,8 @@ TEST_F(NetLinkGunTest, PlayerZeroFollowsTheCalibratedGun) {
     SNetInput input;
     CNetLinkData::ReadInput(&input, 0);
     EXPECT_EQ(input.onScreen, 1);
-    // The centre (640, 384) through the single-precision blend, truncated:
-    // 0.3 x 640 + 3 x (0.7 / 3 x 640) lands just below 640.
-    EXPECT_EQ(input.x, 639);
+    // A gun that came on screen reads its own position: the centre.
+    EXPECT_EQ(input.x, 640);
     EXPECT_EQ(input.y, 384);
     EXPECT_EQ(input.triggerHeld, 1);
 
@@ -225,7 +241,7 @@ TEST_F(NetLinkGunTest, PlayerZeroFollowsTheCalibratedGun) {
     CNetLinkData::TakeInputs();
     CNetLinkData::ReadInput(&input, 0);
     EXPECT_EQ(input.onScreen, 0);
-    EXPECT_EQ(input.x, 639);
+    EXPECT_EQ(input.x, 640);
     EXPECT_EQ(input.triggerHeld, 1);
 }
 
