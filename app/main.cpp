@@ -3,6 +3,7 @@
 
 #include "game/app_launch.h"
 #include "platform/cpu_mode.h"
+#include "testmode/test_main.h"
 
 int main(int argc, char** argv) {
     PlatformSetFlushToZero();

@@ -513,6 +513,15 @@ int32_t VqTrack::QueueDraw(VqTrack* track) {
     return 1;
 }
 
+namespace {
+const ScnEffectHooks kSceneHooks = {VqAddBranchHook, VqRemoveBranchHook};
+}  // namespace
+
+void VqInstallHooks() {
+    scnSetEffectHooks(&kSceneHooks);
+    xgSetEffectEntryDraw(VqTrack::DrawEntry);
+}
+
 int32_t VqTrack::DrawEntry(XgDrawEntry* entry, XgEnv*) {
     if (entry == nullptr || entry->callbackData == nullptr) return 1;
     VqTrack* track = *static_cast<VqTrack**>(entry->callbackData);

@@ -114,3 +114,9 @@ using VqBranchHook = void (*)(int32_t node);
 void VqAddBranchHook(VqBranchHook hook);
 // Null removes every hook.
 void VqRemoveBranchHook(VqBranchHook hook);
+
+// Installs the effect runtime's hooks into the layers below it: the branch
+// hook list into the scene library (scnSetEffectHooks) and DrawEntry as the
+// graphics library's effect-entry draw (xgSetEffectEntryDraw). The game runs
+// it at its graphics start, before scnRegisterLoaders.
+void VqInstallHooks();

@@ -366,6 +366,12 @@ int32_t KoFileServerGetPath(char** out, const char* assignAndDir, const char* fi
 
 // --- KoFile -----------------------------------------------------------------
 
+namespace {
+KoAdxDeviceMaker g_AdxDeviceMaker = nullptr;
+}  // namespace
+
+void KoFileSetAdxDeviceMaker(KoAdxDeviceMaker maker) { g_AdxDeviceMaker = maker; }
+
 KoFile::KoFile(const char* assignAndDir, const char* fileName, int32_t /*option*/)
     : m_Device(nullptr), m_Mode(0), m_Error(0) {
     KoFileServer* server = KoFileServerGet();
@@ -394,7 +400,11 @@ KoFile::KoFile(const char* assignAndDir, const char* fileName, int32_t /*option*
         m_Mode = server->GetMode(name);
     }
     if (m_Mode == KOFS_MODE_ADX || m_Mode == KOFS_MODE_ROFS) {
-        m_Device = new (std::nothrow) KoAdxFile(text, fileName);
+        if (g_AdxDeviceMaker) {
+            m_Device = g_AdxDeviceMaker(text, fileName);
+        } else {
+            KoPrintWarning("KoFile: no ADX file device is installed.");
+        }
     } else {
         m_Device = new (std::nothrow) KoStdFile(text, fileName);
     }

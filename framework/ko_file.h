@@ -126,8 +126,16 @@ int32_t KoFileServerDirectorySet(const char* name);
 int32_t KoFileServerSetDirectoryName(const char* text);
 int32_t KoFileServerGetPath(char** out, const char* assignAndDir, const char* fileName);
 
+// The maker of the ADX file device, which belongs to the sound layer above the
+// framework (media/ko_adx_file.h; KoAdxFileInstall puts it here at the sound
+// start). KoFile makes its device through it for assigns of mode 1 and 2.
+// Not installed (null): there is no ADX device, and such a KoFile fails its
+// construction with "KoFile: no ADX file device is installed.".
+using KoAdxDeviceMaker = KoFileDevice* (*)(const char* assignAndDir, const char* fileName);
+void KoFileSetAdxDeviceMaker(KoAdxDeviceMaker maker);
+
 // A file handle owning one device: the ADX file device for assigns of mode 1
-// and 2, the host stdio device otherwise.
+// and 2 (through the installed maker), the host stdio device otherwise.
 //
 // Asynchronous calls queue a request and return 1 (0 when it could not be
 // queued); KoFileServerUpdate then advances it, and the caller polls

@@ -4,8 +4,8 @@
 #include <X11/Xutil.h>
 #include <cstring>
 
+#include "framework/ko_graphics_hooks.h"
 #include "framework/ko_print.h"
-#include "graphics/xg_system.h"
 
 namespace {
 
@@ -50,7 +50,8 @@ void KoKeyboardServer::Event(XEvent* event) {
     char text[8];
     KeySym symbol = NoSymbol;
     XLookupString(&event->xkey, text, sizeof text, &symbol, nullptr);
-    Display* display = xgGetXDisplay();
+    const KoGraphicsHooks* graphics = KoGetGraphicsHooks();
+    Display* display = graphics && graphics->getXDisplay ? graphics->getXDisplay() : nullptr;
     if (!display) display = g_KeyboardDisplay ? g_KeyboardDisplay : event->xkey.display;
     const uint8_t key = XKeysymToKeycode(display, symbol);
     if (event->type == KeyPress) {

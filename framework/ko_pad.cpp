@@ -1,16 +1,31 @@
 #include "framework/ko_pad.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "framework/ko_graphics_hooks.h"
 #include "framework/ko_keyboard.h"
 #include "framework/ko_print.h"
 #include "framework/ko_property_tree.h"
-#include "graphics/xg_math.h"
 #include "platform/joystick.h"
 
 namespace {
+
+// The graphics library's angle functions when installed; else the same
+// computation (single precision, 65536ths of a turn).
+constexpr float kRadiansPerAngleUnit = 9.58738e-5f;  // 2 pi / 65536
+
+float SinAngle(int32_t angle) {
+    const KoGraphicsHooks* graphics = KoGetGraphicsHooks();
+    return graphics && graphics->sinAngle ? graphics->sinAngle(angle) : sinf(float(angle) * kRadiansPerAngleUnit);
+}
+
+float CosAngle(int32_t angle) {
+    const KoGraphicsHooks* graphics = KoGetGraphicsHooks();
+    return graphics && graphics->cosAngle ? graphics->cosAngle(angle) : cosf(float(angle) * kRadiansPerAngleUnit);
+}
 
 KoPadServer* g_PadServer = nullptr;
 Window g_PadWindow = 0;
@@ -241,8 +256,8 @@ void KoPadPort::BuildAnalog() {
     analog[12] = int16_t(angle);
     // Hundredths of a degree to 65536ths of a turn.
     const int32_t turn = int32_t(angle / 100.0 * 0.017453292 * 10430.378);
-    analog[14] = int16_t(127.0f * xgSin(turn));
-    analog[13] = int16_t(127.0f * xgCos(turn));
+    analog[14] = int16_t(127.0f * SinAngle(turn));
+    analog[13] = int16_t(127.0f * CosAngle(turn));
     if (analog[14] > 0) buttons |= KO_PAD_BIT_RIGHT;
     if (analog[14] < 0) buttons |= KO_PAD_BIT_LEFT;
     if (analog[13] > 0) buttons |= KO_PAD_BIT_UP;

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "graphics/xg_error.h"
+#include "framework/ko_graphics_hooks.h"
 
 namespace {
 
@@ -146,7 +146,8 @@ void KoPrintErrorCode(int code, const char* format, ...) {
 
 void KoDebugInit() {
     g_Debug = DebugSettings{};
-    xgSetPrintHook(KoDebugPrintHook);
+    const KoGraphicsHooks* graphics = KoGetGraphicsHooks();
+    if (graphics && graphics->setPrintHook) graphics->setPrintHook(KoDebugPrintHook);
 }
 
 void KoDebugTerm() {}

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "testmode/test_main.h"
-
 // The game launch: brings the machine up in a fixed order, runs the
 // application's main loop, deletes the application, tears the board down and
 // leaves the marker file "/tmp/dizereve/test" (under the system root of the

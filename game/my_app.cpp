@@ -17,6 +17,7 @@
 #include "framework/ko_thread.h"
 #include "framework/ko_timer.h"
 #include "media/ar_system.h"
+#include "media/ko_adx_file.h"
 #include "media/ko_adx_system.h"
 #include "media/ml_sfd.h"
 #include "media/snd_manager.h"
@@ -24,6 +25,7 @@
 #include "game/app_input.h"
 #include "game/app_launch.h"
 #include "game/app_screen.h"
+#include "game/app_sound_hooks.h"
 #include "game/app_task_system.h"
 #include "game/util/game_math.h"
 #include "game/lamp.h"
@@ -53,6 +55,7 @@
 #include "graphics/xgld_math.h"
 #include "game/effect/avp_diamante.h"
 #include "game/effect/effect_glue.h"
+#include "effect/vq_track.h"
 #include "graphics/xgld_view.h"
 #include "scene/scn_scene.h"
 #include "scene/scn_scene_file.h"
@@ -195,6 +198,8 @@ void AppInitSound(Window window) {
         config.size = kThreadManagerAreaSize;
         KoThreadManagerCreate(&config);
     }
+    AppInstallSoundHooks();
+    KoAdxFileInstall();
     const ArSystemConfig soundConfig = {static_cast<int32_t>(window), 0};
     ArSystemInit(&soundConfig);
     KoAdxSystemInit(&kGameAdxConfig, 1);
@@ -259,6 +264,7 @@ int32_t AppGraphicsInit() {
     scnSystemInit(g_SceneArea, kSceneAreaSize);
     g_SceneLoaders = new ScnLoaderRegistry;
     g_SceneFactory = new ScnNodeFactory(kSceneDrawListCapacity);
+    VqInstallHooks();
     scnRegisterLoaders(g_SceneLoaders, g_SceneFactory);
     scnLoaderRegistryAdd(g_SceneLoaders, scnLoadDblk, scnDblkTag);
     scnNodeFactoryAdd(g_SceneFactory, scnCreateSceneFileNode, scnSceneFileNodeTypeId);

@@ -2,11 +2,14 @@
 
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
+#include "graphics/xg_framework_hooks.h"
 #include "graphics/xg_gl_loader.h"
 
 XgApplication::XgApplication(const char* title, int32_t windowWidth, int32_t windowHeight, int32_t modeWidth,
                              int32_t modeHeight, int32_t refreshRate, int argc, char** argv)
     : KoApplication(title, windowWidth, windowHeight, modeWidth, modeHeight, refreshRate, argc, argv) {
+    // Before Start: KoInit sets up the library's error table through them.
+    xgInstallFrameworkHooks();
     xgSetDefaultConfig(&m_GraphicsConfig, GetWindowWidth(), GetWindowHeight());
 }
 

@@ -14,8 +14,9 @@
 // system and frees the block. FrameEnd does not swap buffers: a derived
 // application swaps after xgEndFrame.
 //
-// The configuration record is filled with the library's defaults by the
-// constructor; a derived application may overwrite it before Initialize.
+// The constructor installs the library's framework hooks
+// (xgInstallFrameworkHooks) and fills the configuration record with the
+// library's defaults; a derived application may overwrite it before Initialize.
 // The GL entry points must be loaded (xgLoadGLExtensions) before Initialize.
 class XgApplication : public KoApplication {
 public:

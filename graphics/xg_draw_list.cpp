@@ -8,8 +8,8 @@
 #include "graphics/xg_texture.h"
 #include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_prim.h"
-#include "scene/scn_node.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_node.h"
+#include "graphics/scn_scene.h"
 
 #include "graphics/xg_gl.h"
 

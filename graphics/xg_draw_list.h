@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "scene/scn_base.h"
+#include "graphics/scn_base.h"
 
 class ScnNode;
 class ScnCamera;

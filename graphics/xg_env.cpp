@@ -13,7 +13,7 @@
 #include "graphics/xg_texture.h"
 #include "graphics/xg_vector.h"
 #include "graphics/xgld_math.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 
 #include "graphics/xg_gl.h"
 

@@ -4,7 +4,7 @@
 
 #include "framework/ko_object.h"
 #include "graphics/xg_light_set.h"
-#include "scene/scn_node.h"
+#include "graphics/scn_node.h"
 
 // Render contexts ("HENV"). An env collects what a frame draws: camera,
 // screen, a 64-deep matrix stack, the current render-attribute block, light
@@ -365,6 +365,13 @@ int32_t xgEnvRenderToSurface(XgEnv* env, XgTextureSurface* surface, XgTextureSur
 // 0 (error 94) when the surface has no texture.
 int32_t xgEnvRenderToPbuffer(XgEnv* env, XgTextureSurface* surface, XgTextureSurface* second, int32_t unused1,
                              int32_t unused2, int32_t clearDepth, int32_t copyMode);
+// Draws an effect entry (XG_ENTRY_EFFECT) by adding its track's leaf nodes to
+// the draw list under the defaults the env draw sets first: the effect
+// runtime's VqTrack::DrawEntry, installed by the effect runtime at start-up
+// (VqInstallHooks). Not installed (null): there is no effect runtime, and the
+// entry adds nothing to the list.
+using XgEffectEntryDraw = int32_t (*)(XgDrawEntry* entry, XgEnv* env);
+void xgSetEffectEntryDraw(XgEffectEntryDraw draw);
 // Camera, projection, screen, clears, the draw list filled, sorted and drawn
 // in two passes. Colour mode 1 clears colour with the stored clear colour.
 // Returns 1.

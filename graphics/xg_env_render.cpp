@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "effect/vq_track.h"
 #include "framework/ko_print.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_draw_list.h"
@@ -24,7 +23,7 @@
 #include "graphics/xgld_prim.h"
 #include "graphics/xggld_shader.h"
 #include "graphics/xgld_view.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 
 #include "graphics/xg_gl.h"
 
@@ -571,6 +570,12 @@ int32_t xgEnvRender(XgEnv* env, int32_t clearDepth) {
     return result;
 }
 
+namespace {
+XgEffectEntryDraw g_EffectEntryDraw = nullptr;
+}  // namespace
+
+void xgSetEffectEntryDraw(XgEffectEntryDraw draw) { g_EffectEntryDraw = draw; }
+
 int32_t xgEnvDraw(XgEnv* env, int32_t clearDepth, int32_t colorMode) {
     ScnNodeFactory* factory = scnNodeFactoryGetCurrent();
     XgDrawList* list = factory != nullptr ? factory->GetDrawList() : nullptr;
@@ -662,7 +667,7 @@ int32_t xgEnvDraw(XgEnv* env, int32_t clearDepth, int32_t colorMode) {
                 list->m_DefaultPriority = entry->priority;
                 xgDrawListSetImmediate(1);
                 // The track adds its leaves' nodes to the list under these defaults.
-                VqTrack::DrawEntry(entry, xgDrawingEnv);
+                if (g_EffectEntryDraw != nullptr) g_EffectEntryDraw(entry, xgDrawingEnv);
                 continue;
             }
             xgDrawEntryCalcViewMatrix(entry, view);

@@ -10,7 +10,6 @@
 #include "framework/ko_print.h"
 #include "graphics/xg_system.h"
 #include "platform/process_run.h"
-#include "scene/scn_registry.h"
 // Last: the X11 headers it brings define macros such as None and Bool.
 #include "graphics/xg_gl.h"
 
@@ -245,9 +244,16 @@ const char* xgGetShaderBaseName() { return g_Std.baseName; }
 const char* xgGetShaderVertexExt() { return g_Std.vertexExt; }
 const char* xgGetShaderFragmentExt() { return g_Std.fragmentExt; }
 
+namespace {
+const XgScenePublication* g_ScenePublication = nullptr;
+}  // namespace
+
+void xgSetScenePublication(const XgScenePublication* table) { g_ScenePublication = table; }
+
 int32_t xgSetStdShaderProgram(void* program) {
     g_Std.program = program;
-    scnSetStdShaderProgram(program);
+    if (g_ScenePublication != nullptr && g_ScenePublication->setStdShaderProgram != nullptr)
+        g_ScenePublication->setStdShaderProgram(program);
     return 1;
 }
 void* xgGetStdShaderProgram() { return g_Std.program; }
@@ -326,13 +332,17 @@ int32_t xgPublishStdShaderData() {
     *record =
         XgStdShaderData{g_Std.buffer, g_Std.vertexCopy, g_Std.fragmentCopy, g_Std.vertexLength, g_Std.fragmentLength};
     g_Std.published = record;
-    scnRegistryAddByName(record, kRegistryName, 0, 0);
+    if (g_ScenePublication != nullptr && g_ScenePublication->addByName != nullptr)
+        g_ScenePublication->addByName(record, kRegistryName, 0, 0);
     return 1;
 }
 
 void xgUnpublishStdShaderData() {
     if (g_Std.published == nullptr) return;
-    if (scnRegistryFindByName(kRegistryName) == g_Std.published) scnRegistryRemoveByName(kRegistryName);
+    const XgScenePublication* scene = g_ScenePublication;
+    if (scene != nullptr && scene->findByName != nullptr && scene->removeByName != nullptr &&
+        scene->findByName(kRegistryName, nullptr, nullptr) == g_Std.published)
+        scene->removeByName(kRegistryName);
     xgHeapFree(g_Std.published);
     g_Std.published = nullptr;
 }

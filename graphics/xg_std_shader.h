@@ -33,6 +33,22 @@ struct XgStdShaderData {
     uint32_t fragmentLength;
 };
 
+// The scene library's name registry and standard-program slot
+// (scene/scn_registry.h: scnRegistryAddByName, scnRegistryRemoveByName,
+// scnRegistryFindByName, scnSetStdShaderProgram), through which the sources
+// and the program reach the scene library's object nodes and model holders.
+// The scene library installs the table when it starts (scnSystemInit); it
+// must outlive its use. Not installed: no scene library reads them, so
+// publishing and setting the program keep them here only.
+struct XgScenePublication {
+    int (*addByName)(void* object, const char* name, int32_t word0, int32_t word1);
+    int (*removeByName)(const char* name);
+    void* (*findByName)(const char* name, int32_t* word0, int32_t* word1);
+    void (*setStdShaderProgram)(void* program);
+};
+// Installs the table (null removes it).
+void xgSetScenePublication(const XgScenePublication* table);
+
 // Each path at most 259 characters (longer ones are cut); null keeps one.
 void xgSetShaderPaths(const char* shaderDir, const char* compiledDir, const char* baseName, const char* vertexExt,
                       const char* fragmentExt);

@@ -19,6 +19,7 @@
 #include "graphics/xg_texture.h"
 #include "graphics/xg_vector.h"
 #include "media/ar_afs_partition.h"
+#include "media/ko_adx_file.h"
 
 // Last: the GL headers.
 #include "graphics/xg_gl.h"

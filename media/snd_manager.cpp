@@ -10,9 +10,9 @@
 
 #include "framework/ko_print.h"
 #include "framework/ko_timer.h"
-#include "game/machine/backup_mgr.h"
 #include "media/ko_adx_system.h"
 #include "media/smp_sound_output.h"
+#include "media/snd_game_hooks.h"
 #include "media/snd_internal.h"
 #include "platform/cri_audio.h"
 
@@ -360,9 +360,10 @@ void SndDestroy() {
 
 void SndUpdate() {
     if (!g_Snd.started) return;
-    if (!g_Snd.voiceReselected && CBackupMgr::IsLoaded()) {
+    const SndGameHooks* hooks = SndGetGameHooks();
+    if (!g_Snd.voiceReselected && hooks && hooks->isBackupLoaded && hooks->isBackupLoaded()) {
         g_Snd.voiceReselected = 1;
-        SndReloadVoice(CBackupMgr::IsOverseas());
+        SndReloadVoice(hooks->isOverseas ? hooks->isOverseas() : 0);
     }
     SndUpdateBgmVolume();
     SndUpdateVoiceVolume();

@@ -70,6 +70,8 @@ int32_t SndOpenVoice(int32_t english);
 void SndCloseBgm();
 void SndCloseVoice();
 void SndReloadVoice(int32_t english);
+// One step of the sound servers, as the waits for an archive run it: the
+// game's frame-latch tick (SndGameHooks), the ADX server, the Ar update.
 void SndServerStep();
 void SndPlayBgm(int32_t fileId);
 void SndStopBgm();
@@ -103,6 +105,8 @@ public:
     // count says.
     explicit CSeTimeline(const void* data = nullptr, uint32_t size = 0);
     ~CSeTimeline() = default;
+    // Points at the data of entry of bank when the game's banks have it
+    // loaded (SndGameHooks::getBankEntryData), else at nothing; rewinds.
     void Bind(int32_t bankId, int32_t entry);
     int32_t Update(float step);
     int32_t SetTime(float time);

@@ -1,11 +1,10 @@
 #include <cstring>
 
-#include "framework/ko_print.h"
-#include "game/app_frame_timer.h"
 #include "media/ar_adx.h"
 #include "media/ar_afs_partition.h"
 #include "media/ar_system.h"
 #include "media/ko_adx_system.h"
+#include "media/snd_game_hooks.h"
 #include "media/snd_internal.h"
 #include "media/snd_manager.h"
 
@@ -97,7 +96,8 @@ void SndStreamSetEnabled(int32_t bgm, int32_t voice) {
 }
 
 void SndServerStep() {
-    // The frame latch's tick joins here once the frame latch exists.
+    const SndGameHooks* hooks = SndGetGameHooks();
+    if (hooks && hooks->tickFrameLatch) hooks->tickFrameLatch();
     KoAdxExecServer();
     ArUpdate();
 }
@@ -235,7 +235,10 @@ void SndSetStreamLevels(float bgm, float voice) {
 void SndUpdateBgmVolume() {
     ApplyLevel(kBgmStream, g_Bgm.volume);
     if (!g_Bgm.fading) return;
-    g_Bgm.fadeElapsed += AppGetFrameDelta() * AppGetTimeScale();
+    const SndGameHooks* hooks = SndGetGameHooks();
+    const float delta = hooks && hooks->getFrameDelta ? hooks->getFrameDelta() : 1.0f;
+    const float scale = hooks && hooks->getTimeScale ? hooks->getTimeScale() : 1.0f;
+    g_Bgm.fadeElapsed += delta * scale;
     if (g_Bgm.fadeElapsed >= g_Bgm.fadeDuration) {
         g_Bgm.fading = false;
         g_Bgm.fadeElapsed = g_Bgm.fadeDuration;
@@ -282,14 +285,15 @@ CSeTimeline::CSeTimeline(const void* data, uint32_t size)
     : m_Data(static_cast<const uint8_t*>(data)), m_Size(data ? size : 0), m_Time(0.0f) {}
 
 void CSeTimeline::Bind(int32_t bankId, int32_t entry) {
-    static bool reported = false;
-    if (!reported) {
-        KoPrintWarning("CSeTimeline: resource banks are not built yet (bank %d, entry %d); the timeline stays empty.",
-                       bankId, entry);
-        reported = true;
+    const SndGameHooks* hooks = SndGetGameHooks();
+    const void* data = nullptr;
+    uint32_t size = 0;
+    if (!hooks || !hooks->getBankEntryData || !hooks->getBankEntryData(bankId, entry, &data, &size)) {
+        data = nullptr;
+        size = 0;
     }
-    m_Data = nullptr;
-    m_Size = 0;
+    m_Data = static_cast<const uint8_t*>(data);
+    m_Size = data ? size : 0;
     m_Time = 0.0f;
 }
 

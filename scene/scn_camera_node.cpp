@@ -8,8 +8,8 @@
 #include "graphics/xgld_light.h"
 #include "graphics/xgld_math.h"
 #include "scene/scn_holder.h"
-#include "scene/scn_scene.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_scene.h"
+#include "graphics/scn_util.h"
 
 namespace {
 

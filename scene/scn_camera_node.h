@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "scene/scn_node.h"
+#include "graphics/scn_node.h"
 
 struct XggldCameraEvaluated;
 struct XggldEvaluatedLight;

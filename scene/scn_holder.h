@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "scene/scn_base.h"
+#include "graphics/scn_base.h"
 
 struct XggldModel;
 struct XggldTexList;

@@ -20,9 +20,9 @@
 #include "graphics/xgld_walk.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_registry.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 // GL last: it brings in the X11 headers.
 #include "graphics/xg_gl.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "graphics/xgld_model_draw.h"
-#include "scene/scn_node.h"
+#include "graphics/scn_node.h"
 
 struct XggldModel;
 struct XggldTexList;

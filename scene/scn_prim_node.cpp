@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "scene/scn_scene.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_scene.h"
+#include "graphics/scn_util.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "scene/scn_node.h"
+#include "graphics/scn_node.h"
 #include "scene/scn_sprite.h"
 
 // The primitive node (type 8, tag "SBPM"): a textured quad of its own and,

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "scene/scn_holder.h"
-#include "scene/scn_node.h"
+#include "graphics/scn_node.h"
 #include "scene/scne_node_player.h"
 
 // The scene-file node (type 4): collects a 2D scene ("SCNE"), its texture

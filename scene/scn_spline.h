@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "scene/scn_base.h"
+#include "graphics/scn_base.h"
 
 // Key splines: keys with a time, a 3D value and Kochanek-Bartels parameters
 // (tension, continuity, bias) plus per-key ease, evaluated as cubic Hermite

@@ -6,10 +6,10 @@
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_model_data.h"
 #include "graphics/xgld_prim.h"
-#include "scene/scn_base.h"
+#include "graphics/scn_base.h"
 #include "scene/scn_holder.h"
-#include "scene/scn_scene.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_scene.h"
+#include "graphics/scn_util.h"
 
 // GL last: it brings in the X11 headers.
 #include "graphics/xg_gl.h"

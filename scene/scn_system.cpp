@@ -4,14 +4,13 @@
 #include <new>
 #include <string>
 
-#include "effect/vq_track.h"
 #include "framework/ko_chunk.h"
 #include "graphics/xg_std_shader.h"
 #include "scene/scn_camera_node.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_object_node.h"
 #include "scene/scn_prim_node.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 
 namespace {
 
@@ -88,6 +87,10 @@ void Unlink(Record** head, Record* r) {
 
 void scnSystemInit(void* area, size_t size) {
     if (g_Library.started) return;
+    // The graphics library publishes the standard shader through the registry.
+    static const XgScenePublication kPublication = {scnRegistryAddByName, scnRegistryRemoveByName,
+                                                    scnRegistryFindByName, scnSetStdShaderProgram};
+    xgSetScenePublication(&kPublication);
     g_Library.heap = new (std::nothrow) ScnHeap;
     if (g_Library.heap != nullptr) {
         g_Library.heap->Init(area, size, 32);
@@ -130,7 +133,10 @@ uint32_t DdsTag() { return 0x44445320u; }
 
 namespace {
 void SpriteResetHook(int32_t) { scnSpriteReset(); }
+const ScnEffectHooks* g_EffectHooks = nullptr;
 }  // namespace
+
+void scnSetEffectHooks(const ScnEffectHooks* hooks) { g_EffectHooks = hooks; }
 
 int32_t scnRegisterLoaders(ScnLoaderRegistry* registry, ScnNodeFactory* factory) {
     scnLoaderRegistrySetCurrent(registry);
@@ -143,12 +149,14 @@ int32_t scnRegisterLoaders(ScnLoaderRegistry* registry, ScnNodeFactory* factory)
     scnNodeFactoryAdd(factory, scnCreateLightNode, scnLightNodeTypeId);
     scnNodeFactoryAdd(factory, scnCreatePrimitiveNode, scnPrimitiveNodeTypeId);
     // Effects drawing sprites start each branch from a fresh sprite state.
-    VqAddBranchHook(SpriteResetHook);
+    if (g_EffectHooks != nullptr && g_EffectHooks->addBranchHook != nullptr)
+        g_EffectHooks->addBranchHook(SpriteResetHook);
     return 1;
 }
 
 int32_t scnUnregisterLoaders() {
-    VqRemoveBranchHook(nullptr);
+    if (g_EffectHooks != nullptr && g_EffectHooks->removeBranchHook != nullptr)
+        g_EffectHooks->removeBranchHook(nullptr);
     scnNodeFactorySetCurrent(nullptr);
     g_Library.loaders = nullptr;
     return 1;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "framework/ko_offset_list.h"
-#include "scene/scn_base.h"
+#include "graphics/scn_base.h"
 #include "scene/scn_registry.h"
 
 struct XgShaderFlagPair;
@@ -34,11 +34,26 @@ void scnSystemExit();
 int32_t scnSystemIsStarted();
 ScnScene* scnGetDefaultScene();
 
+// The effect runtime's branch-hook list (effect/vq_track.h: VqAddBranchHook,
+// VqRemoveBranchHook), installed by the effect runtime at start-up
+// (VqInstallHooks, run by the game's graphics start before
+// scnRegisterLoaders); the table must outlive its use. scnRegisterLoaders
+// adds the sprite reset through it, scnUnregisterLoaders removes every hook
+// through it (null). Not installed: there is no effect runtime whose
+// branches need the reset, and both skip it.
+struct ScnEffectHooks {
+    void (*addBranchHook)(void (*hook)(int32_t node));
+    void (*removeBranchHook)(void (*hook)(int32_t node));
+};
+// Installs the table (null removes it).
+void scnSetEffectHooks(const ScnEffectHooks* hooks);
+
 // Makes the loader registry current and registers "NLIF", "DDM " and "DDS ",
 // then makes the node factory current and registers the node types that
-// exist. Returns 1.
+// exist; then adds the sprite reset as an effect branch hook. Returns 1.
 int32_t scnRegisterLoaders(class ScnLoaderRegistry* registry, ScnNodeFactory* factory);
-// Clears the current node factory and loader registry. Returns 1.
+// Removes every effect branch hook, clears the current node factory and
+// loader registry. Returns 1.
 int32_t scnUnregisterLoaders();
 
 void scnSetShaderDirectory(const char* directory);

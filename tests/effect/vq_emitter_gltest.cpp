@@ -40,6 +40,7 @@ protected:
         m_Loaders = new ScnLoaderRegistry();
         m_Factory = new ScnNodeFactory(256);
         testing::internal::CaptureStderr();
+        VqInstallHooks();
         scnRegisterLoaders(m_Loaders, m_Factory);
         testing::internal::GetCapturedStderr();
         const xgVec3 eye{0.0f, 0.0f, 100.0f, 1.0f};

@@ -37,6 +37,7 @@ protected:
         m_Factory = new ScnNodeFactory(256);
         ASSERT_NE(m_Factory, nullptr);
         testing::internal::CaptureStderr();
+        VqInstallHooks();
         scnRegisterLoaders(m_Loaders, m_Factory);
         testing::internal::GetCapturedStderr();
         const xgVec3 eye{0.0f, 0.0f, 100.0f, 1.0f};

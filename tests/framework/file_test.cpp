@@ -11,6 +11,7 @@
 #include "framework/ko_file_device.h"
 #include "framework/ko_heap.h"
 #include "framework/ko_ring_buffer.h"
+#include "media/ko_adx_file.h"
 #include "tests/framework/file_fixture.h"
 
 namespace {
@@ -202,6 +203,18 @@ TEST_F(FileTest, ConstructionPicksTheDeviceByMode) {
     ASSERT_EQ(KoFileServerAssign("fsys+", KOFS_DEVICE_HOST, "../fs", KOFS_MODE_ADX), 1);
     ASSERT_EQ(KoFileServerAssign("std+", KOFS_DEVICE_HOST, "../fs", KOFS_MODE_STD), 1);
     TakePrinted();
+
+    // Without the sound layer's maker there is no ADX device.
+    KoFileSetAdxDeviceMaker(nullptr);
+    KoFile none("fsys+test", "gamepad.def");
+    EXPECT_EQ(none.GetDevice(), nullptr);
+    EXPECT_NE(none.IsError(), 0);
+    EXPECT_EQ(none.Load(nullptr, 0, 0), 0);
+    const std::string refused = TakePrinted();
+    EXPECT_THAT(refused, HasSubstr("KoFile: no ADX file device is installed."));
+    EXPECT_THAT(refused, HasSubstr("Creating KoFile was failed."));
+
+    KoAdxFileInstall();
 
     KoFile adx("fsys+test", "gamepad.def");
     EXPECT_EQ(adx.GetMode(), KOFS_MODE_ADX);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/ko_graphics_hooks.h"
 #include "framework/ko_print.h"
 #include "framework/ko_timer.h"
 #include "graphics/xg_math.h"
 #include "graphics/xg_error.h"
+#include "graphics/xg_framework_hooks.h"
 
 namespace {
 
@@ -15,7 +17,11 @@ void IgnoreText(const char*) {}
 
 class InitTest : public testing::Test {
 protected:
-    void SetUp() override { KoClockSetSource(FakeClock); }
+    // The graphics library's hooks, as every graphics application installs them.
+    void SetUp() override {
+        xgInstallFrameworkHooks();
+        KoClockSetSource(FakeClock);
+    }
     void TearDown() override {
         KoClockSetSource(nullptr);
         KoDebugInit();
@@ -84,6 +90,21 @@ TEST_F(InitTest, InitResetsTheGraphicsRandomGenerators) {
     EXPECT_EQ(xgRandf(1.0f), 0.0f);
     EXPECT_EQ(xgSetRandState(0, 0), 1u);
     EXPECT_EQ(xgSetRandfState(0, 0), 1u);
+}
+
+TEST_F(InitTest, WithoutTheGraphicsHooksLeavesTheGraphicsStateAlone) {
+    KoSetGraphicsHooks(nullptr);
+    xgSetPrintHook(nullptr);
+    xgSetRandState(123, 456);
+    const int32_t before = xgRand(1000000);
+    xgSetRandState(123, 456);
+
+    ASSERT_EQ(KoInit(), 1);
+
+    EXPECT_EQ(xgGetPrintHook(), nullptr);
+    EXPECT_EQ(xgRand(1000000), before);
+    EXPECT_EQ(KoDebugGetLevel(), 2);  // the framework's own part still runs
+    xgInstallFrameworkHooks();
 }
 
 }  // namespace

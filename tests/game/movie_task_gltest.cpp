@@ -39,6 +39,7 @@
 // Last: the X11 headers they bring define macros such as None and Bool.
 #include "graphics/xg_gl.h"
 #include "tests/support/gl_window.h"
+#include "media/ko_adx_file.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ protected:
         ASSERT_NE(getcwd(m_OldCwd, sizeof m_OldCwd), nullptr);
         ASSERT_EQ(chdir(m_Dirs.Run().c_str()), 0);
         ASSERT_EQ(KoFileServerCreate(), 1);
+        KoAdxFileInstall();
         ASSERT_EQ(KoFileServerAssign("fsys+", KOFS_DEVICE_HOST, "../fs", KOFS_MODE_ADX), 1);
         ASSERT_EQ(KoFileServerAssign("shader+", KOFS_DEVICE_HOST, "../fs/shader/", KOFS_MODE_ADX), 1);
         const ArSystemConfig base = {0, 0};

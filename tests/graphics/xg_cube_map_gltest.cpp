@@ -11,9 +11,9 @@
 #include "graphics/xg_texture.h"
 #include "graphics/xg_vector.h"
 #include "graphics/xgld_math.h"
-#include "scene/scn_base.h"
-#include "scene/scn_node.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_base.h"
+#include "graphics/scn_node.h"
+#include "graphics/scn_scene.h"
 #include "tests/graphics/xg_gl_system_fixture.h"
 
 namespace {

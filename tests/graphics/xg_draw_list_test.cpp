@@ -9,8 +9,8 @@
 
 #include "graphics/xg_draw_list.h"
 #include "graphics/xg_env.h"
-#include "scene/scn_node.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_node.h"
+#include "graphics/scn_scene.h"
 #include "tests/support/graphics_session.h"
 #include "tests/support/gl_recorder.h"
 

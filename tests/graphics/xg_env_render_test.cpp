@@ -13,7 +13,7 @@
 #include "graphics/xg_env.h"
 #include "graphics/xg_flags.h"
 #include "graphics/xg_vector.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "graphics/xg_handle.h"
 #include "graphics/xg_screen.h"
 #include "graphics/xgld_math.h"

@@ -18,8 +18,8 @@
 #include "graphics/xgld_light.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_view.h"
-#include "scene/scn_base.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_base.h"
+#include "graphics/scn_scene.h"
 
 #include "graphics/xg_gl.h"
 #include "tests/support/gl_recorder.h"

@@ -11,7 +11,7 @@
 #include "graphics/xg_env.h"
 #include "graphics/xg_flags.h"
 #include "graphics/xg_vector.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "tests/support/graphics_session.h"
 #include "tests/support/gl_recorder.h"
 

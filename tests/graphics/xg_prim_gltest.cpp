@@ -15,8 +15,8 @@
 #include "graphics/xgld_debug_text.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_view.h"
-#include "scene/scn_base.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_base.h"
+#include "graphics/scn_scene.h"
 #include "tools/dds_writer.h"
 #include "tests/graphics/xg_gl_system_fixture.h"
 

@@ -112,7 +112,7 @@ TEST_F(XgStdShaderTest, ModelsRegisterWithoutHardwareBlendingUnlessTheyAskForIt)
     EXPECT_EQ(xgGetShaderFlagTable(), kTable);
     int program = 0;
     xgSetStdShaderProgram(&program);  // builds nothing now
-    EXPECT_EQ(scnGetStdShaderProgram(), &program);
+    EXPECT_EQ(xgGetStdShaderProgram(), &program);
 
     EXPECT_EQ(xgRegisterModelShaders(plain.Model()), 1);
     EXPECT_EQ(xggldShaderRegisteredCount(), 6);  // the unlit default key
@@ -133,8 +133,12 @@ TEST_F(XgStdShaderTest, SourcesArePublishedInTheRegistry) {
     // The registry lives on the library heap: the scene library's start makes it.
     constexpr size_t kSceneArea = 256 * 1024;
     void* sceneArea = KoHeapAllocAlign(kSceneArea, 64, 0);
-    scnSystemInit(sceneArea, kSceneArea);
+    scnSystemInit(sceneArea, kSceneArea);  // installs the registry as the publication table
     ASSERT_EQ(scnRegistryExists(), 1);
+    int program = 0;
+    xgSetStdShaderProgram(&program);
+    EXPECT_EQ(scnGetStdShaderProgram(), &program);
+    xgSetStdShaderProgram(nullptr);
     EXPECT_EQ(xgPublishStdShaderData(), 1);
     int32_t w0 = -1, w1 = -1;
     const auto* data = static_cast<const XgStdShaderData*>(scnRegistryFindByName("STD_SHADER_DATA_BUFF", &w0, &w1));
@@ -148,6 +152,12 @@ TEST_F(XgStdShaderTest, SourcesArePublishedInTheRegistry) {
     EXPECT_EQ(data->buffer, xggldShaderStoredVertexBuffer());
     xgUnpublishStdShaderData();
     EXPECT_EQ(scnRegistryFindByName("STD_SHADER_DATA_BUFF"), nullptr);
+
+    // Without the scene library's table the sources stay here.
+    xgSetScenePublication(nullptr);
+    EXPECT_EQ(xgPublishStdShaderData(), 1);
+    EXPECT_EQ(scnRegistryFindByName("STD_SHADER_DATA_BUFF"), nullptr);
+    xgUnpublishStdShaderData();
     xgFreeStdShaderSource();
     EXPECT_EQ(xggldShaderHasSources(), 0);
     scnSystemExit();

@@ -15,6 +15,7 @@
 #include "media/ml_sfd_player.h"
 #include "tests/media/sound_fixture.h"
 #include "tools/movie_writer.h"
+#include "media/ko_adx_file.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ class MovieLayerTest : public SoundLayerTest {
 protected:
     void SetUp() override {
         SoundLayerTest::SetUp();
+        KoAdxFileInstall();
         ASSERT_EQ(KoFileServerAssign("fsys+", KOFS_DEVICE_HOST, "../fs", KOFS_MODE_ADX), 1);
         ASSERT_EQ(MlSfdSystemCreate(60.0f, 1), 1);
         g_Now = 0;

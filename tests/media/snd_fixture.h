@@ -8,6 +8,7 @@
 
 #include "framework/ko_timer.h"
 #include "game/app_frame_timer.h"
+#include "game/app_sound_hooks.h"
 #include "media/snd_manager.h"
 #include "tests/media/sound_fixture.h"
 #include "tests/support/audio.h"
@@ -30,6 +31,7 @@ protected:
         Now() = 1000000;
         KoClockSetSource([] { return Now().load(); });
         SoundLayerTest::SetUp();
+        AppInstallSoundHooks();
         AppCreateFrameTimer();
         WriteData("bgm/bgm.afs", Archive(29, true));
         WriteData("bgm/voice_jp.afs", Archive(1113, false));

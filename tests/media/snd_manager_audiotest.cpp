@@ -6,6 +6,7 @@
 
 #include "game/app_frame_timer.h"
 #include "media/ar_adx.h"
+#include "media/snd_game_hooks.h"
 #include "platform/adx_stream.h"
 #include "tests/media/snd_fixture.h"
 
@@ -293,8 +294,23 @@ TEST_F(SndTest, TimelinePlaysEachEventInItsStepOnce) {
     CSeTimeline empty;
     EXPECT_EQ(empty.Update(1.0f), 0);
     EXPECT_EQ(empty.SetTime(1.0f), 0);
-    empty.Bind(300, 1);
-    EXPECT_THAT(TakePrinted(), HasSubstr("not built yet"));
+}
+
+TEST_F(SndTest, BindingToABankThatIsNotLoadedEmptiesAndRewinds) {
+    const std::vector<uint8_t> data = ToolBuildTimeline({{0.5f, 0, 10118}});
+    CSeTimeline timeline(data.data(), static_cast<uint32_t>(data.size()));
+    ASSERT_EQ(timeline.Update(0.25f), 1);
+    timeline.Bind(300, 1);  // the game's banks are installed, bank 300 is not loaded
+    EXPECT_FLOAT_EQ(timeline.GetTime(), 0.0f);
+    EXPECT_EQ(timeline.GetEventCount(), 0);
+    EXPECT_EQ(timeline.Update(1.0f), 0);
+    EXPECT_EQ(Voices(), 0);
+    // Without the game's hooks the sound layer has no banks: the same.
+    SndSetGameHooks(nullptr);
+    CSeTimeline alone(data.data(), static_cast<uint32_t>(data.size()));
+    alone.Bind(300, 1);
+    EXPECT_EQ(alone.Update(1.0f), 0);
+    EXPECT_EQ(Voices(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "media/ar_system.h"
+#include "media/ko_adx_file.h"
 #include "media/ko_adx_system.h"
 #include "tests/framework/file_fixture.h"
 #include "tools/sound_writers.h"
@@ -18,6 +19,7 @@ class SoundLayerTest : public FileTest {
 protected:
     void SetUp() override {
         FileTest::SetUp();
+        KoAdxFileInstall();
         ASSERT_EQ(KoFileServerAssign("bgm+", KOFS_DEVICE_HOST, "../fs/bgm/", KOFS_MODE_ADX), 1);
         const ArSystemConfig base = {0, 0};
         ASSERT_EQ(ArSystemInit(&base), 1);

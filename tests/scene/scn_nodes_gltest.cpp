@@ -21,7 +21,7 @@
 #include "graphics/xgld_view.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_object_node.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_scene_file.h"
 #include "scene/scn_system.h"
 #include "tests/graphics/xg_gl_system_fixture.h"

@@ -15,7 +15,7 @@
 #include "scene/scn_camera_node.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_prim_node.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_sprite.h"
 #include "scene/scn_system.h"
 #include "tools/koca_writer.h"

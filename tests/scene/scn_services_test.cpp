@@ -8,9 +8,9 @@
 #include "framework/ko_heap.h"
 #include "graphics/xg_draw_list.h"
 #include "graphics/xgld_math.h"
-#include "scene/scn_base.h"
-#include "scene/scn_node.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_base.h"
+#include "graphics/scn_node.h"
+#include "graphics/scn_scene.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/ko_chunk.h"
@@ -15,8 +16,8 @@
 #include "graphics/xg_std_shader.h"
 #include "graphics/xgld_math.h"
 #include "scene/scn_holder.h"
-#include "scene/scn_node.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_node.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
 #include "tests/support/graphics_session.h"
 
@@ -191,6 +192,38 @@ TEST_F(ScnSystemTest, LoaderRegistryAndNodeFactory) {
     EXPECT_EQ(scnNodeFactoryGetCurrent(), nullptr);
     delete factory;
     delete other;
+    delete registry;
+}
+
+// What the installed effect hooks were called with, in order (null: removal of all).
+std::vector<std::pair<char, void (*)(int32_t)>>& EffectHookCalls() {
+    static std::vector<std::pair<char, void (*)(int32_t)>> calls;
+    return calls;
+}
+void RecordAdd(void (*hook)(int32_t)) { EffectHookCalls().push_back({'+', hook}); }
+void RecordRemove(void (*hook)(int32_t)) { EffectHookCalls().push_back({'-', hook}); }
+
+TEST_F(ScnSystemTest, LoadersAddTheSpriteResetAsAnEffectBranchHookWhenInstalled) {
+    ScnLoaderRegistry* registry = new ScnLoaderRegistry;
+    ScnNodeFactory* factory = new ScnNodeFactory(16);
+    EffectHookCalls().clear();
+    const ScnEffectHooks hooks = {RecordAdd, RecordRemove};
+    scnSetEffectHooks(&hooks);
+    EXPECT_EQ(scnRegisterLoaders(registry, factory), 1);
+    ASSERT_EQ(EffectHookCalls().size(), 1u);
+    EXPECT_EQ(EffectHookCalls()[0].first, '+');
+    EXPECT_NE(EffectHookCalls()[0].second, nullptr);  // the sprite reset
+    EXPECT_EQ(scnUnregisterLoaders(), 1);
+    ASSERT_EQ(EffectHookCalls().size(), 2u);
+    EXPECT_EQ(EffectHookCalls()[1].first, '-');
+    EXPECT_EQ(EffectHookCalls()[1].second, nullptr);
+
+    // Without the effect runtime neither call reaches anything.
+    scnSetEffectHooks(nullptr);
+    EXPECT_EQ(scnRegisterLoaders(registry, factory), 1);
+    EXPECT_EQ(scnUnregisterLoaders(), 1);
+    EXPECT_EQ(EffectHookCalls().size(), 2u);
+    delete factory;
     delete registry;
 }
 

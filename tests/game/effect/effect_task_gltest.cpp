@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "effect/vq_track.h"
 #include "effect/vq_module.h"
 #include "framework/ko_file.h"
 #include "framework/ko_task.h"
@@ -41,6 +42,7 @@ protected:
         ASSERT_EQ(KoFileServerAssign("data+", KOFS_DEVICE_HOST, "../fs/test/", KOFS_MODE_STD), 1);
         m_Loaders = new ScnLoaderRegistry();
         testing::internal::CaptureStderr();
+        VqInstallHooks();
         scnRegisterLoaders(m_Loaders, m_Session->Factory());
         testing::internal::GetCapturedStderr();
         CEffectModuleRegistry::Create();

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "effect/vq_track.h"
 #include "framework/ko_file.h"
 #include "game/app_frame_timer.h"
 #include "game/app_task_system.h"
@@ -59,6 +60,7 @@ protected:
         // scene library's loaders.
         m_Loaders = new ScnLoaderRegistry();
         testing::internal::CaptureStderr();
+        VqInstallHooks();
         scnRegisterLoaders(m_Loaders, m_Session->Factory());
         testing::internal::GetCapturedStderr();
         CRenderLayerMgr::ResetMainBuffers();

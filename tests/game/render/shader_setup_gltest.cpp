@@ -22,6 +22,7 @@
 #include "tests/support/temp_dirs.h"
 #include "tools/buffer_ini_writer.h"
 #include "tools/std_shader_writer.h"
+#include "media/ko_adx_file.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ protected:
         ASSERT_TRUE(ToolWriteSampleBuffers(m_Dirs.Run(), m_Dirs.Fs() + "/shader"));
         ASSERT_EQ(KoFileServerCreate(), 1);
         // As the game assigns it: whole sectors are read.
+        KoAdxFileInstall();
         ASSERT_EQ(KoFileServerAssign("shader+", KOFS_DEVICE_HOST, "../fs/shader/", KOFS_MODE_ADX), 1);
         m_Area = KoHeapAllocAlign(kAreaSize, 64, 0);
         ASSERT_NE(m_Area, nullptr);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "graphics/xgld_math.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "framework/ko_file.h"
-#include "framework/ko_file_device.h"
 #include "framework/ko_heap.h"
 #include "framework/ko_ring_buffer.h"
 #include "media/ar_afs_partition.h"
+#include "media/ko_adx_file.h"
 #include "media/ko_adx_system.h"
 #include "platform/adx_fs.h"
 #include "tests/framework/file_fixture.h"
@@ -25,6 +25,7 @@ class AdxFileTest : public FileTest {
 protected:
     void SetUp() override {
         FileTest::SetUp();
+        KoAdxFileInstall();
         StartAdx(16);
         ASSERT_EQ(KoFileServerAssign("adx+", KOFS_DEVICE_HOST, "../fs", KOFS_MODE_ADX), 1);
         ASSERT_EQ(KoFileServerAssign("std+", KOFS_DEVICE_HOST, "../fs", KOFS_MODE_STD), 1);
@@ -362,7 +363,7 @@ TEST_F(AdxFileTest, CloseIdleDeviceSkipsBusyDevices) {
     EXPECT_EQ(static_cast<KoStdFile*>(b.GetDevice())->GetHandle(), nullptr);
 }
 
-TEST(AdxSystemTest, CountersAndRestart) {
+TEST(AdxOpenFileCountTest, CountersAndRestart) {
     KoAdxSystemFinish();
     KoAdxConfig config{};
     config.maxOpenFile = 16;

@@ -1,4 +1,4 @@
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 #include <cmath>
 #include <cstdarg>

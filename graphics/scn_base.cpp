@@ -1,4 +1,4 @@
-#include "scene/scn_base.h"
+#include "graphics/scn_base.h"
 
 #include <cstring>
 

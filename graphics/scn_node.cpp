@@ -1,4 +1,4 @@
-#include "scene/scn_node.h"
+#include "graphics/scn_node.h"
 
 #include "graphics/xgld_math.h"
 
