@@ -33,6 +33,10 @@
 //   --coin-at N           insert a coin at frame N (-1 never)
 //   --cabinet N           first write NETWORK and cabinet id N (0 or 1) into
 //                         the settings (through the backup manager)
+//   --check-screen 1      root scene 1 is the game's network check screen,
+//                         which starts the check itself (--check-at is then
+//                         not used); its result goes to standard error
+//                         ("network check: OK" or "network check: NG, ...")
 //   --state 1             game state over the link instead of the extra
 //                         bytes: 10 frames after being linked the shared
 //                         record is reset ("RESET <hex>"); in lock-step each
@@ -67,6 +71,7 @@
 #include "game/machine/board_io.h"
 #include "game/machine/credit_mgr.h"
 #include "game/machine/system_io.h"
+#include "game/net/net_check.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
 #include "game/root_scene.h"
@@ -94,6 +99,13 @@ const RootSceneEntry kScenes[ROOT_SCENE_COUNT] = {
     {NoScene, 0, 1}, {NoScene, 0, 2}, {NoScene, 0, 3},  {NoScene, 0, 4},
     {NoScene, 0, 5}, {NoScene, 0, 4}, {NoScene, 0, -1}, {NoScene, 0, -1},
 };
+// The same with the network check screen as root scene 1.
+const RootSceneEntry kCheckScreenScenes[ROOT_SCENE_COUNT] = {
+    {NoScene, 0, 1},  {CNetNegotiation::Create, 0, 2},
+    {NoScene, 0, 3},  {NoScene, 0, 4},
+    {NoScene, 0, 5},  {NoScene, 0, 4},
+    {NoScene, 0, -1}, {NoScene, 0, -1},
+};
 
 struct Options {
     int32_t transport = NET_TRANSPORT_UDP;
@@ -110,6 +122,7 @@ struct Options {
     int coinAt = -1;
     int cabinet = -1;
     int state = 0;
+    int checkScreen = 0;
 };
 
 bool ParseOptions(int argc, char** argv, Options* o) {
@@ -140,6 +153,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->cabinet = std::atoi(value);
         } else if (name == "--state") {
             o->state = std::atoi(value);
+        } else if (name == "--check-screen") {
+            o->checkScreen = std::atoi(value);
         } else if (name == "--coin-at") {
             o->coinAt = std::atoi(value);
         } else {
@@ -232,7 +247,7 @@ int main(int argc, char** argv) {
 
     CGameTaskSystem* system = new CGameTaskSystem;
     testkit::FrameStepper stepper(system);
-    CRootScene* root = GameTaskCreate<CRootScene>(system, kScenes);
+    CRootScene* root = GameTaskCreate<CRootScene>(system, options.checkScreen ? kCheckScreenScenes : kScenes);
     root->SetScene(ROOT_SCENE_NETWORK_CHECK);
 
     CNetLinkData::Create();
@@ -285,7 +300,7 @@ int main(int argc, char** argv) {
             CNetLinkData::WriteExtra(extra, 0, 16);
         }
 
-        if (readyLeft >= 0 && readyLeft++ == options.checkAt) {
+        if (!options.checkScreen && readyLeft >= 0 && readyLeft++ == options.checkAt) {
             NetDisconnect();
             NetRequestCheck();
         }

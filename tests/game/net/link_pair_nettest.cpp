@@ -395,6 +395,72 @@ TEST(LinkPairTest, CutDuringCheckFallsOffAfter1200Frames) {
     EXPECT_EQ(a.endError, 0);
 }
 
+// A bad datagram from cabinet 1 during the network check (the game's check
+// screen on both), seen by cabinet 0 alone. Cabinet 0 rejects it (error 13):
+// its screen shows NG with 6389 PACKETLOST and stays there, its link Off,
+// waiting for the other's next check request; the screen takes the error,
+// so the link never reaches Error. Cabinet 1 still has its pings answered by
+// the cabinet in Off, so its check ends OK; no keep-alive comes after that,
+// so 601 frames after the last one it records error 2 and, ten frames
+// later, its link is in Error and the root scene is the network error screen.
+TEST(LinkPairTest, BadDatagramSeenByOneCabinetInTheCheckGivesNgThereAndATimeoutOnTheOther) {
+    struct Row {
+        PlatformLinkFaultKind kind;
+        int64_t at;       // cabinet 1's datagram, counted from its first
+        const char* log;  // what cabinet 0 logs ("" none)
+    };
+    using K = PlatformLinkFaultKind;
+    const Row rows[] = {
+        {K::Drop, 40, "PACKET LOST!!"},      {K::Truncate, 60, "INVALID SIZE"},     {K::Gap, 80, "PACKET LOST!!"},
+        {K::ShortRead, 100, "INVALID SIZE"}, {K::WrongLength, 120, "INVALID SIZE"}, {K::BadType, 135, ""},
+        {K::BadSize, 150, "INVALID SIZE"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << PlatformLinkFaultName(row.kind) << " at datagram " << row.at);
+        Pair pair = MakePair(SOCK_DGRAM, {}, {row.kind, row.at, 7});
+        const std::vector<std::string> common = {"--check-screen", "1", "--frames", "1600"};
+        std::vector<std::string> otherArgs = common;
+        otherArgs.insert(otherArgs.end(), {"--arm", "1:0"});
+        ASSERT_TRUE(pair.master->Start(common));
+        ASSERT_TRUE(pair.other->Start(otherArgs));
+        ASSERT_TRUE(pair.master->Wait(120000));
+        ASSERT_TRUE(pair.other->Wait(120000));
+        const DriverRun a = pair.master->Result();
+        const DriverRun b = pair.other->Result();
+        ASSERT_TRUE(a.ended && b.ended);
+        ASSERT_TRUE(b.Holds("ARMED 0"));
+
+        // Cabinet 0: NG, in the check scene, its link Off to the end.
+        const int errorA = a.FirstFrameWithError(NET_ERROR_PACKETLOST);
+        ASSERT_GE(errorA, 0) << a.text.substr(a.text.size() > 3000 ? a.text.size() - 3000 : 0);
+        if (row.log[0]) {
+            EXPECT_TRUE(a.Holds(row.log));
+        }
+        EXPECT_TRUE(a.Holds("network check: NG, ERROR 6389 PACKETLOST"));
+        EXPECT_FALSE(a.Holds("network check: OK"));
+        EXPECT_EQ(a.FirstFrameIn(NET_STATE_ERROR), -1);
+        EXPECT_EQ(a.endState, NET_STATE_OFF);
+        EXPECT_EQ(a.endError, NET_ERROR_PACKETLOST);
+        EXPECT_EQ(a.endScene, ROOT_SCENE_NETWORK_CHECK);
+        int offFrames = 0;
+        for (const Line& l : a.lines) offFrames += l.frame > errorA && l.state == NET_STATE_OFF;
+        EXPECT_EQ(offFrames, a.lines.back().frame - errorA);
+
+        // Cabinet 1: OK, then the connection timeout and the error screen.
+        EXPECT_TRUE(b.Holds("network check: OK"));
+        EXPECT_FALSE(b.Holds("network check: NG"));
+        EXPECT_EQ(b.FirstFrameWithError(NET_ERROR_PACKETLOST), -1);
+        const int timeoutB = b.FirstFrameWithError(NET_ERROR_CONNECTION_TIMEOUT);
+        ASSERT_GE(timeoutB, 0) << b.text.substr(b.text.size() > 3000 ? b.text.size() - 3000 : 0);
+        const auto [lastKeepAlive, counted] = b.LastTimeoutResetBefore(timeoutB);
+        ASSERT_GE(lastKeepAlive, 0);
+        EXPECT_EQ(timeoutB - lastKeepAlive, 601 - counted);
+        EXPECT_EQ(b.FirstFrameIn(NET_STATE_ERROR, timeoutB), timeoutB + 10);
+        EXPECT_EQ(b.endError, NET_ERROR_CONNECTION_TIMEOUT);
+        EXPECT_EQ(b.endScene, ROOT_SCENE_NETWORK_ERROR);
+    }
+}
+
 // The game state over a linked pair (driver option --state): shared game
 // records reach the other cabinet's slot 1, lives follow the link role and,
 // in lock-step, the master's extra block alone.
