@@ -23,7 +23,7 @@
 //   --synch-pace-us N     sleep between lock-step frames (default: --pace-us)
 //   --step S              the frame step this cabinet measures (default 1.0)
 //   --check-at N          disconnect and request the check N frames after the
-//                         manager has left Ready (default 5)
+//                         manager has left Ready (default 5; see --check-screen)
 //   --synch-after N       request SynchWait N frames after being linked (-1 never)
 //   --synch-frames N      leave lock-step after N frames of it (-1 never), then
 //                         stop 60 frames later
@@ -33,10 +33,11 @@
 //   --coin-at N           insert a coin at frame N (-1 never)
 //   --cabinet N           first write NETWORK and cabinet id N (0 or 1) into
 //                         the settings (through the backup manager)
-//   --check-screen 1      root scene 1 is the game's network check screen,
-//                         which starts the check itself (--check-at is then
-//                         not used); its result goes to standard error
-//                         ("network check: OK" or "network check: NG, ...")
+//   --check-screen 1      start in root scene 0 and switch --check-at frames
+//                         after Ready to root scene 1, the game's network
+//                         check screen, which requests the check itself; its
+//                         result goes to standard error ("network check: OK"
+//                         or "network check: NG, ...")
 //   --state 1             game state over the link instead of the extra
 //                         bytes: 10 frames after being linked the shared
 //                         record is reset ("RESET <hex>"); in lock-step each
@@ -248,7 +249,9 @@ int main(int argc, char** argv) {
     CGameTaskSystem* system = new CGameTaskSystem;
     testkit::FrameStepper stepper(system);
     CRootScene* root = GameTaskCreate<CRootScene>(system, options.checkScreen ? kCheckScreenScenes : kScenes);
-    root->SetScene(ROOT_SCENE_NETWORK_CHECK);
+    // The check screen comes after power-on, as in the game, once the
+    // manager has left Ready.
+    root->SetScene(options.checkScreen ? ROOT_SCENE_POWER_ON : ROOT_SCENE_NETWORK_CHECK);
 
     CNetLinkData::Create();
     CPrivateNetworkMgr::Create(options.transport);
@@ -300,9 +303,13 @@ int main(int argc, char** argv) {
             CNetLinkData::WriteExtra(extra, 0, 16);
         }
 
-        if (!options.checkScreen && readyLeft >= 0 && readyLeft++ == options.checkAt) {
-            NetDisconnect();
-            NetRequestCheck();
+        if (readyLeft >= 0 && readyLeft++ == options.checkAt) {
+            if (options.checkScreen) {
+                root->RequestScene(ROOT_SCENE_NETWORK_CHECK);
+            } else {
+                NetDisconnect();
+                NetRequestCheck();
+            }
         }
         CNetLinkData::TakeInputs();
         NetUpdate();
