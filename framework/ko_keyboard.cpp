@@ -14,6 +14,7 @@ Window g_KeyboardWindow = 0;
 // Stands in for the graphics library's display while that library is not started.
 Display* g_KeyboardDisplay = nullptr;
 int g_AutoRepeatOff = 0;
+KoKeyboardPressHook g_PressHook = nullptr;
 
 bool IsKey(int key) { return key >= 0 && key < KO_KEY_COUNT; }
 
@@ -55,6 +56,7 @@ void KoKeyboardServer::Event(XEvent* event) {
     if (!display) display = g_KeyboardDisplay ? g_KeyboardDisplay : event->xkey.display;
     const uint8_t key = XKeysymToKeycode(display, symbol);
     if (event->type == KeyPress) {
+        if (g_PressHook && !(m_Keys[key] & KO_KEY_HELD)) g_PressHook(key);
         m_Keys[key] |= KO_KEY_HELD;
     } else {
         m_Keys[key] &= uint8_t(~KO_KEY_HELD);
@@ -78,6 +80,8 @@ void KoKeyboardServerSetDisplay(Display* display) { g_KeyboardDisplay = display;
 Display* KoKeyboardServerGetDisplay() { return g_KeyboardDisplay; }
 
 void KoKeyboardServerSetAutoRepeatOff(int off) { g_AutoRepeatOff = off; }
+
+void KoKeyboardServerSetPressHook(KoKeyboardPressHook hook) { g_PressHook = hook; }
 
 int KoKeyboardServerCreate() {
     if (g_KeyboardServer) {

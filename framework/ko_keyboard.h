@@ -62,6 +62,11 @@ int KoKeyboardServerUpdate();
 // KeyPress and KeyRelease set or clear the held bit of the key code of the
 // event's key symbol (after modifiers); nothing without a server.
 int KoKeyboardServerEvent(XEvent* event);
+// Told of every key that goes down (its held bit was clear) as the event
+// arrives, so that a key pressed and released between two updates is not
+// lost to a reader of the held state; null: nobody. Main thread only.
+using KoKeyboardPressHook = void (*)(int key);
+void KoKeyboardServerSetPressHook(KoKeyboardPressHook hook);
 // The 256 key state bytes; null when there is no server.
 const uint8_t* KoKeyboardServerGetKeys();
 // key byte = (byte | orMask) & andMask; ignored without a server or for a key

@@ -129,7 +129,10 @@ PlatformJvsBusSim::Transfer PlatformJvsBusSim::Send(const uint8_t* wire, size_t 
         if (data[0] == 0xF0) {
             // Reset: every node forgets its address; nobody answers.
             if (dataSize >= 2 && data[1] == 0xD9) {
-                for (Node& each : m_Nodes) each.address = 0;
+                for (Node& each : m_Nodes) {
+                    each.address = 0;
+                    each.inputReads = 0;
+                }
             }
             return transfer;
         }
@@ -143,15 +146,20 @@ PlatformJvsBusSim::Transfer PlatformJvsBusSim::Send(const uint8_t* wire, size_t 
         }
         if (node == nullptr || node->fault == PlatformJvsFault::NoReply) return transfer;
         node->address = data[1];
+        node->inputReads = 0;
         reply = {STATUS_NORMAL, REPORT_NORMAL};
     } else {
         for (Node& each : m_Nodes) {
             if (address != 0 && each.address == address) node = &each;
         }
         if (node == nullptr || node->fault == PlatformJvsFault::NoReply) return transfer;
-        if (!Answer(*node, data, dataSize, &reply)) reply = {STATUS_UNKNOWN_COMMAND};
+        bool readsInputs = false;
+        if (!Answer(*node, data, dataSize, &reply, &readsInputs)) reply = {STATUS_UNKNOWN_COMMAND};
         // The length byte cannot count more: the standard's overflow status.
         if (reply.size() > 254) reply = {STATUS_OVERFLOW};
+        if (readsInputs && reply[0] == STATUS_NORMAL && node->fault != PlatformJvsFault::BadChecksum) {
+            ++node->inputReads;
+        }
     }
 
     std::vector<uint8_t> out = Frame(MASTER, reply);
@@ -164,7 +172,8 @@ PlatformJvsBusSim::Transfer PlatformJvsBusSim::Send(const uint8_t* wire, size_t 
 
 // Builds the status byte and one report per command; false for a command the
 // node does not know or one that lacks its parameters.
-bool PlatformJvsBusSim::Answer(Node& node, const uint8_t* data, size_t size, std::vector<uint8_t>* reply) {
+bool PlatformJvsBusSim::Answer(Node& node, const uint8_t* data, size_t size, std::vector<uint8_t>* reply,
+                               bool* readsInputs) {
     const PlatformJvsNodeDescription& desc = node.description;
     const PlatformJvsNodeInputs& in = node.inputs;
     const bool identFault = node.fault == PlatformJvsFault::FailedIdentification;
@@ -210,6 +219,7 @@ bool PlatformJvsBusSim::Answer(Node& node, const uint8_t* data, size_t size, std
             }
             case 0x20: {
                 if (left < 2) return false;
+                *readsInputs = true;
                 const int players = data[i + 1];
                 const int bytes = data[i + 2];
                 reply->push_back(REPORT_NORMAL);
@@ -225,6 +235,7 @@ bool PlatformJvsBusSim::Answer(Node& node, const uint8_t* data, size_t size, std
             }
             case 0x21: {
                 if (left < 1) return false;
+                *readsInputs = true;
                 reply->push_back(REPORT_NORMAL);
                 for (int slot = 0; slot < data[i + 1]; ++slot) {
                     bool wired = slot < desc.coinSlots && slot < 2;
@@ -298,6 +309,12 @@ int PlatformJvsBusSim::GetAddress(int index) const {
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (index < 0 || index >= static_cast<int>(m_Nodes.size())) return 0;
     return m_Nodes[index].address;
+}
+
+uint32_t PlatformJvsBusSim::GetInputReads(int index) const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (index < 0 || index >= static_cast<int>(m_Nodes.size())) return 0;
+    return m_Nodes[index].inputReads;
 }
 
 bool PlatformJvsBusSim::SetFault(int index, PlatformJvsFault fault) {

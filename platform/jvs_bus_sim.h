@@ -95,6 +95,10 @@ public:
     std::vector<uint8_t> GetGeneralOutputs(int index) const;
     // The node's bus address, 0 while unaddressed.
     int GetAddress(int index) const;
+    // Replies with a switch or coin report (commands 0x20, 0x21) the node has
+    // sent intact since it took its address; 0 while unaddressed. Inputs set
+    // while the count reads N have reached the master once it passes N.
+    uint32_t GetInputReads(int index) const;
 
     bool SetFault(int index, PlatformJvsFault fault);
     // Polls a late reply stays pending (3 at start).
@@ -122,11 +126,13 @@ private:
         PlatformJvsNodeInputs inputs;
         std::vector<uint8_t> outputs;
         int address = 0;
+        uint32_t inputReads = 0;
         PlatformJvsFault fault = PlatformJvsFault::None;
     };
 
     int SenseLocked() const;
-    bool Answer(Node& node, const uint8_t* data, size_t size, std::vector<uint8_t>* reply);
+    // Sets *readsInputs when the packet asks for switches or coins.
+    bool Answer(Node& node, const uint8_t* data, size_t size, std::vector<uint8_t>* reply, bool* readsInputs);
 
     mutable std::mutex m_Mutex;
     std::vector<Node> m_Nodes;

@@ -8,6 +8,7 @@
 #include "platform/baseboard_device.h"
 #include "platform/software_baseboard.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -17,18 +18,22 @@ constexpr uint16_t kCoinCounterMask = 0x3FFF;
 constexpr int kTriggerButton = 0;    // left
 constexpr int kScreenOutButton = 1;  // right
 
-struct Keys {
-    int pedalLeft, pedalRight, start, coin1, coin2, service, test;
-};
-
 struct Feeder {
     KoMouseClient* mouse = nullptr;
     KoKeyboardClient* keyboard = nullptr;
-    Keys keys{};
+    int keys[PC_INPUT_KEY_COUNT]{};  // X key codes
+    PcInputLatch latch;
 };
 
 Feeder* g_Feeder = nullptr;
 PlatformPcKeyNames g_KeyNames;
+
+void OnKeyPress(int key) {
+    if (!g_Feeder) return;
+    for (int i = 0; i < PC_INPUT_KEY_COUNT; ++i) {
+        if (g_Feeder->keys[i] != 0 && g_Feeder->keys[i] == key) g_Feeder->latch.Press(static_cast<PcInputKey>(i));
+    }
+}
 
 // The key code of a named key, or of the default name when X does not know
 // the name.
@@ -50,7 +55,7 @@ bool PointerInWindow(int32_t width, int32_t height, const KoMouseClient& mouse) 
     return mouse.GetX() >= 0 && mouse.GetX() < width && mouse.GetY() >= 0 && mouse.GetY() < height;
 }
 
-PcInputControls ReadControls(const Feeder& feeder, int32_t width, int32_t height) {
+PcInputControls ReadPointer(const Feeder& feeder, int32_t width, int32_t height) {
     PcInputControls controls;
     if (feeder.mouse) {
         controls.pointerX = feeder.mouse->GetX();
@@ -58,17 +63,6 @@ PcInputControls ReadControls(const Feeder& feeder, int32_t width, int32_t height
         controls.pointerInWindow = PointerInWindow(width, height, *feeder.mouse);
         controls.trigger = feeder.mouse->IsOn(kTriggerButton) != 0;
         controls.screenOut = feeder.mouse->IsOn(kScreenOutButton) != 0;
-    }
-    if (feeder.keyboard) {
-        const KoKeyboardClient& keyboard = *feeder.keyboard;
-        const Keys& keys = feeder.keys;
-        controls.pedalLeft = keyboard.IsOn(keys.pedalLeft) != 0;
-        controls.pedalRight = keyboard.IsOn(keys.pedalRight) != 0;
-        controls.start = keyboard.IsOn(keys.start) != 0;
-        controls.service = keyboard.IsOn(keys.service) != 0;
-        controls.test = keyboard.IsOn(keys.test) != 0;
-        controls.coin1Pressed = keyboard.IsPressed(keys.coin1) != 0;
-        controls.coin2Pressed = keyboard.IsPressed(keys.coin2) != 0;
     }
     return controls;
 }
@@ -89,9 +83,37 @@ PlatformJvsNodeInputs PcInputMakeNodeInputs(const PcInputControls& controls, con
     inputs.start = controls.start;
     inputs.service = controls.service;
     inputs.test = controls.test;
-    if (controls.coin1Pressed) inputs.coins[0] = static_cast<uint16_t>((previous.coins[0] + 1) & kCoinCounterMask);
-    if (controls.coin2Pressed) inputs.coins[1] = static_cast<uint16_t>((previous.coins[1] + 1) & kCoinCounterMask);
+    for (int slot = 0; slot < 2; ++slot) {
+        inputs.coins[slot] = static_cast<uint16_t>((previous.coins[slot] + controls.coins[slot]) & kCoinCounterMask);
+    }
     return inputs;
+}
+
+void PcInputLatch::Press(PcInputKey key) {
+    if (key >= 0 && key < PC_INPUT_KEY_COUNT) ++m_Presses[key];
+}
+
+void PcInputLatch::Take(const bool (&held)[PC_INPUT_KEY_COUNT], uint32_t reads, PcInputControls* controls) {
+    // 0: nothing has read the node since it took its address.
+    const bool readSincePlaced = reads != 0 && reads != m_PlacedAt;
+    for (int key = 0; key < PC_INPUT_COIN1; ++key) {
+        if (readSincePlaced) m_Latched[key] = false;
+        if (m_Presses[key] != 0) m_Latched[key] = true;
+    }
+    controls->pedalLeft = held[PC_INPUT_PEDAL_LEFT] || m_Latched[PC_INPUT_PEDAL_LEFT];
+    controls->pedalRight = held[PC_INPUT_PEDAL_RIGHT] || m_Latched[PC_INPUT_PEDAL_RIGHT];
+    controls->start = held[PC_INPUT_START] || m_Latched[PC_INPUT_START];
+    controls->service = held[PC_INPUT_SERVICE] || m_Latched[PC_INPUT_SERVICE];
+    controls->test = held[PC_INPUT_TEST] || m_Latched[PC_INPUT_TEST];
+    for (int slot = 0; slot < 2; ++slot) {
+        m_WaitingCoins[slot] += static_cast<int32_t>(m_Presses[PC_INPUT_COIN1 + slot]);
+        controls->coins[slot] = 0;
+        if (reads != 0) {
+            controls->coins[slot] = m_WaitingCoins[slot];
+            m_WaitingCoins[slot] = 0;
+        }
+    }
+    for (uint32_t& presses : m_Presses) presses = 0;
 }
 
 void PcInputFeederSetKeyNames(const PlatformPcKeyNames& names) { g_KeyNames = names; }
@@ -113,18 +135,24 @@ int PcInputFeederCreate() {
     Display* display = KoKeyboardServerGetDisplay();
     const PlatformPcKeyNames defaults;
     const PlatformPcKeyNames& names = g_KeyNames;
-    g_Feeder->keys = {KeyOf(display, names.pedalLeft, defaults.pedalLeft.c_str()),
-                      KeyOf(display, names.pedalRight, defaults.pedalRight.c_str()),
-                      KeyOf(display, names.start, defaults.start.c_str()),
-                      KeyOf(display, names.coin1, defaults.coin1.c_str()),
-                      KeyOf(display, names.coin2, defaults.coin2.c_str()),
-                      KeyOf(display, names.service, defaults.service.c_str()),
-                      KeyOf(display, names.test, defaults.test.c_str())};
+    int* keys = g_Feeder->keys;
+    keys[PC_INPUT_PEDAL_LEFT] = KeyOf(display, names.pedalLeft, defaults.pedalLeft.c_str());
+    keys[PC_INPUT_PEDAL_RIGHT] = KeyOf(display, names.pedalRight, defaults.pedalRight.c_str());
+    keys[PC_INPUT_START] = KeyOf(display, names.start, defaults.start.c_str());
+    keys[PC_INPUT_SERVICE] = KeyOf(display, names.service, defaults.service.c_str());
+    keys[PC_INPUT_TEST] = KeyOf(display, names.test, defaults.test.c_str());
+    keys[PC_INPUT_COIN1] = KeyOf(display, names.coin1, defaults.coin1.c_str());
+    keys[PC_INPUT_COIN2] = KeyOf(display, names.coin2, defaults.coin2.c_str());
+    // A held key's auto-repeat then comes as presses alone, which the
+    // keyboard server does not report again: one press, one coin.
+    if (display) XkbSetDetectableAutoRepeat(display, True, nullptr);
+    KoKeyboardServerSetPressHook(OnKeyPress);
     return 1;
 }
 
 void PcInputFeederDestroy() {
     if (!g_Feeder) return;
+    KoKeyboardServerSetPressHook(nullptr);
     delete g_Feeder->mouse;
     delete g_Feeder->keyboard;
     delete g_Feeder;
@@ -138,10 +166,16 @@ void PcInputFeederUpdate() {
     int32_t width = 0;
     int32_t height = 0;
     CBackupMgr::GetScreenSize(&width, &height);
-    const PcInputControls controls = ReadControls(*g_Feeder, width, height);
+    PcInputControls controls = ReadPointer(*g_Feeder, width, height);
+    bool held[PC_INPUT_KEY_COUNT] = {};
+    if (const KoKeyboardClient* keyboard = g_Feeder->keyboard) {
+        for (int key = 0; key < PC_INPUT_KEY_COUNT; ++key) held[key] = keyboard->IsOn(g_Feeder->keys[key]) != 0;
+    }
     PlatformJvsBusSim& bus = board->JvsBus();
+    g_Feeder->latch.Take(held, bus.GetInputReads(0), &controls);
     // The game maps the gun through the operator's calibration: its inverse puts the gun under the pointer.
     const PlatformJvsNodeInputs inputs =
         PcInputMakeNodeInputs(controls, bus.GetInputs(0), CBackupMgr::GetGunAdjust(), width, height);
     bus.SetInputs(0, inputs);
+    g_Feeder->latch.Placed(bus.GetInputReads(0));
 }

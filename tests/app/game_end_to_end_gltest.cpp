@@ -1,9 +1,11 @@
 // The real game on the software board, end to end: coins inserted at its
 // window with XTest are counted as credits and kept in the SRAM credit
-// record, across SIGTERM and a restart.
+// record, across SIGTERM and a restart; coins inserted during power-on and
+// taps shorter than a frame count too.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <unistd.h>
 
@@ -41,6 +43,57 @@ protected:
         return text;
     }
 
+    // Pressed and let go at once: both events usually reach the game
+    // between two of its keyboard reads.
+    void TapKey(KeySym symbol) {
+        const KeyCode key = XKeysymToKeycode(display_, symbol);
+        XTestFakeKeyEvent(display_, key, True, CurrentTime);
+        XTestFakeKeyEvent(display_, key, False, CurrentTime);
+        XSync(display_, False);
+    }
+
+    void HoldKey(KeySym symbol, useconds_t usec) {
+        const KeyCode key = XKeysymToKeycode(display_, symbol);
+        XTestFakeKeyEvent(display_, key, True, CurrentTime);
+        XSync(display_, False);
+        usleep(usec);
+        XTestFakeKeyEvent(display_, key, False, CurrentTime);
+        XSync(display_, False);
+    }
+
+    bool PowerOnDone() const { return Log().find("CABINETID") != std::string::npos; }
+
+    // Starts the game and puts the pointer on its window, so that the key
+    // events go there.
+    void StartGame(testkit::ChildProcess* game) {
+        ASSERT_TRUE(game->Start(testkit::GameExecutable(), {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
+        Window window = 0;
+        XWindowAttributes attributes;
+        ASSERT_TRUE(testkit::WaitForWindow(display_, "TEST(CORAVEL)", 15000, &window, &attributes)) << Log();
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), attributes.width / 2,
+                              attributes.height / 2, &x, &y, &child);
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+        XSync(display_, False);
+    }
+
+    // Power-on has started the board and loaded the records once it has
+    // printed the settings lines.
+    void WaitForPowerOn(testkit::ChildProcess& game) {
+        for (int i = 0; i < 600 && !PowerOnDone(); ++i) usleep(50000);
+        ASSERT_TRUE(PowerOnDone()) << Log();
+        ASSERT_TRUE(game.IsRunning()) << Log();
+    }
+
+    void WaitForExit(testkit::ChildProcess& game) {
+        int status = -1;
+        ASSERT_TRUE(game.Wait(20000, &status)) << Log();
+        EXPECT_EQ(status, 0) << Log();
+        // The wide screen passes the status check: no JVS error.
+        EXPECT_EQ(Log().find("JVS_ERROR"), std::string::npos) << Log();
+    }
+
     void PressKey(KeySym symbol) {
         const KeyCode key = XKeysymToKeycode(display_, symbol);
         // The game samples the keyboard once a frame; a sanitized game on a
@@ -57,22 +110,8 @@ protected:
     // SIGTERM or with the TEST key.
     void PlayAndInsertCoins(int coins, bool quitWithTest = false, KeySym coinKey = XK_5, KeySym testKey = XK_0) {
         testkit::ChildProcess game;
-        ASSERT_TRUE(game.Start(testkit::GameExecutable(), {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
-        Window window = 0;
-        XWindowAttributes attributes;
-        ASSERT_TRUE(testkit::WaitForWindow(display_, "TEST(CORAVEL)", 15000, &window, &attributes)) << Log();
-        // Power-on has started the board and loaded the records once it has
-        // printed the settings lines.
-        for (int i = 0; i < 600 && Log().find("CABINETID") == std::string::npos; ++i) usleep(50000);
-        ASSERT_NE(Log().find("CABINETID"), std::string::npos) << Log();
-        ASSERT_TRUE(game.IsRunning()) << Log();
-
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), attributes.width / 2,
-                              attributes.height / 2, &x, &y, &child);
-        XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
-        XSync(display_, False);
+        StartGame(&game);
+        WaitForPowerOn(game);
         usleep(200000);
         for (int i = 0; i < coins; ++i) PressKey(coinKey);
         usleep(500000);
@@ -81,11 +120,7 @@ protected:
         } else {
             ASSERT_TRUE(game.Signal(SIGTERM));
         }
-        int status = -1;
-        ASSERT_TRUE(game.Wait(20000, &status)) << Log();
-        EXPECT_EQ(status, 0) << Log();
-        // The wide screen passes the status check: no JVS error.
-        EXPECT_EQ(Log().find("JVS_ERROR"), std::string::npos) << Log();
+        WaitForExit(game);
     }
 
     // The credit record as the board library reads it back; the coin record
@@ -119,13 +154,47 @@ TEST_F(GameEndToEndTest, CoinsBecomeCreditsThatSurviveTerminationAndRestart) {
 
     // The second run takes its coin and TEST keys from the board settings and
     // ends with the TEST switch.
-    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
-                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                       "\", DIP_SWITCHES = 96, KEY_COIN1 = \"c\", KEY_TEST = \"t\" ),\n"));
+    ASSERT_TRUE(testkit::WriteFile(
+        dirs_.Nvram() + "/board.def",
+        "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\", DIP_SWITCHES = 96, KEY_COIN1 = \"c\", KEY_TEST = \"t\" ),\n"));
     PlayAndInsertCoins(2, true, XK_c, XK_t);
     ASSERT_TRUE(ReadCreditRecord(&record)) << Log();
     EXPECT_EQ(record.bookkeeping.totalCoins, 5u) << Log();
     EXPECT_TRUE(testkit::FileExists(dirs_.Root() + "/tmp/dizereve/test"));
+}
+
+// Coins held 150 ms during power-on (whose frames are long, and whose board
+// start blocks for seconds before the board reads the node), then three taps
+// shorter than a frame: six coins. A TEST tap then ends the game.
+TEST_F(GameEndToEndTest, CoinsDuringPowerOnAndTapsShorterThanAFrameAllCount) {
+    testkit::ChildProcess game;
+    StartGame(&game);
+    int duringPowerOn = 0;
+    for (int i = 0; i < 3; ++i) {
+        usleep(i == 0 ? 300000 : 1050000);
+        duringPowerOn += !PowerOnDone();
+        HoldKey(XK_5, 150000);
+    }
+    // The board start alone takes two seconds: the first press at least
+    // came before power-on was over.
+    EXPECT_GE(duringPowerOn, 1) << Log();
+    WaitForPowerOn(game);
+    usleep(500000);
+    for (int i = 0; i < 3; ++i) {
+        TapKey(XK_5);
+        usleep(300000);
+    }
+    usleep(500000);
+    TapKey(XK_0);
+    WaitForExit(game);
+    EXPECT_TRUE(testkit::FileExists(dirs_.Root() + "/tmp/dizereve/test"));
+
+    AmSysDataCreditRecord record{};
+    ASSERT_TRUE(ReadCreditRecord(&record)) << Log();
+    EXPECT_EQ(record.bookkeeping.totalCoins, 6u) << Log();
+    EXPECT_EQ(record.bookkeeping.coin[0], 6u);
+    std::printf("coins counted: %u, %d of the power-on presses before power-on ended\n", record.bookkeeping.totalCoins,
+                duringPowerOn);
 }
 
 TEST_F(GameEndToEndTest, ANarrowScreenInTheDefaultRegionFailsTheStatusCheck) {

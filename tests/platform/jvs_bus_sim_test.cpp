@@ -105,6 +105,41 @@ TEST(JvsBusSimTest, InputsReachSwitchCoinAndAnalogReports) {
                            0x01, 0x12, 0x34, 0xE0, 0xD0, 0x00, 0x00}));  // analog, third channel unwired
 }
 
+// Only intact replies that report switches or coins count, from the address
+// on; a reset or a new address starts again from 0.
+TEST(JvsBusSimTest, InputReadsCountSwitchAndCoinReportsSinceTheAddress) {
+    PlatformJvsBusSim bus(1);
+    EXPECT_EQ(bus.GetInputReads(0), 0u);
+    AddressAll(bus);
+    EXPECT_EQ(bus.GetInputReads(0), 0u);
+    struct Case {
+        Bytes request;
+        uint32_t reads;  // after it
+    };
+    const Case cases[] = {
+        {{0x10, 0x14}, 0},        // identification
+        {{0x22, 0x02}, 0},        // analog alone
+        {{0x20, 0x01, 0x02}, 1},  // switches
+        {{0x21, 0x02}, 2},        // coins
+        {{0x20, 0x01, 0x02, 0x21, 0x02, 0x22, 0x02}, 3},
+        {{0x20, 0x01, 0x02, 0x7A}, 3},  // refused: unknown command
+    };
+    for (const Case& c : cases) {
+        Send(bus, 1, c.request);
+        EXPECT_EQ(bus.GetInputReads(0), c.reads) << int(c.request[0]);
+    }
+    bus.SetFault(0, PlatformJvsFault::BadChecksum);
+    Send(bus, 1, {0x21, 0x02});
+    EXPECT_EQ(bus.GetInputReads(0), 3u);
+    bus.SetFault(0, PlatformJvsFault::None);
+    Reset(bus);
+    EXPECT_EQ(bus.GetInputReads(0), 0u);
+    AddressAll(bus);
+    Send(bus, 1, {0x21, 0x02});
+    EXPECT_EQ(bus.GetInputReads(0), 1u);
+    EXPECT_EQ(bus.GetInputReads(1), 0u);
+}
+
 TEST(JvsBusSimTest, CoinDecreaseAndGeneralOutput) {
     PlatformJvsBusSim bus(1);
     AddressAll(bus);

@@ -28,6 +28,28 @@ SoftwareBoard::~SoftwareBoard() {
     if (PlatformGetBaseboardDevice() == &m_Device) PlatformSetBaseboardDevice(nullptr);
 }
 
+namespace {
+
+bool SendPacket(PlatformJvsBusSim& bus, uint8_t address, const std::vector<uint8_t>& data) {
+    const std::vector<uint8_t> wire = PlatformJvsBusSim::Escape(PlatformJvsBusSim::Frame(address, data));
+    return bus.Send(wire.data(), wire.size()).replied;
+}
+
+}  // namespace
+
+bool SoftwareBoard::AddressNodes() {
+    SendPacket(Bus(), 0xFF, {0xF0, 0xD9});  // a reset gets no reply
+    for (int address = 1; address <= Bus().GetNodeCount(); ++address) {
+        if (!SendPacket(Bus(), 0xFF, {0xF1, static_cast<uint8_t>(address)})) return false;
+    }
+    return true;
+}
+
+bool SoftwareBoard::ReadInputs(int node) {
+    const int address = Bus().GetAddress(node);
+    return address != 0 && SendPacket(Bus(), static_cast<uint8_t>(address), {0x20, 0x02, 0x02, 0x21, 0x02, 0x22, 0x02});
+}
+
 std::vector<JvsRequest> SoftwareBoard::Requests() {
     std::vector<JvsRequest> requests;
     for (const std::vector<uint8_t>& packet : Bus().GetRequestLog()) {

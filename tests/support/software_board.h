@@ -38,6 +38,13 @@ public:
     std::vector<uint8_t> GetOutputs(int node) { return Bus().GetGeneralOutputs(node); }
     void SetJvsFault(int node, PlatformJvsFault fault) { Bus().SetFault(node, fault); }
 
+    // The board's master played by the test, on the bus directly: a reset
+    // and one address per node (node 0 ends with the highest); then a read
+    // of a node's switches and coins as the master makes once a frame. True
+    // when every packet was answered.
+    bool AddressNodes();
+    bool ReadInputs(int node);
+
     // The JVS request log, decoded; ClearRequests empties it.
     std::vector<JvsRequest> Requests();
     void ClearRequests() { Bus().ClearRequestLog(); }

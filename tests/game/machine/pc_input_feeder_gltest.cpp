@@ -40,11 +40,14 @@ protected:
     }
 
     // Runs the frames; the feeder runs in every frame's Update, after the
-    // servers took the events delivered during the frame before.
-    void RunFrames(LoopApp& app, int frames, std::map<int, std::function<void()>> steps) {
+    // servers took the events delivered during the frame before, and the
+    // board's master (played here) reads the node after it.
+    void RunFrames(LoopApp& app, testkit::SoftwareBoard& board, int frames,
+                   std::map<int, std::function<void()>> steps) {
         app.m_Frames = frames;
         app.m_OnUpdate = [&, steps](int frame) {
             PcInputFeederUpdate();
+            board.ReadInputs(0);
             auto step = steps.find(frame);
             if (step != steps.end()) {
                 step->second();
@@ -67,6 +70,7 @@ protected:
 
 TEST_F(PcInputFeederGlTest, PointerButtonsAndKeysDriveThePlayerOneNode) {
     testkit::SoftwareBoard board(m_Dirs.Nvram());
+    ASSERT_TRUE(board.AddressNodes());
     LoopApp app;
     ASSERT_EQ(app.Start(0), 1);
     XSync(app.GetDisplay(), False);
@@ -77,7 +81,7 @@ TEST_F(PcInputFeederGlTest, PointerButtonsAndKeysDriveThePlayerOneNode) {
     auto gunAt = [](const PlatformJvsNodeInputs& in, int16_t* x, int16_t* y) {
         return GunToScreen(x, y, in.gunX, in.gunY, CBackupMgr::GetGunAdjust());
     };
-    RunFrames(app, 10,
+    RunFrames(app, board, 10,
               {{1,
                 [&] {
                     MoveTo(200, 100);
@@ -136,6 +140,59 @@ TEST_F(PcInputFeederGlTest, PointerButtonsAndKeysDriveThePlayerOneNode) {
     EXPECT_EQ(gunAt(seen[9], &x, &y), 1);
     EXPECT_EQ(x, 300);
     EXPECT_EQ(y, 200);
+}
+
+// Keys pressed and let go before the next frame reads the keyboard: each
+// coin press counts, and the switches are on for the one frame after which
+// the master has read them. Coins pressed before the master's first read of
+// the node wait for it (the master counts from that reading).
+TEST_F(PcInputFeederGlTest, TapsBetweenFramesReachTheNode) {
+    testkit::SoftwareBoard board(m_Dirs.Nvram());
+    LoopApp app;
+    ASSERT_EQ(app.Start(0), 1);
+    XSync(app.GetDisplay(), False);
+    ASSERT_EQ(PcInputFeederCreate(), 1);
+    app.m_BeforeFinalize = [] { PcInputFeederDestroy(); };
+
+    auto tap = [&](KeySym key) {
+        Key(key, true);
+        Key(key, false);
+    };
+    PlatformJvsNodeInputs seen[13];  // by frame, 1 to 12
+    bool reads[13] = {};
+    app.m_Frames = 12;
+    app.m_OnUpdate = [&](int frame) {
+        PcInputFeederUpdate();
+        seen[frame] = board.GetInputs(0);
+        // The master: the node addressed in frame 4 and read from then on.
+        if (frame == 4) board.AddressNodes();
+        if (frame >= 4) reads[frame] = board.ReadInputs(0);
+        if (frame == 1) {
+            MoveTo(100, 100);  // the keys go to the window under the pointer
+            tap(XK_5);
+            tap(XK_5);
+        }
+        if (frame == 6) {
+            for (KeySym key : {XK_5, XK_6, XK_Return, XK_0}) tap(key);
+        }
+        XSync(m_Input, False);
+        XSync(app.GetDisplay(), False);
+    };
+    app.Run();
+
+    ASSERT_TRUE(reads[4]);
+    // Frame 2 took the two coins of frame 1; they waited until frame 5.
+    for (int frame : {2, 3, 4}) EXPECT_EQ(seen[frame].coins[0], 0) << frame;
+    EXPECT_EQ(seen[5].coins[0], 2);
+    EXPECT_EQ(seen[6].coins[0], 2);
+    EXPECT_FALSE(seen[6].start);
+    EXPECT_EQ(seen[7].coins[0], 3);
+    EXPECT_EQ(seen[7].coins[1], 1);
+    EXPECT_TRUE(seen[7].start);
+    EXPECT_TRUE(seen[7].test);
+    EXPECT_FALSE(seen[8].start);
+    EXPECT_FALSE(seen[8].test);
+    EXPECT_EQ(seen[11].coins[0], 3);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "game/machine/gun_map.h"
 #include "game/machine/pc_input_feeder.h"
@@ -67,7 +68,7 @@ TEST(PcInputFeederTest, ButtonsAndKeysSetTheirSwitchesAndCoinsCount) {
     controls.pedalLeft = true;
     controls.service = true;
     controls.test = true;
-    controls.coin1Pressed = true;
+    controls.coins[0] = 1;
     PlatformJvsNodeInputs inputs = PcInputMakeNodeInputs(controls, previous, kGunCalibrationDefault, 640, 480);
     EXPECT_TRUE(inputs.trigger);
     EXPECT_TRUE(inputs.pedalLeft);
@@ -81,13 +82,85 @@ TEST(PcInputFeederTest, ButtonsAndKeysSetTheirSwitchesAndCoinsCount) {
     controls = Inside(10, 10);
     controls.pedalRight = true;
     controls.start = true;
-    controls.coin2Pressed = true;
+    controls.coins[1] = 3;
     inputs = PcInputMakeNodeInputs(controls, inputs, kGunCalibrationDefault, 640, 480);
     EXPECT_FALSE(inputs.trigger);
     EXPECT_TRUE(inputs.pedalRight);
     EXPECT_TRUE(inputs.start);
     EXPECT_EQ(inputs.coins[0], 0);
-    EXPECT_EQ(inputs.coins[1], 8);
+    EXPECT_EQ(inputs.coins[1], 10);
+}
+
+// One frame of the latch: the keys held now, the node's read count before
+// and after the frame's inputs go on (the master reads between frames).
+struct LatchFrame {
+    std::vector<PcInputKey> presses;  // events since the frame before
+    std::vector<PcInputKey> held;
+    uint32_t reads;
+    bool start, test, service;
+    int32_t coin1, coin2;
+};
+
+void RunLatch(const std::vector<LatchFrame>& frames) {
+    PcInputLatch latch;
+    int index = 0;
+    for (const LatchFrame& f : frames) {
+        SCOPED_TRACE(testing::Message() << "frame " << index++);
+        for (PcInputKey key : f.presses) latch.Press(key);
+        bool held[PC_INPUT_KEY_COUNT] = {};
+        for (PcInputKey key : f.held) held[key] = true;
+        PcInputControls controls;
+        latch.Take(held, f.reads, &controls);
+        latch.Placed(f.reads);
+        EXPECT_EQ(controls.start, f.start);
+        EXPECT_EQ(controls.test, f.test);
+        EXPECT_EQ(controls.service, f.service);
+        EXPECT_EQ(controls.coins[0], f.coin1);
+        EXPECT_EQ(controls.coins[1], f.coin2);
+    }
+}
+
+TEST(PcInputLatchTest, ATapBetweenFramesStaysOnUntilTheNodeHasBeenRead) {
+    const PcInputKey start = PC_INPUT_START, test = PC_INPUT_TEST, service = PC_INPUT_SERVICE;
+    RunLatch({
+        // Pressed and let go before the frame: on, the node read once later.
+        {{start}, {}, 5, true, false, false, 0, 0},
+        {{}, {}, 6, false, false, false, 0, 0},
+        // Not read in between (a long frame): still on.
+        {{test}, {}, 6, false, true, false, 0, 0},
+        {{}, {}, 6, false, true, false, 0, 0},
+        {{}, {}, 7, false, false, false, 0, 0},
+        // Held: on whatever the reads.
+        {{}, {service}, 8, false, false, true, 0, 0},
+        {{}, {service}, 9, false, false, true, 0, 0},
+        {{}, {}, 10, false, false, false, 0, 0},
+        // Two taps in one frame are one press.
+        {{start, start}, {}, 10, true, false, false, 0, 0},
+        {{}, {}, 11, false, false, false, 0, 0},
+        // A node never read (unaddressed): the tap waits for its first read.
+        {{test}, {}, 0, false, true, false, 0, 0},
+        {{}, {}, 0, false, true, false, 0, 0},
+        {{}, {}, 1, false, false, false, 0, 0},
+    });
+}
+
+TEST(PcInputLatchTest, EveryCoinPressCountsOnceAfterTheNodeHasBeenRead) {
+    const PcInputKey coin1 = PC_INPUT_COIN1, coin2 = PC_INPUT_COIN2;
+    RunLatch({
+        // Power-on: the node is unaddressed or not read yet; presses wait.
+        {{coin1}, {}, 0, false, false, false, 0, 0},
+        {{coin1, coin2}, {coin1}, 0, false, false, false, 0, 0},
+        {{}, {}, 0, false, false, false, 0, 0},
+        // The master's first reading: everything that waited goes on.
+        {{coin1}, {}, 1, false, false, false, 3, 1},
+        {{}, {}, 2, false, false, false, 0, 0},
+        // Taps within one frame each count; held keys add nothing.
+        {{coin1, coin1, coin1}, {}, 3, false, false, false, 3, 0},
+        {{}, {coin2}, 4, false, false, false, 0, 0},
+        // A JVS reset leaves the node unread again: the presses wait.
+        {{coin2}, {}, 0, false, false, false, 0, 0},
+        {{}, {}, 1, false, false, false, 0, 1},
+    });
 }
 
 // Without the window's input servers the feeder still runs: the pointer

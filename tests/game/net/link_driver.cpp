@@ -23,7 +23,7 @@
 //   --synch-pace-us N     sleep between lock-step frames (default: --pace-us)
 //   --step S              the frame step this cabinet measures (default 1.0)
 //   --check-at N          disconnect and request the check N frames after the
-//                         manager has left Ready (default 5)
+//                         manager has left Ready (default 5; see --check-screen)
 //   --synch-after N       request SynchWait N frames after being linked (-1 never)
 //   --synch-frames N      leave lock-step after N frames of it (-1 never), then
 //                         stop 60 frames later
@@ -33,6 +33,11 @@
 //   --coin-at N           insert a coin at frame N (-1 never)
 //   --cabinet N           first write NETWORK and cabinet id N (0 or 1) into
 //                         the settings (through the backup manager)
+//   --check-screen 1      start in root scene 0 and switch --check-at frames
+//                         after Ready to root scene 1, the game's network
+//                         check screen, which requests the check itself; its
+//                         result goes to standard error ("network check: OK"
+//                         or "network check: NG, ...")
 //   --state 1             game state over the link instead of the extra
 //                         bytes: 10 frames after being linked the shared
 //                         record is reset ("RESET <hex>"); in lock-step each
@@ -67,6 +72,7 @@
 #include "game/machine/board_io.h"
 #include "game/machine/credit_mgr.h"
 #include "game/machine/system_io.h"
+#include "game/net/net_check.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
 #include "game/root_scene.h"
@@ -94,6 +100,13 @@ const RootSceneEntry kScenes[ROOT_SCENE_COUNT] = {
     {NoScene, 0, 1}, {NoScene, 0, 2}, {NoScene, 0, 3},  {NoScene, 0, 4},
     {NoScene, 0, 5}, {NoScene, 0, 4}, {NoScene, 0, -1}, {NoScene, 0, -1},
 };
+// The same with the network check screen as root scene 1.
+const RootSceneEntry kCheckScreenScenes[ROOT_SCENE_COUNT] = {
+    {NoScene, 0, 1},  {CNetNegotiation::Create, 0, 2},
+    {NoScene, 0, 3},  {NoScene, 0, 4},
+    {NoScene, 0, 5},  {NoScene, 0, 4},
+    {NoScene, 0, -1}, {NoScene, 0, -1},
+};
 
 struct Options {
     int32_t transport = NET_TRANSPORT_UDP;
@@ -110,6 +123,7 @@ struct Options {
     int coinAt = -1;
     int cabinet = -1;
     int state = 0;
+    int checkScreen = 0;
 };
 
 bool ParseOptions(int argc, char** argv, Options* o) {
@@ -140,6 +154,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->cabinet = std::atoi(value);
         } else if (name == "--state") {
             o->state = std::atoi(value);
+        } else if (name == "--check-screen") {
+            o->checkScreen = std::atoi(value);
         } else if (name == "--coin-at") {
             o->coinAt = std::atoi(value);
         } else {
@@ -232,8 +248,10 @@ int main(int argc, char** argv) {
 
     CGameTaskSystem* system = new CGameTaskSystem;
     testkit::FrameStepper stepper(system);
-    CRootScene* root = GameTaskCreate<CRootScene>(system, kScenes);
-    root->SetScene(ROOT_SCENE_NETWORK_CHECK);
+    CRootScene* root = GameTaskCreate<CRootScene>(system, options.checkScreen ? kCheckScreenScenes : kScenes);
+    // The check screen comes after power-on, as in the game, once the
+    // manager has left Ready.
+    root->SetScene(options.checkScreen ? ROOT_SCENE_POWER_ON : ROOT_SCENE_NETWORK_CHECK);
 
     CNetLinkData::Create();
     CPrivateNetworkMgr::Create(options.transport);
@@ -286,8 +304,12 @@ int main(int argc, char** argv) {
         }
 
         if (readyLeft >= 0 && readyLeft++ == options.checkAt) {
-            NetDisconnect();
-            NetRequestCheck();
+            if (options.checkScreen) {
+                root->RequestScene(ROOT_SCENE_NETWORK_CHECK);
+            } else {
+                NetDisconnect();
+                NetRequestCheck();
+            }
         }
         CNetLinkData::TakeInputs();
         NetUpdate();

@@ -396,6 +396,90 @@ TEST(LinkPairTest, CutDuringCheckFallsOffAfter1200Frames) {
     EXPECT_EQ(a.endError, 0);
 }
 
+// A bad datagram from cabinet 1 during the network check (the game's check
+// screen on both), seen by cabinet 0 alone. Cabinet 0 rejects it (error 13):
+// its screen shows NG with 6389 PACKETLOST and stays there, its link Off,
+// waiting for the other's next check request; the screen takes the error,
+// so the link never reaches Error. Cabinet 1 still has its pings answered by
+// the cabinet in Off, so its check ends OK; no keep-alive comes after that,
+// so 601 frames after the last one it records error 2 and, ten frames
+// later, its link is in Error and the root scene is the network error screen.
+// Where a datagram number lands depends on how the two processes are
+// scheduled (one landing after cabinet 0's check, or in both checks, has
+// other outcomes), so each mode tries numbers from 40 to 150 until one hits
+// cabinet 0 while it checks.
+TEST(LinkPairTest, BadDatagramSeenByOneCabinetInTheCheckGivesNgThereAndATimeoutOnTheOther) {
+    struct Row {
+        PlatformLinkFaultKind kind;
+        const char* log;  // what cabinet 0 logs ("" none)
+    };
+    using K = PlatformLinkFaultKind;
+    const Row rows[] = {
+        {K::Drop, "PACKET LOST!!"},     {K::Truncate, "INVALID SIZE"},    {K::Gap, "PACKET LOST!!"},
+        {K::ShortRead, "INVALID SIZE"}, {K::WrongLength, "INVALID SIZE"}, {K::BadType, ""},
+        {K::BadSize, "INVALID SIZE"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(PlatformLinkFaultName(row.kind));
+        DriverRun a, b;
+        int hitAt = -1;
+        // Cabinet 1's datagram, counted from the start of its check.
+        for (int64_t at : {40, 60, 80, 100, 120, 150}) {
+            Pair pair = MakePair(SOCK_DGRAM, {}, {row.kind, at, 7});
+            const std::vector<std::string> common = {"--check-screen", "1", "--frames", "1600"};
+            std::vector<std::string> otherArgs = common;
+            otherArgs.insert(otherArgs.end(), {"--arm", "4:0"});
+            ASSERT_TRUE(pair.master->Start(common));
+            ASSERT_TRUE(pair.other->Start(otherArgs));
+            ASSERT_TRUE(pair.master->Wait(120000));
+            ASSERT_TRUE(pair.other->Wait(120000));
+            a = pair.master->Result();
+            b = pair.other->Result();
+            ASSERT_TRUE(a.ended && b.ended);
+            ASSERT_TRUE(b.Holds("ARMED"));
+            const int errorA = a.FirstFrameWithError(NET_ERROR_PACKETLOST);
+            if (errorA >= 0 && a.lines[static_cast<size_t>(errorA)].scene == ROOT_SCENE_NETWORK_CHECK &&
+                !a.Holds("network check: OK")) {
+                hitAt = static_cast<int>(at);
+                break;
+            }
+        }
+        ASSERT_GE(hitAt, 0) << "no datagram from 40 to 150 hit cabinet 0's check";
+        SCOPED_TRACE(testing::Message() << "datagram " << hitAt);
+
+        // Cabinet 0: NG, in the check scene, its link Off to the end.
+        const int errorA = a.FirstFrameWithError(NET_ERROR_PACKETLOST);
+        if (row.log[0]) {
+            EXPECT_TRUE(a.Holds(row.log));
+        }
+        EXPECT_TRUE(a.Holds("network check: NG, ERROR 6389 PACKETLOST"));
+        EXPECT_EQ(a.FirstFrameIn(NET_STATE_ERROR), -1);
+        EXPECT_EQ(a.endState, NET_STATE_OFF);
+        EXPECT_EQ(a.endError, NET_ERROR_PACKETLOST);
+        EXPECT_EQ(a.endScene, ROOT_SCENE_NETWORK_CHECK);
+        int offFrames = 0;
+        for (const Line& l : a.lines) offFrames += l.frame > errorA && l.state == NET_STATE_OFF;
+        EXPECT_EQ(offFrames, a.lines.back().frame - errorA);
+
+        // Cabinet 1: OK, then the connection timeout and the error screen.
+        EXPECT_TRUE(b.Holds("network check: OK"));
+        EXPECT_FALSE(b.Holds("network check: NG"));
+        EXPECT_EQ(b.FirstFrameWithError(NET_ERROR_PACKETLOST), -1);
+        const int timeoutB = b.FirstFrameWithError(NET_ERROR_CONNECTION_TIMEOUT);
+        ASSERT_GE(timeoutB, 0) << b.text.substr(b.text.size() > 3000 ? b.text.size() - 3000 : 0);
+        // Counted from the last keep-alive heard, or from the end of the check when
+        // none came at all.
+        const auto [lastKeepAlive, counted] = b.LastTimeoutResetBefore(timeoutB);
+        if (lastKeepAlive >= 0) {
+            EXPECT_EQ(timeoutB - lastKeepAlive, 601 - counted);
+        }
+        EXPECT_GE(timeoutB - b.FirstFrameIn(NET_STATE_WAIT_GAME_ASSIGN), 600);
+        EXPECT_EQ(b.FirstFrameIn(NET_STATE_ERROR, timeoutB), timeoutB + 10);
+        EXPECT_EQ(b.endError, NET_ERROR_CONNECTION_TIMEOUT);
+        EXPECT_EQ(b.endScene, ROOT_SCENE_NETWORK_ERROR);
+    }
+}
+
 // The game state over a linked pair (driver option --state): shared game
 // records reach the other cabinet's slot 1, lives follow the link role and,
 // in lock-step, the master's extra block alone.
