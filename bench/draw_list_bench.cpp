@@ -9,8 +9,8 @@
 
 #include "framework/ko_heap.h"
 #include "graphics/xg_draw_list.h"
-#include "scene/scn_base.h"
-#include "scene/scn_node.h"
+#include "graphics/scn_base.h"
+#include "graphics/scn_node.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "framework/ko_heap.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_prim_node.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
 #include "tools/effect_place_writer.h"
 #include "tools/effect_writer.h"

@@ -15,8 +15,8 @@
 #include "graphics/xg_system.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_view.h"
-#include "scene/scn_base.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_base.h"
+#include "graphics/scn_scene.h"
 #include "tests/support/xvfb.h"
 // Last: the X11 headers it brings define macros such as None and Bool.
 #include "graphics/xg_gl.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/ko_heap.h"
-#include "scene/scn_node.h"
+#include "graphics/scn_node.h"
 #include "scene/scn_system.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_view.h"
 #include "scene/scn_holder.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_scene_file.h"
 #include "scene/scn_system.h"
 #include "tools/dds_writer.h"

@@ -4,10 +4,10 @@
 
 #include "effect/vq_data_bank.h"
 #include "effect/vq_leaf.h"
-#include "scene/scn_node.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_node.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 namespace {
 

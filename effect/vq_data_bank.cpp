@@ -5,7 +5,7 @@
 #include "framework/ko_chunk.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_system.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "effect/vq_module.h"
 
 #include "effect/vq_data_bank.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 VqModule::VqModule(VqTrackContext* context, VqBranchState* owner, VqLeafOutput* output)
     : m_Bank(context->bank),

@@ -5,9 +5,9 @@
 
 #include "effect/vq_scene_view.h"
 #include "effect/vq_object.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 namespace {
 

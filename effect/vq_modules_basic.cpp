@@ -9,10 +9,10 @@
 #include "effect/vq_util.h"
 #include "framework/ko_ptr32.h"
 #include "scene/scn_holder.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_spline.h"
 #include "scene/scn_system.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 namespace {
 

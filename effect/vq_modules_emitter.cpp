@@ -6,11 +6,11 @@
 #include "effect/vq_scene_view.h"
 #include "effect/vq_util.h"
 #include "scene/scn_holder.h"
-#include "scene/scn_node.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_node.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_spline.h"
 #include "scene/scn_system.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 namespace {
 

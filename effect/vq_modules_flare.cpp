@@ -6,9 +6,9 @@
 
 #include "effect/vq_object.h"
 #include "scene/scn_holder.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 using vqparam::F;
 using vqparam::I;

@@ -7,8 +7,8 @@
 #include "effect/vq_modules_util.h"
 #include "effect/vq_param_list.h"
 #include "effect/vq_util.h"
-#include "scene/scn_node.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_node.h"
+#include "graphics/scn_util.h"
 
 namespace {
 

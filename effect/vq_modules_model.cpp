@@ -5,9 +5,9 @@
 
 #include "effect/vq_util.h"
 #include "scene/scn_holder.h"
-#include "scene/scn_node.h"
+#include "graphics/scn_node.h"
 #include "scene/scn_system.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 using vqparam::F;
 using vqparam::I;

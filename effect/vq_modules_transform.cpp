@@ -7,10 +7,10 @@
 #include "effect/vq_param_list.h"
 #include "effect/vq_spline.h"
 #include "effect/vq_util.h"
-#include "scene/scn_node.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_node.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 namespace {
 

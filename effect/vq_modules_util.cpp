@@ -3,9 +3,9 @@
 #include "effect/vq_data_bank.h"
 #include "effect/vq_param_list.h"
 #include "effect/vq_util.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 namespace vqmod {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "scene/scn_base.h"
+#include "graphics/scn_base.h"
 
 // Base of every effect-runtime object: a scene-library object (allocated on
 // the library heap with scnNew, freed with scnDelete) with its own tag and

@@ -1,7 +1,7 @@
 #include "effect/vq_scene_view.h"
 
 #include "effect/vq_param_list.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 namespace vqscene {
 

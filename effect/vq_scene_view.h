@@ -3,7 +3,7 @@
 // The scene and camera that effect modules look through: the current scene,
 // else the library's default scene.
 
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
 
 namespace vqscene {

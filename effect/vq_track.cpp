@@ -8,9 +8,9 @@
 #include "effect/vq_module.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_system.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 namespace {
 

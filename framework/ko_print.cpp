@@ -97,6 +97,18 @@ void KoPrintNotBuilt(const char* name) {
     std::fprintf(stderr, "%s is not built yet\n", name ? name : "(unnamed)");
 }
 
+void KoPrintWarningOnce(bool* told, const char* format, ...) {
+    if (*told) return;
+    *told = true;
+    if (g_Debug.level < 2) return;
+    KoPutDebugString(KoPrintNumberPrefix());
+    va_list args;
+    va_start(args, format);
+    PutFormatted(format, args);
+    va_end(args);
+    KoPutDebugString("\n");
+}
+
 void KoPrint(const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -29,6 +29,11 @@ void KoPrintErrorCode(int code, const char* format, ...) __attribute__((format(p
 // "<name> is not built yet". Safe from any thread.
 void KoPrintNotBuilt(const char* name);
 
+// Prints a warning (as KoPrintWarning) only while *told is false, then sets
+// it: one message for a condition that can repeat every frame. The caller
+// owns the flag, so each condition is told once.
+void KoPrintWarningOnce(bool* told, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // Writes the text as it is (never used as a format again).
 void KoPutDebugString(const char* text);
 

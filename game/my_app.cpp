@@ -57,7 +57,7 @@
 #include "game/effect/effect_glue.h"
 #include "effect/vq_track.h"
 #include "graphics/xgld_view.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_scene_file.h"
 #include "scene/scn_system.h"
 

@@ -56,12 +56,6 @@ void CreateWarningMarker() {
 
 float FrameTime() { return AppGetFrameDelta() * AppGetTimeScale(); }
 
-// Prints once what a scene leaves out until its subsystem comes.
-void ReportOnce(bool* reported, const char* text) {
-    if (*reported) return;
-    *reported = true;
-    KoPrintWarning("%s\n", text);
-}
 bool g_CsdReported = false;
 bool g_LayoutReported = false;
 bool g_OverlayReported = false;
@@ -103,14 +97,15 @@ int32_t AppPowerOnInitExec(int32_t step) {
         case 3:
             [[fallthrough]];
         case 4:
-            ReportOnce(&g_CsdReported, "power-on: character status data (LoadCsdData, fighters) is not built yet");
+            KoPrintWarningOnce(&g_CsdReported,
+                               "power-on: character status data (LoadCsdData, fighters) is not built yet");
             for (int32_t bank : kAppPowerOnBanks) CDataBank::Request("signed int AppPowerOnInitExec(signed int)", bank);
             CJobQue::Flush();
             CAvpDiamanteCache::Add(466, 0, 1);
             CAvpDiamanteCache::Add(320, 0, 1);
             DebugPrintCreate();
             // The overlay sprite comes with the HUD.
-            ReportOnce(&g_OverlayReported, "power-on: overlay sprite (HUD) is not built yet");
+            KoPrintWarningOnce(&g_OverlayReported, "power-on: overlay sprite (HUD) is not built yet");
             [[fallthrough]];
         case 5: {
             ShaderBuildProgress progress{};
@@ -184,7 +179,8 @@ void TWarningDisp::Main() {
         case 4:
             // The layout {bank 90, scene 9, texture list 18, texture 22, 0, -1, priority 5000, 0} comes
             // with the HUD layouts.
-            ReportOnce(&g_LayoutReported, "warning screen: the sprite layout (CSprLayout, HUD) is not built yet");
+            KoPrintWarningOnce(&g_LayoutReported,
+                               "warning screen: the sprite layout (CSprLayout, HUD) is not built yet");
             SetStatus(GetStatus() | GAME_TASK_STARTED);
             m_State = 5;
             m_Timer = 0.0f;

@@ -31,7 +31,7 @@ struct XgDrawRecord {
 // Key A = (priority & 0xFFFF) << 40 | depth code, key B = the same with the
 // depth code mirrored (2^40 - 1 - code): list A runs by priority and then
 // near to far, list B by priority and then far to near. The node's pass
-// mode and draw flags decide in which pass it is drawn (scene/scn_node.h).
+// mode and draw flags decide in which pass it is drawn (graphics/scn_node.h).
 //
 // All arrays are allocated once, on the library heap; when that fails the
 // construct-failed flag is set and every add is refused. Main thread only;

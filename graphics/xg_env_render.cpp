@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
+#include "graphics/xg_billboard.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_draw_list.h"
 #include "graphics/xg_env.h"
@@ -35,12 +36,6 @@ namespace {
 constexpr uint32_t kMaterialKeepA = 0x0E00F31Fu;
 constexpr uint32_t kBlendOverrideA = 0x02000000u;
 constexpr uint32_t kDepthWriteOffB = 0x200u;
-
-void TellOnce(bool* told, const char* text) {
-    if (*told) return;
-    *told = true;
-    KoPrintWarning("%s", text);
-}
 
 // The pass kind of the render flag word: 5 the first pass, 2 the second.
 bool SecondPass() { return (xgGetRenderFlags() & 7u) == 2u; }
@@ -162,7 +157,8 @@ void xgEnvApplyAttr(XgEnv* env, const XgAttr* a) {
     if (a->stateWord != 0) {
         // A 32-bit word cannot name a function of this program.
         static bool s_Told = false;
-        TellOnce(&s_Told, "xgEnvApplyAttr: a state word names a per-mesh hook; hooks are set as functions only.");
+        KoPrintWarningOnce(&s_Told,
+                           "xgEnvApplyAttr: a state word names a per-mesh hook; hooks are set as functions only.");
     }
     xgStateSetDrawMeshHook(nullptr);
     xgStateSetLodBias(a->lodBias);
@@ -262,11 +258,11 @@ void xgDrawEntryCalcViewMatrix(XgDrawEntry* entry, const float* view) {
         }
         return;
     }
-    if (f & (XG_ATTR_FACE_VIEW_Y | XG_ATTR_FACE_VIEW_X | XG_ATTR_FACE_VIEW)) {
-        static bool s_Told = false;
-        TellOnce(&s_Told,
-                 "xgDrawEntryCalcViewMatrix: axis-locked billboard entries are not built yet; drawn unturned.");
-    }
+    // Billboards turn the view-space matrix in place, in this order.
+    xgMatrix* m = reinterpret_cast<xgMatrix*>(wv);
+    if (f & XG_ATTR_FACE_VIEW_Y) xgMatrixFaceViewY(m);
+    if (f & XG_ATTR_FACE_VIEW_X) xgMatrixFaceViewX(m);
+    if (f & XG_ATTR_FACE_VIEW) xgMatrixFaceView(m);
 }
 
 float xgDrawEntryViewDepth(const XgDrawEntry* entry) {
@@ -581,7 +577,7 @@ int32_t xgEnvDraw(XgEnv* env, int32_t clearDepth, int32_t colorMode) {
     XgDrawList* list = factory != nullptr ? factory->GetDrawList() : nullptr;
     if (list == nullptr) {
         static bool s_Told = false;
-        TellOnce(&s_Told, "xgEnvDraw: no node factory with a draw list; env entries are not drawn.");
+        KoPrintWarningOnce(&s_Told, "xgEnvDraw: no node factory with a draw list; env entries are not drawn.");
     }
 
     // 2. Scene link.

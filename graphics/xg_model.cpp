@@ -32,12 +32,6 @@ void HeapFree(void* block) {
     if (block != nullptr) KoHeapFree(block, 0);
 }
 
-void TellOnce(bool* told, const char* text) {
-    if (*told) return;
-    *told = true;
-    KoPrintWarning("%s", text);
-}
-
 struct WorkStack {
     void* block = nullptr;
     xggldMatrixStack stack{};

@@ -26,12 +26,6 @@ XgMotion* const kNoMotion = reinterpret_cast<XgMotion*>(~uintptr_t{0});
 // root matrix).
 float* g_RootTarget = nullptr;
 
-void TellOnce(bool* told, const char* text) {
-    if (*told) return;
-    *told = true;
-    KoPrintWarning("%s", text);
-}
-
 bool HasMotion(const XgMotion* motion) { return motion != nullptr && motion != kNoMotion; }
 
 const XggldModel* DataOf(const XgObject* object) {

@@ -34,12 +34,6 @@ void HeapFree(void* block) {
     if (block != nullptr) KoHeapFree(block, 0);
 }
 
-void TellOnce(bool* told, const char* text) {
-    if (*told) return;
-    *told = true;
-    KoPrintWarning("%s", text);
-}
-
 bool HasMotion(const XgMotion* motion) { return motion != nullptr && motion != kNoMotion; }
 
 XgModelObject* ObjectOf(const XgObjectDrawRecord* r) {

@@ -16,22 +16,16 @@
 
 namespace {
 
-void TellOnce(bool* told, const char* text) {
-    if (*told) return;
-    *told = true;
-    KoPrintWarning("%s", text);
-}
-
 void BadPaletteIndex() {
     static bool told = false;
-    TellOnce(&told,
-             "xggldDrawBlendedImmediate: a blend index is outside its list's palette; that influence gets "
-             "weight 0.");
+    KoPrintWarningOnce(&told,
+                       "xggldDrawBlendedImmediate: a blend index is outside its list's palette; that influence gets "
+                       "weight 0.");
 }
 
 void BadStreamIndex() {
     static bool told = false;
-    TellOnce(&told, "xggldDrawRawMesh: an index tuple names an element outside its stream; it is left out.");
+    KoPrintWarningOnce(&told, "xggldDrawRawMesh: an index tuple names an element outside its stream; it is left out.");
 }
 
 void Client(GLenum array, bool on) {

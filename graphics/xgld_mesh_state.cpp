@@ -60,12 +60,6 @@ MeshState g_State;
 
 const float kVFlip[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1};
 
-void TellOnce(bool* told, const char* text) {
-    if (*told) return;
-    *told = true;
-    KoPrintWarning("%s", text);
-}
-
 void SetCull(uint32_t flagsA, uint32_t state) {
     uint32_t cull = flagsA & XGGLD_A_CULL_MASK;
     if (cull == 0) cull = (state & XGGLD_MS_TWO_SIDED) ? 0x20 : 0x60;

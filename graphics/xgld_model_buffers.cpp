@@ -36,15 +36,9 @@ private:
     size_t m_Size = 0;
 };
 
-void TellOnce(bool* told, const char* text) {
-    if (*told) return;
-    *told = true;
-    KoPrintWarning("%s", text);
-}
-
 void StreamListShared() {
     static bool told = false;
-    TellOnce(&told, "xggldModelCopy: stream-form lists are not copied yet; the copy shares the source's.");
+    KoPrintWarningOnce(&told, "xggldModelCopy: stream-form lists are not copied yet; the copy shares the source's.");
 }
 
 bool Blended(const XggldVertexList* list) { return (list->format & (XGGLD_VF_WEIGHTS | XGGLD_VF_INDICES)) != 0; }

@@ -7,7 +7,7 @@
 
 #include "framework/ko_print.h"
 #include "graphics/xgld_view.h"
-#include "scene/scn_base.h"
+#include "graphics/scn_base.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_system.h"
 

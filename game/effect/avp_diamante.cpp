@@ -16,7 +16,7 @@
 #include "graphics/xg_texture.h"
 #include "graphics/xg_texture_system.h"
 #include "scene/scn_holder.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 namespace {
 

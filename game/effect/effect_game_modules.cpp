@@ -1,3 +1,4 @@
+#include "framework/ko_print.h"
 #include "game/effect/effect_game_modules.h"
 
 #include <cstring>
@@ -9,9 +10,9 @@
 #include "media/snd_manager.h"
 #include "graphics/xgld_view.h"
 #include "scene/scn_holder.h"
-#include "scene/scn_node.h"
+#include "graphics/scn_node.h"
 #include "scene/scn_system.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 namespace {
 
@@ -49,11 +50,6 @@ enum : uint32_t {
 };
 
 // One message per missing service for the whole run.
-void TellOnce(bool* told, const char* text) {
-    if (*told) return;
-    *told = true;
-    scnPrintWarning("%s", text);
-}
 
 }  // namespace
 
@@ -139,7 +135,8 @@ void VqEventOverlayCommand::Begin(float*, float) {
         case 31:
         case 32: {
             static bool told = false;
-            TellOnce(&told, "effect module 5200: the event overlay is not built yet; its commands are skipped\n");
+            KoPrintWarningOnce(&told,
+                               "effect module 5200: the event overlay is not built yet; its commands are skipped");
             return;
         }
         default:
@@ -172,7 +169,7 @@ void VqEventFighterFade::Begin(float*, float) {
         // No character manager yet: no fighter for any player, which
         // leaves every fighter alone (the fade below still runs).
         static bool told = false;
-        TellOnce(&told, "effect module 5400: the fighters are not built yet; effect switches are skipped\n");
+        KoPrintWarningOnce(&told, "effect module 5400: the fighters are not built yet; effect switches are skipped");
     }
     if (VqEventOverlayBusy()) return;
     switch (action) {

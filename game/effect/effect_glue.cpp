@@ -16,7 +16,7 @@
 #include "game/effect/effect_game_modules.h"
 #include "game/render/screen_copy_node.h"
 #include "framework/ko_heap.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 // ---------------------------------------------------------------------------
 // CEffectTrack

@@ -7,7 +7,7 @@
 #include "game/effect/effect_glue.h"
 #include "game/render/light_mgr.h"
 #include "game/render/render_layer_mgr.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 namespace {
 void Identity(float* m) {

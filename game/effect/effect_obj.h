@@ -4,7 +4,7 @@
 
 #include "game/game_task.h"
 #include "game/model/model_obj.h"
-#include "scene/scn_node.h"
+#include "graphics/scn_node.h"
 
 class CAvpDiamante;
 class CEffectTrack;

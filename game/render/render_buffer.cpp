@@ -6,7 +6,7 @@
 
 #include "framework/ko_print.h"
 #include "graphics/xgld_view.h"
-#include "scene/scn_base.h"
+#include "graphics/scn_base.h"
 #include "scene/scn_system.h"
 
 // GL last: it brings in the X11 headers.

@@ -9,8 +9,8 @@
 #include "graphics/xg_screen.h"
 #include "graphics/xg_system.h"
 #include "graphics/xg_texture.h"
-#include "scene/scn_base.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_base.h"
+#include "graphics/scn_scene.h"
 
 // Last: the X11 headers it brings define macros such as None and Bool.
 #include "graphics/xg_gl.h"

@@ -8,9 +8,9 @@
 #include "graphics/xg_draw_list.h"
 #include "graphics/xg_gl.h"
 #include "graphics/xgld_view.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 
 ScnScreenCopyNode::ScnScreenCopyNode() {
     SetTag("SCPY");

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "effect/vq_module.h"
-#include "scene/scn_node.h"
+#include "graphics/scn_node.h"
 
 // The game's screen-copy node (pass mode 8): at its turn in the draw list
 // it copies a part of the frame buffer into a texture registered in the

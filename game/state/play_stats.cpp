@@ -120,12 +120,6 @@ int32_t DamagePercent(int32_t value, int32_t maximum) {
     return damage < 0 ? 0 : (damage > 100 ? 100 : static_cast<int32_t>(damage));
 }
 
-void ReportOnce(bool* reported, const char* what, int32_t index, int32_t last) {
-    if (*reported) return;
-    *reported = true;
-    KoPrintError("[PlayStats] %s %d refused: the table holds 0 to %d\n", what, index, last);
-}
-
 }  // namespace
 
 void PlayStatsInit() {
@@ -192,7 +186,8 @@ void SetStageIndex(int32_t n) { g_Stats.stageNumber = n; }
 void SetStageValue(int32_t value) {
     static bool s_Reported = false;
     if (g_Stats.stageNumber < 0 || g_Stats.stageNumber >= PLAY_STATS_STAGES) {
-        ReportOnce(&s_Reported, "stage value of stage", g_Stats.stageNumber, PLAY_STATS_STAGES - 1);
+        KoPrintWarningOnce(&s_Reported, "[PlayStats] stage value of stage %d refused: the table holds 0 to %d",
+                           g_Stats.stageNumber, PLAY_STATS_STAGES - 1);
         return;
     }
     g_Stats.values[g_Stats.stageNumber] = value;
@@ -283,13 +278,15 @@ bool FinishScene(int32_t rank, const SPlayStatsSnapshot& s) {
     const int32_t elapsed = WholeSeconds(s.elapsedFrames);
     const int32_t stage = g_Stats.stageNumber;
     if (lastOfStage && (stage < 0 || stage >= PLAY_STATS_STAGES)) {
-        ReportOnce(&s_StageReported, "stage", stage, PLAY_STATS_STAGES - 1);
+        KoPrintWarningOnce(&s_StageReported, "[PlayStats] stage %d refused: the table holds 0 to %d", stage,
+                           PLAY_STATS_STAGES - 1);
         return false;
     }
     if (normal) {
         const int32_t index = g_Stats.sceneCount;
         if (index < 0 || index >= PLAY_STATS_SCENES) {
-            ReportOnce(&s_SceneReported, "scene record", index, PLAY_STATS_SCENES - 1);
+            KoPrintWarningOnce(&s_SceneReported, "[PlayStats] scene record %d refused: the table holds 0 to %d", index,
+                               PLAY_STATS_SCENES - 1);
             return false;
         }
         SPlayStatsSceneRecord& rec = g_Stats.scenes[index];

@@ -14,8 +14,8 @@
 #include "effect/vq_data_bank.h"
 #include "effect/vq_module.h"
 #include "framework/ko_heap.h"
-#include "scene/scn_node.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_node.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
 
 namespace effecttest {

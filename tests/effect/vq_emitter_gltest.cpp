@@ -17,7 +17,7 @@
 #include "graphics/xg_vector.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_view.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
 #include "tests/effect/effect_fixture.h"
 #include "tests/graphics/xg_gl_system_fixture.h"

@@ -14,7 +14,7 @@
 #include "effect/vq_track.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_prim_node.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
 #include "tests/effect/effect_fixture.h"
 #include "tools/effect_module_writer.h"

@@ -18,7 +18,7 @@
 #include "scene/scn_holder.h"
 #include "scene/scn_prim_node.h"
 #include "scene/scn_system.h"
-#include "scene/scn_util.h"
+#include "graphics/scn_util.h"
 #include "tests/effect/effect_fixture.h"
 #include "tools/effect_place_writer.h"
 #include "tools/effect_writer.h"

@@ -24,9 +24,9 @@
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
 #include "scene/scn_holder.h"
-#include "scene/scn_node.h"
+#include "graphics/scn_node.h"
 #include "scene/scn_prim_node.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/ko_print.h"
+#include "graphics/xg_billboard.h"
 #include "graphics/xg_draw_list.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_flags.h"
@@ -233,6 +234,28 @@ TEST_F(XgEnvRenderTest, EntryModelViewMatricesFollowTheAttributeFlags) {
             EXPECT_FLOAT_EQ(entry->ModelView()[i], fromWorld ? world[i] : product[i]) << c.flags << " " << i;
         }
     }
+    // Billboard bits turn VW in place, about Y, then X, then freely, in
+    // that order whatever bits are combined.
+    const uint32_t billboards[] = {0x1000, 0x2000, 0x4000, 0x3000, 0x5000, 0x7000};
+    for (uint32_t flags : billboards) {
+        XgDrawEntry* entry = xgEnvAddPrimEntry(m_Env);
+        std::memcpy(entry->World(), world, sizeof world);
+        entry->attrFlags = flags;
+        xgDrawEntryCalcViewMatrix(entry, view);
+        xgMatrix expect;
+        std::memcpy(&expect, product, sizeof product);
+        if (flags & 0x1000) xgMatrixFaceViewY(&expect);
+        if (flags & 0x2000) xgMatrixFaceViewX(&expect);
+        if (flags & 0x4000) xgMatrixFaceView(&expect);
+        const float* e = reinterpret_cast<const float*>(&expect);
+        bool turned = false;
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_FLOAT_EQ(entry->ModelView()[i], e[i]) << flags << " " << i;
+            turned |= e[i] != product[i];
+        }
+        EXPECT_TRUE(turned) << flags;
+    }
+
     // The sort depth of an entry is the negated view-space z of its position.
     XgDrawEntry* entry = xgEnvAddPrimEntry(m_Env);
     std::memcpy(entry->World(), world, sizeof world);

@@ -2,7 +2,7 @@
 
 #include "framework/ko_heap.h"
 #include "graphics/xg_flags.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 
 namespace testkit {
 

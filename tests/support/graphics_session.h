@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "graphics/xg_system.h"
-#include "scene/scn_base.h"
+#include "graphics/scn_base.h"
 
 class ScnNodeFactory;
 class XgDrawList;

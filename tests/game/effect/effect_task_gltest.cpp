@@ -23,7 +23,7 @@
 #include "game/bank/job_que.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_texture_system.h"
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/bank_writer.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scene/scn_scene.h"
+#include "graphics/scn_scene.h"
 
 namespace {
 

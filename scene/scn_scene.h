@@ -1,6 +1,0 @@
-#pragma once
-
-// The scene library's core types live with the graphics library, whose draw
-// list and env renders use them (graphics/scn_scene.h); this name stays for the
-// scene library's users.
-#include "graphics/scn_scene.h"
