@@ -26,7 +26,7 @@ public:
         int32_t capacity;  // bytes for characters and terminator
         int32_t length;    // characters in use, in bytes
         int32_t refCount;  // handles sharing the buffer
-        char characters[4];
+        char characters[];  // capacity bytes follow the header
     };
 
     MlString() : m_Buffer(nullptr) {}
