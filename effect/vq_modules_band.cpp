@@ -14,6 +14,9 @@ namespace {
 constexpr uint16_t kFailed = VQ_FLAG_ERROR;
 constexpr uint16_t kEnded = 0x10;
 constexpr int32_t kMaxPoints = 4096;
+// Fade rates in 255ths a frame; a band that would need a faster fade (a fade
+// length of a tiny fraction of a frame) is bad data, not a band.
+constexpr int32_t kMaxFadeRate = 65536;
 
 using vqscene::CurrentCamera;
 
@@ -150,6 +153,11 @@ void VqPointTrail::Begin(float*, float) {
     // the fade start.
     const float headAlpha = Pf(kPointHeadAlpha);
     m_FadeLength = Pf(kFadeLength) > 0.0f ? Pf(kFadeLength) : 0.0f;
+    if (m_FadeLength > 0.0f && 255.0f / m_FadeLength >= float(kMaxFadeRate)) {
+        scnPrintWarning("[Vqk][Err]MBBT: fade length %g too short\n", double(m_FadeLength));
+        SetFlag(kFailed);
+        return;
+    }
     if (m_FadeLength > 0.0f) {
         m_FadeRate = headAlpha / m_FadeLength;
         if (m_FadeLength * m_FadeRate < 1.0f)
@@ -451,9 +459,14 @@ void VqTwoPointTrail::Begin(float*, float) {
     m_FadeRate = 0;
     if (m_FadeLength > 0.0f) {
         const float top = Pf(kPairAlphaA) > Pf(kPairAlphaB) ? Pf(kPairAlphaA) : Pf(kPairAlphaB);
+        if (255.0f / m_FadeLength >= float(kMaxFadeRate)) {
+            scnPrintWarning("[Vqk][Err]MBBT: fade length %g too short\n", double(m_FadeLength));
+            SetFlag(kFailed);
+            return;
+        }
         const float rate = top * 255.0f / m_FadeLength;
-        m_FadeRate = rate > 0.0f && rate < 65536.0f ? int32_t(rate) : 0;
-        while (float(m_FadeRate) * m_FadeLength < 255.0f) ++m_FadeRate;
+        m_FadeRate = rate > 0.0f && rate < float(kMaxFadeRate) ? int32_t(rate) : 0;
+        while (float(m_FadeRate) * m_FadeLength < 255.0f && m_FadeRate < kMaxFadeRate) ++m_FadeRate;
     }
     if (auto* node = dynamic_cast<ScnPrimitiveNode*>(m_Output->node)) node->m_BlendMode = Pi(kBlend);
     m_Capacity = history + 1;
@@ -612,7 +625,7 @@ void VqTwoPointTrail::Build(float step) {
 void VqTwoPointTrail::Fade() {
     const int32_t past = int32_t(m_BandTime - Pf(kFadeStart));
     for (int32_t i = 0; i < m_VertexCount; ++i) {
-        int32_t alpha = m_AlphaBase[i] - past * m_FadeRate;
+        int64_t alpha = m_AlphaBase[i] - int64_t(past) * m_FadeRate;
         if (alpha < 0) alpha = 0;
         if (alpha > 255) alpha = 255;
         uint32_t& c = m_Vertices[i].color;

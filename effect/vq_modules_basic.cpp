@@ -17,6 +17,10 @@
 namespace {
 
 constexpr uint16_t kFailed = VQ_FLAG_ERROR;
+// Limits of the particle system's counts: the pool and the particles one
+// step may ask for. Data past them is refused rather than run for minutes.
+constexpr int32_t kMaxParticles = 65536;
+constexpr int32_t kMaxCells = 4096;
 
 // Offsets in the particle system's block (216 bytes).
 enum : uint32_t {
@@ -143,8 +147,13 @@ VqParticleSystem::VqParticleSystem(VqTrackContext* context, VqBranchState* owner
         return;
     }
     if (!ReadKeys() || (Pu(kSizeCurve) && m_SizeKeyCount < 2)) SetFlag(kFailed);
-    if (Pi(kMaxLive) < 1) {
-        scnPrintWarning("[Vqk][Err]MPBT: maximum particles %d below 1\n", Pi(kMaxLive));
+    if (Pi(kMaxLive) < 1 || Pi(kMaxLive) > kMaxParticles) {
+        scnPrintWarning("[Vqk][Err]MPBT: maximum particles %d outside 1 to %d\n", Pi(kMaxLive), kMaxParticles);
+        SetFlag(kFailed);
+    } else if (Pi(kMinPerStep) > kMaxParticles || Pi(kMaxPerStep) > kMaxParticles || Pi(kMinPerStep) < -kMaxParticles ||
+               Pi(kMaxPerStep) < -kMaxParticles) {
+        scnPrintWarning("[Vqk][Err]MPBT: particles per step %d to %d beyond %d\n", Pi(kMinPerStep), Pi(kMaxPerStep),
+                        kMaxParticles);
         SetFlag(kFailed);
     }
     if (Pi(kTrailMode) < 0 || Pi(kTrailMode) > 2) SetFlag(kFailed);
@@ -181,6 +190,11 @@ void VqParticleSystem::FreeAll() {
 void VqParticleSystem::Begin(float*, float) {
     if (HasFlag(kFailed)) return;
     if (Pi(kCellAnimation) == 1) {
+        if (Pi(kColumns) > kMaxCells || Pi(kRows) > kMaxCells) {
+            scnPrintWarning("[Vqk][Err]MPBT: %d by %d cells beyond %d\n", Pi(kColumns), Pi(kRows), kMaxCells);
+            SetFlag(kFailed);
+            return;
+        }
         m_Columns = Pi(kColumns) < 1 ? 1 : Pi(kColumns);
         m_Rows = Pi(kRows) < 1 ? m_Columns : Pi(kRows);
         m_Cells = m_Columns * m_Rows;
@@ -345,7 +359,8 @@ void VqParticleSystem::Update(float* matrix, float step) {
         if (Pi(kStopMode) == 1 && m_Emitted + uint32_t(n > 0 ? n : 0) > Pu(kStopValue))
             n = static_cast<int32_t>(Pu(kStopValue) - m_Emitted);
         const bool full = m_Filled >= m_HistorySize;
-        for (int32_t k = 0; k < n; ++k) {
+        // A full pool takes no more this step.
+        for (int32_t k = 0; k < n && m_Free != nullptr; ++k) {
             float point[3];
             if (m_Filled <= 1) {
                 std::memcpy(point, m_History[0], sizeof point);

@@ -20,6 +20,7 @@ constexpr uint32_t kSpriteShift = 0x1C;  // the sprite block lacks the first sev
 constexpr uint32_t kBlockSize = 0x108;
 constexpr uint32_t kMaxKeys = 256;
 constexpr int32_t kMaxPreRollSteps = 10000;
+constexpr int32_t kMaxPool = 65536;
 
 // Offsets in the quad emitter's block.
 enum : uint32_t {
@@ -118,8 +119,8 @@ VqEmitter::VqEmitter(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out, boo
         SetFlag(kFailed);
     }
     m_PoolSize = Pi(kPool);
-    if (m_PoolSize < 1) {
-        scnPrintWarning("[Vqk][Err]%s: pool size %d below 1\n", tag, m_PoolSize);
+    if (m_PoolSize < 1 || m_PoolSize > kMaxPool) {
+        scnPrintWarning("[Vqk][Err]%s: pool size %d outside 1 to %d\n", tag, m_PoolSize, kMaxPool);
         SetFlag(kFailed);
     }
 }
