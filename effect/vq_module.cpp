@@ -178,6 +178,8 @@ void VqModule::ApplyTranslation(float* matrix, int32_t kind, const float* v) {
     }
 }
 
+void VqModule::ApplyTranslation2(float*, int32_t, const float*, uint32_t) {}
+
 float VqEase(int32_t kind, float t, float duration, int32_t easeIn, float exponent) {
     const float u = t / duration;
     if (kind == 0) return u;
