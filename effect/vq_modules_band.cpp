@@ -5,6 +5,7 @@
 
 #include "effect/vq_scene_view.h"
 #include "effect/vq_object.h"
+#include "effect/vq_util.h"
 #include "scene/scn_scene.h"
 #include "scene/scn_system.h"
 #include "scene/scn_util.h"
@@ -23,7 +24,7 @@ using vqscene::CurrentCamera;
 uint32_t Pack(const float* c) {
     auto byte = [](float v) {
         v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-        return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f)) & 0xFFu;
+        return static_cast<uint32_t>(VqTruncate(v * 255.0f)) & 0xFFu;
     };
     return byte(c[0]) << 24 | byte(c[1]) << 16 | byte(c[2]) << 8 | byte(c[3]);
 }
@@ -377,7 +378,7 @@ void VqPointTrail::BuildStrip(const float* eye) {
 void VqPointTrail::Fade() {
     const float past = m_BandTime - Pf(kFadeStart);
     for (int32_t p = 0; p < m_Pairs; ++p) {
-        int32_t alpha = int32_t((m_AlphaBase[p] - past * m_FadeRate) * 255.0f);
+        int32_t alpha = VqTruncate((m_AlphaBase[p] - past * m_FadeRate) * 255.0f);
         if (alpha < 0) alpha = 0;
         if (alpha > 255) alpha = 255;
         for (int k = 0; k < 2; ++k) {
@@ -512,7 +513,7 @@ void VqTwoPointTrail::Reset() {
     const float step = Pf(kAlphaStep);
     for (int32_t k = 0; k < m_Samples; ++k) {
         for (int32_t side = 0; side < 2; ++side) {
-            int32_t a = int32_t((Pf(side == 0 ? kPairAlphaA : kPairAlphaB) - float(k) * step) * 255.0f);
+            int32_t a = VqTruncate((Pf(side == 0 ? kPairAlphaA : kPairAlphaB) - float(k) * step) * 255.0f);
             if (a < 0) a = 0;
             if (a > 255) a = 255;
             m_AlphaBase[2 * k + side] = a;

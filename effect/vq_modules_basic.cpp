@@ -120,7 +120,7 @@ bool ReadKeyList(const VqDataBank* bank, uint32_t listWord, const K** keys, uint
 float DrawRange(float minimum, float maximum) { return minimum + VqTableRandomNext() * (maximum - minimum); }
 
 uint32_t PackColor(const float* c) {
-    auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f)) & 0xFFu; };
+    auto byte = [](float v) { return static_cast<uint32_t>(VqTruncate(v * 255.0f)) & 0xFFu; };
     return byte(c[0]) << 24 | byte(c[1]) << 16 | byte(c[2]) << 8 | byte(c[3]);
 }
 
@@ -274,7 +274,7 @@ void VqParticleSystem::Emit(const float* point) {
         p->height = Pf(kMinWidth) != 0.0f ? p->width / Pf(kMinWidth) * Pf(kMinHeight) : Pf(kMinHeight);
     else
         p->height = DrawRange(Pf(kMinHeight), Pf(kMaxHeight));
-    p->angle = static_cast<int32_t>(DrawRange(Pf(kMinAngle), Pf(kMaxAngle)) * 182.04445f);
+    p->angle = VqTruncate(DrawRange(Pf(kMinAngle), Pf(kMaxAngle)) * 182.04445f);
     StartCell(p);
     p->life = Pf(kLifeOrLimit);
     p->next = m_Live;
@@ -589,7 +589,7 @@ int32_t VqParticleSystem::AlignedAngle(const Particle* p) const {
         k = same ? -15000.0f : -23500.0f;
     else if (a > 0.2f)
         k = same ? -15600.0f : -20000.0f;
-    return static_cast<int32_t>((c - 1.0f) * k);
+    return VqTruncate((c - 1.0f) * k);
 }
 
 void VqParticleSystem::OnEvent(int32_t valueA, int32_t valueB) {

@@ -165,7 +165,7 @@ void VqColorWave::Begin(float*, float) {
 
 void VqColorWave::Evaluate(int32_t timeKind) {
     const float t = GetTime(timeKind);
-    const float s = scnSin(int32_t((m_Speed * t + m_Phase) * kDegrees)) + 1.0f;
+    const float s = scnSin(VqTruncate((m_Speed * t + m_Phase) * kDegrees)) + 1.0f;
     for (int i = 0; i < 4; ++i) m_Color[i] = m_Low[i] + m_Half[i] * s;
 }
 

@@ -73,7 +73,7 @@ using vqscene::CurrentCamera;
 using vqscene::CurrentScene;
 
 uint32_t Pack(const float* c) {
-    auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f)) & 0xFFu; };
+    auto byte = [](float v) { return static_cast<uint32_t>(VqTruncate(v * 255.0f)) & 0xFFu; };
     return byte(c[0]) << 24 | byte(c[1]) << 16 | byte(c[2]) << 8 | byte(c[3]);
 }
 
@@ -321,7 +321,7 @@ void VqEmitter::Emit(const float* matrix) {
         p->height = Pf(kWidth) != 0.0f ? p->width / Pf(kWidth) * Pf(kHeight) : p->width;
     else
         p->height = Range(kHeight);
-    p->angle = int32_t(Range(kStartAngle) * kDegrees);
+    p->angle = VqTruncate(Range(kStartAngle) * kDegrees);
     StartCell(p);
     SetCorners(p);
     p->life = Pf(kLifeValue);
@@ -602,7 +602,7 @@ int32_t VqEmitter::VelocityAngle(const float* v, const float* right, const float
         k = same ? -15000.0f : -23500.0f;
     else
         k = same ? -15600.0f : -20000.0f;
-    return int32_t((s - 1.0f) * k);
+    return VqTruncate((s - 1.0f) * k);
 }
 
 void VqEmitter::StepSprite(Particle* p, float s, const float* matrix, bool useMatrix) {

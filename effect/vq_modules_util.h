@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "effect/vq_module.h"
+#include "effect/vq_util.h"
 
 class ScnCamera;
 
@@ -19,13 +20,7 @@ constexpr float kUnitsPerDegree = 182.04445f;
 // instead of stalling the frame.
 constexpr uint32_t kMaxAdvances = 4096;
 
-// Degrees to angle units, truncated. NaN and angles past the 32-bit range
-// give 0x80000000, the value the processor's own conversion gives them,
-// rather than an undefined conversion.
-inline int32_t Units(float degrees) {
-    const float u = degrees * kUnitsPerDegree;
-    return u >= -2147483648.0f && u < 2147483648.0f ? int32_t(u) : INT32_MIN;
-}
+inline int32_t Units(float degrees) { return VqTruncate(degrees * kUnitsPerDegree); }
 
 // The current scene's camera (the default scene when none is current), or null.
 ScnCamera* SceneCamera();

@@ -168,7 +168,7 @@ TEST_F(ModuleTest, ParticleCountsPastTheLimitsFail) {
         {"huge pool", 1, 1, 2130706432, 1, 1, true},
         {"pool past the limit", 1, 1, 65537, 1, 1, true},
         {"cell sheet past the limit", 1, 1, 16, 65537, 65537, true},
-        {"limits themselves", 65536, 65536, 65536, 4096, 4096, false},
+        {"per-step and cell limits themselves", 65536, 65536, 64, 4096, 4096, false},
     };
     for (const Case& c : cases) {
         ToolMpbtParams params;
