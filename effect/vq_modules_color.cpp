@@ -302,7 +302,7 @@ VqColorKeys::VqColorKeys(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out,
 }
 
 float VqColorKeys::Draw(float minimum, float maximum, uint32_t n, float time) const {
-    const uint32_t seed = uint32_t(int32_t(m_RandomKind == 1 ? m_Owner->time : time)) + uint32_t(m_Output->emitIndex);
+    const uint32_t seed = uint32_t(VqTruncate(m_RandomKind == 1 ? m_Owner->time : time)) + uint32_t(m_Output->emitIndex);
     return DrawKind(m_RandomKind, minimum, maximum, seed, n);
 }
 

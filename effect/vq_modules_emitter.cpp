@@ -176,7 +176,8 @@ bool VqEmitter::SetUpCells() {
     m_Columns = Pi(kColumns) < 2 ? 1 : Pi(kColumns);
     const int32_t rows = Pi(kRows) < 1 ? Pi(kColumns) : Pi(kRows);
     m_Rows = rows < 2 ? 1 : rows;
-    m_Cells = m_Columns * m_Rows;
+    // A grid past 4096 either way is refused below; no product for it.
+    m_Cells = m_Columns <= 4096 && m_Rows <= 4096 ? m_Columns * m_Rows : 0;
     const int32_t first = Pi(kFirstCell), last = Pi(kLastCell), index = Pi(kTextureIndex);
     if (GetResourceCount() == 0 || index < 0 || uint32_t(index) >= GetResourceCount() || first < 0 ||
         first >= m_Cells || last < 0 || last >= m_Cells || m_Columns > 4096 || m_Rows > 4096) {

@@ -101,7 +101,7 @@ using vqscene::CurrentCamera;
 using vqscene::CurrentScene;
 
 uint32_t PackColor(const float* c) {
-    auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f)) & 0xFFu; };
+    auto byte = [](float v) { return static_cast<uint32_t>(VqTruncate(v * 255.0f)) & 0xFFu; };
     return byte(c[0]) << 24 | byte(c[1]) << 16 | byte(c[2]) << 8 | byte(c[3]);
 }
 
