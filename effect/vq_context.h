@@ -40,7 +40,7 @@ struct VqBranchState {
     int32_t repeat;
     uint32_t flag4;
     uint32_t flag200;
-    uint32_t nodeWord;  // handed to every output node a leaf creates
+    uint32_t nodeWord;  // handed to the object and primitive nodes a leaf creates
     ScnNode* attach;    // the attached node (attachment step) or the track's attach object
 };
 

@@ -194,6 +194,7 @@ void VqLeaf::SetResourceIndices(uint8_t a, uint8_t b) {
             if (node == nullptr) return;
             node->m_Priority = int32_t(m_Record->priority);
             if ((m_Record->flags & VQ_LEAF_NODE_FLAG_4) != 0) node->m_DrawFlags |= 4;
+            node->m_NodeWord = m_Branch->nodeWord;
             attach(node, ListItem(0, a));
             attach(node, ListItem(3, b));
             attach(node, ListItem(1, 0));
@@ -227,6 +228,7 @@ void VqLeaf::SetResourceIndices(uint8_t a, uint8_t b) {
                 node->m_Priority = int32_t(m_Record->priority);
                 if ((m_Record->flags & VQ_LEAF_NODE_FLAG_4) != 0) node->m_DrawFlags |= 4;
                 attach(node, ListItem(0, 0));
+                node->m_NodeWord = m_Branch->nodeWord;
                 VqSetPrimitiveQuad(node, m_Record->halfWidth, m_Record->halfHeight);
             }
             return;

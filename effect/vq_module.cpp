@@ -1,6 +1,7 @@
 #include "effect/vq_module.h"
 
 #include "effect/vq_data_bank.h"
+#include "effect/vq_util.h"
 #include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
 #include "graphics/scn_util.h"
@@ -178,11 +179,13 @@ void VqModule::ApplyTranslation(float* matrix, int32_t kind, const float* v) {
     }
 }
 
+void VqModule::ApplyTranslation2(float*, int32_t, const float*, uint32_t) {}
+
 float VqEase(int32_t kind, float t, float duration, int32_t easeIn, float exponent) {
     const float u = t / duration;
     if (kind == 0) return u;
     if (kind == 1) {
-        const int32_t angle = int32_t(u * 90.0f * 182.04445f);
+        const int32_t angle = VqTruncate(u * 90.0f * 182.04445f);
         return easeIn != 0 ? 1.0f - scnCos(angle) : scnSin(angle);
     }
     if (easeIn != 0) return scnPow(u, exponent);

@@ -76,6 +76,10 @@ public:
     // kind 0 local, 1 world offset, 2 world absolute, 3 camera offset,
     // 4 camera absolute (3 and 4 need a camera in the current scene).
     static void ApplyTranslation(float* matrix, int32_t kind, const float* v);
+    // The second-pass placement of translation spaces 5 and 6, with the
+    // member's second-pass parameter. Nothing in this program gives those
+    // spaces a placement, so the matrix stays as it is.
+    static void ApplyTranslation2(float* matrix, int32_t space, const float* v, uint32_t parameter);
 
     // The parameter block when at least size bytes are readable there.
     const uint8_t* GetParams(size_t size) const { return size <= m_ParamSize ? m_Params : nullptr; }

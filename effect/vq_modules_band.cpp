@@ -5,6 +5,7 @@
 
 #include "effect/vq_scene_view.h"
 #include "effect/vq_object.h"
+#include "effect/vq_util.h"
 #include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
 #include "graphics/scn_util.h"
@@ -14,13 +15,16 @@ namespace {
 constexpr uint16_t kFailed = VQ_FLAG_ERROR;
 constexpr uint16_t kEnded = 0x10;
 constexpr int32_t kMaxPoints = 4096;
+// Fade rates in 255ths a frame; a band that would need a faster fade (a fade
+// length of a tiny fraction of a frame) is bad data, not a band.
+constexpr int32_t kMaxFadeRate = 65536;
 
 using vqscene::CurrentCamera;
 
 uint32_t Pack(const float* c) {
     auto byte = [](float v) {
         v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-        return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f)) & 0xFFu;
+        return static_cast<uint32_t>(VqTruncate(v * 255.0f)) & 0xFFu;
     };
     return byte(c[0]) << 24 | byte(c[1]) << 16 | byte(c[2]) << 8 | byte(c[3]);
 }
@@ -150,6 +154,11 @@ void VqPointTrail::Begin(float*, float) {
     // the fade start.
     const float headAlpha = Pf(kPointHeadAlpha);
     m_FadeLength = Pf(kFadeLength) > 0.0f ? Pf(kFadeLength) : 0.0f;
+    if (m_FadeLength > 0.0f && 255.0f / m_FadeLength >= float(kMaxFadeRate)) {
+        scnPrintWarning("[Vqk][Err]MBBT: fade length %g too short\n", double(m_FadeLength));
+        SetFlag(kFailed);
+        return;
+    }
     if (m_FadeLength > 0.0f) {
         m_FadeRate = headAlpha / m_FadeLength;
         if (m_FadeLength * m_FadeRate < 1.0f)
@@ -369,7 +378,7 @@ void VqPointTrail::BuildStrip(const float* eye) {
 void VqPointTrail::Fade() {
     const float past = m_BandTime - Pf(kFadeStart);
     for (int32_t p = 0; p < m_Pairs; ++p) {
-        int32_t alpha = int32_t((m_AlphaBase[p] - past * m_FadeRate) * 255.0f);
+        int32_t alpha = VqTruncate((m_AlphaBase[p] - past * m_FadeRate) * 255.0f);
         if (alpha < 0) alpha = 0;
         if (alpha > 255) alpha = 255;
         for (int k = 0; k < 2; ++k) {
@@ -451,9 +460,14 @@ void VqTwoPointTrail::Begin(float*, float) {
     m_FadeRate = 0;
     if (m_FadeLength > 0.0f) {
         const float top = Pf(kPairAlphaA) > Pf(kPairAlphaB) ? Pf(kPairAlphaA) : Pf(kPairAlphaB);
+        if (255.0f / m_FadeLength >= float(kMaxFadeRate)) {
+            scnPrintWarning("[Vqk][Err]MBBT: fade length %g too short\n", double(m_FadeLength));
+            SetFlag(kFailed);
+            return;
+        }
         const float rate = top * 255.0f / m_FadeLength;
-        m_FadeRate = rate > 0.0f && rate < 65536.0f ? int32_t(rate) : 0;
-        while (float(m_FadeRate) * m_FadeLength < 255.0f) ++m_FadeRate;
+        m_FadeRate = rate > 0.0f && rate < float(kMaxFadeRate) ? int32_t(rate) : 0;
+        while (float(m_FadeRate) * m_FadeLength < 255.0f && m_FadeRate < kMaxFadeRate) ++m_FadeRate;
     }
     if (auto* node = dynamic_cast<ScnPrimitiveNode*>(m_Output->node)) node->m_BlendMode = Pi(kBlend);
     m_Capacity = history + 1;
@@ -499,7 +513,7 @@ void VqTwoPointTrail::Reset() {
     const float step = Pf(kAlphaStep);
     for (int32_t k = 0; k < m_Samples; ++k) {
         for (int32_t side = 0; side < 2; ++side) {
-            int32_t a = int32_t((Pf(side == 0 ? kPairAlphaA : kPairAlphaB) - float(k) * step) * 255.0f);
+            int32_t a = VqTruncate((Pf(side == 0 ? kPairAlphaA : kPairAlphaB) - float(k) * step) * 255.0f);
             if (a < 0) a = 0;
             if (a > 255) a = 255;
             m_AlphaBase[2 * k + side] = a;
@@ -612,7 +626,7 @@ void VqTwoPointTrail::Build(float step) {
 void VqTwoPointTrail::Fade() {
     const int32_t past = int32_t(m_BandTime - Pf(kFadeStart));
     for (int32_t i = 0; i < m_VertexCount; ++i) {
-        int32_t alpha = m_AlphaBase[i] - past * m_FadeRate;
+        int64_t alpha = m_AlphaBase[i] - int64_t(past) * m_FadeRate;
         if (alpha < 0) alpha = 0;
         if (alpha > 255) alpha = 255;
         uint32_t& c = m_Vertices[i].color;

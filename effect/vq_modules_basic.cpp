@@ -17,6 +17,10 @@
 namespace {
 
 constexpr uint16_t kFailed = VQ_FLAG_ERROR;
+// Limits of the particle system's counts: the pool and the particles one
+// step may ask for. Data past them is refused rather than run for minutes.
+constexpr int32_t kMaxParticles = 65536;
+constexpr int32_t kMaxCells = 4096;
 
 // Offsets in the particle system's block (216 bytes).
 enum : uint32_t {
@@ -116,7 +120,7 @@ bool ReadKeyList(const VqDataBank* bank, uint32_t listWord, const K** keys, uint
 float DrawRange(float minimum, float maximum) { return minimum + VqTableRandomNext() * (maximum - minimum); }
 
 uint32_t PackColor(const float* c) {
-    auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f)) & 0xFFu; };
+    auto byte = [](float v) { return static_cast<uint32_t>(VqTruncate(v * 255.0f)) & 0xFFu; };
     return byte(c[0]) << 24 | byte(c[1]) << 16 | byte(c[2]) << 8 | byte(c[3]);
 }
 
@@ -143,8 +147,13 @@ VqParticleSystem::VqParticleSystem(VqTrackContext* context, VqBranchState* owner
         return;
     }
     if (!ReadKeys() || (Pu(kSizeCurve) && m_SizeKeyCount < 2)) SetFlag(kFailed);
-    if (Pi(kMaxLive) < 1) {
-        scnPrintWarning("[Vqk][Err]MPBT: maximum particles %d below 1\n", Pi(kMaxLive));
+    if (Pi(kMaxLive) < 1 || Pi(kMaxLive) > kMaxParticles) {
+        scnPrintWarning("[Vqk][Err]MPBT: maximum particles %d outside 1 to %d\n", Pi(kMaxLive), kMaxParticles);
+        SetFlag(kFailed);
+    } else if (Pi(kMinPerStep) > kMaxParticles || Pi(kMaxPerStep) > kMaxParticles || Pi(kMinPerStep) < -kMaxParticles ||
+               Pi(kMaxPerStep) < -kMaxParticles) {
+        scnPrintWarning("[Vqk][Err]MPBT: particles per step %d to %d beyond %d\n", Pi(kMinPerStep), Pi(kMaxPerStep),
+                        kMaxParticles);
         SetFlag(kFailed);
     }
     if (Pi(kTrailMode) < 0 || Pi(kTrailMode) > 2) SetFlag(kFailed);
@@ -181,6 +190,11 @@ void VqParticleSystem::FreeAll() {
 void VqParticleSystem::Begin(float*, float) {
     if (HasFlag(kFailed)) return;
     if (Pi(kCellAnimation) == 1) {
+        if (Pi(kColumns) > kMaxCells || Pi(kRows) > kMaxCells) {
+            scnPrintWarning("[Vqk][Err]MPBT: %d by %d cells beyond %d\n", Pi(kColumns), Pi(kRows), kMaxCells);
+            SetFlag(kFailed);
+            return;
+        }
         m_Columns = Pi(kColumns) < 1 ? 1 : Pi(kColumns);
         m_Rows = Pi(kRows) < 1 ? m_Columns : Pi(kRows);
         m_Cells = m_Columns * m_Rows;
@@ -260,7 +274,7 @@ void VqParticleSystem::Emit(const float* point) {
         p->height = Pf(kMinWidth) != 0.0f ? p->width / Pf(kMinWidth) * Pf(kMinHeight) : Pf(kMinHeight);
     else
         p->height = DrawRange(Pf(kMinHeight), Pf(kMaxHeight));
-    p->angle = static_cast<int32_t>(DrawRange(Pf(kMinAngle), Pf(kMaxAngle)) * 182.04445f);
+    p->angle = VqTruncate(DrawRange(Pf(kMinAngle), Pf(kMaxAngle)) * 182.04445f);
     StartCell(p);
     p->life = Pf(kLifeOrLimit);
     p->next = m_Live;
@@ -345,7 +359,8 @@ void VqParticleSystem::Update(float* matrix, float step) {
         if (Pi(kStopMode) == 1 && m_Emitted + uint32_t(n > 0 ? n : 0) > Pu(kStopValue))
             n = static_cast<int32_t>(Pu(kStopValue) - m_Emitted);
         const bool full = m_Filled >= m_HistorySize;
-        for (int32_t k = 0; k < n; ++k) {
+        // A full pool takes no more this step.
+        for (int32_t k = 0; k < n && m_Free != nullptr; ++k) {
             float point[3];
             if (m_Filled <= 1) {
                 std::memcpy(point, m_History[0], sizeof point);
@@ -574,7 +589,7 @@ int32_t VqParticleSystem::AlignedAngle(const Particle* p) const {
         k = same ? -15000.0f : -23500.0f;
     else if (a > 0.2f)
         k = same ? -15600.0f : -20000.0f;
-    return static_cast<int32_t>((c - 1.0f) * k);
+    return VqTruncate((c - 1.0f) * k);
 }
 
 void VqParticleSystem::OnEvent(int32_t valueA, int32_t valueB) {

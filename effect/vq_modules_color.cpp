@@ -165,7 +165,7 @@ void VqColorWave::Begin(float*, float) {
 
 void VqColorWave::Evaluate(int32_t timeKind) {
     const float t = GetTime(timeKind);
-    const float s = scnSin(int32_t((m_Speed * t + m_Phase) * kDegrees)) + 1.0f;
+    const float s = scnSin(VqTruncate((m_Speed * t + m_Phase) * kDegrees)) + 1.0f;
     for (int i = 0; i < 4; ++i) m_Color[i] = m_Low[i] + m_Half[i] * s;
 }
 
@@ -302,7 +302,7 @@ VqColorKeys::VqColorKeys(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out,
 }
 
 float VqColorKeys::Draw(float minimum, float maximum, uint32_t n, float time) const {
-    const uint32_t seed = uint32_t(int32_t(m_RandomKind == 1 ? m_Owner->time : time)) + uint32_t(m_Output->emitIndex);
+    const uint32_t seed = uint32_t(VqTruncate(m_RandomKind == 1 ? m_Owner->time : time)) + uint32_t(m_Output->emitIndex);
     return DrawKind(m_RandomKind, minimum, maximum, seed, n);
 }
 

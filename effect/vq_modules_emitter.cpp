@@ -20,6 +20,7 @@ constexpr uint32_t kSpriteShift = 0x1C;  // the sprite block lacks the first sev
 constexpr uint32_t kBlockSize = 0x108;
 constexpr uint32_t kMaxKeys = 256;
 constexpr int32_t kMaxPreRollSteps = 10000;
+constexpr int32_t kMaxPool = 65536;
 
 // Offsets in the quad emitter's block.
 enum : uint32_t {
@@ -72,7 +73,7 @@ using vqscene::CurrentCamera;
 using vqscene::CurrentScene;
 
 uint32_t Pack(const float* c) {
-    auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f)) & 0xFFu; };
+    auto byte = [](float v) { return static_cast<uint32_t>(VqTruncate(v * 255.0f)) & 0xFFu; };
     return byte(c[0]) << 24 | byte(c[1]) << 16 | byte(c[2]) << 8 | byte(c[3]);
 }
 
@@ -118,8 +119,8 @@ VqEmitter::VqEmitter(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out, boo
         SetFlag(kFailed);
     }
     m_PoolSize = Pi(kPool);
-    if (m_PoolSize < 1) {
-        scnPrintWarning("[Vqk][Err]%s: pool size %d below 1\n", tag, m_PoolSize);
+    if (m_PoolSize < 1 || m_PoolSize > kMaxPool) {
+        scnPrintWarning("[Vqk][Err]%s: pool size %d outside 1 to %d\n", tag, m_PoolSize, kMaxPool);
         SetFlag(kFailed);
     }
 }
@@ -175,7 +176,8 @@ bool VqEmitter::SetUpCells() {
     m_Columns = Pi(kColumns) < 2 ? 1 : Pi(kColumns);
     const int32_t rows = Pi(kRows) < 1 ? Pi(kColumns) : Pi(kRows);
     m_Rows = rows < 2 ? 1 : rows;
-    m_Cells = m_Columns * m_Rows;
+    // A grid past 4096 either way is refused below; no product for it.
+    m_Cells = m_Columns <= 4096 && m_Rows <= 4096 ? m_Columns * m_Rows : 0;
     const int32_t first = Pi(kFirstCell), last = Pi(kLastCell), index = Pi(kTextureIndex);
     if (GetResourceCount() == 0 || index < 0 || uint32_t(index) >= GetResourceCount() || first < 0 ||
         first >= m_Cells || last < 0 || last >= m_Cells || m_Columns > 4096 || m_Rows > 4096) {
@@ -320,7 +322,7 @@ void VqEmitter::Emit(const float* matrix) {
         p->height = Pf(kWidth) != 0.0f ? p->width / Pf(kWidth) * Pf(kHeight) : p->width;
     else
         p->height = Range(kHeight);
-    p->angle = int32_t(Range(kStartAngle) * kDegrees);
+    p->angle = VqTruncate(Range(kStartAngle) * kDegrees);
     StartCell(p);
     SetCorners(p);
     p->life = Pf(kLifeValue);
@@ -601,7 +603,7 @@ int32_t VqEmitter::VelocityAngle(const float* v, const float* right, const float
         k = same ? -15000.0f : -23500.0f;
     else
         k = same ? -15600.0f : -20000.0f;
-    return int32_t((s - 1.0f) * k);
+    return VqTruncate((s - 1.0f) * k);
 }
 
 void VqEmitter::StepSprite(Particle* p, float s, const float* matrix, bool useMatrix) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "effect/vq_object.h"
+#include "effect/vq_util.h"
 #include "scene/scn_holder.h"
 #include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
@@ -186,7 +187,7 @@ void VqLensFlare::Update2(float*, float step) {
             VqCombine4(rgb, op, rgb, node->m_Color);
             for (float& v : rgb) v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
         }
-        auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f)) & 0xFFu; };
+        auto byte = [](float v) { return static_cast<uint32_t>(VqTruncate(v * 255.0f)) & 0xFFu; };
         const uint32_t color = byte(rgb[0]) << 24 | byte(rgb[1]) << 16 | byte(rgb[2]) << 8 | uint32_t(alpha);
         Draw& d = m_Draws[i];
         d.vertices[0] = ScnStripVertex{x - w / 2, y - h / 2, 0.0f, color, 0.0f, 0.0f};
@@ -204,7 +205,7 @@ void VqLensFlare::Update2(float*, float step) {
     const float glowDistance = F(m_P, kGlowDistance), strength = F(m_P, kGlowStrength);
     int32_t glow = 0;
     if (glowDistance != 0.0f && hw != 0.0f) {
-        glow = int32_t(float(int32_t((1.0f - c / (glowDistance * hw)) * strength * 255.0f)) * angleFactor);
+        glow = VqTruncate(float(VqTruncate((1.0f - c / (glowDistance * hw)) * strength * 255.0f)) * angleFactor);
         const int32_t top = int32_t(strength * 255.0f);
         glow = glow > top ? top : (glow < 0 ? 0 : glow);
     }

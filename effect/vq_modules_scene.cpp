@@ -101,7 +101,7 @@ using vqscene::CurrentCamera;
 using vqscene::CurrentScene;
 
 uint32_t PackColor(const float* c) {
-    auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f)) & 0xFFu; };
+    auto byte = [](float v) { return static_cast<uint32_t>(VqTruncate(v * 255.0f)) & 0xFFu; };
     return byte(c[0]) << 24 | byte(c[1]) << 16 | byte(c[2]) << 8 | byte(c[3]);
 }
 
@@ -223,7 +223,7 @@ void VqCameraRoll::Update(float*, float) {
     // The camera keeps no roll once set (it becomes the up vector), so mode
     // 1 adds to 0 like mode 0.
     const int32_t base = I(m_P, kRollAdd) != 0 ? camera->GetRoll() : 0;
-    camera->SetRoll(base + int32_t(m_Offset * kDegrees));
+    camera->SetRoll(base + VqTruncate(m_Offset * kDegrees));
 }
 
 void VqCameraRoll::AddParamOffset(int32_t index, float value) {
@@ -460,9 +460,9 @@ void VqTransformSelect::Pick() {
     scnMatIdentity(m_Picked);
     scnMatTranslateXyz(m_Picked, F(t, kTransformPosition), F(t, kTransformPosition + 4), F(t, kTransformPosition + 8),
                        m_Picked);
-    scnMatRotateXYZAngles(m_Picked, int32_t(F(t, kTransformAngles) * kDegrees),
-                          int32_t(F(t, kTransformAngles + 4) * kDegrees),
-                          int32_t(F(t, kTransformAngles + 8) * kDegrees), m_Picked);
+    scnMatRotateXYZAngles(m_Picked, VqTruncate(F(t, kTransformAngles) * kDegrees),
+                          VqTruncate(F(t, kTransformAngles + 4) * kDegrees),
+                          VqTruncate(F(t, kTransformAngles + 8) * kDegrees), m_Picked);
     scnMatScaleXyz(m_Picked, F(t, kTransformScale), F(t, kTransformScale + 4), F(t, kTransformScale + 8), m_Picked);
 }
 

@@ -91,11 +91,6 @@ public:
         float color[4];
         int32_t zone;
     };
-    struct StripRecord {
-        ScnPrimStrips command;
-        int32_t texture;
-    };
-
     VqStrip(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out) : VqModule(c, o, out) {
         m_State |= kSecondPass;
         m_P = GetParams(kBlockSize);
@@ -154,7 +149,7 @@ public:
         scnMatInverse(m_Inverse, m);
         m_Points = static_cast<Point*>(VqHeapAlloc(sizeof(Point) * m_N));
         m_Vertices = static_cast<ScnStripVertex*>(VqHeapAlloc(sizeof(ScnStripVertex) * 2 * (m_N + m_S)));
-        m_Strips = static_cast<StripRecord*>(VqHeapAlloc(sizeof(StripRecord) * m_S));
+        m_Strips = static_cast<ScnPrimStrips*>(VqHeapAlloc(sizeof(ScnPrimStrips) * m_S));
         m_Base = static_cast<float*>(VqHeapAlloc(sizeof(float) * 3 * m_K));
         if (m_Points == nullptr || m_Vertices == nullptr || m_Strips == nullptr || m_Base == nullptr) {
             Free();
@@ -182,7 +177,7 @@ public:
                 m_Vertices[at + j * 2] = ScnStripVertex{0, 0, 0, 0, 0.0f, v};
                 m_Vertices[at + j * 2 + 1] = ScnStripVertex{0, 0, 0, 0, 1.0f, v};
             }
-            m_Strips[s].command = ScnPrimStrips{m_Vertices + at, int32_t(pairs * 2), 0};
+            m_Strips[s] = ScnPrimStrips{m_Vertices + at, int32_t(pairs * 2), 0, -1};
             at += pairs * 2;
         }
         if (F(m_Intervals, kIntervalReshape) > 0.0f)
@@ -231,8 +226,9 @@ public:
         ScnDataHolder* list = m_Node->GetTextureHolder();
         const int32_t count = list != nullptr ? int32_t(list->GetItemCount()) : 0;
         for (uint32_t s = 0; s < m_S; ++s) {
-            m_Strips[s].texture = t;
-            m_Node->AddCommand(SCN_PRIM_STRIP, &m_Strips[s].command);
+            // Each strip draws with its own texture of the node's list.
+            m_Strips[s].textureIndex = t;
+            m_Node->AddCommand(SCN_PRIM_STRIP, &m_Strips[s]);
             t = t + 1 >= count ? 0 : t + 1;
         }
     }
@@ -389,7 +385,7 @@ private:
     float* m_Base = nullptr;
     Point* m_Points = nullptr;
     ScnStripVertex* m_Vertices = nullptr;
-    StripRecord* m_Strips = nullptr;
+    ScnPrimStrips* m_Strips = nullptr;
     Style m_Styles[3] = {};
     float m_HalfWidth = 0.0f, m_HalfWidthVar = 0.0f;
     float m_Inverse[16] = {};

@@ -5,6 +5,7 @@
 
 #include "effect/vq_scene_view.h"
 #include "effect/vq_object.h"
+#include "effect/vq_util.h"
 #include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
 #include "graphics/scn_util.h"
@@ -48,7 +49,7 @@ void RandomDirection(float* out) {
 }
 
 uint32_t Pack(const float* c) {
-    auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f)) & 0xFFu; };
+    auto byte = [](float v) { return static_cast<uint32_t>(VqTruncate(v * 255.0f)) & 0xFFu; };
     return byte(c[0]) << 24 | byte(c[1]) << 16 | byte(c[2]) << 8 | byte(c[3]);
 }
 

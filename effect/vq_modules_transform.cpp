@@ -22,8 +22,9 @@ constexpr uint16_t kFailed = VQ_FLAG_ERROR;
 
 // Offsets in the transforms' blocks, by kind. The word after the values
 // (the tail) is the space of a translation or the uniform flag of a random
-// scale.
+// scale; a translation's second-pass parameter follows its space.
 enum : uint32_t {
+    kTailSecondPassParam = 0x04,  // from the tail
     kFixedValue = 0x00,
     kFixedTimeKind = 0x0C,  // rates and accelerations only
     kFixedConstantTail = 0x0C,
@@ -140,6 +141,7 @@ enum : uint32_t {
     kPathKeys = 0x00,
     kPathTimeKind = 0x04,
     kPathSpace = 0x08,
+    kPathSecondPassParam = 0x0C,
     kPathBlockSize = 0x10,
     kPathKeyDuration = 0x00,
     kPathKeyPosition = 0x04,
@@ -262,6 +264,7 @@ VqTransformModule::VqTransformModule(VqTrackContext* c, VqBranchState* o, VqLeaf
     }
     if (m_Family == kTranslation) {
         m_Space = I(p, tail);
+        m_SecondPassParam = U(p, tail + kTailSecondPassParam);
         if (m_Space == 5 || m_Space == 6) {
             m_State |= kSecondPass;
             m_Word |= m_SecondPassBit;
@@ -437,6 +440,17 @@ void VqTransformModule::Apply(float* m, float s) {
         case kScale:
             scnMatScale(m, m_Value, m);
             return;
+    }
+}
+
+// Only translation members in spaces 5 and 6 take the second pass.
+void VqTransformModule::Apply2(float* m, float s) {
+    if (HasFlag(kFailed) || !HasFlag(kReady) || m_Family != kTranslation) return;
+    if (m_Kind == kConstant && !m_Random) {
+        const float v[3] = {m_V[0] * s, m_V[1] * s, m_V[2] * s};
+        ApplyTranslation2(m, m_Space, v, m_SecondPassParam);
+    } else {
+        ApplyTranslation2(m, m_Space, m_Value, m_SecondPassParam);
     }
 }
 
@@ -1049,6 +1063,10 @@ public:
     void Apply(float* m, float) override {
         if (HasFlag(kFailed) || !HasFlag(kReady) || (m_Word & 1) != 0) return;
         ApplyTranslation(m, m_Space, m_Value);
+    }
+    void Apply2(float* m, float) override {
+        if (HasFlag(kFailed) || !HasFlag(kReady)) return;
+        ApplyTranslation2(m, m_Space, m_Value, U(m_P, kPathSecondPassParam));
     }
 
 private:

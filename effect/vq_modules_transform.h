@@ -118,6 +118,7 @@ public:
     void Update(float* m, float s) override;
     void AfterEnd(float* m, float s) override;
     void Apply(float* m, float s) override;
+    void Apply2(float* m, float s) override;
 
     const float* GetValue() const { return m_Value; }
     const int32_t* GetAngles() const { return m_Angles; }
@@ -134,6 +135,7 @@ private:
     int32_t m_RandomMode = 0;
     int32_t m_TimeKind = 0;
     int32_t m_Space = 0;
+    uint32_t m_SecondPassParam = 0;
     float m_Lo[8] = {}, m_Hi[8] = {};  // random ranges in draw order
     float m_V[3] = {};                 // constant, rate or acceleration
     float m_Period = 0.0f, m_First[3] = {}, m_Second[3] = {}, m_Phase = 0.0f;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "effect/vq_module.h"
+#include "effect/vq_util.h"
 
 class ScnCamera;
 
@@ -19,7 +20,7 @@ constexpr float kUnitsPerDegree = 182.04445f;
 // instead of stalling the frame.
 constexpr uint32_t kMaxAdvances = 4096;
 
-inline int32_t Units(float degrees) { return int32_t(degrees * kUnitsPerDegree); }
+inline int32_t Units(float degrees) { return VqTruncate(degrees * kUnitsPerDegree); }
 
 // The current scene's camera (the default scene when none is current), or null.
 ScnCamera* SceneCamera();

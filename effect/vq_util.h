@@ -16,5 +16,9 @@ float VqTableRandomNext();
 float VqMapRange(float value, float minimum, float maximum, int32_t mode);
 // Each of the four floats into [0, 1].
 void VqClampColor(float* rgba);
+// A float truncated to a 32-bit integer. NaN and values past the 32-bit
+// range give 0x80000000, the value the processor's own conversion gives
+// them, rather than an undefined conversion (angles from bad data).
+inline int32_t VqTruncate(float v) { return v >= -2147483648.0f && v < 2147483648.0f ? int32_t(v) : INT32_MIN; }
 // y angle from atan2(x, z), x angle from -atan2(y, |xz|), z 0 (65536 a turn).
 void VqDirectionToAngles(int32_t* angles, float x, float y, float z);

@@ -75,6 +75,9 @@ public:
     int32_t m_Priority = 0;  // added to the draw list's priority
     uint8_t m_PassMode = 1;  // see the pass protocol above
     uint32_t m_DrawFlags = 0;
+    // The effect node record's word, handed on by the leaf that made the
+    // node; the scene library itself never reads it.
+    uint32_t m_NodeWord = 0;
 };
 
 // Base of the drawable nodes (tag "SBPM" until a concrete class replaces

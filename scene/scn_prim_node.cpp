@@ -139,7 +139,7 @@ void ScnPrimitiveNode::DrawCommand(const Command& command) {
         case SCN_PRIM_STRIP: {
             const auto* d = static_cast<const ScnPrimStrips*>(command.data);
             scnSpriteSetKind(SCN_SPRITE_3D);
-            scnSpriteSetTexture(m_Texture, m_TextureIndex);
+            scnSpriteSetTexture(m_Texture, d->textureIndex >= 0 ? d->textureIndex : m_TextureIndex);
             scnSpriteSetBlendType(m_BlendMode);
             scnSpriteBegin(m_DrawFlags);
             if (d->stripLength != 0) {

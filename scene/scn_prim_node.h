@@ -26,7 +26,8 @@ enum : int32_t {
 struct ScnPrimStrips {
     const ScnStripVertex* vertices;
     int32_t count;
-    int32_t stripLength;  // 0: one strip of all vertices
+    int32_t stripLength;        // 0: one strip of all vertices
+    int32_t textureIndex = -1;  // within the node's texture list; -1: the node's own index
 };
 struct ScnPrimItems {
     const void* items;

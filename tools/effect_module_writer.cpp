@@ -42,8 +42,9 @@ std::vector<uint8_t> ToolWriteMpbtParams(const ToolMpbtParams& p) {
     Put(&b, 160, p.lifeOrLimit);
     Put(&b, 176, p.textureIndex);
     Put(&b, 180, p.spriteWord);
-    Put(&b, 192, int32_t(1));
-    Put(&b, 196, int32_t(1));
+    Put(&b, 172, p.cellAnimation);
+    Put(&b, 192, p.columns);
+    Put(&b, 196, p.rows);
     return b;
 }
 

@@ -36,6 +36,9 @@ struct ToolMpbtParams {
     float lifeOrLimit = 30.0f;
     int32_t textureIndex = 0;
     uint32_t spriteWord = 0;
+    // Cell animation (1 on) over a sheet of columns by rows.
+    int32_t cellAnimation = 0;
+    int32_t columns = 1, rows = 1;
 };
 std::vector<uint8_t> ToolWriteMpbtParams(const ToolMpbtParams& p);
 // Colour keys {duration, red, green, blue, alpha}.

@@ -80,14 +80,13 @@ void CEffectObj::PlayFollow(CAvpDiamante* holder, int32_t number, CMatrixProvide
     m_Provider = provider;
 }
 
-void CEffectObj::PlayAttached(CAvpDiamante* holder, int32_t number, CNodeMatrixSource* source, int32_t nodeCount) {
+void CEffectObj::PlayAttached(CAvpDiamante* holder, int32_t number, CNodeMatrixSource* source) {
     Release();
     m_Callback = nullptr;
     Identity(m_Local);
     m_Source = source;
-    m_SourceNodes = nodeCount > 0 ? nodeCount : 0;
     m_Attach = new CEffectAttachNode();
-    if (m_Attach && source) m_Attach->SetNodes(source->GetNodeMatrices(), m_SourceNodes);
+    if (m_Attach && source) m_Attach->SetNodes(source->GetNodeMatrices(), source->GetNodeCount());
     Start(holder, number);
 }
 
@@ -132,7 +131,7 @@ void CEffectObj::Update() {
         Multiply(world, m_Provider->GetMatrix(), m_Local);
     } else if (m_Source) {
         std::memcpy(world, m_Source->GetMatrix(), sizeof world);
-        if (m_Attach) m_Attach->SetNodes(m_Source->GetNodeMatrices(), m_SourceNodes);
+        if (m_Attach) m_Attach->SetNodes(m_Source->GetNodeMatrices(), m_Source->GetNodeCount());
         m_Track->SetStartParam(m_Attach);
     } else if (m_Callback) {
         float m[16];
@@ -171,10 +170,9 @@ TEffectTask::TEffectTask(ApTask* parent, CAvpDiamante* holder, int32_t number, C
     : CGameTask(parent) {
     m_Effect.PlayFollow(holder, number, provider);
 }
-TEffectTask::TEffectTask(ApTask* parent, CAvpDiamante* holder, int32_t number, CNodeMatrixSource* source,
-                         int32_t nodeCount)
+TEffectTask::TEffectTask(ApTask* parent, CAvpDiamante* holder, int32_t number, CNodeMatrixSource* source)
     : CGameTask(parent) {
-    m_Effect.PlayAttached(holder, number, source, nodeCount);
+    m_Effect.PlayAttached(holder, number, source);
 }
 TEffectTask::TEffectTask(ApTask* parent, CAvpDiamante* holder, int32_t number, CMatrixCallback* callback,
                          int32_t argument)
@@ -225,8 +223,8 @@ TEffectTaskEvent::TEffectTaskEvent(ApTask* parent, CAvpDiamante* holder, int32_t
     Arm();
 }
 TEffectTaskEvent::TEffectTaskEvent(ApTask* parent, CAvpDiamante* holder, int32_t number, CNodeMatrixSource* source,
-                                   int32_t nodeCount, int32_t node)
-    : TEffectTask(parent, holder, number, source, nodeCount), m_Node(node) {
+                                   int32_t node)
+    : TEffectTask(parent, holder, number, source), m_Node(node) {
     Arm();
 }
 

@@ -16,7 +16,7 @@ public:
     CEffectAttachNode() { SetTag("SBOB"); }
     void SetNodes(const float* matrices, int32_t count) {
         m_Nodes = matrices;
-        m_Count = matrices ? count : 0;
+        m_Count = matrices && count > 0 ? count : 0;
     }
     int32_t GetNodeMatrix(float* out, int32_t node) override;
     int32_t GetNodeWorldMatrix(float* out, const float* base, int32_t node) override;
@@ -42,9 +42,9 @@ public:
 
     void Play(CAvpDiamante* holder, int32_t number);
     void PlayFollow(CAvpDiamante* holder, int32_t number, CMatrixProvider* provider);
-    // nodeCount bounds the node indexes the effect may follow (the source's
-    // node-matrix array holds that many).
-    void PlayAttached(CAvpDiamante* holder, int32_t number, CNodeMatrixSource* source, int32_t nodeCount = 0);
+    // The effect may follow the source's nodes below its node count, as the
+    // source tells it at the start.
+    void PlayAttached(CAvpDiamante* holder, int32_t number, CNodeMatrixSource* source);
     void PlayCallback(CAvpDiamante* holder, int32_t number, CMatrixCallback* callback, int32_t argument);
 
     void SetMatrix(const float* m);
@@ -80,7 +80,6 @@ private:
     CMatrixProvider* m_Provider = nullptr;
     float m_Local[16];
     CNodeMatrixSource* m_Source = nullptr;
-    int32_t m_SourceNodes = 0;
     CMatrixCallback* m_Callback = nullptr;
     int32_t m_Argument = 0;
 };
@@ -91,7 +90,7 @@ class TEffectTask : public CGameTask {
 public:
     TEffectTask(ApTask* parent, CAvpDiamante* holder, int32_t number);
     TEffectTask(ApTask* parent, CAvpDiamante* holder, int32_t number, CMatrixProvider* provider);
-    TEffectTask(ApTask* parent, CAvpDiamante* holder, int32_t number, CNodeMatrixSource* source, int32_t nodeCount);
+    TEffectTask(ApTask* parent, CAvpDiamante* holder, int32_t number, CNodeMatrixSource* source);
     TEffectTask(ApTask* parent, CAvpDiamante* holder, int32_t number, CMatrixCallback* callback, int32_t argument);
     // The callback form with the local matrix as an offset from its matrix.
     TEffectTask(ApTask* parent, CAvpDiamante* holder, int32_t number, CMatrixCallback* callback, int32_t argument,
@@ -128,8 +127,7 @@ class TEffectTaskEvent : public TEffectTask {
 public:
     TEffectTaskEvent(ApTask* parent, CAvpDiamante* holder, int32_t number, int32_t node);
     TEffectTaskEvent(ApTask* parent, CAvpDiamante* holder, int32_t number, CMatrixProvider* provider, int32_t node);
-    TEffectTaskEvent(ApTask* parent, CAvpDiamante* holder, int32_t number, CNodeMatrixSource* source, int32_t nodeCount,
-                     int32_t node);
+    TEffectTaskEvent(ApTask* parent, CAvpDiamante* holder, int32_t number, CNodeMatrixSource* source, int32_t node);
     void Update() override;
 
 private:

@@ -42,6 +42,8 @@ const float* CModelObj::GetNodeMatrices() {
     return m_NodeMatrices.data();
 }
 
+int32_t CModelObj::GetNodeCount() { return GetNodeMatrices() ? int32_t(m_NodeMatrices.size() / 16) : 0; }
+
 void CModelObj::Release() {
     if (m_Object) RenderReleaseHandle(m_Object);
     if (m_ModelCopy) RenderReleaseHandle(m_ModelCopy);

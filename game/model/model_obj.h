@@ -20,6 +20,8 @@ public:
     virtual const float* GetMatrix() = 0;
     // An array of 4 x 4 node matrices, or null.
     virtual const float* GetNodeMatrices() = 0;
+    // How many matrices that array holds (0 without one).
+    virtual int32_t GetNodeCount() = 0;
     virtual ~CNodeMatrixSource() = default;
 };
 
@@ -45,6 +47,7 @@ public:
 
     const float* GetMatrix() override { return m_Matrix; }
     const float* GetNodeMatrices() override;
+    int32_t GetNodeCount() override;
     virtual void Update();
     virtual void Draw();
     virtual void DrawAlpha(float alpha);

@@ -152,6 +152,42 @@ TEST_F(ModuleTest, ParticleCounts) {
     }
 }
 
+// Counts past the module's limits fail it with one message at the start
+// rather than letting one step run for minutes (a minimum of 2,130,706,432
+// a step) or a pool take the heap.
+TEST_F(ModuleTest, ParticleCountsPastTheLimitsFail) {
+    struct Case {
+        const char* what;
+        int32_t minPerStep, maxPerStep, maxLive, columns, rows;
+        bool failed;
+    } cases[] = {
+        {"huge minimum", 2130706432, 1, 16, 1, 1, true},
+        {"huge maximum", 1, 2130706432, 16, 1, 1, true},
+        {"minimum past the limit", 65537, 65537, 16, 1, 1, true},
+        {"hugely negative maximum", 1, -2147483647, 16, 1, 1, true},
+        {"huge pool", 1, 1, 2130706432, 1, 1, true},
+        {"pool past the limit", 1, 1, 65537, 1, 1, true},
+        {"cell sheet past the limit", 1, 1, 16, 65537, 65537, true},
+        {"per-step and cell limits themselves", 65536, 65536, 64, 4096, 4096, false},
+    };
+    for (const Case& c : cases) {
+        ToolMpbtParams params;
+        params.minPerStep = c.minPerStep;
+        params.maxPerStep = c.maxPerStep;
+        params.maxLive = c.maxLive;
+        params.cellAnimation = 1;
+        params.columns = c.columns;
+        params.rows = c.rows;
+        Play play(OneModule(105, ToolWriteMpbtParams(params)), m_Registry);
+        play.Frame(1.0f);
+        play.Frame(1.0f);
+        VqParticleSystem* module = Particles(play);
+        ASSERT_NE(module, nullptr) << c.what;
+        EXPECT_EQ(module->HasFlag(VQ_FLAG_ERROR), c.failed) << c.what;
+        if (!c.failed) EXPECT_EQ(module->GetLiveCount(), c.maxLive) << c.what;
+    }
+}
+
 TEST_F(ModuleTest, ParticleFailuresAndSprites) {
     // A pool below 1 or a short block fails the module; it draws nothing.
     ToolMpbtParams params;

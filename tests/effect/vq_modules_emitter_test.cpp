@@ -566,4 +566,38 @@ TEST_F(EmitterTest, TwoPointTrailRefusesBadSizes) {
     }
 }
 
+// A fade length of a tiny fraction of a frame would need a fade rate no
+// band can have; both bands refuse it at once instead of searching for one
+// (5.98e-39 kept the two-point band searching for ever).
+TEST_F(EmitterTest, BandsRefuseFadeLengthsTooShort) {
+    m_Registry->Register(VqCreatePointTrail, VqPointTrailTypeId);
+    m_Registry->Register(VqCreateTwoPointTrail, VqTwoPointTrailTypeId);
+    struct Case {
+        float fadeLength;
+        bool refused;
+    } cases[] = {{5.98e-39f, true}, {1e-6f, true}, {0.001f, true}, {0.004f, false}, {0.5f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fadeLength);
+        ToolPointTrail point;
+        point.fadeStart = 3.0f;
+        point.fadeLength = c.fadeLength;
+        ToolTwoPointTrail pair;
+        pair.fadeStart = 3.0f;
+        pair.fadeLength = c.fadeLength;
+        Walker walker;
+        Play pointPlay(ToolPointTrailModule(point), m_Registry);
+        Play pairPlay(ToolTwoPointTrailModule(pair), m_Registry, &walker);
+        for (int i = 0; i < 5; ++i) {
+            pointPlay.Frame();
+            pairPlay.Frame();
+        }
+        ASSERT_NE(pointPlay.Raw(), nullptr);
+        ASSERT_NE(pairPlay.Raw(), nullptr);
+        EXPECT_EQ(pointPlay.Raw()->HasFlag(VQ_FLAG_ERROR), c.refused);
+        auto* m = static_cast<VqTwoPointTrail*>(pairPlay.Raw());
+        EXPECT_EQ(m->HasFlag(VQ_FLAG_ERROR), c.refused);
+        if (!c.refused) EXPECT_GE(float(m->GetFadeRate()) * c.fadeLength, 255.0f);
+    }
+}
+
 }  // namespace

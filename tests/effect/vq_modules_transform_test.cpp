@@ -39,19 +39,22 @@ struct UvNode : ScnPrimitiveNode {
         offset = {float(stage), u, v};
         ScnPrimitiveNode::SetUVOffset(stage, u, v);
     }
-    // Keeps the vertex counts of the strips queued since the last draw
-    // (the commands stay listed: drawing them needs GL).
+    // Keeps the vertex counts and texture indexes of the strips queued since
+    // the last draw (the commands stay listed: drawing them needs GL).
     void Draw(int32_t) override {
         strips.clear();
+        stripTextures.clear();
         size_t n = 0;
-        for (Command* c = m_Head; c != nullptr; c = c->next, ++n)
-            if (n >= seen && c->kind == SCN_PRIM_STRIP)
-                strips.push_back(static_cast<const ScnPrimStrips*>(c->data)->count);
+        for (Command* c = m_Head; c != nullptr; c = c->next, ++n) {
+            if (n < seen || c->kind != SCN_PRIM_STRIP) continue;
+            strips.push_back(static_cast<const ScnPrimStrips*>(c->data)->count);
+            stripTextures.push_back(static_cast<const ScnPrimStrips*>(c->data)->textureIndex);
+        }
         seen = n;
     }
     size_t seen = 0;
     std::vector<float> scroll, rect, offset;
-    std::vector<int32_t> strips;
+    std::vector<int32_t> strips, stripTextures;
 };
 ScnNode* MakeUvNode() { return new UvNode(); }
 
@@ -684,6 +687,39 @@ TEST_F(TransformTest, UvFromTheCameraDirection) {
     EXPECT_TRUE(empty.At(0)->HasFlag(VQ_FLAG_ERROR));
 }
 
+// Translation spaces 5 and 6 belong to the second pass, which gives them no
+// placement: such a member takes the second pass and moves nothing in
+// either pass, where space 1 moves the leaf.
+TEST_F(TransformTest, SecondPassSpacesMoveNothing) {
+    const float v[3] = {2.0f, 4.0f, 6.0f};
+    ToolSplinePathKey a, b;
+    b.duration = 10.0f;
+    b.point[0] = 10.0f;
+    struct Case {
+        const char* what;
+        ToolVqModule module;
+        bool secondPass;
+    } cases[] = {
+        {"constant in space 5", Module(0, ToolWriteFixedTransform(0, v, 0, 5, 7)), true},
+        {"rate in space 6", Module(1, ToolWriteFixedTransform(1, v, 0, 6, 7)), true},
+        {"random constant in space 5", Module(3, ToolWriteRandomTransform(3, v, v, 0, 0, 5, 0)), true},
+        {"path in space 6", ToolSplinePathModule({a, b}, 0, 6), true},
+        {"constant in space 1", Module(0, ToolWriteFixedTransform(0, v, 0, 1, 7)), false},
+        {"path in space 1", ToolSplinePathModule({a, b}, 0, 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Play play(Chain({c.module}), m_Registry);
+        for (int f = 0; f < 3; ++f) play.Frame(1.0f);
+        ASSERT_NE(play.At(0), nullptr);
+        ASSERT_FALSE(play.At(0)->HasFlag(VQ_FLAG_ERROR));
+        EXPECT_EQ((play.At(0)->GetState() & VqModule::kSecondPass) != 0, c.secondPass);
+        const float* m = play.Matrix();
+        const bool moved = m[12] != 0.0f || m[13] != 0.0f || m[14] != 0.0f;
+        EXPECT_EQ(moved, !c.secondPass);
+    }
+}
+
 TEST_F(TransformTest, SplinePath) {
     ToolSplinePathKey a, b;
     b.duration = 10.0f;
@@ -709,20 +745,28 @@ ToolVqModule Strip(uint32_t segments, uint32_t strips) {
 }
 
 TEST_F(TransformTest, StripCommands) {
+    // Each strip takes the next texture of the node's list, from the node's
+    // own index, wrapping at the list's end.
     struct Case {
-        uint32_t segments, strips;
-        std::vector<int32_t> counts;
+        uint32_t segments, strips, textures;
+        int32_t nodeTexture;
+        std::vector<int32_t> counts, stripTextures;
     } cases[] = {
-        {8, 2, {10, 10}},
-        {3, 5, {4, 4, 4, 2}},
-        {4, 1, {10}},
+        {8, 2, 2, 0, {10, 10}, {0, 1}},
+        {3, 5, 2, 0, {4, 4, 4, 2}, {0, 1, 0, 1}},
+        {4, 1, 2, 0, {10}, {0}},
+        {3, 5, 3, 2, {4, 4, 4, 2}, {2, 0, 1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.segments);
-        Play play(Chain({Strip(c.segments, c.strips)}), m_Registry, {2});
-        for (int f = 0; f < 2; ++f) play.Frame(1.0f);
+        Play play(Chain({Strip(c.segments, c.strips)}), m_Registry, {c.textures});
+        play.Frame(1.0f);
+        ASSERT_NE(play.Node(), nullptr);
+        play.Node()->SetTextureIndex(c.nodeTexture);
+        play.Frame(1.0f);
         ASSERT_FALSE(play.At(0)->HasFlag(VQ_FLAG_ERROR));
         EXPECT_EQ(play.Node()->strips, c.counts);
+        EXPECT_EQ(play.Node()->stripTextures, c.stripTextures);
     }
     // A strip count of 0, or a node without a texture list, fails.
     Play zero(Chain({Strip(8, 0)}), m_Registry, {2});

@@ -418,6 +418,22 @@ TEST_F(EffectLibraryTest, LeavesTakeTheTrackColourAndDrawAtOnceUnlessQueued) {
     EXPECT_EQ(node->steps, 1);
 }
 
+// Object and primitive nodes carry the word of their node record, whoever
+// reads it later.
+TEST_F(EffectLibraryTest, OutputNodesCarryTheNodeRecordsWord) {
+    for (int32_t kind : {0, 8}) {
+        ToolVqLeaf leaf = QuadLeaf();
+        leaf.kind = kind;
+        ToolVqNode record = NodeOf(leaf);
+        record.nodeWord = 0xC0DE0000u + uint32_t(kind);
+        Play play(OneNode(record), m_Registry);
+        play.Frame();
+        ScnNode* node = play.Leaf()->GetOutput()->node;
+        ASSERT_NE(node, nullptr) << kind;
+        EXPECT_EQ(node->m_NodeWord, record.nodeWord) << kind;
+    }
+}
+
 // Effect flags 2 and 0x10 only test: the draw ignores them.
 TEST_F(EffectLibraryTest, TestOnlyEffectFlagsDoNotSkipTheDraw) {
     ScnScene* scene = scnGetDefaultScene();

@@ -85,7 +85,10 @@ VqModuleRegistry* g_Registry = nullptr;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
+        // Bad data prints a line per refusal; writing them out would cost
+        // more than the run itself.
         KoDebugSetLevel(0);
+        KoDebugSetOutput(0);
         constexpr size_t kArea = 8 << 20;
         scnSystemInit(KoHeapAllocAlign(kArea, 64, 0), kArea);
         auto* loaders = new ScnLoaderRegistry();

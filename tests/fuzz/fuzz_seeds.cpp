@@ -1118,9 +1118,32 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
     transformEffect.nodes = {movingNode};
     transforms.effects = {transformEffect};
 
+    // Inputs that once stalled a frame: a band whose fade length is a tiny
+    // fraction of a frame, and a particle system asking for 2,130,706,432
+    // particles a step.
+    ToolTwoPointTrail quickFade = twoPoint;
+    quickFade.fadeLength = 5.98e-39f;
+    ToolMpbtParams flood = particles;
+    flood.minPerStep = 2130706432;
+    flood.maxPerStep = 1;
+    auto oneLeaf = [&](const std::vector<ToolVqModule>& list) {
+        ToolVqLeaf leaf = quad;
+        leaf.moduleLists = {ToolVqModuleList{0, 0, 0, -1, list}};
+        ToolVqNode node;
+        node.leaves = {leaf};
+        ToolVqEffect effect;
+        effect.nodes = {node};
+        ToolAbda abda;
+        abda.effects = {effect};
+        return abda;
+    };
+    const ToolAbda fadeStall = oneLeaf({ToolTwoPointTrailModule(quickFade)});
+    const ToolAbda floodStall = oneLeaf({ToolMpbtModule(flood, {{2.0f, {1, 0, 0, 1}}}, 0)});
+
     return seed("flat.bin", flat, items) && seed("hierarchy.bin", hierarchy, items) &&
            seed("distance.bin", distance, {}) && seed("modules.bin", modules, items) &&
-           seed("place_modules.bin", placements, items) && seed("transforms.bin", transforms, items);
+           seed("place_modules.bin", placements, items) && seed("transforms.bin", transforms, items) &&
+           seed("band_fade_stall.bin", fadeStall, items) && seed("particle_flood.bin", floodStall, items);
 }
 
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {

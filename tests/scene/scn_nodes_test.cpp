@@ -366,6 +366,16 @@ TEST_F(ScnNodesTest, PrimitiveCommandsDrawInOrderForOneDraw) {
     recorder.Clear();
     node->Draw(1);
     EXPECT_EQ(Runs(recorder), (std::vector<int>{3}));
+
+    // A strip with a texture index of its own draws with that texture of the
+    // list; -1 keeps the node's.
+    node->SetTextureIndex(1);
+    for (int32_t index : {3, -1, 0}) {
+        const ScnPrimStrips own = {strip, 3, 0, index};
+        node->AddCommand(SCN_PRIM_STRIP, &own);
+        node->Draw(1);
+        EXPECT_EQ(scnSpriteGetState().textureIndex, index >= 0 ? index : 1) << index;
+    }
     delete node;
     delete holder;
 }

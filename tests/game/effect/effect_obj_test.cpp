@@ -34,8 +34,10 @@ struct Provider : CMatrixProvider {
 struct Source : CNodeMatrixSource {
     float m[16];
     float nodes[32];
+    int32_t count = 2;
     const float* GetMatrix() override { return m; }
     const float* GetNodeMatrices() override { return nodes; }
+    int32_t GetNodeCount() override { return count; }
 };
 struct Callback : CMatrixCallback {
     int32_t seen = -1;
@@ -124,12 +126,12 @@ TEST_F(EffectObjTest, PlacementRules) {
     EXPECT_FLOAT_EQ(TrackMatrix(called)[14], 7.0f);
 
     // An attach source's matrix alone, following it as it moves, and its
-    // nodes bounded by the count given.
+    // nodes bounded by the count the source gives.
     Source source;
     Translation(source.m, 3.0f, 0.0f, 0.0f);
     for (int n = 0; n < 2; ++n) Translation(source.nodes + n * 16, float(n), 0.0f, 0.0f);
     CEffectObj attached;
-    attached.PlayAttached(&m_Holder, 0, &source, 2);
+    attached.PlayAttached(&m_Holder, 0, &source);
     attached.SetMatrix(local);
     attached.Update();
     EXPECT_FLOAT_EQ(TrackMatrix(attached)[12], 3.0f);
@@ -145,6 +147,11 @@ TEST_F(EffectObjTest, PlacementRules) {
     EXPECT_EQ(attached.GetAttachNode()->GetNodeMatrix(out, 2), 0);
     EXPECT_EQ(attached.GetAttachNode()->GetNodeMatrix(out, 5000), 0);
     EXPECT_EQ(attached.GetAttachNode()->GetNodeMatrix(out, -1), 0);
+    // A source that loses nodes bounds the effect by its new count.
+    source.count = 1;
+    attached.Update();
+    EXPECT_EQ(attached.GetAttachNode()->GetNodeMatrix(out, 0), 1);
+    EXPECT_EQ(attached.GetAttachNode()->GetNodeMatrix(out, 1), 0);
 
     // Plain play: the local matrix.
     CEffectObj plain;

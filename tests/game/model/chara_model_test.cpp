@@ -483,11 +483,14 @@ TEST_F(ModelObjTest, FramesLoopOrStop) {
     obj.SetFrame(29.2f);
     EXPECT_TRUE(obj.IsMotionEnd());
     ASSERT_NE(obj.GetNodeMatrices(), nullptr);
+    EXPECT_EQ(obj.GetNodeCount(), xgObjectGetNodeCount(obj.GetObject()));
+    EXPECT_GT(obj.GetNodeCount(), 0);
     obj.Release();
     EXPECT_EQ(obj.GetObject(), nullptr);
     EXPECT_EQ(obj.GetModelBank(), -1);
     EXPECT_FALSE(obj.IsMotionEnd());
     EXPECT_EQ(obj.GetNodeMatrices(), nullptr);
+    EXPECT_EQ(obj.GetNodeCount(), 0);
 }
 
 TEST_F(ModelObjTest, NodeMatricesFollowTheMotion) {
