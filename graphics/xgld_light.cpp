@@ -740,6 +740,12 @@ int xggldLightEvalTargetChannel(const XggldChannel* channel, float frame, float*
 int xggldLightCheckData(const XggldLightBlock* light, const uint8_t* lightEnd, const XggldMotionHeader* motion,
                         const uint8_t* motionEnd) {
     if (light != nullptr) {
+        // A block at an odd address is not one the writer made; its fields
+        // cannot even be read safely.
+        if (reinterpret_cast<uintptr_t>(light) % alignof(XggldLightBlock) != 0) {
+            KoPrintError("light: block at a misaligned address\n");
+            return 0;
+        }
         if (!Inside(light, sizeof *light, light, lightEnd) ||
             !Inside(light->params.Peek(), xggldLightDataSize(light->kind), light, lightEnd)) {
             KoPrintError("light: parameters of kind %u run outside their chunk\n", light->kind);

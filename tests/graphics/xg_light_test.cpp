@@ -457,3 +457,10 @@ TEST_F(XgLightTest, MotionFollowsItsCopyThroughACompaction) {
 }
 
 }  // namespace
+
+// A light block at an odd address is refused before any field is read.
+TEST(XggldLightDataTest, CheckRefusesAMisalignedBlock) {
+    alignas(8) uint8_t bytes[64] = {};
+    const auto* misaligned = reinterpret_cast<const XggldLightBlock*>(bytes + 2);
+    EXPECT_EQ(xggldLightCheckData(misaligned, bytes + sizeof bytes, nullptr, nullptr), 0);
+}
