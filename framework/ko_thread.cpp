@@ -94,7 +94,9 @@ void KoThread::Start() {
 int KoThread::Join() {
     if (!(m_Flags.load() & KO_THREAD_CREATED)) return 0;
     Start();
-    while (!IsFinished()) sched_yield();
+    // The thread marks itself finished and then releases its done gate:
+    // wait for both, so a joined thread holds nothing any more.
+    while (!IsFinished() || (m_Flags.load() & KO_THREAD_DONE_HELD)) sched_yield();
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include "platform/cpu_mode.h"
+#include "tests/support/test_isolation.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     // unless a test chose its own (the audio tests pick the wave backend).
     setenv("ALSOFT_DRIVERS", "null", 0);
     testing::InitGoogleTest(&argc, argv);
+    testkit::RestoreSharedSettingsAfterEachTest();
     testing::AddGlobalTestEnvironment(new XvfbEnvironment);
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cpu_mode.h"
+#include "tests/support/test_isolation.h"
 
 int main(int argc, char** argv) {
     PlatformSetFlushToZero();
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
     // unless a test chose its own (the audio tests pick the wave backend).
     setenv("ALSOFT_DRIVERS", "null", 0);
     testing::InitGoogleTest(&argc, argv);
+    testkit::RestoreSharedSettingsAfterEachTest();
     return RUN_ALL_TESTS();
 }
