@@ -66,7 +66,10 @@ int32_t ScnCameraNode::Attach(ScnDataHolder* holder) {
         if (m_Block == nullptr) return 1;
     }
     m_Block->block.code = chunk->code;
-    std::memcpy(&m_Block->params, chunk->params.Get(), sizeof(XggldCameraParams));
+    // Only the words of the camera's code lie in its chunk (codes 255 and
+    // 3135 have 12); the rest read as zero.
+    std::memset(&m_Block->params, 0, sizeof(XggldCameraParams));
+    std::memcpy(&m_Block->params, chunk->params.Get(), xggldCameraParamSize(chunk->code));
     m_Block->block.params = &m_Block->params;
 
     const uint32_t code = chunk->code;

@@ -9,6 +9,7 @@
 #include "graphics/xg_std_shader.h"
 #include "graphics/xggld_shader.h"
 #include "graphics/xgld_model_buffers.h"
+#include "graphics/xgld_camera.h"
 #include "graphics/xgld_light.h"
 #include "graphics/xgld_model_check.h"
 #include "graphics/xgld_model_data.h"
@@ -321,15 +322,37 @@ int32_t ScnCameraHolder::Load(const void* block, size_t size) {
     uint8_t* file = nullptr;
     size_t fileSize = 0;
     if (!OpenNl(block, size, &file, &fileSize)) return 0;
+    void* camera = nullptr;
+    void* motion = nullptr;
+    const uint8_t* cameraEnd = nullptr;
+    const uint8_t* motionEnd = nullptr;
     // Both come before the search stops at "NLMC".
     WalkNl(file, fileSize, [&](const NlChunk& c) {
-        if (TagIs(c.header, "NLCA") && m_Camera == nullptr) m_Camera = c.payload;
+        if (TagIs(c.header, "NLCA") && camera == nullptr) {
+            camera = c.payload;
+            cameraEnd = c.end;
+        }
         if (TagIs(c.header, "NLMC")) {
-            m_Motion = c.payload;
+            motion = c.payload;
+            motionEnd = c.end;
             return false;
         }
         return true;
     });
+    // Camera nodes copy the parameters at attach and evaluate the motion at
+    // every apply: parameters, channels and keys must lie inside their chunks.
+    // A camera whose parameter word is null is kept without parameters (its
+    // nodes play only the motion); its header must still fit.
+    const auto* chunk = static_cast<const XggldCameraChunk*>(camera);
+    const bool headerFits = chunk != nullptr && reinterpret_cast<uintptr_t>(chunk) % 4 == 0 &&
+                            size_t(cameraEnd - static_cast<const uint8_t*>(camera)) >= sizeof *chunk;
+    const bool bare = headerFits && !chunk->params;
+    if (!xggldCameraCheckData(bare ? nullptr : chunk, cameraEnd, static_cast<const XggldCameraMotion*>(motion),
+                              motionEnd)) {
+        return 0;
+    }
+    m_Camera = camera;
+    m_Motion = motion;
     m_Data = m_Camera;
     SetTag("NXMC");
     return 1;

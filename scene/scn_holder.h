@@ -105,6 +105,9 @@ public:
     ScnCameraHolder();
     ~ScnCameraHolder() override;
     uint32_t GetFamily() override { return SCN_TAG_NLIF; }
+    // The first "NLCA" and the first "NLMC"; 0, with neither kept, when the
+    // camera's parameters (unless its parameter word is null) or the
+    // motion's channels and keys run outside their chunks.
     int32_t Load(const void* block, size_t size) override;
     // A camera of the game's: the motion and an owned copy of the header
     // {camera type, parameter pointer}, whose pointer still names the

@@ -2,22 +2,10 @@
 // primitive leaf with a DDS texture on a track queued into the env draws
 // its quad at the pixels its corners project to, nothing before the start
 // delay, after the end time or while hidden, and in the track's colour.
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include "effect/vq_data_bank.h"
-#include "effect/vq_track.h"
-#include "graphics/xg_camera.h"
-#include "graphics/xg_env.h"
-#include "graphics/xg_vector.h"
-#include "graphics/xgld_math.h"
-#include "graphics/xgld_view.h"
-#include "graphics/scn_scene.h"
-#include "scene/scn_system.h"
-#include "tests/effect/effect_fixture.h"
-#include "tests/graphics/xg_gl_system_fixture.h"
+#include "tests/effect/effect_gl_fixture.h"
 #include "tools/dds_writer.h"
 #include "tools/effect_writer.h"
 
@@ -25,79 +13,7 @@ namespace {
 
 using effecttest::LowBlock;
 
-class VqTrackGLTest : public XgGLSystemTest {
-protected:
-    void SetUp() override {
-        XgGLSystemTest::SetUp();
-        xggldInit(kWidth, kHeight);
-        m_Area = KoHeapAllocAlign(kAreaSize, 64, 0);
-        ASSERT_NE(m_Area, nullptr);
-        scnSystemInit(m_Area, kAreaSize);
-        m_Loaders = new ScnLoaderRegistry();
-        m_Factory = new ScnNodeFactory(256);
-        ASSERT_NE(m_Factory, nullptr);
-        testing::internal::CaptureStderr();
-        VqInstallHooks();
-        scnRegisterLoaders(m_Loaders, m_Factory);
-        testing::internal::GetCapturedStderr();
-        const xgVec3 eye{0.0f, 0.0f, 100.0f, 1.0f};
-        const xgVec3 target{0.0f, 0.0f, 0.0f, 1.0f};
-        m_Camera = new XgCamera(&eye, &target, 0);
-        xgCameraSetAspect(m_Camera, 1.0f);
-        m_Env = new XgEnv(8);
-        ASSERT_FALSE(m_Env->IsConstructFailed());
-        m_Env->camera = m_Camera;
-        xgCurrentEnv = m_Env;
-    }
-    void TearDown() override {
-        xgCurrentEnv = nullptr;
-        m_Env->camera = nullptr;
-        delete m_Env;
-        m_Camera->Release();
-        Reap();
-        scnUnregisterLoaders();
-        delete m_Factory;
-        delete m_Loaders;
-        scnSystemExit();
-        KoHeapFree(m_Area, 0);
-        XgGLSystemTest::TearDown();
-    }
-
-    // One frame as the game drives a track: advance, update, queue, render.
-    void Frame(VqTrack* track) {
-        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        track->Advance(1.0f);
-        track->Update();
-        VqTrack::QueueDraw(track);
-        xgEnvRender(m_Env, 1);
-        xgEndFrame();
-        xgCurrentEnv = m_Env;
-    }
-
-    // Screen position (y down) of a point of the plane z = 0 seen by the
-    // camera at (0, 0, 100) looking at the origin: field of view vertical,
-    // aspect 1.
-    void Project(float x, float y, float* sx, float* sy) {
-        const float halfAngle = float(xgCameraGetFov(m_Camera)) * 3.14159265f / 65536.0f;
-        const float scale = (kHeight / 2.0f) / (100.0f * std::tan(halfAngle));
-        *sx = kWidth / 2.0f + x * scale;
-        *sy = kHeight / 2.0f - y * scale;
-    }
-
-    static uint32_t Pixel(float x, float y) {
-        uint8_t rgba[4] = {};
-        glReadPixels(int(x), kHeight - 1 - int(y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-        return uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | rgba[2];
-    }
-
-    static constexpr size_t kAreaSize = 8 << 20;
-    void* m_Area = nullptr;
-    ScnLoaderRegistry* m_Loaders = nullptr;
-    ScnNodeFactory* m_Factory = nullptr;
-    XgCamera* m_Camera = nullptr;
-    XgEnv* m_Env = nullptr;
-};
+using VqTrackGLTest = effecttest::EffectGLTest;
 
 TEST_F(VqTrackGLTest, AQueuedQuadLeafDrawsAtItsProjectedPixelsOnlyWhileItPlays) {
     const float w = 20.0f, h = 10.0f;
@@ -116,7 +32,6 @@ TEST_F(VqTrackGLTest, AQueuedQuadLeafDrawsAtItsProjectedPixelsOnlyWhileItPlays) 
     ASSERT_LT(left + 2, right - 2);
     ASSERT_LT(top + 2, bottom - 2);
     const float cx = (left + right) / 2, cy = (top + bottom) / 2;
-    const uint32_t kBlue = 0x0000FF;
     std::vector<uint32_t> centre;
     for (int frame = 1; frame <= 8; ++frame) {
         if (frame == 4) track->Hide(-1);

@@ -653,6 +653,27 @@ bool SceneHolderSeeds(std::vector<FuzzSeed>* seeds) {
         NlAddMotion(&light, "NLML", 0x20004, 0.0f, 10.0f, {colour});
         seeds->push_back(HolderSeed("light_motion.bin", 0, "NLIF", light.Build()));
     }
+    {
+        // Cameras with an eye motion that the holder checks and a camera
+        // node plays: one sound, one with a channel count past its chunk.
+        for (bool corrupt : {false, true}) {
+            NlChunkWriter camera;
+            NlWords params;
+            params.U(0).I(0x2000).F(1.5f).F(2.0f).F(900.0f).F(0).F(0).F(100).F(0).F(0).F(0).F(0).F(1).F(0);
+            NlAddCamera(&camera, 639, params.Bytes());
+            NlChannelSpec eye;
+            eye.kind = 0x700;
+            eye.mode = 0x20002;
+            eye.activeLast = eye.keyLast = 10.0f;
+            eye.keyCount = 2;
+            eye.keys = NlWords().F(0).F(0).F(0).F(100).F(10).F(50).F(0).F(100).Bytes();
+            const int motion = NlAddMotion(&camera, "NLMC", 0x20002, 0.0f, 10.0f, {eye});
+            std::vector<uint8_t> file = camera.Build();
+            if (corrupt) NlStore32(&file, camera.PayloadOffset(motion) + 12, 0x10000);
+            seeds->push_back(
+                HolderSeed(corrupt ? "camera_channels_past_chunk.bin" : "camera_motion.bin", 0, "NLIF", file));
+        }
+    }
     seeds->push_back(HolderSeed("box.bin", 0, "NLIF", XggldWriteModelFile(XggldMakeBoxFigure(), 2)));
     const auto flat = ToolFlatDds(ToolDdsFormat::ARGB8888, 8, 8, 1, 0xFF336699u);
     const auto dxt1 = ToolFlatDds(ToolDdsFormat::DXT1, 32, 32, 6, 0xFF0000FFu);

@@ -1,20 +1,36 @@
 // Fuzz target of the scene library's data holders. Input: a first byte
 // choosing the reader, then a resource block. 0: an NL block (holder choice,
 // then relocation and chunk search through the holder's Load; model holders,
-// which need GL, are only chosen); 1: a "DDM " block walked with every DDS
-// checked; 2: a "DDS " block checked. Nothing may be read outside the block.
+// which need GL, are only chosen; a loaded camera is played on a camera
+// node); 1: a "DDM " block walked with every DDS checked; 2: a "DDS " block
+// checked. Nothing may be read outside the block.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
+#include "scene/scn_camera_node.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_system.h"
 
 namespace {
 
 void CheckEach(const uint8_t* dds, size_t ddsSize, int32_t, void*) { scnCheckDds(dds, ddsSize, nullptr, nullptr); }
+
+// A loaded camera as a scene file plays it: attached to a camera node,
+// which copies its parameters, then evaluated at frames inside and past
+// its motion.
+void PlayCamera(ScnDataHolder* holder) {
+    ScnNode* node = scnCreateCameraNode();
+    if (node == nullptr) return;
+    node->Attach(holder);
+    for (float frame : {0.0f, 5.5f, 1000.0f}) {
+        node->SetFrame(frame);
+        node->ApplyToScene();
+    }
+    delete node;
+}
 
 }  // namespace
 
@@ -36,7 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (choice % 3) {
         case 0: {
             ScnDataHolder* holder = scnCreateNlHolders(block, blockSize);
-            if (holder != nullptr && dynamic_cast<ScnModelHolder*>(holder) == nullptr) holder->Load(block, blockSize);
+            if (holder != nullptr && dynamic_cast<ScnModelHolder*>(holder) == nullptr &&
+                holder->Load(block, blockSize) == 1 && dynamic_cast<ScnCameraHolder*>(holder) != nullptr) {
+                PlayCamera(holder);
+            }
             delete holder;
             break;
         }

@@ -163,6 +163,175 @@ TEST_F(ScnNodesTest, FieldOfViewMotionChangesOnlyTheFieldOfView) {
     delete holder;
 }
 
+// Camera files that do not hold together, each with the step of the
+// reader it breaks.
+std::vector<uint8_t> NlBlockOf(const NlChunkWriter& writer) {
+    const std::vector<uint8_t> file = writer.Build();
+    return ToolMakeChunk("NLIF", file.data(), uint32_t(file.size()));
+}
+
+NlWords TargetParams() {
+    NlWords params;
+    params.U(0).I(0x2000).F(1.5f).F(2.0f).F(900.0f).F(0.0f).F(0.0f).F(100.0f);
+    params.F(0.0f).F(0.0f).F(0.0f).F(0.0f).F(1.0f).F(0.0f);
+    return params;
+}
+
+NlChannelSpec EyeXChannel() {
+    NlChannelSpec eye;
+    eye.kind = 0x100;
+    eye.mode = 0x20002;
+    eye.activeLast = eye.keyLast = 10.0f;
+    eye.keyCount = 2;
+    eye.keys = NlWords().F(0).F(0).F(10).F(50).Bytes();
+    return eye;
+}
+
+// A sound camera with an eye motion; `patch` changes the built file.
+std::vector<uint8_t> CameraWithMotion(void (*patch)(const NlChunkWriter&, int, std::vector<uint8_t>*)) {
+    NlChunkWriter writer;
+    NlAddCamera(&writer, XGGLD_CAMERA_UP_TARGET, TargetParams().Bytes());
+    const int motion = NlAddMotion(&writer, "NLMC", 0x20002, 0.0f, 10.0f, {EyeXChannel()});
+    std::vector<uint8_t> file = writer.Build();
+    patch(writer, motion, &file);
+    return ToolMakeChunk("NLIF", file.data(), uint32_t(file.size()));
+}
+
+std::vector<uint8_t> CameraBlockCutShort() {
+    // Type 383 needs 14 parameter words; the chunk holds 10.
+    NlChunkWriter writer;
+    NlWords block;
+    block.U(XGGLD_CAMERA_UP).U(0);
+    for (int i = 0; i < 10; ++i) block.F(1.0f);
+    const int camera = writer.AddChunk("NLCA", block.Bytes());
+    writer.AddPointer(camera, 4, camera, 8);
+    return NlBlockOf(writer);
+}
+
+std::vector<uint8_t> CameraParametersInAnotherChunk() {
+    NlChunkWriter writer;
+    const int camera = writer.AddChunk("NLCA", NlWords().U(XGGLD_CAMERA_UP).U(0).Bytes());
+    const int other = writer.AddChunk("NLXX", TargetParams().Bytes());
+    writer.AddPointer(camera, 4, other, 0);
+    return NlBlockOf(writer);
+}
+
+std::vector<uint8_t> CameraParametersMisaligned() {
+    NlChunkWriter writer;
+    std::vector<uint8_t> block = NlWords().U(XGGLD_CAMERA_UP).U(0).U(0).Bytes();
+    const std::vector<uint8_t>& params = TargetParams().Bytes();
+    block.insert(block.end(), params.begin(), params.end());
+    const int camera = writer.AddChunk("NLCA", block);
+    writer.AddPointer(camera, 4, camera, 10);
+    return NlBlockOf(writer);
+}
+
+std::vector<uint8_t> MotionHeaderCutShort() {
+    NlChunkWriter writer;
+    NlAddCamera(&writer, XGGLD_CAMERA_UP_TARGET, TargetParams().Bytes());
+    // Flags, start and end frame: the channel count and pointer are missing.
+    writer.AddChunk("NLMC", NlWords().U(0x20002).F(0.0f).F(10.0f).Bytes());
+    return NlBlockOf(writer);
+}
+
+int NonEmptyLines(const std::string& text) {
+    int lines = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (end > at) ++lines;
+        at = end + 1;
+    }
+    return lines;
+}
+
+TEST_F(ScnNodesTest, CameraDataOutsideItsChunksIsRefusedWithOneMessage) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> block;
+    };
+    const Case cases[] = {
+        {"parameters cut short", CameraBlockCutShort()},
+        {"parameters in another chunk", CameraParametersInAnotherChunk()},
+        {"misaligned parameters", CameraParametersMisaligned()},
+        {"motion header cut short", MotionHeaderCutShort()},
+        {"channel count past the chunk",
+         CameraWithMotion([](const NlChunkWriter& w, int motion, std::vector<uint8_t>* file) {
+             NlStore32(file, w.PayloadOffset(motion) + 12, 0x10000);
+         })},
+        {"channels pointing before the motion",
+         CameraWithMotion([](const NlChunkWriter& w, int motion, std::vector<uint8_t>* file) {
+             NlStore32(file, w.PayloadOffset(motion) + 16, NlLoad32(*file, w.PayloadOffset(motion) + 16) - 64);
+         })},
+        {"key count past the chunk",
+         CameraWithMotion([](const NlChunkWriter& w, int motion, std::vector<uint8_t>* file) {
+             NlStore32(file, w.PayloadOffset(motion) + 20 + 28, 100000);
+         })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LowCopy block(c.block);
+        auto* holder = new ScnCameraHolder;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(holder->Load(block.Data(), block.Size()), 0);
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(NonEmptyLines(told), 1) << told;
+        EXPECT_EQ(holder->m_Camera, nullptr);
+        EXPECT_EQ(holder->m_Motion, nullptr);
+        // A node on the refused holder leaves the scene's camera alone.
+        ScnCamera* camera = m_Scene->m_Camera;
+        camera->SetEye(1.0f, 2.0f, 3.0f);
+        auto* node = static_cast<ScnCameraNode*>(scnCreateCameraNode());
+        EXPECT_EQ(node->Attach(holder), 1);
+        node->SetFrame(5.0f);
+        node->ApplyToScene();
+        float e[4];
+        camera->GetEye(e);
+        EXPECT_EQ(e[0], 1.0f);
+        EXPECT_EQ(e[2], 3.0f);
+        delete node;
+        delete holder;
+    }
+    // The sound file they were made from loads and moves the eye.
+    LowCopy sound(CameraWithMotion([](const NlChunkWriter&, int, std::vector<uint8_t>*) {}));
+    auto* holder = new ScnCameraHolder;
+    ASSERT_EQ(holder->Load(sound.Data(), sound.Size()), 1);
+    auto* node = static_cast<ScnCameraNode*>(scnCreateCameraNode());
+    ASSERT_EQ(node->Attach(holder), 1);
+    node->SetFrame(5.0f);
+    node->ApplyToScene();
+    float e[4];
+    m_Scene->m_Camera->GetEye(e);
+    EXPECT_NEAR(e[0], 25.0f, 1e-4f);
+    delete node;
+    delete holder;
+}
+
+TEST_F(ScnNodesTest, TwelveWordCameraCopiesNothingPastItsParameters) {
+    // Type 255 parameters end exactly at their chunk's end; the relocation
+    // chunk follows.
+    NlChunkWriter writer;
+    NlWords block;
+    block.U(XGGLD_CAMERA_ROLL).U(0).U(0).U(0);
+    block.U(0).I(0x2000).F(1.5f).F(2.0f).F(900.0f).F(0.0f).F(0.0f).F(100.0f);
+    block.F(0.0f).F(0.0f).F(0.0f).I(0);
+    const int camera = writer.AddChunk("NLCA", block.Bytes());
+    ASSERT_EQ(block.Bytes().size() % 16, 0u);
+    writer.AddPointer(camera, 4, camera, 16);
+    LowCopy bytes(NlBlockOf(writer));
+    auto* holder = new ScnCameraHolder;
+    ASSERT_EQ(holder->Load(bytes.Data(), bytes.Size()), 1);
+    auto* node = static_cast<ScnCameraNode*>(scnCreateCameraNode());
+    ASSERT_EQ(node->Attach(holder), 1);
+    ASSERT_NE(node->m_Block, nullptr);
+    EXPECT_EQ(node->m_Block->params.fov, 0x2000);
+    EXPECT_EQ(node->m_Block->params.words[4], 0u);
+    EXPECT_EQ(node->m_Block->params.words[5], 0u);
+    delete node;
+    delete holder;
+}
+
 std::vector<uint8_t> LightBlock(uint32_t kind, float x) {
     NlChunkWriter writer;
     NlWords params;
