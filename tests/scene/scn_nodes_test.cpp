@@ -219,7 +219,7 @@ std::vector<uint8_t> CameraParametersInAnotherChunk() {
 std::vector<uint8_t> CameraParametersMisaligned() {
     NlChunkWriter writer;
     std::vector<uint8_t> block = NlWords().U(XGGLD_CAMERA_UP).U(0).U(0).Bytes();
-    const std::vector<uint8_t>& params = TargetParams().Bytes();
+    const std::vector<uint8_t> params = TargetParams().Bytes();
     block.insert(block.end(), params.begin(), params.end());
     const int camera = writer.AddChunk("NLCA", block);
     writer.AddPointer(camera, 4, camera, 10);
