@@ -78,7 +78,9 @@ void CZpMover::SetOrientation(const xgQuat* q) {
     m_Orientation = *q;
     xgMatrix m;
     xgQuatToMatrix(&m, q);
-    AnglesFromMatrixYXZ(&m, &m_Angles[1], &m_Angles[0], &m_Angles[2]);
+    // The inverse of RebuildOrientation's Ry Rx Rz: roll acts on a point
+    // first, then pitch, then yaw.
+    AnglesFromMatrixZXY(&m, &m_Angles[2], &m_Angles[0], &m_Angles[1]);
 }
 
 void CZpMover::SetMatrix(const xgMatrix* m) {

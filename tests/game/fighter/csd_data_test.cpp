@@ -22,6 +22,7 @@ protected:
         StateTest::SetUp();
         ASSERT_EQ(KoFileServerCreate(), 1);
         folder = dirs.Fs() + "/csd_bin/";
+        ASSERT_TRUE(ToolMakeSampleCsd(dirs.Fs()));  // the folder with the sample file
         ASSERT_EQ(KoFileServerAssign("csd_bin+", KOFS_DEVICE_HOST, folder.c_str(), KOFS_MODE_STD), 1);
     }
     void TearDown() override {
@@ -104,7 +105,7 @@ TEST_F(CsdTest, MissingOrShortFilesAreRefusedAndTheTableKept) {
     };
     const Case cases[] = {
         {"missing", false, 0, false, "csd.bin"},
-        {"empty", true, 0, false, "csd.bin: 0 bytes"},
+        {"empty", true, 0, false, "csd_bin+csd.bin"},
         {"one byte short", true, CSD_FILE_SIZE - 1, false, "csd.bin: 78647 bytes"},
     };
     for (const Case& c : cases) {

@@ -96,8 +96,9 @@ TEST(ZpMover, PathsKeepTheirFirst32PointsAndReportProgress) {
     const SZpPointList list{40, 0, points.data()};
     mover.BuildPath(&list, 2);
     EXPECT_EQ(mover.GetPath().GetCount(), 32);
-    EXPECT_NEAR(mover.GetPathLength(), 310.0f, 1.0f);
-    EXPECT_NEAR(mover.GetPathStart(), 20.0f, 1.0f);
+    // Distances count from the lead-in end point, 10 before the first point.
+    EXPECT_NEAR(mover.GetPathLength(), 320.0f, 1.0f);
+    EXPECT_NEAR(mover.GetPathStart(), 30.0f, 1.0f);  // list point 2
     xgVec3 p;
     mover.GetPathPoint(mover.GetPathLength(), &p);
     EXPECT_NEAR(p.z, 310.0f, 0.5f);

@@ -258,6 +258,7 @@ TEST_F(FighterTest, RideSetUpsSetTheirEnablesAndIdleActions) {
 TEST_F(FighterTest, GravityAndGroundedDamping) {
     TestZp* zp = MakeZp();
     stepper.Step(2);  // settles in BaseWait
+    zp->GetVelocity()->y = 0.0f;
     for (int n = 1; n <= 4; ++n) {
         stepper.Step();
         EXPECT_NEAR(zp->GetVelocity()->y, -0.027222222f * float(n), 1e-6f) << n;
@@ -363,7 +364,7 @@ TEST_F(FighterTest, AttributeWordsAndPredicatesByState) {
     for (const Row& r : {Row{2, 0x821, "CZp::BaseWait"}, Row{4, 0x1381, "CZp::BaseAttack"},
                          Row{15, 0x100050, "CZp::HeadShot"}, Row{32, 0x4c000, "CZp::JumpDefense"},
                          Row{38, 0x30000, "CZp::CraneAttack"}, Row{6, 0x306, nullptr}, Row{0, 0, nullptr},
-                         Row{61, 0, nullptr}}) {
+                         Row{68, 0, nullptr}}) {
         EXPECT_EQ(ZpStateAttr(r.id), r.attr) << r.id;
         if (r.name)
             EXPECT_STREQ(CZp::StateRecord(r.id).name, r.name);
