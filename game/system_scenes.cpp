@@ -16,6 +16,8 @@
 #include "platform/system_paths.h"
 #include "media/snd_manager.h"
 #include "game/effect/avp_diamante.h"
+#include "game/fighter/csd_data.h"
+#include "game/state/player_status.h"
 #include "game/bank/data_bank.h"
 #include "game/render/fade_mgr.h"
 #include "game/bank/job_que.h"
@@ -56,7 +58,7 @@ void CreateWarningMarker() {
 
 float FrameTime() { return AppGetFrameDelta() * AppGetTimeScale(); }
 
-bool g_CsdReported = false;
+bool g_CsdFailed = false;  // the character status data would not load
 bool g_LayoutReported = false;
 bool g_OverlayReported = false;
 
@@ -77,6 +79,7 @@ int32_t AppPowerOnInitExec(int32_t step) {
     switch (step) {
         case 0:
             g_PowerOnWait = 2;
+            g_CsdFailed = false;
             xgDebugPrintSetSize(8);
             xgDebugPrintSetColor(0xFFFFFFFF);
             if (AppIsSystemUsed()) CSystemIo::StartDevices();
@@ -97,8 +100,14 @@ int32_t AppPowerOnInitExec(int32_t step) {
         case 3:
             [[fallthrough]];
         case 4:
-            KoPrintWarningOnce(&g_CsdReported,
-                               "power-on: character status data (LoadCsdData, fighters) is not built yet");
+            // Without its character status data no fighter can be made:
+            // start-up stops here (the loader's message names the file).
+            if (g_CsdFailed || !LoadCsdData()) {
+                g_CsdFailed = true;
+                step = 4;
+                break;
+            }
+            PlayerStatus::SetCsdLookup(GetCsdRecord);
             for (int32_t bank : kAppPowerOnBanks) CDataBank::Request("signed int AppPowerOnInitExec(signed int)", bank);
             CJobQue::Flush();
             CAvpDiamanteCache::Add(466, 0, 1);

@@ -24,7 +24,10 @@ constexpr const char* kAppWarningMarkerPath = "/var/tmp/warning";
 
 // One frame's worth of power-on work from the given step on: runs every step
 // that can complete now and returns the step to resume at, or -1 when all is
-// done. Every call ends by drawing the power-on text.
+// done. Every call ends by drawing the power-on text. Step 4 loads the
+// character status data and hands its records to the player status; when
+// "csd.bin" is missing or short, start-up stops there (step 4 is returned
+// from then on, without another try, until a new power-on at step 0).
 int32_t AppPowerOnInitExec(int32_t step);
 
 // Scene 0: runs AppPowerOnInitExec once a frame and, once it returns -1, asks

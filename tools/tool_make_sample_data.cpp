@@ -5,6 +5,7 @@
 
 #include "platform/cpu_mode.h"
 #include "tools/board_def_writer.h"
+#include "tools/csd_writer.h"
 #include "tools/gamepad_def_writer.h"
 #include "tools/movie_writer.h"
 #include "tools/sample_banks.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     if (!ToolWriteSampleGamepadDef(folder + "/fs/test/gamepad.def")) return 1;
     if (!ToolMakeSampleSound(folder + "/fs")) return 1;
     if (!ToolMakeSampleMovies(folder + "/fs")) return 1;
+    if (!ToolMakeSampleCsd(folder + "/fs")) return 1;
     // After the sound: the sound banks pack its cue sheets.
     if (!ToolMakeSampleBanks(folder + "/fs")) return 1;
     return 0;

@@ -1,5 +1,8 @@
 #include "game/collision/zp_hit_body.h"
 
+#include "game/fighter/chara_mgr.h"
+#include "game/fighter/zp.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -308,10 +311,15 @@ int32_t CZpHitBody::TestBody(const SCollQuery* query) {
 }
 
 int32_t CHitReceiver::Receive(int32_t key, int32_t value) {
-    (void)key;
-    (void)value;
-    KoPrintNotBuilt("fighters: character manager (CCharaMgr::FindZpByHitBody)");
-    return 0;
+    CZp* fighter = CCharaMgr::FindZpByHitBody(key);
+    if (fighter == nullptr) return 0;
+    if (value == 0) {
+        // The record is resolved by the fighter's damage step.
+        KoPrintNotBuilt("fighters: the resolved damage record (CZp::GetDamageResult); receivers get null");
+        return OnDamage(fighter, nullptr);
+    }
+    if (value == 1) return OnShot(fighter);
+    return 1;
 }
 
 int32_t CHitReceiver::OnDamage(CZp*, const void*) { return 0; }

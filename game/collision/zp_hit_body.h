@@ -144,10 +144,10 @@ private:
 class CHitReceiver : public CListener {
 public:
     void Notify(int32_t key, int32_t value) override { Receive(key, value); }
-    // The fighter keyed so, then OnDamage with its resolved damage record
-    // (value 0) or OnShot (value 1); other values answer nonzero. No fighter:
-    // 0. The fighters' registry (the character manager) is not built yet, so
-    // no fighter is found: 0, with one message.
+    // The fighter keyed so (CCharaMgr::FindZpByHitBody), then OnDamage with
+    // its resolved damage record (value 0) or OnShot (value 1); other values
+    // answer nonzero. No fighter: 0. Until fighters resolve damage records
+    // OnDamage gets null (said once).
     int32_t Receive(int32_t key, int32_t value);
     virtual int32_t OnDamage(CZp* fighter, const void* damage);
     virtual int32_t OnShot(CZp* fighter);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "effect/vq_param_list.h"
+#include "game/fighter/chara_mgr.h"
 #include "game/render/fade_mgr.h"
 #include "game/render/fog_mgr.h"
 #include "graphics/xgld_light.h"
@@ -165,11 +166,9 @@ VqEventFighterFade::VqEventFighterFade(VqTrackContext* c, VqBranchState* o, VqLe
 void VqEventFighterFade::Begin(float*, float) {
     if (HasFlag(kFailed)) return;
     const int32_t player = I(m_P, kFadePlayer), action = I(m_P, kFadeAction), frames = I(m_P, kFadeFrames);
-    if ((player == 0 || player == 1) && (action == 1 || action == 2)) {
-        // No character manager yet: no fighter for any player, which
-        // leaves every fighter alone (the fade below still runs).
-        static bool told = false;
-        KoPrintWarningOnce(&told, "effect module 5400: the fighters are not built yet; effect switches are skipped");
+    if ((player == 0 || player == 1) && (action == 1 || action == 2) && CCharaMgr::GetZpByPlayer(player)) {
+        // Switches the fighter's first effect, which its set-up makes.
+        KoPrintNotBuilt("effect module 5400: the fighter effect (CZpEffect) it switches");
     }
     if (VqEventOverlayBusy()) return;
     switch (action) {

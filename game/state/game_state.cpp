@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
+#include "game/fighter/chara_mgr.h"
 #include "game/machine/backup_mgr.h"
 #include "game/net/net_link_data.h"
 #include "game/bank/data_bank.h"
@@ -242,9 +243,14 @@ bool FinishScene(int32_t result) {
     return true;
 }
 
-bool RecordCharacters(int32_t) {
-    // Needs both player fighters; none exist before the fighters are built.
-    return false;
+bool RecordCharacters(int32_t value) {
+    CZp* first = CCharaMgr::GetZpByPlayer(0);
+    CZp* second = CCharaMgr::GetZpByPlayer(1);
+    if (!first || !second) return false;
+    // The backup manager's hook for the two character types and the value
+    // keeps nothing.
+    (void)value;
+    return true;
 }
 
 int32_t ChooseStageBgm() {

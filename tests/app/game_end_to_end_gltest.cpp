@@ -14,6 +14,7 @@
 #include "tests/support/backup_board.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dirs.h"
+#include "tools/csd_writer.h"
 
 // X11 last: its macros clash with the names above.
 #include "tests/support/x_windows.h"
@@ -30,6 +31,8 @@ protected:
         // check in the default region.
         ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
                                        "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\", DIP_SWITCHES = 96 ),\n"));
+        // Power-on stops without the character status data.
+        ASSERT_TRUE(ToolMakeSampleCsd(dirs_.Fs()));
         display_ = XOpenDisplay(nullptr);
         ASSERT_NE(display_, nullptr);
     }

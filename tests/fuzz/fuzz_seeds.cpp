@@ -8,6 +8,7 @@
 #include "framework/ko_chunk.h"
 #include "tools/bank_writer.h"
 #include "tools/coll_mesh_writer.h"
+#include "tools/csd_writer.h"
 #include "tools/zp_hit_shape_writer.h"
 #include "tools/scne_writer.h"
 #include "tools/buffer_ini_writer.h"
@@ -814,6 +815,16 @@ static bool GameStateSeeds(std::vector<FuzzSeed>* seeds) {
 // Collision mesh blocks: one-sided and double-sided parts, a closed box,
 // stacked triangles, odd relocation counts, a part without triangles and a
 // small stage of many parts.
+static bool CsdDataSeeds(std::vector<FuzzSeed>* seeds) {
+    ToolCsdTable table;
+    table.SetInt(173, 88, 30);
+    seeds->push_back({"sample.csd", ToolCsdTable().Bytes()});
+    seeds->push_back({"edited.csd", table.Bytes()});
+    seeds->push_back({"short.csd", table.Truncated(table.Bytes().size() - 1)});
+    seeds->push_back({"record.csd", table.Truncated(452)});
+    return true;
+}
+
 static bool CollMeshSeeds(std::vector<FuzzSeed>* seeds) {
     ToolCollMesh odd = ToolCollMeshSquare(1.0f, 3);
     odd.listUnreadWord = true;
@@ -1222,6 +1233,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = BankLoadSeeds(seeds);
     } else if (target == "game_state_fuzz") {
         made = GameStateSeeds(seeds);
+    } else if (target == "csd_data_fuzz") {
+        made = CsdDataSeeds(seeds);
     } else if (target == "coll_mesh_fuzz") {
         made = CollMeshSeeds(seeds);
     } else if (target == "coll_world_fuzz") {

@@ -1,3 +1,8 @@
+#include "framework/ko_file.h"
+#include "game/fighter/csd_data.h"
+#include "game/state/player_status.h"
+#include "tests/support/temp_dirs.h"
+#include "tools/csd_writer.h"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -280,6 +285,18 @@ TEST_F(RootSceneTest, DeletingTheManagerClearsItAndItsScenes) {
 
 // The game's own table, started by the task systems as the game starts them.
 TEST_F(RootSceneTest, GameStartsWithPowerOnAndPassesTheNetworkCheckAlone) {
+    // Power-on reads the character status data through "csd_bin+".
+    testkit::TempDirs dirs;
+    ASSERT_TRUE(ToolMakeSampleCsd(dirs.Fs()));
+    ASSERT_EQ(KoFileServerCreate(), 1);
+    ASSERT_EQ(KoFileServerAssign("csd_bin+", KOFS_DEVICE_HOST, (dirs.Fs() + "/csd_bin/").c_str(), KOFS_MODE_STD), 1);
+    struct Restore {
+        ~Restore() {
+            ClearCsdData();
+            PlayerStatus::SetCsdLookup(nullptr);
+            KoFileServerDestroy();
+        }
+    } restore;
     ASSERT_EQ(AppCreateTaskSystems(), 1);
     CRootScene* root = AppGetRootScene();
     ASSERT_NE(root, nullptr);

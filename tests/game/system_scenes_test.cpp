@@ -21,6 +21,9 @@
 #include "graphics/xg_texture_format.h"
 #include "tools/bank_writer.h"
 #include "tools/sample_banks.h"
+#include "tools/csd_writer.h"
+#include "game/fighter/csd_data.h"
+#include "game/state/player_status.h"
 #include "tests/support/temp_dirs.h"
 
 namespace {
@@ -55,6 +58,9 @@ protected:
     void StartBanks() {
         ASSERT_EQ(KoFileServerCreate(), 1);
         ASSERT_EQ(KoFileServerAssign("data+", KOFS_DEVICE_HOST, (dirs.Fs() + "/test/").c_str(), KOFS_MODE_STD), 1);
+        ASSERT_EQ(KoFileServerAssign("csd_bin+", KOFS_DEVICE_HOST, (dirs.Fs() + "/csd_bin/").c_str(), KOFS_MODE_STD),
+                  1);
+        ASSERT_TRUE(ToolMakeSampleCsd(dirs.Fs()));
         if (!xgGetObjectManager()) {
             ASSERT_EQ(xgCreateObjectManager(nullptr), 1);
             ownManager = true;
@@ -87,6 +93,8 @@ protected:
     void TearDown() override {
         delete system;
         DebugPrintDestroy();
+        ClearCsdData();
+        PlayerStatus::SetCsdLookup(nullptr);
         StopBanks();
         AppDestroyFrameTimer();
         PlatformSetSystemRoot("/");
@@ -140,6 +148,27 @@ TEST_F(SystemSceneTest, PowerOnStepsWithoutTheBoard) {
     EXPECT_EQ(xgGetTextureFormatMode(), 0);
     EXPECT_EQ(AppPowerOnInitExec(9), 9);  // an unknown step is left alone
     EXPECT_EQ(AppPowerOnInitExec(-1), -1);
+}
+
+TEST_F(SystemSceneTest, PowerOnLoadsTheCharacterDataOrStopsWithoutIt) {
+    ShaderResetBuild();
+    EXPECT_EQ(AppPowerOnInitExec(0), 1);
+    EXPECT_EQ(AppPowerOnInitExec(1), 5);
+    EXPECT_TRUE(IsCsdDataLoaded());
+    EXPECT_EQ(PlayerStatus::GetCsdRecord(173), GetCsdRecord(173));
+    EXPECT_EQ(PlayerStatus::GetCsdRecord(174), nullptr);
+
+    // Without the file start-up stops at step 4, without another try.
+    ClearCsdData();
+    PlayerStatus::SetCsdLookup(nullptr);
+    std::remove((dirs.Fs() + "/csd_bin/csd.bin").c_str());
+    EXPECT_EQ(AppPowerOnInitExec(0), 1);
+    EXPECT_EQ(AppPowerOnInitExec(1), 4);
+    EXPECT_FALSE(IsCsdDataLoaded());
+    ASSERT_TRUE(ToolMakeSampleCsd(dirs.Fs()));
+    EXPECT_EQ(AppPowerOnInitExec(4), 4);
+    EXPECT_FALSE(IsCsdDataLoaded());
+    EXPECT_EQ(PlayerStatus::GetCsdRecord(0), nullptr);
 }
 
 TEST_F(SystemSceneTest, PowerOnAsksForItsSuccessorOnceTheShadersAreBuilt) {

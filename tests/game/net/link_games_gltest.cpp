@@ -25,6 +25,7 @@
 #include "tests/support/process.h"
 #include "tests/support/software_board.h"
 #include "tests/support/temp_dirs.h"
+#include "tools/csd_writer.h"
 #include "tools/link_packet_writer.h"
 #include "tests/support/build_paths.h"
 
@@ -58,6 +59,8 @@ public:
         link.peerAddress = "127.0.0.1";
         link.peerPort = peerPort;
         testkit::WriteFile(m_Dirs.Nvram() + "/board.def", ToolLinkBoardDef(link, dipSwitches, m_Dirs.Root()));
+        // Power-on stops without the character status data.
+        ToolMakeSampleCsd(m_Dirs.Fs());
     }
     bool Start() { return m_Process.Start(testkit::GameExecutable(), {}, m_Dirs.Run(), {}, m_Dirs.Base() + "/game.log"); }
     std::string Log() const {

@@ -1,0 +1,264 @@
+#include "game/fighter/chara_mgr.h"
+
+#include <new>
+
+#include "framework/ko_print.h"
+#include "framework/ko_string.h"
+#include "game/bank/data_bank.h"
+#include "game/bank/job_que.h"
+#include "game/fighter/csd_data.h"
+#include "game/fighter/zp.h"
+
+namespace {
+
+CCharaMgr* g_Manager = nullptr;
+const xgVec3 kNoTarget{0, 0, 0, 1.0f};
+
+// The manager task's skip bits: its own Prepare, Main, Finish and Draw, and
+// its children in the four phases.
+constexpr uint32_t kSuspendBits = 0x0ef08000u;
+
+// Kind names in factory order (types 7, 8 and 9 are not in class order).
+const char* const kKindNames[10] = {"CZp01", "CZp02", "CZp03", "CZp04", "CZp05",
+                                    "CZp06", "CZp07", "CZp09", "CZp12", "CZp08"};
+// Each kind's own bank, then the motions every fighter shares.
+const int32_t kKindBanks[10][2] = {{106, 160}, {111, 160}, {116, 160}, {122, 160}, {128, 160},
+                                   {133, 160}, {139, 160}, {148, 160}, {154, 160}, {143, 160}};
+
+// The plain fighter's parameter block until the kinds bring their own.
+const SZpParam kEmptyParam{{0, 0, 0}, {-1, {0, 0, 0}}, {}, {0, nullptr}, {0, nullptr}};
+
+bool g_RegistryFullTold = false;
+bool g_BadIndexTold = false;
+bool g_TypeListFullTold = false;
+
+// The entry of an array for a number, null (told once) outside it.
+template <int N>
+CZp** Entry(CZp* (&array)[N], int32_t i, const char* what) {
+    if (i >= 0 && i < N) return &array[i];
+    KoPrintWarningOnce(&g_BadIndexTold, "CCharaMgr: %s %d is outside the registry; ignored", what, i);
+    return nullptr;
+}
+
+}  // namespace
+
+CCharaMgr* CCharaMgr::Create(ApTask* parent) {
+    if (g_Manager) {
+        KoPrintWarning("CCharaMgr: a character manager exists already");
+        return nullptr;
+    }
+    return GameTaskCreate<CCharaMgr>(parent);
+}
+
+CCharaMgr::CCharaMgr(ApTask* parent) : CGameTask(parent) {
+    m_Listeners.Clear();
+    m_System = new CGameTaskSystem;
+    m_FrameCount = 0;
+    for (xgMatrix& m : m_BaseMatrices) xgMatrixIdentity(&m);
+    g_Manager = this;
+    m_TypeCount = 0;
+    for (int32_t& type : m_Types) type = CH_TYPE_NONE;
+    m_RegistryCount = 0;
+    m_Root = new ApTask(m_System);
+    m_DefaultTarget = xgVec3{0, 0, 0, 0};
+}
+
+CCharaMgr::~CCharaMgr() {
+    if (g_Manager == this) g_Manager = nullptr;
+    // The fighters' destructors unregister from a manager that is gone.
+    delete m_System;
+    m_Listeners.DetachAll();
+}
+
+CCharaMgr* CCharaMgr::Get() { return g_Manager; }
+
+void CCharaMgr::Prepare() { m_System->ExecPrepare(); }
+
+void CCharaMgr::Main() {
+    ++m_FrameCount;
+    m_System->ExecMain();
+}
+
+void CCharaMgr::Draw() { m_System->ExecDraw(); }
+
+void CCharaMgr::Finish() {
+    m_System->ExecFinish();
+    m_System->Reap();
+}
+
+void CCharaMgr::Kill() {
+    m_System->KillAll();
+    m_System->Reap();
+    m_Root = nullptr;
+    ApTask::Kill();
+}
+
+// --- Factory ------------------------------------------------------------------
+
+void CCharaMgr::CreateZp(const SZpParticipant& participant) {
+    if (g_Manager) g_Manager->CreateZpByType(participant);
+}
+
+CZp* CCharaMgr::CreateZpByType(const SZpParticipant& participant) {
+    if (!m_Root) return nullptr;
+    if (!GetCsdRecord(participant.csdIndex)) {
+        KoPrintWarning("CCharaMgr: character status record %d is outside 0-%d; no fighter made", participant.csdIndex,
+                       CSD_RECORD_COUNT - 1);
+        return nullptr;
+    }
+    const int32_t type = participant.charaType;
+    if (type == CH_TYPE_BOSS) {
+        KoPrintNotBuilt("fighters: the boss (CBossA, CBossB, CBossC); no fighter made for character type 10");
+        return nullptr;
+    }
+    if (type < 0 || type > CH_TYPE_BOSS) return nullptr;
+    char name[160];
+    KoSnprintf(name, sizeof name, "fighters: character kind %s (a plain CZp with an empty parameter block stands in)",
+               kKindNames[type]);
+    KoPrintNotBuilt(name);
+    const SCharaModelDesc noModel{};
+    return GameTaskCreate<CZp>(m_Root, participant, noModel, &kEmptyParam);
+}
+
+// --- Registry -----------------------------------------------------------------
+
+void CCharaMgr::RegisterZp(CZp* zp, const SZpParticipant& participant) {
+    if (g_Manager) g_Manager->Register(zp, participant);
+}
+
+void CCharaMgr::UnregisterZp(CZp* zp, const SZpParticipant& participant) {
+    if (g_Manager) g_Manager->Unregister(zp, participant);
+}
+
+void CCharaMgr::Register(CZp* zp, const SZpParticipant& participant) {
+    int32_t slot = -1;
+    if (m_RegistryCount < kRegistrySize - 1) {
+        slot = ++m_RegistryCount;
+    } else {
+        for (int32_t i = 1; i < kRegistrySize && slot < 0; ++i)
+            if (!m_Registry[i]) slot = i;
+    }
+    if (slot < 0) {
+        KoPrintWarningOnce(&g_RegistryFullTold, "CCharaMgr: the registry holds %d fighters; one more is refused",
+                           kRegistrySize - 1);
+        return;
+    }
+    m_Registry[slot] = zp;
+    if (CZp** e = Entry(m_ByPlayer, participant.playerNo, "player")) *e = zp;
+    if (CZp** e = Entry(m_BySide, participant.side, "side")) *e = zp;
+    if (CZp** e = Entry(m_BySlot, participant.slotNo, "slot")) *e = zp;
+}
+
+void CCharaMgr::Unregister(CZp* zp, const SZpParticipant& participant) {
+    for (CZp*& entry : m_Registry)
+        if (entry == zp) entry = nullptr;
+    for (CZp** e : {Entry(m_ByPlayer, participant.playerNo, "player"), Entry(m_BySide, participant.side, "side"),
+                    Entry(m_BySlot, participant.slotNo, "slot")}) {
+        if (e && *e == zp) *e = nullptr;
+    }
+}
+
+CZp* CCharaMgr::GetZpByPlayer(int32_t player) {
+    return g_Manager && player >= 0 && player < 3 ? g_Manager->m_ByPlayer[player] : nullptr;
+}
+
+CZp* CCharaMgr::GetZpBySide(int32_t side) {
+    return g_Manager && side >= 0 && side < 3 ? g_Manager->m_BySide[side] : nullptr;
+}
+
+CZp* CCharaMgr::GetZpBySlot(int32_t slot) {
+    return g_Manager && slot >= 0 && slot < 4 ? g_Manager->m_BySlot[slot] : nullptr;
+}
+
+CZp* CCharaMgr::FindZpByHitBody(int32_t key) {
+    if (!g_Manager) return nullptr;
+    for (int32_t i = 0; i <= g_Manager->m_RegistryCount && i < kRegistrySize; ++i) {
+        CZp* zp = g_Manager->m_Registry[i];
+        if (zp && int32_t(zp->GetUid()) == key) return zp;
+    }
+    return nullptr;
+}
+
+// --- Frames, floors and the aim point -----------------------------------------
+
+ApTask* CCharaMgr::GetRootTask() { return g_Manager ? g_Manager->m_Root : nullptr; }
+
+int32_t CCharaMgr::GetFrameCount() { return g_Manager ? g_Manager->m_FrameCount : 0; }
+
+void CCharaMgr::ResetFrameCount() {
+    if (g_Manager) g_Manager->m_FrameCount = 0;
+}
+
+void CCharaMgr::SetBaseMatrix(int32_t base, const xgMatrix* m) {
+    if (g_Manager && m && base >= 0 && base < 4) xgMatrixCopy(&g_Manager->m_BaseMatrices[base], m);
+}
+
+const xgMatrix* CCharaMgr::GetBaseMatrix(int32_t base) {
+    static xgMatrix identity;
+    static const bool made = (xgMatrixIdentity(&identity), true);
+    (void)made;
+    if (!g_Manager || base < 0 || base >= 4) return &identity;
+    return &g_Manager->m_BaseMatrices[base];
+}
+
+void CCharaMgr::SetDefaultTarget(const xgVec3* point) {
+    if (g_Manager && point) g_Manager->m_DefaultTarget = *point;
+}
+
+const xgVec3* CCharaMgr::GetDefaultTarget() { return g_Manager ? &g_Manager->m_DefaultTarget : &kNoTarget; }
+
+void CCharaMgr::Suspend() {
+    if (g_Manager) g_Manager->SetFlags(g_Manager->GetFlags() | kSuspendBits);
+}
+
+void CCharaMgr::Resume() {
+    if (g_Manager) g_Manager->SetFlags(g_Manager->GetFlags() & ~kSuspendBits);
+}
+
+void CCharaMgr::ForceStep() {
+    if (!g_Manager) return;
+    g_Manager->Prepare();
+    g_Manager->Main();
+    g_Manager->Draw();
+    g_Manager->Finish();
+}
+
+// --- Loaded types -------------------------------------------------------------
+
+SCharaBankList CCharaMgr::GetCharaBankList(int32_t type) {
+    if (type < 0 || type >= 10) return SCharaBankList{0, nullptr};
+    return SCharaBankList{2, kKindBanks[type]};
+}
+
+void CCharaMgr::DataReady(int32_t type) {
+    if (!g_Manager) return;
+    if (g_Manager->m_TypeCount >= kTypeListSize - 1) {
+        KoPrintWarningOnce(&g_TypeListFullTold, "CCharaMgr: %d character types are listed; type %d is refused",
+                           kTypeListSize - 1, type);
+        return;
+    }
+    g_Manager->m_Types[++g_Manager->m_TypeCount] = type;
+    const SCharaBankList list = GetCharaBankList(type);
+    for (int32_t i = 0; i < list.count; ++i) CDataBank::Request("void CCharaMgr::DataReady(CHType)", list.banks[i]);
+    CJobQue::Flush();
+}
+
+bool CCharaMgr::IsDataReady() {
+    if (!g_Manager) return true;
+    for (int32_t t = 1; t <= g_Manager->m_TypeCount; ++t) {
+        const SCharaBankList list = GetCharaBankList(g_Manager->m_Types[t]);
+        for (int32_t i = 0; i < list.count; ++i)
+            if (!CDataBank::IsReady(list.banks[i])) return false;
+    }
+    return true;
+}
+
+void CCharaMgr::DataRelease() {
+    if (!g_Manager) return;
+    for (int32_t t = 1; t <= g_Manager->m_TypeCount; ++t) {
+        const SCharaBankList list = GetCharaBankList(g_Manager->m_Types[t]);
+        for (int32_t i = 0; i < list.count; ++i) CDataBank::Release("void CCharaMgr::DataRelease()", list.banks[i]);
+    }
+    g_Manager->m_TypeCount = 0;
+    for (int32_t& type : g_Manager->m_Types) type = CH_TYPE_NONE;
+}

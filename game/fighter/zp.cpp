@@ -1,0 +1,450 @@
+// The fighter's construction, bout restart, destruction and frame.
+#include "game/fighter/zp.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "framework/ko_print.h"
+#include "game/app_frame_timer.h"
+#include "game/app_task_system.h"
+#include "game/effect/effect_obj.h"
+#include "game/fighter/chara_mgr.h"
+#include "game/fighter/csd_data.h"
+#include "game/render/light_mgr.h"
+#include "game/render/render_layer_mgr.h"
+#include "game/render/shadow_mgr.h"
+#include "game/state/game_state.h"
+#include "game/state/play_scene.h"
+#include "graphics/xg_env.h"
+#include "graphics/xg_pose_work.h"
+#include "graphics/xgld_math.h"
+#include "media/snd_manager.h"
+
+namespace {
+
+float FrameStep() { return AppGetFrameDelta() * AppGetTimeScale(); }
+
+const SZpHitBodyParam* HitBodyOf(const SZpParam* param) {
+    return param && param->hitBody.bank >= 0 ? &param->hitBody : nullptr;
+}
+
+// The shadow draw marks its layer's environment with this attribute flag
+// while the shadow model draws.
+constexpr uint32_t kShadowAttrFlag = 0x200000u;
+
+}  // namespace
+
+CZp::CZp(ApTask* parent, const SZpParticipant& participant, const SCharaModelDesc& desc, const SZpParam* param)
+    : CGameTask(parent),
+      m_Participant(participant),
+      m_Param(param),
+      m_Model(desc),
+      m_MotionQueue(&m_Model),
+      m_HitBody(this, HitBodyOf(param)) {
+    m_NoteMachine.Init(this);
+    m_Mover.Init(&m_Model);
+    m_Listeners.Clear();
+    m_ReloadMachine.Init(this);
+    m_ActionMachine.Init(this);
+    m_Uid = uint32_t(AppNewObjectId());
+    m_Visible = 1;
+    CCharaMgr::RegisterZp(this, m_Participant);
+    m_SoundPlayer = SndCreatePlayer(5);
+    // The damage reset: damage state, stagger and hit pose cleared.
+    m_Stagger = 0.0f;
+    m_HitPoseTime = m_HitPoseWeight = 0.0f;
+    m_HitPoseEnable = 1;
+    std::memset(m_PartWords, 0, sizeof m_PartWords);
+    std::memset(m_VisibilityWords, 0, sizeof m_VisibilityWords);
+    // The note table is sized to the stage's gimmicks, which do not exist
+    // yet: it stays empty; the note machine starts in "CZp::NoteNone".
+    m_NoteMachine.ChangeNow(StateRecord(kNoteNone));
+}
+
+CZp::~CZp() {
+    if (m_SoundPlayer >= 0) SndReleasePlayer(m_SoundPlayer);
+    m_SoundPlayer = -1;
+    CCharaMgr::UnregisterZp(this, m_Participant);
+    m_Listeners.DetachAll();
+    // Members go in reverse order: the hit body leaves its worlds, then the
+    // motion queue and the model; the task base deletes the children.
+}
+
+void CZp::Init() { KoPrintNotBuilt("fighters: second-phase set-up (CZp::Init: controller, attachments, effects)"); }
+
+void CZp::Restart(const SZpRestart& r) {
+    // 1. Model, damage, reload and mover back to their start.
+    m_Model.Reset();
+    m_Stagger = 0.0f;
+    m_HitPoseTime = m_HitPoseWeight = 0.0f;
+    m_HitPoseEnable = 1;
+    m_ReloadMachine.ChangeNow(StateRecord(kReloadWait));
+    m_Mover.Reset();
+    // 2. The record, the enables and the per-bout state.
+    m_RestartRecord = r;
+    SetAllEnables(1);
+    m_ControlEnable = 0;
+    m_ShotFired = 0;
+    m_Riding = 0;
+    m_QuickZoomEnable = 1;
+    m_BaseChangeEnable = 1;
+    m_MarkWord = 0;
+    m_InfiniteAmmo = 0;
+    m_ShotsFired = m_ShotHits = 0;
+    m_Alpha = 1.0f;
+    const int32_t* csd = GetCsdRecord();
+    m_FadeHold = CsdFloat(csd, CSD_FADE_HOLD);
+    for (float& a : m_AimAngles) a = 0.0f;
+    for (int32_t& a : m_RawAngles) a = 0;
+    m_AimTarget = m_AimSmoothed = m_AimPrevious = xgVec3{0, 0, 0, 0};
+    m_AimTargetHit = 0;
+    m_FirePose = 0;
+    m_BurstLeft = 0;
+    m_CoolDown = 0.0f;
+    m_HitCombo = 0;
+    m_ComboWindow = 0.0f;
+    m_QuickZoomPhase = 0;
+    // No quick-zoom window is open at the start of a bout.
+    m_QuickZoomTime = 1.0f + CsdFloat(csd, CSD_QUICK_ZOOM_WINDOW);
+    m_MorphRequest = 0;
+    m_Model.PlayMorph(GetMorphRecord());
+    // 3. Cover side, floor and base; the mover at the floor's origin.
+    m_CoverSide = r.coverSide;
+    m_PlannerSide = r.coverSide;
+    m_FloorIndex = r.floorIndex;
+    m_FloorWord = r.word4;
+    m_CurrentBaseId = r.baseId;
+    xgMatrix identity;
+    xgMatrixIdentity(&identity);
+    m_Mover.SetMatrix(&identity);
+    // 4. Guard, aim ramp, velocity and the bout flags.
+    m_GuardEnable = 1;
+    m_AimRamp = 0.0f;
+    m_Velocity = xgVec3{0, 0, 0, 0};
+    m_PhaseTimer.phase = 4;
+    m_AreaCodes.Clear();
+    m_ZoomRequest = 0;
+    m_EventWord = 0;
+    m_Lost = 0;
+    m_TransitionCheck = 1;
+    // 5. Attachments (none before the set-up makes them), part tables,
+    // reload machine and controller.
+    std::memset(m_PartWords, 0, sizeof m_PartWords);
+    std::memset(m_VisibilityWords, 0, sizeof m_VisibilityWords);
+    m_ReloadMachine.ChangeNow(StateRecord(kReloadWait));
+    // 6. The first action, installed at once.
+    RequestAction(r.firstAction);
+    m_ActionMachine.Update();
+}
+
+void CZp::SetAllEnables(int32_t value) {
+    m_Hittable = value;
+    m_FloorNormalEnable = value;
+    m_WallNormalEnable = value;
+    m_GravityEnable = value;
+    m_ExposureEnable = value;
+    m_DamageEnable = value;
+    m_AreaHitEnable = value;
+    m_BaseTracking = value;
+}
+
+const int32_t* CZp::GetCsdRecord() const { return ::GetCsdRecord(m_Participant.csdIndex); }
+
+// --- Phase 1 ------------------------------------------------------------------
+
+void CZp::Prepare() {
+    // 1. Area test.
+    m_AreaCodes.Clear();
+    KoPrintNotBuilt("fighters: area test (the area world)");
+    // 2-3. Controller and input.
+    std::memset(&m_Input, 0, sizeof m_Input);
+    if (m_ControlEnable) CopyInput();
+    UpdatePedalDirections();
+    // 4-5. Base check and gun step.
+    KoPrintNotBuilt("fighters: base check against the slot's base list (CZp::SetBase)");
+    KoPrintNotBuilt("fighters: gun step (CZp::UpdateGun)");
+    // 6. Hit-combo window.
+    m_ComboWindow -= FrameStep();
+    if (m_ComboWindow < 0.0f) {
+        m_ComboWindow = 0.0f;
+        m_HitCombo = 0;
+    }
+    // 7. Body-contact attack.
+    if (HasAttr(ZP_ATTR_BODY_ATTACK)) {
+        SCollQuery query;
+        query.Set(m_Uid, 1.0f, 15, m_Participant.slotNo);
+        m_HitBody.TestBody(&query);
+    }
+}
+
+void CZp::CopyInput() { KoPrintNotBuilt("fighters: controller input (CZpCtrl, CZp::CopyInput)"); }
+
+void CZp::UpdatePedalDirections() {
+    KoPrintNotBuilt("fighters: pedal directions (CZp::UpdatePedalDirections)");
+}
+
+void CZp::SetPedalDirections(int32_t held, int32_t pressed) {
+    m_PedalHeld = held;
+    m_PedalPressed = pressed;
+}
+
+// --- Phase 2 ------------------------------------------------------------------
+
+void CZp::Main() {
+    const float t = FrameStep();
+    // 1-2. Damage, morph.
+    KoPrintNotBuilt("fighters: damage (CZp::UpdateDamage)");
+    UpdateMorph();
+    // 3. Transition checks.
+    if (m_TransitionCheck) CheckTransitions();
+    // 4-5. The action machine; the idle action when it has run dry.
+    m_ActionMachine.Update();
+    if (m_ActionMachine.GetPending().id == 0 && m_ActionMachine.GetId() == 0) RequestAction(m_IdleAction);
+    // 6-7. Route and aim.
+    if (IsMoving()) KoPrintNotBuilt("fighters: route planner (CZp::UpdateMove)");
+    KoPrintNotBuilt("fighters: aim tracking and pose (CZp::UpdateAim)");
+    // 8-9. Physics start; motion queue, model, mover.
+    StorePrevPosition();
+    m_MotionQueue.Update();
+    m_Model.Update();
+    m_Mover.Update();
+    // 10-11. Gravity and integration.
+    if (IsGravityOn())
+        m_Velocity.y -= ZP_GRAVITY * t * t;
+    else
+        m_Velocity.y = 0.0f;
+    xgVec3 p;
+    CalcPosition(&p);
+    p.x += m_Velocity.x * t;
+    p.y += m_Velocity.y * t;
+    p.z += m_Velocity.z * t;
+    SetPosition(&p);
+    // 12. Ground and walls.
+    KoPrintNotBuilt("fighters: ground and walls (CZp::UpdateGround)");
+    // 13. Grounded damping of the horizontal speed.
+    if (m_Grounded) {
+        const float h = std::sqrt(m_Velocity.x * m_Velocity.x + m_Velocity.z * m_Velocity.z);
+        if (h > 0.0f) {
+            const float step = (h + 0.01f) * ZP_GROUND_DAMPING * t;
+            const float scale = step >= h ? 0.0f : (h - step) / h;
+            m_Velocity.x *= scale;
+            m_Velocity.z *= scale;
+        }
+    }
+    // 14. The hit body follows the bones.
+    xgMatrix world;
+    GetWorldMatrix(&world);
+    m_HitBody.Update(&world, m_Model.GetSkeleton());
+    // 15. Part visibility.
+    for (int32_t i = 0; i < 15; ++i) {
+        const int32_t part = GetVisibilityPart(i);
+        if (part >= 0) m_Model.SetPartVisible(part, m_VisibilityWords[i]);
+    }
+    // 16-17. Note and reload machines.
+    UpdateNoteMachine();
+    UpdateReloadMachine();
+    // 18. The shot notice goes to the controller, which comes with the set-up.
+    // 19. Fading.
+    UpdateFade();
+}
+
+void CZp::UpdateMorph() {
+    if (m_MorphRequest && m_Model.IsMorphEnd()) {
+        m_MorphRequest = 0;
+        m_Model.PlayMorph(GetMorphRecord());
+    }
+}
+
+int32_t CZp::CheckTransitions() {
+    KoPrintNotBuilt("fighters: damage reaction (CZp::CheckDamageReaction)");
+    if (CheckRoundResult()) return 1;
+    if (TransitionHook() == 1) return 1;
+    if (CanVanish() && m_AreaHitEnable && InArea(103)) {
+        RequestAction(55);
+        return 1;
+    }
+    if (CheckQuickZoom()) return 1;
+    const int32_t id = GetActionStateId();
+    if (id != 0) StateCheck(id);
+    return 0;
+}
+
+int32_t CZp::CheckRoundResult() {
+    if (m_Lost) return 0;
+    const int32_t k = GameState::GetResultKind(m_Participant.playerNo);
+    // The story result comes from the play scene (play kind 0), not the link.
+    const bool fromPlayScene = GameState::GetByte(SHARED_PLAY_KIND) == 0;
+    const int32_t scene = PlayScene::GetCurrentNo();
+    if (fromPlayScene && (scene == 32 || scene == 56 || scene == 123) && m_Participant.playerNo == 1 && k >= 1 &&
+        k <= 3) {
+        RequestAction(43);
+        return 1;
+    }
+    switch (k) {
+        case 1:
+        case 2:
+            RequestAction(47);
+            return 1;
+        case 3:
+            RequestAction(52);
+            return 1;
+        case 5:
+            RequestAction(54);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int32_t CZp::CheckQuickZoom() {
+    if (m_QuickZoomPhase == 0) {
+        if (!IsZoomCondition() || !m_Input.onScreen) return 0;
+        m_QuickZoomPhase = 1;
+        m_QuickZoomTime = 0.0f;
+    } else if (!m_Input.onScreen) {
+        m_QuickZoomPhase = 0;
+        return 0;
+    }
+    m_QuickZoomTime += FrameStep();
+    if (m_PedalPressed == 2) return 0;
+    if (m_QuickZoomTime >= CsdFloat(GetCsdRecord(), CSD_QUICK_ZOOM_WINDOW)) return 0;
+    m_CoverSide = m_PedalPressed;
+    if (!IsInReloadStart()) RequestAction(32);
+    m_QuickZoomPhase = 0;
+    m_QuickZoomTime = 0.0f;
+    return 1;
+}
+
+void CZp::UpdateReloadMachine() {
+    // A knock-back cancels any reload.
+    if (IsKnockedBack()) m_ReloadMachine.Request(StateRecord(kReloadWait));
+    m_ReloadMachine.Update();
+    if (m_ReloadMode == 1 && !IsWaiting()) m_Model.SetWeight(0.0f, 5);
+}
+
+void CZp::UpdateFade() {
+    if (!HasFading()) return;
+    const float t = FrameStep();
+    const int32_t* csd = GetCsdRecord();
+    m_FadeHold -= t;
+    if (m_FadeHold < 0.0f) m_FadeHold = 0.0f;
+    if (!IsMoving()) m_FadeHold = CsdFloat(csd, CSD_FADE_HOLD);
+    if (IsHitReacting() || !IsMoving() || m_FadeHold == 0.0f) {
+        m_FadeHold = 0.0f;
+        m_Alpha += t * CsdFloat(csd, CSD_FADE_IN_RATE);
+        RequestAction(61);
+    } else {
+        m_Alpha -= t * CsdFloat(csd, CSD_FADE_OUT_RATE);
+        RequestAction(60);
+    }
+    const float minimum = CsdFloat(csd, CSD_MIN_ALPHA);
+    if (m_Alpha < minimum) m_Alpha = minimum;
+    if (m_Alpha > 1.0f) m_Alpha = 1.0f;
+    m_Model.SetAlpha(m_Alpha);
+    m_Model.SetAlphaMode(m_Alpha < 1.0f ? 1 : 0);
+}
+
+bool CZp::IsGravityOn() const {
+    return m_GravityEnable && (!m_Grounded || GetActionStateId() == ZP_ST_SLIDE_LOOP);
+}
+
+// --- Phases 3 and 4 -------------------------------------------------------------
+
+void CZp::Draw() {
+    if (!m_Visible) return;
+    const int32_t layerBefore = CRenderLayerMgr::GetCurrentIndex();
+    xgMatrix world;
+    GetWorldMatrix(&world);
+    if (CRenderLayerMgr::Select(RENDER_LAYER_MAIN)) {
+        xgVec3 p;
+        CalcPosition(&p);
+        ApplyStageLighting(RENDER_LAYER_MAIN, GetTeamIndex(), p.x, p.y, p.z);
+        m_Model.Draw(world.m);
+    }
+    // Stages are never the ship stage until the background control exists.
+    KoPrintNotBuilt("background control (CBgCtrl::IsShipStage); fighters draw their shadows on every stage");
+    for (int32_t c = 0; c < 2; ++c) {
+        if (!ShadowMgr::GetParam(4, c)) continue;
+        XgEnv* env = CRenderLayerMgr::Select(1 + c);
+        if (!env) continue;
+        xgEnvSetAttrFlags(env, ~0u, kShadowAttrFlag);
+        m_Model.DrawExtra(world.m);
+        xgEnvSetAttrFlags(env, ~kShadowAttrFlag, 0);
+    }
+    if (layerBefore >= 0) CRenderLayerMgr::Select(layerBefore);
+}
+
+// The frame's damage list is emptied here once damage records exist.
+void CZp::Finish() {}
+
+// --- Position -------------------------------------------------------------------
+
+void CZp::CalcPosition(xgVec3* out) {
+    xgMatrixTransformPoint(out, CCharaMgr::GetBaseMatrix(m_FloorIndex), m_Mover.GetPositionPtr());
+}
+
+void CZp::SetPosition(const xgVec3* world) {
+    m_WorldPosition = xgVec3{world->x, world->y, world->z, 1.0f};
+    xgVec3 local;
+    ToBaseFloorSpace(&local, world);
+    m_Mover.SetPosition(&local);
+}
+
+void CZp::ToBaseFloorSpace(xgVec3* out, const xgVec3* world) {
+    xgMatrix inverse;
+    if (!xggldMatInverse(inverse.m, CCharaMgr::GetBaseMatrix(m_FloorIndex)->m)) xgMatrixIdentity(&inverse);
+    xgMatrixTransformPoint(out, &inverse, world);
+}
+
+void CZp::GetWorldMatrix(xgMatrix* out) {
+    xgMatrix local;
+    m_Mover.GetMatrix(&local);
+    const xgMatrix* base = CCharaMgr::GetBaseMatrix(m_FloorIndex);
+    if (m_Riding) {
+        xgMatrixMultiply(out, base, &local);
+        return;
+    }
+    // The floor carries the position but does not turn the fighter.
+    *out = local;
+    xgVec3 t{local.m[12], local.m[13], local.m[14], 1.0f}, moved;
+    xgMatrixTransformPoint(&moved, base, &t);
+    xgMatrixSetTranslation(out, &moved);
+}
+
+void CZp::SetFloor(int32_t index) {
+    xgMatrix base = *CCharaMgr::GetBaseMatrix(m_FloorIndex);
+    xgMatrixSetIdentityCopy(&base);  // the rotation reset, the translation kept
+    xgMatrix local, moved;
+    m_Mover.GetMatrix(&local);
+    xgMatrixMultiply(&moved, &base, &local);
+    m_Mover.SetMatrix(&moved);
+    m_FloorIndex = index;
+}
+
+// --- Interfaces -------------------------------------------------------------------
+
+void CZp::GetMatrix(float* out, int32_t node) {
+    xgMatrix m;
+    GetNodeWorldMatrix(&m, node);
+    std::memcpy(out, m.m, sizeof m.m);
+}
+
+const float* CZp::GetMatrix() {
+    static xgMatrix shared;  // one matrix for all fighters, valid until the next call
+    GetWorldMatrix(&shared);
+    return shared.m;
+}
+
+const float* CZp::GetNodeMatrices() { return m_Model.GetNodeMatrix(0); }
+
+int32_t CZp::GetNodeCount() { return m_Model.GetNodeMatrix(0) ? m_Model.GetNodeCount() : 0; }
+
+int32_t CZp::AddDamage(int32_t, int32_t, float, uint32_t, const xgVec3*, const xgVec3*, const xgVec3*) {
+    KoPrintNotBuilt("fighters: damage records (CZp::AddDamage)");
+    return 0;
+}
+
+void CZp::ClearShotHit() {
+    m_ShotHit = 0;
+    m_HitPosition = xgVec3{0, 0, 0, 1};
+}

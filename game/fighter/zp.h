@@ -1,0 +1,483 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "game/collision/coll_collider.h"
+#include "game/collision/zp_hit_body.h"
+#include "game/fighter/zp_mover.h"
+#include "game/fighter/zp_states.h"
+#include "game/game_task.h"
+#include "game/model/chara_model.h"
+#include "game/model/model_obj.h"
+#include "game/net/net_packet.h"
+#include "game/state_machine.h"
+#include "game/util/game_math.h"
+#include "game/util/listener.h"
+#include "graphics/xg_vector.h"
+
+class TEffectTaskLoop;
+
+// Seven words from which the character manager makes a fighter.
+struct SZpParticipant {
+    int32_t controllerType;
+    int32_t charaType;  // CHType: 0-9 the kinds, 10 the boss
+    int32_t playerNo;   // 0-2
+    int32_t side;       // 0-2
+    int32_t slotNo;     // 0-3; 1 and 2 name the fighter's base list
+    int32_t csdIndex;   // its "csd.bin" record, 0-173
+    int32_t variation;
+};
+
+// A list of integers of a parameter block.
+struct SZpIntList {
+    int32_t count;
+    const int32_t* entries;
+};
+
+// A character kind's constant parameter block, kept by pointer. Null reads
+// as empty: no hit-body lists, every point on bone 0, empty lists.
+struct SZpParam {
+    int32_t reserved[3];
+    SZpHitBodyParam hitBody;  // a negative bank: no hit-body lists
+    int32_t pointBones[15];   // bone of named point i
+    SZpIntList list1;
+    SZpIntList list2;
+};
+
+// What a bout restart puts the fighter back with.
+struct SZpRestart {
+    int32_t firstAction;
+    int32_t baseId;
+    int32_t coverSide;
+    int32_t floorIndex;
+    int32_t word4;
+};
+
+// The knock-back that the next damage reaction plays.
+struct SZpKnockBack {
+    int32_t type;
+    xgVec3 direction;
+    float scale;
+};
+
+// Gravity per frame squared and the grounded damping of horizontal speed;
+// game-wide tuning values.
+constexpr float ZP_GRAVITY = 0.027222222f;
+constexpr float ZP_GROUND_DAMPING = 0.1f;
+constexpr int32_t ZP_ACTION_COUNT = 84;
+
+// The fighter that guns, the other cabinet and the computer drive. A task of
+// the character manager's private task tree; it registers itself with the
+// manager at construction and leaves at destruction. It owns its model,
+// mover, hit body and three named state machines (note, reload, action).
+// Every state change goes through the action machine: an action (0-83)
+// requests a short sequence of states, the first of which the next frame
+// installs. Main thread only, inside the task phases.
+class CZp : public CGameTask, public CMatrixCallback, public CNodeMatrixSource, public CZpHitOwner {
+public:
+    using Machine = CStateMachine<CZp>;
+    using State = SState<CZp>;
+
+    // The participant record is copied; the descriptor builds the model; the
+    // parameter block is kept by pointer (it must outlive the fighter).
+    CZp(ApTask* parent, const SZpParticipant& participant, const SCharaModelDesc& desc, const SZpParam* param);
+    ~CZp() override;
+
+    // Task steps: input and gun (phase 1), the frame (phase 2), the model
+    // into layer 4 with its shadows (phase 3), the attachment list (phase 4).
+    void Prepare() override;
+    void Main() override;
+    void Draw() override;
+    void Finish() override;
+
+    // Second-phase set-up after the manager built the fighter.
+    virtual void Init();
+    // Puts the fighter back into play for a bout.
+    virtual void Restart(const SZpRestart& record);
+    void RestartStored() { Restart(m_RestartRecord); }
+
+    // --- Actions: n in 0-83 calls action n; anything else does nothing.
+    void RequestAction(int32_t n);
+    virtual void ActionNone() {}
+    virtual void RequestMoveCurrent();
+    virtual void RequestMoveNear();
+    virtual void RequestMoveNext();
+    virtual void RequestMoveLoop();
+    virtual void RequestMoveTurn();
+    virtual void RequestMoveHide();
+    virtual void RequestBaseStart();
+    virtual void RequestBaseAppear();
+    virtual void RequestBaseAttack();
+    virtual void RequestBaseHide();
+    virtual void QueueBaseAppear();
+    virtual void RequestBaseWait();
+    virtual void RequestBaseDamage();
+    virtual void RequestMoveDamage();
+    virtual void RequestHideTable();
+    virtual void RequestSlideStart();
+    virtual void RequestGoOffGuard();
+    virtual void RequestGoOffStart();
+    virtual void RequestGoOffRecover();
+    virtual void RequestGoOffSmall();
+    virtual void RequestGoOffSpin();
+    virtual void RequestGoOffWall();
+    virtual void RequestHeadShot();
+    virtual void RequestJumpAttack();
+    virtual void RequestJumpDefense();
+    virtual void RequestCounterAttack();
+    virtual void RequestCounterDefense();
+    virtual void RequestStep();
+    virtual void RequestSideStep();
+    virtual void RequestSideStepMove();
+    virtual void RequestZoom();
+    virtual void RequestQuickZoomStart();
+    virtual void BeginCraneRide();
+    virtual void RequestCraneFall();
+    virtual void RequestCraneReady();
+    virtual void RequestCraneAttack();
+    virtual void RequestCraneDefense();
+    virtual void RequestCraneDamage();
+    virtual void RequestBaseStartRestricted();
+    virtual void BeginCarRide();
+    virtual void RequestCarWait();
+    virtual void RequestCarDamage();
+    virtual void RequestCarLose();
+    virtual void RequestBaseStartQuiet();
+    virtual void RequestBaseRestart();
+    virtual void ClearActionQueue();
+    virtual void RequestLoseNormal();
+    virtual void RequestLoseGoOff();
+    virtual void RequestLoseGoOffWall();
+    virtual void RequestLoseGoOffWallFix();
+    virtual void RequestLoseHeadShot();
+    virtual void RequestLoseTimeOut();
+    virtual void RequestLoseFall();
+    virtual void SetLost();
+    virtual void RequestVanish();
+    virtual void RequestReloadAtBase();
+    virtual void StartEffectA();
+    virtual void ClearEffectA();
+    virtual void StopEffectA();
+    virtual void StartEffectB();
+    virtual void ClearEffectB();
+    virtual void StopEffectB();
+    virtual void RefreshBase();
+    virtual void StartLoopEffect();
+    virtual void StopLoopEffect();
+    virtual void RequestTutorial();
+    virtual void RequestBaseStartNoArea();
+    virtual void RequestBaseStartEffect();
+    virtual void StoreForward();
+    virtual void Action70() {}
+    virtual void Action71() {}
+    virtual void Action72() {}
+    virtual void RequestRopeWaitAt();
+    virtual void RequestRopeWait();
+    virtual void RequestRopeDamage();
+    virtual void RequestBaseStartFree();
+    virtual void RequestKibakuStart();
+    virtual void RequestKibakuEnd();
+    virtual void StartSideEffect();
+    virtual void StopSideEffect();
+    virtual void RequestBaseStartPlain();
+    virtual void RequestBaseStartMarked();
+    virtual void ChangeNoteNone();
+
+    // --- State records and handler groups. Groups 1-60 are the action
+    // states; the note and reload states follow.
+    static constexpr int32_t kNoteNone = 61, kNoteGimmick = 62, kNoteFreeze = 63;
+    static constexpr int32_t kReloadWait = 64, kReloadStart = 65, kReloadEnd = 66, kReloadBack = 67;
+    static constexpr int32_t kGroupCount = 68;
+    // The record of a state id or group; "None" for ids without a record.
+    static const State& StateRecord(int32_t group);
+    // The four handlers of a group; a subclass overrides a state by its group.
+    virtual void StateStart(int32_t group);
+    virtual void StateCheck(int32_t group);
+    virtual void StateLoop(int32_t group);
+    virtual void StateEnd(int32_t group);
+
+    // --- Frame steps.
+    int32_t CheckTransitions();
+    int32_t CheckRoundResult();
+    int32_t CheckQuickZoom();
+    virtual int32_t TransitionHook() { return 0; }
+    virtual void CopyInput();
+    virtual void UpdatePedalDirections();
+    virtual void UpdateMorph();
+    void UpdateFade();
+    void UpdateNoteMachine() { m_NoteMachine.Update(); }
+    void UpdateReloadMachine();
+
+    // --- Position (floor space through the manager's base matrices).
+    void CalcPosition(xgVec3* out) override;
+    void SetPosition(const xgVec3* world);
+    virtual void GetWorldMatrix(xgMatrix* out);
+    void SetFloor(int32_t index);
+    void ToBaseFloorSpace(xgVec3* out, const xgVec3* world);
+    void StorePrevPosition() { CalcPosition(&m_StartPosition); }
+    bool IsGravityOn() const;
+
+    // --- Queries on the current action state's attribute word.
+    int32_t GetActionStateId() const { return m_ActionMachine.GetId(); }
+    uint32_t GetStateAttr() const { return ZpStateAttr(GetActionStateId()); }
+    bool HasAttr(uint32_t bits) const { return (GetStateAttr() & bits) != 0; }
+    bool IsBaseState() const { return HasAttr(ZP_ATTR_BASE); }
+    bool IsMoving() const { return HasAttr(ZP_ATTR_MOVING); }
+    bool IsDamaged() const { return HasAttr(ZP_ATTR_DAMAGED); }
+    bool IsKnockedBack() const;
+    bool IsWaiting() const { return HasAttr(ZP_ATTR_WAITING); }
+    bool IsDown() const { return HasAttr(ZP_ATTR_DOWN); }
+    bool IsBaseAction() const { return HasAttr(ZP_ATTR_BASE_ACTION); }
+    bool IsHiding() const { return HasAttr(ZP_ATTR_HIDING); }
+    bool IsCraneState() const { return HasAttr(ZP_ATTR_CRANE); }
+    bool IsStateTimeRunning() const;
+    virtual bool IsAimPosture() const;
+    virtual bool IsExposed() const;
+    virtual bool IsZoomCondition() const;
+    virtual bool CanGuard() const;
+    virtual int32_t IsHitPoseAllowed() const;
+    bool IsQuickZoom() const;
+    virtual bool IsZoom() const { return GetActionStateId() == ZP_ST_ZOOM; }
+    bool IsVanishing() const { return GetActionStateId() == ZP_ST_VANISH; }
+    bool IsSlideState() const;
+    bool IsSlideEdge() const;
+    virtual bool CanVanish() const;
+    bool IsHitReacting() const;
+    bool IsAttacking() const;
+    bool IsShowingSelf() const;
+    bool IsOpaque() const;
+    bool IsInReloadStart() const { return m_ReloadMachine.IsState(StateRecord(kReloadStart)); }
+    bool IsNoteGimmick() const { return m_NoteMachine.IsState(StateRecord(kNoteGimmick)); }
+    bool IsNoteFreeze() const { return m_NoteMachine.IsState(StateRecord(kNoteFreeze)); }
+    virtual bool CanChangeBase() const { return m_BaseChangeEnable != 0; }
+
+    // --- Damage classification and rates.
+    virtual int32_t ClassifyDamage(int32_t type, int32_t part, int32_t kind);
+    virtual float GetDamageRate(int32_t level);
+    virtual bool IsHeadShot(int32_t part) const { return part == 2 && !IsKnockedBack(); }
+    virtual int32_t GetViewMode();
+    virtual float GetShotPowerFactor() { return GetViewModeFactor(GetViewMode()); }
+    virtual float GetViewModeFactor(int32_t mode);
+    static int32_t GetViewModeOfHitBody(int32_t key);
+    int32_t GetStaggerLevel() const;
+
+    // --- Accessors.
+    const int32_t* GetCsdRecord() const;
+    uint32_t GetUid() override { return m_Uid; }
+    int32_t GetCharaType() const { return m_Participant.charaType; }
+    int32_t GetPlayerNo() const { return m_Participant.playerNo; }
+    int32_t GetSide() const { return m_Participant.side; }
+    int32_t GetSlotNo() override { return m_Participant.slotNo; }
+    int32_t GetVariation() const { return m_Participant.variation; }
+    const SZpParticipant& GetParticipant() const { return m_Participant; }
+    int32_t GetCoverSide() const { return m_CoverSide; }
+    int32_t GetTeamIndex() const;
+    int32_t IsVisible() const { return m_Visible; }
+    void SetVisible(int32_t visible);
+    SNetInput* GetInputRecord() { return &m_Input; }
+    CCharaModel* GetModel() { return &m_Model; }
+    CZpMover* GetMover() { return &m_Mover; }
+    CZpHitBody* GetHitBody() { return &m_HitBody; }
+    int32_t GetFloorIndex() const { return m_FloorIndex; }
+    int32_t GetBaseTurnMode() const { return m_BaseTurnMode; }
+    int32_t GetActionPhase() const { return m_PhaseTimer.phase; }
+    int32_t IsBaseRefresh() const { return m_RefreshBase; }
+    int32_t IsLost() const { return m_Lost; }
+    int32_t GetJumpMode() const { return m_JumpMode; }
+    int32_t GetEventWord() const { return m_EventWord; }
+    int32_t GetHitComboCount() const { return m_HitCombo; }
+    void SetGuardEnable(int32_t enable) { m_GuardEnable = enable; }
+    bool HasAreaCodes() const { return m_AreaHitEnable && m_AreaCodes.Count() != 0; }
+    bool InArea(int32_t code) const;
+    int32_t AddHitBodyRef() { return ++m_HitBodyRefs, 1; }
+    int32_t ReleaseHitBodyRef() { return --m_HitBodyRefs, 1; }
+    int32_t GetHitBodyRefs() const { return m_HitBodyRefs; }
+    const SZpIntList* GetParamList2() const;
+    int32_t GetParamListEntry(int32_t i) const;
+    int32_t GetPointBone(int32_t i) const;
+    void GetBonePosition(xgVec3* out, int32_t bone);
+    void GetBonePositionOffset(xgVec3* out, int32_t bone, const xgVec3* offset);
+    void GetNodeWorldMatrix(xgMatrix* out, int32_t node);
+    void GetNodeLocalPosition(xgVec3* out, int32_t node);
+    void GetNodeLocalMatrix(xgMatrix* out, int32_t node);
+    void GetPointPosition(xgVec3* out, int32_t i) { GetBonePosition(out, GetPointBone(i)); }
+    void GetPointMatrix(xgMatrix* out, int32_t i) { GetNodeWorldMatrix(out, GetPointBone(i)); }
+    void GetPointLocalPosition(xgVec3* out, int32_t i) { GetNodeLocalPosition(out, GetPointBone(i)); }
+    void GetPointLocalMatrix(xgMatrix* out, int32_t i) { GetNodeLocalMatrix(out, GetPointBone(i)); }
+    virtual int32_t GetVisibilityPart(int32_t) { return -1; }
+    virtual SMotionRef GetMorphRecord() { return SMotionRef{0, 0, 0}; }
+    virtual bool HasFading() { return false; }
+    float GetAlpha() const { return m_Alpha; }
+    int32_t GetShotHit() const { return m_ShotHit; }
+    const xgVec3* GetHitPosition() const { return &m_HitPosition; }
+    const xgVec3* GetMuzzlePosition() const { return &m_MuzzlePosition; }
+    void StartZoom() { RequestZoom(); }
+    void SetZoomHeld() { m_ZoomHeld = 1; }
+    void GetAimOffsets(int32_t* out12) const;
+    void GetAimOffset(int32_t* out4, int32_t type) const;
+    void AddListener(CListener* listener) { m_Listeners.Add(int32_t(m_Uid), listener); }
+    void RemoveListener(CListener* listener) { listener->Detach(&m_Listeners); }
+    void NotifyListeners(int32_t value) { m_Listeners.Notify(int32_t(m_Uid), value); }
+    int32_t IsControlEnabled() const { return m_ControlEnable; }
+    int32_t IsDamageEnabled() const { return m_DamageEnable; }
+    int32_t IsHittable() const { return m_Hittable; }
+    int32_t GetIdleAction() const { return m_IdleAction; }
+    int32_t GetRideDamageAction() const { return m_RideDamageAction; }
+    int32_t IsRiding() const { return m_Riding; }
+    int32_t GetQuickZoomPhase() const { return m_QuickZoomPhase; }
+    float GetQuickZoomTime() const { return m_QuickZoomTime; }
+    void SetControlEnable(int32_t enable) { m_ControlEnable = enable; }
+    void SetTransitionCheck(int32_t enable) { m_TransitionCheck = enable; }
+    void SetPedalDirections(int32_t held, int32_t pressed);
+    int32_t GetPressedDirection() const { return m_PedalPressed; }
+    const SZpRestart& GetRestartRecord() const { return m_RestartRecord; }
+    const SZpKnockBack& GetKnockBack() const { return m_KnockBack; }
+    const xgVec3& GetForward() const { return m_Forward; }
+    xgVec3* GetVelocity() { return &m_Velocity; }
+    int32_t IsGrounded() const { return m_Grounded; }
+    void SetGrounded(int32_t grounded) { m_Grounded = grounded; }
+    int32_t GetSoundPlayer() const { return m_SoundPlayer; }
+    TEffectTaskLoop* GetLoopEffect() const { return m_LoopEffect; }
+    // The three named machines (the states' handlers drive them).
+    Machine& GetActionMachine() { return m_ActionMachine; }
+    Machine& GetReloadMachine() { return m_ReloadMachine; }
+    Machine& GetNoteMachine() { return m_NoteMachine; }
+    const Machine& GetActionMachine() const { return m_ActionMachine; }
+
+    // --- Interfaces for effects that follow the fighter and for the hit body.
+    void GetMatrix(float* out, int32_t node) override;  // a node's world matrix
+    const float* GetMatrix() override;                  // the world matrix, shared by all fighters
+    const float* GetNodeMatrices() override;
+    int32_t GetNodeCount() override;
+    int32_t AddDamage(int32_t type, int32_t part, float value, uint32_t attacker, const xgVec3* source,
+                      const xgVec3* hitPoint, const xgVec3* hitNormal) override;
+    void ClearShotHit() override;
+    void CountHitBodyRef(int32_t delta) override { m_HitBodyRefs += delta; }
+
+protected:
+    // A request through the action machine: queue cleared, the states
+    // pushed, the first made pending.
+    template <class... Ids>
+    void RequestStates(Ids... ids) {
+        m_ActionMachine.Request(StateRecord(ids)...);
+    }
+    void SetAllEnables(int32_t value);
+    int32_t LoseGuard();
+    void LeaveMovingBase();
+    void ResetChannelCombine();
+    void PlaceAtBase();
+
+    template <int32_t G>
+    void HandleStart() {
+        StateStart(G);
+    }
+    template <int32_t G>
+    void HandleCheck() {
+        StateCheck(G);
+    }
+    template <int32_t G>
+    void HandleLoop() {
+        StateLoop(G);
+    }
+    template <int32_t G>
+    void HandleEnd() {
+        StateEnd(G);
+    }
+    template <int32_t... G>
+    static const State* MakeRecords(std::integer_sequence<int32_t, G...>);
+
+    SZpParticipant m_Participant;
+    const SZpParam* m_Param;
+    SZpRestart m_RestartRecord{};
+    CCharaModel m_Model;
+    CMotionStreamer m_MotionQueue;
+    xgVec3 m_WorldPosition{0, 0, 0, 1};
+    CZpMover m_Mover;
+    CZpHitBody m_HitBody;
+    CListenerTable m_Listeners;
+    CCollList<int32_t> m_AreaCodes{32};
+    Machine m_NoteMachine;
+    Machine m_ReloadMachine;
+    Machine m_ActionMachine;
+
+    TEffectTaskLoop* m_LoopEffect = nullptr;
+    TEffectTaskLoop* m_SideEffect = nullptr;
+    int32_t m_SideEffectLevel = 0;
+    int32_t m_BaseChangeEnable = 1;
+    int32_t m_QuickZoomEnable = 1;
+    int32_t m_BaseTurnMode = 0;
+    // Gun and aim state, reset by every restart.
+    int32_t m_ShotThisFrame = 0, m_Aiming = 0, m_AimRegion = 0;
+    float m_AimRamp = 0.0f;
+    float m_AimAngles[4] = {0, 0, 0, 1.0f};  // elevation, heading, third, weight
+    float m_CoolDown = 0.0f;
+    int32_t m_BurstLeft = 0;
+    int32_t m_AimTargetHit = 0;
+    xgVec3 m_AimTarget{0, 0, 0, 1}, m_AimSmoothed{0, 0, 0, 1}, m_AimPrevious{0, 0, 0, 1};
+    int32_t m_FirePose = 0;
+    int32_t m_AimTurnMode = 2;
+    int32_t m_RawAngles[3] = {};
+    int32_t m_InfiniteAmmo = 0;
+    int32_t m_ShotsFired = 0, m_ShotHits = 0;
+
+    xgVec3 m_Velocity{0, 0, 0, 1};
+    int32_t m_WallProbeDisable = 0;
+    int32_t m_FloorNormalEnable = 1, m_WallNormalEnable = 1, m_GravityEnable = 1;
+    xgVec3 m_StartPosition{0, 0, 0, 1};
+    int32_t m_Grounded = 0, m_WallContact = 1;
+    int32_t m_QuickZoomPhase = 0;
+    float m_QuickZoomTime = 0.0f;
+    int32_t m_ZoomRequest = 0;
+    int32_t m_FloorIndex = 0, m_FloorWord = 0, m_Riding = 0;
+    int32_t m_AreaHitEnable = 1;
+    int32_t m_PartWords[15] = {};
+    int32_t m_VisibilityWords[15] = {};
+    SZpKnockBack m_KnockBack{13, {0, 0, 0, 1}, 0.3f};
+    int32_t m_DamageCount = 0, m_RestrictedDamage = 0;
+    int32_t m_HitPoseEnable = 1;
+    int32_t m_RefreshBase = 0;
+    float m_HitPoseTime = 0.0f, m_HitPoseWeight = 0.0f;
+    int32_t m_Hittable = 1;
+    float m_DamageHeat = 0.0f;
+    int32_t m_HitCombo = 0;
+    float m_ComboWindow = 0.0f;
+    int32_t m_ReloadMode = 0;
+    xgVec3 m_MuzzlePosition{0, 0, 0, 1}, m_HitPosition{0, 0, 0, 1};
+    int32_t m_ShotHit = 0;
+    uint32_t m_Uid = 0;
+    int32_t m_HitBodyRefs = 0;
+    int32_t m_SoundPlayer = -1;
+    int32_t m_ExposureEnable = 1;
+    int32_t m_ZoomHeld = 0;
+    int32_t m_Visible = 1;
+    int32_t m_ControlEnable = 0;
+    int32_t m_DamageEnable = 1;
+    SNetInput m_Input{};
+    int32_t m_CoverSide = 2;
+    int32_t m_PedalHeld = 2, m_PedalPressed = 2, m_PedalDouble = 2, m_PedalLast = 0;
+    float m_PedalTime = 0.0f, m_PedalInterval = 0.0f;
+    int32_t m_Lost = 0, m_LoseSequence = 0;
+    int32_t m_TransitionCheck = 1;
+    int32_t m_EventWord = 0;
+    CRandStream m_Rand{};
+    int32_t m_GuardEnable = 1;
+    float m_Stagger = 0.0f;
+    int32_t m_MarkWord = 0, m_PlannerSide = 0, m_OnScreenCount = 0, m_JumpMode = 0;
+    int32_t m_BaseTracking = 1;
+    int32_t m_CurrentBaseId = 0, m_MoveTargetRequest = 1;
+    struct {
+        int32_t phase = 4;
+        int32_t words[6] = {};
+        int32_t more = 0;
+    } m_PhaseTimer;
+    int32_t m_StateFlag = 0, m_StateCounter = 0;
+    float m_StateTimer = 0.0f, m_StateTimeLimit = 0.0f;
+    int32_t m_ShotFired = 0;
+    float m_Alpha = 1.0f, m_FadeHold = 0.0f;
+    int32_t m_MorphRequest = 0, m_CameraWord = 1;
+    int32_t m_IdleAction = 12, m_RideDamageAction = 0;
+    int32_t m_SideStepParam[6] = {};
+    xgVec3 m_Forward{0, 0, 1, 0};
+    int32_t m_EffectPause = 0;
+};

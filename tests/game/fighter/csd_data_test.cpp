@@ -1,0 +1,128 @@
+// The character status data: the loader through "csd_bin+", the record
+// lookup and the fields the player status reads.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/ko_file.h"
+#include "game/fighter/csd_data.h"
+#include "game/state/game_level.h"
+#include "tests/game/state/state_fixture.h"
+#include "tests/support/temp_dirs.h"
+#include "tools/csd_writer.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+class CsdTest : public StateTest {
+protected:
+    void SetUp() override {
+        StateTest::SetUp();
+        ASSERT_EQ(KoFileServerCreate(), 1);
+        folder = dirs.Fs() + "/csd_bin/";
+        ASSERT_TRUE(ToolMakeSampleCsd(dirs.Fs()));  // the folder with the sample file
+        ASSERT_EQ(KoFileServerAssign("csd_bin+", KOFS_DEVICE_HOST, folder.c_str(), KOFS_MODE_STD), 1);
+    }
+    void TearDown() override {
+        KoFileServerDestroy();
+        ClearCsdData();
+        StateTest::TearDown();
+    }
+    void Write(const std::vector<uint8_t>& bytes) {
+        ASSERT_TRUE(ToolWriteCsdFile(folder + "csd.bin", bytes)) << folder;
+    }
+
+    testkit::TempDirs dirs;
+    std::string folder;
+};
+
+TEST_F(CsdTest, LoadsTheWholeTableAndLooksRecordsUp) {
+    ToolCsdTable table;
+    table.SetInt(173, CSD_MAGAZINE, 9);
+    table.SetFloat(173, CSD_QUICK_ZOOM_WINDOW, 12.5f);
+    table.SetInt(0, CSD_MAX_LIFE + 4 * 3, 321);
+    ASSERT_TRUE(ToolMakeSampleCsd(dirs.Fs()));  // the sample tree's file is the full table
+    std::string sample;
+    ASSERT_TRUE(testkit::ReadFile(folder + "csd.bin", &sample));
+    EXPECT_EQ(sample.size(), CSD_FILE_SIZE);
+    EXPECT_EQ(sample.size(), 78648u);
+    Write(table.Bytes());
+    ASSERT_TRUE(LoadCsdData());
+    EXPECT_TRUE(IsCsdDataLoaded());
+
+    struct Case {
+        int32_t index;
+        bool valid;
+    };
+    for (const Case& c : {Case{0, true}, Case{173, true}, Case{174, false}, Case{-1, false}, Case{100000, false}}) {
+        EXPECT_EQ(GetCsdRecord(c.index) != nullptr, c.valid) << c.index;
+    }
+    EXPECT_EQ(CsdInt(GetCsdRecord(173), CSD_MAGAZINE), 9);
+    EXPECT_FLOAT_EQ(CsdFloat(GetCsdRecord(173), CSD_QUICK_ZOOM_WINDOW), 12.5f);
+    EXPECT_FLOAT_EQ(CsdFloat(GetCsdRecord(5), CSD_WEAPON0_DAMAGE), 10.0f);
+    EXPECT_FLOAT_EQ(CsdFloat(GetCsdRecord(5), CSD_DAMAGE_RATE_6), 1.0f);
+    // The table keeps the file's words: maximum life at word 6 + level.
+    EXPECT_EQ(GetCsdRecord(0)[6 + 3], 321);
+    // Outside the record, misaligned or without one: 0.
+    EXPECT_EQ(CsdInt(GetCsdRecord(0), CSD_RECORD_SIZE), 0);
+    EXPECT_EQ(CsdInt(GetCsdRecord(0), 89), 0);
+    EXPECT_EQ(CsdInt(nullptr, CSD_MAGAZINE), 0);
+}
+
+TEST_F(CsdTest, PlayerStatusReadsTheLoadedRecord) {
+    ToolCsdTable table;
+    table.SetInt(7, CSD_MAX_LIFE + 4 * 2, 150);
+    table.SetInt(7, CSD_MAGAZINE, 8);
+    Write(table.Bytes());
+    ASSERT_TRUE(LoadCsdData());
+    PlayerStatus::SetCsdLookup(GetCsdRecord);
+    const int32_t ids[2] = {7, 174};
+    GameLevelSet(2);
+    PlayerStatus::SetCharacters(ids, 2);
+    EXPECT_EQ(PlayerStatus::GetMaxLife(0), 150);
+    EXPECT_EQ(PlayerStatus::GetMagazineSize(0), 8);
+    // A record index outside the table answers 0.
+    EXPECT_EQ(PlayerStatus::GetMaxLife(1), 0);
+    EXPECT_EQ(PlayerStatus::GetMagazineSize(1), 0);
+}
+
+TEST_F(CsdTest, MissingOrShortFilesAreRefusedAndTheTableKept) {
+    ToolCsdTable good;
+    good.SetInt(3, CSD_MAGAZINE, 11);
+    Write(good.Bytes());
+    ASSERT_TRUE(LoadCsdData());
+
+    ToolCsdTable other;
+    other.SetInt(3, CSD_MAGAZINE, 99);
+    struct Case {
+        const char* what;
+        bool write;
+        size_t size;
+        bool loads;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", false, 0, false, "csd.bin"},
+        {"empty", true, 0, false, "csd_bin+csd.bin"},
+        {"one byte short", true, CSD_FILE_SIZE - 1, false, "csd.bin: 78647 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove((folder + "csd.bin").c_str());
+        if (c.write) Write(other.Truncated(c.size));
+        TakePrinted();
+        EXPECT_EQ(LoadCsdData(), c.loads);
+        EXPECT_THAT(TakePrinted(), HasSubstr(c.message));
+        EXPECT_EQ(CsdInt(GetCsdRecord(3), CSD_MAGAZINE), 11);
+    }
+    // Bytes past the table are ignored.
+    std::vector<uint8_t> longer = other.Bytes();
+    longer.resize(CSD_FILE_SIZE + 100, 0xEE);
+    Write(longer);
+    EXPECT_TRUE(LoadCsdData());
+    EXPECT_EQ(CsdInt(GetCsdRecord(3), CSD_MAGAZINE), 99);
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Writer of the character status data "csd.bin": 174 records of 452 bytes,
+// little-endian, at the offsets game/fighter/csd_data.h names. The sample
+// table fills every record alike with values that keep every divisor
+// non-zero: life 100 at each game level, magazine 6, attack and damage
+// rates 1.0, weapon damage 10.0, fade rates and the minimum alpha in (0, 1].
+class ToolCsdTable {
+public:
+    ToolCsdTable();  // the sample values in every record
+    void SetFloat(int32_t record, int32_t offset, float value);
+    void SetInt(int32_t record, int32_t offset, int32_t value);
+    float GetFloat(int32_t record, int32_t offset) const;
+    int32_t GetInt(int32_t record, int32_t offset) const;
+    const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
+    // The first size bytes only (a short file).
+    std::vector<uint8_t> Truncated(size_t size) const;
+
+private:
+    std::vector<uint8_t> m_Bytes;
+};
+
+// Writes the table to a file; false with a message when it cannot.
+bool ToolWriteCsdFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// <fs>/csd_bin/csd.bin with the sample table (the folder made when needed).
+bool ToolMakeSampleCsd(const std::string& fsFolder);
