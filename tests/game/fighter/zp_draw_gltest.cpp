@@ -120,7 +120,7 @@ TEST_F(ZpDrawGLTest, FighterDrawsWhereItStandsInTheMainLayer) {
     for (int i = 0; i < 3; ++i) Frame();
     EXPECT_FALSE(IsBackground(PixelAt(3.0f, 0.0f, 0.0f))) << "the fighter's body";
     EXPECT_TRUE(IsBackground(PixelAt(-3.0f, 0.0f, 0.0f))) << "where no fighter stands";
-    EXPECT_TRUE(IsBackground(PixelAt(0.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(IsBackground(PixelAt(3.0f, 4.0f, 0.0f))) << "above its head";
     // The layer current before the draw phase is current again.
     EXPECT_EQ(CRenderLayerMgr::GetCurrentIndex(), RENDER_LAYER_MAIN);
 }
@@ -142,11 +142,13 @@ TEST_F(ZpDrawGLTest, ShadowsGoToTheEnabledCastersLayers) {
         const int32_t before[2] = {CRenderLayerMgr::GetEnv(1)->entryCount, CRenderLayerMgr::GetEnv(2)->entryCount};
         m_Stepper.Step();
         EXPECT_GT(CRenderLayerMgr::GetEnv(RENDER_LAYER_MAIN)->entryCount, mainBefore);
-        // One shadow model per enabled caster, drawn under the shadow flag,
-        // which the layer no longer carries afterwards.
-        const bool on[2] = {r.caster0, r.caster1};
+        // One shadow model per enabled caster that casts fighters' shadows
+        // (kind 4: caster 0 only), drawn under the shadow flag, which the
+        // layer no longer carries afterwards.
+        const bool casts[2] = {r.caster0, false};
         for (int c = 0; c < 2; ++c) {
-            const std::vector<uint32_t> expected = on[c] ? std::vector<uint32_t>{kShadowFlag} : std::vector<uint32_t>{};
+            EXPECT_EQ(ShadowMgr::GetParam(4, c) != 0, casts[c]);
+            const std::vector<uint32_t> expected = casts[c] ? std::vector<uint32_t>{kShadowFlag} : std::vector<uint32_t>{};
             EXPECT_EQ(EntryFlags(1 + c, before[c]), expected) << "layer " << 1 + c;
             EXPECT_EQ(CRenderLayerMgr::GetEnv(1 + c)->attr->flags & kShadowFlag, 0u);
         }

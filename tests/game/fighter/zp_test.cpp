@@ -330,9 +330,9 @@ TEST_F(FighterTest, BoutResultOnTheCarScenesLosesFromTheCar) {
         {32, 0, 1, kCleared, 1, 1, {45, 48}, true},
         {56, 0, 1, kCleared, 6, 3, {45, 48}, true},  // not LoseTimeOut here
         {123, 0, 1, kCleared, 1, 1, {45, 48}, true},
-        {31, 0, 1, kCleared, 1, 1, {45, 48}, false},  // other scenes
-        {55, 0, 1, kCleared, 6, 3, {46}, false},
-        {32, 0, 0, kFailed, 1, 1, {45, 48}, false},  // the other player
+        {31, 0, 1, kCleared, 1, 1, {45, 48}, false},  // another scene
+        {56, 0, 0, kFailed, 8, 3, {46}, false},       // the other player
+        {32, 0, 0, kFailed, 1, 1, {45, 48}, false},
         {32, 0, 1, kFailed, 1, 5, {0}, false},       // fighter 1 won
         {32, 1, 1, kCleared, 1, 1, {45, 48}, false},  // versus: the result from the link
     };
@@ -348,14 +348,12 @@ TEST_F(FighterTest, BoutResultOnTheCarScenesLosesFromTheCar) {
             PlayScene::SetFailed(r.reason, 0.0f);
         ASSERT_EQ(GameState::GetResultKind(r.player), r.kind);
         PlayerStatus::SetLife(r.player, 3);
-        const int32_t life = PlayerStatus::GetLife(r.player);
-        ASSERT_GT(life, 0);
         TestZp* zp = MakeZp(Participant(r.player, r.player, 1));
         zp->SetFloor(1);
         EXPECT_EQ(zp->CheckRoundResult(), 1);
         EXPECT_EQ(Queue(zp), r.queue);
         EXPECT_TRUE(zp->IsLost());
-        EXPECT_EQ(PlayerStatus::GetLife(r.player), r.carLose ? 0 : life);
+        EXPECT_EQ(PlayerStatus::GetPendingLife(r.player), r.carLose ? 0 : 3);
         EXPECT_EQ(zp->GetFloorIndex(), r.carLose ? 0 : 1);  // off the moving base
         delete zp;
     }
