@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "game/app_frame_timer.h"
 #include "game/collision/coll_shot.h"
 #include "game/state/game_level.h"
 #include "tests/game/fighter/fighter_fixture.h"
@@ -275,6 +276,87 @@ TEST_F(FighterTest, GravityAndGroundedDamping) {
     zp->RequestAction(0);
     stepper.Step();
     EXPECT_LT(zp->GetVelocity()->y, 0.0f);
+}
+
+// Gravity grows with the square of the frame step (dt = frame delta x time
+// scale): one step's fall is dt x dt x 0.027222222, and the position moves
+// by the new vertical speed x dt.
+TEST_F(FighterTest, GravityScalesWithTheFrameStep) {
+    const bool ownTimer = !AppHasFrameTimer();
+    if (ownTimer) AppCreateFrameTimer();
+    const float scaleBefore = AppGetTimeScale();
+    struct Row {
+        float delta, scale;
+    };
+    for (const Row r : {Row{2.0f, 1.0f}, Row{0.5f, 1.0f}, Row{2.0f, 0.75f}, Row{4.0f, 0.25f}}) {
+        SCOPED_TRACE(testing::Message() << r.delta << " x " << r.scale);
+        AppSetFixedFrameDelta(r.delta);
+        AppEnableFixedFrameDelta();
+        AppSetTimeScale(r.scale);
+        const float dt = r.delta * r.scale;
+        TestZp* zp = MakeZp();
+        stepper.Step(2);  // settles in BaseWait
+        zp->GetVelocity()->y = 0.0f;
+        for (int n = 1; n <= 3; ++n) {
+            xgVec3 before, after;
+            zp->CalcPosition(&before);
+            stepper.Step();
+            zp->CalcPosition(&after);
+            const float speed = -0.027222222f * dt * dt * float(n);
+            EXPECT_NEAR(zp->GetVelocity()->y, speed, 1e-5f) << n;
+            EXPECT_NEAR(after.y - before.y, speed * dt, 1e-4f) << n;
+        }
+        delete zp;
+    }
+    AppSetTimeScale(scaleBefore);
+    AppDisableFixedFrameDelta();
+    if (ownTimer) AppDestroyFrameTimer();
+}
+
+// In a story bout (the result from the play scene) on scenes 32, 56 and 123,
+// fighter 1 losing for any reason (results 1 to 3) leaves its moving base
+// and loses normally with its life at 0; elsewhere the result picks the
+// action as usual.
+TEST_F(FighterTest, BoutResultOnTheCarScenesLosesFromTheCar) {
+    enum End { kCleared, kFailed };
+    struct Row {
+        int32_t scene, playKind, player;
+        End end;
+        int32_t reason, kind;  // the play scene's end; the result it gives
+        Ids queue;
+        bool carLose;
+    };
+    const Row rows[] = {
+        {32, 0, 1, kCleared, 1, 1, {45, 48}, true},
+        {56, 0, 1, kCleared, 6, 3, {45, 48}, true},  // not LoseTimeOut here
+        {123, 0, 1, kCleared, 1, 1, {45, 48}, true},
+        {31, 0, 1, kCleared, 1, 1, {45, 48}, false},  // another scene
+        {56, 0, 0, kFailed, 8, 3, {46}, false},       // the other player
+        {32, 0, 0, kFailed, 1, 1, {45, 48}, false},
+        {32, 0, 1, kFailed, 1, 5, {0}, false},       // fighter 1 won
+        {32, 1, 1, kCleared, 1, 1, {45, 48}, false},  // versus: the result from the link
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "scene " << r.scene << " kind " << r.playKind << " player " << r.player);
+        SetShared(SHARED_PLAY_KIND, r.playKind);
+        SetShared(SHARED_ROUND_END, 1);
+        NextFrame();
+        PlayScene::Start(r.scene);
+        if (r.end == kCleared)
+            PlayScene::SetCleared(r.reason, 0.0f);
+        else
+            PlayScene::SetFailed(r.reason, 0.0f);
+        ASSERT_EQ(GameState::GetResultKind(r.player), r.kind);
+        PlayerStatus::SetLife(r.player, 3);
+        TestZp* zp = MakeZp(Participant(r.player, r.player, 1));
+        zp->SetFloor(1);
+        EXPECT_EQ(zp->CheckRoundResult(), 1);
+        EXPECT_EQ(Queue(zp), r.queue);
+        EXPECT_TRUE(zp->IsLost());
+        EXPECT_EQ(PlayerStatus::GetPendingLife(r.player), r.carLose ? 0 : 3);
+        EXPECT_EQ(zp->GetFloorIndex(), r.carLose ? 0 : 1);  // off the moving base
+        delete zp;
+    }
 }
 
 TEST_F(FighterTest, BoutResultRequestsTheLoseActions) {

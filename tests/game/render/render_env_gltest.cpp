@@ -48,39 +48,9 @@ protected:
         CRenderLayerMgr::Select(RENDER_LAYER_MAIN);
     }
     void TearDown() override {
-        if (m_Banks) {
-            CDataBank::ReleaseAll();
-            CJobQue::Destroy();
-            CDataBank::Destroy();
-            KoFileServerDestroy();
-            ASSERT_EQ(chdir(m_OldCwd), 0);
-        }
         KoDebugSetOutput(m_Output);
         KoDebugSetCallback(m_Callback);
         RenderGLTest::TearDown();
-    }
-    // The sample character banks, loaded.
-    void LoadBanks() {
-        ASSERT_NE(getcwd(m_OldCwd, sizeof m_OldCwd), nullptr);
-        ASSERT_EQ(chdir(m_Dirs.Run().c_str()), 0);
-        ASSERT_EQ(KoFileServerCreate(), 1);
-        ASSERT_EQ(KoFileServerAssign("data+", KOFS_DEVICE_HOST, "../fs/test/", KOFS_MODE_STD), 1);
-        CJobQue::Create();
-        CDataBank::Create();
-        m_Banks = true;
-        ToolBankWriter shared, fighter;
-        ASSERT_TRUE(ToolSampleCharaBank160(&shared, false));
-        ASSERT_TRUE(ToolSampleFighterBank(&fighter, false));
-        for (auto [id, bank] : {std::pair{SAMPLE_SHARED_BANK, &shared}, std::pair{SAMPLE_FIGHTER_BANK, &fighter}}) {
-            std::vector<uint8_t> bytes;
-            ASSERT_TRUE(bank->Build(&bytes));
-            ASSERT_TRUE(testkit::WriteFile(m_Dirs.Fs() + "/test/" + CDataBank::GetFileName(id) + ".bnk",
-                                           std::string(bytes.begin(), bytes.end())));
-            CDataBank::Request("test", id);
-        }
-        CJobQue::Flush();
-        ASSERT_TRUE(CDataBank::IsReady(SAMPLE_SHARED_BANK));
-        ASSERT_TRUE(CDataBank::IsReady(SAMPLE_FIGHTER_BANK));
     }
     static std::string& Printed() {
         static std::string printed;
@@ -88,9 +58,6 @@ protected:
     }
     static XgEnv* Main() { return CRenderLayerMgr::GetEnv(RENDER_LAYER_MAIN); }
 
-    testkit::TempDirs m_Dirs;
-    char m_OldCwd[PATH_MAX];
-    bool m_Banks = false;
     uint32_t m_Output = 0;
     KoDebugCallback m_Callback = nullptr;
 };
@@ -292,7 +259,7 @@ TEST_F(RenderEnvGLTest, ShadowCastersFillTheMainSlots) {
 }
 
 TEST_F(RenderEnvGLTest, ModelObjectDraws) {
-    LoadBanks();
+    LoadSampleCharaBanks();
     CModelObj obj;
     obj.Load(SAMPLE_FIGHTER_BANK, 0);
     ASSERT_NE(obj.GetObject(), nullptr);
@@ -345,7 +312,7 @@ SCharaModelDesc FighterDesc() {
 }
 
 TEST_F(RenderEnvGLTest, CharacterDrawRestoresTheAttributes) {
-    LoadBanks();
+    LoadSampleCharaBanks();
     CCharaModel model(FighterDesc());
     ASSERT_NE(model.GetPart(0), nullptr);
     model.PlayMotion(SMotionRef{0, SAMPLE_SHARED_BANK, SAMPLE_MOTION_RUN}, 0);
@@ -379,7 +346,7 @@ TEST_F(RenderEnvGLTest, CharacterDrawRestoresTheAttributes) {
 }
 
 TEST_F(RenderEnvGLTest, RetexturedModelObjectAnimatesItsMaterial) {
-    LoadBanks();
+    LoadSampleCharaBanks();
     CModelObj obj;
     obj.LoadRetextured(SAMPLE_FIGHTER_BANK, 0, SAMPLE_FIGHTER_BANK, SAMPLE_FIGHTER_MATERIAL);
     ASSERT_NE(obj.GetObject(), nullptr);
@@ -411,7 +378,7 @@ public:
 };
 
 TEST_F(RenderEnvGLTest, AttachmentsDrawWithTheCharacter) {
-    LoadBanks();
+    LoadSampleCharaBanks();
     SCharaModelDesc d = FighterDesc();
     d.materialFlag = 0;
     auto* model = new CCharaModel(d);

@@ -2,14 +2,22 @@
 
 // A GL window of the test's own Xvfb at the screen of mode 0 (320 x 240),
 // the graphics library started on it, and the render layers with their
-// cameras bound as the root scene binds them.
+// cameras bound as the root scene binds them; on request the sample
+// character banks, loaded from the test's own data folder.
 
+#include <climits>
 #include <cstdint>
+#include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "framework/ko_file.h"
 #include "game/app_screen.h"
+#include "game/bank/data_bank.h"
+#include "game/bank/job_que.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "graphics/xg_env.h"
@@ -17,6 +25,9 @@
 #include "graphics/xg_system.h"
 #include "graphics/xgld_view.h"
 #include "tests/support/graphics_session.h"
+#include "tests/support/temp_dirs.h"
+#include "tools/bank_writer.h"
+#include "tools/sample_chara.h"
 
 // Last: the X11 headers it brings define macros such as None and Bool.
 #include "graphics/xg_gl.h"
@@ -50,6 +61,13 @@ protected:
     }
 
     void TearDown() override {
+        if (m_Banks) {
+            CDataBank::ReleaseAll();
+            CJobQue::Destroy();
+            CDataBank::Destroy();
+            KoFileServerDestroy();
+            ASSERT_EQ(chdir(m_OldCwd), 0);
+        }
         CRenderLayerMgr::Destroy();
         CCameraMgr::Destroy();
         delete m_Session;
@@ -71,9 +89,37 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
+    // The sample character banks (tools/sample_chara) with GL buffers, loaded
+    // from the test's run folder; released at TearDown.
+    void LoadSampleCharaBanks() {
+        ASSERT_NE(getcwd(m_OldCwd, sizeof m_OldCwd), nullptr);
+        ASSERT_EQ(chdir(m_Dirs.Run().c_str()), 0);
+        ASSERT_EQ(KoFileServerCreate(), 1);
+        ASSERT_EQ(KoFileServerAssign("data+", KOFS_DEVICE_HOST, "../fs/test/", KOFS_MODE_STD), 1);
+        CJobQue::Create();
+        CDataBank::Create();
+        m_Banks = true;
+        ToolBankWriter shared, fighter;
+        ASSERT_TRUE(ToolSampleCharaBank160(&shared, false));
+        ASSERT_TRUE(ToolSampleFighterBank(&fighter, false));
+        for (auto [id, bank] : {std::pair{SAMPLE_SHARED_BANK, &shared}, std::pair{SAMPLE_FIGHTER_BANK, &fighter}}) {
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(bank->Build(&bytes));
+            ASSERT_TRUE(testkit::WriteFile(m_Dirs.Fs() + "/test/" + CDataBank::GetFileName(id) + ".bnk",
+                                           std::string(bytes.begin(), bytes.end())));
+            CDataBank::Request("test", id);
+        }
+        CJobQue::Flush();
+        ASSERT_TRUE(CDataBank::IsReady(SAMPLE_SHARED_BANK));
+        ASSERT_TRUE(CDataBank::IsReady(SAMPLE_FIGHTER_BANK));
+    }
+
     XgGLEntryTable m_Saved;
     testkit::GlWindow m_Gl;
     testkit::GraphicsSession* m_Session = nullptr;
+    testkit::TempDirs m_Dirs;
+    char m_OldCwd[PATH_MAX] = {};
+    bool m_Banks = false;
 };
 
 MATCHER_P3(NearColor, r, g, b, "") {

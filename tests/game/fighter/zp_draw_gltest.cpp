@@ -1,0 +1,189 @@
+// A fighter on the sample character banks drawn by its task's draw phase
+// under the test's own Xvfb: its model in the main layer where it stands,
+// read back from the screen; its shadow model in the enabled casters'
+// layers, marked with the shadow attribute while it draws; nothing at all
+// while it is hidden.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "game/app_task_system.h"
+#include "game/fighter/chara_mgr.h"
+#include "game/fighter/csd_data.h"
+#include "game/fighter/zp.h"
+#include "game/render/shadow_fit.h"
+#include "game/render/shadow_mgr.h"
+#include "graphics/xg_camera.h"
+#include "graphics/xg_env.h"
+#include "tests/support/frame_stepper.h"
+#include "tools/csd_writer.h"
+#include "tests/game/render/render_gl_fixture.h"
+
+namespace {
+
+// The shadow pass marks its layer with this attribute while the shadow
+// model draws.
+constexpr uint32_t kShadowFlag = 0x200000u;
+
+// The sample fighter: its three parts, the shadow model (part 0's figure)
+// and the shared bank's skeleton.
+SCharaModelDesc SampleFighter() {
+    static const int32_t map[SAMPLE_CHARA_NODES] = {0, 1, 2, 3, 4, 5};
+    SCharaModelDesc d{};
+    for (int i = 0; i < 3; ++i) {
+        d.parts[i][0] = SAMPLE_FIGHTER_BANK;
+        d.parts[i][1] = i;
+    }
+    d.rootNode = 0;
+    d.yawMeasureNode = 1;
+    d.yawCorrectNode = 1;
+    d.firstNode = 4;
+    d.lastNode = 6;
+    d.extraA[0] = d.extraB[0] = SAMPLE_FIGHTER_BANK;
+    d.retarget[0] = SAMPLE_SHARED_BANK;
+    d.nodeMap = map;
+    d.nodeMapLength = SAMPLE_CHARA_NODES;
+    d.morphNode = -1;
+    return d;
+}
+
+class ZpDrawGLTest : public RenderGLTest {
+protected:
+    void SetUp() override {
+        RenderGLTest::SetUp();
+        LoadSampleCharaBanks();
+        ASSERT_TRUE(LoadCsdDataFrom(m_Table.Bytes().data(), m_Table.Bytes().size()));
+        m_System = new CGameTaskSystem;
+        m_Stepper.AddSystem(m_System);
+        ASSERT_NE(CCharaMgr::Create(new ApTask(m_System)), nullptr);
+        // The main camera looks at the origin from 12 units down +z.
+        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+        xgCameraSetPositionXYZ(camera, 0.0f, 0.0f, 12.0f);
+        xgCameraSetTargetXYZ(camera, 0.0f, 0.0f, 0.0f);
+        xgCameraSetUpXYZ(camera, 0.0f, 1.0f, 0.0f);
+        xgCameraSetNear(camera, 1.0f);
+        xgCameraSetFar(camera, 100.0f);
+    }
+    void TearDown() override {
+        delete m_System;  // the manager and its fighters with it
+        ShadowMgr::Destroy();
+        ClearCsdData();
+        RenderGLTest::TearDown();
+    }
+
+    // A fighter of the sample banks standing at (x, 0, 0).
+    CZp* MakeFighter(float x) {
+        const SZpParticipant p{0, 0, 0, 0, 1, 0, 0};
+        CZp* zp = GameTaskCreate<CZp>(CCharaMgr::GetRootTask(), p, SampleFighter(), nullptr);
+        const xgVec3 at{x, 0.0f, 0.0f, 1.0f};
+        zp->SetPosition(&at);
+        zp->SetGrounded(1);  // no fall: nothing probes the ground yet
+        return zp;
+    }
+    // One frame: the fighter's four phases, then every layer rendered onto
+    // the cleared window.
+    void Frame() {
+        ClearWindow(0.0f, 0.0f, 0.0f);
+        CRenderLayerMgr::Clear(-1);
+        m_Stepper.Step();
+        CRenderLayerMgr::Render(-1);
+        xgEnvResetAll();
+    }
+    // The window pixel of a world point through the main camera.
+    static std::vector<int> PixelAt(float x, float y, float z) {
+        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+        float p[16], v[16], m[16];
+        FitPerspective(p, xgCameraGetFov(camera), xgCameraGetAspect(camera), xgCameraGetNear(camera),
+                       xgCameraGetFar(camera));
+        xgCameraGetViewMatrix(camera, v);
+        FitMatMultiply(m, p, v);
+        const SFitPoint n = FitTransform(m, {x, y, z, 1.0f});
+        return Pixel(int((n.x + 1.0f) * 0.5f * kWidth), int((1.0f - n.y) * 0.5f * kHeight));
+    }
+    static bool IsBackground(const std::vector<int>& rgb) { return rgb[0] + rgb[1] + rgb[2] == 0; }
+
+    // The entries a draw phase queues in a layer, with the layer's attribute
+    // flags each carries; counted between Step and Render.
+    static std::vector<uint32_t> EntryFlags(int32_t layer, int32_t from) {
+        const XgEnv* env = CRenderLayerMgr::GetEnv(layer);
+        std::vector<uint32_t> flags;
+        for (int32_t i = from; i < env->entryCount; ++i) flags.push_back(env->entries[i].attr->flags & kShadowFlag);
+        return flags;
+    }
+
+    ToolCsdTable m_Table;
+    CGameTaskSystem* m_System = nullptr;
+    testkit::FrameStepper m_Stepper;
+};
+
+TEST_F(ZpDrawGLTest, FighterDrawsWhereItStandsInTheMainLayer) {
+    MakeFighter(3.0f);
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_FALSE(IsBackground(PixelAt(3.0f, 0.0f, 0.0f))) << "the fighter's body";
+    EXPECT_TRUE(IsBackground(PixelAt(-3.0f, 0.0f, 0.0f))) << "where no fighter stands";
+    EXPECT_TRUE(IsBackground(PixelAt(3.0f, 4.0f, 0.0f))) << "above its head";
+    // The layer current before the draw phase is current again.
+    EXPECT_EQ(CRenderLayerMgr::GetCurrentIndex(), RENDER_LAYER_MAIN);
+}
+
+TEST_F(ZpDrawGLTest, ShadowsGoToTheEnabledCastersLayers) {
+    ASSERT_EQ(ShadowMgr::Create(), 1);
+    MakeFighter(0.0f);
+    Frame();
+    struct Row {
+        bool caster0, caster1;
+    };
+    for (const Row r : {Row{false, false}, Row{true, false}, Row{false, true}, Row{true, true}}) {
+        SCOPED_TRACE(testing::Message() << r.caster0 << " " << r.caster1);
+        r.caster0 ? ShadowMgr::Enable(0) : ShadowMgr::Disable(0);
+        r.caster1 ? ShadowMgr::Enable(1) : ShadowMgr::Disable(1);
+        CRenderLayerMgr::Clear(-1);
+        CRenderLayerMgr::Select(RENDER_LAYER_MAIN);
+        const int32_t mainBefore = CRenderLayerMgr::GetEnv(RENDER_LAYER_MAIN)->entryCount;
+        const int32_t before[2] = {CRenderLayerMgr::GetEnv(1)->entryCount, CRenderLayerMgr::GetEnv(2)->entryCount};
+        m_Stepper.Step();
+        EXPECT_GT(CRenderLayerMgr::GetEnv(RENDER_LAYER_MAIN)->entryCount, mainBefore);
+        // One shadow model per enabled caster that casts fighters' shadows
+        // (kind 4: caster 0 only), drawn under the shadow flag, which the
+        // layer no longer carries afterwards.
+        const bool casts[2] = {r.caster0, false};
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(ShadowMgr::GetParam(4, c) != 0, casts[c]);
+            const std::vector<uint32_t> expected = casts[c] ? std::vector<uint32_t>{kShadowFlag} : std::vector<uint32_t>{};
+            EXPECT_EQ(EntryFlags(1 + c, before[c]), expected) << "layer " << 1 + c;
+            EXPECT_EQ(CRenderLayerMgr::GetEnv(1 + c)->attr->flags & kShadowFlag, 0u);
+        }
+        EXPECT_EQ(CRenderLayerMgr::GetCurrentIndex(), RENDER_LAYER_MAIN);
+        CRenderLayerMgr::Render(-1);
+        xgEnvResetAll();
+    }
+}
+
+TEST_F(ZpDrawGLTest, HiddenFighterDrawsNothing) {
+    ASSERT_EQ(ShadowMgr::Create(), 1);
+    ShadowMgr::Enable(0);
+    ShadowMgr::Enable(1);
+    CZp* zp = MakeFighter(0.0f);
+    Frame();
+    ASSERT_FALSE(IsBackground(PixelAt(0.0f, 0.0f, 0.0f)));
+    zp->SetVisible(0);
+    int32_t before[RENDER_LAYER_COUNT];
+    for (int32_t layer = 0; layer < RENDER_LAYER_COUNT; ++layer) {
+        const XgEnv* env = CRenderLayerMgr::GetEnv(layer);
+        before[layer] = env ? env->entryCount : 0;
+    }
+    ClearWindow(0.0f, 0.0f, 0.0f);
+    m_Stepper.Step();
+    for (int32_t layer = 0; layer < RENDER_LAYER_COUNT; ++layer) {
+        const XgEnv* env = CRenderLayerMgr::GetEnv(layer);
+        EXPECT_EQ(env ? env->entryCount : 0, before[layer]) << "layer " << layer;
+    }
+    CRenderLayerMgr::Render(-1);
+    xgEnvResetAll();
+    EXPECT_TRUE(IsBackground(PixelAt(0.0f, 0.0f, 0.0f)));
+    // Shown again, it draws again.
+    zp->SetVisible(1);
+    Frame();
+    EXPECT_FALSE(IsBackground(PixelAt(0.0f, 0.0f, 0.0f)));
+}
+
+}  // namespace
