@@ -744,16 +744,17 @@ void VqCornerQuad::Build(bool scroll) {
         uint32_t a, r, g, b;
         if (m_UseNodeColor && m_Output->node) {
             const float* nc = m_Output->node->m_Color2;
-            r = uint32_t(int32_t(nc[0] * 255.0f)) & 0xFF;
-            g = uint32_t(int32_t(nc[1] * 255.0f)) & 0xFF;
-            b = uint32_t(int32_t(nc[2] * 255.0f)) & 0xFF;
-            a = uint32_t(int32_t(nc[3] * 255.0f)) & 0xFF;
+            r = uint32_t(VqTruncate(nc[0] * 255.0f)) & 0xFF;
+            g = uint32_t(VqTruncate(nc[1] * 255.0f)) & 0xFF;
+            b = uint32_t(VqTruncate(nc[2] * 255.0f)) & 0xFF;
+            a = uint32_t(VqTruncate(nc[3] * 255.0f)) & 0xFF;
         } else {
+            // Key colours come from the file as they are: any float.
             const float* cc = m_Color[c].current;
-            a = uint32_t(int32_t(cc[0])) & 0xFF;
-            r = uint32_t(int32_t(cc[1])) & 0xFF;
-            g = uint32_t(int32_t(cc[2])) & 0xFF;
-            b = uint32_t(int32_t(cc[3])) & 0xFF;
+            a = uint32_t(VqTruncate(cc[0])) & 0xFF;
+            r = uint32_t(VqTruncate(cc[1])) & 0xFF;
+            g = uint32_t(VqTruncate(cc[2])) & 0xFF;
+            b = uint32_t(VqTruncate(cc[3])) & 0xFF;
         }
         vx.color = r << 24 | g << 16 | b << 8 | a;
         vx.u = u[c] + m_Offset[0];
@@ -771,7 +772,7 @@ void VqCornerQuad::Build(bool scroll) {
 
 void VqCornerQuad::Update(float*, float step) {
     if (HasFlag(kFailed) || !m_Ready || step == 0.0f) return;
-    const int32_t f = static_cast<int32_t>(GetLocalTime());
+    const int32_t f = VqTruncate(GetLocalTime());
     for (Lerp* set : {m_Position, m_Color}) {
         for (int c = 0; c < 4; ++c) {
             Lerp& l = set[c];

@@ -191,7 +191,7 @@ private:
     float Units3(float v) const { return m_Family == kRotation ? float(Units(v)) : v; }
 
     int32_t Base() const {
-        if (m_RandomMode == 0) return m_Output->emitIndex + int32_t(GetLocalTime());
+        if (m_RandomMode == 0) return m_Output->emitIndex + VqTruncate(GetLocalTime());
         if (m_RandomMode == 1) return m_Output->emitIndex + int32_t(m_Owner->time);
         return 0;
     }

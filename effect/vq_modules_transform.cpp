@@ -277,7 +277,7 @@ VqTransformModule::VqTransformModule(VqTrackContext* c, VqBranchState* o, VqLeaf
 void VqTransformModule::Draw() {
     int32_t n = 0;
     if (m_RandomMode == 0)
-        n = m_Output->emitIndex + int32_t(GetLocalTime());
+        n = m_Output->emitIndex + VqTruncate(GetLocalTime());
     else if (m_RandomMode == 1)
         n = m_Output->emitIndex + int32_t(m_Owner->time);
     auto draw = [&](int32_t k, float lo, float hi) {
@@ -733,7 +733,7 @@ private:
             const int32_t mode = I(m_P, kRandomKeySourceMode);
             int32_t n = 0;
             if (mode == 0)
-                n = m_Output->emitIndex + int32_t(GetLocalTime());
+                n = m_Output->emitIndex + VqTruncate(GetLocalTime());
             else if (mode == 1)
                 n = m_Output->emitIndex + int32_t(m_Owner->time);
             m_KeyTarget = DrawRandom(mode, n, 0, F(k, kRandomKeyTarget), F(k, kRandomKeyTarget + 4));
@@ -835,7 +835,7 @@ private:
         const int32_t mode = RandomMode();
         int32_t n = 0;
         if (mode == 0)
-            n = m_Output->emitIndex + int32_t(GetLocalTime());
+            n = m_Output->emitIndex + VqTruncate(GetLocalTime());
         else if (mode == 1)
             n = m_Output->emitIndex + int32_t(m_Owner->time);
         if (mode == 0 || mode == 1) return lo + VqTableRandom(uint32_t(n + k)) * (hi - lo);

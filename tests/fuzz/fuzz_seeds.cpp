@@ -1,6 +1,7 @@
 #include "tests/fuzz/fuzz_seeds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -1139,11 +1140,20 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
     };
     const ToolAbda fadeStall = oneLeaf({ToolTwoPointTrailModule(quickFade)});
     const ToolAbda floodStall = oneLeaf({ToolMpbtModule(flood, {{2.0f, {1, 0, 0, 1}}}, 0)});
+    // A quad whose corner colours lie far outside a byte (and one not a
+    // number), which once converted to integers undefined.
+    ToolMpbeCorner wildCorners[4];
+    wildCorners[0].startColor[0] = 4.2946e9f;
+    wildCorners[1].endColor[2] = -3.0e12f;
+    wildCorners[1].colorLast = 2;
+    wildCorners[2].startColor[3] = std::nanf("");
+    const ToolAbda wildColours = oneLeaf({ToolMpbeModule(ToolMpbeParams(), wildCorners)});
 
     return seed("flat.bin", flat, items) && seed("hierarchy.bin", hierarchy, items) &&
            seed("distance.bin", distance, {}) && seed("modules.bin", modules, items) &&
            seed("place_modules.bin", placements, items) && seed("transforms.bin", transforms, items) &&
-           seed("band_fade_stall.bin", fadeStall, items) && seed("particle_flood.bin", floodStall, items);
+           seed("band_fade_stall.bin", fadeStall, items) && seed("particle_flood.bin", floodStall, items) &&
+           seed("quad_wild_colours.bin", wildColours, items);
 }
 
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
