@@ -1148,12 +1148,18 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
     wildCorners[1].colorLast = 2;
     wildCorners[2].startColor[3] = std::nanf("");
     const ToolAbda wildColours = oneLeaf({ToolMpbeModule(ToolMpbeParams(), wildCorners)});
+    // A cell range over a grid whose cell count does not fit 32 bits.
+    ToolCellRange hugeGrid;
+    hugeGrid.columns = 65540;
+    hugeGrid.rows = 1754882389;
+    hugeGrid.last = 1;
+    const ToolAbda cellOverflow = oneLeaf({block(254, ToolWriteCellRange(hugeGrid))});
 
     return seed("flat.bin", flat, items) && seed("hierarchy.bin", hierarchy, items) &&
            seed("distance.bin", distance, {}) && seed("modules.bin", modules, items) &&
            seed("place_modules.bin", placements, items) && seed("transforms.bin", transforms, items) &&
            seed("band_fade_stall.bin", fadeStall, items) && seed("particle_flood.bin", floodStall, items) &&
-           seed("quad_wild_colours.bin", wildColours, items);
+           seed("quad_wild_colours.bin", wildColours, items) && seed("cell_grid_overflow.bin", cellOverflow, items);
 }
 
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
