@@ -346,7 +346,8 @@ private:
         }
         for (int a = 0; a < 3; ++a) {
             if (m_Family == kRotation)
-                m_Value[a] = float(int32_t(m_Value[a]) + Units(m_Applied[a] * s));
+                // Angle units wrap at 32 bits, whatever the data.
+                m_Value[a] = float(int32_t(uint32_t(VqTruncate(m_Value[a])) + uint32_t(Units(m_Applied[a] * s))));
             else
                 m_Value[a] += m_Applied[a] * s;
         }

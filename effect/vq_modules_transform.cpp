@@ -1143,11 +1143,11 @@ public:
             scnMatTransformVector(l, inverse, d);
             const int32_t axis = I(m_P, kFaceAxis);
             if (axis == 0)
-                scnMatRotateX(m, -int32_t(scnAtan2(l[1], l[2]) * 10430.378f), m);
+                scnMatRotateX(m, VqTruncate(-scnAtan2(l[1], l[2]) * 10430.378f), m);
             else if (axis == 1)
-                scnMatRotateY(m, int32_t(scnAtan2(l[0], l[2]) * 10430.378f), m);
+                scnMatRotateY(m, VqTruncate(scnAtan2(l[0], l[2]) * 10430.378f), m);
             else
-                scnMatRotateZ(m, int32_t(scnAtan2(l[1], l[0]) * 10430.378f), m);
+                scnMatRotateZ(m, VqTruncate(scnAtan2(l[1], l[0]) * 10430.378f), m);
         }
         const float distance = F(m_P, kFaceDistance);
         if (distance != 0.0f) {

@@ -1154,12 +1154,17 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
     hugeGrid.rows = 1754882389;
     hugeGrid.last = 1;
     const ToolAbda cellOverflow = oneLeaf({block(254, ToolWriteCellRange(hugeGrid))});
+    // A sine move whose phase is not a number.
+    const float sineFirst[3] = {0.0f, 1.0f, 2.0f}, sineSecond[3] = {3.0f, 4.0f, 5.0f};
+    const ToolAbda sineNaN =
+        oneLeaf({block(6, ToolWriteSineTransform(6, 10.0f, sineFirst, sineSecond, std::nanf("")))});
 
     return seed("flat.bin", flat, items) && seed("hierarchy.bin", hierarchy, items) &&
            seed("distance.bin", distance, {}) && seed("modules.bin", modules, items) &&
            seed("place_modules.bin", placements, items) && seed("transforms.bin", transforms, items) &&
            seed("band_fade_stall.bin", fadeStall, items) && seed("particle_flood.bin", floodStall, items) &&
-           seed("quad_wild_colours.bin", wildColours, items) && seed("cell_grid_overflow.bin", cellOverflow, items);
+           seed("quad_wild_colours.bin", wildColours, items) && seed("cell_grid_overflow.bin", cellOverflow, items) &&
+           seed("sine_phase_nan.bin", sineNaN, items);
 }
 
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
