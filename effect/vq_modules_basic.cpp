@@ -1,5 +1,6 @@
 #include "effect/vq_modules_basic.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -125,6 +126,12 @@ uint32_t PackColor(const float* c) {
 }
 
 int32_t RandomInt(int32_t n) { return n >= 1 ? static_cast<int32_t>(scnRandomInt(static_cast<uint32_t>(n))) : 0; }
+
+// Frames from first to last; spans of keys from bad data saturate at 32 bits.
+int32_t FrameSpan(int32_t first, int32_t last) {
+    const int64_t span = int64_t(last) - first;
+    return span > INT32_MAX ? INT32_MAX : span < INT32_MIN ? INT32_MIN : int32_t(span);
+}
 
 }  // namespace
 
@@ -709,7 +716,7 @@ void VqCornerQuad::Begin(float*, float) {
         pos.end[1] = key->endY;
         pos.first = key->moveFirst;
         pos.last = key->moveLast;
-        pos.frames = pos.last - pos.first;
+        pos.frames = FrameSpan(pos.first, pos.last);
         pos.active = pos.frames > 0;
         pos.remaining = static_cast<float>(pos.frames);
         std::memcpy(pos.current, pos.start, sizeof pos.current);
@@ -719,7 +726,7 @@ void VqCornerQuad::Begin(float*, float) {
         std::memcpy(col.end, key->endColor, sizeof col.end);
         col.first = key->colorFirst;
         col.last = key->colorLast;
-        col.frames = col.last - col.first;
+        col.frames = FrameSpan(col.first, col.last);
         col.active = col.frames > 0;
         col.remaining = static_cast<float>(col.frames);
         std::memcpy(col.current, col.start, sizeof col.current);

@@ -1141,12 +1141,14 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
     const ToolAbda fadeStall = oneLeaf({ToolTwoPointTrailModule(quickFade)});
     const ToolAbda floodStall = oneLeaf({ToolMpbtModule(flood, {{2.0f, {1, 0, 0, 1}}}, 0)});
     // A quad whose corner colours lie far outside a byte (and one not a
-    // number), which once converted to integers undefined.
+    // number) and one of whose colour spans does not fit 32 bits.
     ToolMpbeCorner wildCorners[4];
     wildCorners[0].startColor[0] = 4.2946e9f;
     wildCorners[1].endColor[2] = -3.0e12f;
     wildCorners[1].colorLast = 2;
     wildCorners[2].startColor[3] = std::nanf("");
+    wildCorners[3].colorFirst = -1098907648;  // a span past 32 bits
+    wildCorners[3].colorLast = 1077936128;
     const ToolAbda wildColours = oneLeaf({ToolMpbeModule(ToolMpbeParams(), wildCorners)});
     // A cell range over a grid whose cell count does not fit 32 bits.
     ToolCellRange hugeGrid;
