@@ -265,7 +265,7 @@ int32_t VqBranch::Count(const VqLeafRecord* r) {
         }
     }
     if (scnRandomFraction(100.0f) > probability) return 0;
-    if (maximumTest < 0.0f) return minimum > 0.0f ? int32_t(minimum) : 0;
+    if (maximumTest < 0.0f) return minimum > 0.0f ? (minimum > 4096.0f ? 4096 : int32_t(minimum)) : 0;
     const float n = minimum + scnFloorB(scnRandomFraction(maximum + 1.0f - minimum));
     // Counts beyond what any effect emits at once are data faults.
     if (!(n > 0.0f)) return 0;

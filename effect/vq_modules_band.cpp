@@ -624,7 +624,7 @@ void VqTwoPointTrail::Build(float step) {
 }
 
 void VqTwoPointTrail::Fade() {
-    const int32_t past = int32_t(m_BandTime - Pf(kFadeStart));
+    const int32_t past = VqTruncate(m_BandTime - Pf(kFadeStart));
     for (int32_t i = 0; i < m_VertexCount; ++i) {
         int64_t alpha = m_AlphaBase[i] - int64_t(past) * m_FadeRate;
         if (alpha < 0) alpha = 0;

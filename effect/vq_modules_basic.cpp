@@ -1,5 +1,6 @@
 #include "effect/vq_modules_basic.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -125,6 +126,12 @@ uint32_t PackColor(const float* c) {
 }
 
 int32_t RandomInt(int32_t n) { return n >= 1 ? static_cast<int32_t>(scnRandomInt(static_cast<uint32_t>(n))) : 0; }
+
+// Frames from first to last; spans of keys from bad data saturate at 32 bits.
+int32_t FrameSpan(int32_t first, int32_t last) {
+    const int64_t span = int64_t(last) - first;
+    return span > INT32_MAX ? INT32_MAX : span < INT32_MIN ? INT32_MIN : int32_t(span);
+}
 
 }  // namespace
 
@@ -709,7 +716,7 @@ void VqCornerQuad::Begin(float*, float) {
         pos.end[1] = key->endY;
         pos.first = key->moveFirst;
         pos.last = key->moveLast;
-        pos.frames = pos.last - pos.first;
+        pos.frames = FrameSpan(pos.first, pos.last);
         pos.active = pos.frames > 0;
         pos.remaining = static_cast<float>(pos.frames);
         std::memcpy(pos.current, pos.start, sizeof pos.current);
@@ -719,7 +726,7 @@ void VqCornerQuad::Begin(float*, float) {
         std::memcpy(col.end, key->endColor, sizeof col.end);
         col.first = key->colorFirst;
         col.last = key->colorLast;
-        col.frames = col.last - col.first;
+        col.frames = FrameSpan(col.first, col.last);
         col.active = col.frames > 0;
         col.remaining = static_cast<float>(col.frames);
         std::memcpy(col.current, col.start, sizeof col.current);
@@ -744,16 +751,17 @@ void VqCornerQuad::Build(bool scroll) {
         uint32_t a, r, g, b;
         if (m_UseNodeColor && m_Output->node) {
             const float* nc = m_Output->node->m_Color2;
-            r = uint32_t(int32_t(nc[0] * 255.0f)) & 0xFF;
-            g = uint32_t(int32_t(nc[1] * 255.0f)) & 0xFF;
-            b = uint32_t(int32_t(nc[2] * 255.0f)) & 0xFF;
-            a = uint32_t(int32_t(nc[3] * 255.0f)) & 0xFF;
+            r = uint32_t(VqTruncate(nc[0] * 255.0f)) & 0xFF;
+            g = uint32_t(VqTruncate(nc[1] * 255.0f)) & 0xFF;
+            b = uint32_t(VqTruncate(nc[2] * 255.0f)) & 0xFF;
+            a = uint32_t(VqTruncate(nc[3] * 255.0f)) & 0xFF;
         } else {
+            // Key colours come from the file as they are: any float.
             const float* cc = m_Color[c].current;
-            a = uint32_t(int32_t(cc[0])) & 0xFF;
-            r = uint32_t(int32_t(cc[1])) & 0xFF;
-            g = uint32_t(int32_t(cc[2])) & 0xFF;
-            b = uint32_t(int32_t(cc[3])) & 0xFF;
+            a = uint32_t(VqTruncate(cc[0])) & 0xFF;
+            r = uint32_t(VqTruncate(cc[1])) & 0xFF;
+            g = uint32_t(VqTruncate(cc[2])) & 0xFF;
+            b = uint32_t(VqTruncate(cc[3])) & 0xFF;
         }
         vx.color = r << 24 | g << 16 | b << 8 | a;
         vx.u = u[c] + m_Offset[0];
@@ -771,7 +779,7 @@ void VqCornerQuad::Build(bool scroll) {
 
 void VqCornerQuad::Update(float*, float step) {
     if (HasFlag(kFailed) || !m_Ready || step == 0.0f) return;
-    const int32_t f = static_cast<int32_t>(GetLocalTime());
+    const int32_t f = VqTruncate(GetLocalTime());
     for (Lerp* set : {m_Position, m_Color}) {
         for (int c = 0; c < 4; ++c) {
             Lerp& l = set[c];

@@ -269,7 +269,7 @@ void VqEmitter::PreRoll(float interval, float preRoll) {
     int32_t steps = 0;
     for (float t = 0.0f; t < preRoll && steps < kMaxPreRollSteps; t += interval, ++steps) {
         for (int32_t i = 0; i < Pi(kPerEmission) && m_Free != nullptr; ++i) {
-            if (Pi(kLimitMode) == 1 && int32_t(m_Emitted) >= int32_t(Pf(kLimit))) break;
+            if (Pi(kLimitMode) == 1 && int32_t(m_Emitted) >= VqTruncate(Pf(kLimit))) break;
             Emit(nullptr);
         }
         for (Particle* p = m_Live; p; p = p->next) {
@@ -291,7 +291,7 @@ void VqEmitter::End(float*, float) { FreeAll(); }
 bool VqEmitter::LimitReached() const {
     const int32_t mode = Pi(kLimitMode);
     if (mode == 2) return m_Running >= Pf(kLimit);
-    if (mode == 1) return int32_t(m_Emitted) >= int32_t(Pf(kLimit));
+    if (mode == 1) return int32_t(m_Emitted) >= VqTruncate(Pf(kLimit));
     return false;
 }
 
@@ -575,7 +575,7 @@ uint32_t VqEmitter::ColorAt(float t) const {
     }
     if (mode != 0) {
         for (int k = 0; k < 4; ++k) {
-            const float q = float(int32_t(node[k] * 255.0f)) / 255.0f;
+            const float q = float(VqTruncate(node[k] * 255.0f)) / 255.0f;
             if (mode == 2) c[k] += q;
             if (mode == 3) c[k] *= q;
             c[k] = c[k] < 0.0f ? 0.0f : (c[k] > 1.0f ? 1.0f : c[k]);

@@ -1,5 +1,6 @@
 #include "effect/vq_modules_flare.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -15,6 +16,10 @@ using vqparam::F;
 using vqparam::I;
 
 namespace {
+
+// An alpha level computed wide (levels from bad data reach the 32-bit
+// limits), back into 32 bits.
+int32_t Wide(int64_t level) { return int32_t(std::clamp<int64_t>(level, INT32_MIN, INT32_MAX)); }
 
 constexpr uint16_t kFailed = VQ_FLAG_ERROR;
 constexpr uint16_t kApplying = 0x8;
@@ -134,7 +139,7 @@ void VqLensFlare::Update2(float*, float step) {
     const float hw = float(scene->m_ViewportWidth) / 2, hh = float(scene->m_ViewportHeight) / 2;
     float eye[4];
     scene->m_Camera->GetEye(eye);
-    const int32_t a0 = int32_t(node->m_Color[3] * 255.0f);
+    const int32_t a0 = VqTruncate(node->m_Color[3] * 255.0f);
     const float eyeDistance = scnVecDistance(eye, m_Light);
     const float eyeFactor =
         Curve(F(m_P, kEyeCurve), F(m_P, kEyeCurve + 4), F(m_P, kEyeCurve + 8), F(m_P, kEyeCurve + 12), eyeDistance);
@@ -157,16 +162,18 @@ void VqLensFlare::Update2(float*, float step) {
         const float w = (textures != nullptr ? float(textures->GetWidth(cell)) : 0.0f) * size;
         const float h = (textures != nullptr ? float(textures->GetHeight(cell)) : 0.0f) * size;
         const float farD = F(e, kElementFar), midD = F(e, kElementMiddle), nearD = F(e, kElementNear);
-        const int32_t farA = int32_t(F(e, kElementFar + 4) * float(a0));
-        const int32_t midA = int32_t(F(e, kElementMiddle + 4) * float(a0));
-        const int32_t nearA = int32_t(F(e, kElementNear + 4) * float(a0));
+        const int32_t farA = VqTruncate(F(e, kElementFar + 4) * float(a0));
+        const int32_t midA = VqTruncate(F(e, kElementMiddle + 4) * float(a0));
+        const int32_t nearA = VqTruncate(F(e, kElementNear + 4) * float(a0));
         int32_t alpha;
         if (u < nearD)
             alpha = nearA;
         else if (u < midD)
-            alpha = midD != nearD ? midA + int32_t(float(nearA - midA) * (midD - u) / (midD - nearD)) : midA;
+            alpha = midD != nearD ? Wide(int64_t(midA) + VqTruncate(float(int64_t(nearA) - midA) * (midD - u) /
+                                                                      (midD - nearD)))
+                                  : midA;
         else if (u < farD)
-            alpha = farD != midD ? int32_t(float(midA) * (farD - u) / (farD - midD)) : farA;
+            alpha = farD != midD ? VqTruncate(float(midA) * (farD - u) / (farD - midD)) : farA;
         else
             alpha = farA;
         if (angleRange > 0) {
@@ -178,7 +185,7 @@ void VqLensFlare::Update2(float*, float step) {
             vqparam::Normalize3(zn, z);
             angleFactor = (std::fabs(scnVecDot(dn, zn)) - 1.0f) * 90.0f / float(angleRange) + 1.0f;
             if (angleFactor < 0.0f) angleFactor = 0.0f;
-            alpha = int32_t(float(alpha) * angleFactor);
+            alpha = VqTruncate(float(alpha) * angleFactor);
         }
         alpha = alpha < 0 ? 0 : (alpha > 255 ? 255 : alpha);
         float rgb[4];
@@ -206,7 +213,7 @@ void VqLensFlare::Update2(float*, float step) {
     int32_t glow = 0;
     if (glowDistance != 0.0f && hw != 0.0f) {
         glow = VqTruncate(float(VqTruncate((1.0f - c / (glowDistance * hw)) * strength * 255.0f)) * angleFactor);
-        const int32_t top = int32_t(strength * 255.0f);
+        const int32_t top = VqTruncate(strength * 255.0f);
         glow = glow > top ? top : (glow < 0 ? 0 : glow);
     }
     (void)lastCell;

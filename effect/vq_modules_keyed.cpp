@@ -191,7 +191,7 @@ private:
     float Units3(float v) const { return m_Family == kRotation ? float(Units(v)) : v; }
 
     int32_t Base() const {
-        if (m_RandomMode == 0) return m_Output->emitIndex + int32_t(GetLocalTime());
+        if (m_RandomMode == 0) return m_Output->emitIndex + VqTruncate(GetLocalTime());
         if (m_RandomMode == 1) return m_Output->emitIndex + int32_t(m_Owner->time);
         return 0;
     }
@@ -346,7 +346,8 @@ private:
         }
         for (int a = 0; a < 3; ++a) {
             if (m_Family == kRotation)
-                m_Value[a] = float(int32_t(m_Value[a]) + Units(m_Applied[a] * s));
+                // Angle units wrap at 32 bits, whatever the data.
+                m_Value[a] = float(int32_t(uint32_t(VqTruncate(m_Value[a])) + uint32_t(Units(m_Applied[a] * s))));
             else
                 m_Value[a] += m_Applied[a] * s;
         }

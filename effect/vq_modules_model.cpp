@@ -220,7 +220,7 @@ int32_t VqMotionList::RandomIndex() const {
     const uint32_t count = m_Entries.Count();
     switch (I(m_P, kRandomKind)) {
         case 0:
-            return int32_t(VqTableRandomByte(uint32_t(int32_t(GetLocalTime()) + m_Output->emitIndex)) % count);
+            return int32_t(VqTableRandomByte(uint32_t(VqTruncate(GetLocalTime()) + m_Output->emitIndex)) % count);
         case 1:
             return int32_t(VqTableRandomByte(uint32_t(int32_t(m_Owner->time) + m_Output->emitIndex)) % count);
         case 2:

@@ -444,7 +444,7 @@ void VqTransformSelect::Pick() {
             pick = index % count;
             break;
         case 1:
-            pick = VqTableRandomByte(uint32_t(int32_t(GetLocalTime())) + index) % count;
+            pick = VqTableRandomByte(uint32_t(VqTruncate(GetLocalTime())) + index) % count;
             break;
         case 2:
             pick = VqTableRandomByte(uint32_t(int32_t(m_Owner->time)) + index) % count;

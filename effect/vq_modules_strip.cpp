@@ -358,7 +358,7 @@ private:
                     VqCombine4(color, operation, p.color, m_Node->m_Color);
                     VqClampColor(color);
                 }
-                auto byte = [](float v) { return uint32_t(int32_t(v * 255.0f)) & 0xFFu; };
+                auto byte = [](float v) { return uint32_t(VqTruncate(v * 255.0f)) & 0xFFu; };
                 const uint32_t packed =
                     byte(color[0]) << 24 | byte(color[1]) << 16 | byte(color[2]) << 8 | byte(color[3]);
                 ScnStripVertex& a = m_Vertices[at + j * 2];

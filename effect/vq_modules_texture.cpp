@@ -79,6 +79,9 @@ enum : uint32_t {
 
 int32_t RandomInt(int32_t n) { return n >= 1 ? int32_t(scnRandomInt(uint32_t(n))) : 0; }
 
+// Widest and tallest cell grid a cell range takes.
+constexpr int32_t kMaxGridSide = 4096;
+
 // Cell n of a grid of c columns and r rows: umin, vmin, umax, vmax.
 void CellRect(float* rect, int32_t n, int32_t c, int32_t r) {
     const int32_t column = n % c, row = n / c;
@@ -221,7 +224,8 @@ public:
         const int32_t columns = I(p, kCellColumns), rows = I(p, kCellRows);
         m_Columns = columns < 1 ? 1 : columns;
         m_Rows = rows == 0 ? m_Columns : rows < 1 ? 1 : rows;
-        m_CellCount = m_Columns * m_Rows;
+        // A grid past 4096 cells either way is refused below; no product for it.
+        m_CellCount = m_Columns <= kMaxGridSide && m_Rows <= kMaxGridSide ? m_Columns * m_Rows : 0;
         const uint32_t resource = U(p, kCellResource);
         m_Texture = I(p, kCellTexture);
         m_First = I(p, kCellFirst);

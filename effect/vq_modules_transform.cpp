@@ -277,7 +277,7 @@ VqTransformModule::VqTransformModule(VqTrackContext* c, VqBranchState* o, VqLeaf
 void VqTransformModule::Draw() {
     int32_t n = 0;
     if (m_RandomMode == 0)
-        n = m_Output->emitIndex + int32_t(GetLocalTime());
+        n = m_Output->emitIndex + VqTruncate(GetLocalTime());
     else if (m_RandomMode == 1)
         n = m_Output->emitIndex + int32_t(m_Owner->time);
     auto draw = [&](int32_t k, float lo, float hi) {
@@ -733,7 +733,7 @@ private:
             const int32_t mode = I(m_P, kRandomKeySourceMode);
             int32_t n = 0;
             if (mode == 0)
-                n = m_Output->emitIndex + int32_t(GetLocalTime());
+                n = m_Output->emitIndex + VqTruncate(GetLocalTime());
             else if (mode == 1)
                 n = m_Output->emitIndex + int32_t(m_Owner->time);
             m_KeyTarget = DrawRandom(mode, n, 0, F(k, kRandomKeyTarget), F(k, kRandomKeyTarget + 4));
@@ -835,7 +835,7 @@ private:
         const int32_t mode = RandomMode();
         int32_t n = 0;
         if (mode == 0)
-            n = m_Output->emitIndex + int32_t(GetLocalTime());
+            n = m_Output->emitIndex + VqTruncate(GetLocalTime());
         else if (mode == 1)
             n = m_Output->emitIndex + int32_t(m_Owner->time);
         if (mode == 0 || mode == 1) return lo + VqTableRandom(uint32_t(n + k)) * (hi - lo);
@@ -1143,11 +1143,11 @@ public:
             scnMatTransformVector(l, inverse, d);
             const int32_t axis = I(m_P, kFaceAxis);
             if (axis == 0)
-                scnMatRotateX(m, -int32_t(scnAtan2(l[1], l[2]) * 10430.378f), m);
+                scnMatRotateX(m, VqTruncate(-scnAtan2(l[1], l[2]) * 10430.378f), m);
             else if (axis == 1)
-                scnMatRotateY(m, int32_t(scnAtan2(l[0], l[2]) * 10430.378f), m);
+                scnMatRotateY(m, VqTruncate(scnAtan2(l[0], l[2]) * 10430.378f), m);
             else
-                scnMatRotateZ(m, int32_t(scnAtan2(l[1], l[0]) * 10430.378f), m);
+                scnMatRotateZ(m, VqTruncate(scnAtan2(l[1], l[0]) * 10430.378f), m);
         }
         const float distance = F(m_P, kFaceDistance);
         if (distance != 0.0f) {

@@ -16,7 +16,7 @@ ScnCamera* SceneCamera() {
 }
 
 float SineAt(float frequency, float t, float phase) {
-    return scnSin(int32_t((frequency * t + phase) * kUnitsPerDegree));
+    return scnSin(VqTruncate((frequency * t + phase) * kUnitsPerDegree));
 }
 
 const uint8_t* InBlock(const VqDataBank* bank, uint32_t word, size_t n) {

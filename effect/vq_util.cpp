@@ -59,7 +59,7 @@ void VqClampColor(float* rgba) {
 }
 
 void VqDirectionToAngles(int32_t* angles, float x, float y, float z) {
-    angles[1] = int32_t(std::atan2(x, z) * SCN_RAD_TO_ANGLE);
-    angles[0] = -int32_t(std::atan2(y, std::sqrt(x * x + z * z)) * SCN_RAD_TO_ANGLE);
+    angles[1] = VqTruncate(std::atan2(x, z) * SCN_RAD_TO_ANGLE);
+    angles[0] = VqTruncate(-std::atan2(y, std::sqrt(x * x + z * z)) * SCN_RAD_TO_ANGLE);
     angles[2] = 0;
 }

@@ -14,6 +14,7 @@
 #include "framework/ko_mouse.h"
 #include "framework/ko_pad.h"
 #include "framework/ko_print.h"
+#include "platform/gl_driver_pin.h"
 
 namespace {
 
@@ -191,6 +192,7 @@ int KoApplication::CreateWindow(int32_t /*startArgument*/) {
 
     XSetStandardProperties(m_Display, m_Window, m_Title, m_Title, None, m_Argv, m_Argc, nullptr);
     glXMakeCurrent(m_Display, m_Window, m_GLXContext);
+    PlatformPinGlDriver();
     XMapWindow(m_Display, m_Window);
 
     if (m_DisplayTakeover) {

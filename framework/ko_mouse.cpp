@@ -8,6 +8,7 @@ namespace {
 
 KoMouseServer* g_MouseServer = nullptr;
 Window g_MouseWindow = 0;
+KoMousePressHook g_PressHook = nullptr;
 
 // X button 3 is byte 1, button 2 byte 2, every other number (the wheel too) byte 0.
 int ButtonByte(unsigned int xButton) {
@@ -58,9 +59,15 @@ void KoMouseServer::Event(const XEvent* event) {
             m_State.eventY = event->xmotion.y;
             m_State.eventZ = 0;
             break;
-        case ButtonPress:
-            m_State.buttons[ButtonByte(event->xbutton.button)] |= KO_MOUSE_BUTTON_HELD;
+        case ButtonPress: {
+            uint8_t& held = m_State.buttons[ButtonByte(event->xbutton.button)];
+            // Wheel steps (X buttons 4 and up) are no presses of a button.
+            if (g_PressHook && event->xbutton.button <= 3 && !(held & KO_MOUSE_BUTTON_HELD)) {
+                g_PressHook(ButtonByte(event->xbutton.button));
+            }
+            held |= KO_MOUSE_BUTTON_HELD;
             break;
+        }
         case ButtonRelease:
             m_State.buttons[ButtonByte(event->xbutton.button)] &= uint8_t(~KO_MOUSE_BUTTON_HELD);
             break;
@@ -84,6 +91,8 @@ int KoMouseServerSetWindow(Window window) {
 }
 
 Window KoMouseServerGetWindow() { return g_MouseWindow; }
+
+void KoMouseServerSetPressHook(KoMousePressHook hook) { g_PressHook = hook; }
 
 int KoMouseServerCreate() {
     if (g_MouseServer) {

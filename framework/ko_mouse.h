@@ -72,6 +72,12 @@ int KoMouseServerUpdate();
 // MotionNotify, ButtonPress and ButtonRelease change the server's event
 // state; other events are ignored. Returns 0.
 int KoMouseServerEvent(const XEvent* event);
+// Told of every button (index 0 to 2, as clients read it) that goes down as
+// the event arrives, so that a click released before the next update is not
+// lost to a reader of the held state; wheel steps are not told. Null:
+// nobody. Main thread only.
+using KoMousePressHook = void (*)(int button);
+void KoMouseServerSetPressHook(KoMousePressHook hook);
 
 // A reader of the mouse server with its own button edges, taken at every
 // server update. Made without a server it prints "Mouse server does not

@@ -327,7 +327,7 @@ int32_t KoPadServer::SetKeepRepeat(int32_t port, int32_t value) {
     return 1;
 }
 
-int KoPadServer::SetAssign(const char* text, size_t length) {
+int KoPadServer::SetAssign(const char* text, size_t length, const char* name) {
     KoPropertyInitCharClass();
     m_AssignText = text;
     delete m_AssignTree;
@@ -335,7 +335,12 @@ int KoPadServer::SetAssign(const char* text, size_t length) {
     // The file buffer holds exactly the file's bytes: parse a terminated copy
     // so the parser never reads past it.
     const std::string copy = text ? std::string(text, strnlen(text, length)) : std::string();
-    m_AssignTree = KoPropertyTree::Parse(copy.c_str());
+    MlString error;
+    m_AssignTree = KoPropertyTree::Parse(copy.c_str(), &error);
+    if (!m_AssignTree) {
+        KoPrintWarning("KoPadServer: assign file %s does not parse %s; the pads have no assignment.",
+                       name ? name : "(unnamed)", error.GetText());
+    }
     return 1;
 }
 
@@ -459,12 +464,12 @@ int KoPadServerUpdate() {
     return g_PadServer->Update();
 }
 
-int KoPadServerSetAssign(const char* text, size_t length) {
+int KoPadServerSetAssign(const char* text, size_t length, const char* name) {
     if (!g_PadServer) {
         KoPrintWarning(kNoServer);
         return 0;
     }
-    return g_PadServer->SetAssign(text, length);
+    return g_PadServer->SetAssign(text, length, name);
 }
 
 int KoPadServerClearAssign() {

@@ -177,9 +177,9 @@ public:
     int Update();
     // Parses length bytes of assignment text (need not be terminated; a NUL
     // inside ends the text) and keeps the tree, replacing one already held.
-    // A text that does not parse leaves no tree (the parser prints why).
-    // Returns 1.
-    int SetAssign(const char* text, size_t length);
+    // A text that does not parse leaves no tree, with one warning that gives
+    // name (the file's, for the reader), the line and the reason. Returns 1.
+    int SetAssign(const char* text, size_t length, const char* name = nullptr);
     // Forgets the text and deletes the tree. Returns 1.
     int ClearAssign();
 
@@ -234,7 +234,7 @@ int KoPadServerCreate();
 int KoPadServerDestroy();
 int KoPadServerUpdate();
 // See KoPadServer::SetAssign: the file buffer is read for length bytes only.
-int KoPadServerSetAssign(const char* text, size_t length);
+int KoPadServerSetAssign(const char* text, size_t length, const char* name = nullptr);
 int KoPadServerClearAssign();
 KoPadServer* KoPadServerGet();
 // The window is only kept for whoever asks.

@@ -527,7 +527,9 @@ bool IsValueToken(int code) { return code == kTokenInt || code == kTokenReal || 
 // One parse: the cursor and the line counter.
 class KoPropertyParser {
 public:
-    explicit KoPropertyParser(const char* text) : m_Cursor(text) {}
+    // With error, the message of a syntax error is kept there (without its
+    // line feed) instead of being printed.
+    KoPropertyParser(const char* text, MlString* error) : m_Cursor(text), m_Error(error) {}
 
     bool Tree(KoPropertyNode* node, int depth);
 
@@ -543,6 +545,7 @@ private:
     void Error(const char* message, ...) __attribute__((format(printf, 2, 3)));
 
     const char* m_Cursor;
+    MlString* m_Error;
     int32_t m_Line = 1;
 };
 
@@ -554,7 +557,15 @@ void KoPropertyParser::Error(const char* message, ...) {
     va_end(args);
     MlString line;
     line.Format(kLinePrefix, m_Line, body.GetText());
-    KoPrintWarning("%s", line.GetText());
+    if (!m_Error) {
+        KoPrintWarning("%s", line.GetText());
+        return;
+    }
+    // A lexer error is followed by its caller's: the first says what is wrong.
+    if (m_Error->GetLength() != 0) return;
+    const int32_t length = line.GetLength();
+    const bool lineFeed = length > 0 && line.GetText()[length - 1] == '\n';
+    *m_Error = MlString::Create(line.GetText(), lineFeed ? length - 1 : length, 0);
 }
 
 void KoPropertyParser::SkipSpace() {
@@ -753,10 +764,13 @@ bool KoPropertyParser::Properties(KoPropertyNode* node) {
     }
 }
 
-KoPropertyTree* KoPropertyTree::Parse(const char* text) {
+KoPropertyTree* KoPropertyTree::Parse(const char* text) { return Parse(text, nullptr); }
+
+KoPropertyTree* KoPropertyTree::Parse(const char* text, MlString* error) {
     if (!text) return nullptr;
     KoPropertyTree* document = new KoPropertyTree;
-    KoPropertyParser parser(text);
+    if (error) *error = MlString();
+    KoPropertyParser parser(text, error);
     if (!parser.Tree(document, 0)) {
         delete document;
         return nullptr;

@@ -221,6 +221,10 @@ public:
     // KoPrintWarning and nothing of the tree survives. Blocks nested deeper
     // than KO_PROPERTY_MAX_DEPTH are refused the same way.
     static KoPropertyTree* Parse(const char* text);
+    // The same, but a syntax error's message (line number and reason, no
+    // line feed) goes to *error instead of being printed, so that a loader
+    // can name its file in one message of its own. error may be null.
+    static KoPropertyTree* Parse(const char* text, MlString* error);
     // Every child of node written at depth 0 (node itself is not written).
     // With oneLineComments a property's comment follows it on its line,
     // otherwise it stands on its own lines above it. The text parses back to

@@ -112,9 +112,10 @@ bool AppReadBoardSettings(const char* path, PlatformBoardSettings* settings) {
     std::string text;
     if (!ReadWholeFile(path, &text)) return true;  // no file: the defaults
     KoPropertyInitCharClass();
-    KoPropertyTree* tree = KoPropertyTree::Parse(text.c_str());
+    MlString error;
+    KoPropertyTree* tree = KoPropertyTree::Parse(text.c_str(), &error);
     if (!tree) {
-        KoPrintWarning("board settings: %s does not parse; using the defaults.", path);
+        KoPrintWarning("board settings: %s does not parse %s; using the defaults.", path, error.GetText());
         return false;
     }
     KoPropertyNode* board = tree->FindChild("BOARD", 0);

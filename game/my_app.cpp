@@ -11,6 +11,7 @@
 #include "game/machine/swap_reclaim.h"
 #include "game/machine/system_io.h"
 #include "framework/ko_file.h"
+#include "framework/ko_file_device.h"
 #include "framework/ko_heap.h"
 #include "framework/ko_pad.h"
 #include "framework/ko_print.h"
@@ -219,12 +220,14 @@ void AppFinishSound() {
 }
 
 // The pad assignment file; a missing or unreadable file leaves the pads
-// without assignments and reports nothing.
+// without assignments and reports nothing, one that does not parse says so
+// (naming the file) and leaves them the same.
 void AppLoadPadAssign() {
     KoFile* file = new KoFile("fsys+test", "gamepad.def");
     if (!file->IsError() && file->Load(nullptr, 0, 0) && !file->IsError()) {
-        KoPadServerSetAssign(static_cast<const char*>(file->GetBuffer()), static_cast<size_t>(file->GetSize()));
-        KoPrintDebug("PAD ASSIGN SUCCESS");
+        const char* name = file->GetDevice() ? file->GetDevice()->GetPath() : "gamepad.def";
+        KoPadServerSetAssign(static_cast<const char*>(file->GetBuffer()), static_cast<size_t>(file->GetSize()), name);
+        if (KoPadServerGet() && KoPadServerGet()->GetAssignTree()) KoPrintDebug("PAD ASSIGN SUCCESS");
     }
     delete file;
 }

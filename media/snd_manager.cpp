@@ -521,6 +521,11 @@ void SndStopVoices() {
     StopKinds();
 }
 
+int32_t SndCheckCueSheet(const void* data, uint32_t size, const char** reason) {
+    const char* unused = nullptr;
+    return CriCheckCueSheet(data, size, reason ? reason : &unused) >= 0 ? 1 : 0;
+}
+
 int32_t SndLoadCueSheet(int32_t bankId, const void* data, uint32_t size) {
     const int32_t slot = SndGetSheetByBankType(bankId);
     if (slot < 0 || g_Snd.sheets[slot].loaded || !g_Snd.heap) return -1;

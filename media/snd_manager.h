@@ -54,6 +54,10 @@ void SndStopAll();
 void SndStopVoices();
 
 // Cue sheets, from the "HSND" entries of the sound banks (docs/SOUND.md).
+// SndCheckCueSheet makes the checks of SndLoadCueSheet without the sound
+// manager or loading anything: 1 when the sheet passes, else 0 with the
+// reason in *reason (when given).
+int32_t SndCheckCueSheet(const void* data, uint32_t size, const char** reason);
 int32_t SndLoadCueSheet(int32_t bankId, const void* data, uint32_t size);
 int32_t SndUnloadCueSheet(int32_t bankId);
 int32_t SndIsSheetLoaded(int32_t slot);

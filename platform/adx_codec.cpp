@@ -67,6 +67,24 @@ bool AdxParseHeader(const uint8_t* data, size_t size, AdxInfo* info) {
     return true;
 }
 
+bool AdxCheckFrames(const uint8_t* data, size_t size, const AdxInfo& info, const char** reason) {
+    const char* unused = nullptr;
+    if (!reason) reason = &unused;
+    const int64_t frames = (static_cast<int64_t>(info.totalSamples) + ADX_BLOCK_SAMPLES - 1) / ADX_BLOCK_SAMPLES;
+    const int64_t frameBytes = AdxFrameBytes(info.channels);
+    if (static_cast<int64_t>(info.dataOffset) + frames * frameBytes > static_cast<int64_t>(size)) {
+        *reason = "ADX frames run past the data";
+        return false;
+    }
+    for (int64_t block = 0; block < frames * info.channels; ++block) {
+        if (Be16(data + info.dataOffset + block * ADX_BLOCK_BYTES) & 0x8000) {
+            *reason = "ADX data ends before its sample count";
+            return false;
+        }
+    }
+    return true;
+}
+
 AdxDecoder* AdxDecoderCreate(const uint8_t* header, size_t size) {
     AdxInfo info;
     if (!AdxParseHeader(header, size, &info)) {

@@ -29,6 +29,12 @@ bool AdxParseHeader(const uint8_t* data, size_t size, AdxInfo* info);
 // Bytes of one frame (one block per channel).
 inline int32_t AdxFrameBytes(int32_t channels) { return ADX_BLOCK_BYTES * channels; }
 
+// Checks, without decoding, that the frames the header's sample count needs
+// lie within size and that none of their blocks carries the end mark (a
+// scale with its top bit set), at which the decoder would stop short. False
+// (with a reason in *reason when given) otherwise.
+bool AdxCheckFrames(const uint8_t* data, size_t size, const AdxInfo& info, const char** reason);
+
 struct AdxDecoder;
 
 // A decoder for the stream whose header is given; null (with a line on

@@ -250,6 +250,7 @@ int32_t CriCheckCueSheet(const void* data, size_t size, const char** reason) {
             *reason = "cue data is not ADX";
             return -1;
         }
+        if (!AdxCheckFrames(bytes + offset, static_cast<size_t>(length), info, reason)) return -1;
     }
     return static_cast<int32_t>(count);
 }

@@ -100,8 +100,9 @@ private:
     CriAuCueSheet* m_Next = nullptr;
 };
 
-// Checks an "HSND" block without loading it: the cue count, or -1 with a
-// reason in *reason.
+// Checks an "HSND" block without loading it (its header, cue table, each
+// cue's ADX header and frames): the cue count, or -1 with a reason in
+// *reason.
 int32_t CriCheckCueSheet(const void* data, size_t size, const char** reason);
 
 class CriAuObj {

@@ -271,16 +271,20 @@ bool ToolMakeSampleSound(const std::string& fsDir) {
     for (const ToolSoundBank& bank : ToolSoundBanks()) {
         const fs::path path = root / "snd" / (std::string(bank.name) + ".hsnd");
         if (fs::exists(path)) continue;
-        std::vector<ToolCue> cues;
-        uint32_t n = 0;
-        for (uint32_t id : ToolSampleCueIds(bank.bankId)) {
-            ToolCue cue{id, {}};
-            const ToolSamples tone = ToolMakeTone(440.0 + 110.0 * n++, 0.4, 7200, 1, 48000);
-            if (!ToolWriteAdx(tone, 1, 48000, &cue.adx)) return false;
-            cues.push_back(std::move(cue));
-        }
         std::vector<uint8_t> sheet;
-        if (!ToolBuildCueSheet(cues, &sheet) || !WriteIfMissing(path, sheet)) return false;
+        if (!ToolBuildSampleCueSheet(bank.bankId, &sheet) || !WriteIfMissing(path, sheet)) return false;
     }
     return true;
+}
+
+bool ToolBuildSampleCueSheet(int32_t bankId, std::vector<uint8_t>* out) {
+    std::vector<ToolCue> cues;
+    uint32_t n = 0;
+    for (uint32_t id : ToolSampleCueIds(bankId)) {
+        ToolCue cue{id, {}};
+        const ToolSamples tone = ToolMakeTone(440.0 + 110.0 * n++, 0.4, 7200, 1, 48000);
+        if (!ToolWriteAdx(tone, 1, 48000, &cue.adx)) return false;
+        cues.push_back(std::move(cue));
+    }
+    return ToolBuildCueSheet(cues, out);
 }

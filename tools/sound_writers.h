@@ -64,6 +64,9 @@ struct ToolSoundBank {
 const std::vector<ToolSoundBank>& ToolSoundBanks();
 // The cue ids of a bank's sheet in the sample data.
 std::vector<uint32_t> ToolSampleCueIds(int32_t bankId);
+// The sample data's cue sheet of a sound bank: a short tone for each of
+// its cue ids.
+bool ToolBuildSampleCueSheet(int32_t bankId, std::vector<uint8_t>* out);
 
 // The sample sound data under fs: bgm/bgm.afs (29 files), bgm/voice_jp.afs
 // and bgm/voice_en.afs (1,113 files each) and snd/<bank>.hsnd for the twenty

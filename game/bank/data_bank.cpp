@@ -1,5 +1,6 @@
 #include "game/bank/data_bank.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "framework/ko_chunk.h"
@@ -704,6 +705,7 @@ struct Manager {
     int32_t listFirst = 0;
     bool freeingAll = false;
     bool entryRefused = false;  // an entry's data was refused before a handle was made
+    char refusal[160] = {};     // why, when more is known than "could not be made"
     void* image = nullptr;      // a bank image loaded from memory (no file)
     size_t imageSize = 0;
 };
@@ -893,6 +895,7 @@ int32_t LoadParse() {
     m.chunkIndex = 0;
     m.entryIndex = 0;
     m.entryRefused = false;
+    m.refusal[0] = '\0';
     m.step = 3;
     return 2;
 }
@@ -953,8 +956,17 @@ int32_t LoadCreateEntries() {
         XgHandle* object = bank.entries[index].object;
         if (type == DBE_HMDL) ++bank.modelCount;
         if (type == DBE_HTEX) m.listTexture = static_cast<XgTexture*>(object);
-        if (type == DBE_HSND && object && !object->IsConstructFailed()) {
-            SndLoadCueSheet(m.row, CBankData::GetData(object), CBankData::GetDataSize(object));
+        // A sound bank's cue sheet goes to the sound manager only with its
+        // bank accepted (LoadFinish); one that fails its checks refuses the
+        // bank. Other banks' "HSND" entries are plain data.
+        const char* reason = "";
+        if (type == DBE_HSND && object && !object->IsConstructFailed() && SndGetSheetByBankType(m.row) >= 0 &&
+            !SndCheckCueSheet(CBankData::GetData(object), CBankData::GetDataSize(object), &reason)) {
+            if (!m.entryRefused) {
+                std::snprintf(m.refusal, sizeof m.refusal, "its cue sheet (entry %d) fails its checks: %s", index,
+                              reason);
+            }
+            m.entryRefused = true;
         }
         ++m.chunkIndex;
         ++m.entryIndex;
@@ -1020,11 +1032,17 @@ int32_t LoadFinish() {
     }
     m.step = -1;
     if (failed || m.entryRefused) {
-        KoPrintError("[CDataBank] bank file \"%s.bnk\" of bank %d refused: an entry could not be made\n", fileName,
-                     m.row);
+        KoPrintError("[CDataBank] bank file \"%s.bnk\" of bank %d refused: %s\n", fileName, m.row,
+                     m.refusal[0] ? m.refusal : "an entry could not be made");
         DestroyContents(bank);
         bank.state = DATA_BANK_FREE;
         return 1;
+    }
+    for (int32_t i = 0; i < bank.entryCount; ++i) {
+        const SDataBankEntry& entry = bank.entries[i];
+        if (entry.type == DBE_HSND && entry.object) {
+            SndLoadCueSheet(m.row, CBankData::GetData(entry.object), CBankData::GetDataSize(entry.object));
+        }
     }
     KoPrintDebug("entry load end: (%d)%s", bank.refCount, g_Info[m.row].name);
     bank.state = DATA_BANK_LOADED;

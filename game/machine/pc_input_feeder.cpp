@@ -21,7 +21,7 @@ constexpr int kScreenOutButton = 1;  // right
 struct Feeder {
     KoMouseClient* mouse = nullptr;
     KoKeyboardClient* keyboard = nullptr;
-    int keys[PC_INPUT_KEY_COUNT]{};  // X key codes
+    int keys[PC_INPUT_KEY_COUNT]{};  // X key codes (0: none, as for the trigger)
     PcInputLatch latch;
 };
 
@@ -33,6 +33,10 @@ void OnKeyPress(int key) {
     for (int i = 0; i < PC_INPUT_KEY_COUNT; ++i) {
         if (g_Feeder->keys[i] != 0 && g_Feeder->keys[i] == key) g_Feeder->latch.Press(static_cast<PcInputKey>(i));
     }
+}
+
+void OnButtonPress(int button) {
+    if (g_Feeder && button == kTriggerButton) g_Feeder->latch.Press(PC_INPUT_TRIGGER);
 }
 
 // The key code of a named key, or of the default name when X does not know
@@ -105,6 +109,7 @@ void PcInputLatch::Take(const bool (&held)[PC_INPUT_KEY_COUNT], uint32_t reads, 
     controls->start = held[PC_INPUT_START] || m_Latched[PC_INPUT_START];
     controls->service = held[PC_INPUT_SERVICE] || m_Latched[PC_INPUT_SERVICE];
     controls->test = held[PC_INPUT_TEST] || m_Latched[PC_INPUT_TEST];
+    controls->trigger = held[PC_INPUT_TRIGGER] || m_Latched[PC_INPUT_TRIGGER];
     for (int slot = 0; slot < 2; ++slot) {
         m_WaitingCoins[slot] += static_cast<int32_t>(m_Presses[PC_INPUT_COIN1 + slot]);
         controls->coins[slot] = 0;
@@ -147,12 +152,14 @@ int PcInputFeederCreate() {
     // keyboard server does not report again: one press, one coin.
     if (display) XkbSetDetectableAutoRepeat(display, True, nullptr);
     KoKeyboardServerSetPressHook(OnKeyPress);
+    KoMouseServerSetPressHook(OnButtonPress);
     return 1;
 }
 
 void PcInputFeederDestroy() {
     if (!g_Feeder) return;
     KoKeyboardServerSetPressHook(nullptr);
+    KoMouseServerSetPressHook(nullptr);
     delete g_Feeder->mouse;
     delete g_Feeder->keyboard;
     delete g_Feeder;
@@ -169,8 +176,11 @@ void PcInputFeederUpdate() {
     PcInputControls controls = ReadPointer(*g_Feeder, width, height);
     bool held[PC_INPUT_KEY_COUNT] = {};
     if (const KoKeyboardClient* keyboard = g_Feeder->keyboard) {
-        for (int key = 0; key < PC_INPUT_KEY_COUNT; ++key) held[key] = keyboard->IsOn(g_Feeder->keys[key]) != 0;
+        for (int key = 0; key < PC_INPUT_KEY_COUNT; ++key) {
+            if (g_Feeder->keys[key] != 0) held[key] = keyboard->IsOn(g_Feeder->keys[key]) != 0;
+        }
     }
+    held[PC_INPUT_TRIGGER] = controls.trigger;
     PlatformJvsBusSim& bus = board->JvsBus();
     g_Feeder->latch.Take(held, bus.GetInputReads(0), &controls);
     // The game maps the gun through the operator's calibration: its inverse puts the gun under the pointer.

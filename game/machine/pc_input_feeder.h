@@ -18,9 +18,9 @@
 //   5 / 6                  COIN 1 / COIN 2 (one coin per press)
 //   9                      SERVICE
 //   0                      TEST (the I/O board's)
-// Key presses are taken as they arrive (PcInputLatch), so a tap shorter than
-// a frame still reaches the board. Nothing is written while another
-// baseboard backend is installed.
+// Key and trigger presses are taken as they arrive (PcInputLatch), so a tap
+// or click shorter than a frame still reaches the board. Nothing is written
+// while another baseboard backend is installed.
 
 // What the window gives for one frame.
 struct PcInputControls {
@@ -37,24 +37,26 @@ struct PcInputControls {
     int32_t coins[2] = {0, 0};  // coins to add to the counters this frame
 };
 
-// The keys the feeder reads.
+// The controls the feeder latches: keys, and the trigger (the left button).
 enum PcInputKey : int32_t {
     PC_INPUT_PEDAL_LEFT,
     PC_INPUT_PEDAL_RIGHT,
     PC_INPUT_START,
     PC_INPUT_SERVICE,
     PC_INPUT_TEST,
+    PC_INPUT_TRIGGER,
     PC_INPUT_COIN1,
     PC_INPUT_COIN2,
     PC_INPUT_KEY_COUNT,
 };
 
-// Key presses kept until the board has seen them. The keyboard's held state
-// misses a key pressed and released between two frames (or within one of
-// power-on's long frames), so every press event is latched:
-// - a switch key shows as on from its press until the board's master has
-//   read the node since then, even when let go before; after that it
-//   follows the key;
+// Presses kept until the board has seen them. The keyboard's and mouse's
+// held states miss a key or button pressed and released between two frames
+// (or within one of power-on's long frames), so every press event is
+// latched:
+// - a switch (a key, or the trigger) shows as on from its press until the
+//   board's master has read the node since then, even when let go before;
+//   after that it follows the key or button;
 // - a coin key press is one coin. Coins wait while the node cannot count
 //   them: unaddressed, or not read since it took its address (the master
 //   counts from its first reading, so coins before it would vanish); then
@@ -63,8 +65,9 @@ enum PcInputKey : int32_t {
 class PcInputLatch {
 public:
     void Press(PcInputKey key);
-    // The frame's switch keys and coins: held[key] is whether each key is
-    // down now, reads the node's read count before the frame's inputs go on.
+    // The frame's switches and coins: held[key] is whether each key (or the
+    // trigger) is down now, reads the node's read count before the frame's
+    // inputs go on.
     void Take(const bool (&held)[PC_INPUT_KEY_COUNT], uint32_t reads, PcInputControls* controls);
     // The node's read count just after the frame's inputs went on.
     void Placed(uint32_t reads) { m_PlacedAt = reads; }
@@ -87,8 +90,8 @@ PlatformJvsNodeInputs PcInputMakeNodeInputs(const PcInputControls& controls, con
 void PcInputFeederSetKeyNames(const PlatformPcKeyNames& names);
 
 // Makes the feeder with its mouse and keyboard clients (after the servers
-// exist) and takes the keyboard server's press events; 1, or 0 when it
-// exists already.
+// exist) and takes the keyboard and mouse servers' press events; 1, or 0
+// when it exists already.
 int PcInputFeederCreate();
 // Deletes the feeder and its clients (before the servers go).
 void PcInputFeederDestroy();

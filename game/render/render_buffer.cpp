@@ -51,8 +51,9 @@ int32_t ParseSize(const std::string& value, int32_t first, int32_t second) {
     return ParseInt(value);
 }
 
-void ApplyLine(const std::string& line, BufferDefinition* current, std::vector<BufferDefinition>* out, int32_t w1,
-               int32_t h1, int32_t w2, int32_t h2, int32_t* rejected) {
+// Returns the keyword the line matched, or -1 for none.
+int ApplyLine(const std::string& line, BufferDefinition* current, std::vector<BufferDefinition>* out, int32_t w1,
+              int32_t h1, int32_t w2, int32_t h2, int32_t* rejected) {
     int keyword = -1;
     for (int k = 0; k < kKeywordCount; ++k) {
         if (line.compare(0, std::strlen(kKeywords[k]), kKeywords[k]) == 0) {
@@ -60,15 +61,15 @@ void ApplyLine(const std::string& line, BufferDefinition* current, std::vector<B
             break;
         }
     }
-    if (keyword < 0) return;
+    if (keyword < 0) return keyword;
     if (keyword == kEnd) {
         if (current->kind != 0) out->push_back(*current);
-        return;
+        return keyword;
     }
     std::string value;
     if (!Buffer::GetQuoted(line.c_str(), &value)) {
         if (rejected != nullptr) ++*rejected;
-        return;
+        return keyword;
     }
     switch (keyword) {
         case kTexture:
@@ -98,6 +99,7 @@ void ApplyLine(const std::string& line, BufferDefinition* current, std::vector<B
         default:
             break;
     }
+    return keyword;
 }
 
 bool ReadWhole(const std::string& path, std::string* out) {
@@ -138,10 +140,11 @@ bool GetQuoted(const char* line, std::string* out) {
 }
 
 std::vector<BufferDefinition> Parse(const char* text, size_t size, int32_t w1, int32_t h1, int32_t w2, int32_t h2,
-                                    int32_t* rejected) {
+                                    int32_t* rejected, bool* unfinished) {
     std::vector<BufferDefinition> out;
     BufferDefinition current;
     if (rejected != nullptr) *rejected = 0;
+    bool open = false;  // a definition's lines seen since the last "#end"
     size_t position = 0;
     while (text != nullptr && position < size) {
         // One line, or the first 1023 characters of a longer one (the rest
@@ -152,9 +155,11 @@ std::vector<BufferDefinition> Parse(const char* text, size_t size, int32_t w1, i
         std::string line(text + position, end - position);
         // Text after a zero byte is not part of the line.
         line.resize(std::strlen(line.c_str()));
-        ApplyLine(line, &current, &out, w1, h1, w2, h2, rejected);
+        const int keyword = ApplyLine(line, &current, &out, w1, h1, w2, h2, rejected);
+        if (keyword >= 0) open = keyword != kEnd;
         position = newline ? end + 1 : end;
     }
+    if (unfinished != nullptr) *unfinished = open;
     return out;
 }
 
@@ -240,9 +245,16 @@ void Initialize(const char* fileName, int32_t width, int32_t height) {
         return;
     }
     int32_t rejected = 0;
+    bool unfinished = false;
     const std::vector<BufferDefinition> definitions =
-        Parse(text.data(), text.size(), width, height, width, height, &rejected);
-    if (rejected != 0) KoPrintWarning("Buffer::%d lines without a quoted value ignored.\n", rejected);
+        Parse(text.data(), text.size(), width, height, width, height, &rejected, &unfinished);
+    if (rejected != 0 || unfinished) {
+        std::string reasons;
+        if (rejected != 0) reasons = std::to_string(rejected) + " lines without a quoted value";
+        if (unfinished) reasons += std::string(reasons.empty() ? "" : ", ") + "its last definition has no \"#end\"";
+        KoPrintWarning("Buffer::%s does not parse (%s); only its whole definitions are made.\n", fileName,
+                       reasons.c_str());
+    }
     for (const BufferDefinition& d : definitions) {
         if (d.kind >= 1 && d.kind <= 3) {
             XggldTexList* record = CreateTexture(d.width, d.height);

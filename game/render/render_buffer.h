@@ -37,12 +37,16 @@ struct BufferDefinition {
 namespace Buffer {
 
 // The definitions the file's "#end" lines create, in order (refused lines
-// counted in *rejected when given). Pure text work: no GL.
+// counted in *rejected when given; *unfinished, when given, tells whether
+// the text ends inside a definition, as a file cut short does). Pure text
+// work: no GL.
 std::vector<BufferDefinition> Parse(const char* text, size_t size, int32_t w1, int32_t h1, int32_t w2, int32_t h2,
-                                    int32_t* rejected = nullptr);
+                                    int32_t* rejected = nullptr, bool* unfinished = nullptr);
 // Reads the file by its plain name from the working directory and creates
 // and registers every definition. A missing file prints "Buffer::Not Find
-// Buffer Initialize file.\n" and creates nothing.
+// Buffer Initialize file.\n" and creates nothing; refused lines or an
+// unfinished last definition give one warning naming the file, and the
+// whole definitions are still made.
 void Initialize(const char* fileName, int32_t width, int32_t height);
 // A record with one RGBA texture of the size ("Buffer::Create Texture\n").
 XggldTexList* CreateTexture(int32_t width, int32_t height);

@@ -12,6 +12,9 @@
 #include "tests/support/temp_dirs.h"
 #include "tests/support/x_windows.h"
 #include "tests/support/build_paths.h"
+#include "tools/gamepad_def_writer.h"
+#include "tools/sample_banks.h"
+#include "tools/sample_tree.h"
 
 namespace {
 
@@ -97,6 +100,41 @@ TEST_F(GameLaunchTest, OpensTheTitledWindowAndEndsCleanlyOnTerminationSignals) {
         EXPECT_NE(output.find("MyApp::Finalize()\n"), std::string::npos) << output;
         EXPECT_TRUE(testkit::FileExists(Marker()));
     }
+}
+
+// Idle on the sample tree and banks, then SIGTERM: the run ends with status
+// 0 under the leak checker of a sanitizer build (other builds ignore its
+// options), so everything the game and the GL driver keep is freed or still
+// reachable at exit.
+TEST_F(GameLaunchTest, AnIdleRunEndsCleanlyUnderTheLeakChecker) {
+    ASSERT_TRUE(ToolMakeSampleTree(dirs_.Base()));
+    ASSERT_TRUE(ToolWriteSampleGamepadDef(dirs_.Fs() + "/test/gamepad.def"));
+    ASSERT_TRUE(ToolMakeSampleBanks(dirs_.Fs()));
+    // The sample's wide screen, which passes the board's status check.
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\", DIP_SWITCHES = 96 ),\n"));
+    const std::string suppressions = std::string(testkit::SourceDir()) + "/tests/support/lsan.supp";
+    ChildProcess game;
+    ASSERT_TRUE(game.Start(testkit::GameExecutable(), {}, dirs_.Run(),
+                           {"ASAN_OPTIONS=detect_leaks=1", "LSAN_OPTIONS=suppressions=" + suppressions},
+                           Output()));
+    Window window = 0;
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(WaitForWindow("TEST(CORAVEL)", &window, &attributes)) << ReadOutput();
+    ASSERT_TRUE(WaitForSignalSetUp(game.Pid())) << ReadOutput();
+    // Past power-on's bank step (banks, effect holders, the debug printer),
+    // which a sanitizer build takes a while to reach, and a few frames more.
+    const std::string banksLoaded = "overlay sprite";
+    for (int i = 0; i < 1200 && ReadOutput().find(banksLoaded) == std::string::npos; ++i) usleep(100000);
+    ASSERT_NE(ReadOutput().find(banksLoaded), std::string::npos) << ReadOutput();
+    sleep(2);
+    ASSERT_TRUE(game.Signal(SIGTERM));
+    int status = -1;
+    ASSERT_TRUE(game.Wait(60000, &status)) << ReadOutput();
+    const std::string output = ReadOutput();
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("LeakSanitizer"), std::string::npos) << output;
+    EXPECT_NE(output.find("MyApp::Finalize()\n"), std::string::npos) << output;
 }
 
 TEST_F(GameLaunchTest, WithoutADisplayTheLaunchEndsThroughItsTeardown) {

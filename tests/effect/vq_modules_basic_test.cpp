@@ -3,6 +3,8 @@
 // primitive nodes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -287,6 +289,27 @@ TEST_F(ModuleTest, QuadCornersFollowTheirKeys) {
     EXPECT_EQ(quad->GetVertices()[1].color, 0xFF0000FFu);
     ASSERT_FALSE(play.Node()->kinds.empty());
     EXPECT_EQ(play.Node()->kinds.back(), SCN_PRIM_SCREEN);
+}
+
+// Corner colours are read from the file as any float: ones far outside a
+// byte, or not a number, become bytes without an undefined conversion (the
+// processor's own result for them, 0x80000000, keeps its low byte 0).
+TEST_F(ModuleTest, QuadColoursOutsideAByteConvertWithoutUndefinedBehaviour) {
+    struct Case {
+        float value;
+        uint32_t byte;
+    };
+    const Case cases[] = {{4.2946e9f, 0}, {-3.0e12f, 0}, {std::nanf(""), 0}, {2147483648.0f, 0}, {300.0f, 300 & 0xFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ToolMpbeCorner corners[4];
+        corners[0].startColor[1] = corners[0].endColor[1] = c.value;  // red
+        Play play(WithModule(ToolMpbeModule(ToolMpbeParams(), corners)), m_Registry);
+        play.Frame(1.0f);
+        auto* quad = static_cast<VqCornerQuad*>(play.Module());
+        ASSERT_NE(quad, nullptr);
+        EXPECT_EQ(quad->GetVertices()[0].color, 0x00FFFFFFu | c.byte << 24);
+    }
 }
 
 TEST_F(ModuleTest, LightTakesTheFirstFreeSlot) {

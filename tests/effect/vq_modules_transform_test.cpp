@@ -592,6 +592,12 @@ TEST_F(TransformTest, TextureModulesFail) {
     same.last = 2;
     ToolFlipKey zero;
     zero.duration = 0.0f;
+    ToolCellRange hugeGrid;
+    hugeGrid.columns = 65540;
+    hugeGrid.rows = 1754882389;
+    hugeGrid.last = 1;
+    ToolCellRange widestGrid = hugeGrid;
+    widestGrid.columns = widestGrid.rows = 4096;
     struct Case {
         const char* what;
         ToolVqModule module;
@@ -601,6 +607,8 @@ TEST_F(TransformTest, TextureModulesFail) {
         {"order 2 with different cells", Module(254, ToolWriteCellRange(badOrder)), {1}, true},
         {"order 2 with one cell", Module(254, ToolWriteCellRange(same)), {1}, false},
         {"cell range of an unbound item", Module(254, ToolWriteCellRange(same)), {0}, true},
+        {"cell grid past 4096 a side", Module(254, ToolWriteCellRange(hugeGrid)), {1}, true},
+        {"cell grid of 4096 a side", Module(254, ToolWriteCellRange(widestGrid)), {1}, false},
         {"flip-book of zero durations", ToolFlipBookModule(255, {zero, zero}, 1), {1}, true},
         {"flip-book of an unbound item", ToolFlipBookModule(250, {ToolFlipKey{}}, 1), {0}, true},
         {"flip-book of textures", ToolFlipBookModule(250, {ToolFlipKey{}}, 1), {1}, false},

@@ -172,6 +172,38 @@ TEST_F(MouseServerTest, ButtonBytesAndEdges) {
     EXPECT_FALSE(client.IsOn(-1));
 }
 
+std::vector<int> g_PressedButtons;
+void RecordPress(int button) { g_PressedButtons.push_back(button); }
+
+// The press hook hears each button as it goes down, before any update, so a
+// click shorter than a frame is not lost; a held button is told once, wheel
+// steps never.
+TEST_F(MouseServerTest, PressHookTellsEachButtonAsItGoesDown) {
+    g_PressedButtons.clear();
+    KoMouseServerSetPressHook(RecordPress);
+    struct Case {
+        std::vector<std::pair<int, unsigned int>> events;  // type, X button
+        std::vector<int> told;
+    };
+    const Case cases[] = {
+        {{{ButtonPress, 1}, {ButtonRelease, 1}}, {0}},
+        {{{ButtonPress, 3}, {ButtonRelease, 3}, {ButtonPress, 2}, {ButtonRelease, 2}}, {1, 2}},
+        {{{ButtonPress, 1}, {ButtonPress, 1}, {ButtonRelease, 1}}, {0}},
+        {{{ButtonPress, 1}, {ButtonRelease, 1}, {ButtonPress, 1}, {ButtonRelease, 1}}, {0, 0}},
+        {{{ButtonPress, 4}, {ButtonRelease, 4}, {ButtonPress, 5}, {ButtonRelease, 5}}, {}},
+    };
+    for (const Case& c : cases) {
+        g_PressedButtons.clear();
+        for (const auto& [type, button] : c.events) Send(Button(type, button));
+        EXPECT_EQ(g_PressedButtons, c.told);
+    }
+    KoMouseServerSetPressHook(nullptr);
+    g_PressedButtons.clear();
+    Send(Button(ButtonPress, 1));
+    Send(Button(ButtonRelease, 1));
+    EXPECT_TRUE(g_PressedButtons.empty());
+}
+
 // Hold counts (1 = press frame) at which a held button or key repeats.
 template <typename Client, typename Press, typename Release, typename Update>
 std::vector<int> RepeatHolds(Client& client, Press press, Release release, Update update, int frames) {

@@ -18,6 +18,7 @@
 #include "framework/ko_print.h"
 #include "framework/ko_property_tree.h"
 #include "platform/joystick.h"
+#include "tests/support/print_capture.h"
 #include "tools/gamepad_def_writer.h"
 
 namespace {
@@ -600,6 +601,25 @@ TEST_F(PadTest, AssignmentBufferIsReadForItsLengthOnly) {
     EXPECT_NE(KoPadServerGet()->GetAssignTree(), nullptr);
     EXPECT_EQ(KoPadServerClearAssign(), 1);
     EXPECT_EQ(KoPadServerGet()->GetAssignTree(), nullptr);
+}
+
+// A file cut short is told in one message, with the name the loader gives
+// and the parser's line and reason; the pads keep no assignment.
+TEST_F(PadTest, ACutFileIsToldOnceByItsName) {
+    const std::string text = ToolSampleGamepadDefText();
+    const std::string cut = text.substr(0, text.size() / 2);
+    KoPadClient client(0);
+    {
+        testkit::PrintCapture printed;
+        EXPECT_EQ(KoPadServerSetAssign(cut.data(), cut.size(), "../fs/test/gamepad.def"), 1);
+        EXPECT_EQ(printed.CountLines(""), 1) << printed.Text();
+        EXPECT_EQ(printed.CountLines("../fs/test/gamepad.def"), 1) << printed.Text();
+        EXPECT_EQ(printed.CountLines("does not parse"), 1) << printed.Text();
+    }
+    EXPECT_EQ(KoPadServerGet()->GetAssignTree(), nullptr);
+    Button(0, 0, true);
+    Frames(2);
+    EXPECT_EQ(client.current, 0u);
 }
 
 TEST_F(PadTest, EventsAreDecodedAndOddOnesIgnored) {

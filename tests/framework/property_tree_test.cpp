@@ -343,7 +343,20 @@ TEST_F(PropertyTree, ParseErrorsNameTheLineAndToken) {
         g_Printed.clear();
         EXPECT_EQ(KoPropertyTree::Parse(c.text), nullptr) << c.text;
         EXPECT_EQ(g_Printed, c.printed) << c.text;
+        // Kept for the caller instead: the first message alone, no prefix or
+        // line feed, and nothing printed.
+        g_Printed.clear();
+        MlString error("left from before");
+        EXPECT_EQ(KoPropertyTree::Parse(c.text, &error), nullptr) << c.text;
+        EXPECT_EQ(g_Printed, "") << c.text;
+        const size_t prefix = std::string("00000000/").size();
+        EXPECT_EQ(error.GetText(), c.printed.substr(prefix, c.printed.find('\n') - prefix)) << c.text;
     }
+    // A text that parses leaves no message.
+    MlString error("left from before");
+    TreePtr tree(KoPropertyTree::Parse("A { 1 }", &error));
+    EXPECT_TRUE(tree);
+    EXPECT_STREQ(error.GetText(), "");
 }
 
 TEST_F(PropertyTree, LongTokenInAMessageIsCutNotOverrun) {

@@ -1,6 +1,7 @@
 #include "tests/fuzz/fuzz_seeds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -1171,11 +1172,33 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
     };
     const ToolAbda fadeStall = oneLeaf({ToolTwoPointTrailModule(quickFade)});
     const ToolAbda floodStall = oneLeaf({ToolMpbtModule(flood, {{2.0f, {1, 0, 0, 1}}}, 0)});
+    // A quad whose corner colours lie far outside a byte (and one not a
+    // number) and one of whose colour spans does not fit 32 bits.
+    ToolMpbeCorner wildCorners[4];
+    wildCorners[0].startColor[0] = 4.2946e9f;
+    wildCorners[1].endColor[2] = -3.0e12f;
+    wildCorners[1].colorLast = 2;
+    wildCorners[2].startColor[3] = std::nanf("");
+    wildCorners[3].colorFirst = -1098907648;  // a span past 32 bits
+    wildCorners[3].colorLast = 1077936128;
+    const ToolAbda wildColours = oneLeaf({ToolMpbeModule(ToolMpbeParams(), wildCorners)});
+    // A cell range over a grid whose cell count does not fit 32 bits.
+    ToolCellRange hugeGrid;
+    hugeGrid.columns = 65540;
+    hugeGrid.rows = 1754882389;
+    hugeGrid.last = 1;
+    const ToolAbda cellOverflow = oneLeaf({block(254, ToolWriteCellRange(hugeGrid))});
+    // A sine move whose phase is not a number.
+    const float sineFirst[3] = {0.0f, 1.0f, 2.0f}, sineSecond[3] = {3.0f, 4.0f, 5.0f};
+    const ToolAbda sineNaN =
+        oneLeaf({block(6, ToolWriteSineTransform(6, 10.0f, sineFirst, sineSecond, std::nanf("")))});
 
     return seed("flat.bin", flat, items) && seed("hierarchy.bin", hierarchy, items) &&
            seed("distance.bin", distance, {}) && seed("modules.bin", modules, items) &&
            seed("place_modules.bin", placements, items) && seed("transforms.bin", transforms, items) &&
-           seed("band_fade_stall.bin", fadeStall, items) && seed("particle_flood.bin", floodStall, items);
+           seed("band_fade_stall.bin", fadeStall, items) && seed("particle_flood.bin", floodStall, items) &&
+           seed("quad_wild_colours.bin", wildColours, items) && seed("cell_grid_overflow.bin", cellOverflow, items) &&
+           seed("sine_phase_nan.bin", sineNaN, items);
 }
 
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {

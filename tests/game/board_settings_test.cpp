@@ -3,6 +3,7 @@
 #include "framework/ko_print.h"
 #include "game/app_board_settings.h"
 #include "game/app_launch.h"
+#include "tests/support/print_capture.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/board_def_writer.h"
 #include "tools/link_packet_writer.h"
@@ -48,6 +49,25 @@ TEST(BoardSettingsTest, ReadsKeysAndFallsBackToDefaults) {
         EXPECT_FALSE(settings.realChipsetPorts);
     }
     KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);
+}
+
+// The sample file cut short: one message names it (with the parser's line
+// and reason), and every setting keeps its default.
+TEST(BoardSettingsTest, ACutFileIsToldOnceByItsNameAndTheDefaultsStand) {
+    testkit::TempDirs dirs;
+    const std::string path = dirs.Nvram() + "/board.def";
+    const std::string text = ToolSampleBoardDefText();
+    ASSERT_TRUE(testkit::WriteFile(path, text.substr(0, text.size() / 2)));
+    PlatformBoardSettings settings;
+    testkit::PrintCapture printed;
+    EXPECT_FALSE(AppReadBoardSettings(path.c_str(), &settings));
+    EXPECT_EQ(printed.CountLines(""), 1) << printed.Text();
+    EXPECT_EQ(printed.CountLines(path + " does not parse"), 1) << printed.Text();
+    const PlatformBoardSettings defaults;
+    EXPECT_EQ(settings.dipSwitches, defaults.dipSwitches);
+    EXPECT_EQ(settings.realJoysticks, defaults.realJoysticks);
+    EXPECT_EQ(settings.systemRoot, defaults.systemRoot);
+    EXPECT_EQ(settings.keys.start, defaults.keys.start);
 }
 
 TEST(BoardSettingsTest, NodesAndKeysAreRead) {

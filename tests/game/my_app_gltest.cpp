@@ -22,7 +22,9 @@
 #include "graphics/xg_flags.h"
 #include "graphics/xgld_view.h"
 #include "graphics/xg_gl_loader.h"
+#include "tests/support/print_capture.h"
 #include "tests/support/temp_dirs.h"
+#include "tools/buffer_ini_writer.h"
 #include "tools/gamepad_def_writer.h"
 
 namespace {
@@ -153,6 +155,29 @@ TEST_F(MyAppTest, InitialisationFramesAndShutdownBringTheEngineUpAndDown) {
     EXPECT_EQ(AppGetRootScene(), nullptr);
     EXPECT_FALSE(AppHasFrameTimer());
     EXPECT_EQ(AppGetPad(0), nullptr);
+    delete app;
+}
+
+// Start-up text files cut short (as a full disk or a torn copy leaves them):
+// each says so in one message that names it, and the game runs on with the
+// defaults (pads without an assignment).
+TEST_F(MyAppTest, CutStartUpTextFilesEachSaySoOnceByName) {
+    const std::string pads = ToolSampleGamepadDefText();
+    ASSERT_TRUE(testkit::WriteFile(m_Dirs.Fs() + "/test/gamepad.def", pads.substr(0, pads.size() / 2)));
+    const std::string buffers = ToolBufferIni(ToolSampleBufferEntries());
+    ASSERT_TRUE(testkit::WriteFile(m_Dirs.Run() + "/buffer.ini", buffers.substr(0, buffers.size() / 2)));
+    Seen seen;
+    RecordingApp* app = new RecordingApp(&seen, 3);
+    ASSERT_EQ(app->Start(0), 1);
+    {
+        testkit::PrintCapture printed;  // after Start, which resets the diagnostics
+        EXPECT_EQ(app->Run(), 0);
+        EXPECT_EQ(printed.CountLines("gamepad.def"), 1) << printed.Text();
+        EXPECT_EQ(printed.CountLines("buffer.ini"), 1) << printed.Text();
+    }
+    EXPECT_EQ(seen.frames, 3);
+    EXPECT_TRUE(seen.pads);
+    EXPECT_FALSE(seen.padAssign);
     delete app;
 }
 

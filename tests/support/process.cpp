@@ -24,17 +24,18 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& chang
         for (const auto& c : changes) {
             if (c.substr(0, c.find('=')) == name) replaced = true;
         }
-        if (!replaced) merged.push_back(entry);
+        if (!replaced) {
+            // A sanitized child runs without the leak check at exit, unless
+            // the test names its own ASAN_OPTIONS: a leak check of a whole
+            // program that drives Mesa's threads is slow and, at exit, at
+            // the mercy of those threads. Address and undefined-behaviour
+            // checks stay on; the leak check covers our code in every
+            // in-process test.
+            if (entry.rfind("ASAN_OPTIONS=", 0) == 0) entry += ":detect_leaks=0";
+            merged.push_back(entry);
+        }
     }
     for (const auto& c : changes) merged.push_back(c);
-    // A sanitized child runs without the leak check at exit: Mesa and Xlib
-    // allocate from code without frame pointers, so their leaks come with
-    // stacks the suppressions cannot match (whole stacks make the game far too
-    // slow). Address and undefined-behaviour checks stay on; the leak check
-    // covers our code in every in-process test.
-    for (auto& entry : merged) {
-        if (entry.rfind("ASAN_OPTIONS=", 0) == 0) entry += ":detect_leaks=0";
-    }
     return merged;
 }
 

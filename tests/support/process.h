@@ -16,7 +16,9 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // env entries are "NAME=value" (set) or "NAME=" (empty) applied over the
-    // test's environment. Output goes to outputPath. Returns false on failure.
+    // test's environment. An inherited ASAN_OPTIONS gets "detect_leaks=0"
+    // added; one given in env is taken as it is (a test that checks the
+    // child's leaks). Output goes to outputPath. Returns false on failure.
     bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& workingDir,
                const std::vector<std::string>& env, const std::string& outputPath);
     bool Signal(int signal);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -11,6 +12,7 @@
 #include "graphics/xg_std_shader.h"
 #include "tests/game/bank/bank_fixture.h"
 #include "tools/dds_writer.h"
+#include "tools/sound_writers.h"
 
 namespace {
 
@@ -364,6 +366,97 @@ TEST_F(BankTest, CorruptBanksAreRefusedWhole) {
     CDataBank::Request("test", kCommon);
     CJobQue::Flush();
     EXPECT_TRUE(CDataBank::IsReady(kCommon));
+}
+
+// The sample "se2_common" bank as the tools write it, and where its cue
+// sheet lies in the file.
+struct SoundBankImage {
+    std::vector<uint8_t> bytes;
+    size_t sheet = 0;  // offset of the "HSND" sheet in bytes
+    size_t sheetSize = 0;
+};
+
+SoundBankImage SampleSoundBank(int32_t id) {
+    SoundBankImage image;
+    std::vector<uint8_t> sheet;
+    EXPECT_TRUE(ToolBuildSampleCueSheet(id, &sheet));
+    ToolBankWriter bank;
+    bank.Add(0, "HSND", sheet);
+    EXPECT_TRUE(bank.Build(&image.bytes));
+    const auto at = std::search(image.bytes.begin(), image.bytes.end(), sheet.begin(), sheet.end());
+    EXPECT_NE(at, image.bytes.end());
+    image.sheet = static_cast<size_t>(at - image.bytes.begin());
+    image.sheetSize = sheet.size();
+    return image;
+}
+
+uint32_t Le32At(const std::vector<uint8_t>& bytes, size_t at) {
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+}
+
+// A sound bank whose cue sheet fails its checks is refused whole, with one
+// message that names the bank file and the reason (at the default level).
+TEST_F(BankTest, SoundBankWithACorruptCueSheetIsRefusedWithOneMessage) {
+    constexpr int32_t kSeCommon = 437;
+    ASSERT_STREQ(CDataBank::GetFileName(kSeCommon), "se2_common");
+    const SoundBankImage image = SampleSoundBank(kSeCommon);
+    const size_t sheet = image.sheet;
+    const size_t firstCue = sheet + Le32At(image.bytes, sheet + 20);  // cue 0's ADX data
+    const size_t markOffset = size_t(image.bytes[firstCue + 2]) << 8 | image.bytes[firstCue + 3];
+    const size_t firstFrame = firstCue + markOffset + 4;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<size_t, uint8_t>> flips;  // offset, xor mask
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"version", {{sheet + 4, 0xFF}}, "unknown cue-sheet version"},
+        {"cue count", {{sheet + 11, 0xFF}}, "cue table runs past the sheet"},
+        {"cue id", {{sheet + 18, 0xFF}}, "cue id above 65535"},
+        {"cue offset", {{sheet + 23, 0x40}}, "cue data runs past the sheet"},
+        {"ADX signature", {{firstCue, 0xFF}}, "cue data is not ADX"},
+        {"ADX sample count", {{firstCue + 12, 0xFF}}, "ADX frames run past the data"},
+        {"end mark in the frames", {{firstFrame + 18 * 7, 0x80}}, "ADX data ends before its sample count"},
+    };
+    KoDebugSetLevel(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = image.bytes;
+        for (const auto& [offset, mask] : c.flips) bytes[offset] ^= mask;
+        WriteBytes("se2_common", bytes);
+        TakePrinted();
+        CDataBank::Request("test", kSeCommon);
+        RunFrames();
+        EXPECT_EQ(CDataBank::GetState(kSeCommon), DATA_BANK_FREE);
+        EXPECT_EQ(CDataBank::GetEntryCount(kSeCommon), 0);
+        const std::string printed = TakePrinted();
+        EXPECT_EQ(CountOf(printed, "se2_common"), 1) << printed;
+        EXPECT_THAT(printed, HasSubstr("\"se2_common.bnk\" of bank 437 refused: its cue sheet (entry 0) fails its "
+                                       "checks: " +
+                                       std::string(c.reason)));
+        CDataBank::Release("test", kSeCommon);
+        RunFrames();
+    }
+
+    // Forty bytes flipped in a row, anywhere in the sheet (a bad sector, a
+    // torn copy): each such bank is refused with its one message.
+    for (size_t start = 0; start + 40 <= image.sheetSize; start += 97) {
+        SCOPED_TRACE(start);
+        std::vector<uint8_t> bytes = image.bytes;
+        for (size_t i = 0; i < 40; ++i) bytes[sheet + start + i] ^= 0xFF;
+        TakePrinted();
+        EXPECT_EQ(CDataBank::LoadFromMemory(kSeCommon, bytes.data(), bytes.size()), 0);
+        EXPECT_EQ(CountOf(TakePrinted(), "\"se2_common.bnk\" of bank 437 refused"), 1);
+        if (CDataBank::GetState(kSeCommon) != DATA_BANK_FREE) CDataBank::ReleaseAll();
+    }
+
+    // The bank as written loads.
+    WriteBytes("se2_common", image.bytes);
+    CDataBank::Request("test", kSeCommon);
+    CJobQue::Flush();
+    EXPECT_TRUE(CDataBank::IsReady(kSeCommon));
+    EXPECT_EQ(CDataBank::GetEntryType(kSeCommon, 0), DBE_HSND);
 }
 
 TEST_F(BankTest, MissingFileReturnsTheBankToStateZero) {

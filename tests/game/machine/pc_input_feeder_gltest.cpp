@@ -195,4 +195,41 @@ TEST_F(PcInputFeederGlTest, TapsBetweenFramesReachTheNode) {
     EXPECT_EQ(seen[11].coins[0], 3);
 }
 
+// Left clicks pressed and let go before the next frame reads the mouse: each
+// is one trigger pull, on for the frame after which the master has read it.
+// Wheel steps pull nothing.
+TEST_F(PcInputFeederGlTest, ClicksBetweenFramesPullTheTrigger) {
+    testkit::SoftwareBoard board(m_Dirs.Nvram());
+    LoopApp app;
+    ASSERT_EQ(app.Start(0), 1);
+    XSync(app.GetDisplay(), False);
+    ASSERT_EQ(PcInputFeederCreate(), 1);
+    app.m_BeforeFinalize = [] { PcInputFeederDestroy(); };
+
+    auto click = [&](unsigned int button) {
+        Button(button, true);
+        Button(button, false);
+    };
+    PlatformJvsNodeInputs seen[11];  // by frame, 1 to 10
+    app.m_Frames = 10;
+    app.m_OnUpdate = [&](int frame) {
+        PcInputFeederUpdate();
+        seen[frame] = board.GetInputs(0);
+        if (frame == 1) board.AddressNodes();
+        board.ReadInputs(0);
+        if (frame == 1) MoveTo(100, 100);
+        if (frame == 3) click(1);
+        if (frame == 6) {
+            click(4);  // wheel up
+            click(5);  // wheel down
+        }
+        XSync(m_Input, False);
+        XSync(app.GetDisplay(), False);
+    };
+    app.Run();
+
+    for (int frame : {2, 3, 5, 6, 7, 8}) EXPECT_FALSE(seen[frame].trigger) << frame;
+    EXPECT_TRUE(seen[4].trigger);
+}
+
 }  // namespace

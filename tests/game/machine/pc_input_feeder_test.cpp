@@ -99,6 +99,7 @@ struct LatchFrame {
     uint32_t reads;
     bool start, test, service;
     int32_t coin1, coin2;
+    bool trigger = false;
 };
 
 void RunLatch(const std::vector<LatchFrame>& frames) {
@@ -117,6 +118,7 @@ void RunLatch(const std::vector<LatchFrame>& frames) {
         EXPECT_EQ(controls.service, f.service);
         EXPECT_EQ(controls.coins[0], f.coin1);
         EXPECT_EQ(controls.coins[1], f.coin2);
+        EXPECT_EQ(controls.trigger, f.trigger);
     }
 }
 
@@ -141,6 +143,31 @@ TEST(PcInputLatchTest, ATapBetweenFramesStaysOnUntilTheNodeHasBeenRead) {
         {{test}, {}, 0, false, true, false, 0, 0},
         {{}, {}, 0, false, true, false, 0, 0},
         {{}, {}, 1, false, false, false, 0, 0},
+    });
+}
+
+// The trigger (left button) latches as the switch keys do: a click let go
+// before the frame is one pull the board sees, not a lost one.
+TEST(PcInputLatchTest, AClickBetweenFramesIsOnePullOfTheTrigger) {
+    const PcInputKey trigger = PC_INPUT_TRIGGER, start = PC_INPUT_START;
+    RunLatch({
+        // Clicked and let go before the frame: on until the node is read.
+        {{trigger}, {}, 5, false, false, false, 0, 0, true},
+        {{}, {}, 6, false, false, false, 0, 0, false},
+        // A long frame without a read keeps the pull on.
+        {{trigger}, {}, 6, false, false, false, 0, 0, true},
+        {{}, {}, 6, false, false, false, 0, 0, true},
+        {{}, {}, 7, false, false, false, 0, 0, false},
+        // Held: on whatever the reads; let go: off at the next frame.
+        {{trigger}, {trigger}, 8, false, false, false, 0, 0, true},
+        {{}, {trigger}, 9, false, false, false, 0, 0, true},
+        {{}, {}, 10, false, false, false, 0, 0, false},
+        // Clicks and keys of one frame latch each on their own.
+        {{trigger, start}, {}, 10, true, false, false, 0, 0, true},
+        {{}, {}, 11, false, false, false, 0, 0, false},
+        // A node never read: the pull waits for its first read.
+        {{trigger}, {}, 0, false, false, false, 0, 0, true},
+        {{}, {}, 1, false, false, false, 0, 0, false},
     });
 }
 

@@ -77,6 +77,36 @@ TEST(RenderBufferParseTest, NothingBeforeAKindAndLongLinesAreCut) {
     EXPECT_FALSE(Buffer::GetQuoted("a \"b", &quoted));
 }
 
+// A text that ends inside a definition (a file cut short) is told as
+// unfinished; the whole definitions before it still count.
+TEST(RenderBufferParseTest, AnEndInsideADefinitionIsUnfinished) {
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t definitions;
+        bool unfinished;
+    };
+    const std::string sample = ToolBufferIni(ToolSampleBufferEntries());
+    const Case cases[] = {
+        {"ends with #end", "#texture \"1\"\n#end\n", 1, false},
+        {"comment after the last #end", "#texture \"1\"\n#end\n; spare\n", 1, false},
+        {"empty", "", 0, false},
+        {"no #end", "#texture \"1\"\nsize_w \"3\"\n", 0, true},
+        {"second without #end", "#texture \"1\"\n#end\n#shader \"2\"\nvertex \"a\"\n", 1, true},
+        {"cut inside a quoted value", "#texture \"1\"\n#end\n#texture \"2\"\nsize_w \"12", 1, true},
+        {"sample cut after its first #end", sample.substr(0, sample.find("#end") + 5), 1, false},
+        {"sample cut in half", sample.substr(0, sample.size() / 2), 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool unfinished = !c.unfinished;
+        const std::vector<BufferDefinition> defs =
+            Buffer::Parse(c.text.data(), c.text.size(), 800, 480, 800, 480, nullptr, &unfinished);
+        EXPECT_EQ(defs.size(), c.definitions);
+        EXPECT_EQ(unfinished, c.unfinished);
+    }
+}
+
 TEST(RenderBufferParseTest, TheSampleFileReadsBackAsWritten) {
     const std::vector<ToolBufferEntry> entries = ToolSampleBufferEntries();
     const std::string text = ToolBufferIni(entries);

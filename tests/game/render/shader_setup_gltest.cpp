@@ -181,6 +181,21 @@ TEST_F(ShaderSetupGLTest, BufferFileRegistersTexturesAndProgramsAndReleasesThem)
     Printed().clear();
     Buffer::Initialize("absent.ini", 800, 480);
     EXPECT_NE(Printed().find("Buffer::Not Find Buffer Initialize file.\n"), std::string::npos);
+
+    // The sample file cut inside its third definition: one message names
+    // the file; the two whole definitions are made, the cut one is not.
+    const std::string sample = ToolBufferIni(ToolSampleBufferEntries());
+    ASSERT_TRUE(testkit::WriteFile(m_Dirs.Run() + "/cut.ini", sample.substr(0, sample.size() / 2)));
+    Printed().clear();
+    Buffer::Initialize("cut.ini", 800, 480);
+    int told = 0;
+    for (size_t at = Printed().find("cut.ini"); at != std::string::npos; at = Printed().find("cut.ini", at + 1)) ++told;
+    EXPECT_EQ(told, 1) << Printed();
+    EXPECT_NE(Printed().find("Buffer::cut.ini does not parse"), std::string::npos) << Printed();
+    EXPECT_NE(scnIdTableFind(0, &kind), nullptr);
+    EXPECT_NE(scnIdTableFind(1, &kind), nullptr);
+    EXPECT_EQ(scnIdTableFind(2, &kind), nullptr);
+    Buffer::ReleaseAll();
 }
 
 }  // namespace
