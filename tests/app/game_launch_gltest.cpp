@@ -12,6 +12,7 @@
 #include "tests/support/temp_dirs.h"
 #include "tests/support/x_windows.h"
 #include "tests/support/build_paths.h"
+#include "tools/csd_writer.h"
 #include "tools/gamepad_def_writer.h"
 #include "tools/sample_banks.h"
 #include "tools/sample_tree.h"
@@ -110,6 +111,7 @@ TEST_F(GameLaunchTest, AnIdleRunEndsCleanlyUnderTheLeakChecker) {
     ASSERT_TRUE(ToolMakeSampleTree(dirs_.Base()));
     ASSERT_TRUE(ToolWriteSampleGamepadDef(dirs_.Fs() + "/test/gamepad.def"));
     ASSERT_TRUE(ToolMakeSampleBanks(dirs_.Fs()));
+    ASSERT_TRUE(ToolMakeSampleCsd(dirs_.Fs()));
     // The sample's wide screen, which passes the board's status check.
     ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
                                    "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\", DIP_SWITCHES = 96 ),\n"));
