@@ -387,7 +387,7 @@ int32_t SndCountVoices(int32_t* count) {
 
 namespace {
 
-void PlayOn(int32_t handle, uint32_t id, bool guard) {
+void PlayOn(int32_t handle, uint32_t id, bool guard, float volume) {
     if (!g_Snd.seEnabled || !(id & 0x80000000u)) return;
     int32_t voices = 0;
     if (!SndCountVoices(&voices) || voices >= SND_MAX_VOICES) return;
@@ -411,16 +411,19 @@ void PlayOn(int32_t handle, uint32_t id, bool guard) {
     if (!record || !g_Snd.sheets[slot].loaded) return;
     std::lock_guard<std::mutex> lock(g_Mutex);
     record->player->SetCue(cue);
+    const float level = record->player->GetVolume();
+    record->player->SetVolume(level * volume);
     record->player->Start();
+    record->player->SetVolume(level);
 }
 
 }  // namespace
 
-void SndPlaySe(uint32_t id) { PlayOn(g_Snd.gamePlayer, id, true); }
+void SndPlaySe(uint32_t id, float volume) { PlayOn(g_Snd.gamePlayer, id, true, volume); }
 
-void SndPlaySeOnPlayer(int32_t handle, uint32_t id) {
+void SndPlaySeOnPlayer(int32_t handle, uint32_t id, float volume) {
     if (handle == SND_PLAYER_NONE) return;
-    PlayOn(handle, id, handle < 0);
+    PlayOn(handle, id, handle < 0, volume);
 }
 
 void SndPlaySystemSe(uint32_t id) { SndPlaySeOnPlayer(g_Snd.systemPlayer, id); }

@@ -24,8 +24,10 @@ void SndUpdate();
 int32_t SndIsStarted();
 
 // Effects.
-void SndPlaySe(uint32_t id);
-void SndPlaySeOnPlayer(int32_t handle, uint32_t id);
+// The volume scales this start only (1.0: the player's level); voices
+// already playing keep theirs.
+void SndPlaySe(uint32_t id, float volume = 1.0f);
+void SndPlaySeOnPlayer(int32_t handle, uint32_t id, float volume = 1.0f);
 void SndPlaySystemSe(uint32_t id);
 void SndPlaySeByNumber(int32_t number);
 int32_t SndCountVoices(int32_t* count);

@@ -313,14 +313,20 @@ int32_t CZpHitBody::TestBody(const SCollQuery* query) {
 int32_t CHitReceiver::Receive(int32_t key, int32_t value) {
     CZp* fighter = CCharaMgr::FindZpByHitBody(key);
     if (fighter == nullptr) return 0;
-    if (value == 0) {
-        // The record is resolved by the fighter's damage step.
-        KoPrintNotBuilt("fighters: the resolved damage record (CZp::GetDamageResult); receivers get null");
-        return OnDamage(fighter, nullptr);
-    }
+    if (value == 0) return OnDamage(fighter, fighter->GetDamageResult());
     if (value == 1) return OnShot(fighter);
     return 1;
 }
 
-int32_t CHitReceiver::OnDamage(CZp*, const void*) { return 0; }
+int32_t CHitReceiver::OnDamage(CZp*, const SZpDamageResult*) { return 0; }
 int32_t CHitReceiver::OnShot(CZp*) { return 0; }
+
+bool IsGunDamageType(const SZpDamageResult* damage) { return damage && IsGunType(damage->record.type); }
+
+bool IsSevereDamageTypeOf(const SZpDamageResult* damage) {
+    return damage && IsShotDamageType(damage->record.type);
+}
+
+bool IsHitKindReportable(const SZpDamageResult* damage) {
+    return damage && ((damage->level >= 0 && damage->level <= 4) || damage->level == 9);
+}

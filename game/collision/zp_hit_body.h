@@ -7,6 +7,7 @@
 #include "game/util/listener.h"
 
 struct XgPoseWork;
+struct SZpDamageResult;
 class CZp;
 
 // The operations of its fighter that a hit body calls: the fighter (CZp)
@@ -145,10 +146,16 @@ class CHitReceiver : public CListener {
 public:
     void Notify(int32_t key, int32_t value) override { Receive(key, value); }
     // The fighter keyed so (CCharaMgr::FindZpByHitBody), then OnDamage with
-    // its resolved damage record (value 0) or OnShot (value 1); other values
-    // answer nonzero. No fighter: 0. Until fighters resolve damage records
-    // OnDamage gets null (said once).
+    // its resolved damage record of the frame (value 0) or OnShot (value 1);
+    // other values answer nonzero. No fighter: 0.
     int32_t Receive(int32_t key, int32_t value);
-    virtual int32_t OnDamage(CZp* fighter, const void* damage);
+    virtual int32_t OnDamage(CZp* fighter, const SZpDamageResult* damage);
     virtual int32_t OnShot(CZp* fighter);
 };
+
+// What receivers ask of a resolved damage record: a gun shot (types 1, 2);
+// a heavy type (3-16 but 5, 8, 9, 15); a light reaction level (0-4 or 9),
+// one that does not knock the fighter back. Null answers false.
+bool IsGunDamageType(const SZpDamageResult* damage);
+bool IsSevereDamageTypeOf(const SZpDamageResult* damage);
+bool IsHitKindReportable(const SZpDamageResult* damage);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
@@ -10,6 +11,7 @@
 #include "game/effect/effect_obj.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/csd_data.h"
+#include "game/fighter/zp_ctrl.h"
 #include "game/render/light_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/render/shadow_mgr.h"
@@ -62,6 +64,8 @@ CZp::CZp(ApTask* parent, const SZpParticipant& participant, const SCharaModelDes
 }
 
 CZp::~CZp() {
+    delete m_Ctrl;
+    m_Ctrl = nullptr;
     if (m_SoundPlayer >= 0) SndReleasePlayer(m_SoundPlayer);
     m_SoundPlayer = -1;
     CCharaMgr::UnregisterZp(this, m_Participant);
@@ -70,14 +74,25 @@ CZp::~CZp() {
     // motion queue and the model; the task base deletes the children.
 }
 
-void CZp::Init() { KoPrintNotBuilt("fighters: second-phase set-up (CZp::Init: controller, attachments, effects)"); }
+void CZp::Init() {
+    delete m_Ctrl;
+    m_Ctrl = CZpCtrl::Create(this, m_Participant.controllerType);
+    // The factory answers null only when it cannot allocate; a fighter is
+    // never left without a controller to call.
+    if (!m_Ctrl) {
+        static bool told = false;
+        KoPrintWarningOnce(&told, "CZp::Init: no controller of type %d; the fighter gets no input\n",
+                           m_Participant.controllerType);
+        m_Ctrl = new (std::nothrow) CZpCtrl(this);
+    }
+    CreateAttachments();
+    KoPrintNotBuilt("fighters: the fighter effects and the stagger effect of the set-up (CZpEffect)");
+}
 
 void CZp::Restart(const SZpRestart& r) {
     // 1. Model, damage, reload and mover back to their start.
     m_Model.Reset();
-    m_Stagger = 0.0f;
-    m_HitPoseTime = m_HitPoseWeight = 0.0f;
-    m_HitPoseEnable = 1;
+    ResetDamage();
     m_ReloadMachine.ChangeNow(StateRecord(kReloadWait));
     m_Mover.Reset();
     // 2. The record, the enables and the per-bout state.
@@ -132,6 +147,7 @@ void CZp::Restart(const SZpRestart& r) {
     std::memset(m_PartWords, 0, sizeof m_PartWords);
     std::memset(m_VisibilityWords, 0, sizeof m_VisibilityWords);
     m_ReloadMachine.ChangeNow(StateRecord(kReloadWait));
+    if (m_Ctrl) m_Ctrl->Reset();
     // 6. The first action, installed at once.
     RequestAction(r.firstAction);
     m_ActionMachine.Update();
@@ -157,6 +173,7 @@ void CZp::Prepare() {
     m_AreaCodes.Clear();
     KoPrintNotBuilt("fighters: area test (the area world)");
     // 2-3. Controller and input.
+    if (m_Ctrl) m_Ctrl->Update();
     std::memset(&m_Input, 0, sizeof m_Input);
     if (m_ControlEnable) CopyInput();
     UpdatePedalDirections();
@@ -177,7 +194,9 @@ void CZp::Prepare() {
     }
 }
 
-void CZp::CopyInput() { KoPrintNotBuilt("fighters: controller input (CZpCtrl, CZp::CopyInput)"); }
+void CZp::CopyInput() {
+    if (m_Ctrl) m_Input = *m_Ctrl->GetInput();
+}
 
 void CZp::UpdatePedalDirections() {
     KoPrintNotBuilt("fighters: pedal directions (CZp::UpdatePedalDirections)");
@@ -193,7 +212,7 @@ void CZp::SetPedalDirections(int32_t held, int32_t pressed) {
 void CZp::Main() {
     const float t = FrameStep();
     // 1-2. Damage, morph.
-    KoPrintNotBuilt("fighters: damage (CZp::UpdateDamage)");
+    UpdateDamage();
     UpdateMorph();
     // 3. Transition checks.
     if (m_TransitionCheck) CheckTransitions();
@@ -243,7 +262,8 @@ void CZp::Main() {
     // 16-17. Note and reload machines.
     UpdateNoteMachine();
     UpdateReloadMachine();
-    // 18. The shot notice goes to the controller, which comes with the set-up.
+    // 18. The shot's recoil, until the controller has delivered it.
+    if (m_Ctrl && m_ShotFired && m_Ctrl->DeliverRecoil()) m_ShotFired = 0;
     // 19. Fading.
     UpdateFade();
 }
@@ -256,7 +276,7 @@ void CZp::UpdateMorph() {
 }
 
 int32_t CZp::CheckTransitions() {
-    KoPrintNotBuilt("fighters: damage reaction (CZp::CheckDamageReaction)");
+    if (CheckDamageReaction()) return 1;
     if (CheckRoundResult()) return 1;
     if (TransitionHook() == 1) return 1;
     if (CanVanish() && m_AreaHitEnable && InArea(103)) {
@@ -374,8 +394,8 @@ void CZp::Draw() {
     if (layerBefore >= 0) CRenderLayerMgr::Select(layerBefore);
 }
 
-// The frame's damage list is emptied here once damage records exist.
-void CZp::Finish() {}
+// No hit survives into the next frame.
+void CZp::Finish() { ClearDamage(); }
 
 // --- Position -------------------------------------------------------------------
 
@@ -438,11 +458,6 @@ const float* CZp::GetMatrix() {
 const float* CZp::GetNodeMatrices() { return m_Model.GetNodeMatrix(0); }
 
 int32_t CZp::GetNodeCount() { return m_Model.GetNodeMatrix(0) ? m_Model.GetNodeCount() : 0; }
-
-int32_t CZp::AddDamage(int32_t, int32_t, float, uint32_t, const xgVec3*, const xgVec3*, const xgVec3*) {
-    KoPrintNotBuilt("fighters: damage records (CZp::AddDamage)");
-    return 0;
-}
 
 void CZp::ClearShotHit() {
     m_ShotHit = 0;

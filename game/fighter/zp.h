@@ -5,6 +5,7 @@
 
 #include "game/collision/coll_collider.h"
 #include "game/collision/zp_hit_body.h"
+#include "game/fighter/zp_damage.h"
 #include "game/fighter/zp_mover.h"
 #include "game/fighter/zp_states.h"
 #include "game/game_task.h"
@@ -17,6 +18,9 @@
 #include "graphics/xg_vector.h"
 
 class TEffectTaskLoop;
+class CZpCtrl;
+class XgCamera;
+class XgScreen;
 
 // Seven words from which the character manager makes a fighter.
 struct SZpParticipant {
@@ -91,7 +95,8 @@ public:
     void Draw() override;
     void Finish() override;
 
-    // Second-phase set-up after the manager built the fighter.
+    // Second-phase set-up after the manager built the fighter: the
+    // controller of the participant's controller type, then the attachments.
     virtual void Init();
     // Puts the fighter back into play for a bout.
     virtual void Restart(const SZpRestart& record);
@@ -221,6 +226,7 @@ public:
     // --- Queries on the current action state's attribute word.
     int32_t GetActionStateId() const { return m_ActionMachine.GetId(); }
     uint32_t GetStateAttr() const { return ZpStateAttr(GetActionStateId()); }
+    static uint32_t GetStateAttr(int32_t id) { return ZpStateAttr(id); }
     bool HasAttr(uint32_t bits) const { return (GetStateAttr() & bits) != 0; }
     bool IsBaseState() const { return HasAttr(ZP_ATTR_BASE); }
     bool IsMoving() const { return HasAttr(ZP_ATTR_MOVING); }
@@ -251,6 +257,22 @@ public:
     bool IsNoteGimmick() const { return m_NoteMachine.IsState(StateRecord(kNoteGimmick)); }
     bool IsNoteFreeze() const { return m_NoteMachine.IsState(StateRecord(kNoteFreeze)); }
     virtual bool CanChangeBase() const { return m_BaseChangeEnable != 0; }
+    // The same predicates under the names the damage and controller code
+    // uses: one attribute table, one body each.
+    bool IsApproaching() const { return IsStateTimeRunning(); }
+    bool IsActionReady() const { return IsAimPosture(); }
+    bool IsWaitingAtBase() const { return IsZoomCondition(); }
+    bool IsAimingPosture() const { return IsExposed(); }
+    int32_t CanFlinch() const { return IsHitPoseAllowed(); }
+    bool CanStagger() const { return CanGuard(); }
+    bool WasBaseState() const { return (ZpStateAttr(m_ActionMachine.GetPreviousId()) & ZP_ATTR_BASE) != 0; }
+    bool WasMoving() const { return (ZpStateAttr(m_ActionMachine.GetPreviousId()) & ZP_ATTR_MOVING) != 0; }
+    bool IsDefenceState() const { return HasAttr(ZP_ATTR_DEFENSIVE_JUMP); }
+    bool IsBodyAttackState() const { return HasAttr(ZP_ATTR_BODY_ATTACK); }
+    bool IsDamageActionState() const { return HasAttr(ZP_ATTR_RIDING); }
+    // 1 when flag is 1 and the previous state was "CZp::MoveHide" or one at
+    // a base.
+    bool WasEnteredFromBase(int32_t flag) const;
 
     // --- Damage classification and rates.
     virtual int32_t ClassifyDamage(int32_t type, int32_t part, int32_t kind);
@@ -261,6 +283,80 @@ public:
     virtual float GetViewModeFactor(int32_t mode);
     static int32_t GetViewModeOfHitBody(int32_t key);
     int32_t GetStaggerLevel() const;
+
+    // --- Shots. The view of every player is layer 4's camera and screen
+    // until the camera control exists.
+    // Fires at a screen point: picks, notifies the target, counts; 1 on a hit.
+    virtual int32_t FireAt(int32_t x, int32_t y, int32_t attachment);
+    virtual int32_t PickAtScreenPoint(int32_t x, int32_t y, SShotRecord* shot, SCollHit* hit,
+                                      CCollShotTarget** target);
+    virtual int32_t PickAtScreenPointSelf(int32_t x, int32_t y, SCollHit* hit, CCollShotTarget** target);
+    virtual int32_t PickAlongRay(const SCollRay* ray, SShotRecord* shot, SCollHit* hit, CCollShotTarget** target);
+    virtual int32_t PickAlongRaySelf(const SCollRay* ray, SCollHit* hit, CCollShotTarget** target);
+    virtual void SpawnShotLine(int32_t attachment);
+    // The ray through the controller's current screen point.
+    virtual void GetAimRay(xgVec3* origin, xgVec3* direction);
+    virtual void CreateAttachments() {}
+    // The record of a shot of the fighter's weapon kind: skip its own hit
+    // body, its unique id, the kind's damage type and csd damage x attack rate.
+    void MakeShotRecord(SShotRecord* out);
+    // Flag and point of this frame's hit; counts the shot and, for a fighter
+    // or a stage object that counts, the hit (answered).
+    int32_t SetShotHit(const xgVec3* point, CCollShotTarget* target);
+    static int32_t IsCountedTarget(CCollShotTarget* target);
+    // Counted hits / picked shots; 0.0 while either is 0.
+    float GetHitRatio() const;
+    int32_t GetPickedShots() const { return m_ShotsFired; }
+    int32_t GetCountedHits() const { return m_ShotHits; }
+    // Marks a shot for the controller's recoil (the gun step sets it).
+    void SetShotFired() { m_ShotFired = 1; }
+    int32_t IsShotFired() const { return m_ShotFired; }
+    CZpCtrl* GetController() const { return m_Ctrl; }
+
+    // --- Damage. The list fills in phase 1 (every fighter fires there),
+    // resolves in phase 2 and empties in phase 4.
+    virtual void UpdateDamage();
+    virtual void ProcessDamage();
+    // 1 when the frame's damage requested a reaction action.
+    virtual int32_t CheckDamageReaction();
+    virtual void ResetDamage();
+    virtual void ClearDamage();
+    bool IsDamageIgnored(int32_t type) const;
+    // Action 13 from states 3, 4, 5 and 25, else 14.
+    void RequestDamageMotion(const SMotionRef& motion);
+    virtual SMotionRef GetFlinchMotion();
+    virtual int32_t IsGuarding() { return 0; }
+    void SetDamageAccept(int32_t value) { m_Hittable = value; }
+    int32_t IsDamageAccepted() const { return m_Hittable; }
+    void SetDamageEnable(int32_t value) { m_DamageEnable = value; }
+    const SZpDamageResult* GetDamageResult() const { return &m_DamageResult; }
+    const SZpDamageResult& GetSavedReaction() const { return m_SavedReaction; }
+    int32_t GetDamageCount() const { return m_DamageCount; }
+    const SZpDamage* GetDamageEntry(int32_t i) const {
+        return i >= 0 && i < m_DamageCount ? &m_Damage[i] : nullptr;
+    }
+    int32_t IsDamageResolved() const { return m_DamageResolved; }
+    int32_t IsOneHit() const { return m_RestrictedDamage; }
+    float GetStagger() const { return m_Stagger; }
+    float GetDamageGauge() const { return m_DamageHeat; }
+    float GetFlinchTime() const { return m_HitPoseTime; }
+    float GetFlinchWeight() const { return m_HitPoseWeight; }
+    // Faces 0-6; a face is replaced only by one of higher priority.
+    void SetFace(int32_t face);
+    void RaiseFace(int32_t face);
+    static int32_t GetFacePriority(int32_t face);
+    void ResetFace() { SetFace(0); }
+    int32_t GetFace() const { return m_Face; }
+
+    // --- Parameters the character kinds give (0: none, weapon kind 0).
+    virtual uint32_t GetSeId(int32_t) { return 0; }
+    virtual uint32_t GetVoiceId(int32_t) { return 0; }
+    virtual uint32_t GetActionSe(int32_t) { return 0; }
+    virtual int32_t GetWeaponKind() { return 0; }
+    // Voice entry i on the fighter's own sound player, at the side's volume.
+    void PlaySound(int32_t i);
+    // 1.0 for side 0, 0.8 for the others.
+    float GetSoundVolume() const { return m_Participant.side == 0 ? 1.0f : 0.8f; }
 
     // --- Accessors.
     const int32_t* GetCsdRecord() const;
@@ -454,6 +550,13 @@ protected:
     int32_t m_ControlEnable = 0;
     int32_t m_DamageEnable = 1;
     SNetInput m_Input{};
+    CZpCtrl* m_Ctrl = nullptr;
+    SZpDamage m_Damage[ZP_DAMAGE_LIST_SIZE] = {};
+    SZpDamageResult m_DamageResult{};
+    SZpDamageResult m_SavedReaction{};
+    int32_t m_DamageResolved = 0;
+    int32_t m_Face = 0;
+    SMotionRef m_DamageMotion{0, -1, -1};
     int32_t m_CoverSide = 2;
     int32_t m_PedalHeld = 2, m_PedalPressed = 2, m_PedalDouble = 2, m_PedalLast = 0;
     float m_PedalTime = 0.0f, m_PedalInterval = 0.0f;

@@ -6,6 +6,7 @@
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
+#include "game/fighter/zp_damage.h"
 
 namespace {
 
@@ -14,9 +15,6 @@ namespace {
 // camera work is in phase class 0.
 int32_t PlayerObjectActive(int32_t) { return 0; }
 int32_t CameraPhase(int32_t) { return 0; }
-
-bool IsShotDamageType(int32_t type) { return type >= 3 && type <= 16 && type != 5 && type != 8 && type != 9 && type != 15; }
-bool IsStrongType(int32_t type) { return type == 5 || type == 8 || type == 9; }
 
 }  // namespace
 
@@ -80,6 +78,12 @@ bool CZp::IsShowingSelf() const {
     return IsAimPosture() ? m_Aiming != 0 : HasAttr(ZP_ATTR_CAN_SHOOT);
 }
 
+bool CZp::WasEnteredFromBase(int32_t flag) const {
+    if (flag != 1) return false;
+    const int32_t previous = m_ActionMachine.GetPrevious().id;
+    return previous == ZP_ST_MOVE_HIDE || (ZpStateAttr(previous) & ZP_ATTR_BASE) != 0;
+}
+
 bool CZp::IsOpaque() const {
     CZp* self = const_cast<CZp*>(this);
     if (!self->HasFading()) return true;
@@ -102,7 +106,8 @@ int32_t CZp::ClassifyDamage(int32_t type, int32_t part, int32_t kind) {
     if (PlayerObjectActive(GetPlayerNo())) return 7;
     if (IsHeadShot(part) && (kind == 2 || kind == 3)) return 6;
     if (kind == 5 && CanGuard()) return 4;
-    if (IsDamaged()) return CsdFloat(GetCsdRecord(), CSD_STAGGER_THRESHOLD) >= m_Stagger ? 4 : 5;
+    // Flinching again and again: past the gauge threshold the hit knocks back.
+    if (IsDamaged()) return CsdFloat(GetCsdRecord(), CSD_STAGGER_THRESHOLD) >= m_DamageHeat ? 4 : 5;
     const int32_t id = GetActionStateId();
     if (id == ZP_ST_COUNTER_DEFENSE) return 3;
     if (id == ZP_ST_JUMP_DEFENSE) return 2;

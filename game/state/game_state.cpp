@@ -5,6 +5,7 @@
 
 #include "framework/ko_print.h"
 #include "game/fighter/chara_mgr.h"
+#include "game/fighter/zp.h"
 #include "game/machine/backup_mgr.h"
 #include "game/net/net_link_data.h"
 #include "game/bank/data_bank.h"
@@ -232,9 +233,14 @@ bool FinishScene(int32_t result) {
     if (PlayScene::GetState() == PLAY_SCENE_RUNNING) return false;
     SPlayStatsSnapshot snapshot;
     snapshot.timeLimit = PlayScene::GetCurrentParam();
-    // The stage timer, fighter 0 and the gimmicks add their fields once
-    // they exist; until then their conditions do not hold.
-    KoPrintNotBuilt("scene statistics from the stage timer, fighters and gimmicks");
+    if (CZp* fighter = CCharaMgr::GetZpByPlayer(0)) {
+        snapshot.hasFighter0 = 1;
+        snapshot.hits0 = fighter->GetCountedHits();
+        snapshot.shots0 = fighter->GetPickedShots();
+    }
+    // The stage timer and the gimmicks add their fields once they exist;
+    // until then their conditions do not hold.
+    KoPrintNotBuilt("scene statistics from the stage timer and gimmicks");
     for (int32_t i = 0; i < 3; ++i) {
         snapshot.life[i] = PlayerStatus::GetLife(i);
         snapshot.maxLife[i] = PlayerStatus::GetMaxLife(i);

@@ -540,7 +540,7 @@ TEST_F(FighterTest, SetVisibleHidesTheChildrenUnlessOne) {
 
 TEST_F(FighterTest, HitReceiverFindsTheFighter) {
     struct Receiver : CHitReceiver {
-        int32_t OnDamage(CZp* f, const void*) override { return damaged = f, 7; }
+        int32_t OnDamage(CZp* f, const SZpDamageResult*) override { return damaged = f, 7; }
         int32_t OnShot(CZp* f) override { return shot = f, 8; }
         CZp* damaged = nullptr;
         CZp* shot = nullptr;

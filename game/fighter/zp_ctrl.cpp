@@ -1,0 +1,137 @@
+// The controller base: the per-frame update, the aim at the opposing
+// fighter, the visibility test and the factory by controller type.
+#include "game/fighter/zp_ctrl.h"
+
+#include <new>
+
+#include "framework/ko_print.h"
+#include "game/fighter/chara_mgr.h"
+#include "game/fighter/zp.h"
+#include "game/net/net_link_data.h"
+#include "game/state/play_scene.h"
+#include "game/util/game_math.h"
+
+namespace {
+
+// Scenes whose computer opponents think in mode 2.
+constexpr int32_t kThinkMode2Scenes[] = {15, 26, 36, 58, 72, 78, 81, 103, 117, 120, 125};
+
+// Player 0's shared byte 2: non-zero during a linked two-player match.
+bool InLinkedMatch() {
+    uint8_t shared[NET_SHARED_SIZE];
+    return CNetLinkData::ReadShared(shared, 0) && shared[2] != 0;
+}
+
+CZpCtrl* NotBuiltCtrl(CZp* owner, const char* what) {
+    KoPrintNotBuilt(what);
+    return new (std::nothrow) CZpCtrl(owner);
+}
+
+}  // namespace
+
+CZpCtrl::CZpCtrl(CZp* owner) : m_Owner(owner) { Reset(); }
+
+void CZpCtrl::Reset() {
+    m_Input = SZpInput{};
+    m_PreviousInput = SZpInput{};
+    for (int32_t& a : m_AimAngles) a = 0;
+    m_Target = xgVec3{0, 0, 0, m_Target.w};
+    m_TargetVisible = 0;
+}
+
+void CZpCtrl::Update() {
+    m_PreviousInput = m_Input;
+    m_Input = SZpInput{};
+    UpdateTarget();
+    ReadInput();
+    m_TargetVisible = CheckTargetVisible();
+    if (!m_Owner) return;
+    xgVec3 position;
+    m_Owner->CalcPosition(&position);
+    int32_t pitch = 0, yaw = 0;
+    AnglesFromVector(m_Target.x - position.x, m_Target.y - position.y, m_Target.z - position.z, &pitch, &yaw);
+    m_AimAngles[0] = yaw;
+    m_AimAngles[1] = pitch;
+}
+
+CZp* CZpCtrl::FindOpponent(int32_t side) {
+    switch (side) {
+        case 0:
+            return CCharaMgr::GetZpBySide(1);
+        case 1:
+        case 2:
+            return CCharaMgr::GetZpBySide(0);
+        default:
+            return nullptr;
+    }
+}
+
+void CZpCtrl::UpdateTarget() {
+    CZp* opponent = m_Owner ? FindOpponent(m_Owner->GetSide()) : nullptr;
+    if (opponent) {
+        opponent->CalcPosition(&m_Target);
+        return;
+    }
+    m_Target = *CCharaMgr::GetDefaultTarget();
+}
+
+int32_t CZpCtrl::CheckTargetVisible() {
+    if (!m_Owner) return 1;
+    CZp* opponent = FindOpponent(m_Owner->GetSide());
+    if (!opponent) return 1;
+    if (!opponent->IsOpaque()) return 0;
+    // The line of sight against the stage's see-through shapes (group 16)
+    // comes with the stage collision; until then nothing blocks it.
+    KoPrintNotBuilt("fighters: the controller's sight line against stage group 16 (CCollStage::RayCastShape)");
+    return 1;
+}
+
+SZpCpuParam CZpCtrl::MakeCpuParam(int32_t controllerType) {
+    SZpCpuParam p{InLinkedMatch() ? -1 : PlayScene::GetCurrentNo(), 0};
+    if (controllerType == 11 || controllerType == 15 || controllerType == 16) {
+        p.thinkMode = 1;
+        return p;
+    }
+    for (int32_t scene : kThinkMode2Scenes) {
+        if (p.sceneIndex == scene) p.thinkMode = 2;
+    }
+    return p;
+}
+
+CZpCtrl* CZpCtrl::Create(CZp* owner, int32_t controllerType) {
+    const SZpCpuParam param = MakeCpuParam(controllerType);
+    (void)param;  // the computer-driven controllers take it once they exist
+    switch (controllerType) {
+        case 0:
+        case 1:
+            return new (std::nothrow) CZpCtrlGun(owner, controllerType);
+        case 3:
+            return new (std::nothrow) CZpCtrlRandom(owner);
+        case 18:
+        case 19:
+            return new (std::nothrow) CZpCtrlLink(owner, controllerType - 18);
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 10:
+        case 13:
+        case 14:
+        case 17:
+        case 20:
+            return NotBuiltCtrl(owner, "fighters: stage gun controllers (CZpCtrl::CreateStageCtrl); a fighter without input");
+        case 4:
+        case 9:
+            return NotBuiltCtrl(owner, "fighters: the computer controllers (CZpCtrlCpu, CZpCtrlCpuEx); a fighter without input");
+        case 11:
+            return NotBuiltCtrl(owner, "fighters: the mid-event controller (CZpCtrlMidEvent); a fighter without input");
+        case 12:
+            return NotBuiltCtrl(owner, "fighters: the tutorial controller (CZpCtrlTutorial); a fighter without input");
+        case 15:
+            return NotBuiltCtrl(owner, "fighters: the attract demo controller; a fighter without input");
+        case 16:
+            return NotBuiltCtrl(owner, "fighters: the practice controller (CZpCtrlPractice); a fighter without input");
+        default:
+            return new (std::nothrow) CZpCtrl(owner);
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <vector>
+
+#include "game/fighter/zp_sound.h"
+#include "tests/game/fighter/fighter_fixture.h"
+
+// A fighter standing in for a character kind: the kind's sound ids, weapon
+// kind and attack mode come from its fields, everything else is the real
+// fighter. It can be put into any action state directly.
+class KindZp : public TestZp {
+public:
+    using TestZp::TestZp;
+    uint32_t GetSeId(int32_t i) override { return i >= 0 && i < 7 ? seIds[i] : 0; }
+    uint32_t GetVoiceId(int32_t i) override { return i >= 0 && i < 6 ? voiceIds[i] : 0; }
+    uint32_t GetActionSe(int32_t i) override { return i >= 0 && i < 5 ? actionSe[i] : 0; }
+    int32_t GetWeaponKind() override { return weaponKind; }
+    int32_t GetViewMode() override { return viewMode; }
+    // Installs the state at once, as a switch of the action machine would.
+    void Enter(int32_t id) {
+        RequestStates(id);
+        m_ActionMachine.Update();
+    }
+    void SetRecoverFlag(int32_t value) { m_HitPoseEnable = value; }
+
+    uint32_t seIds[7] = {};
+    uint32_t voiceIds[6] = {};
+    uint32_t actionSe[5] = {};
+    int32_t weaponKind = 0;
+    int32_t viewMode = 0;
+};
+
+// Records every fighter sound while it lives; the hook before it comes back.
+class SoundRecorder {
+public:
+    SoundRecorder() { m_Old = ZpSetSoundHook(Record); }
+    ~SoundRecorder() { ZpSetSoundHook(m_Old); }
+    static std::vector<ZpSoundCall>& Calls() {
+        static std::vector<ZpSoundCall> calls;
+        return calls;
+    }
+
+private:
+    static void Record(const ZpSoundCall& call) { Calls().push_back(call); }
+    ZpSoundHook m_Old;
+};
+
+// Fighters of the kind stand-in, with a part table that names bone i as
+// body part i (bone 2 is the head).
+class KindTest : public FighterTest {
+protected:
+    void SetUp() override {
+        FighterTest::SetUp();
+        SoundRecorder::Calls().clear();
+        for (int32_t i = 0; i < 15; ++i) m_Parts[i] = i;
+        param.hitBody.bank = -1;
+        param.list1 = SZpIntList{15, m_Parts};
+    }
+    KindZp* MakeKind(int32_t player, int32_t side, int32_t controllerType = 2) {
+        SZpParticipant p = Participant(player, side, side + 1);
+        p.controllerType = controllerType;
+        const SCharaModelDesc noModel{};
+        KindZp* zp = GameTaskCreate<KindZp>(CCharaMgr::GetRootTask(), p, noModel, &param);
+        zp->Init();
+        return zp;
+    }
+    SZpParam param{};
+
+private:
+    int32_t m_Parts[15];
+};

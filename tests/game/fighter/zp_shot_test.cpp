@@ -1,0 +1,240 @@
+// Fighter shots through the main layer's camera: fighters on the sample
+// character model with hit bodies from the shape-list writer, picked at
+// screen points; the shot's record, counters and the road from FireAt to the
+// target's reaction and life.
+#include <cstring>
+#include <string>
+
+#include "framework/ko_heap.h"
+#include "game/app_math.h"
+#include "game/bank/data_bank.h"
+#include "game/bank/job_que.h"
+#include "game/collision/coll_mesh.h"
+#include "game/collision/coll_shot.h"
+#include "game/collision/coll_shot_target.h"
+#include "game/render/camera_mgr.h"
+#include "game/render/render_layer_mgr.h"
+#include "graphics/xg_camera.h"
+#include "graphics/xg_handle.h"
+#include "tests/game/fighter/fighter_kind_fixture.h"
+#include "tools/bank_writer.h"
+#include "tools/coll_mesh_writer.h"
+#include "tools/sample_chara.h"
+#include "tools/zp_hit_shape_writer.h"
+
+namespace {
+
+constexpr int32_t kHitBank = 108;
+const int32_t kNodeMap[SAMPLE_CHARA_NODES] = {0, 1, 2, 3, 4, MOTION_NODE_UNMAPPED};
+// Bone 0 is the body (part 3), bone 1 the head (part 2).
+const int32_t kPartOfBone[SAMPLE_CHARA_NODES] = {3, 2, 4, 4, 5, 5};
+
+ToolHitShape Ball(int32_t bone, float radius) {
+    ToolHitShape s;
+    s.bone = bone;
+    s.size8 = radius;
+    return s;
+}
+
+class ZpShotTest : public KindTest {
+protected:
+    void SetUp() override {
+        KindTest::SetUp();
+        if (!xgGetObjectManager()) {
+            ASSERT_EQ(xgCreateObjectManager(nullptr), 1);
+            m_OwnManager = true;
+        }
+        CJobQue::Create();
+        CDataBank::Create();
+        CCameraMgr::Create();
+        CCollShot::OnDestroy();
+        ToolBankWriter shared, fighter, hits;
+        ASSERT_TRUE(ToolSampleCharaBank160(&shared, true));
+        ASSERT_TRUE(ToolSampleFighterBank(&fighter, true));
+        ToolAddHitShapeList(&hits, 0, {Ball(0, 0.45f), Ball(1, 0.3f)});
+        ToolAddHitShapeList(&hits, 0, {});
+        ToolAddHitShapeList(&hits, 0, {});
+        Load(SAMPLE_SHARED_BANK, shared);
+        Load(SAMPLE_FIGHTER_BANK, fighter);
+        Load(kHitBank, hits);
+        param.hitBody = SZpHitBodyParam{kHitBank, {0, 1, 2}};
+        param.list1 = SZpIntList{int32_t(SAMPLE_CHARA_NODES), kPartOfBone};
+        param.pointBones[2] = 1;
+        TakePrinted();
+    }
+    void TearDown() override {
+        delete system;  // the fighters leave the shot world with their hit bodies
+        system = nullptr;
+        EXPECT_EQ(CCollShot::GetCount(), int32_t(m_Targets.size()));
+        CCollShot::Clear();  // deletes the stage targets
+        for (void* b : m_Blocks) KoHeapFree(b, 0);
+        CCameraMgr::Destroy();
+        CDataBank::ReleaseAll();
+        CJobQue::Destroy();
+        CDataBank::Destroy();
+        if (m_OwnManager) {
+            for (int i = 0; i < 4; ++i) xgObjectManagerFrame();
+            xgObjectManagerDestroy();
+        }
+        KindTest::TearDown();
+    }
+    void Load(int32_t id, const ToolBankWriter& bank) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(bank.Build(&bytes));
+        ASSERT_EQ(CDataBank::LoadFromMemory(id, bytes.data(), bytes.size()), 1) << id;
+        CDataBank::Request("ZpShotTest", id);
+    }
+    // A fighter of the sample model standing at (x, 0, z), its hit body on
+    // its bones after one frame.
+    KindZp* MakeModelZp(int32_t player, int32_t side, float x, float z) {
+        SCharaModelDesc d{};
+        for (int i = 0; i < 3; ++i) {
+            d.parts[i][0] = SAMPLE_FIGHTER_BANK;
+            d.parts[i][1] = i;
+        }
+        d.yawMeasureNode = d.yawCorrectNode = 1;
+        d.firstNode = 4;
+        d.lastNode = 6;
+        d.extraA[0] = d.extraB[0] = SAMPLE_FIGHTER_BANK;
+        d.retarget[0] = SAMPLE_SHARED_BANK;
+        d.nodeMap = kNodeMap;
+        d.nodeMapLength = SAMPLE_CHARA_NODES;
+        d.morphNode = -1;
+        SZpParticipant p = Participant(player, side, side + 1);
+        p.controllerType = 2;
+        KindZp* zp = GameTaskCreate<KindZp>(CCharaMgr::GetRootTask(), p, d, &param);
+        zp->Init();
+        zp->Restart(SZpRestart{12, 0, 2, 0, 0});
+        const xgVec3 at{x, 0.0f, z, 1.0f};
+        zp->SetPosition(&at);
+        return zp;
+    }
+    // The screen point of a gun-hit shape's centre.
+    static bool ScreenOf(CZp* zp, int32_t shape, int32_t* x, int32_t* y) {
+        const SCollTransform& t = zp->GetHitBody()->GetTransforms(CZpHitBody::kGunHit)[shape];
+        const float p[4] = {t.position.x, t.position.y, t.position.z, 1.0f};
+        return AppProjectToScreen(x, y, CCameraMgr::GetCamera(RENDER_LAYER_MAIN), p) == 1;
+    }
+    // A box shot target (a stage object for the shot world).
+    CCollShotTarget* AddBox(ToolCollPoint min, ToolCollPoint max) {
+        const std::vector<uint8_t> bytes = ToolWriteCollMesh(ToolCollMeshBox(min, max));
+        void* block = KoHeapAlloc(bytes.size(), 0);
+        std::memcpy(block, bytes.data(), bytes.size());
+        m_Blocks.push_back(block);
+        CCollMesh* mesh = CCollMesh::Create(static_cast<SCollMesh*>(block), bytes.size());
+        CCollShot::Add(mesh);
+        m_Targets.push_back(mesh);
+        return mesh;
+    }
+
+private:
+    bool m_OwnManager = false;
+    std::vector<void*> m_Blocks;
+    std::vector<CCollShotTarget*> m_Targets;
+};
+
+TEST_F(ZpShotTest, ShotRecordByWeaponKind) {
+    KindZp* zp = MakeKind(0, 0);
+    struct Row {
+        int32_t kind;
+        uint16_t type;
+        int32_t damageOffset;
+    };
+    const Row rows[] = {{0, 1, CSD_WEAPON0_DAMAGE}, {1, 2, CSD_WEAPON1_DAMAGE}, {2, 2, CSD_WEAPON2_DAMAGE},
+                        {3, 1, CSD_WEAPON3_DAMAGE}, {4, 5, CSD_WEAPON4_DAMAGE}, {5, 2, CSD_WEAPON5_DAMAGE}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        table.SetFloat(0, r.damageOffset, 3.0f + float(r.kind));
+        table.SetFloat(0, CSD_ATTACK_RATE_2, 1.5f);
+        ASSERT_TRUE(LoadCsdDataFrom(table.Bytes().data(), table.Bytes().size()));
+        zp->weaponKind = r.kind;
+        zp->viewMode = 2;  // out of cover attacking: the mode-2 rate
+        SShotRecord shot;
+        zp->MakeShotRecord(&shot);
+        EXPECT_EQ(shot.flags, SHOT_SKIP_SHOOTER);
+        EXPECT_EQ(shot.shooterKey, zp->GetUid());
+        EXPECT_EQ(shot.id, r.type);
+        EXPECT_EQ(shot.testMode, 0);
+        EXPECT_FLOAT_EQ(shot.damage, (3.0f + float(r.kind)) * 1.5f);
+    }
+}
+
+// The fire road: a shot at the target's projected head passes the
+// shooter's own body, hits the head and is counted; the next frame resolves
+// it into "CZp::HeadShot" and the life after the exchange is lower. A point
+// beside every target changes nothing.
+TEST_F(ZpShotTest, FireAtTheHeadEndsInAHeadShot) {
+    KindZp* target = MakeModelZp(1, 1, 0.0f, 0.0f);
+    KindZp* shooter = MakeModelZp(0, 0, 0.0f, 5.0f);  // between the camera and the target
+    PlayerStatus::SetLife(1, 100);
+    NextFrame();
+    stepper.Step(1);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(ScreenOf(target, 1, &x, &y));
+    shooter->viewMode = 2;
+    SCollHit hit;
+    CCollShotTarget* picked = nullptr;
+    ASSERT_EQ(shooter->PickAtScreenPointSelf(x, y, &hit, &picked), 1);
+    EXPECT_EQ(picked, target->GetHitBody()->ShotTarget());  // not its own body in front
+
+    ASSERT_EQ(shooter->FireAt(x, y, 0), 1);
+    EXPECT_EQ(shooter->GetShotHit(), 1);
+    EXPECT_EQ(shooter->GetPickedShots(), 1);
+    EXPECT_EQ(shooter->GetCountedHits(), 1);
+    ASSERT_EQ(target->GetDamageCount(), 1);
+    EXPECT_EQ(target->GetDamageEntry(0)->bodyPart, 2);
+    EXPECT_EQ(target->GetDamageEntry(0)->attackerMode, 2);
+
+    stepper.Step(1);
+    EXPECT_STREQ(Current(target), "CZp::HeadShot");
+    EXPECT_EQ(target->GetDamageCount(), 0);  // emptied in phase 4
+    NextFrame();
+    EXPECT_LT(PlayerStatus::GetLife(1), 100);
+    EXPECT_EQ(PlayerStatus::GetLife(1), 100 - target->GetSavedReaction().total);
+
+    const int32_t life = PlayerStatus::GetLife(1);
+    EXPECT_EQ(shooter->FireAt(5, 5, 0), 0);
+    EXPECT_EQ(target->GetDamageCount(), 0);
+    EXPECT_EQ(shooter->GetPickedShots(), 1);
+    stepper.Step(1);
+    NextFrame();
+    EXPECT_EQ(PlayerStatus::GetLife(1), life);
+}
+
+TEST_F(ZpShotTest, CountersAndTheHitPoint) {
+    KindZp* target = MakeModelZp(1, 1, 0.0f, 0.0f);
+    KindZp* shooter = MakeModelZp(0, 0, 3.0f, 5.0f);
+    stepper.Step(1);
+    EXPECT_FLOAT_EQ(shooter->GetHitRatio(), 0.0f);  // no picks
+    // Two shots in one frame: the second point stays, both count.
+    int32_t hx = 0, hy = 0, bx = 0, by = 0;
+    ASSERT_TRUE(ScreenOf(target, 1, &hx, &hy));
+    ASSERT_TRUE(ScreenOf(target, 0, &bx, &by));
+    ASSERT_EQ(shooter->FireAt(hx, hy, 0), 1);
+    const xgVec3 first = *shooter->GetHitPosition();
+    ASSERT_EQ(shooter->FireAt(bx, by, 0), 1);
+    EXPECT_NE(shooter->GetHitPosition()->y, first.y);
+    EXPECT_EQ(shooter->GetPickedShots(), 2);
+    EXPECT_EQ(shooter->GetCountedHits(), 2);
+    EXPECT_EQ(target->GetDamageCount(), 2);
+    EXPECT_FLOAT_EQ(shooter->GetHitRatio(), 1.0f);
+
+    // A stage object is picked but does not count.
+    stepper.Step(1);
+    CCollShotTarget* box = AddBox({-0.5f, -0.5f, -20.5f}, {0.5f, 0.5f, -19.5f});
+    int32_t x = 0, y = 0;
+    const float centre[4] = {0.0f, 0.0f, -20.0f, 1.0f};
+    ASSERT_EQ(AppProjectToScreen(&x, &y, CCameraMgr::GetCamera(RENDER_LAYER_MAIN), centre), 1);
+    KindZp* other = MakeModelZp(2, 2, -30.0f, 0.0f);
+    ASSERT_EQ(other->FireAt(x, y, 0), 1);
+    EXPECT_EQ(CZp::IsCountedTarget(box), 0);
+    EXPECT_EQ(other->GetPickedShots(), 1);
+    EXPECT_EQ(other->GetCountedHits(), 0);
+    EXPECT_FLOAT_EQ(other->GetHitRatio(), 0.0f);
+    // The draw pass's reset clears the frame's hit flag and point.
+    CCollShot::ResetHits();
+    EXPECT_EQ(other->GetShotHit(), 0);
+    EXPECT_FLOAT_EQ(other->GetHitPosition()->z, 0.0f);
+}
+
+}  // namespace
