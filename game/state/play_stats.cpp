@@ -20,6 +20,7 @@ struct PlayStatsState {
     int32_t lastScene = -1;
     int32_t versusWins = 0;
     int32_t linkedWins = 0;
+    SPlayStatsSnapshot lastSnapshot;
 
     PlayStatsState() {
         for (SPlayStatsSceneRecord& r : scenes) r = {-1, -1, 0, 0, 0, 0, 0, 0, 0};
@@ -146,6 +147,8 @@ int32_t Count(int32_t index, int32_t value) {
     return 0;
 }
 
+SPlayStatsSnapshot GetLastSnapshot() { return g_Stats.lastSnapshot; }
+
 int32_t GetCounter(int32_t index) { return index >= 0 && index < PLAY_STATS_COUNTERS ? g_Stats.counters[index] : 0; }
 
 void ResetScene(int32_t keepScene) {
@@ -267,6 +270,7 @@ bool TestCondition(int32_t code, const SPlayStatsSnapshot& s) {
 }
 
 bool FinishScene(int32_t rank, const SPlayStatsSnapshot& s) {
+    g_Stats.lastSnapshot = s;
     static bool s_SceneReported = false;
     static bool s_StageReported = false;
     const int32_t scene = PlayScene::GetCurrentNo();

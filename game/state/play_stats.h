@@ -73,6 +73,9 @@ void SetStageValue(int32_t value);
 // Scores the current play scene; false (nothing written) when its record or
 // stage index lies outside the tables (message printed once).
 bool FinishScene(int32_t rank, const SPlayStatsSnapshot& snapshot);
+// The snapshot the last FinishScene was given, scored or refused (all
+// neutral before the first one and after PlayStatsInit).
+SPlayStatsSnapshot GetLastSnapshot();
 // Whether a bonus condition holds for the snapshot and the counters.
 bool TestCondition(int32_t code, const SPlayStatsSnapshot& snapshot);
 // Grade 0-5; a group outside 0-5 or a row outside 0-10 gives 5 (a message,
