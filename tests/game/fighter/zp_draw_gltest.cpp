@@ -24,28 +24,6 @@ namespace {
 // model draws.
 constexpr uint32_t kShadowFlag = 0x200000u;
 
-// The sample fighter: its three parts, the shadow model (part 0's figure)
-// and the shared bank's skeleton.
-SCharaModelDesc SampleFighter() {
-    static const int32_t map[SAMPLE_CHARA_NODES] = {0, 1, 2, 3, 4, 5};
-    SCharaModelDesc d{};
-    for (int i = 0; i < 3; ++i) {
-        d.parts[i][0] = SAMPLE_FIGHTER_BANK;
-        d.parts[i][1] = i;
-    }
-    d.rootNode = 0;
-    d.yawMeasureNode = 1;
-    d.yawCorrectNode = 1;
-    d.firstNode = 4;
-    d.lastNode = 6;
-    d.extraA[0] = d.extraB[0] = SAMPLE_FIGHTER_BANK;
-    d.retarget[0] = SAMPLE_SHARED_BANK;
-    d.nodeMap = map;
-    d.nodeMapLength = SAMPLE_CHARA_NODES;
-    d.morphNode = -1;
-    return d;
-}
-
 class ZpDrawGLTest : public RenderGLTest {
 protected:
     void SetUp() override {
@@ -73,7 +51,7 @@ protected:
     // A fighter of the sample banks standing at (x, 0, 0).
     CZp* MakeFighter(float x) {
         const SZpParticipant p{0, 0, 0, 0, 1, 0, 0};
-        CZp* zp = GameTaskCreate<CZp>(CCharaMgr::GetRootTask(), p, SampleFighter(), nullptr);
+        CZp* zp = GameTaskCreate<CZp>(CCharaMgr::GetRootTask(), p, SampleFighterDesc(), nullptr);
         const xgVec3 at{x, 0.0f, 0.0f, 1.0f};
         zp->SetPosition(&at);
         zp->SetGrounded(1);  // no fall: nothing probes the ground yet

@@ -285,11 +285,8 @@ TEST_F(RenderEnvGLTest, ModelObjectDraws) {
 }
 
 SCharaModelDesc FighterDesc() {
-    static const int32_t map[SAMPLE_CHARA_NODES] = {0, 1, 2, 3, 4, 5};
-    SCharaModelDesc d{};
+    SCharaModelDesc d = SampleFighterDesc();
     for (int i = 0; i < 3; ++i) {
-        d.parts[i][0] = SAMPLE_FIGHTER_BANK;
-        d.parts[i][1] = i;
         d.morphModels[i][0] = SAMPLE_FIGHTER_BANK;
         d.morphModels[i][1] = SAMPLE_FIGHTER_MORPH_MODEL;
         d.morphTargets[i][0] = SAMPLE_FIGHTER_BANK;
@@ -297,15 +294,6 @@ SCharaModelDesc FighterDesc() {
         d.materialMotions[i][0] = SAMPLE_FIGHTER_BANK;
         d.materialMotions[i][1] = SAMPLE_FIGHTER_MATERIAL;
     }
-    d.rootNode = 0;
-    d.yawMeasureNode = 1;
-    d.yawCorrectNode = 1;
-    d.firstNode = 4;
-    d.lastNode = 6;
-    d.extraA[0] = d.extraB[0] = SAMPLE_FIGHTER_BANK;
-    d.retarget[0] = SAMPLE_SHARED_BANK;
-    d.nodeMap = map;
-    d.nodeMapLength = SAMPLE_CHARA_NODES;
     d.morphNode = 5;
     d.materialFlag = 1;
     return d;

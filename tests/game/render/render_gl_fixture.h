@@ -18,6 +18,7 @@
 #include "game/app_screen.h"
 #include "game/bank/data_bank.h"
 #include "game/bank/job_que.h"
+#include "game/model/chara_model.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "graphics/xg_env.h"
@@ -32,6 +33,29 @@
 // Last: the X11 headers it brings define macros such as None and Bool.
 #include "graphics/xg_gl.h"
 #include "tests/support/gl_window.h"
+
+// The sample fighter of the banks RenderGLTest::LoadSampleCharaBanks loads:
+// its three parts, the shadow model (part 0's figure) and the shared bank's
+// skeleton. Tests add the morph and material rows they need.
+inline SCharaModelDesc SampleFighterDesc() {
+    static const int32_t map[SAMPLE_CHARA_NODES] = {0, 1, 2, 3, 4, 5};
+    SCharaModelDesc d{};
+    for (int i = 0; i < 3; ++i) {
+        d.parts[i][0] = SAMPLE_FIGHTER_BANK;
+        d.parts[i][1] = i;
+    }
+    d.rootNode = 0;
+    d.yawMeasureNode = 1;
+    d.yawCorrectNode = 1;
+    d.firstNode = 4;
+    d.lastNode = 6;
+    d.extraA[0] = d.extraB[0] = SAMPLE_FIGHTER_BANK;
+    d.retarget[0] = SAMPLE_SHARED_BANK;
+    d.nodeMap = map;
+    d.nodeMapLength = SAMPLE_CHARA_NODES;
+    d.morphNode = -1;
+    return d;
+}
 
 class RenderGLTest : public testing::Test {
 protected:
