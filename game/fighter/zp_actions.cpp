@@ -541,9 +541,13 @@ void CZp::RequestKibakuStart() {
 
 void CZp::RequestKibakuEnd() { RequestStates(ZP_ST_KIBAKU_END, ZP_ST_BASE_WAIT); }
 
+// The stagger effect of the fighter's side, made as action 64 makes its
+// looping effect.
 void CZp::StartSideEffect() {
     StopSideEffect();
-    KoPrintNotBuilt("fighters: parameter tables (the side-effect pairs)");
+    const SZpEffectRef* effect = GetStaggerEffectParam();
+    m_SideEffect = GameTaskCreate<TEffectTaskLoop>(this, CAvpDiamanteCache::Find(effect->bank, -1), effect->item,
+                                                   static_cast<CNodeMatrixSource*>(this));
 }
 
 void CZp::StopSideEffect() {
