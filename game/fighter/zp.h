@@ -387,6 +387,9 @@ public:
     virtual const SMotionRef* GetHideMoveMotionB();
     virtual const SMotionRef* GetHideMoveMotionSide();
     virtual const SMotionRef* GetMoveTurnMotion();
+    // The run record of a move: under low cover the cover-side record, else
+    // by the run selector the A (1) or the B (0) record.
+    const SZpMotionIF* GetRunMotion(int32_t lowCover, int32_t selector);
     virtual const SMotionRef* GetCraneMotions();  // twelve: four triples
     virtual const SZpReloadParam* GetReloadParamStand();
     virtual const SZpReloadParam* GetReloadParam();
@@ -452,6 +455,8 @@ public:
     // The motion-channel combination list and channel 0's weight.
     void SetupChannels() { ResetChannelCombine(); }
     TEffectTaskLoop* GetSideEffect() const { return m_SideEffect; }
+    // The side-step record that the last side-step action copied.
+    const SZpMotionPhases& GetSideStepParam() const { return m_SideStepParam; }
 
     // --- Accessors.
     const int32_t* GetCsdRecord() const;
@@ -675,7 +680,7 @@ protected:
     float m_Alpha = 1.0f, m_FadeHold = 0.0f;
     int32_t m_MorphRequest = 0, m_CameraWord = 1;
     int32_t m_IdleAction = 12, m_RideDamageAction = 0;
-    int32_t m_SideStepParam[6] = {};
+    SZpMotionPhases m_SideStepParam{};
     xgVec3 m_Forward{0, 0, 1, 0};
     int32_t m_EffectPause = 0;
 };

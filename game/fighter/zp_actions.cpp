@@ -306,13 +306,15 @@ void CZp::RequestCounterAttack() {
 void CZp::RequestCounterDefense() { RequestStates(ZP_ST_COUNTER_DEFENSE, ZP_ST_MOVE_NEAR, ZP_ST_MOVE_LOOP); }
 void CZp::RequestStep() { RequestStates(ZP_ST_STEP, ZP_ST_MOVE_LOOP); }
 
+// The side step reads its record from the block, which the caller's new
+// cover side has chosen.
 void CZp::RequestSideStep() {
-    KoPrintNotBuilt("fighters: parameter tables (the side-step records)");
+    m_SideStepParam = *GetSideStepMotion();
     RequestStates(ZP_ST_SIDE_STEP);
 }
 
 void CZp::RequestSideStepMove() {
-    KoPrintNotBuilt("fighters: parameter tables (the side-step records)");
+    m_SideStepParam = *GetSideStepMoveMotion();
     RequestStates(ZP_ST_SIDE_STEP, ZP_ST_MOVE_CURRENT, ZP_ST_MOVE_LOOP);
 }
 

@@ -181,6 +181,11 @@ const SMotionRef* CZp::GetHideMoveMotionSide() {
     return &r[SideRow(GetCoverSide())];
 }
 
+const SZpMotionIF* CZp::GetRunMotion(int32_t lowCover, int32_t selector) {
+    if (lowCover == 1) return GetCoverTurnMotion();
+    return selector == 1 ? GetCoverTurnMotionA() : GetCoverTurnMotionB();
+}
+
 const SMotionRef* CZp::GetMoveTurnMotion() {
     static const SMotionRef r[3] = {M(1), M(0), M(0)};
     return &r[SideRow(GetCoverSide())];

@@ -215,3 +215,50 @@ TEST_F(KindTest, TurnPairsAndStandParametersAreOneTable) {
     EXPECT_EQ(kind->GetStandParam(0)->clearance, 12.0f);
     EXPECT_EQ(kind->GetStandParam(1)->clearance, 5.7f);
 }
+
+TEST_F(KindTest, SideStepActionsCopyTheRecordOfTheNewCoverSide) {
+    KindZp* zp = MakeKind(0, 0);
+    struct Row {
+        int32_t action, coverSide;
+        int32_t entry;
+        float phaseEnds[3];
+        const char* state;
+    } rows[] = {
+        {29, 0, 98, {17.0f, 30.0f, 40.0f}, "CZp::SideStep"},
+        {29, 1, 96, {17.0f, 30.0f, 40.0f}, "CZp::SideStep"},
+        {30, 0, 99, {15.0f, 25.0f, 65.0f}, "CZp::SideStep"},
+        {30, 2, 97, {15.0f, 25.0f, 65.0f}, "CZp::SideStep"},
+    };
+    for (const Row& r : rows) {
+        zp->SetCoverSide(r.coverSide);
+        zp->RequestAction(r.action);
+        const SZpMotionPhases& block = zp->GetSideStepParam();
+        EXPECT_EQ(block.motion.bank, kShared) << "action " << r.action << " side " << r.coverSide;
+        EXPECT_EQ(block.motion.entry, r.entry) << "action " << r.action << " side " << r.coverSide;
+        for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(block.phaseEnd[i], r.phaseEnds[i]) << "action " << r.action;
+        EXPECT_STREQ(zp->GetActionMachine().GetPending().name, r.state);
+    }
+}
+
+TEST_F(KindTest, RunRecordByLowCoverAndSelector) {
+    KindZp* zp = MakeKind(0, 0);
+    zp->SetCoverSide(0);
+    struct Row {
+        int32_t lowCover, selector;
+        int32_t entry, angle;
+        float value;
+    } rows[] = {
+        {1, 0, 32, 16384, 0.0f},  // the cover side's record
+        {1, 1, 32, 16384, 0.0f},
+        {0, 1, 160, 0, 20.0f},
+        {0, 0, 159, 0, 20.0f},
+        {2, 0, 159, 0, 20.0f},
+    };
+    for (const Row& r : rows) {
+        const SZpMotionIF* run = zp->GetRunMotion(r.lowCover, r.selector);
+        EXPECT_EQ(run->motion.loopCount, 0) << r.lowCover << " " << r.selector;
+        EXPECT_EQ(run->motion.entry, r.entry) << r.lowCover << " " << r.selector;
+        EXPECT_EQ(run->angle, r.angle) << r.lowCover << " " << r.selector;
+        EXPECT_EQ(run->value, r.value) << r.lowCover << " " << r.selector;
+    }
+}
