@@ -81,6 +81,8 @@ TEST_F(BadInputTest, EveryBrokenFileIsRefusedWholeWithOneMessage) {
         {"link index negative", [&](Bytes& b) { Set32(b, l.slots[0], 0xFFFFFFFEu); }},
         {"link -1 with a high word", [&](Bytes& b) { Set32(b, l.slots[1] + 4, 1); }},
     };
+    CEntity* listed = GameTaskCreate<CEntity>(driver->Root());  // listed before: stays listed
+    RecordedListing::Add(listed);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bytes bytes = sound;
@@ -99,8 +101,10 @@ TEST_F(BadInputTest, EveryBrokenFileIsRefusedWholeWithOneMessage) {
         EXPECT_TRUE(Children(loader).empty());
         EXPECT_EQ(print.CountLines("fsys+MxTestData/bad.mxe"), 1) << print.Text();
         EXPECT_EQ(print.CountLines(""), 1) << print.Text();
-        EXPECT_TRUE(RecordedListing::Listed().empty());
+        EXPECT_THAT(RecordedListing::Listed(), testing::ElementsAre(listed));
         loader->Kill();
+        driver->Step();
+        EXPECT_THAT(RecordedListing::Listed(), testing::ElementsAre(listed));
     }
 }
 
