@@ -420,7 +420,7 @@ void CZp::GetWorldMatrix(xgMatrix* out) {
     m_Mover.GetMatrix(&local);
     const xgMatrix* base = CCharaMgr::GetBaseMatrix(m_FloorIndex);
     if (m_Riding) {
-        xgMatrixMultiply(out, base, &local);
+        xgMatrixMultiply(out, &local, base);  // the local matrix acts first
         return;
     }
     // The floor carries the position but does not turn the fighter.
@@ -435,7 +435,7 @@ void CZp::SetFloor(int32_t index) {
     xgMatrixSetIdentityCopy(&base);  // the rotation reset, the translation kept
     xgMatrix local, moved;
     m_Mover.GetMatrix(&local);
-    xgMatrixMultiply(&moved, &base, &local);
+    xgMatrixMultiply(&moved, &local, &base);  // the local matrix acts first
     m_Mover.SetMatrix(&moved);
     m_FloorIndex = index;
 }

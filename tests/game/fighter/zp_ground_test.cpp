@@ -374,34 +374,33 @@ TEST_F(GroundTest, Probes12And13RuleByState) {
 }
 
 // Moving along a wall adds a sideways push of 0.1 by the route side; the
-// height stays. The wall faces -x; turning its normal by -90 x sign about
-// the vertical gives the push.
+// height stays. The wall's normal (-1, 0, 0) turned by -90 degrees x sign
+// about the vertical: side 0 (sign -1) pushes toward +z, side 1 toward -z,
+// side 2 (sign 0) straight out of the wall.
 TEST_F(GroundTest, AMovingFighterSlidesAlongAWallByItsRouteSide) {
     AddStage(Plane(P(-1, 0, 0), 20.0f), P(1.0f, 0, 0));
     struct Row {
         int32_t state, side;
+        float x, z;
     };
-    for (const Row r : {Row{ZP_ST_MOVE_LOOP, 0}, Row{ZP_ST_MOVE_LOOP, 1}, Row{ZP_ST_MOVE_LOOP, 2},
-                        Row{ZP_ST_LOSE_FIX, 0}}) {
+    const Row rows[] = {
+        {ZP_ST_MOVE_LOOP, 0, -1.0f, ZP_WALL_SLIDE},
+        {ZP_ST_MOVE_LOOP, 1, -1.0f, -ZP_WALL_SLIDE},
+        {ZP_ST_MOVE_LOOP, 2, -1.0f - ZP_WALL_SLIDE, 0.0f},
+        {ZP_ST_LOSE_FIX, 0, -1.0f, 0.0f},  // not moving
+    };
+    for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << ZpStateName(r.state) << " side " << r.side);
         GroundZp* zp = MakeGround(r.state);
         zp->probes[0].offset = xgVec3{2.0f, 0, 0, 1};
         zp->SetPlannerSide(r.side);
         zp->Place(P(0, 0.5f, 0));
         zp->UpdateGround();
-        const float sign = r.side == 0 ? -1.0f : (r.side == 1 ? 1.0f : 0.0f);
-        xgMatrix turn;
-        xgMatrixIdentity(&turn);
-        xgMatrixRotateYSelf(&turn, int32_t(-16384.0f * sign));
-        const xgVec3 n = P(-1, 0, 0);
-        xgVec3 push;
-        xgMatrixTransformVector(&push, &turn, &n);
-        const float k = r.state == ZP_ST_MOVE_LOOP ? ZP_WALL_SLIDE : 0.0f;
         const xgVec3 p = zp->Position();
-        EXPECT_NEAR(p.x, -1.0f + k * push.x, 1e-5f);
-        EXPECT_NEAR(p.z, k * push.z, 1e-5f);
+        EXPECT_NEAR(p.x, r.x, 1e-5f);
+        EXPECT_NEAR(p.z, r.z, 1e-5f);
         EXPECT_FLOAT_EQ(p.y, 0.5f);
-        if (r.state == ZP_ST_MOVE_LOOP && r.side != 2) EXPECT_NEAR(std::fabs(p.z), 0.1f, 1e-5f);
+        EXPECT_EQ(zp->IsWallContact(), 1);
         delete zp;
     }
 }
@@ -488,6 +487,63 @@ TEST_F(GroundTest, RidingTurnsWithTheFloorOtherwiseOnlyMoves) {
         EXPECT_NEAR(world.m[14], expected.z, 1e-5f);
         // The facing: the rotation part of the world matrix.
         for (int i : {0, 2, 8, 10}) EXPECT_NEAR(world.m[i], riding ? floor.m[i] : (i == 0 || i == 10 ? 1.0f : 0.0f), 1e-5f);
+        delete zp;
+    }
+    xgMatrix identity;
+    xgMatrixIdentity(&identity);
+    CCharaMgr::SetBaseMatrix(1, &identity);
+}
+
+// A fighter turned a quarter turn, 2 ahead on floor 1 (turned a quarter turn
+// and moved to (10, 1, 0)). Leaving the floor as its rider keeps the world
+// placement; SetFloor carries only the floor's translation over.
+TEST_F(GroundTest, ChangingFloorsCarriesTheLocalPlacement) {
+    xgMatrix floor;
+    xgMatrixIdentity(&floor);
+    xgMatrixRotateYSelf(&floor, 0x4000);
+    const xgVec3 move = P(10.0f, 1.0f, 0);
+    xgMatrixSetTranslation(&floor, &move);
+    CCharaMgr::SetBaseMatrix(1, &floor);
+    const xgVec3 local = P(2.0f, 0, 0);
+    struct Row {
+        const char* what;
+        bool crane;  // leaves as the crane's rider (action 34)
+    };
+    for (const Row r : {Row{"SetFloor", false}, Row{"leaving the crane", true}}) {
+        SCOPED_TRACE(r.what);
+        GroundZp* zp = MakeGround(ZP_ST_LOSE_FIX);
+        const int32_t angles[4] = {0, 0x4000, 0, 0};
+        zp->GetMover()->SetAngles(angles);
+        zp->GetMover()->SetPosition(&local);
+        zp->SetFloor(1);  // from floor 0: nothing moves
+        EXPECT_NEAR(zp->GetMover()->GetPositionPtr()->x, 2.0f, 1e-5f);
+        xgMatrix own, ridden;
+        zp->GetMover()->GetMatrix(&own);
+        zp->SetRiding(1);
+        zp->GetWorldMatrix(&ridden);
+        // Riding, the world is the floor after the fighter's own placement.
+        xgVec3 carried;
+        xgMatrixTransformPoint(&carried, &floor, &local);
+        EXPECT_NEAR(ridden.m[12], carried.x, 1e-4f);
+        EXPECT_NEAR(ridden.m[14], carried.z, 1e-4f);
+        if (r.crane) {
+            zp->RequestAction(33);
+            zp->RequestAction(34);
+        } else {
+            zp->SetRiding(0);
+            zp->SetFloor(0);
+        }
+        EXPECT_EQ(zp->GetFloorIndex(), 0);
+        const xgVec3 expected = r.crane ? carried : P(local.x + move.x, local.y + move.y, local.z + move.z);
+        const xgVec3 p = zp->Position();
+        EXPECT_NEAR(p.x, expected.x, 1e-4f);
+        EXPECT_NEAR(p.y, expected.y, 1e-4f);
+        EXPECT_NEAR(p.z, expected.z, 1e-4f);
+        // The crane's rider keeps the floor's turn with its own; SetFloor
+        // keeps only its own.
+        xgMatrix after;
+        zp->GetWorldMatrix(&after);
+        for (int k : {0, 2, 8, 10}) EXPECT_NEAR(after.m[k], r.crane ? ridden.m[k] : own.m[k], 1e-4f) << k;
         delete zp;
     }
     xgMatrix identity;
