@@ -16,6 +16,7 @@
 #include "game/net/net_check.h"
 #include "game/root_scene.h"
 #include "game/movie_task.h"
+#include "game/stage/game_timer.h"
 #include "game/system_scenes.h"
 #include "graphics/xg_system.h"
 #include "game/render/shader_setup.h"
@@ -303,10 +304,19 @@ TEST_F(RootSceneTest, GameStartsWithPowerOnAndPassesTheNetworkCheckAlone) {
     EXPECT_EQ(root->GetId(), 1);
     auto* powerOn = dynamic_cast<TPowerOnInit*>(root->GetSceneTask());
     ASSERT_NE(powerOn, nullptr);
-    // The lifelong tasks built so far come first: the movie task.
-    ASSERT_NE(TMovieTask::Get(), nullptr);
-    EXPECT_EQ(root->GetFirstChild(), TMovieTask::Get());
-    EXPECT_EQ(root->GetFirstChild()->GetNext(), powerOn);
+    // The lifelong tasks built so far come first, in their order: the movie
+    // task, the stage timer; then the scene.
+    auto lifelongFirst = [root]() {
+        ApTask* movie = root->GetFirstChild();
+        ASSERT_NE(TMovieTask::Get(), nullptr);
+        EXPECT_EQ(movie, TMovieTask::Get());
+        ASSERT_NE(movie, nullptr);
+        ASSERT_NE(CGameTimer::Get(), nullptr);
+        EXPECT_EQ(movie->GetNext(), CGameTimer::Get());
+        EXPECT_EQ(CGameTimer::Get()->GetNext(), root->GetSceneTask());
+    };
+    lifelongFirst();
+    EXPECT_EQ(CGameTimer::Get()->GetNext(), powerOn);
 
     testkit::FrameStepper game(AppGetTaskSystem(0));
     game.AddSystem(AppGetTaskSystem(1));
@@ -328,11 +338,15 @@ TEST_F(RootSceneTest, GameStartsWithPowerOnAndPassesTheNetworkCheckAlone) {
     game.Step();
     EXPECT_EQ(AppGetScene(), ROOT_SCENE_NETWORK_CHECK);
     ASSERT_NE(dynamic_cast<CNetNegotiation*>(root->GetSceneTask()), nullptr);
+    lifelongFirst();
     for (int frame = 2; frame <= 11; ++frame) game.Step();
     EXPECT_FALSE(root->IsChangeRequested());
     game.Step();
     EXPECT_TRUE(root->IsChangeRequested());
     EXPECT_EQ(root->GetRequestedScene(), ROOT_SCENE_WARNING);
+    game.Step(2);
+    EXPECT_EQ(AppGetScene(), ROOT_SCENE_WARNING);
+    lifelongFirst();
 }
 
 TEST_F(RootSceneTest, ReturnToAttractRequestsTheAttract) {
