@@ -3,19 +3,18 @@
 #include <cstdint>
 
 #include "game/game_task.h"
-#include "graphics/xg_vector.h"
 
 // What a breaking object fills on its stack to start a blast; the blast
 // copies it.
 struct SGimAreaDamageParam {
-    float centre[4];      // world x, y, z and a fourth word
-    float radius;         // at the first test
-    float maxRadius;      // the radius never grows past it
-    float life;           // frames
-    float growth;         // radius added per frame
-    int32_t selection;    // 1 fighters' hit bodies only, 2 gimmicks' body shapes only, else both
-    uint32_t damage;      // handed to every shape the sphere overlaps
-    int32_t key;          // the starter's key; the blast does not read it
+    float centre[4];    // world x, y, z and a fourth word
+    float radius;       // at the first test
+    float maxRadius;    // the radius never grows past it
+    float life;         // frames
+    float growth;       // radius added per frame
+    int32_t selection;  // 1 fighters' hit bodies only, 2 gimmicks' body shapes only, else both
+    uint32_t damage;    // handed to every shape the sphere overlaps
+    int32_t key;        // the starter's key; the blast does not read it
 };
 
 // The blast of the stage: a sphere of damage at a point, tested against the
@@ -39,8 +38,8 @@ public:
                    int32_t selfEnding);
     // Allocates and constructs one under the parent; null when the memory,
     // the record or the parent is missing.
-    static CGimAreaDamage* Create(ApTask* parent, const SGimAreaDamageParam* param, int32_t damageType,
-                                  int32_t spared, int32_t selfEnding);
+    static CGimAreaDamage* Create(ApTask* parent, const SGimAreaDamageParam* param, int32_t damageType, int32_t spared,
+                                  int32_t selfEnding);
 
     void Prepare() override;
     void Main() override;

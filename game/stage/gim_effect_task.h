@@ -81,10 +81,10 @@ private:
 // The piece a gimmick shows; the gimmick keeps it while the task lives (the
 // task reads the object through it every frame).
 struct SGimPiece {
-    CModelObj* object;     // the model to show (its loaded object and motion)
-    const float* matrix;   // 16 floats, copied when the task is made
-    int32_t fade;          // 1: fade out after the end; 0: vanish
-    float speed;           // motion speed factor
+    CModelObj* object;    // the model to show (its loaded object and motion)
+    const float* matrix;  // 16 floats, copied when the task is made
+    int32_t fade;         // 1: fade out after the end; 0: vanish
+    float speed;          // motion speed factor
 };
 
 // Shows a piece at its matrix and plays its motion once to the end. With a

@@ -25,12 +25,9 @@ TEST_F(AreaDamageFighterTest, BlastLowersTheLifeOfTheFightersItReaches) {
         bool hurts[2];  // player 0 (slot 1), player 1 (slot 2)
     };
     const Case cases[] = {
-        {"every body shape", 0, 3, 0, {true, true}},
-        {"fighters only", 1, 14, 0, {true, true}},
-        {"gimmicks only", 2, 3, 0, {false, false}},
-        {"slot 1 spared", 0, 13, 1, {false, true}},
-        {"slot 2 spared", 1, 13, 2, {true, false}},
-        {"type 5", 0, 5, 0, {false, false}},
+        {"every body shape", 0, 3, 0, {true, true}}, {"fighters only", 1, 14, 0, {true, true}},
+        {"gimmicks only", 2, 3, 0, {false, false}},  {"slot 1 spared", 0, 13, 1, {false, true}},
+        {"slot 2 spared", 1, 13, 2, {true, false}},  {"type 5", 0, 5, 0, {false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

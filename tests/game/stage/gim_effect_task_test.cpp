@@ -23,9 +23,9 @@
 namespace {
 
 constexpr int32_t kEffectBank = 466;
-constexpr int32_t kShortEffect = 0;  // a quad whose leaf lives 3 frames
-constexpr int32_t kLongEffect = 1;   // a quad that lives on
-constexpr int32_t kStreamEffect = 2; // a new 3-frame quad every frame
+constexpr int32_t kShortEffect = 0;   // a quad whose leaf lives 3 frames
+constexpr int32_t kLongEffect = 1;    // a quad that lives on
+constexpr int32_t kStreamEffect = 2;  // a new 3-frame quad every frame
 
 // Task systems, a fixed frame delta and a root task for the tests' tasks.
 class StageTaskTest : public GameEffectTest {
@@ -128,11 +128,10 @@ TEST_F(GimEffectTaskTest, LifeEndsTheEffectWhateverItWouldPlay) {
         int ends;  // frame in which the task goes; 0: it stays
     };
     const Case cases[] = {
-        {30.0f, 1.0f, 1.0f, 1, 30},  // at full rate
-        {30.0f, 2.0f, 1.0f, 1, 15},  // half the frame rate
-        {30.0f, 1.0f, 0.5f, 1, 60},  // slowed time
-        {30.5f, 1.0f, 1.0f, 1, 31},
-        {30.0f, 1.0f, 1.0f, 0, 0},  // mode 0 only reports
+        {30.0f, 1.0f, 1.0f, 1, 30},                             // at full rate
+        {30.0f, 2.0f, 1.0f, 1, 15},                             // half the frame rate
+        {30.0f, 1.0f, 0.5f, 1, 60},                             // slowed time
+        {30.5f, 1.0f, 1.0f, 1, 31}, {30.0f, 1.0f, 1.0f, 0, 0},  // mode 0 only reports
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.life << " " << c.delta << " " << c.scale << " " << c.mode);
@@ -190,14 +189,12 @@ TEST_F(GimEffectTaskTest, DirectionTurnsTheDrawnEffect) {
         int32_t angles[3];
     };
     const Case cases[] = {
-        {{0, 0, 0, 1}, false, {100, 200, 300}},        // none: the record's angles
-        {{0, 0, 5, 1}, true, {100, 200, 300}},         // along z: the record's angles
-        {{0, 0, -5, 1}, true, {100, 200, 300}},
-        {{1, 0, 0, 1}, true, {0, 0x4000, 0}},          // yaw a quarter turn
-        {{-3, 0, 0, 1}, true, {0, -0x4000, 0}},
-        {{0, -2, 2, 1}, true, {0x2000, 0, 0}},         // down at 45 degrees
-        {{0, 4, 0, 1}, true, {-0x4000, 0, 0}},         // straight up
-        {{0, -1, -1, 1}, true, {0x2000, 0x8000, 0}},   // down and behind: the pitch taken back by half a turn
+        {{0, 0, 0, 1}, false, {100, 200, 300}},  // none: the record's angles
+        {{0, 0, 5, 1}, true, {100, 200, 300}},   // along z: the record's angles
+        {{0, 0, -5, 1}, true, {100, 200, 300}},      {{1, 0, 0, 1}, true, {0, 0x4000, 0}},   // yaw a quarter turn
+        {{-3, 0, 0, 1}, true, {0, -0x4000, 0}},      {{0, -2, 2, 1}, true, {0x2000, 0, 0}},  // down at 45 degrees
+        {{0, 4, 0, 1}, true, {-0x4000, 0, 0}},                                               // straight up
+        {{0, -1, -1, 1}, true, {0x2000, 0x8000, 0}},  // down and behind: the pitch taken back by half a turn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.direction[0] << "," << c.direction[1] << "," << c.direction[2]);
