@@ -7,60 +7,22 @@
 
 #include "framework/ko_heap.h"
 #include "game/app_math.h"
-#include "game/bank/data_bank.h"
-#include "game/bank/job_que.h"
 #include "game/collision/coll_mesh.h"
 #include "game/collision/coll_shot.h"
 #include "game/collision/coll_shot_target.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "graphics/xg_camera.h"
-#include "graphics/xg_handle.h"
-#include "tests/game/fighter/fighter_kind_fixture.h"
-#include "tools/bank_writer.h"
+#include "tests/game/fighter/fighter_model_fixture.h"
 #include "tools/coll_mesh_writer.h"
-#include "tools/sample_chara.h"
-#include "tools/zp_hit_shape_writer.h"
 
 namespace {
 
-constexpr int32_t kHitBank = 108;
-const int32_t kNodeMap[SAMPLE_CHARA_NODES] = {0, 1, 2, 3, 4, MOTION_NODE_UNMAPPED};
-// Bone 0 is the body (part 3), bone 1 the head (part 2).
-const int32_t kPartOfBone[SAMPLE_CHARA_NODES] = {3, 2, 4, 4, 5, 5};
-
-ToolHitShape Ball(int32_t bone, float radius) {
-    ToolHitShape s;
-    s.bone = bone;
-    s.size8 = radius;
-    return s;
-}
-
-class ZpShotTest : public KindTest {
+class ZpShotTest : public ModelFighterTest {
 protected:
     void SetUp() override {
-        KindTest::SetUp();
-        if (!xgGetObjectManager()) {
-            ASSERT_EQ(xgCreateObjectManager(nullptr), 1);
-            m_OwnManager = true;
-        }
-        CJobQue::Create();
-        CDataBank::Create();
+        ModelFighterTest::SetUp();
         CCameraMgr::Create();
-        CCollShot::OnDestroy();
-        ToolBankWriter shared, fighter, hits;
-        ASSERT_TRUE(ToolSampleCharaBank160(&shared, true));
-        ASSERT_TRUE(ToolSampleFighterBank(&fighter, true));
-        ToolAddHitShapeList(&hits, 0, {Ball(0, 0.45f), Ball(1, 0.3f)});
-        ToolAddHitShapeList(&hits, 0, {});
-        ToolAddHitShapeList(&hits, 0, {});
-        Load(SAMPLE_SHARED_BANK, shared);
-        Load(SAMPLE_FIGHTER_BANK, fighter);
-        Load(kHitBank, hits);
-        param.hitBody = SZpHitBodyParam{kHitBank, {0, 1, 2}};
-        param.list1 = SZpIntList{int32_t(SAMPLE_CHARA_NODES), kPartOfBone};
-        param.pointBones[2] = 1;
-        TakePrinted();
     }
     void TearDown() override {
         delete system;  // the fighters leave the shot world with their hit bodies
@@ -69,46 +31,7 @@ protected:
         CCollShot::Clear();  // deletes the stage targets
         for (void* b : m_Blocks) KoHeapFree(b, 0);
         CCameraMgr::Destroy();
-        CDataBank::ReleaseAll();
-        CJobQue::Destroy();
-        CDataBank::Destroy();
-        if (m_OwnManager) {
-            for (int i = 0; i < 4; ++i) xgObjectManagerFrame();
-            xgObjectManagerDestroy();
-        }
-        KindTest::TearDown();
-    }
-    void Load(int32_t id, const ToolBankWriter& bank) {
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(bank.Build(&bytes));
-        ASSERT_EQ(CDataBank::LoadFromMemory(id, bytes.data(), bytes.size()), 1) << id;
-        CDataBank::Request("ZpShotTest", id);
-    }
-    // A fighter of the sample model standing at (x, 0, z), its hit body on
-    // its bones after one frame.
-    KindZp* MakeModelZp(int32_t player, int32_t side, float x, float z) {
-        SCharaModelDesc d{};
-        for (int i = 0; i < 3; ++i) {
-            d.parts[i][0] = SAMPLE_FIGHTER_BANK;
-            d.parts[i][1] = i;
-        }
-        d.yawMeasureNode = d.yawCorrectNode = 1;
-        d.firstNode = 4;
-        d.lastNode = 6;
-        d.extraA[0] = d.extraB[0] = SAMPLE_FIGHTER_BANK;
-        d.retarget[0] = SAMPLE_SHARED_BANK;
-        d.nodeMap = kNodeMap;
-        d.nodeMapLength = SAMPLE_CHARA_NODES;
-        d.morphNode = -1;
-        SZpParticipant p = Participant(player, side, side + 1);
-        p.controllerType = 2;
-        KindZp* zp = GameTaskCreate<KindZp>(CCharaMgr::GetRootTask(), p, d, &param);
-        zp->probeTable = SampleFigureProbes();
-        zp->Init();
-        zp->Restart(SZpRestart{12, 0, 2, 0, 0});
-        const xgVec3 at{x, 0.0f, z, 1.0f};
-        zp->SetPosition(&at);
-        return zp;
+        ModelFighterTest::TearDown();
     }
     // The screen point of a gun-hit shape's centre.
     static bool ScreenOf(CZp* zp, int32_t shape, int32_t* x, int32_t* y) {
@@ -129,7 +52,6 @@ protected:
     }
 
 private:
-    bool m_OwnManager = false;
     std::vector<void*> m_Blocks;
     std::vector<CCollShotTarget*> m_Targets;
 };

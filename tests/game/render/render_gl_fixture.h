@@ -113,9 +113,11 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
-    // The sample character banks (tools/sample_chara) with GL buffers, loaded
-    // from the test's run folder; released at TearDown.
-    void LoadSampleCharaBanks() {
+    // The test's run folder as the working directory, a file server with
+    // "data+" on its "../fs/test/", the job queue and the bank manager, all
+    // put back at TearDown; once.
+    void StartBanks() {
+        if (m_Banks) return;
         ASSERT_NE(getcwd(m_OldCwd, sizeof m_OldCwd), nullptr);
         ASSERT_EQ(chdir(m_Dirs.Run().c_str()), 0);
         ASSERT_EQ(KoFileServerCreate(), 1);
@@ -123,6 +125,23 @@ protected:
         CJobQue::Create();
         CDataBank::Create();
         m_Banks = true;
+    }
+    // Writes the bank into the test's data folder and loads it.
+    void LoadBankFile(int32_t id, const ToolBankWriter& bank) {
+        StartBanks();
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(bank.Build(&bytes));
+        ASSERT_TRUE(testkit::WriteFile(m_Dirs.Fs() + "/test/" + CDataBank::GetFileName(id) + ".bnk",
+                                       std::string(bytes.begin(), bytes.end())));
+        CDataBank::Request("test", id);
+        CJobQue::Flush();
+        ASSERT_TRUE(CDataBank::IsReady(id));
+    }
+
+    // The sample character banks (tools/sample_chara) with GL buffers, loaded
+    // from the test's run folder; released at TearDown.
+    void LoadSampleCharaBanks() {
+        StartBanks();
         ToolBankWriter shared, fighter;
         ASSERT_TRUE(ToolSampleCharaBank160(&shared, false));
         ASSERT_TRUE(ToolSampleFighterBank(&fighter, false));
