@@ -330,7 +330,8 @@ public:
     virtual void SpawnShotLine(int32_t attachment);
     // The ray through the controller's current screen point.
     virtual void GetAimRay(xgVec3* origin, xgVec3* direction);
-    virtual void CreateAttachments() {}
+    // The kind makes its gun attachments here (set-up, after the controller).
+    virtual void CreateAttachments();
     // The record of a shot of the fighter's weapon kind: skip its own hit
     // body, its unique id, the kind's damage type and csd damage x attack rate.
     void MakeShotRecord(SShotRecord* out);

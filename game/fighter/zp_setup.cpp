@@ -26,6 +26,11 @@ void CZp::Init() {
     RequestAction(79);
 }
 
+// The kinds bring the gun attachments; the stand-in kinds have none.
+void CZp::CreateAttachments() {
+    KoPrintNotBuilt("fighters: gun attachments of the character kinds (CZpAttach); the fighter has none");
+}
+
 // --- Defaults of the effect and kind getters --------------------------------------------
 
 const SZpEffectRef* CZp::GetJumpDefenceEffect() {
