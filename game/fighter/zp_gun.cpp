@@ -83,7 +83,9 @@ int32_t CZp::CanShoot() const {
 
 int32_t CZp::GetAmmo() const { return PlayerStatus::GetBullets(m_Participant.playerNo); }
 
-void CZp::SetAmmo(int32_t n) { PlayerStatus::SetBullets(m_Participant.playerNo, m_InfiniteAmmo ? GetMagazineSize() : n); }
+void CZp::SetAmmo(int32_t n) {
+    PlayerStatus::SetBullets(m_Participant.playerNo, m_InfiniteAmmo ? GetMagazineSize() : n);
+}
 
 int32_t CZp::GetMagazineSize() const { return CsdInt(GetCsdRecord(), CSD_MAGAZINE); }
 

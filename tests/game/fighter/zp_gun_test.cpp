@@ -117,7 +117,10 @@ TEST_F(ZpGunTest, AimingNeedsThreeFramesOnScreenAndABullet) {
         {"third frame aims", 1, {true, true, true, true}, {0, 0, 1, 1}},
         {"no bullets never", 0, {true, true, true, true, true}, {0, 0, 0, 0, 0}},
         {"one frame off: back at once", 5, {true, true, true, false, true}, {0, 0, 1, 0, 1}},
-        {"two frames off: three again", 5, {true, true, true, false, false, true, true, true}, {0, 0, 1, 0, 0, 0, 0, 1}},
+        {"two frames off: three again",
+         5,
+         {true, true, true, false, false, true, true, true},
+         {0, 0, 1, 0, 0, 0, 0, 1}},
         {"interrupted count starts over", 5, {true, true, false, true, true, true}, {0, 0, 0, 0, 0, 1}},
     };
     for (const Row& r : rows) {

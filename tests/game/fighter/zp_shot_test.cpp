@@ -12,6 +12,8 @@
 #include "game/collision/coll_mesh.h"
 #include "game/collision/coll_shot.h"
 #include "game/collision/coll_shot_target.h"
+#include "game/net/net_link_data.h"
+#include "game/state/player_status.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "graphics/xg_camera.h"
@@ -86,7 +88,8 @@ protected:
     }
     // A fighter of the sample model standing at (x, 0, z), its hit body on
     // its bones after one frame.
-    KindZp* MakeModelZp(int32_t player, int32_t side, float x, float z) {
+    template <class Zp = KindZp>
+    Zp* MakeModelZp(int32_t player, int32_t side, float x, float z, int32_t controllerType = 2) {
         SCharaModelDesc d{};
         for (int i = 0; i < 3; ++i) {
             d.parts[i][0] = SAMPLE_FIGHTER_BANK;
@@ -101,8 +104,8 @@ protected:
         d.nodeMapLength = SAMPLE_CHARA_NODES;
         d.morphNode = -1;
         SZpParticipant p = Participant(player, side, side + 1);
-        p.controllerType = 2;
-        KindZp* zp = GameTaskCreate<KindZp>(CCharaMgr::GetRootTask(), p, d, &param);
+        p.controllerType = controllerType;
+        Zp* zp = GameTaskCreate<Zp>(CCharaMgr::GetRootTask(), p, d, &param);
         zp->Init();
         zp->Restart(SZpRestart{12, 0, 2, 0, 0});
         const xgVec3 at{x, 0.0f, z, 1.0f};
@@ -199,6 +202,63 @@ TEST_F(ZpShotTest, FireAtTheHeadEndsInAHeadShot) {
     stepper.Step(1);
     NextFrame();
     EXPECT_EQ(PlayerStatus::GetLife(1), life);
+}
+
+// A stand-in that takes its input from its controller, as every fighter does.
+class ControlledZp : public KindZp {
+public:
+    using KindZp::KindZp;
+    void CopyInput() override { CZp::CopyInput(); }
+};
+
+// One trigger pull from the link block to the damage: player 0's record
+// reaches fighter 1 through its gun controller; the gun on the screen for
+// three frames aims and the press on the third fires at fighter 2's head.
+// The bullet leaves player 0's magazine, the gun sounds at full volume, and
+// fighter 2 switches to "CZp::HeadShot" in the frame's Main.
+TEST_F(ZpShotTest, TriggerInPlayerZerosRecordEndsInAHeadShot) {
+    SoundRecorder sounds;
+    constexpr uint32_t kGunSound = 91;
+    KindZp* target = MakeModelZp(1, 1, 0.0f, 0.0f);
+    ControlledZp* shooter = MakeModelZp<ControlledZp>(0, 0, 0.0f, 5.0f, 0);  // gun 0
+    shooter->seIds[2] = kGunSound;
+    shooter->viewMode = 2;  // out of cover attacking: a head hit knocks the head back
+    shooter->Enter(ZP_ST_BASE_ATTACK);
+    shooter->SetControlEnable(1);
+    PlayerStatus::SetBullets(0, 6);
+    PlayerStatus::SetLife(1, 100);
+    NextFrame();
+    ASSERT_EQ(CNetLinkData::SetLocalSampling(0, 0), 1);  // the record is the test's, not the pad's
+    stepper.Step(1);
+    SoundRecorder::Calls().clear();
+
+    // The gun follows the head as the fighters fall: nothing holds them up.
+    SNetInput record{};
+    record.onScreen = 1;
+    for (int32_t frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        int32_t x = 0, y = 0;
+        ASSERT_TRUE(ScreenOf(target, 1, &x, &y));
+        record.x = int16_t(x);
+        record.y = int16_t(y);
+        const bool press = frame == 2;
+        record.trigger = press;
+        record.triggerHeld = press;
+        ASSERT_EQ(CNetLinkData::WriteInput(&record, 0), 1);
+        stepper.Step(1);
+        EXPECT_EQ(shooter->IsAiming(), press ? 1 : 0);
+        EXPECT_EQ(shooter->IsShotThisFrame(), press ? 1 : 0);
+        EXPECT_EQ(PlayerStatus::GetBullets(0), press ? 5 : 6);
+        EXPECT_STREQ(Current(target), press ? "CZp::HeadShot" : "CZp::BaseWait");
+    }
+    ASSERT_EQ(SoundRecorder::Calls().size(), 1u);
+    EXPECT_EQ(SoundRecorder::Calls()[0].player, -1);
+    EXPECT_EQ(SoundRecorder::Calls()[0].id, kGunSound);
+    EXPECT_FLOAT_EQ(SoundRecorder::Calls()[0].volume, 1.0f);
+    EXPECT_EQ(shooter->GetCountedHits(), 1);
+    EXPECT_EQ(target->GetSavedReaction().record.bodyPart, 2);
+    NextFrame();
+    EXPECT_LT(PlayerStatus::GetLife(1), 100);
 }
 
 TEST_F(ZpShotTest, CountersAndTheHitPoint) {
