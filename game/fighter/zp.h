@@ -66,10 +66,20 @@ struct SZpKnockBack {
     float scale;
 };
 
-// Gravity per frame squared and the grounded damping of horizontal speed;
-// game-wide tuning values.
+// A body probe: a point at an offset in a bone's frame. The wall step keeps
+// every probe out of walls; the lowest one sets how far the body hangs
+// below the root.
+struct SZpProbe {
+    int32_t bone;
+    xgVec3 offset;
+};
+constexpr int32_t ZP_PROBE_COUNT = 16;
+
+// Gravity per frame squared, the grounded damping of horizontal speed and
+// the sideways push of a moving fighter along a wall; game-wide tuning values.
 constexpr float ZP_GRAVITY = 0.027222222f;
 constexpr float ZP_GROUND_DAMPING = 0.1f;
+constexpr float ZP_WALL_SLIDE = 0.1f;
 constexpr int32_t ZP_ACTION_COUNT = 84;
 
 // The fighter that guns, the other cabinet and the computer drive. A task of
@@ -223,6 +233,29 @@ public:
     void ToBaseFloorSpace(xgVec3* out, const xgVec3* world);
     void StorePrevPosition() { CalcPosition(&m_StartPosition); }
     bool IsGravityOn() const;
+
+    // --- Ground, walls and areas (stage groups 1 and 2, the area world).
+    // The ground step, then the wall step; they set the grounded and the
+    // wall-contact flags.
+    void UpdateGround();
+    void UpdateWalls();
+    // How far the body hangs below the root: the motion's root height while
+    // the foot-offset rule holds, raised to the lowest probe's depth.
+    float GetFootOffset();
+    // The floor below a point, falling back to height 0 (answers 1).
+    int32_t ProbeFloor(const xgVec3* point, xgVec3* out, xgVec3* normal);
+    // The 16 body probes; the kinds give their own skeleton's.
+    virtual const SZpProbe* GetProbePoints();
+    // The floor snap instead of the floor ray (never for the boss).
+    virtual bool UsesProbeHeight() const;
+    bool UsesFootOffset() const;
+    // Whether probes 12 and 13 take part in the wall step.
+    bool UsesProbes12And13() const;
+    // Sideways sign of the route planner's side: 0 gives -1, 1 gives +1.
+    float GetPlannerSideSign() const;
+    // The area codes at the position raised by 5 (Prepare, first step).
+    void UpdateAreaCodes();
+    int32_t IsWallContact() const { return m_WallContact; }
 
     // --- Queries on the current action state's attribute word.
     int32_t GetActionStateId() const { return m_ActionMachine.GetId(); }

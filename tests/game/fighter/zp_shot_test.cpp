@@ -30,6 +30,12 @@ constexpr int32_t kHitBank = 108;
 const int32_t kNodeMap[SAMPLE_CHARA_NODES] = {0, 1, 2, 3, 4, MOTION_NODE_UNMAPPED};
 // Bone 0 is the body (part 3), bone 1 the head (part 2).
 const int32_t kPartOfBone[SAMPLE_CHARA_NODES] = {3, 2, 4, 4, 5, 5};
+// Body probes on the sample figure's nodes.
+const SZpProbe kSampleProbes[ZP_PROBE_COUNT] = {
+    {0, {0, 0, 0, 1}}, {1, {0, 0, 0, 1}}, {2, {0, 0, 0, 1}}, {3, {0, 0, 0, 1}}, {4, {0, 0, 0, 1}}, {5, {0, 0, 0, 1}},
+    {0, {0, 0, 0, 1}}, {0, {0, 0, 0, 1}}, {0, {0, 0, 0, 1}}, {0, {0, 0, 0, 1}}, {0, {0, 0, 0, 1}}, {0, {0, 0, 0, 1}},
+    {0, {0, 0, 0, 1}}, {0, {0, 0, 0, 1}}, {0, {0, 0, 0, 1}}, {0, {0, 0, 0, 1}},
+};
 
 ToolHitShape Ball(int32_t bone, float radius) {
     ToolHitShape s;
@@ -106,6 +112,7 @@ protected:
         SZpParticipant p = Participant(player, side, side + 1);
         p.controllerType = controllerType;
         Zp* zp = GameTaskCreate<Zp>(CCharaMgr::GetRootTask(), p, d, &param);
+        zp->probeTable = kSampleProbes;
         zp->Init();
         zp->Restart(SZpRestart{12, 0, 2, 0, 0});
         const xgVec3 at{x, 0.0f, z, 1.0f};
@@ -295,6 +302,28 @@ TEST_F(ZpShotTest, CountersAndTheHitPoint) {
     CCollShot::ResetHits();
     EXPECT_EQ(other->GetShotHit(), 0);
     EXPECT_FLOAT_EQ(other->GetHitPosition()->z, 0.0f);
+}
+
+// Named points, body probes and effects read bones through the fighter's
+// world matrix: a turned and moved fighter carries every bone's model-space
+// position with it.
+TEST_F(ZpShotTest, BonePositionsFollowTheFightersPlacement) {
+    KindZp* zp = MakeModelZp(0, 0, 4.0f, -3.0f);
+    const int32_t angles[4] = {0, 0x3000, 0, 0};
+    zp->GetMover()->SetAngles(angles);
+    stepper.Step(1);
+    xgMatrix world;
+    zp->GetWorldMatrix(&world);
+    for (int32_t node = 0; node < int32_t(SAMPLE_CHARA_NODES); ++node) {
+        SCOPED_TRACE(node);
+        xgVec3 local, expected, actual;
+        zp->GetNodeLocalPosition(&local, node);
+        xgMatrixTransformPoint(&expected, &world, &local);
+        zp->GetBonePosition(&actual, node);
+        EXPECT_NEAR(actual.x, expected.x, 1e-4f);
+        EXPECT_NEAR(actual.y, expected.y, 1e-4f);
+        EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+    }
 }
 
 }  // namespace
