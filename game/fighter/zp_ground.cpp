@@ -30,15 +30,25 @@ bool IsSteep(const xgVec3& n) { return std::sqrt(n.x * n.x + n.z * n.z) > SteepL
 
 }  // namespace
 
-// Sixteen rows {bone, offset}: the hips, the chest, and points of the
-// limbs; 14 and 15 are empty.
+// Sixteen rows {bone, offset}: points around bones 1 and 4, then on the
+// hands, feet and knees; 14 and 15 are empty.
 const SZpProbe* CZp::GetProbePoints() {
     static const SZpProbe kProbes[ZP_PROBE_COUNT] = {
-        {1, {0, -0.5f, 0, 1}},           {1, {0, 0, 2.5f, 1}},           {1, {0, 0, -2.5f, 1}},
-        {4, {0, 1.4353f, 0, 1}},         {4, {0, -1.3121f, 0, 1}},       {4, {0, 0, 2.11f, 1}},
-        {4, {0, 0, -2.11f, 1}},          {34, {0, 0, 0, 1}},             {25, {0, 0, 0, 1}},
-        {40, {0, 0, 0, 1}},              {10, {1.265f, -0.4149f, 0, 1}}, {17, {1.265f, -0.4149f, 0, 1}},
-        {28, {0, 0, 0, 1}},              {43, {0, 0, 0, 1}},             {0, {0, 0, 0, 1}},
+        {1, {0, -0.5f, 0, 1}},
+        {1, {0, 0, 2.5f, 1}},
+        {1, {0, 0, -2.5f, 1}},
+        {4, {0, 1.4353f, 0, 1}},
+        {4, {0, -1.3121f, 0, 1}},
+        {4, {0, 0, 2.11f, 1}},
+        {4, {0, 0, -2.11f, 1}},
+        {34, {0, 0, 0, 1}},
+        {25, {0, 0, 0, 1}},
+        {40, {0, 0, 0, 1}},
+        {10, {1.265f, -0.4149f, 0, 1}},
+        {17, {1.265f, -0.4149f, 0, 1}},
+        {28, {0, 0, 0, 1}},
+        {43, {0, 0, 0, 1}},
+        {0, {0, 0, 0, 1}},
         {0, {0, 0, 0, 1}},
     };
     return kProbes;

@@ -230,10 +230,10 @@ TEST_F(GroundTest, FloorSnapPutsTheFeetOnTheFloorBelowOrAtZero) {
         bool grounded;
     };
     const Row rows[] = {
-        {ZP_ST_BASE_WAIT, 0, false, 0.0f, true},     {ZP_ST_BASE_WAIT, 0, true, 2.0f, true},
-        {ZP_ST_MOVE_DAMAGE, 3, false, 0.0f, true},   {ZP_ST_MOVE_CURRENT, 0, true, 2.0f, true},
-        {ZP_ST_BASE_WAIT, 10, false, 4.0f, false},   // the boss falls (no floor ray hit)
-        {ZP_ST_LOSE_FIX, 0, false, 4.0f, false},     // no snap: nothing below
+        {ZP_ST_BASE_WAIT, 0, false, 0.0f, true},   {ZP_ST_BASE_WAIT, 0, true, 2.0f, true},
+        {ZP_ST_MOVE_DAMAGE, 3, false, 0.0f, true}, {ZP_ST_MOVE_CURRENT, 0, true, 2.0f, true},
+        {ZP_ST_BASE_WAIT, 10, false, 4.0f, false},  // the boss falls (no floor ray hit)
+        {ZP_ST_LOSE_FIX, 0, false, 4.0f, false},    // no snap: nothing below
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << ZpStateName(r.state) << " type " << r.charaType << " floor " << r.floor);
@@ -257,9 +257,9 @@ TEST_F(GroundTest, ProbeHeightRuleByStateAndType) {
         bool snaps;
     };
     const Row rows[] = {
-        {ZP_ST_BASE_START, 0, true},    {ZP_ST_HIDE_TABLE, 0, true},    {ZP_ST_MOVE_NEAR, 0, true},
-        {ZP_ST_MOVE_DAMAGE, 0, true},   {ZP_ST_BASE_DAMAGE, 0, false},  {ZP_ST_MOVE_LOOP, 0, false},
-        {ZP_ST_LOSE_FIX, 0, false},     {ZP_ST_MOVE_DAMAGE, 10, false}, {ZP_ST_BASE_WAIT, 9, true},
+        {ZP_ST_BASE_START, 0, true},  {ZP_ST_HIDE_TABLE, 0, true},    {ZP_ST_MOVE_NEAR, 0, true},
+        {ZP_ST_MOVE_DAMAGE, 0, true}, {ZP_ST_BASE_DAMAGE, 0, false},  {ZP_ST_MOVE_LOOP, 0, false},
+        {ZP_ST_LOSE_FIX, 0, false},   {ZP_ST_MOVE_DAMAGE, 10, false}, {ZP_ST_BASE_WAIT, 9, true},
     };
     for (const Row& r : rows) {
         GroundZp* zp = MakeGround(r.state, r.charaType);
@@ -326,12 +326,12 @@ TEST_F(GroundTest, StatesSwitchProbesOff) {
         bool pushed;
     };
     const Row rows[] = {
-        {ZP_ST_LOSE_FIX, 0, true},         {ZP_ST_LOSE_FIX, 12, true},         {ZP_ST_LOSE_FIX, 14, true},
-        {ZP_ST_SLIDE_START, 0, false},     {ZP_ST_SLIDE_START, 11, false},     {ZP_ST_SLIDE_START, 14, false},
-        {ZP_ST_BASE_APPEAR, 0, true},      {ZP_ST_BASE_APPEAR, 11, true},      {ZP_ST_BASE_APPEAR, 14, false},
-        {ZP_ST_BASE_APPEAR, 15, false},    {ZP_ST_BASE_APPEAR, 12, false},     {ZP_ST_BASE_WAIT, 14, true},
-        {ZP_ST_STEP, 12, true},            {ZP_ST_MOVE_LOOP, 13, false},       {ZP_ST_QUICK_ZOOM_LOOP, 12, false},
-        {ZP_ST_SLIDE_LOOP, 13, false},     {ZP_ST_SLIDE_LOOP, 15, true},
+        {ZP_ST_LOSE_FIX, 0, true},      {ZP_ST_LOSE_FIX, 12, true},     {ZP_ST_LOSE_FIX, 14, true},
+        {ZP_ST_SLIDE_START, 0, false},  {ZP_ST_SLIDE_START, 11, false}, {ZP_ST_SLIDE_START, 14, false},
+        {ZP_ST_BASE_APPEAR, 0, true},   {ZP_ST_BASE_APPEAR, 11, true},  {ZP_ST_BASE_APPEAR, 14, false},
+        {ZP_ST_BASE_APPEAR, 15, false}, {ZP_ST_BASE_APPEAR, 12, false}, {ZP_ST_BASE_WAIT, 14, true},
+        {ZP_ST_STEP, 12, true},         {ZP_ST_MOVE_LOOP, 13, false},   {ZP_ST_QUICK_ZOOM_LOOP, 12, false},
+        {ZP_ST_SLIDE_LOOP, 13, false},  {ZP_ST_SLIDE_LOOP, 15, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << ZpStateName(r.state) << " probe " << r.probe);
@@ -359,12 +359,24 @@ TEST_F(GroundTest, Probes12And13RuleByState) {
         bool used;
     };
     const Row rows[] = {
-        {ZP_ST_STEP, true},         {ZP_ST_GO_OFF_START, false}, {ZP_ST_JUMP_ATTACK, false},
-        {ZP_ST_COUNTER_ATTACK, false}, {ZP_ST_SLIDE_START, false}, {ZP_ST_SLIDE_LOOP, false},
-        {ZP_ST_SLIDE_END, false},   {ZP_ST_BASE_WAIT, false},    {ZP_ST_HIDE_TABLE, false},
-        {ZP_ST_MOVE_LOOP, false},   {ZP_ST_MOVE_TURN_SOON, false}, {ZP_ST_QUICK_ZOOM_START, false},
-        {ZP_ST_QUICK_ZOOM_END, false}, {ZP_ST_SIDE_STEP, true},  {ZP_ST_HEAD_SHOT, true},
-        {ZP_ST_GO_OFF_END, true},   {ZP_ST_LOSE_FIX, true},      {ZP_ST_CAR_WAIT, true},
+        {ZP_ST_STEP, true},
+        {ZP_ST_GO_OFF_START, false},
+        {ZP_ST_JUMP_ATTACK, false},
+        {ZP_ST_COUNTER_ATTACK, false},
+        {ZP_ST_SLIDE_START, false},
+        {ZP_ST_SLIDE_LOOP, false},
+        {ZP_ST_SLIDE_END, false},
+        {ZP_ST_BASE_WAIT, false},
+        {ZP_ST_HIDE_TABLE, false},
+        {ZP_ST_MOVE_LOOP, false},
+        {ZP_ST_MOVE_TURN_SOON, false},
+        {ZP_ST_QUICK_ZOOM_START, false},
+        {ZP_ST_QUICK_ZOOM_END, false},
+        {ZP_ST_SIDE_STEP, true},
+        {ZP_ST_HEAD_SHOT, true},
+        {ZP_ST_GO_OFF_END, true},
+        {ZP_ST_LOSE_FIX, true},
+        {ZP_ST_CAR_WAIT, true},
     };
     for (const Row& r : rows) {
         GroundZp* zp = MakeGround(r.state);
@@ -486,7 +498,8 @@ TEST_F(GroundTest, RidingTurnsWithTheFloorOtherwiseOnlyMoves) {
         EXPECT_NEAR(world.m[12], expected.x, 1e-5f);
         EXPECT_NEAR(world.m[14], expected.z, 1e-5f);
         // The facing: the rotation part of the world matrix.
-        for (int i : {0, 2, 8, 10}) EXPECT_NEAR(world.m[i], riding ? floor.m[i] : (i == 0 || i == 10 ? 1.0f : 0.0f), 1e-5f);
+        for (int i : {0, 2, 8, 10})
+            EXPECT_NEAR(world.m[i], riding ? floor.m[i] : (i == 0 || i == 10 ? 1.0f : 0.0f), 1e-5f);
         delete zp;
     }
     xgMatrix identity;
@@ -563,11 +576,11 @@ TEST_F(GroundTest, AreaTestFillsTheCodesOfTheAreasAboveTheFeet) {
         std::vector<int32_t> codes;
     };
     const Row rows[] = {
-        {P(-1, 0, -1), {103}},    // 5 above the feet: inside the first
-        {P(1, 0, 1), {103, 7}},   // inside both, in registration order
-        {P(1, 2, 1), {7}},        // 7 is above the first
-        {P(-1, 4, -1), {}},       // 9: above both
-        {P(2, 1, 2), {103, 7}},   // on a face counts as inside
+        {P(-1, 0, -1), {103}},   // 5 above the feet: inside the first
+        {P(1, 0, 1), {103, 7}},  // inside both, in registration order
+        {P(1, 2, 1), {7}},       // 7 is above the first
+        {P(-1, 4, -1), {}},      // 9: above both
+        {P(2, 1, 2), {103, 7}},  // on a face counts as inside
     };
     GroundZp* zp = MakeGround(ZP_ST_LOSE_FIX);
     for (const Row& r : rows) {

@@ -31,12 +31,6 @@ constexpr int32_t kHitBank = 108;
 const int32_t kNodeMap[SAMPLE_CHARA_NODES] = {0, 1, 2, 3, 4, MOTION_NODE_UNMAPPED};
 // Bone 0 is the body (part 3), bone 1 the head (part 2).
 const int32_t kPartOfBone[SAMPLE_CHARA_NODES] = {3, 2, 4, 4, 5, 5};
-// Body probes on the sample figure's nodes.
-const SZpProbe kSampleProbes[ZP_PROBE_COUNT] = {
-    {0, {0, 0, 0, 1}}, {1, {0, 0, 0, 1}}, {2, {0, 0, 0, 1}}, {3, {0, 0, 0, 1}}, {4, {0, 0, 0, 1}}, {5, {0, 0, 0, 1}},
-    {0, {0, 0, 0, 1}}, {0, {0, 0, 0, 1}}, {0, {0, 0, 0, 1}}, {0, {0, 0, 0, 1}}, {0, {0, 0, 0, 1}}, {0, {0, 0, 0, 1}},
-    {0, {0, 0, 0, 1}}, {0, {0, 0, 0, 1}}, {0, {0, 0, 0, 1}}, {0, {0, 0, 0, 1}},
-};
 
 ToolHitShape Ball(int32_t bone, float radius) {
     ToolHitShape s;
@@ -114,7 +108,7 @@ protected:
         SZpParticipant p = Participant(player, side, side + 1);
         p.controllerType = controllerType;
         Zp* zp = GameTaskCreate<Zp>(CCharaMgr::GetRootTask(), p, d, &param);
-        zp->probeTable = kSampleProbes;
+        zp->probeTable = SampleFigureProbes();
         zp->Init();
         zp->Restart(SZpRestart{12, 0, 2, 0, 0});
         const xgVec3 at{x, 0.0f, z, 1.0f};
