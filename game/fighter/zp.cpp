@@ -162,7 +162,7 @@ void CZp::Prepare() {
     UpdatePedalDirections();
     // 4-5. Base check and gun step.
     KoPrintNotBuilt("fighters: base check against the slot's base list (CZp::SetBase)");
-    KoPrintNotBuilt("fighters: gun step (CZp::UpdateGun)");
+    UpdateGun();
     // 6. Hit-combo window.
     m_ComboWindow -= FrameStep();
     if (m_ComboWindow < 0.0f) {

@@ -19,6 +19,7 @@
 #include "graphics/xg_vector.h"
 
 class TEffectTaskLoop;
+class CZpAttach;
 class CZpCtrl;
 class XgCamera;
 class XgScreen;
@@ -318,6 +319,32 @@ public:
     static int32_t GetViewModeOfHitBody(int32_t key);
     int32_t GetStaggerLevel() const;
 
+    // --- Gun. Once per frame in phase 1 the gun step decides aiming, the
+    // screen third, the aim ramp and whether a shot leaves the gun.
+    void UpdateGun();
+    // Fires by the weapon kind; 1 when a shot left the gun.
+    int32_t FireGun();
+    // 1 when the state, the bullets, the aim and the reload allow a shot now.
+    int32_t CanShoot() const;
+    // Bullets of the fighter's player in the player status.
+    int32_t GetAmmo() const;
+    // Sets them; a full magazine instead while ammunition is infinite.
+    void SetAmmo(int32_t n);
+    int32_t GetMagazineSize() const;
+    // Drops any queued reload; "CZp::ReloadWait" becomes pending.
+    void RequestReloadWait();
+    // Fire motion, muzzle effect and shell casing on one attachment.
+    void FireShotEffects(int32_t attachment);
+    // Attachment slot 0 (the gun) or 1; null when empty.
+    CZpAttach* GetAttachment(int32_t i) const { return i == 0 || i == 1 ? m_Attachments[i] : nullptr; }
+    void SetInfiniteAmmo(int32_t value) { m_InfiniteAmmo = value; }
+    int32_t IsAiming() const { return m_Aiming; }
+    int32_t GetAimRegion() const { return m_AimRegion; }
+    float GetAimRamp() const { return m_AimRamp; }
+    int32_t IsShotThisFrame() const { return m_ShotThisFrame; }
+    float GetCoolDown() const { return m_CoolDown; }
+    int32_t GetBurstLeft() const { return m_BurstLeft; }
+
     // --- Shots. The view of every player is layer 4's camera and screen
     // until the camera control exists.
     // Fires at a screen point: picks, notifies the target, counts; 1 on a hit.
@@ -593,6 +620,14 @@ protected:
         m_ActionMachine.Request(StateRecord(ids)...);
     }
     void SetAllEnables(int32_t value);
+    // The gun's parts: what every shot does first (flag, bullet, sound,
+    // effects), the trigger rules of the automatic and burst kinds, and the
+    // shotgun's pellets and the explosive shot.
+    void StartShot(int32_t attachment);
+    int32_t FireAutomatic();
+    int32_t FireBurst(int32_t shots, int32_t interval);
+    int32_t FirePellets(int32_t x, int32_t y);
+    int32_t FireExplosive();
     int32_t LoseGuard();
     void LeaveMovingBase();
     void ResetChannelCombine();
@@ -650,6 +685,8 @@ protected:
     int32_t m_RawAngles[3] = {};
     int32_t m_InfiniteAmmo = 0;
     int32_t m_ShotsFired = 0, m_ShotHits = 0;
+    CZpAttach* m_Attachments[2] = {};
+    bool m_ToldNoGun = false;
 
     xgVec3 m_Velocity{0, 0, 0, 1};
     int32_t m_WallProbeDisable = 0;

@@ -73,7 +73,8 @@ protected:
     }
     // A fighter of the sample model standing at (x, 0, z); its hit body is
     // on its bones after its first frame.
-    KindZp* MakeModelZp(int32_t player, int32_t side, float x, float z) {
+    template <class Zp = KindZp>
+    Zp* MakeModelZp(int32_t player, int32_t side, float x, float z, int32_t controllerType = 2) {
         SCharaModelDesc d{};
         for (int i = 0; i < 3; ++i) {
             d.parts[i][0] = SAMPLE_FIGHTER_BANK;
@@ -88,8 +89,8 @@ protected:
         d.nodeMapLength = SAMPLE_CHARA_NODES;
         d.morphNode = -1;
         SZpParticipant p = Participant(player, side, side + 1);
-        p.controllerType = 2;
-        KindZp* zp = GameTaskCreate<KindZp>(CCharaMgr::GetRootTask(), p, d, &param);
+        p.controllerType = controllerType;
+        Zp* zp = GameTaskCreate<Zp>(CCharaMgr::GetRootTask(), p, d, &param);
         zp->probeTable = SampleFigureProbes();
         zp->Init();
         zp->Restart(SZpRestart{12, 0, 2, 0, 0});

@@ -10,6 +10,9 @@
 #include "game/collision/coll_mesh.h"
 #include "game/collision/coll_shot.h"
 #include "game/collision/coll_shot_target.h"
+#include "game/collision/coll_stage.h"
+#include "game/net/net_link_data.h"
+#include "game/state/player_status.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "graphics/xg_camera.h"
@@ -28,7 +31,8 @@ protected:
         delete system;  // the fighters leave the shot world with their hit bodies
         system = nullptr;
         EXPECT_EQ(CCollShot::GetCount(), int32_t(m_Targets.size()));
-        CCollShot::Clear();  // deletes the stage targets
+        CCollShot::Clear();     // deletes the stage targets
+        CCollStage::Clear(31);  // and the floors
         for (void* b : m_Blocks) KoHeapFree(b, 0);
         CCameraMgr::Destroy();
         ModelFighterTest::TearDown();
@@ -38,6 +42,17 @@ protected:
         const SCollTransform& t = zp->GetHitBody()->GetTransforms(CZpHitBody::kGunHit)[shape];
         const float p[4] = {t.position.x, t.position.y, t.position.z, 1.0f};
         return AppProjectToScreen(x, y, CCameraMgr::GetCamera(RENDER_LAYER_MAIN), p) == 1;
+    }
+    // A floor square of the stage world at a height, under every fighter.
+    void AddFloor(float height) {
+        const std::vector<uint8_t> bytes = ToolWriteCollMesh(ToolCollMeshSquare(50.0f, 0));
+        void* block = KoHeapAlloc(bytes.size(), 0);
+        std::memcpy(block, bytes.data(), bytes.size());
+        m_Blocks.push_back(block);
+        CCollStageShape* floor = CCollStageShape::Create(static_cast<SCollMesh*>(block), bytes.size());
+        ASSERT_NE(floor, nullptr);
+        floor->SetPositionXYZ(0.0f, height, 0.0f);
+        ASSERT_EQ(CCollStage::Register(1, floor), 1);
     }
     // A box shot target (a stage object for the shot world).
     CCollShotTarget* AddBox(ToolCollPoint min, ToolCollPoint max) {
@@ -122,6 +137,77 @@ TEST_F(ZpShotTest, FireAtTheHeadEndsInAHeadShot) {
     stepper.Step(1);
     NextFrame();
     EXPECT_EQ(PlayerStatus::GetLife(1), life);
+}
+
+// A stand-in that takes its input from its controller, as every fighter does.
+class ControlledZp : public KindZp {
+public:
+    using KindZp::KindZp;
+    void CopyInput() override { CZp::CopyInput(); }
+};
+
+// One trigger pull from the link block to the damage: player 0's record
+// reaches fighter 1 through its gun controller; the gun on the screen for
+// three frames aims and the press on the third fires at fighter 2's head.
+// The bullet leaves player 0's magazine, the gun sounds at full volume, and
+// fighter 2 switches to "CZp::HeadShot" in the frame's Main. Both stand on
+// a raised floor, so the head stays where the gun points.
+TEST_F(ZpShotTest, TriggerInPlayerZerosRecordEndsInAHeadShot) {
+    SoundRecorder sounds;
+    constexpr uint32_t kGunSound = 91;
+    AddFloor(0.5f);
+    KindZp* target = MakeModelZp(1, 1, 0.0f, 0.0f);
+    ControlledZp* shooter = MakeModelZp<ControlledZp>(0, 0, 0.0f, 5.0f, 0);  // gun 0
+    shooter->seIds[2] = kGunSound;
+    shooter->viewMode = 2;  // out of cover attacking: a head hit knocks the head back
+    shooter->Enter(ZP_ST_BASE_ATTACK);
+    shooter->SetControlEnable(1);
+    for (KindZp* zp : {static_cast<KindZp*>(shooter), target}) {
+        xgVec3 at;
+        zp->CalcPosition(&at);
+        at.y = 0.5f;
+        zp->SetPosition(&at);
+    }
+    PlayerStatus::SetBullets(0, 6);
+    PlayerStatus::SetLife(1, 100);
+    NextFrame();
+    ASSERT_EQ(CNetLinkData::SetLocalSampling(0, 0), 1);  // the record is the test's, not the pad's
+    stepper.Step(1);
+    SoundRecorder::Calls().clear();
+    for (KindZp* zp : {static_cast<KindZp*>(shooter), target}) {
+        xgVec3 at;
+        zp->CalcPosition(&at);
+        EXPECT_GE(at.y, 0.5f);  // on the floor, not at the stage's zero height
+    }
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(ScreenOf(target, 1, &x, &y));
+
+    SNetInput record{};
+    record.x = int16_t(x);
+    record.y = int16_t(y);
+    record.onScreen = 1;
+    for (int32_t frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const bool press = frame == 2;
+        EXPECT_EQ(shooter->IsGrounded(), 1);
+        EXPECT_EQ(target->IsGrounded(), 1);
+        record.trigger = press;
+        record.triggerHeld = press;
+        ASSERT_EQ(CNetLinkData::WriteInput(&record, 0), 1);
+        stepper.Step(1);
+        EXPECT_EQ(shooter->IsAiming(), press ? 1 : 0);
+        EXPECT_EQ(shooter->IsShotThisFrame(), press ? 1 : 0);
+        EXPECT_EQ(PlayerStatus::GetBullets(0), press ? 5 : 6);
+        EXPECT_STREQ(Current(target), press ? "CZp::HeadShot" : "CZp::BaseWait");
+    }
+    ASSERT_EQ(SoundRecorder::Calls().size(), 1u);
+    EXPECT_EQ(SoundRecorder::Calls()[0].player, -1);
+    EXPECT_EQ(SoundRecorder::Calls()[0].id, kGunSound);
+    EXPECT_FLOAT_EQ(SoundRecorder::Calls()[0].volume, 1.0f);
+    EXPECT_EQ(shooter->GetCountedHits(), 1);
+    EXPECT_EQ(target->GetSavedReaction().record.bodyPart, 2);
+    NextFrame();
+    EXPECT_LT(PlayerStatus::GetLife(1), 100);
 }
 
 TEST_F(ZpShotTest, CountersAndTheHitPoint) {
