@@ -16,6 +16,7 @@
 #include "game/app_launch.h"
 #include "game/movie_task.h"
 #include "game/net/net_check.h"
+#include "game/stage/game_timer.h"
 #include "game/system_scenes.h"
 #include "graphics/xg_debug_print.h"
 #include "graphics/xg_system.h"
@@ -93,7 +94,7 @@ void CRootScene::CreateGlobalTasks() {
     // the credit display (CCreditDisp::Create (this)),
     // the gimmick manager (CGimMgr::Create (this)),
     TMovieTask::Create(this);
-    // the stage timer (CGameTimer::Create (this)),
+    CGameTimer::Create(this);
     // the overlay holder (OverlayCreate (this)).
 }
 

@@ -10,6 +10,7 @@
 #include "game/net/net_link_data.h"
 #include "game/bank/data_bank.h"
 #include "game/bank/job_que.h"
+#include "game/stage/game_timer.h"
 #include "game/state/play_scene.h"
 #include "game/state/play_stats.h"
 #include "game/state/player_status.h"
@@ -238,9 +239,13 @@ bool FinishScene(int32_t result) {
         snapshot.hits0 = fighter->GetCountedHits();
         snapshot.shots0 = fighter->GetPickedShots();
     }
-    // The stage timer and the gimmicks add their fields once they exist;
-    // until then their conditions do not hold.
-    KoPrintNotBuilt("scene statistics from the stage timer and gimmicks");
+    if (CGameTimer::Get()) {
+        snapshot.remainingFrames = GameTimerGetRemaining();
+        snapshot.elapsedFrames = GameTimerGetElapsed();
+    }
+    // The gimmicks add their fields once they exist; until then their
+    // conditions do not hold.
+    KoPrintNotBuilt("scene statistics from the gimmicks");
     for (int32_t i = 0; i < 3; ++i) {
         snapshot.life[i] = PlayerStatus::GetLife(i);
         snapshot.maxLife[i] = PlayerStatus::GetMaxLife(i);

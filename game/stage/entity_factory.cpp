@@ -1,0 +1,97 @@
+#include "game/stage/entity_factory.h"
+
+#include <cstring>
+
+#include "framework/ko_print.h"
+#include "game/stage/entity_loader.h"
+
+namespace {
+
+constexpr EEntityClassKind kGimmick = EEntityClassKind::Gimmick;
+
+// Comparison order. A gimmick class built later gets its create function
+// here: {"CGimRockWall", kGimmick, &EntityCreateAs<CGimRockWall>}.
+const SEntityClass kClasses[ENTITY_CLASS_COUNT] = {
+    {"*StaticModel", EEntityClassKind::StaticModel, &EntityCreateAs<CEntityStaticModel>},
+    {"EntityMoveFloor", EEntityClassKind::MoveFloor, nullptr},
+    {"CGimRockWall", kGimmick, nullptr},
+    {"CGimDrum", kGimmick, nullptr},
+    {"CGimVulvePipe", kGimmick, nullptr},
+    {"CGimVulve", kGimmick, nullptr},
+    {"CGimWoodenBox", kGimmick, nullptr},
+    {"CGimCardBoard", kGimmick, nullptr},
+    {"CGimCar", kGimmick, nullptr},
+    {"CGimPump", kGimmick, nullptr},
+    {"CGimOutdoorMachine", kGimmick, nullptr},
+    {"CGimHKBgWall", kGimmick, nullptr},
+    {"CGimDummy", kGimmick, nullptr},
+    {"CGimCrane", kGimmick, nullptr},
+    {"CGimEnemys", kGimmick, nullptr},
+    {"CGimHidePosition", kGimmick, nullptr},
+    {"CGimWallWindow", kGimmick, nullptr},
+    {"CGimSignboard", kGimmick, nullptr},
+    {"CGimFactoryRing", kGimmick, nullptr},
+    {"CGimFactoryBelt", kGimmick, nullptr},
+    {"CGimTrain", kGimmick, nullptr},
+    {"CGimHongkongBomb", kGimmick, nullptr},
+    {"CGimSubwayBoard", kGimmick, nullptr},
+    {"CGimBoat", kGimmick, nullptr},
+    {"CGimTable", kGimmick, nullptr},
+    {"CGimChair", kGimmick, nullptr},
+    {"CGimBottle", kGimmick, nullptr},
+    {"CGimDish", kGimmick, nullptr},
+    {"CGimShipBomb", kGimmick, nullptr},
+    {"CGimCase", kGimmick, nullptr},
+    {"CGimStatue", kGimmick, nullptr},
+    {"CGimBomberMan", kGimmick, nullptr},
+    {"CGimFactoryArmTrapCtrl", kGimmick, nullptr},
+    {"CGimIronBox", kGimmick, nullptr},
+    {"CGimHostage", kGimmick, nullptr},
+    {"CGimLiftBoard", kGimmick, nullptr},
+};
+
+const SEntityGimmickListing* g_Listing = nullptr;
+
+void ListGimmick(CEntity* gimmick) {
+    if (g_Listing && g_Listing->add) {
+        g_Listing->add(gimmick);
+        return;
+    }
+    KoPrintNotBuilt("CGimMgr (gimmicks are created unlisted)");
+}
+
+}  // namespace
+
+const SEntityClass* EntityGetClassTable() { return kClasses; }
+
+const SEntityClass* EntityFindClass(const char* name) {
+    if (!name) return nullptr;
+    for (const SEntityClass& row : kClasses)
+        if (std::strcmp(row.name, name) == 0) return &row;
+    return nullptr;
+}
+
+const SEntityGimmickListing* EntitySetGimmickListing(const SEntityGimmickListing* listing) {
+    const SEntityGimmickListing* previous = g_Listing;
+    g_Listing = listing;
+    return previous;
+}
+
+const SEntityGimmickListing* EntityGetGimmickListing() { return g_Listing; }
+
+CEntity* CEntityLoader::CreateEntity(CEntityLoader* loader, SMxeRoot* root, SMxeEntityRecord* record) {
+    if (!loader || !record) return nullptr;
+    const char* name = record->className.Get();
+    const SEntityClass* row = EntityFindClass(name);
+    if (!row) {
+        KoPrintDebug("知らないEntityがある: %s", name ? name : "");
+        return nullptr;
+    }
+    if (!row->create) {
+        if (row->kind == kGimmick) KoPrintNotBuilt(row->name);
+        return nullptr;
+    }
+    CEntity* entity = row->create(loader, root, record);
+    if (entity && row->kind == kGimmick) ListGimmick(entity);
+    return entity;
+}
