@@ -8,6 +8,7 @@
 #include "framework/ko_print.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
+#include "game/stage/entity_loader.h"
 #include "game/stage/gim_base.h"
 #include "game/stage/play_root_query.h"
 #include "game/state/game_state.h"
@@ -26,12 +27,18 @@ bool IsLinked() { return GameState::GetByte(SHARED_PLAY_KIND) != 0; }
 
 void SetVec(xgVec3* v, float x, float z) { *v = xgVec3{x, 0.0f, z, 1.0f}; }
 
+// The task itself or any task above it is owner.
 bool IsUnder(const ApTask* task, const ApTask* owner) {
-    for (const ApTask* t = task ? task->GetParent() : nullptr; t; t = t->GetParent()) {
+    for (const ApTask* t = task; t; t = t->GetParent()) {
         if (t == owner) return true;
     }
     return false;
 }
+
+// The factory's gimmick classes all derive from CGimBase.
+void ListEntity(CEntity* gimmick) { CGimMgr::Register(static_cast<CGimBase*>(gimmick)); }
+void UnlistUnder(ApTask* task) { CGimMgr::ClearOwnedBy(task); }
+const SEntityGimmickListing kListing = {&ListEntity, &UnlistUnder};
 
 }  // namespace
 
@@ -90,10 +97,13 @@ CGimMgr::CGimMgr(ApTask* parent) : CGameTask(parent) {
     if (!GetSystem()) return;
     g_Manager = this;
     g_ChangeFlag = 0;
+    EntitySetGimmickListing(&kListing);
 }
 
 CGimMgr::~CGimMgr() {
-    if (g_Manager == this) g_Manager = nullptr;
+    if (g_Manager != this) return;
+    g_Manager = nullptr;
+    if (EntityGetGimmickListing() == &kListing) EntitySetGimmickListing(nullptr);
 }
 
 CGimMgr* CGimMgr::Create(ApTask* parent) {

@@ -65,9 +65,10 @@ public:
     static void Register(CGimBase* gimmick);
     // Empties every list (arrays kept).
     static void Clear();
-    // Takes out of every list the gimmicks that are tasks under owner (its
-    // descendants at any depth), the others keep their places: one loader
-    // forgets its own gimmicks and those its entities made.
+    // Takes out of every list the gimmicks that are owner or lie under it
+    // in the task tree; the others keep their places: one loader forgets
+    // its own gimmicks and those its entities made. The manager installs
+    // this and Register as the entity factory's listing while it exists.
     static void ClearOwnedBy(const ApTask* owner);
     // Takes one gimmick out of every list (a gimmick going away calls it).
     static void Forget(const CGimBase* gimmick);
