@@ -2,8 +2,10 @@
 
 #include <csignal>
 
+#include "game/collision/coll_area.h"
 #include "game/collision/coll_body.h"
 #include "game/collision/coll_shot.h"
+#include "game/collision/coll_stage.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/board_io.h"
 #include "game/machine/credit_mgr.h"
@@ -119,8 +121,8 @@ void AppCreateModules() {
     AppCreateFrameTimer();
     CFadeMgr::Create();
     CCollShot::OnCreate();
-    // The stage and two-group collision worlds' create hooks join here with
-    // the stages.
+    CCollStage::OnCreate();
+    CCollTwoGroup::OnCreate();
     CCollBody::OnCreate();
     CNetLinkData::Create();
     CPrivateNetworkMgr::Create(NET_TRANSPORT_UDP);
@@ -177,8 +179,8 @@ void AppDestroyModules() {
     CCameraMgr::Destroy();
     CSlotRegistry::Delete(0);
     CCollShot::OnDestroy();
-    // The stage and two-group collision worlds are cleared here with the
-    // stages.
+    CCollStage::ClearAll();
+    CCollTwoGroup::Clear();
     CCollBody::OnDestroy();
     CEffectModuleRegistry::Destroy();
     CShaderVariant::Destroy();

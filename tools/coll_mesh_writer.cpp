@@ -142,10 +142,22 @@ int32_t ToolAddCollMesh(ToolBankWriter* bank, uint32_t list, const ToolCollMesh&
     return bank->Add(list, "MCDB", ToolWriteCollMesh(mesh));
 }
 
-ToolCollMesh ToolCollMeshSquare(float half, int32_t attribute) {
+ToolCollMesh ToolCollMeshSquare(float half, int32_t attribute, float height) {
     ToolCollPart part;
-    part.vertices = {{-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}};
+    const float y = height;
+    part.vertices = {{-half, y, -half}, {half, y, -half}, {half, y, half}, {-half, y, half}};
     // Wound so that (V1 - V0) x (V2 - V0) points up.
+    part.triangles = {{0, 2, 1, attribute}, {0, 3, 2, attribute}};
+    ToolCollMesh mesh;
+    mesh.parts.push_back(part);
+    return mesh;
+}
+
+ToolCollMesh ToolCollMeshSlope(float half, int32_t attribute) {
+    ToolCollPart part;
+    // The square's corners lifted to y = x: the same winding faces it up
+    // and back toward -x.
+    part.vertices = {{-half, -half, -half}, {half, half, -half}, {half, half, half}, {-half, -half, half}};
     part.triangles = {{0, 2, 1, attribute}, {0, 3, 2, attribute}};
     ToolCollMesh mesh;
     mesh.parts.push_back(part);

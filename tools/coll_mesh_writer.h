@@ -39,8 +39,13 @@ std::vector<uint8_t> ToolWriteCollMesh(const ToolCollMesh& mesh);
 int32_t ToolAddCollMesh(ToolBankWriter* bank, uint32_t list, const ToolCollMesh& mesh);
 
 // Sample meshes.
-// A square of side 2 x half in the plane y = 0, facing +y: two triangles.
-ToolCollMesh ToolCollMeshSquare(float half, int32_t attribute);
+// A square of side 2 x half in the plane y = height, facing +y: two
+// triangles.
+ToolCollMesh ToolCollMeshSquare(float half, int32_t attribute, float height = 0.0f);
+// A 45-degree slope over the same square: y = x for x and z in [-half,
+// half], rising toward +x, facing up and back (normal (-1, 1, 0) / sqrt 2):
+// two triangles.
+ToolCollMesh ToolCollMeshSlope(float half, int32_t attribute);
 // A closed box between the corners, normals outward: 12 triangles in one
 // part, attribute a face number 0-5 (-x, +x, -y, +y, -z, +z).
 ToolCollMesh ToolCollMeshBox(ToolCollPoint min, ToolCollPoint max);

@@ -148,8 +148,8 @@ int32_t GetCount(uint32_t flags);
 // Any hit: every flagged group is visited, each stopping at its first
 // passing shape (which keeps its own last hit). 1 when any passed.
 int HitAny(uint32_t flags, const SCollSegment* segment);
-int HitAny2(uint32_t flags, const SCollRay* ray);      // front faces
-int HitAny3(uint32_t flags, const SCollRay* ray);      // back faces
+int HitAny2(uint32_t flags, const SCollRay* ray);  // front faces
+int HitAny3(uint32_t flags, const SCollRay* ray);  // back faces
 // Nearest hit, the distance measured from the query's first point; equal
 // distances keep the earlier group, then the earlier registration. On a hit
 // the record (may be null) and the shape out (may be null) are written and

@@ -5,9 +5,13 @@
 #include <new>
 
 #include "framework/ko_print.h"
+#include "game/collision/coll_stage.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/net/net_link_data.h"
+#include "game/render/camera_mgr.h"
+#include "game/render/render_layer_mgr.h"
+#include "graphics/xg_camera.h"
 #include "game/state/play_scene.h"
 #include "game/util/game_math.h"
 
@@ -20,6 +24,17 @@ constexpr int32_t kThinkMode2Scenes[] = {15, 26, 36, 58, 72, 78, 81, 103, 117, 1
 bool InLinkedMatch() {
     uint8_t shared[NET_SHARED_SIZE];
     return CNetLinkData::ReadShared(shared, 0) && shared[2] != 0;
+}
+
+// Every player sees through the main layer's camera until the camera control
+// gives each player its own view camera. 0 without a camera.
+int ViewEye(xgVec3* eye) {
+    KoPrintNotBuilt("camera control (CCameraCtrl::GetViewCamera); sight lines start at layer 4's camera eye");
+    XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+    if (camera == nullptr) return 0;
+    xgCameraGetPosition(camera, eye);
+    eye->w = 1.0f;
+    return 1;
 }
 
 CZpCtrl* NotBuiltCtrl(CZp* owner, const char* what) {
@@ -80,10 +95,16 @@ int32_t CZpCtrl::CheckTargetVisible() {
     CZp* opponent = FindOpponent(m_Owner->GetSide());
     if (!opponent) return 1;
     if (!opponent->IsOpaque()) return 0;
-    // The line of sight against the stage's see-through shapes (group 16)
-    // comes with the stage collision; until then nothing blocks it.
-    KoPrintNotBuilt("fighters: the controller's sight line against stage group 16 (CCollStage::RayCastShape)");
-    return 1;
+    xgVec3 eye;
+    if (!ViewEye(&eye)) return 1;
+    SCollSegment sight{eye, xgVec3{}};
+    opponent->CalcPosition(&sight.end);
+    // Only shapes tagged 16 block the sight; others in the group do not.
+    SCollHit hit;
+    CCollStageMesh* shape = nullptr;
+    if (!CCollStage::RayCastShape(16, &sight, &hit, &shape)) return 1;
+    int32_t tag = 0;
+    return CCollStageShape::GetTag(shape, &tag) && tag == 16 ? 0 : 1;
 }
 
 SZpCpuParam CZpCtrl::MakeCpuParam(int32_t controllerType) {
@@ -119,10 +140,12 @@ CZpCtrl* CZpCtrl::Create(CZp* owner, int32_t controllerType) {
         case 14:
         case 17:
         case 20:
-            return NotBuiltCtrl(owner, "fighters: stage gun controllers (CZpCtrl::CreateStageCtrl); a fighter without input");
+            return NotBuiltCtrl(owner,
+                                "fighters: stage gun controllers (CZpCtrl::CreateStageCtrl); a fighter without input");
         case 4:
         case 9:
-            return NotBuiltCtrl(owner, "fighters: the computer controllers (CZpCtrlCpu, CZpCtrlCpuEx); a fighter without input");
+            return NotBuiltCtrl(
+                owner, "fighters: the computer controllers (CZpCtrlCpu, CZpCtrlCpuEx); a fighter without input");
         case 11:
             return NotBuiltCtrl(owner, "fighters: the mid-event controller (CZpCtrlMidEvent); a fighter without input");
         case 12:

@@ -4,6 +4,7 @@
 #include "game/app_frame_timer.h"
 #include "game/util/game_math.h"
 #include "game/bank/data_bank.h"
+#include "game/collision/coll_stage.h"
 #include "game/render/light_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "graphics/xg_env.h"
@@ -183,9 +184,12 @@ TDebrisTask* TDebrisTask::Create(ApTask* parent, int32_t bank, int32_t entry, co
     return GameTaskCreate<TDebrisTask>(parent, bank, entry, matrix);
 }
 
-int32_t TDebrisTask::ProbeGround(const xgVec3*, xgVec3*) {
-    KoPrintNotBuilt("stage collision under debris (CCollStage::RayCast): the pieces find no floor");
-    return 0;
+int32_t TDebrisTask::ProbeGround(const xgVec3* from, xgVec3* hit) {
+    const SCollSegment down{*from, xgVec3{from->x, from->y - 10000.0f, from->z, 1.0f}};
+    SCollHit floor;
+    if (!CCollStage::RayCast(1, &down, &floor)) return 0;
+    *hit = floor.point;
+    return 1;
 }
 
 void TDebrisTask::PlayContactSound() { SndPlaySe(kContactSound); }

@@ -81,9 +81,8 @@ public:
     void Main() override;
     void Draw() override;
 
-    // The floor under a point: a ray 10000 units down against stage
-    // collision group 1; 1 with the hit point. The stage collision world
-    // comes with the stages; until then there is no floor (said once).
+    // The floor under a point: a segment 10000 units down against stage
+    // collision group 1 (the nearest hit); 1 with the hit point.
     virtual int32_t ProbeGround(const xgVec3* from, xgVec3* hit);
     // Plays kContactSound (SndPlaySe).
     virtual void PlayContactSound();

@@ -1,17 +1,21 @@
-// Fuzz target of the shot and body worlds' readers: a bank image whose
-// items become mesh targets, mesh body shapes and a hit body's three shape
-// lists (placed on a skeleton of the first byte's size), then picks,
-// notifications, sphere and mesh tests and property calls with codes and
-// indices taken from the input.
+// Fuzz target of the collision worlds' readers: a bank image whose items
+// become stage shapes (in groups taken from the input), area and two-group
+// shapes, then casts, floor probes and area tests; and mesh targets, mesh
+// body shapes and a hit body's three shape lists (placed on a skeleton of the
+// first byte's size), then picks, notifications, sphere and mesh tests and
+// property calls with codes and indices taken from the input. The stage and
+// area shapes come first, so a bad block meets their checks before any test.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "framework/ko_print.h"
+#include "game/collision/coll_area.h"
 #include "game/collision/coll_body.h"
 #include "game/collision/coll_shot.h"
 #include "game/collision/coll_shot_target.h"
+#include "game/collision/coll_stage.h"
 #include "game/collision/zp_hit_body.h"
 #include "game/bank/data_bank.h"
 #include "game/bank/job_que.h"
@@ -60,6 +64,83 @@ void Properties(CCollShotTarget* t, const uint8_t* codes, size_t n) {
     }
 }
 
+// Stage, area and two-group shapes of the first six items: every query kind,
+// then the worlds emptied (the stage clear deletes its shapes).
+void StageAndAreas(int32_t bank, const uint8_t* codes) {
+    CCollStage::ClearAll();
+    CCollArea::Clear();
+    CCollTwoGroup::Clear();
+    std::vector<CCollAreaShape*> areas;
+    std::vector<CCollTwoGroupShape*> pairs;
+    const int32_t count = CDataBank::GetEntryCount(bank);
+    for (int32_t i = 0; i < count && i < 6; ++i) {
+        const uint32_t flags = 1u << (codes[i & 1] >> (i % 4) & 3);
+        if (CCollStageShape* s = CCollStageShape::CreateByItem(bank, i)) {
+            CCollStageShape::SetTag(s, codes[0]);
+            s->SetPositionXYZ(0.0f, float(i & 1), 0.0f);
+            CCollStage::Register(flags | (i == 5 ? 16 : 0), s);
+        }
+        if (CCollStageMesh* s = CCollStageMesh::CreateByItem(bank, i)) CCollStage::Register(flags, s);
+        const xgVec3 at{0.0f, 0.0f, float(i) * 0.5f, 1.0f};
+        const int32_t angles[3] = {0, codes[1] * 256, 0};
+        if (CCollAreaShape* a = CCollAreaShape::CreateByItemAt(bank, i, &at, angles)) {
+            CCollArea::Register(a);
+            areas.push_back(a);
+        }
+        if (XgHandle* entry = CDataBank::GetEntry(bank, i)) {
+            SCollMesh* mesh = static_cast<SCollMesh*>(const_cast<void*>(CBankData::GetData(entry)));
+            if (mesh != nullptr) {
+                if (CCollTwoGroupShape* t = CCollTwoGroupShape::Create(mesh, CBankData::GetDataSize(entry))) {
+                    CCollTwoGroup::Register(1 + (i & 1), t);
+                    pairs.push_back(t);
+                }
+            }
+        }
+    }
+    const SCollSegment segments[] = {{{0.3f, 20, 0.2f, 1}, {0.3f, -20, 0.2f, 1}}, {{0, 0, 20, 1}, {0, 0, -20, 1}}};
+    const SCollRay rays[] = {{{0.3f, 20, 0.2f, 1}, {0, -1, 0, 1}}, {{0.1f, -20, 0.4f, 1}, {0, 1, 0, 1}}};
+    for (const SCollSegment& seg : segments) {
+        SCollHit hit;
+        CCollStageMesh* shape = nullptr;
+        CCollStage::HitAny(31, &seg);
+        if (CCollStage::RayCastShape(31, &seg, &hit, &shape)) {
+            int32_t tag = 0;
+            CCollStageShape::GetTag(shape, &tag);
+            for (int32_t code = -1; code < 9; ++code) {
+                SCollProperty p;
+                CollPropertyClear(&p);
+                shape->GetProperty(code, &p);
+            }
+            xgVec3 v;
+            shape->FindFarthestVertex(&seg.start, &rays[0].direction, &v);
+        }
+    }
+    for (const SCollRay& ray : rays) {
+        SCollHit hit;
+        CCollStage::HitAny2(31, &ray);
+        CCollStage::HitAny3(31, &ray);
+        CCollStage::RayCast2(31, &ray, &hit);
+        CCollStage::RayCast3(31, &ray, &hit);
+        CCollTwoGroup::HitAny(1, &ray);
+        CCollTwoGroup::HitAny(2, &ray);
+        xgVec3 floor = ray.origin, normal;
+        CCollStage::FindFloor(&floor, &floor, &normal, codes[0] & 31);
+        CCollList<int32_t> list(4);
+        CCollArea::Test(&ray.origin, &list);
+        const xgVec3 inside{0.0f, 0.5f, 0.5f, 1.0f};
+        CCollArea::Test(&inside, &list);
+        CCollArea::Test(&inside, nullptr);
+    }
+    CCollStage::ClearAll();
+    CCollTwoGroup::Clear();
+    for (CCollTwoGroupShape* t : pairs) static_cast<CCollider*>(t)->Detach();
+    for (CCollAreaShape* a : areas) {
+        CCollArea::Unregister(a);
+        if (static_cast<CCollider*>(a)->Detach() != 0) std::abort();  // the last reference
+    }
+    if (CCollStage::GetCount(31) != 0 || CCollArea::GetCount() != 0 || CCollTwoGroup::GetCount() != 0) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -71,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (CDataBank::LoadFromMemory(kBank, data + 3, size - 3) == 1) {
         CDataBank::Request("fuzz", kBank);
         CJobQue::Clear();
+        StageAndAreas(kBank, codes);
         CCollShot::OnDestroy();
         CCollBody::Clear();
         std::vector<CCollBodyTarget*> shapes;

@@ -874,12 +874,28 @@ static bool CollWorldSeeds(std::vector<FuzzSeed>* seeds) {
         ToolAddHitShapeList(&bank, 0, {leg});
         ToolAddCollMesh(&bank, 0, ToolCollMeshBox({-1, -1, -4}, {1, 1, -2}));
         ToolAddCollMesh(&bank, 0, ToolCollMeshStacked({0.0f, 1.0f}, 2.0f));
+        ToolAddCollMesh(&bank, 0, ToolCollMeshSlope(2.0f, 4));
         std::vector<uint8_t> bytes;
         if (!bank.Build(&bytes)) return false;
         FuzzSeed seed{c.name, {c.bones, 0x12, 0x83}};
         seed.bytes.insert(seed.bytes.end(), bytes.begin(), bytes.end());
         seeds->push_back(seed);
     }
+    // A stage: floors, a slope, a small rolling stage and an area of two
+    // overlapping parts.
+    ToolBankWriter stage;
+    ToolAddCollMesh(&stage, 0, ToolCollMeshSquare(3.0f, 1, 1.0f));
+    ToolAddCollMesh(&stage, 0, ToolCollMeshSlope(2.0f, 2));
+    ToolAddCollMesh(&stage, 0, ToolCollMeshStage(2, 2, 1.0f));
+    ToolCollMesh area = ToolCollMeshBox({-1, 0, 0}, {1, 1, 1});
+    area.parts.push_back(ToolCollMeshBox({0, 0, 0}, {2, 2, 2}).parts[0]);
+    ToolAddCollMesh(&stage, 0, area);
+    ToolAddCollMesh(&stage, 0, ToolCollMeshBox({-5, -5, 4}, {5, 5, 5}));
+    std::vector<uint8_t> bytes;
+    if (!stage.Build(&bytes)) return false;
+    FuzzSeed seed{"stage.bnk", {4, 0x25, 0x40}};
+    seed.bytes.insert(seed.bytes.end(), bytes.begin(), bytes.end());
+    seeds->push_back(seed);
     return true;
 }
 

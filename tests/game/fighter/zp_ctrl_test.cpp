@@ -4,8 +4,15 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "framework/ko_heap.h"
 #include "game/app_frame_timer.h"
+#include "game/collision/coll_stage.h"
 #include "game/fighter/zp_ctrl.h"
+#include "game/render/camera_mgr.h"
+#include "game/render/render_layer_mgr.h"
+#include "graphics/xg_camera.h"
+#include "graphics/xg_object.h"
+#include "tools/coll_mesh_writer.h"
 #include "game/machine/system_io.h"
 #include "graphics/xg_math.h"
 #include "tests/game/fighter/fighter_fixture.h"
@@ -94,10 +101,10 @@ TEST_F(ZpCtrlTest, FactoryRows) {
         int32_t index;  // gun or record index where the kind has one
     };
     const Row rows[] = {
-        {0, typeid(CZpCtrlGun), 0},   {1, typeid(CZpCtrlGun), 1},  {2, typeid(CZpCtrl), -1},
+        {0, typeid(CZpCtrlGun), 0},     {1, typeid(CZpCtrlGun), 1},   {2, typeid(CZpCtrl), -1},
         {3, typeid(CZpCtrlRandom), -1}, {18, typeid(CZpCtrlLink), 0}, {19, typeid(CZpCtrlLink), 1},
-        {21, typeid(CZpCtrl), -1},    {-1, typeid(CZpCtrl), -1},   {4, typeid(CZpCtrl), -1},
-        {5, typeid(CZpCtrl), -1},     {12, typeid(CZpCtrl), -1},
+        {21, typeid(CZpCtrl), -1},      {-1, typeid(CZpCtrl), -1},    {4, typeid(CZpCtrl), -1},
+        {5, typeid(CZpCtrl), -1},       {12, typeid(CZpCtrl), -1},
     };
     TestZp* owner = MakeZp();
     for (const Row& r : rows) {
@@ -118,9 +125,8 @@ TEST_F(ZpCtrlTest, ThinkParameter) {
         SZpCpuParam expected;
     };
     const Row rows[] = {
-        {4, 15, 0, {15, 2}},  {4, 125, 0, {125, 2}}, {9, 16, 0, {16, 0}},  {11, 16, 0, {16, 1}},
-        {15, 3, 0, {3, 1}},   {16, 26, 0, {26, 1}},  {4, 103, 0, {103, 2}}, {4, 15, 1, {-1, 0}},
-        {16, 15, 1, {-1, 1}},
+        {4, 15, 0, {15, 2}},  {4, 125, 0, {125, 2}}, {9, 16, 0, {16, 0}}, {11, 16, 0, {16, 1}}, {15, 3, 0, {3, 1}},
+        {16, 26, 0, {26, 1}}, {4, 103, 0, {103, 2}}, {4, 15, 1, {-1, 0}}, {16, 15, 1, {-1, 1}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.type << " scene " << r.scene << " linked " << r.linked);
@@ -182,6 +188,71 @@ TEST_F(ZpCtrlTest, BaseControllerAimsAndSees) {
     outsider->GetController()->Reset();
     EXPECT_FLOAT_EQ(outsider->GetController()->GetTarget()->x, 0.0f);
     EXPECT_EQ(outsider->GetController()->IsTargetVisible(), 0);
+}
+
+// The sight line runs from the main camera's eye to the opponent against
+// stage group 16: only the nearest shape there counts, and only its tag 16
+// blocks.
+TEST_F(ZpCtrlTest, StageShapesTaggedSixteenBlockTheSight) {
+    bool ownManager = false;
+    if (!xgGetObjectManager()) {
+        ASSERT_EQ(xgCreateObjectManager(nullptr), 1);
+        ownManager = true;
+    }
+    CCameraMgr::Create();
+    const xgVec3 eye{0, 1, -5, 1}, look{0, 0, 10, 1};
+    xgCameraSetPositionTarget(CCameraMgr::GetCamera(RENDER_LAYER_MAIN), &eye, &look);
+    CCollStage::ClearAll();
+    // Closed boxes across the sight line, their near faces at z = 4 and 2.
+    const std::vector<uint8_t> nearBytes = ToolWriteCollMesh(ToolCollMeshBox({-5, -5, 2}, {5, 5, 3}));
+    const std::vector<uint8_t> farBytes = ToolWriteCollMesh(ToolCollMeshBox({-5, -5, 4}, {5, 5, 5}));
+    void* nearBlock = KoHeapAlloc(nearBytes.size(), 0);
+    void* farBlock = KoHeapAlloc(farBytes.size(), 0);
+    std::memcpy(nearBlock, nearBytes.data(), nearBytes.size());
+    std::memcpy(farBlock, farBytes.data(), farBytes.size());
+    CtrlZp* target = MakeCtrlZp(2, 0, 0);
+    CtrlZp* shooter = MakeCtrlZp(2, 1, 1);
+    PlaceAt(target, 0, 0, 10);
+    PlaceAt(shooter, 0, 0, 0);
+    struct Wall {
+        bool near;
+        uint32_t group;
+        int32_t tag;
+    };
+    struct Row {
+        std::vector<Wall> walls;
+        int32_t visible;
+    } rows[] = {
+        {{}, 1},
+        {{{false, 16, 16}}, 0},
+        {{{false, 16, 7}}, 1},
+        {{{false, 1, 16}}, 1},                  // another group does not count
+        {{{false, 16, 16}, {true, 16, 7}}, 1},  // the nearest shape decides
+        {{{false, 16, 7}, {true, 16, 16}}, 0},
+    };
+    for (const Row& row : rows) {
+        for (const Wall& w : row.walls) {
+            CCollStageShape* shape = w.near
+                                         ? CCollStageShape::Create(static_cast<SCollMesh*>(nearBlock), nearBytes.size())
+                                         : CCollStageShape::Create(static_cast<SCollMesh*>(farBlock), farBytes.size());
+            ASSERT_NE(shape, nullptr);
+            CCollStageShape::SetTag(shape, w.tag);
+            CCollStage::Register(w.group, shape);
+        }
+        shooter->GetController()->Update();
+        EXPECT_EQ(shooter->GetController()->IsTargetVisible(), row.visible) << row.walls.size();
+        CCollStage::ClearAll();
+    }
+    target->Kill();
+    shooter->Kill();
+    stepper.Step(1);
+    KoHeapFree(nearBlock, 0);
+    KoHeapFree(farBlock, 0);
+    CCameraMgr::Destroy();
+    if (ownManager) {
+        for (int i = 0; i < 4; ++i) xgObjectManagerFrame();
+        xgObjectManagerDestroy();
+    }
 }
 
 TEST_F(ZpCtrlTest, GunsPublishOnlyForPlayerZero) {

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
+#include "framework/ko_heap.h"
 #include "game/app_frame_timer.h"
 #include "game/app_task_system.h"
+#include "game/collision/coll_stage.h"
 #include "game/model/model_tasks.h"
 #include "graphics/xg_handle.h"
 #include "graphics/xg_math.h"
 #include "graphics/xg_object.h"
+#include "tools/coll_mesh_writer.h"
 #include "tests/support/frame_stepper.h"
 
 namespace {
@@ -210,6 +215,50 @@ TEST(TaskAnglesTest, DirectionsToAngles) {
         EXPECT_NEAR(pitch, c.pitch, 1);
         EXPECT_EQ(roll, 0);
     }
+}
+
+// The real probe: the nearest floor of stage group 1 below the piece, within
+// 10000 units; other groups and floors above do not count.
+TEST_F(ModelTaskTest, DebrisProbesStageGroupOneBelowIt) {
+    CCollStage::ClearAll();
+    struct Floor {
+        float y;
+        uint32_t group;
+    } floors[] = {{2.0f, 1}, {-1.0f, 1}, {5.0f, 2}, {12.0f, 1}};
+    std::vector<void*> blocks;
+    for (const Floor& f : floors) {
+        const std::vector<uint8_t> bytes = ToolWriteCollMesh(ToolCollMeshSquare(50.0f, 0, f.y));
+        void* block = KoHeapAlloc(bytes.size(), 0);
+        std::memcpy(block, bytes.data(), bytes.size());
+        blocks.push_back(block);
+        CCollStage::Register(f.group, CCollStageShape::Create(static_cast<SCollMesh*>(block), bytes.size()));
+    }
+    const xgVec3 position{0.0f, 10.0f, 0.0f, 1.0f};
+    const xgVec3 first{0.0f, 0.0f, 1.0f, 1.0f}, second{0.0f, 0.0f, 0.0f, 1.0f};
+    TDebrisTask* d = new TDebrisTask(m_Root, -1, 0, &position, &first, &second);
+    struct Row {
+        xgVec3 from;
+        int32_t found;
+        float y;
+    } rows[] = {{{1, 10, 1, 1}, 1, 2.0f},
+                {{1, 0, 1, 1}, 1, -1.0f},
+                {{1, -2, 1, 1}, 0, 0.0f},
+                {{1, 10005, 1, 1}, 1, 12.0f},
+                {{1, 20000, 1, 1}, 0, 0.0f}};
+    for (const Row& row : rows) {
+        xgVec3 hit{7, 7, 7, 7};
+        EXPECT_EQ(d->ProbeGround(&row.from, &hit), row.found) << row.from.y;
+        if (row.found) {
+            EXPECT_FLOAT_EQ(hit.y, row.y);
+            EXPECT_FLOAT_EQ(hit.x, 1.0f);
+        } else {
+            EXPECT_EQ(hit.y, 7.0f);
+        }
+    }
+    d->Kill();
+    m_Stepper.Step();
+    CCollStage::ClearAll();
+    for (void* b : blocks) KoHeapFree(b, 0);
 }
 
 }  // namespace
