@@ -18,7 +18,7 @@ CGimEffectTask::CGimEffectTask(ApTask* parent, const SGimEffectParam& param, int
 
 CGimEffectTask* CGimEffectTask::Create(ApTask* parent, const SGimEffectParam& param, int32_t mode) {
     Records().push_back(SRecord{param.bank, param.item, mode});
-    KoPrintNotBuilt("gimmick effects (CGimEffectTask); requests are kept, nothing is shown");
+    KoPrintNotBuilt("the gimmick effect task (CGimEffectTask: requests are recorded, no effect plays)");
     return GameTaskCreate<CGimEffectTask>(parent, param, mode);
 }
 

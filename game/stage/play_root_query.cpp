@@ -18,7 +18,7 @@ const xgMatrix& Identity() {
 // The installed answers, or null (said once) without a play root.
 const SPlayRootQueries* Queries() {
     if (!g_Queries) {
-        KoPrintNotBuilt("stage play root (CCtrlGenerate); stage objects see no background and no camera control");
+        KoPrintNotBuilt("the stage play root (CCtrlGenerate: stage objects see no background or camera control)");
     }
     return g_Queries;
 }
