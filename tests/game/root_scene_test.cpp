@@ -16,6 +16,8 @@
 #include "game/net/net_check.h"
 #include "game/root_scene.h"
 #include "game/movie_task.h"
+#include "game/stage/game_timer.h"
+#include "game/stage/gim_mgr.h"
 #include "game/system_scenes.h"
 #include "graphics/xg_system.h"
 #include "game/render/shader_setup.h"
@@ -303,10 +305,19 @@ TEST_F(RootSceneTest, GameStartsWithPowerOnAndPassesTheNetworkCheckAlone) {
     EXPECT_EQ(root->GetId(), 1);
     auto* powerOn = dynamic_cast<TPowerOnInit*>(root->GetSceneTask());
     ASSERT_NE(powerOn, nullptr);
-    // The lifelong tasks built so far come first: the movie task.
-    ASSERT_NE(TMovieTask::Get(), nullptr);
-    EXPECT_EQ(root->GetFirstChild(), TMovieTask::Get());
-    EXPECT_EQ(root->GetFirstChild()->GetNext(), powerOn);
+    // The lifelong tasks built so far come first, in their order: the
+    // gimmick manager, the movie task, the stage timer.
+    const std::vector<ApTask*> lifelong = {CGimMgr::Get(), TMovieTask::Get(), CGameTimer::Get()};
+    auto expectLifelongFirst = [&] {
+        ApTask* child = root->GetFirstChild();
+        for (ApTask* task : lifelong) {
+            ASSERT_NE(task, nullptr);
+            EXPECT_EQ(child, task);
+            child = child ? child->GetNext() : nullptr;
+        }
+        EXPECT_EQ(child, root->GetSceneTask());
+    };
+    expectLifelongFirst();
 
     testkit::FrameStepper game(AppGetTaskSystem(0));
     game.AddSystem(AppGetTaskSystem(1));
@@ -333,6 +344,11 @@ TEST_F(RootSceneTest, GameStartsWithPowerOnAndPassesTheNetworkCheckAlone) {
     game.Step();
     EXPECT_TRUE(root->IsChangeRequested());
     EXPECT_EQ(root->GetRequestedScene(), ROOT_SCENE_WARNING);
+    expectLifelongFirst();
+    // The scene changes again; the lifelong tasks stay where they are.
+    game.Step(2);
+    EXPECT_EQ(AppGetScene(), ROOT_SCENE_WARNING);
+    expectLifelongFirst();
 }
 
 TEST_F(RootSceneTest, ReturnToAttractRequestsTheAttract) {
