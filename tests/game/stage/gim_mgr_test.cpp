@@ -343,3 +343,34 @@ TEST_F(GimTest, IsInViewAtTheFrustumEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scene statistics read the first type-11 gimmick's hit points.
+TEST_F(GimTest, FinishingASceneReadsTheFirstTypeElevenGimmick) {
+    struct Case {
+        bool present;
+        int32_t hp, maxHp;
+    };
+    for (const Case& c : {Case{false, 0, 0}, Case{true, 30, 120}}) {
+        SCOPED_TRACE(c.present);
+        CGimMgr::Clear();
+        Register(MakeGim())->Type(10).Hp(7);
+        if (c.present) {
+            TestGim* car = Register(MakeGim());
+            car->Type(11).Hp(c.maxHp);
+            *car->HpWord() = c.hp;
+            Register(MakeGim())->Type(11).Hp(999);
+        }
+        PlayScene::Start(2);
+        PlayScene::SetCleared(2, 120.0f);
+        NextFrame();
+        ASSERT_TRUE(GameState::FinishScene(1));
+        const SPlayStatsSnapshot s = PlayStats::GetLastSnapshot();
+        EXPECT_EQ(s.hasGimmick11, c.present ? 1 : 0);
+        EXPECT_EQ(s.gimmickHitPoints, c.hp);
+        EXPECT_EQ(s.gimmickMaxHitPoints, c.maxHp);
+    }
+}
+
+}  // namespace
