@@ -137,7 +137,9 @@ protected:
     // A bank of the sample tree (tools/sample_banks) with its textures and
     // model templates, loaded the same way.
     void LoadSampleBank(int32_t id) {
-        if (!m_Banks) ASSERT_NO_FATAL_FAILURE(StartBanks());
+        if (!m_Banks) {
+            ASSERT_NO_FATAL_FAILURE(StartBanks());
+        }
         ToolBankWriter bank;
         ASSERT_TRUE(ToolSampleBank(id, &bank, true));
         std::vector<uint8_t> bytes;

@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include "game/render/camera_mgr.h"
+#include "game/render/render_layer_mgr.h"
+#include "graphics/xg_camera.h"
 #include "tests/game/collision/coll_world_fixture.h"
 #include "tests/game/stage/gim_fixture.h"
 #include "tools/coll_mesh_writer.h"
@@ -300,7 +303,9 @@ TEST_F(GimTest, FloorProbeFindsGroupOneAndOtherwiseAnswersZeroHeight) {
         EXPECT_NEAR(out.x, c.out.x, 1e-4f);
         EXPECT_NEAR(out.y, c.out.y, 1e-4f);
         EXPECT_NEAR(out.z, c.out.z, 1e-4f);
-        if (!c.found) EXPECT_EQ(out.w, 9.0f);  // only the first three words
+        if (!c.found) {
+            EXPECT_EQ(out.w, 9.0f);  // only the first three words
+        }
     }
     TestGim* gim = MakeGim();
     gim->At(-2.0f, 7.0f, 1.0f);
@@ -371,6 +376,53 @@ TEST_F(GimTest, StartValuesAndSmallOperations) {
     EXPECT_EQ(a->IsInFrontOfCamera(a->GetPosition()), 0);
     EXPECT_EQ(a->UpdateSeeThrough(), 0);
     EXPECT_EQ(a->IsSeeThrough(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+XgCamera* g_SeeThroughCamera = nullptr;
+
+// See-through: the group-2 stage collider between the viewed fighter (at
+// the origin) and the main camera (at (0, 10, 100)).
+TEST_F(GimTest, SeeThroughWhileTheStageColliderHidesTheViewedFighter) {
+    LoadBank(474);
+    CCameraMgr::Create();
+    struct Cleanup {
+        ~Cleanup() {
+            PlayRootSetQueries(nullptr);
+            CCameraMgr::Destroy();
+        }
+    } cleanup;
+    g_SeeThroughCamera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+    const xgVec3 eye{0.0f, 10.0f, 100.0f, 1.0f}, target{0.0f, 0.0f, 0.0f, 1.0f};
+    xgCameraSetPositionTarget(g_SeeThroughCamera, &eye, &target);
+    static const SPlayRootQueries queries = {nullptr, nullptr, nullptr, [] { return g_SeeThroughCamera; }};
+    PlayRootSetQueries(&queries);
+    ASSERT_NE(MakeZp(Participant(0, 0, 1)), nullptr);
+    struct Case {
+        float x, z;
+        int32_t hidden;
+    };
+    for (const Case& c : {Case{0.0f, 50.0f, 1}, Case{100.0f, 50.0f, 0}, Case{0.0f, -50.0f, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.z);
+        TestGim* wall = MakeGim();
+        wall->Bank(474).At(c.x, 0.0f, c.z);
+        EXPECT_EQ(wall->UpdateSeeThrough(), 0);  // no stage collider yet
+        ASSERT_EQ(wall->CreateStageCollider(239, 0), 1);
+        EXPECT_EQ(wall->UpdateSeeThrough(), c.hidden);
+        EXPECT_EQ(wall->IsSeeThrough(), c.hidden);
+        EXPECT_EQ(wall->GetAlpha(), c.hidden ? 0.3f : 1.0f);
+        delete wall;
+    }
+    // Without the viewed fighter nothing changes.
+    CGimMgr::SetViewIndex(2);
+    TestGim* wall = MakeGim();
+    wall->Bank(474).At(0.0f, 0.0f, 50.0f);
+    ASSERT_EQ(wall->CreateStageCollider(239, 0), 1);
+    EXPECT_EQ(wall->UpdateSeeThrough(), 0);
+    EXPECT_EQ(wall->GetAlpha(), 1.0f);
 }
 
 }  // namespace
