@@ -136,7 +136,8 @@ int Register(uint32_t flags, CCollStageMesh* shape);
 // keep their order); the shape is not detached. Absent: nothing.
 void Unregister(uint32_t flags, CCollStageMesh* shape);
 // Detaches every distinct object of the flagged groups once (a stage shape
-// deletes itself), then empties those groups.
+// deletes itself) and empties those groups; entries of those objects in the
+// other groups go too, so no group keeps a deleted shape.
 void Clear(uint32_t flags);
 // Clear(31): the engine's destroy hook.
 void ClearAll();
