@@ -7,6 +7,7 @@
 
 #include "tools/buffer_ini_writer.h"
 #include "tools/dds_writer.h"
+#include "tools/mxe_writer.h"
 #include "tools/post_effect_shader_writer.h"
 #include "tools/std_shader_writer.h"
 #include "tools/xgld_sample_model.h"
@@ -44,6 +45,8 @@ bool ToolMakeSampleTree(const std::string& parent) {
     if (!WriteNew(fs::path(parent) / TOOL_SAMPLE_CHECKER_PATH, ToolSampleCheckerTexture())) return false;
     if (!WriteNew(models / "box_figure.nl", XggldWriteModelFile(XggldMakeBoxFigure()))) return false;
     if (!WriteNew(models / "box_figure_motion.nl", XggldWriteMotionFile(XggldMakeBoxFigureMotion()))) return false;
+    // The stage placement files the play scenes name, as static models.
+    if (!ToolMakeSampleMxe((fs::path(parent) / "fs").string())) return false;
     // The standard shader's and the post effects' sources beside the data
     // the game reads; the render buffers in the run folder, with the shader
     // pair they name.

@@ -3,8 +3,8 @@
 #include <string>
 
 // Makes the sample data tree beside a run folder: <parent>/fs (with its
-// test/ folder and the standard and post-effect shader sources in shader/),
-// <parent>/run/buffer.ini with the shader pair it names, and
-// <parent>/nvram. Existing folders are kept. Returns false
+// test/ folder, the standard and post-effect shader sources in shader/ and
+// the stage placement files in MxTestData/), <parent>/run/buffer.ini with
+// the shader pair it names, and <parent>/nvram. Existing folders are kept. Returns false
 // with a message on standard error when a folder cannot be made.
 bool ToolMakeSampleTree(const std::string& parent);

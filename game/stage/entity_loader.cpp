@@ -90,9 +90,12 @@ bool CEntityLoader::AdoptBytes(const void* bytes, size_t size) {
 
 bool CEntityLoader::ReadFile() {
     KoFile* file = new KoFile(m_Directory, m_FileName);
-    const bool read = !file->IsError() && file->Load(nullptr, 0, 0) && !file->IsError() && file->GetBuffer();
     bool adopted = false;
-    if (!read)
+    if (file->IsError() || !file->Open() || file->IsError())
+        Refuse("cannot be opened");
+    else if (file->GetSize() <= 0)
+        Refuse("empty file");  // asked first: loading nothing is an error of its own
+    else if (!file->Load(nullptr, 0, 0) || file->IsError() || !file->GetBuffer())
         Refuse("cannot be read");
     else
         adopted = AdoptBytes(file->GetBuffer(), static_cast<size_t>(file->GetSize()));
@@ -130,7 +133,7 @@ void CEntityLoader::CreateEntities() {
 }
 
 void CEntityLoader::Refuse(const char* fault) {
-    KoPrintError("[CEntityLoader] %s%s%s refused: %s\n", m_Directory ? m_Directory : "",
+    KoPrintError("[CEntityLoader] %s%s%s refused: %s", m_Directory ? m_Directory : "",
                  m_Directory && *m_Directory ? "/" : "", m_FileName ? m_FileName : "", fault);
 }
 

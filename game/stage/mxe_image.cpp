@@ -90,10 +90,10 @@ const char* Checker::CheckChain() {
     if (m_BodyEnd % 4 != 0) return "body size not whole words";
     const uint64_t relocation = m_Base + m_BodyEnd;
     if (relocation + kMinHeader > m_Size) return "relocation chunk header outside the file";
-    const uint64_t streamAt = relocation + KoChunkLoad32(m_Image + relocation + 8);
-    if (KoChunkLoad32(m_Image + relocation + 8) < kMinHeader) return "bad relocation header size";
-    if (streamAt + 4 > m_Size) return "relocation stream outside the file";
-    m_Stream = streamAt;
+    const uint64_t relocationHeader = KoChunkLoad32(m_Image + relocation + 8);
+    if (relocationHeader < kMinHeader) return "bad relocation header size";
+    m_Stream = relocation + relocationHeader;
+    if (m_Stream + 4 > m_Size) return "relocation stream outside the file";
     if (headerSize + sizeof(SMxeRoot) > m_BodyEnd) return "root record outside the body";
     m_Relocated.assign(m_BodyEnd / 4, 0);
     m_Role.assign(m_BodyEnd / 4, kFree);

@@ -20,6 +20,8 @@
 #include "tools/effect_writer.h"
 #include "tools/koca_writer.h"
 #include "tools/movie_writer.h"
+#include "tools/mxe_writer.h"
+#include "game/stage/entity_factory.h"
 #include "tools/link_packet_writer.h"
 #include "tools/shared_record_writer.h"
 #include "tools/nl_camera_light_writer.h"
@@ -826,6 +828,35 @@ static bool CsdDataSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// Placement files: links of both kinds, shared and missing parameter
+// blocks, every class name of the factory and an unknown one, in each
+// relocation entry form.
+static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
+    ToolMxeWriter linked;
+    const uint32_t base = linked.AddDefinition(ToolMxeBaseBlockBytes({}));
+    const uint32_t hide = linked.AddDefinition(ToolMxeHideRecordBytes({}));
+    linked.AddEntity("*StaticModel", {base, hide});
+    linked.AddEntity("EntityMoveFloor", {hide});
+    linked.AddEntity("CGimUnknown");
+    for (uint32_t value : {1u, 2u, 3u, 4u}) linked.AddLinkTarget(value);
+    linked.AddLinkSlot(-1);
+    linked.AddLinkSlot(3);
+    linked.AddLinkSlot(0);
+    ToolMxeWriter every;
+    const uint32_t block = every.AddDefinition(ToolMxeBaseBlockBytes({}));
+    const SEntityClass* table = EntityGetClassTable();
+    for (int32_t i = 0; i < ENTITY_CLASS_COUNT; ++i) every.AddEntity(table[i].name, {block});
+    seeds->push_back({"empty.mxe", ToolMxeWriter().Bytes()});
+    seeds->push_back({"every_class.mxe", every.Bytes()});
+    seeds->push_back({"static_models.mxe", ToolMxeStaticModels({"a", "bb", "ccc"})});
+    for (int32_t form : {1, 2, 4}) {
+        ToolMxeWriter w = linked;
+        w.SetEntryForm(form);
+        seeds->push_back({"linked_form" + std::to_string(form) + ".mxe", w.Bytes()});
+    }
+    return true;
+}
+
 static bool CollMeshSeeds(std::vector<FuzzSeed>* seeds) {
     ToolCollMesh odd = ToolCollMeshSquare(1.0f, 3);
     odd.listUnreadWord = true;
@@ -1278,6 +1309,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = CollMeshSeeds(seeds);
     } else if (target == "coll_world_fuzz") {
         made = CollWorldSeeds(seeds);
+    } else if (target == "entity_loader_fuzz") {
+        made = EntityLoaderSeeds(seeds);
     } else {
         std::fprintf(stderr, "make_seeds: no seeds for target %s\n", target.c_str());
         return false;

@@ -339,6 +339,7 @@ TEST_F(RootSceneTest, GameStartsWithPowerOnAndPassesTheNetworkCheckAlone) {
     game.Step();
     EXPECT_EQ(AppGetScene(), ROOT_SCENE_NETWORK_CHECK);
     ASSERT_NE(dynamic_cast<CNetNegotiation*>(root->GetSceneTask()), nullptr);
+    expectLifelongFirst();
     for (int frame = 2; frame <= 11; ++frame) game.Step();
     EXPECT_FALSE(root->IsChangeRequested());
     game.Step();

@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
 
+#include "game/app_task_system.h"
+#include "game/stage/game_timer.h"
 #include "graphics/xg_math.h"
 #include "tests/game/state/state_fixture.h"
 
@@ -374,6 +377,24 @@ TEST_F(StateTest, FinishSceneWaitsForTheEndAndScoresTheScene) {
     // Without the stage timer one second counts as left: 3000 / 30 x 1.
     EXPECT_EQ(record.timeBonus, 100);
     EXPECT_FALSE(GameState::RecordCharacters(1));
+}
+
+TEST_F(StateTest, FinishSceneTakesTheStageTimersTimes) {
+    std::unique_ptr<CGameTaskSystem> system(new CGameTaskSystem);
+    CGameTimer* timer = CGameTimer::Create(new CGameTask(system.get()));
+    ASSERT_NE(timer, nullptr);
+    GameTimerSetLimit(30.0f);
+    timer->SetElapsed(600.0f);
+    PlayStats::ResetAll();
+    PlayStats::ResetGame();
+    PlayScene::Start(2);
+    PlayStats::ResetScene(0);
+    PlayScene::SetCleared(2, 120.0f);
+    NextFrame();
+    ASSERT_TRUE(GameState::FinishScene(1));
+    const SPlayStatsSnapshot s = PlayStats::GetLastSnapshot();
+    EXPECT_EQ(s.remainingFrames, 1200.0f);
+    EXPECT_EQ(s.elapsedFrames, 600.0f);
 }
 
 TEST_F(StateTest, GameWorkStartValues) {

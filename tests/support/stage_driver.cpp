@@ -1,0 +1,74 @@
+#include "tests/support/stage_driver.h"
+
+#include <filesystem>
+
+#include "framework/ko_file.h"
+#include "game/app_frame_timer.h"
+#include "game/app_task_system.h"
+#include "game/game_task.h"
+#include "game/stage/entity_loader.h"
+#include "game/stage/game_timer.h"
+#include "tools/mxe_writer.h"
+
+namespace testkit {
+
+namespace {
+constexpr const char* kDirectory = "fsys+MxTestData";
+}
+
+StageDriver::StageDriver() {
+    std::filesystem::create_directories(m_Dirs.Fs() + "/MxTestData");
+    KoFileServerCreate();
+    KoFileServerAssign("fsys+", KOFS_DEVICE_HOST, (m_Dirs.Fs() + "/").c_str(), KOFS_MODE_STD);
+    // Frame delta and time scale live in the frame timer.
+    if (!AppHasFrameTimer()) {
+        AppCreateFrameTimer();
+        m_OwnFrameTimer = true;
+    }
+    m_System = new CGameTaskSystem;
+    m_Root = new CGameTask(m_System);
+    m_Stepper.AddSystem(m_System);
+    CGameTimer::Create(m_Root);
+    AppSetTimeScale(1.0f);
+}
+
+StageDriver::~StageDriver() {
+    delete m_System;
+    KoFileServerDestroy();
+    AppDisableFixedFrameDelta();
+    AppSetTimeScale(1.0f);
+    if (m_OwnFrameTimer) AppDestroyFrameTimer();
+    PlayTimeClear();
+}
+
+CGameTimer* StageDriver::Timer() const { return CGameTimer::Get(); }
+
+bool StageDriver::WriteMxe(const std::string& name, const std::vector<uint8_t>& bytes) {
+    return ToolWriteMxeFile(m_Dirs.Fs() + "/MxTestData/" + name, bytes);
+}
+
+CEntityLoader* StageDriver::AddLoader(const std::string& name, ApTask* parent) {
+    m_Names.push_back(name);
+    return GameTaskCreate<CEntityLoader>(parent ? parent : m_Root, kDirectory, m_Names.back().c_str());
+}
+
+CEntityLoader* StageDriver::LoadBytes(const std::string& name, const std::vector<uint8_t>& bytes, ApTask* parent) {
+    CEntityLoader* loader = GameTaskCreate<CEntityLoader>(parent ? parent : m_Root);
+    if (loader) loader->LoadBytes(name.c_str(), bytes.data(), bytes.size());
+    return loader;
+}
+
+void StageDriver::Step(int frames) {
+    AppSetFixedFrameDelta(m_Stepper.GetDelta());
+    AppEnableFixedFrameDelta();
+    m_Stepper.Step(frames);
+}
+
+std::vector<ApTask*> StageDriver::Children(const ApTask* task) {
+    std::vector<ApTask*> children;
+    for (ApTask* child = task ? task->GetFirstChild() : nullptr; child; child = child->GetNext())
+        children.push_back(child);
+    return children;
+}
+
+}  // namespace testkit

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "tests/support/frame_stepper.h"
+#include "tests/support/temp_dirs.h"
+
+class ApTask;
+class CEntityLoader;
+class CGameTaskSystem;
+class CGameTimer;
+
+namespace testkit {
+
+// A stage on the frame stepper: a game task system with a root task, the
+// stage timer under it, stage placement loaders under the root (from files
+// in fs/MxTestData of a private data tree, reached as the game does through
+// "fsys+MxTestData", or from bytes), and frames run with the stepper's delta
+// as the fixed frame delta (time scale 1; the frame timer made when there
+// is none). The destructor deletes the system with every task, removes the
+// file server (and the frame timer it made), turns the fixed delta off and
+// clears the play time.
+class StageDriver {
+public:
+    StageDriver();
+    ~StageDriver();
+    StageDriver(const StageDriver&) = delete;
+    StageDriver& operator=(const StageDriver&) = delete;
+
+    CGameTaskSystem* System() const { return m_System; }
+    ApTask* Root() const { return m_Root; }
+    CGameTimer* Timer() const;
+    FrameStepper& Stepper() { return m_Stepper; }
+    const TempDirs& Dirs() const { return m_Dirs; }
+
+    // Writes fs/MxTestData/<name>; returns success.
+    bool WriteMxe(const std::string& name, const std::vector<uint8_t>& bytes);
+    // A loader of "fsys+MxTestData" and the name under the root (or the
+    // given parent): it loads on its first frame.
+    CEntityLoader* AddLoader(const std::string& name, ApTask* parent = nullptr);
+    // An empty-form loader under the root that loads the bytes at once.
+    CEntityLoader* LoadBytes(const std::string& name, const std::vector<uint8_t>& bytes, ApTask* parent = nullptr);
+
+    // Whole frames.
+    void Step(int frames = 1);
+
+    // The direct children of a task, in order.
+    static std::vector<ApTask*> Children(const ApTask* task);
+
+private:
+    TempDirs m_Dirs;
+    CGameTaskSystem* m_System;
+    ApTask* m_Root;
+    FrameStepper m_Stepper;
+    bool m_OwnFrameTimer = false;
+    std::list<std::string> m_Names;  // loaders keep the names until they load
+};
+
+}  // namespace testkit

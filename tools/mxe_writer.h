@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Stage placement files (".mxe"): a chain of three chunks (outer, body,
+// relocation), the body holding the root record, definition list, entity
+// list, link table, entity records, parameter indices, definitions, link
+// targets, link slot offsets, parameter blocks, link slots and class names,
+// every pointer stored as an offset from the body chunk's header and listed
+// in the relocation stream.
+
+// Parameter block 0 of a gimmick (208 bytes), by field.
+struct ToolMxeBaseBlock {
+    float position[3] = {0, 0, 0};
+    float rotation[3] = {0, 0, 0};  // degrees
+    float scale[3] = {1, 1, 1};
+    int32_t breakable = 0;
+    int32_t active = 0;
+    int32_t kindList = 0;  // 0 none, 1-3 the fighter slot's list
+    int32_t word176 = 0;
+    int32_t word180 = 0;
+    int32_t word188 = 0;
+    float worldPosition[4] = {0, 0, 0, 1};
+};
+std::vector<uint8_t> ToolMxeBaseBlockBytes(const ToolMxeBaseBlock& block);
+
+// Parameter block 1 of a hide-able gimmick, the hide record (52 bytes).
+struct ToolMxeHideRecord {
+    float hidePoint[3] = {0, 0, 0};
+    float standPoint[4] = {0, 0, 0, 1};
+    int32_t slot = 0;
+    uint32_t hideId = 0;
+    int32_t hideWord = 0;
+};
+std::vector<uint8_t> ToolMxeHideRecordBytes(const ToolMxeHideRecord& record);
+
+// Where the writer put things, as byte offsets in the file.
+struct ToolMxeLayout {
+    uint32_t base = 0;            // the body chunk's header: offsets count from here
+    uint32_t bodyEnd = 0;         // end of the body chunk
+    uint32_t root = 0;            // root record
+    uint32_t entityList = 0;
+    uint32_t records = 0;         // entity records (32 bytes each)
+    uint32_t linkTable = 0;
+    uint32_t slotOffsets = 0;     // link slot offset words
+    uint32_t relocation = 0;      // relocation chunk header
+    uint32_t stream = 0;          // relocation stream (its length word)
+    std::vector<uint32_t> indices;  // each entity's parameter index array
+    std::vector<uint32_t> blocks;   // each definition's parameter block
+    std::vector<uint32_t> slots;    // each link slot
+    std::vector<uint32_t> targets;  // each link target record
+    std::vector<uint32_t> names;    // each entity's class name
+};
+
+class ToolMxeWriter {
+public:
+    // Relocation entry form: 0 the smallest that fits each distance, or 1,
+    // 2 or 4 bytes wherever the distance fits (larger ones where not).
+    void SetEntryForm(int32_t bytes) { m_EntryForm = bytes; }
+    // The stream opens with a 0 byte: it relocates nothing.
+    void SetEmptyStream(bool empty) { m_EmptyStream = empty; }
+
+    // A definition whose parameter block holds the bytes (padded to whole
+    // words); its index.
+    uint32_t AddDefinition(const std::vector<uint8_t>& block);
+    // An entity record naming its class and its parameter blocks (indices
+    // into the definitions, in order).
+    void AddEntity(const std::string& className, const std::vector<uint32_t>& params = {});
+    // A link target record whose word at 8 is the value; its index.
+    uint32_t AddLinkTarget(uint32_t value);
+    // A link slot {index, high}; its number.
+    uint32_t AddLinkSlot(int32_t index, uint32_t high = 0);
+
+    std::vector<uint8_t> Bytes(ToolMxeLayout* layout = nullptr) const;
+
+private:
+    struct Entity {
+        std::string className;
+        std::vector<uint32_t> params;
+    };
+    struct Slot {
+        int32_t index;
+        uint32_t high;
+    };
+    std::vector<std::vector<uint8_t>> m_Blocks;
+    std::vector<Entity> m_Entities;
+    std::vector<uint32_t> m_Targets;
+    std::vector<Slot> m_Slots;
+    int32_t m_EntryForm = 0;
+    bool m_EmptyStream = false;
+};
+
+// Writes the bytes to a file; returns success.
+bool ToolWriteMxeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// A file of static models only: one "*StaticModel" entity per description
+// given (each its own parameter block 0).
+std::vector<uint8_t> ToolMxeStaticModels(const std::vector<std::string>& descriptions);
+
+// Every placement file the game names: those of the play-scene rows and
+// areas, and the nine areas' ten layout files ("stage_souko_01.mxe" to
+// "stage_boss_10.mxe", "pos_test_01.mxe" to "pos_test_10.mxe"); sorted,
+// each once.
+std::vector<std::string> ToolSampleMxeFileNames();
+// Writes each of them into <fsFolder>/MxTestData as a file of one static
+// model (existing files are kept). False with a message when one cannot be
+// written.
+bool ToolMakeSampleMxe(const std::string& fsFolder);
