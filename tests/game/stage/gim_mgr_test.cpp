@@ -374,3 +374,33 @@ TEST_F(GimTest, FinishingASceneReadsTheFirstTypeElevenGimmick) {
 }
 
 }  // namespace
+
+namespace {
+
+// One loader's death unlists only the gimmicks under it, with those its
+// entities made; the other loader's stay listed and in order.
+TEST_F(GimTest, ALoadersDeathUnlistsOnlyItsOwnGimmicks) {
+    CEntityLoader* first = GameTaskCreate<CEntityLoader>(root);
+    CEntityLoader* second = GameTaskCreate<CEntityLoader>(root);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    TestGim* a = Register(GameTaskCreate<TestGim>(first));
+    TestGim* b = Register(GameTaskCreate<TestGim>(second));
+    TestGim* piece = Register(GameTaskCreate<TestGim>(a));
+    TestGim* c = Register(GameTaskCreate<TestGim>(second));
+    a->Active(1).Hide(1).Slot(1);
+    c->Active(1).Hide(2).Slot(1);
+    CGimMgr::Clear();
+    for (TestGim* g : {a, b, piece, c}) Register(g);
+    ASSERT_EQ(CGimMgr::GetListCount(1), 2);
+    first->Kill();
+    EXPECT_THAT(All(), ElementsAre(b, c));
+    EXPECT_THAT(Kind(1), ElementsAre(c));
+    stepper.Step();  // the reap deletes the first loader with its gimmicks
+    EXPECT_THAT(All(), ElementsAre(b, c));
+    delete second;
+    EXPECT_EQ(CGimMgr::GetCount(), 0);
+    EXPECT_EQ(CGimMgr::GetListCount(1), 0);
+}
+
+}  // namespace
