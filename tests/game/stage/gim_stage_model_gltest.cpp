@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "game/app_task_system.h"
+#include "game/bank/data_bank.h"
+#include "graphics/xg_object.h"
 #include "game/stage/gim_effect_task.h"
 #include "game/stage/gim_mgr.h"
 #include "game/stage/gim_stage_model.h"
@@ -47,6 +49,57 @@ TEST_F(StageModelGLTest, StageModelsDrawOnLayerFourOnlyWhileShownVisibleAndUncha
         EXPECT_EQ(CRenderLayerMgr::GetEnv(3)->entryCount, 0);
     }
     CGimEffectTask::ClearRecords();
+}
+
+// A gimmick drawing a model instance of bank 474 through the base's draw,
+// with its see-through state set by the test.
+class DrawnGim : public CGimBase {
+public:
+    explicit DrawnGim(ApTask* parent) : CGimBase(parent) {
+        m_Object = static_cast<XgObject*>(CDataBank::NewModelInstance(474, 44));
+    }
+    ~DrawnGim() override {
+        if (m_Object) m_Object->Release();
+    }
+    void SetHidden(int32_t hidden) {
+        m_SeeThrough = hidden;
+        m_Alpha = hidden ? 0.3f : 1.0f;
+    }
+    XgObject* Object() const { return m_Object; }
+};
+
+TEST_F(StageModelGLTest, TheBaseDrawsAtTheSeeThroughAlphaOnlyWhileSeeThroughIsOnAndItHides) {
+    LoadSampleBank(474);
+    CGameTaskSystem system;
+    ApTask* root = new ApTask(&system);
+    ASSERT_NE(CGimMgr::Create(root), nullptr);
+    DrawnGim* gim = GameTaskCreate<DrawnGim>(root);
+    ASSERT_NE(gim->Object(), nullptr);
+    struct Case {
+        int32_t seeThrough, hidden;
+        bool faded;
+    };
+    for (const Case& c : {Case{1, 1, true}, Case{0, 1, false}, Case{1, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << "see-through " << c.seeThrough << " hidden " << c.hidden);
+        CGimMgr::SetSeeThrough(c.seeThrough);
+        gim->SetHidden(c.hidden);
+        XgEnv* env = CRenderLayerMgr::Select(RENDER_LAYER_MAIN);
+        ASSERT_NE(env, nullptr);
+        xgEnvReset(env);
+        gim->DrawModel();
+        ASSERT_EQ(env->entryCount, 1);
+        const XgAttr* attr = env->entries[0].attr;
+        ASSERT_NE(attr, nullptr);
+        EXPECT_EQ((attr->flags & 8) != 0, c.faded);
+        if (c.faded) {
+            EXPECT_FLOAT_EQ(attr->alpha, 0.3f);
+        }
+        // Nothing stays set for what is queued next.
+        const XgAttr* after = xgEnvEditAttr(env);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->flags & 8, 0u);
+        xgEnvReset(env);
+    }
 }
 
 }  // namespace
