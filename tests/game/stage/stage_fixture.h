@@ -54,6 +54,9 @@ protected:
         print.Clear();
     }
     void TearDown() override {
+        // Tests list tasks outside loaders too, which the teardown deletes
+        // in any order: nothing is listed from here on.
+        RecordedListing::Listed().clear();
         delete driver;  // every loader with its entities
         driver = nullptr;
         EntitySetGimmickListing(m_Previous);
