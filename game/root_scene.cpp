@@ -17,6 +17,7 @@
 #include "game/movie_task.h"
 #include "game/net/net_check.h"
 #include "game/stage/game_timer.h"
+#include "game/stage/gim_mgr.h"
 #include "game/system_scenes.h"
 #include "graphics/xg_debug_print.h"
 #include "graphics/xg_system.h"
@@ -92,7 +93,7 @@ CRootScene::~CRootScene() {
 void CRootScene::CreateGlobalTasks() {
     // The tasks that live beside every scene, in this order, as their subsystems come:
     // the credit display (CCreditDisp::Create (this)),
-    // the gimmick manager (CGimMgr::Create (this)),
+    CGimMgr::Create(this);
     TMovieTask::Create(this);
     CGameTimer::Create(this);
     // the overlay holder (OverlayCreate (this)).

@@ -10,6 +10,7 @@
 #include "game/bank/data_bank.h"
 #include "game/system_scenes.h"
 #include "tools/bank_writer.h"
+#include "tools/coll_mesh_writer.h"
 #include "tools/sample_chara.h"
 #include "tools/sample_link_banks.h"
 #include "tools/dds_writer.h"
@@ -172,7 +173,7 @@ bool ToolSampleBank90(ToolBankWriter* bank, bool textures) {
 
 bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
     // Effect 0 a quad of the white texture for 60 frames; effect 1 the same
-    // leaf emitting "MPBT" particles that rise; the last effect below.
+    // leaf emitting "MPBT" particles that rise; effect 3 (466) or 7 (320) below.
     ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, 60.0f);
     ToolVqEffect particles = abda.effects[0];
     ToolMpbtParams params;
@@ -209,7 +210,7 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
         // this bank: quads like effect 0.
         while (abda.effects.size() < 7) abda.effects.push_back(abda.effects[0]);
     }
-    // The last effect (3 in bank 466, 7 in bank 320): quad particles that turn
+    // Effect 3 in bank 466, the last (7) in bank 320: quad particles that turn
     // from white to orange as they rise,
     // a lens flare of three elements on a second leaf and a band trail on a
     // third.
@@ -250,6 +251,11 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
     bandLeaf.moduleLists.push_back(bandList);
     flare.nodes[0].leaves.push_back(bandLeaf);
     abda.effects.push_back(flare);
+    if (id == 466) {
+        // Effects 4 to 17: the gimmicks' hit sparks (8 to 17), quads like
+        // effect 0.
+        while (abda.effects.size() < 18) abda.effects.push_back(abda.effects[0]);
+    }
     std::vector<ToolAbrsItem> items(1);
     items[0].data = ToolAbrsItemBlock("DDS ", WhiteTexture());
     if (id == 466) {
@@ -268,8 +274,30 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
     return true;
 }
 
+bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures) {
+    // Effects 0 to 11 (the stage models carry 2 to 7 and break with 11):
+    // quads of the white texture.
+    ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, 60.0f);
+    while (abda.effects.size() < 12) abda.effects.push_back(abda.effects[0]);
+    std::vector<ToolAbrsItem> items(1);
+    items[0].data = ToolAbrsItemBlock("DDS ", WhiteTexture());
+    bank->Add(0, "ABDA", ToolWriteAbda(abda));
+    bank->Add(0, "ABRS", ToolWriteAbrs(items));
+    if (textures) {
+        // Model templates 0 to 49 (the stage models use 44 to 49).
+        const std::vector<uint8_t> box = XggldWriteModelFile(XggldMakeBoxFigure());
+        for (int32_t model = 0; model < 50; ++model) bank->Add(0, "HMDL", box);
+    }
+    // Shot colliders 237 to 242: boxes of side 20 on the floor.
+    FillTo(bank, 237);
+    for (int32_t item = 237; item <= 242; ++item)
+        ToolAddCollMesh(bank, 0, ToolCollMeshBox(ToolCollPoint{-10.0f, 0.0f, -10.0f}, ToolCollPoint{10.0f, 20.0f, 10.0f}));
+    return true;
+}
+
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (id == 466 || id == 320) return ToolSampleEffectBank(id, bank, textures);
+    if (id == 474) return ToolSampleStageShipBank(bank, textures);
     if (id == 162) return ToolSampleBank162(bank, textures);
     if (id == 90) return ToolSampleBank90(bank, textures);
     if (id == 96) return ToolSampleBank96(bank, textures, false);
@@ -288,6 +316,7 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     std::vector<int32_t> ids(std::begin(kAppPowerOnBanks), std::end(kAppPowerOnBanks));
     ids.push_back(90);
     ids.push_back(313);
+    ids.push_back(474);
     ids.push_back(SAMPLE_SHARED_BANK);
     ids.push_back(SAMPLE_FIGHTER_BANK);
     for (int32_t id : ids) {

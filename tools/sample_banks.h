@@ -20,13 +20,18 @@ bool ToolSampleBank162(ToolBankWriter* bank, bool textures);
 bool ToolSampleBank90(ToolBankWriter* bank, bool textures);
 // Banks 466 "stage_common" and 320 "player_common": ABDA (entry 0) and
 // ABRS (entry 1) blocks of two effects (320: seven, the line effects 0 to 6
-// being quads like effect 0); 466 also a model (5) and its texture (11),
-// which its category-50 virtual items name.
+// being quads like effect 0; 466: eighteen, 4 to 17 quads like effect 0
+// for the gimmicks' hit effects 8 to 17); 466 also a
+// model (5) and its texture (11), which its category-50 virtual items name.
 bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures);
+// Bank 474 "stage_ship": ABDA (entry 0) and ABRS (1) of twelve quad effects,
+// with textures fifty box-figure model templates (entries 2 to 51), and box
+// collision meshes at entries 237 to 242 (the stage models' shot colliders).
+bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures);
 // Bank <id> as the sample tree holds it.
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures);
 
-// Writes the power-on banks, bank 90 and bank 313 under every file name they may load
+// Writes the power-on banks, banks 90, 313 and 474 under every file name they may load
 // from (region and screen variants) into fsDir/test; the sound banks take
 // their cue sheets from fsDir/snd/<name>.hsnd when present. Existing files
 // are kept.

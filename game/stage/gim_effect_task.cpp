@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
 #include "game/effect/avp_diamante.h"
 #include "game/effect/effect_glue.h"
@@ -13,6 +12,9 @@
 #include "game/render/light_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/render/shadow_mgr.h"
+#include "game/stage/gim_base.h"
+#include "game/stage/gim_mgr.h"
+#include "game/stage/play_root_query.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_math.h"
 #include "graphics/xg_object.h"
@@ -31,18 +33,11 @@ constexpr int32_t kEffectLightSet = 6;
 // Pieces receive the shadows cast on stage objects.
 constexpr int32_t kPieceShadowKind = 2;
 
-// Seam to the gimmick manager, the gimmick base and the background, which
-// decide whether a piece is drawn (the stage-shown flag), where (the owner's
-// matrix on the ship stage) and how (an owner seen through, the lighting of
-// the piece's zone side). Until they are built a piece is drawn at its own
-// matrix, opaque or fading, without stage lighting.
-bool PieceStageShown(CGimBase* owner) {
-    (void)owner;
-    KoPrintNotBuilt(
-        "stage gimmicks: the piece's stage checks (CGimMgr::IsStageShown, the ship stage's owner matrix, "
-        "see-through owners, CBgCtrl::GetZoneSide lighting)");
-    return true;
-}
+// On the ship stage the pieces ride with their owner.
+constexpr int32_t kShipStageKind = 7;
+// A see-through owner of this type shows its pieces at half alpha.
+constexpr int32_t kSeeThroughOwnerType = 1;
+constexpr float kSeeThroughPieceAlpha = 0.5f;
 
 }  // namespace
 
@@ -183,6 +178,25 @@ void CGimEffectTask::Stop() {
     if (m_Track != nullptr) m_Track->Stop(-1, 1);
 }
 
+SGimEffectParam GimEffectParamAt(const xgVec3& position, int32_t bank, int32_t item, float life) {
+    SGimEffectParam param{};
+    param.position[0] = position.x;
+    param.position[1] = position.y;
+    param.position[2] = position.z;
+    param.position[3] = position.w;
+    param.direction = nullptr;
+    param.bank = bank;
+    param.item = item;
+    param.life = life;
+    return param;
+}
+
+CGimEffectTask* GimEffectStart(ApTask* parent, const SGimEffectParam& param, int32_t mode) {
+    void* memory = CGameTask::operator new(sizeof(CGimEffectTask));
+    if (memory == nullptr) return nullptr;
+    return CGimEffectTask::Create(memory, parent, &param, mode);
+}
+
 // ---------------------------------------------------------------------------
 // CGimPieceTask
 
@@ -251,13 +265,20 @@ void CGimPieceTask::Step() {
 }
 
 void CGimPieceTask::Draw() {
+    if (!CGimMgr::IsStageShown()) return;
     if (m_Piece == nullptr || m_Piece->object == nullptr || m_Piece->object->GetObject() == nullptr) return;
-    if (!PieceStageShown(m_Owner)) return;
+    if (m_Owner != nullptr && PlayRootGetStageKind() == kShipStageKind) m_Matrix = *m_Owner->GetMatrix();
     XgEnv* env = CRenderLayerMgr::Select(RENDER_LAYER_MAIN);
     if (env == nullptr) return;
+    const xgVec3 at{m_Matrix.m[12], m_Matrix.m[13], m_Matrix.m[14], 1.0f};
+    ApplyStageLighting(RENDER_LAYER_MAIN, PlayRootGetZoneSide(&at), 0.0f, 0.0f, 0.0f);
     CModelObj* model = m_Piece->object;
     model->SetMatrix(m_Matrix.m);
     if (m_HasMotion) model->SetFrame(m_Frame);
+    if (m_Owner != nullptr && m_Owner->GetTypeId() == kSeeThroughOwnerType && m_Owner->IsSeeThrough()) {
+        model->DrawAlpha(kSeeThroughPieceAlpha);
+        return;
+    }
     ShadowMgr::ApplyReceive(env, kPieceShadowKind);
     if (m_Fade == 0) {
         model->Draw();

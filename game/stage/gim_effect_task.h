@@ -56,6 +56,8 @@ public:
     const int32_t* GetAngles() const { return m_Angles; }
     const xgMatrix& GetMatrix() const { return m_Matrix; }
     float GetLife() const { return m_Life; }
+    int32_t GetBank() const { return m_Bank; }
+    int32_t GetItem() const { return m_Item; }
     int32_t GetMode() const { return m_Mode; }
     bool IsFinished() const { return (GetStatus() & GAME_TASK_FINISHED) != 0; }
 
@@ -78,6 +80,13 @@ private:
     int32_t m_Item;
 };
 
+// A record at the position with angles 0, no direction, the bank and item
+// and the life (frames; -1.0 for none).
+SGimEffectParam GimEffectParamAt(const xgVec3& position, int32_t bank, int32_t item, float life = -1.0f);
+// Allocates and creates the task under the parent as every gimmick does;
+// null when the memory or the parent fails.
+CGimEffectTask* GimEffectStart(ApTask* parent, const SGimEffectParam& param, int32_t mode);
+
 // The piece a gimmick shows; the gimmick keeps it while the task lives (the
 // task reads the object through it every frame).
 struct SGimPiece {
@@ -92,6 +101,9 @@ struct SGimPiece {
 // by fading out (0.01 alpha a frame) from the motion's end or the delay's,
 // whichever comes first. Without delay a fading piece fades at once at 0.1 a
 // frame; a piece with neither stays, frozen, until its owner removes it.
+// Drawn only while the gimmick manager shows the stage, lit by the zone side
+// of its place; on the ship stage it rides at its owner's world matrix, and
+// a type-1 owner seen through draws it at half alpha. The owner may be null.
 class CGimPieceTask : public CGameTask {
 public:
     CGimPieceTask(ApTask* parent, CGimBase* owner, SGimPiece* piece, int32_t delay);

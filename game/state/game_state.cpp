@@ -11,6 +11,8 @@
 #include "game/bank/data_bank.h"
 #include "game/bank/job_que.h"
 #include "game/stage/game_timer.h"
+#include "game/stage/gim_base.h"
+#include "game/stage/gim_mgr.h"
 #include "game/state/play_scene.h"
 #include "game/state/play_stats.h"
 #include "game/state/player_status.h"
@@ -243,9 +245,11 @@ bool FinishScene(int32_t result) {
         snapshot.remainingFrames = GameTimerGetRemaining();
         snapshot.elapsedFrames = GameTimerGetElapsed();
     }
-    // The gimmicks add their fields once they exist; until then their
-    // conditions do not hold.
-    KoPrintNotBuilt("scene statistics from the gimmicks");
+    if (CGimBase* gimmick = CGimMgr::FindByType(11)) {
+        snapshot.hasGimmick11 = 1;
+        snapshot.gimmickHitPoints = gimmick->GetHp();
+        snapshot.gimmickMaxHitPoints = gimmick->GetMaxHp();
+    }
     for (int32_t i = 0; i < 3; ++i) {
         snapshot.life[i] = PlayerStatus::GetLife(i);
         snapshot.maxLife[i] = PlayerStatus::GetMaxLife(i);

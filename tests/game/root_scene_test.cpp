@@ -17,6 +17,7 @@
 #include "game/root_scene.h"
 #include "game/movie_task.h"
 #include "game/stage/game_timer.h"
+#include "game/stage/gim_mgr.h"
 #include "game/system_scenes.h"
 #include "graphics/xg_system.h"
 #include "game/render/shader_setup.h"
@@ -304,19 +305,19 @@ TEST_F(RootSceneTest, GameStartsWithPowerOnAndPassesTheNetworkCheckAlone) {
     EXPECT_EQ(root->GetId(), 1);
     auto* powerOn = dynamic_cast<TPowerOnInit*>(root->GetSceneTask());
     ASSERT_NE(powerOn, nullptr);
-    // The lifelong tasks built so far come first, in their order: the movie
-    // task, the stage timer; then the scene.
-    auto lifelongFirst = [root]() {
-        ApTask* movie = root->GetFirstChild();
-        ASSERT_NE(TMovieTask::Get(), nullptr);
-        EXPECT_EQ(movie, TMovieTask::Get());
-        ASSERT_NE(movie, nullptr);
-        ASSERT_NE(CGameTimer::Get(), nullptr);
-        EXPECT_EQ(movie->GetNext(), CGameTimer::Get());
-        EXPECT_EQ(CGameTimer::Get()->GetNext(), root->GetSceneTask());
+    // The lifelong tasks built so far come first, in their order: the
+    // gimmick manager, the movie task, the stage timer.
+    const std::vector<ApTask*> lifelong = {CGimMgr::Get(), TMovieTask::Get(), CGameTimer::Get()};
+    auto expectLifelongFirst = [&] {
+        ApTask* child = root->GetFirstChild();
+        for (ApTask* task : lifelong) {
+            ASSERT_NE(task, nullptr);
+            EXPECT_EQ(child, task);
+            child = child ? child->GetNext() : nullptr;
+        }
+        EXPECT_EQ(child, root->GetSceneTask());
     };
-    lifelongFirst();
-    EXPECT_EQ(CGameTimer::Get()->GetNext(), powerOn);
+    expectLifelongFirst();
 
     testkit::FrameStepper game(AppGetTaskSystem(0));
     game.AddSystem(AppGetTaskSystem(1));
@@ -338,15 +339,17 @@ TEST_F(RootSceneTest, GameStartsWithPowerOnAndPassesTheNetworkCheckAlone) {
     game.Step();
     EXPECT_EQ(AppGetScene(), ROOT_SCENE_NETWORK_CHECK);
     ASSERT_NE(dynamic_cast<CNetNegotiation*>(root->GetSceneTask()), nullptr);
-    lifelongFirst();
+    expectLifelongFirst();
     for (int frame = 2; frame <= 11; ++frame) game.Step();
     EXPECT_FALSE(root->IsChangeRequested());
     game.Step();
     EXPECT_TRUE(root->IsChangeRequested());
     EXPECT_EQ(root->GetRequestedScene(), ROOT_SCENE_WARNING);
+    expectLifelongFirst();
+    // The scene changes again; the lifelong tasks stay where they are.
     game.Step(2);
     EXPECT_EQ(AppGetScene(), ROOT_SCENE_WARNING);
-    lifelongFirst();
+    expectLifelongFirst();
 }
 
 TEST_F(RootSceneTest, ReturnToAttractRequestsTheAttract) {

@@ -3,7 +3,8 @@
 // A GL window of the test's own Xvfb at the screen of mode 0 (320 x 240),
 // the graphics library started on it, and the render layers with their
 // cameras bound as the root scene binds them; on request the sample
-// character banks, loaded from the test's own data folder.
+// character banks or other sample banks, loaded from the test's own data
+// folder.
 
 #include <climits>
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include "tests/support/graphics_session.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/bank_writer.h"
+#include "tools/sample_banks.h"
 #include "tools/sample_chara.h"
 
 // Last: the X11 headers it brings define macros such as None and Bool.
@@ -128,7 +130,7 @@ protected:
     }
     // Writes the bank into the test's data folder and loads it.
     void LoadBankFile(int32_t id, const ToolBankWriter& bank) {
-        StartBanks();
+        ASSERT_NO_FATAL_FAILURE(StartBanks());
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(bank.Build(&bytes));
         ASSERT_TRUE(testkit::WriteFile(m_Dirs.Fs() + "/test/" + CDataBank::GetFileName(id) + ".bnk",
@@ -141,7 +143,7 @@ protected:
     // The sample character banks (tools/sample_chara) with GL buffers, loaded
     // from the test's run folder; released at TearDown.
     void LoadSampleCharaBanks() {
-        StartBanks();
+        ASSERT_NO_FATAL_FAILURE(StartBanks());
         ToolBankWriter shared, fighter;
         ASSERT_TRUE(ToolSampleCharaBank160(&shared, false));
         ASSERT_TRUE(ToolSampleFighterBank(&fighter, false));
@@ -155,6 +157,14 @@ protected:
         CJobQue::Flush();
         ASSERT_TRUE(CDataBank::IsReady(SAMPLE_SHARED_BANK));
         ASSERT_TRUE(CDataBank::IsReady(SAMPLE_FIGHTER_BANK));
+    }
+
+    // A bank of the sample tree (tools/sample_banks) with its textures and
+    // model templates, loaded the same way.
+    void LoadSampleBank(int32_t id) {
+        ToolBankWriter bank;
+        ASSERT_TRUE(ToolSampleBank(id, &bank, true));
+        ASSERT_NO_FATAL_FAILURE(LoadBankFile(id, bank));
     }
 
     XgGLEntryTable m_Saved;

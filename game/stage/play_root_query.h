@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/xg_vector.h"
+
+class XgCamera;
+
+// What stage objects ask of the stage play root (CCtrlGenerate): its
+// background control (CBgCtrl) and camera control (CCameraCtrl). The play
+// root installs its answers while it runs; without them every query answers
+// "no play root": stage kind -1, identity matrices, no camera, zone side 3.
+// This is the one place those answers come from. Main thread only.
+
+// The play root's answers; a null entry answers as without a play root.
+struct SPlayRootQueries {
+    int32_t (*stageKind)();
+    const xgMatrix* (*baseMatrix)(int32_t index);
+    const xgMatrix* (*floorMatrix)(int32_t index);
+    XgCamera* (*mainCamera)();
+    int32_t (*zoneSide)(const xgVec3* point);
+};
+// Installs the answers (null: none); returns the ones it replaced.
+const SPlayRootQueries* PlayRootSetQueries(const SPlayRootQueries* queries);
+
+// CBgCtrl::GetStageKind: 0-10 by the background, -1 without one.
+int32_t PlayRootGetStageKind();
+// CBgCtrl::GetBaseMatrix: moving-floor matrix 1 or 2; identity otherwise.
+const xgMatrix* PlayRootGetBaseMatrix(int32_t index);
+// CBgCtrl::GetFloorMatrix: the moving-floor matrix of background object n;
+// identity without one.
+const xgMatrix* PlayRootGetFloorMatrix(int32_t index);
+// CCameraCtrl::GetMainCamera: the layer-4 camera of view 0; null without
+// camera control.
+XgCamera* PlayRootGetMainCamera();
+// CBgCtrl::GetZoneSide: the light set (3, 4 or 5) of the stage half or
+// sector the point lies in; 3 without a background.
+int32_t PlayRootGetZoneSide(const xgVec3* point);
+
+// CtrlGenerateMapKind: the class row 0-11 of a character type (1-6 stay,
+// 7 gives 8, 8 and 10 give 11, 9 gives 7, anything else 0).
+int32_t CtrlGenerateMapKind(int32_t charaType);
