@@ -100,9 +100,12 @@ void CZp::UpdateAimAngles() {
     const int32_t side = raw >= 0 ? 1 : 0;
     const bool inFront = std::abs(raw) < kBehindLimit;
     if (m_AimBlend) {
-        // Only the heading blends; the elevation holds until tracking resumes.
+        // Only the heading blends; the elevation holds until tracking
+        // resumes. The share stops at 1: the frame that ends the blend
+        // (past 6 frames) lands on the target instead of beyond it.
         m_AimBlendTime += FrameStep();
-        const float f = m_AimBlendTime / kBlendFrames;
+        float f = m_AimBlendTime / kBlendFrames;
+        if (f > 1.0f) f = 1.0f;
         m_AimAngles[1] = m_AimBlendTo * f + m_AimBlendFrom * (1.0f - f);
         if (m_AimBlendTime > kBlendFrames) {
             m_AimTurnMode = 2;
