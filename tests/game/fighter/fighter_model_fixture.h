@@ -16,7 +16,8 @@
 // Fighters of the kind stand-in on the sample character model (its banks
 // loaded from memory) with hit bodies of the shape-list writer: bank
 // kHitBank holds the gun-hit, attack-hit and body lists (items 0 to 2) that
-// a derived fixture sets in hitLists before this SetUp runs. Bone 0 is the
+// a derived fixture sets in hitLists (and any extra motions of chosen
+// lengths in extraMotionLengths) before this SetUp runs. Bone 0 is the
 // body (part 3), bone 1 the head (part 2). The shot and body worlds start
 // empty.
 class ModelFighterTest : public KindTest {
@@ -41,7 +42,7 @@ protected:
         CCollShot::OnDestroy();
         CCollBody::Clear();
         ToolBankWriter shared, fighter, hits;
-        ASSERT_TRUE(ToolSampleCharaBank160(&shared, true));
+        ASSERT_TRUE(ToolSampleCharaBank160(&shared, true, extraMotionLengths));
         ASSERT_TRUE(ToolSampleFighterBank(&fighter, true));
         for (const std::vector<ToolHitShape>& list : hitLists) ToolAddHitShapeList(&hits, 0, list);
         LoadFromMemory(SAMPLE_SHARED_BANK, shared);
@@ -99,6 +100,8 @@ protected:
         return zp;
     }
 
+    // Still motions of bank 160 from SAMPLE_MOTION_EXTRA on, by length.
+    std::vector<float> extraMotionLengths;
     // Gun-hit, attack-hit and body lists of the hit bank.
     std::vector<ToolHitShape> hitLists[3] = {{Ball(0, 0.45f), Ball(1, 0.3f)}, {}, {}};
 
