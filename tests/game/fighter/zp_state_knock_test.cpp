@@ -13,32 +13,6 @@ constexpr uint32_t kKnockSound = 0x80000000u | 501u;
 constexpr uint32_t kLoseCue = 0x80000000u | 10163u;
 constexpr float kRecoverFrame = 20.0f;
 
-class StateZp : public KindZp {
-public:
-    using KindZp::KindZp;
-    // What the ground and wall step of the last frame left.
-    void SetContacts(int32_t grounded, int32_t wall) {
-        m_Grounded = grounded;
-        m_WallContact = wall;
-    }
-    void SetKnockType(int32_t type) { m_KnockBack.type = type; }
-    void SetStateTimer(float t) { m_StateTimer = t; }
-    void AddQueuedMotion(const SMotionRef& ref) { m_MotionQueue.Add(ref); }
-    // The action requested in the air away from walls; the next frame
-    // installs its first state.
-    void Act(int32_t action) {
-        SetContacts(0, 0);
-        RequestAction(action);
-    }
-    // The action's first state installed and left for the second.
-    void ActAndAdvance(int32_t action) {
-        Act(action);
-        m_ActionMachine.Update();
-        m_ActionMachine.Advance();
-    }
-    const char* Next() const { return m_ActionMachine.GetQueued(1).name; }
-};
-
 class ZpStateKnockTest : public ModelFighterTest {
 protected:
     void SetUp() override {
