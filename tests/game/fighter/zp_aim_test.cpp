@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/game/fighter/fighter_kind_fixture.h"
+#include "tests/game/fighter/fighter_model_fixture.h"
 
 namespace {
 
@@ -241,6 +241,117 @@ TEST_F(ZpAimTest, WithoutTheAimPostureChannelOneWeighsNothingAndTheAnglesStay) {
         stepper.Step();
         EXPECT_EQ(zp->Weight(1), 0.0f);
         EXPECT_EQ(Heading(zp), heading);
+    }
+}
+
+}  // namespace
+
+// The aim pose on the sample model: the grid's motions held on channels 1 to
+// 4 at the base motion's frame, the bones the grid leaves alone, and the
+// fire pose after a shot.
+namespace {
+
+constexpr int32_t kGridFirst = SAMPLE_MOTION_EXTRA;                          // nine motions 0..100
+constexpr int32_t kFireMotion = SAMPLE_MOTION_EXTRA + 9;                     // 0..10
+constexpr SMotionRef kBase{0, SAMPLE_SHARED_BANK, SAMPLE_MOTION_EXTRA + 10};  // 0..100
+
+// The state stand-in with its own grid 0 and a pick that hits where the
+// test aims.
+class PoseZp : public StateZp {
+public:
+    using StateZp::StateZp;
+    const SZpAimGrid* GetAimGrid0() override { return &grid; }
+    int32_t PickAtScreenPointSelf(int32_t, int32_t, SCollHit* hit, CCollShotTarget** target) override {
+        if (target) *target = nullptr;
+        hit->point = aimPoint;
+        return 1;
+    }
+    // Down and to the negative side of the head; the follower already there.
+    void AimDownLeft() {
+        xgVec3 head;
+        GetPointPosition(&head, 2);
+        aimPoint = xgVec3{head.x - 10.0f, head.y - 5.0f, head.z + 40.0f, 1.0f};
+        m_AimTarget = m_AimSmoothed = m_AimPrevious = aimPoint;
+    }
+    const SMotionChannel& Channel(int32_t c) { return *GetModel()->GetChannel(c); }
+    SZpAimGrid grid{};
+    xgVec3 aimPoint{0, 0, 0, 1};
+};
+
+class ZpAimPoseTest : public ModelFighterTest {
+protected:
+    void SetUp() override {
+        extraMotionLengths = std::vector<float>(9, 100.0f);
+        extraMotionLengths.push_back(10.0f);
+        extraMotionLengths.push_back(100.0f);
+        ModelFighterTest::SetUp();
+        table.SetInt(0, CSD_MAGAZINE, 12);
+        ASSERT_TRUE(LoadCsdDataFrom(table.Bytes().data(), table.Bytes().size()));
+    }
+    // A fighter in "CZp::BaseAttack", aiming, its base motion held at frame 7.
+    PoseZp* MakePose(int32_t firePose) {
+        PoseZp* zp = MakeModelZp<PoseZp>(0, 0, 0.0f, 0.0f);
+        zp->grid = *zp->CZp::GetAimGrid0();
+        for (int32_t i = 0; i < 9; ++i) {
+            zp->grid.motions[i] = SMotionRef{0, SAMPLE_SHARED_BANK, kGridFirst + i};
+            zp->grid.fireMotions[i] = SMotionRef{0, SAMPLE_SHARED_BANK, kGridFirst + i};
+        }
+        zp->grid.firePose = firePose;
+        zp->grid.fireMotion = SMotionRef{1, SAMPLE_SHARED_BANK, kFireMotion};
+        zp->Enter(ZP_ST_BASE_ATTACK);
+        zp->SetAmmo(12);
+        zp->SetControlEnable(1);
+        zp->input.onScreen = 1;
+        stepper.Step(3);  // aiming from the third frame on the screen
+        EXPECT_EQ(zp->IsAiming(), 1);
+        zp->GetModel()->PlayMotionAt(kBase, 7.0f, 0);
+        zp->GetModel()->StopChannel(0);
+        zp->AimDownLeft();
+        return zp;
+    }
+};
+
+TEST_F(ZpAimPoseTest, TheFourChannelsHoldTheGridsMotionsAtTheBaseFrame) {
+    PoseZp* zp = MakePose(0);
+    stepper.Step();
+    ASSERT_LT(zp->GetAimAngles()[1], 0.0f);  // negative heading: column 0
+    ASSERT_GT(zp->GetAimAngles()[0], 0.0f);  // looking down: row 2
+    // Neutral, heading's sign, elevation's sign, both.
+    const int32_t expected[5] = {0, 4, 3, 7, 6};
+    for (int32_t c = 1; c <= 4; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(zp->Channel(c).play.entry, kGridFirst + expected[c]);
+        EXPECT_FLOAT_EQ(zp->Channel(c).frame, 7.0f);
+        EXPECT_EQ(zp->Channel(c).speed, 0.0f);
+        EXPECT_EQ(zp->Channel(c).combineMode, 1);
+        // The grid's list {0, 1} leaves the body and the head to the base motion.
+        ASSERT_GE(zp->Channel(c).nodeMask.size(), 3u);
+        EXPECT_EQ(zp->Channel(c).nodeMask[0], 0);
+        EXPECT_EQ(zp->Channel(c).nodeMask[1], 0);
+        EXPECT_EQ(zp->Channel(c).nodeMask[2], 1);
+    }
+}
+
+TEST_F(ZpAimPoseTest, AShotPlaysTheFirePoseToItsEndWhenTheGridHasOne) {
+    for (int32_t firePose : {1, 0}) {
+        SCOPED_TRACE(firePose);
+        PoseZp* zp = MakePose(firePose);
+        zp->input.trigger = 1;
+        stepper.Step();
+        zp->input.trigger = 0;
+        ASSERT_EQ(zp->IsShotThisFrame(), 1);
+        EXPECT_EQ(zp->IsFirePoseActive(), firePose);
+        // The fire pose runs on its own clock from the shot: 1 after the shot's frame.
+        EXPECT_FLOAT_EQ(zp->Channel(1).frame, firePose ? 1.0f : 7.0f);
+        stepper.Step(8);
+        EXPECT_FLOAT_EQ(zp->Channel(1).frame, firePose ? 9.0f : 7.0f);
+        stepper.Step();  // time 10: the end frame of the fire motion
+        EXPECT_FLOAT_EQ(zp->Channel(1).frame, firePose ? 10.0f : 7.0f);
+        stepper.Step();  // over: back to the base frame
+        EXPECT_EQ(zp->IsFirePoseActive(), 0);
+        EXPECT_FLOAT_EQ(zp->Channel(1).frame, 7.0f);
+        zp->Kill();
+        stepper.Step();
     }
 }
 
