@@ -203,6 +203,26 @@ TEST_F(ZpStateJumpTest, TheQuickZoomAimHoldsTheZoomWhileAimingAndEndsWhenAimingD
     }
 }
 
+TEST_F(ZpStateJumpTest, EveryShotDuringTheQuickZoomAimPlaysItsSound) {
+    StateZp* zp = Make();
+    zp->SetAmmo(kMagazine);
+    zp->SetControlEnable(1);
+    zp->input.onScreen = 1;
+    zp->SetAimingFlag(1);
+    zp->Act(32);
+    stepper.Step();  // QuickZoomStart ends at once
+    stepper.Step();
+    ASSERT_STREQ(Current(zp), "CZp::QuickZoomLoop");
+    EXPECT_EQ(CountOf(kZoomShotSound), 0u);
+    for (int32_t trigger : {1, 0, 1}) {
+        zp->input.trigger = trigger;
+        stepper.Step();
+        EXPECT_EQ(zp->IsShotThisFrame(), trigger);
+    }
+    EXPECT_EQ(CountOf(kZoomShotSound), 2u);
+    EXPECT_EQ(zp->GetAmmo(), kMagazine - 2);
+}
+
 TEST_F(ZpStateJumpTest, TheQuickZoomReturnWaitsItsTime) {
     StateZp* zp = Make();
     zp->Act(32);
