@@ -31,6 +31,10 @@ std::vector<uint8_t> Motion(float last, void (*channels)(XggldMotionWriter*, flo
 }  // namespace
 
 bool ToolSampleCharaBank160(ToolBankWriter* bank, bool clientMemory) {
+    return ToolSampleCharaBank160(bank, clientMemory, {});
+}
+
+bool ToolSampleCharaBank160(ToolBankWriter* bank, bool clientMemory, const std::vector<float>& extraLengths) {
     bank->Add(0, "HMDL", Figure(clientMemory));
     bank->Add(0, "HMOT", Motion(30, [](XggldMotionWriter* m, float last) {
                   m->AddChannel<XggldKeyF1>(XGGLD_CH_TRANSLATE_Y, kLinear, 0, 0, last, 0, last, {{0, 0}, {last, 0}});
@@ -46,6 +50,11 @@ bool ToolSampleCharaBank160(ToolBankWriter* bank, bool clientMemory) {
         0, "HMOT", Motion(16, [](XggldMotionWriter* m, float last) {
             m->AddChannel<XggldKeyI1>(XGGLD_CH_ROTATE_Z, kLinear, 2, 0, last, 0, last, {{0, 0}, {8, 8192}, {last, 0}});
         }));
+    for (float length : extraLengths)
+        bank->Add(0, "HMOT", Motion(length, [](XggldMotionWriter* m, float last) {
+                      m->AddChannel<XggldKeyF1>(XGGLD_CH_TRANSLATE_Y, kLinear, 0, 0, last, 0, last,
+                                                {{0, 0}, {last, 0}});
+                  }));
     return true;
 }
 

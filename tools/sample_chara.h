@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class ToolBankWriter;
 
@@ -20,6 +21,7 @@ enum : int32_t {
     SAMPLE_MOTION_RUN = 2,    // 0..20: root z 0 to 10, head turns a quarter turn about y
     SAMPLE_MOTION_HIDE = 3,   // 0..10: root y 0 to -1
     SAMPLE_MOTION_SHOOT = 4,  // 0..16: node 2 turns about z to 8192 and back
+    SAMPLE_MOTION_EXTRA = 5,  // the first of the still motions of chosen lengths
 };
 
 // Fighter bank entries: parts 0 to 2 (models 0 to 2), the morph model
@@ -37,4 +39,7 @@ enum : int32_t {
 };
 
 bool ToolSampleCharaBank160(ToolBankWriter* bank, bool clientMemory);
+// The same with still motions 0..length appended from SAMPLE_MOTION_EXTRA
+// on, for states that wait for a motion of a given length.
+bool ToolSampleCharaBank160(ToolBankWriter* bank, bool clientMemory, const std::vector<float>& extraLengths);
 bool ToolSampleFighterBank(ToolBankWriter* bank, bool clientMemory);

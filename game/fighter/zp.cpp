@@ -98,6 +98,8 @@ void CZp::Restart(const SZpRestart& r) {
     m_AimTarget = m_AimSmoothed = m_AimPrevious = xgVec3{0, 0, 0, 0};
     m_AimTargetHit = 0;
     m_FirePose = 0;
+    m_AimBlend = 0;
+    m_AimTurnMode = 2;
     m_BurstLeft = 0;
     m_CoolDown = 0.0f;
     m_HitCombo = 0;
@@ -204,7 +206,7 @@ void CZp::Main() {
     if (m_ActionMachine.GetPending().id == 0 && m_ActionMachine.GetId() == 0) RequestAction(m_IdleAction);
     // 6-7. Route and aim.
     if (IsMoving()) KoPrintNotBuilt("fighters: route planner (CZp::UpdateMove)");
-    KoPrintNotBuilt("fighters: aim tracking and pose (CZp::UpdateAim)");
+    UpdateAim();
     // 8-9. Physics start; motion queue, model, mover.
     StorePrevPosition();
     m_MotionQueue.Update();

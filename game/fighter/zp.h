@@ -226,6 +226,64 @@ public:
     void UpdateNoteMachine() { m_NoteMachine.Update(); }
     void UpdateReloadMachine();
 
+    // --- Aim tracking and pose (step 7 of the frame). The upper body turns
+    // toward the point under the gun: a pick on every third frame of the
+    // fighter's slot, a smoothed follower every frame, two aim angles
+    // relative to the facing and four aim-pose channels (1-4) over channel 0.
+    void UpdateAim();
+    void UpdateAimTarget();
+    void UpdateAimAngles();
+    void PlayAimPose();
+    // The aim table of an aim kind (the aim grid getters by their slots).
+    const SZpAimGrid* GetAimTable(int32_t aimKind) { return GetAimGrid(aimKind); }
+    const float* GetAimAngles() const { return m_AimAngles; }  // elevation, heading, third, weight
+    int32_t GetAimTurnMode() const { return m_AimTurnMode; }
+    int32_t IsAimBlending() const { return m_AimBlend; }
+    int32_t GetRawAimHeading() const { return m_RawAngles[1]; }
+    int32_t IsAimTargetHit() const { return m_AimTargetHit; }
+    uint32_t GetAimedKey() const { return m_AimedKey; }
+    const xgVec3& GetAimTarget() const { return m_AimTarget; }
+    const xgVec3& GetAimSmoothed() const { return m_AimSmoothed; }
+    int32_t IsFirePoseActive() const { return m_FirePose; }
+
+    // --- The action phase timer: phase 1 + the number of leading
+    // thresholds the time has reached (4 past all three); then time += dt.
+    void UpdatePhaseTimer();
+    void SetPhaseTimer(const float thresholds[3]);
+    float GetPhaseTime() const { return m_PhaseTimer.time; }
+
+    // --- Check and loop handlers of the knock-back, lose, jump, quick-zoom
+    // and ride states (their start and end handlers come with the others).
+    void LoopHeadShot();
+    void LoopKnockFlight();
+    void CheckGoOffEnd();
+    void LoopGoOffEnd();
+    void LoopDown();
+    void LoopPhaseAdvance();
+    void LoopGoOffWall();
+    void LoopGoOffSmall();
+    void LoopLoseNormal();
+    void LoopLoseFall();
+    void MarkDefeat();
+    void CheckJump();
+    void LoopJump();
+    void LoopJumpAttackEnd();
+    void LoopJumpDefense();
+    void LoopQuickZoomStart();
+    void LoopQuickZoomLoop();
+    void LoopQuickZoomEnd();
+    void CheckCraneAttack();
+    void CheckCraneDefense();
+    void LoopCraneAim();
+    void AdvanceAtMotionEnd();
+    // Action sound entry i (0 none) at the side's volume.
+    void PlayActionSound(int32_t entry);
+    int32_t GetStateFlag() const { return m_StateFlag; }
+    int32_t GetStateCounter() const { return m_StateCounter; }
+    float GetStateTimer() const { return m_StateTimer; }
+    int32_t GetCameraWord() const { return m_CameraWord; }
+    int32_t GetZoomRequest() const { return m_ZoomRequest; }
+
     // --- Position (floor space through the manager's base matrices).
     void CalcPosition(xgVec3* out) override;
     void SetPosition(const xgVec3* world);
@@ -680,9 +738,15 @@ protected:
     int32_t m_BurstLeft = 0;
     int32_t m_AimTargetHit = 0;
     xgVec3 m_AimTarget{0, 0, 0, 1}, m_AimSmoothed{0, 0, 0, 1}, m_AimPrevious{0, 0, 0, 1};
-    int32_t m_FirePose = 0;
+    uint32_t m_AimedKey = 0;
+    // Aim turn: a blend from one heading to another over 6 frames, and the
+    // turn mode (2 tracking; 0 or 1 frozen behind on that side).
+    int32_t m_AimBlend = 0;
     int32_t m_AimTurnMode = 2;
-    int32_t m_RawAngles[3] = {};
+    float m_AimBlendTime = 0.0f, m_AimBlendFrom = 0.0f, m_AimBlendTo = 0.0f;
+    int32_t m_RawAngles[3] = {};  // elevation, heading (signed 16-bit), third
+    int32_t m_FirePose = 0, m_FirePoseKind = 0;
+    float m_FirePoseTime = 0.0f;
     int32_t m_InfiniteAmmo = 0;
     int32_t m_ShotsFired = 0, m_ShotHits = 0;
     CZpAttach* m_Attachments[2] = {};
@@ -742,8 +806,8 @@ protected:
     int32_t m_CurrentBaseId = 0, m_MoveTargetRequest = 1;
     struct {
         int32_t phase = 4;
-        int32_t words[6] = {};
-        int32_t more = 0;
+        float thresholds[3] = {};
+        float time = 0.0f;
     } m_PhaseTimer;
     int32_t m_StateFlag = 0, m_StateCounter = 0;
     float m_StateTimer = 0.0f, m_StateTimeLimit = 0.0f;

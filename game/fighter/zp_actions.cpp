@@ -82,6 +82,39 @@ void CZp::StateCheck(int32_t group) {
         case ZP_ST_COUNTER_DEFENSE:
             StateCheck(ZP_ST_JUMP_DEFENSE);
             return;
+        case ZP_ST_GO_OFF_END:
+            CheckGoOffEnd();
+            return;
+        case ZP_ST_JUMP_ATTACK:
+        case ZP_ST_JUMP_ATTACK_END:
+        case ZP_ST_JUMP_DEFENSE:
+            CheckJump();
+            return;
+        case ZP_ST_CRANE_ATTACK:
+            CheckCraneAttack();
+            return;
+        case ZP_ST_CRANE_DEFENSE:
+            CheckCraneDefense();
+            return;
+        case ZP_ST_HEAD_SHOT:
+        case ZP_ST_DOWN:
+        case ZP_ST_GO_OFF_GUARD:
+        case ZP_ST_GO_OFF_START:
+        case ZP_ST_GO_OFF_RECOVER:
+        case ZP_ST_GO_OFF_WALL:
+        case ZP_ST_GO_OFF_SMALL:
+        case ZP_ST_GO_OFF_SPIN:
+        case ZP_ST_QUICK_ZOOM_START:
+        case ZP_ST_QUICK_ZOOM_LOOP:
+        case ZP_ST_QUICK_ZOOM_END:
+        case ZP_ST_CRANE_DAMAGE:
+        case ZP_ST_CAR_DAMAGE:
+        case ZP_ST_LOSE_NORMAL:
+        case ZP_ST_LOSE_FALL:
+        case ZP_ST_LOSE_FACE_UP:
+        case ZP_ST_TUTORIAL:
+        case ZP_ST_ROPE_DAMAGE:
+            return;  // no check of their own
         case ZP_ST_CAR_WAIT:
         case ZP_ST_UNNAMED_43:
         case ZP_ST_LOSE_FIX:
@@ -122,6 +155,69 @@ void CZp::StateLoop(int32_t group) {
             return;
         case ZP_ST_COUNTER_DEFENSE:
             StateLoop(ZP_ST_JUMP_DEFENSE);
+            return;
+        case ZP_ST_HEAD_SHOT:
+            LoopHeadShot();
+            return;
+        case ZP_ST_GO_OFF_GUARD:
+        case ZP_ST_TUTORIAL:
+        case ZP_ST_CAR_DAMAGE:
+        case ZP_ST_ROPE_DAMAGE:
+            AdvanceAtMotionEnd();
+            return;
+        case ZP_ST_GO_OFF_START:
+            LoopKnockFlight();
+            return;
+        case ZP_ST_GO_OFF_END:
+            LoopGoOffEnd();
+            return;
+        case ZP_ST_DOWN:
+            LoopDown();
+            return;
+        case ZP_ST_GO_OFF_RECOVER:
+            LoopPhaseAdvance();
+            return;
+        case ZP_ST_GO_OFF_WALL:
+            LoopGoOffWall();
+            return;
+        case ZP_ST_GO_OFF_SMALL:
+        case ZP_ST_GO_OFF_SPIN:
+            LoopGoOffSmall();
+            return;
+        case ZP_ST_LOSE_NORMAL:
+            LoopLoseNormal();
+            return;
+        case ZP_ST_LOSE_FALL:
+            LoopLoseFall();
+            return;
+        case ZP_ST_LOSE_FACE_UP:
+            MarkDefeat();
+            return;
+        case ZP_ST_JUMP_ATTACK:
+            LoopJump();
+            return;
+        case ZP_ST_JUMP_ATTACK_END:
+            LoopJumpAttackEnd();
+            return;
+        case ZP_ST_JUMP_DEFENSE:
+            LoopJumpDefense();
+            return;
+        case ZP_ST_QUICK_ZOOM_START:
+            LoopQuickZoomStart();
+            return;
+        case ZP_ST_QUICK_ZOOM_LOOP:
+            LoopQuickZoomLoop();
+            return;
+        case ZP_ST_QUICK_ZOOM_END:
+            LoopQuickZoomEnd();
+            return;
+        case ZP_ST_CRANE_ATTACK:
+        case ZP_ST_CRANE_DEFENSE:
+            LoopCraneAim();
+            return;
+        case ZP_ST_CRANE_DAMAGE:
+            LoopCraneAim();
+            AdvanceAtMotionEnd();
             return;
         case ZP_ST_BASE_ATTACK:
         case ZP_ST_MOVE_SHARED:

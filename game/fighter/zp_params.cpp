@@ -27,7 +27,10 @@ constexpr SZpAimGrid AimGrid(SMotionRef a, SMotionRef b, SMotionRef c, SMotionRe
                       {-yawLimit, yawLimit},
                       baseYaw,
                       2,
-                      kAimList};
+                      kAimList,
+                      0,
+                      SMotionRef{0, 0, 0},
+                      {}};
 }
 
 // One motion in all nine places.

@@ -47,6 +47,13 @@ struct SZpReloadParam {
 };
 
 // Nine aim motions (three pitch rows of three) blended by the aim angles.
+// Rows go by elevation (negative, neutral, positive), columns by heading
+// (negative, neutral, positive): the neutral pose is motions[4]. The aim
+// pose reads the outer pitch steps and the yaw limits as the limits of the
+// negative and the non-negative angles, the middle pitch step and the base
+// yaw as the elevation and heading offsets, and leaves the bones of the
+// list alone. A fire pose, when the flag is 1, plays its nine motions in
+// the same places until the end of fireMotion.
 struct SZpAimGrid {
     SMotionRef motions[9];
     int32_t pitchSteps[3];
@@ -54,6 +61,9 @@ struct SZpAimGrid {
     int32_t baseYaw;
     int32_t count;
     const int32_t* list;
+    int32_t firePose;
+    SMotionRef fireMotion;
+    SMotionRef fireMotions[9];
 };
 
 // The head shot: a non-zero slow-motion word lets the head-shot camera slow

@@ -13,10 +13,43 @@
 #include "tools/sample_chara.h"
 #include "tools/zp_hit_shape_writer.h"
 
+// The kind stand-in for the action states' check and loop handlers: the
+// tests play in the start handlers' part (motions, timers) and in what the
+// last ground step left (grounded, wall contact).
+class StateZp : public KindZp {
+public:
+    using KindZp::KindZp;
+    void SetContacts(int32_t grounded, int32_t wall) {
+        m_Grounded = grounded;
+        m_WallContact = wall;
+    }
+    void SetKnockType(int32_t type) { m_KnockBack.type = type; }
+    void SetStateTimer(float t) { m_StateTimer = t; }
+    void SetAimingFlag(int32_t value) { m_Aiming = value; }
+    void AddQueuedMotion(const SMotionRef& ref) { m_MotionQueue.Add(ref); }
+    // The action requested in the air away from walls; the next frame
+    // installs its first state.
+    void Act(int32_t action) {
+        SetContacts(0, 0);
+        RequestAction(action);
+    }
+    // The action's first state installed and left for the second.
+    void ActAndAdvance(int32_t action) {
+        Act(action);
+        m_ActionMachine.Update();
+        m_ActionMachine.Advance();
+    }
+    const char* Next() const { return m_ActionMachine.GetQueued(1).name; }
+    // The jump-back record, when set, in place of the table's.
+    const SZpMotionPhases* GetCounterMotion() override { return jumpBack ? jumpBack : CZp::GetCounterMotion(); }
+    const SZpMotionPhases* jumpBack = nullptr;
+};
+
 // Fighters of the kind stand-in on the sample character model (its banks
 // loaded from memory) with hit bodies of the shape-list writer: bank
 // kHitBank holds the gun-hit, attack-hit and body lists (items 0 to 2) that
-// a derived fixture sets in hitLists before this SetUp runs. Bone 0 is the
+// a derived fixture sets in hitLists (and any extra motions of chosen
+// lengths in extraMotionLengths) before this SetUp runs. Bone 0 is the
 // body (part 3), bone 1 the head (part 2). The shot and body worlds start
 // empty.
 class ModelFighterTest : public KindTest {
@@ -41,7 +74,7 @@ protected:
         CCollShot::OnDestroy();
         CCollBody::Clear();
         ToolBankWriter shared, fighter, hits;
-        ASSERT_TRUE(ToolSampleCharaBank160(&shared, true));
+        ASSERT_TRUE(ToolSampleCharaBank160(&shared, true, extraMotionLengths));
         ASSERT_TRUE(ToolSampleFighterBank(&fighter, true));
         for (const std::vector<ToolHitShape>& list : hitLists) ToolAddHitShapeList(&hits, 0, list);
         LoadFromMemory(SAMPLE_SHARED_BANK, shared);
@@ -99,6 +132,8 @@ protected:
         return zp;
     }
 
+    // Still motions of bank 160 from SAMPLE_MOTION_EXTRA on, by length.
+    std::vector<float> extraMotionLengths;
     // Gun-hit, attack-hit and body lists of the hit bank.
     std::vector<ToolHitShape> hitLists[3] = {{Ball(0, 0.45f), Ball(1, 0.3f)}, {}, {}};
 
