@@ -328,7 +328,7 @@ int32_t VqTrack::IsNodeAlive(int32_t id) {
         if (branch == nullptr || branch->HasFlag(VQ_FLAG_DEAD)) continue;
         m_Context.bank->SelectNode(int32_t(i));
         const VqNodeRecord* node = m_Context.bank->GetNode();
-        if (node->id != id) continue;
+        if (id != -1 && node->id != id) continue;
         if (branch->HasLeaves() != 0 || node->endTime > 0.0f || branch->HasPendingEmission() != 0) return 1;
     }
     return 0;

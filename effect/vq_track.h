@@ -41,6 +41,8 @@ public:
     // 1 once leaves have lived and none is left, none is still to be emitted
     // and no successor is waiting.
     int32_t IsFinished();
+    // 1 while a live branch of a node with the id (-1: of any node) has
+    // leaves, a persistence time or emissions still to come.
     int32_t IsNodeAlive(int32_t id);
     void SetStartParam(ScnNode* attach) { m_Context.attach = attach; }
     void SetKeyCallback(VqKeyCallback callback) { m_Context.callback = callback; }

@@ -170,8 +170,7 @@ const int32_t* CZp::GetCsdRecord() const { return ::GetCsdRecord(m_Participant.c
 
 void CZp::Prepare() {
     // 1. Area test.
-    m_AreaCodes.Clear();
-    KoPrintNotBuilt("fighters: area test (the area world)");
+    UpdateAreaCodes();
     // 2-3. Controller and input.
     if (m_Ctrl) m_Ctrl->Update();
     std::memset(&m_Input, 0, sizeof m_Input);
@@ -179,7 +178,7 @@ void CZp::Prepare() {
     UpdatePedalDirections();
     // 4-5. Base check and gun step.
     KoPrintNotBuilt("fighters: base check against the slot's base list (CZp::SetBase)");
-    KoPrintNotBuilt("fighters: gun step (CZp::UpdateGun)");
+    UpdateGun();
     // 6. Hit-combo window.
     m_ComboWindow -= FrameStep();
     if (m_ComboWindow < 0.0f) {
@@ -239,7 +238,7 @@ void CZp::Main() {
     p.z += m_Velocity.z * t;
     SetPosition(&p);
     // 12. Ground and walls.
-    KoPrintNotBuilt("fighters: ground and walls (CZp::UpdateGround)");
+    UpdateGround();
     // 13. Grounded damping of the horizontal speed.
     if (m_Grounded) {
         const float h = std::sqrt(m_Velocity.x * m_Velocity.x + m_Velocity.z * m_Velocity.z);
@@ -421,7 +420,7 @@ void CZp::GetWorldMatrix(xgMatrix* out) {
     m_Mover.GetMatrix(&local);
     const xgMatrix* base = CCharaMgr::GetBaseMatrix(m_FloorIndex);
     if (m_Riding) {
-        xgMatrixMultiply(out, base, &local);
+        xgMatrixMultiply(out, &local, base);  // the local matrix acts first
         return;
     }
     // The floor carries the position but does not turn the fighter.
@@ -436,7 +435,7 @@ void CZp::SetFloor(int32_t index) {
     xgMatrixSetIdentityCopy(&base);  // the rotation reset, the translation kept
     xgMatrix local, moved;
     m_Mover.GetMatrix(&local);
-    xgMatrixMultiply(&moved, &base, &local);
+    xgMatrixMultiply(&moved, &local, &base);  // the local matrix acts first
     m_Mover.SetMatrix(&moved);
     m_FloorIndex = index;
 }

@@ -18,6 +18,7 @@
 #include "graphics/xg_vector.h"
 
 class TEffectTaskLoop;
+class CZpAttach;
 class CZpCtrl;
 class XgCamera;
 class XgScreen;
@@ -65,10 +66,20 @@ struct SZpKnockBack {
     float scale;
 };
 
-// Gravity per frame squared and the grounded damping of horizontal speed;
-// game-wide tuning values.
+// A body probe: a point at an offset in a bone's frame. The wall step keeps
+// every probe out of walls; the lowest one sets how far the body hangs
+// below the root.
+struct SZpProbe {
+    int32_t bone;
+    xgVec3 offset;
+};
+constexpr int32_t ZP_PROBE_COUNT = 16;
+
+// Gravity per frame squared, the grounded damping of horizontal speed and
+// the sideways push of a moving fighter along a wall; game-wide tuning values.
 constexpr float ZP_GRAVITY = 0.027222222f;
 constexpr float ZP_GROUND_DAMPING = 0.1f;
+constexpr float ZP_WALL_SLIDE = 0.1f;
 constexpr int32_t ZP_ACTION_COUNT = 84;
 
 // The fighter that guns, the other cabinet and the computer drive. A task of
@@ -223,6 +234,29 @@ public:
     void StorePrevPosition() { CalcPosition(&m_StartPosition); }
     bool IsGravityOn() const;
 
+    // --- Ground, walls and areas (stage groups 1 and 2, the area world).
+    // The ground step, then the wall step; they set the grounded and the
+    // wall-contact flags.
+    void UpdateGround();
+    void UpdateWalls();
+    // How far the body hangs below the root: the motion's root height while
+    // the foot-offset rule holds, raised to the lowest probe's depth.
+    float GetFootOffset();
+    // The floor below a point, falling back to height 0 (answers 1).
+    int32_t ProbeFloor(const xgVec3* point, xgVec3* out, xgVec3* normal);
+    // The 16 body probes; the kinds give their own skeleton's.
+    virtual const SZpProbe* GetProbePoints();
+    // The floor snap instead of the floor ray (never for the boss).
+    virtual bool UsesProbeHeight() const;
+    bool UsesFootOffset() const;
+    // Whether probes 12 and 13 take part in the wall step.
+    bool UsesProbes12And13() const;
+    // Sideways sign of the route planner's side: 0 gives -1, 1 gives +1.
+    float GetPlannerSideSign() const;
+    // The area codes at the position raised by 5 (Prepare, first step).
+    void UpdateAreaCodes();
+    int32_t IsWallContact() const { return m_WallContact; }
+
     // --- Queries on the current action state's attribute word.
     int32_t GetActionStateId() const { return m_ActionMachine.GetId(); }
     uint32_t GetStateAttr() const { return ZpStateAttr(GetActionStateId()); }
@@ -283,6 +317,32 @@ public:
     virtual float GetViewModeFactor(int32_t mode);
     static int32_t GetViewModeOfHitBody(int32_t key);
     int32_t GetStaggerLevel() const;
+
+    // --- Gun. Once per frame in phase 1 the gun step decides aiming, the
+    // screen third, the aim ramp and whether a shot leaves the gun.
+    void UpdateGun();
+    // Fires by the weapon kind; 1 when a shot left the gun.
+    int32_t FireGun();
+    // 1 when the state, the bullets, the aim and the reload allow a shot now.
+    int32_t CanShoot() const;
+    // Bullets of the fighter's player in the player status.
+    int32_t GetAmmo() const;
+    // Sets them; a full magazine instead while ammunition is infinite.
+    void SetAmmo(int32_t n);
+    int32_t GetMagazineSize() const;
+    // Drops any queued reload; "CZp::ReloadWait" becomes pending.
+    void RequestReloadWait();
+    // Fire motion, muzzle effect and shell casing on one attachment.
+    void FireShotEffects(int32_t attachment);
+    // Attachment slot 0 (the gun) or 1; null when empty.
+    CZpAttach* GetAttachment(int32_t i) const { return i == 0 || i == 1 ? m_Attachments[i] : nullptr; }
+    void SetInfiniteAmmo(int32_t value) { m_InfiniteAmmo = value; }
+    int32_t IsAiming() const { return m_Aiming; }
+    int32_t GetAimRegion() const { return m_AimRegion; }
+    float GetAimRamp() const { return m_AimRamp; }
+    int32_t IsShotThisFrame() const { return m_ShotThisFrame; }
+    float GetCoolDown() const { return m_CoolDown; }
+    int32_t GetBurstLeft() const { return m_BurstLeft; }
 
     // --- Shots. The view of every player is layer 4's camera and screen
     // until the camera control exists.
@@ -459,6 +519,14 @@ protected:
         m_ActionMachine.Request(StateRecord(ids)...);
     }
     void SetAllEnables(int32_t value);
+    // The gun's parts: what every shot does first (flag, bullet, sound,
+    // effects), the trigger rules of the automatic and burst kinds, and the
+    // shotgun's pellets and the explosive shot.
+    void StartShot(int32_t attachment);
+    int32_t FireAutomatic();
+    int32_t FireBurst(int32_t shots, int32_t interval);
+    int32_t FirePellets(int32_t x, int32_t y);
+    int32_t FireExplosive();
     int32_t LoseGuard();
     void LeaveMovingBase();
     void ResetChannelCombine();
@@ -516,6 +584,8 @@ protected:
     int32_t m_RawAngles[3] = {};
     int32_t m_InfiniteAmmo = 0;
     int32_t m_ShotsFired = 0, m_ShotHits = 0;
+    CZpAttach* m_Attachments[2] = {};
+    bool m_ToldNoGun = false;
 
     xgVec3 m_Velocity{0, 0, 0, 1};
     int32_t m_WallProbeDisable = 0;

@@ -347,7 +347,7 @@ void CZp::LeaveMovingBase() {
     SetAllEnables(1);
     xgMatrix local, world;
     m_Mover.GetMatrix(&local);
-    xgMatrixMultiply(&world, CCharaMgr::GetBaseMatrix(m_FloorIndex), &local);
+    xgMatrixMultiply(&world, &local, CCharaMgr::GetBaseMatrix(m_FloorIndex));  // the local matrix acts first
     m_FloorIndex = 0;
     m_Mover.SetMatrix(&world);
 }

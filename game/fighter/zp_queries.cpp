@@ -210,7 +210,7 @@ void CZp::GetNodeWorldMatrix(xgMatrix* out, int32_t node) {
     xgMatrix world, local;
     GetWorldMatrix(&world);
     GetNodeLocalMatrix(&local, node);
-    xgMatrixMultiply(out, &world, &local);
+    xgMatrixMultiply(out, &local, &world);  // the node's matrix acts first
 }
 
 void CZp::GetBonePosition(xgVec3* out, int32_t bone) {

@@ -229,7 +229,7 @@ void CGimBase::SpawnHitEffect(CCollNode* collider, int32_t contact) {
     CZp* zp = CCharaMgr::GetZpBySide(side);
     if (!zp) return;
     const int32_t row = CtrlGenerateMapKind(zp->GetCharaType());
-    SGimEffectParam param{m_HitPosition, xgVec3{0.0f, 0.0f, 0.0f, 0.0f}, nullptr, -1, -1, -1.0f};
+    SGimEffectParam param = GimEffectParamAt(m_HitPosition, -1, -1);
     switch (attribute) {
         case 1:
             param.bank = 466;
@@ -264,7 +264,7 @@ void CGimBase::SpawnHitEffect(CCollNode* collider, int32_t contact) {
             param.item = 13;
             break;
     }
-    CGimEffectTask::Create(this, param, 1);
+    GimEffectStart(this, param, 1);
 }
 
 // --- Touches -------------------------------------------------------------------------

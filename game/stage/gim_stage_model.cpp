@@ -16,10 +16,9 @@ namespace {
 constexpr SGimStageModelRow kRows[GIM_STAGE_MODEL_ROWS] = {
     {44, 2, 237}, {45, 3, 238}, {46, 4, 239}, {47, 5, 240}, {48, 6, 241}, {49, 7, 242},
 };
-
-SGimEffectParam EffectAt(const xgVec3& position, int32_t bank, int32_t item) {
-    return SGimEffectParam{position, xgVec3{0.0f, 0.0f, 0.0f, 0.0f}, nullptr, bank, item, -1.0f};
-}
+// The carried and the break effects are the scenery's own, whatever bank
+// the model names.
+constexpr int32_t kEffectBank = 474;
 
 }  // namespace
 
@@ -62,7 +61,7 @@ void CGimStageModel::Main() {
         case 0: {
             if (IsLoaded() != 2) return;
             m_Object = static_cast<XgObject*>(CDataBank::NewModelInstance(m_Bank, row->model));
-            if (CGimEffectTask* effect = CGimEffectTask::Create(this, EffectAt(m_HitPosition, 474, row->effect), 1))
+            if (CGimEffectTask* effect = GimEffectStart(this, GimEffectParamAt(m_HitPosition, kEffectBank, row->effect), 1))
                 m_HeldEffectId = effect->GetId();
             m_Ready = 1;
             m_LoadStep = 1;
@@ -77,7 +76,7 @@ void CGimStageModel::Main() {
     }
     if (m_State != 2 && ProcessColliderHits(m_ShotCollider)) Break();
     UpdateTransform();
-    if (CGimEffectTask* effect = GetHeldEffect()) effect->SetMatrix(&m_World);
+    if (CGimEffectTask* effect = GetHeldEffect()) effect->SetMatrix(m_World.m);
 }
 
 // One shot breaks it, whatever the damage. The broken model takes no
@@ -87,7 +86,7 @@ void CGimStageModel::Break() {
     m_State = 1;
     ZpPlaySound(-1, GIM_STAGE_MODEL_BREAK_SOUND, 1.0f);
     CCollider::GetHitPosition(m_ShotCollider, 0, &m_HitPosition);
-    CGimEffectTask::Create(this, EffectAt(m_HitPosition, 474, GIM_STAGE_MODEL_BREAK_EFFECT), 1);
+    GimEffectStart(this, GimEffectParamAt(m_HitPosition, kEffectBank, GIM_STAGE_MODEL_BREAK_EFFECT), 1);
     if (CGimEffectTask* effect = GetHeldEffect()) effect->SetFlags(effect->GetFlags() | KO_TASK_SKIP_DRAW);
     m_Visible = 0;
     m_State = 2;

@@ -53,6 +53,12 @@ XgCamera* PlayRootGetMainCamera() {
     return q && q->mainCamera ? q->mainCamera() : nullptr;
 }
 
+int32_t PlayRootGetZoneSide(const xgVec3* point) {
+    constexpr int32_t kDefaultSide = 3;
+    const SPlayRootQueries* q = Queries();
+    return q && q->zoneSide && point ? q->zoneSide(point) : kDefaultSide;
+}
+
 int32_t CtrlGenerateMapKind(int32_t charaType) {
     if (charaType >= 1 && charaType <= 6) return charaType;
     switch (charaType) {

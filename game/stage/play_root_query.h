@@ -9,8 +9,8 @@ class XgCamera;
 // What stage objects ask of the stage play root (CCtrlGenerate): its
 // background control (CBgCtrl) and camera control (CCameraCtrl). The play
 // root installs its answers while it runs; without them every query answers
-// "no play root": stage kind -1, identity matrices, no camera. This is the
-// one place those answers come from. Main thread only.
+// "no play root": stage kind -1, identity matrices, no camera, zone side 3.
+// This is the one place those answers come from. Main thread only.
 
 // The play root's answers; a null entry answers as without a play root.
 struct SPlayRootQueries {
@@ -18,6 +18,7 @@ struct SPlayRootQueries {
     const xgMatrix* (*baseMatrix)(int32_t index);
     const xgMatrix* (*floorMatrix)(int32_t index);
     XgCamera* (*mainCamera)();
+    int32_t (*zoneSide)(const xgVec3* point);
 };
 // Installs the answers (null: none); returns the ones it replaced.
 const SPlayRootQueries* PlayRootSetQueries(const SPlayRootQueries* queries);
@@ -32,6 +33,9 @@ const xgMatrix* PlayRootGetFloorMatrix(int32_t index);
 // CCameraCtrl::GetMainCamera: the layer-4 camera of view 0; null without
 // camera control.
 XgCamera* PlayRootGetMainCamera();
+// CBgCtrl::GetZoneSide: the light set (3, 4 or 5) of the stage half or
+// sector the point lies in; 3 without a background.
+int32_t PlayRootGetZoneSide(const xgVec3* point);
 
 // CtrlGenerateMapKind: the class row 0-11 of a character type (1-6 stay,
 // 7 gives 8, 8 and 10 give 11, 9 gives 7, anything else 0).

@@ -474,6 +474,10 @@ TEST_F(EffectLibraryTest, NodeOperationsMatchIdsAndHiddenBranchesDrawNothing) {
     EXPECT_EQ(play->Stop(2, 0), 1);
     EXPECT_EQ(play->IsNodeAlive(2), 0);
     EXPECT_EQ(play->GetBranch(1), nullptr);
+    // -1 asks for any node, as the other node operations take it.
+    EXPECT_EQ(play->IsNodeAlive(-1), 1);
+    EXPECT_EQ(play->Stop(1, 0), 1);
+    EXPECT_EQ(play->IsNodeAlive(-1), 0);
 }
 
 TEST_F(EffectLibraryTest, AttachAndLinkTargetsOutsideTheirCountsAreSkipped) {

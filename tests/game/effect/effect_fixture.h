@@ -1,7 +1,8 @@
 #pragma once
 
 // Banks (BankTest) with a started scene library whose kind-8 leaves make
-// recording test nodes, and the game's module registry.
+// recording test nodes, and the game's module registry (GameEffectRuntime,
+// which fixtures of other kinds start too).
 
 #include <cstring>
 #include <vector>
@@ -13,10 +14,13 @@
 #include "tests/game/bank/bank_fixture.h"
 #include "tools/effect_writer.h"
 
-class GameEffectTest : public BankTest {
-protected:
-    void SetUp() override {
-        BankTest::SetUp();
+// The scene library started on a heap of its own, whose kind-8 and kind-0
+// leaves make recording test nodes, and the game's module registry: what
+// effect tracks need to play without a window. Stop undoes Start in reverse;
+// both may be called once each.
+class GameEffectRuntime {
+public:
+    void Start() {
         m_Area = KoHeapAllocAlign(kAreaSize, 64, 0);
         ASSERT_NE(m_Area, nullptr);
         scnSystemInit(m_Area, kAreaSize);
@@ -28,14 +32,36 @@ protected:
         ASSERT_EQ(scnNodeFactorySetCurrent(m_Factory), 1);
         CEffectModuleRegistry::Create();
     }
-    void TearDown() override {
+    void Stop() {
+        if (!m_Area) return;
         CEffectModuleRegistry::Destroy();
         VqClearDefaultRegistry();
         scnUnregisterLoaders();
         delete m_Factory;
+        m_Factory = nullptr;
         delete m_Loaders;
+        m_Loaders = nullptr;
         scnSystemExit();
         KoHeapFree(m_Area, 0);
+        m_Area = nullptr;
+    }
+
+    static constexpr size_t kAreaSize = 8 << 20;
+
+private:
+    void* m_Area = nullptr;
+    ScnLoaderRegistry* m_Loaders = nullptr;
+    ScnNodeFactory* m_Factory = nullptr;
+};
+
+class GameEffectTest : public BankTest {
+protected:
+    void SetUp() override {
+        BankTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(m_Runtime.Start());
+    }
+    void TearDown() override {
+        m_Runtime.Stop();
         BankTest::TearDown();
     }
 
@@ -53,8 +79,5 @@ protected:
         ASSERT_TRUE(CDataBank::IsReady(id)) << id;
     }
 
-    static constexpr size_t kAreaSize = 8 << 20;
-    void* m_Area = nullptr;
-    ScnLoaderRegistry* m_Loaders = nullptr;
-    ScnNodeFactory* m_Factory = nullptr;
+    GameEffectRuntime m_Runtime;
 };

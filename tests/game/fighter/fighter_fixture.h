@@ -12,6 +12,14 @@
 #include "tests/support/frame_stepper.h"
 #include "tools/csd_writer.h"
 
+// Body probes on the six nodes of the sample figure (tools/sample_chara),
+// for fighters on its banks; the rest on the root.
+inline const SZpProbe* SampleFigureProbes() {
+    static SZpProbe rows[ZP_PROBE_COUNT];
+    for (int32_t i = 0; i < ZP_PROBE_COUNT; ++i) rows[i] = SZpProbe{i < 6 ? i : 0, {0, 0, 0, 1}};
+    return rows;
+}
+
 // A fighter whose controller input and pedal directions the test sets: the
 // input comes from `input` while the control enable is set, and the pedal
 // directions from its pedal bytes (left only 1, right only 0, else 2).

@@ -16,6 +16,8 @@ public:
     uint32_t GetActionSe(int32_t i) override { return i >= 0 && i < 5 ? actionSe[i] : 0; }
     int32_t GetWeaponKind() override { return weaponKind; }
     int32_t GetViewMode() override { return viewMode; }
+    // The kind's 16 body probes on its own skeleton; null: the base table.
+    const SZpProbe* GetProbePoints() override { return probeTable ? probeTable : CZp::GetProbePoints(); }
     // Installs the state at once, as a switch of the action machine would.
     void Enter(int32_t id) {
         RequestStates(id);
@@ -28,6 +30,7 @@ public:
     uint32_t actionSe[5] = {};
     int32_t weaponKind = 0;
     int32_t viewMode = 0;
+    const SZpProbe* probeTable = nullptr;
 };
 
 // Records every fighter sound while it lives; the hook before it comes back.

@@ -14,6 +14,7 @@
 #include "game/render/shadow_mgr.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_env.h"
+#include "tests/game/fighter/fighter_fixture.h"
 #include "tests/support/frame_stepper.h"
 #include "tools/csd_writer.h"
 #include "tests/game/render/render_gl_fixture.h"
@@ -23,6 +24,13 @@ namespace {
 // The shadow pass marks its layer with this attribute while the shadow
 // model draws.
 constexpr uint32_t kShadowFlag = 0x200000u;
+
+// The sample fighter with its body probes on the sample figure.
+class SampleZp : public CZp {
+public:
+    using CZp::CZp;
+    const SZpProbe* GetProbePoints() override { return SampleFigureProbes(); }
+};
 
 class ZpDrawGLTest : public RenderGLTest {
 protected:
@@ -48,13 +56,14 @@ protected:
         RenderGLTest::TearDown();
     }
 
-    // A fighter of the sample banks standing at (x, 0, 0).
+    // A fighter of the sample banks standing at (x, 0, 0): no floor below,
+    // so its base state snaps it to height 0.
     CZp* MakeFighter(float x) {
         const SZpParticipant p{0, 0, 0, 0, 1, 0, 0};
-        CZp* zp = GameTaskCreate<CZp>(CCharaMgr::GetRootTask(), p, SampleFighterDesc(), nullptr);
+        CZp* zp = GameTaskCreate<SampleZp>(CCharaMgr::GetRootTask(), p, SampleFighterDesc(), nullptr);
         const xgVec3 at{x, 0.0f, 0.0f, 1.0f};
         zp->SetPosition(&at);
-        zp->SetGrounded(1);  // no fall: nothing probes the ground yet
+        zp->SetGrounded(1);  // no fall before its first state
         return zp;
     }
     // One frame: the fighter's four phases, then every layer rendered onto

@@ -7,113 +7,52 @@
 
 #include "framework/ko_heap.h"
 #include "game/app_math.h"
-#include "game/bank/data_bank.h"
-#include "game/bank/job_que.h"
 #include "game/collision/coll_mesh.h"
 #include "game/collision/coll_shot.h"
 #include "game/collision/coll_shot_target.h"
+#include "game/collision/coll_stage.h"
+#include "game/net/net_link_data.h"
+#include "game/state/player_status.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "graphics/xg_camera.h"
-#include "graphics/xg_handle.h"
-#include "tests/game/fighter/fighter_kind_fixture.h"
-#include "tools/bank_writer.h"
+#include "tests/game/fighter/fighter_model_fixture.h"
 #include "tools/coll_mesh_writer.h"
-#include "tools/sample_chara.h"
-#include "tools/zp_hit_shape_writer.h"
 
 namespace {
 
-constexpr int32_t kHitBank = 108;
-const int32_t kNodeMap[SAMPLE_CHARA_NODES] = {0, 1, 2, 3, 4, MOTION_NODE_UNMAPPED};
-// Bone 0 is the body (part 3), bone 1 the head (part 2).
-const int32_t kPartOfBone[SAMPLE_CHARA_NODES] = {3, 2, 4, 4, 5, 5};
-
-ToolHitShape Ball(int32_t bone, float radius) {
-    ToolHitShape s;
-    s.bone = bone;
-    s.size8 = radius;
-    return s;
-}
-
-class ZpShotTest : public KindTest {
+class ZpShotTest : public ModelFighterTest {
 protected:
     void SetUp() override {
-        KindTest::SetUp();
-        if (!xgGetObjectManager()) {
-            ASSERT_EQ(xgCreateObjectManager(nullptr), 1);
-            m_OwnManager = true;
-        }
-        CJobQue::Create();
-        CDataBank::Create();
+        ModelFighterTest::SetUp();
         CCameraMgr::Create();
-        CCollShot::OnDestroy();
-        ToolBankWriter shared, fighter, hits;
-        ASSERT_TRUE(ToolSampleCharaBank160(&shared, true));
-        ASSERT_TRUE(ToolSampleFighterBank(&fighter, true));
-        ToolAddHitShapeList(&hits, 0, {Ball(0, 0.45f), Ball(1, 0.3f)});
-        ToolAddHitShapeList(&hits, 0, {});
-        ToolAddHitShapeList(&hits, 0, {});
-        Load(SAMPLE_SHARED_BANK, shared);
-        Load(SAMPLE_FIGHTER_BANK, fighter);
-        Load(kHitBank, hits);
-        param.hitBody = SZpHitBodyParam{kHitBank, {0, 1, 2}};
-        param.list1 = SZpIntList{int32_t(SAMPLE_CHARA_NODES), kPartOfBone};
-        param.pointBones[2] = 1;
-        TakePrinted();
     }
     void TearDown() override {
         delete system;  // the fighters leave the shot world with their hit bodies
         system = nullptr;
         EXPECT_EQ(CCollShot::GetCount(), int32_t(m_Targets.size()));
-        CCollShot::Clear();  // deletes the stage targets
+        CCollShot::Clear();     // deletes the stage targets
+        CCollStage::Clear(31);  // and the floors
         for (void* b : m_Blocks) KoHeapFree(b, 0);
         CCameraMgr::Destroy();
-        CDataBank::ReleaseAll();
-        CJobQue::Destroy();
-        CDataBank::Destroy();
-        if (m_OwnManager) {
-            for (int i = 0; i < 4; ++i) xgObjectManagerFrame();
-            xgObjectManagerDestroy();
-        }
-        KindTest::TearDown();
-    }
-    void Load(int32_t id, const ToolBankWriter& bank) {
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(bank.Build(&bytes));
-        ASSERT_EQ(CDataBank::LoadFromMemory(id, bytes.data(), bytes.size()), 1) << id;
-        CDataBank::Request("ZpShotTest", id);
-    }
-    // A fighter of the sample model standing at (x, 0, z), its hit body on
-    // its bones after one frame.
-    KindZp* MakeModelZp(int32_t player, int32_t side, float x, float z) {
-        SCharaModelDesc d{};
-        for (int i = 0; i < 3; ++i) {
-            d.parts[i][0] = SAMPLE_FIGHTER_BANK;
-            d.parts[i][1] = i;
-        }
-        d.yawMeasureNode = d.yawCorrectNode = 1;
-        d.firstNode = 4;
-        d.lastNode = 6;
-        d.extraA[0] = d.extraB[0] = SAMPLE_FIGHTER_BANK;
-        d.retarget[0] = SAMPLE_SHARED_BANK;
-        d.nodeMap = kNodeMap;
-        d.nodeMapLength = SAMPLE_CHARA_NODES;
-        d.morphNode = -1;
-        SZpParticipant p = Participant(player, side, side + 1);
-        p.controllerType = 2;
-        KindZp* zp = GameTaskCreate<KindZp>(CCharaMgr::GetRootTask(), p, d, &param);
-        zp->Init();
-        zp->Restart(SZpRestart{12, 0, 2, 0, 0});
-        const xgVec3 at{x, 0.0f, z, 1.0f};
-        zp->SetPosition(&at);
-        return zp;
+        ModelFighterTest::TearDown();
     }
     // The screen point of a gun-hit shape's centre.
     static bool ScreenOf(CZp* zp, int32_t shape, int32_t* x, int32_t* y) {
         const SCollTransform& t = zp->GetHitBody()->GetTransforms(CZpHitBody::kGunHit)[shape];
         const float p[4] = {t.position.x, t.position.y, t.position.z, 1.0f};
         return AppProjectToScreen(x, y, CCameraMgr::GetCamera(RENDER_LAYER_MAIN), p) == 1;
+    }
+    // A floor square of the stage world at a height, under every fighter.
+    void AddFloor(float height) {
+        const std::vector<uint8_t> bytes = ToolWriteCollMesh(ToolCollMeshSquare(50.0f, 0));
+        void* block = KoHeapAlloc(bytes.size(), 0);
+        std::memcpy(block, bytes.data(), bytes.size());
+        m_Blocks.push_back(block);
+        CCollStageShape* floor = CCollStageShape::Create(static_cast<SCollMesh*>(block), bytes.size());
+        ASSERT_NE(floor, nullptr);
+        floor->SetPositionXYZ(0.0f, height, 0.0f);
+        ASSERT_EQ(CCollStage::Register(1, floor), 1);
     }
     // A box shot target (a stage object for the shot world).
     CCollShotTarget* AddBox(ToolCollPoint min, ToolCollPoint max) {
@@ -128,7 +67,6 @@ protected:
     }
 
 private:
-    bool m_OwnManager = false;
     std::vector<void*> m_Blocks;
     std::vector<CCollShotTarget*> m_Targets;
 };
@@ -201,6 +139,77 @@ TEST_F(ZpShotTest, FireAtTheHeadEndsInAHeadShot) {
     EXPECT_EQ(PlayerStatus::GetLife(1), life);
 }
 
+// A stand-in that takes its input from its controller, as every fighter does.
+class ControlledZp : public KindZp {
+public:
+    using KindZp::KindZp;
+    void CopyInput() override { CZp::CopyInput(); }
+};
+
+// One trigger pull from the link block to the damage: player 0's record
+// reaches fighter 1 through its gun controller; the gun on the screen for
+// three frames aims and the press on the third fires at fighter 2's head.
+// The bullet leaves player 0's magazine, the gun sounds at full volume, and
+// fighter 2 switches to "CZp::HeadShot" in the frame's Main. Both stand on
+// a raised floor, so the head stays where the gun points.
+TEST_F(ZpShotTest, TriggerInPlayerZerosRecordEndsInAHeadShot) {
+    SoundRecorder sounds;
+    constexpr uint32_t kGunSound = 91;
+    AddFloor(0.5f);
+    KindZp* target = MakeModelZp(1, 1, 0.0f, 0.0f);
+    ControlledZp* shooter = MakeModelZp<ControlledZp>(0, 0, 0.0f, 5.0f, 0);  // gun 0
+    shooter->seIds[2] = kGunSound;
+    shooter->viewMode = 2;  // out of cover attacking: a head hit knocks the head back
+    shooter->Enter(ZP_ST_BASE_ATTACK);
+    shooter->SetControlEnable(1);
+    for (KindZp* zp : {static_cast<KindZp*>(shooter), target}) {
+        xgVec3 at;
+        zp->CalcPosition(&at);
+        at.y = 0.5f;
+        zp->SetPosition(&at);
+    }
+    PlayerStatus::SetBullets(0, 6);
+    PlayerStatus::SetLife(1, 100);
+    NextFrame();
+    ASSERT_EQ(CNetLinkData::SetLocalSampling(0, 0), 1);  // the record is the test's, not the pad's
+    stepper.Step(1);
+    SoundRecorder::Calls().clear();
+    for (KindZp* zp : {static_cast<KindZp*>(shooter), target}) {
+        xgVec3 at;
+        zp->CalcPosition(&at);
+        EXPECT_GE(at.y, 0.5f);  // on the floor, not at the stage's zero height
+    }
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(ScreenOf(target, 1, &x, &y));
+
+    SNetInput record{};
+    record.x = int16_t(x);
+    record.y = int16_t(y);
+    record.onScreen = 1;
+    for (int32_t frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const bool press = frame == 2;
+        EXPECT_EQ(shooter->IsGrounded(), 1);
+        EXPECT_EQ(target->IsGrounded(), 1);
+        record.trigger = press;
+        record.triggerHeld = press;
+        ASSERT_EQ(CNetLinkData::WriteInput(&record, 0), 1);
+        stepper.Step(1);
+        EXPECT_EQ(shooter->IsAiming(), press ? 1 : 0);
+        EXPECT_EQ(shooter->IsShotThisFrame(), press ? 1 : 0);
+        EXPECT_EQ(PlayerStatus::GetBullets(0), press ? 5 : 6);
+        EXPECT_STREQ(Current(target), press ? "CZp::HeadShot" : "CZp::BaseWait");
+    }
+    ASSERT_EQ(SoundRecorder::Calls().size(), 1u);
+    EXPECT_EQ(SoundRecorder::Calls()[0].player, -1);
+    EXPECT_EQ(SoundRecorder::Calls()[0].id, kGunSound);
+    EXPECT_FLOAT_EQ(SoundRecorder::Calls()[0].volume, 1.0f);
+    EXPECT_EQ(shooter->GetCountedHits(), 1);
+    EXPECT_EQ(target->GetSavedReaction().record.bodyPart, 2);
+    NextFrame();
+    EXPECT_LT(PlayerStatus::GetLife(1), 100);
+}
+
 TEST_F(ZpShotTest, CountersAndTheHitPoint) {
     KindZp* target = MakeModelZp(1, 1, 0.0f, 0.0f);
     KindZp* shooter = MakeModelZp(0, 0, 3.0f, 5.0f);
@@ -235,6 +244,28 @@ TEST_F(ZpShotTest, CountersAndTheHitPoint) {
     CCollShot::ResetHits();
     EXPECT_EQ(other->GetShotHit(), 0);
     EXPECT_FLOAT_EQ(other->GetHitPosition()->z, 0.0f);
+}
+
+// Named points, body probes and effects read bones through the fighter's
+// world matrix: a turned and moved fighter carries every bone's model-space
+// position with it.
+TEST_F(ZpShotTest, BonePositionsFollowTheFightersPlacement) {
+    KindZp* zp = MakeModelZp(0, 0, 4.0f, -3.0f);
+    const int32_t angles[4] = {0, 0x3000, 0, 0};
+    zp->GetMover()->SetAngles(angles);
+    stepper.Step(1);
+    xgMatrix world;
+    zp->GetWorldMatrix(&world);
+    for (int32_t node = 0; node < int32_t(SAMPLE_CHARA_NODES); ++node) {
+        SCOPED_TRACE(node);
+        xgVec3 local, expected, actual;
+        zp->GetNodeLocalPosition(&local, node);
+        xgMatrixTransformPoint(&expected, &world, &local);
+        zp->GetBonePosition(&actual, node);
+        EXPECT_NEAR(actual.x, expected.x, 1e-4f);
+        EXPECT_NEAR(actual.y, expected.y, 1e-4f);
+        EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+    }
 }
 
 }  // namespace

@@ -259,14 +259,20 @@ TEST_F(FighterTest, RideSetUpsSetTheirEnablesAndIdleActions) {
 TEST_F(FighterTest, GravityAndGroundedDamping) {
     TestZp* zp = MakeZp();
     stepper.Step(2);  // settles in BaseWait
+    // Over no floor, in a state that does not snap to the floor below.
+    zp->GetActionMachine().ChangeNow(CZp::StateRecord(ZP_ST_LOSE_FIX));
+    zp->SetGrounded(0);
     zp->GetVelocity()->y = 0.0f;
     for (int n = 1; n <= 4; ++n) {
         stepper.Step();
         EXPECT_NEAR(zp->GetVelocity()->y, -0.027222222f * float(n), 1e-6f) << n;
     }
+    // Back at its base: grounded, and the floor snap keeps it so.
+    zp->GetActionMachine().ChangeNow(CZp::StateRecord(ZP_ST_BASE_WAIT));
     zp->SetGrounded(1);
     zp->GetVelocity()->x = 0.05f;
     stepper.Step();
+    EXPECT_TRUE(zp->IsGrounded());
     EXPECT_FLOAT_EQ(zp->GetVelocity()->y, 0.0f);
     EXPECT_NEAR(zp->GetVelocity()->x, 0.044f, 1e-6f);
     // State 53 keeps gravity on the ground.
@@ -296,6 +302,8 @@ TEST_F(FighterTest, GravityScalesWithTheFrameStep) {
         const float dt = r.delta * r.scale;
         TestZp* zp = MakeZp();
         stepper.Step(2);  // settles in BaseWait
+        zp->GetActionMachine().ChangeNow(CZp::StateRecord(ZP_ST_LOSE_FIX));  // no floor snap
+        zp->SetGrounded(0);
         zp->GetVelocity()->y = 0.0f;
         for (int n = 1; n <= 3; ++n) {
             xgVec3 before, after;

@@ -115,6 +115,31 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
+    // The test's run folder as the working directory, a file server with
+    // "data+" on its "../fs/test/", the job queue and the bank manager, all
+    // put back at TearDown; once.
+    void StartBanks() {
+        if (m_Banks) return;
+        ASSERT_NE(getcwd(m_OldCwd, sizeof m_OldCwd), nullptr);
+        ASSERT_EQ(chdir(m_Dirs.Run().c_str()), 0);
+        ASSERT_EQ(KoFileServerCreate(), 1);
+        ASSERT_EQ(KoFileServerAssign("data+", KOFS_DEVICE_HOST, "../fs/test/", KOFS_MODE_STD), 1);
+        CJobQue::Create();
+        CDataBank::Create();
+        m_Banks = true;
+    }
+    // Writes the bank into the test's data folder and loads it.
+    void LoadBankFile(int32_t id, const ToolBankWriter& bank) {
+        ASSERT_NO_FATAL_FAILURE(StartBanks());
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(bank.Build(&bytes));
+        ASSERT_TRUE(testkit::WriteFile(m_Dirs.Fs() + "/test/" + CDataBank::GetFileName(id) + ".bnk",
+                                       std::string(bytes.begin(), bytes.end())));
+        CDataBank::Request("test", id);
+        CJobQue::Flush();
+        ASSERT_TRUE(CDataBank::IsReady(id));
+    }
+
     // The sample character banks (tools/sample_chara) with GL buffers, loaded
     // from the test's run folder; released at TearDown.
     void LoadSampleCharaBanks() {
@@ -137,30 +162,9 @@ protected:
     // A bank of the sample tree (tools/sample_banks) with its textures and
     // model templates, loaded the same way.
     void LoadSampleBank(int32_t id) {
-        if (!m_Banks) {
-            ASSERT_NO_FATAL_FAILURE(StartBanks());
-        }
         ToolBankWriter bank;
         ASSERT_TRUE(ToolSampleBank(id, &bank, true));
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(bank.Build(&bytes));
-        ASSERT_TRUE(testkit::WriteFile(m_Dirs.Fs() + "/test/" + CDataBank::GetFileName(id) + ".bnk",
-                                       std::string(bytes.begin(), bytes.end())));
-        CDataBank::Request("test", id);
-        CJobQue::Flush();
-        ASSERT_TRUE(CDataBank::IsReady(id));
-    }
-
-    // The run folder, "data+" on its data tree, the job queue and the bank
-    // manager; undone at TearDown.
-    void StartBanks() {
-        ASSERT_NE(getcwd(m_OldCwd, sizeof m_OldCwd), nullptr);
-        ASSERT_EQ(chdir(m_Dirs.Run().c_str()), 0);
-        ASSERT_EQ(KoFileServerCreate(), 1);
-        ASSERT_EQ(KoFileServerAssign("data+", KOFS_DEVICE_HOST, "../fs/test/", KOFS_MODE_STD), 1);
-        CJobQue::Create();
-        CDataBank::Create();
-        m_Banks = true;
+        ASSERT_NO_FATAL_FAILURE(LoadBankFile(id, bank));
     }
 
     XgGLEntryTable m_Saved;

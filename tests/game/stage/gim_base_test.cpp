@@ -175,10 +175,12 @@ TEST_F(GimTest, HitEffectsFollowTheAttackersRowAndTheContactsAttribute) {
         {"attribute 3 elsewhere: nothing", 2, 3, 474, 0, 0, 0},
         {"no fighter at side 0: nothing", -1, 1, 474, 0, 0, 0},
     };
+    // The common hit effects play; banks 467 and 477 have no holder here, so
+    // their tasks show nothing.
+    ASSERT_NO_FATAL_FAILURE(CacheEffects(466));
     const std::vector<uint8_t> bytes = ToolWriteCollMesh(ToolCollMeshSquare(10.0f, 0));
     for (const EffectCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CGimEffectTask::ClearRecords();
         Sounds().clear();
         TestZp* fighter = nullptr;
         if (c.charaType >= 0) {
@@ -205,13 +207,18 @@ TEST_F(GimTest, HitEffectsFollowTheAttackersRowAndTheContactsAttribute) {
         EXPECT_EQ(gim->ProcessColliderHits(collider), 1);
         EXPECT_EQ(gim->GetHp(), 8);
         EXPECT_EQ(gim->GetHitPosition().y, 2.0f);
+        // The hit's effect task lives under the gimmick until its first Main.
+        const std::vector<CGimEffectTask*> effects = EffectsUnder(gim);
         if (c.bank == 0) {
-            EXPECT_THAT(CGimEffectTask::GetRecords(), IsEmpty());
+            EXPECT_THAT(effects, IsEmpty());
         } else {
-            ASSERT_EQ(CGimEffectTask::GetRecords().size(), 1u);
-            EXPECT_EQ(CGimEffectTask::GetRecords()[0].bank, c.bank);
-            EXPECT_EQ(CGimEffectTask::GetRecords()[0].item, c.item);
-            EXPECT_EQ(CGimEffectTask::GetRecords()[0].mode, 1);
+            ASSERT_EQ(effects.size(), 1u);
+            EXPECT_EQ(effects[0]->GetBank(), c.bank);
+            EXPECT_EQ(effects[0]->GetItem(), c.item);
+            EXPECT_EQ(effects[0]->GetMode(), 1);
+            EXPECT_EQ(effects[0]->GetLife(), -1.0f);
+            EXPECT_EQ(effects[0]->GetAngles()[1], 0);
+            EXPECT_EQ((effects[0]->GetStatus() & GAME_TASK_STARTED) != 0, c.bank == 466);
         }
         if (c.sound)
             EXPECT_THAT(Sounds(), ElementsAre(c.sound));
@@ -334,7 +341,8 @@ TEST_F(GimTest, WorldPositionIsThePlacementPointOnTheSlotsFloor) {
     const xgVec3 up{0.0f, 10.0f, 0.0f, 1.0f};
     xgMatrixSetTranslation(&s_Floor, &up);
     static const SPlayRootQueries queries = {
-        nullptr, nullptr, [](int32_t n) -> const xgMatrix* { return n == 2 ? &s_Floor : nullptr; }, nullptr};
+        nullptr, nullptr, [](int32_t n) -> const xgMatrix* { return n == 2 ? &s_Floor : nullptr; }, nullptr,
+        nullptr};
     PlayRootSetQueries(&queries);
     EXPECT_EQ(gim->GetWorldPosition()->y, 12.0f);
     gim->Slot(1);
@@ -398,7 +406,7 @@ TEST_F(GimTest, SeeThroughWhileTheStageColliderHidesTheViewedFighter) {
     g_SeeThroughCamera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
     const xgVec3 eye{0.0f, 10.0f, 100.0f, 1.0f}, target{0.0f, 0.0f, 0.0f, 1.0f};
     xgCameraSetPositionTarget(g_SeeThroughCamera, &eye, &target);
-    static const SPlayRootQueries queries = {nullptr, nullptr, nullptr, [] { return g_SeeThroughCamera; }};
+    static const SPlayRootQueries queries = {nullptr, nullptr, nullptr, [] { return g_SeeThroughCamera; }, nullptr};
     PlayRootSetQueries(&queries);
     ASSERT_NE(MakeZp(Participant(0, 0, 1)), nullptr);
     struct Case {

@@ -16,6 +16,7 @@
 #include "game/collision/coll_shot.h"
 #include "game/collision/coll_shot_target.h"
 #include "game/collision/coll_stage.h"
+#include "game/effect/avp_diamante.h"
 #include "game/fighter/zp_sound.h"
 #include "game/stage/gim_base.h"
 #include "game/stage/gim_effect_task.h"
@@ -24,6 +25,7 @@
 #include "game/stage/entity_loader.h"
 #include "game/stage/play_root_query.h"
 #include "graphics/xg_handle.h"
+#include "tests/game/effect/effect_fixture.h"
 #include "tests/game/fighter/fighter_fixture.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/bank_writer.h"
@@ -141,9 +143,9 @@ private:
 
 // The fighter test's state modules, character manager and task system, with
 // the gimmick manager under the same root, banks 474 and 466 of the sample
-// tree (without graphics: no model templates) loaded from the test's own
-// data folder, empty collision worlds, and the gimmicks' effect requests
-// and sounds recorded.
+// tree (without graphics: no model templates) written to the test's own
+// data folder, empty collision worlds, the effect runtime with an empty
+// holder cache (CacheEffects fills it), and the gimmicks' sounds recorded.
 class GimTest : public FighterTest {
 protected:
     void SetUp() override {
@@ -158,6 +160,8 @@ protected:
         }
         CJobQue::Create();
         CDataBank::Create();
+        ASSERT_NO_FATAL_FAILURE(m_Effects.Start());
+        CAvpDiamanteCache::Create();
         for (int32_t id : {466, 474}) {
             ToolBankWriter bank;
             ASSERT_TRUE(ToolSampleBank(id, &bank, false));
@@ -169,7 +173,6 @@ protected:
         CCollShot::OnDestroy();
         CCollBody::Clear();
         CCollStage::ClearAll();
-        CGimEffectTask::ClearRecords();
         Sounds().clear();
         m_SoundHook = ZpSetSoundHook([](const ZpSoundCall& call) { Sounds().push_back(call.id); });
         gimMgr = CGimMgr::Create(root);
@@ -184,7 +187,10 @@ protected:
         CCollShot::OnDestroy();
         CCollBody::Clear();
         CCollStage::ClearAll();
-        CDataBank::ReleaseAll();
+        CAvpDiamanteCache::ReleaseAll();
+        CAvpDiamanteCache::Destroy();
+        CDataBank::ReleaseAll();  // while the scene loaders are still there
+        m_Effects.Stop();
         CJobQue::Destroy();
         CDataBank::Destroy();
         if (m_OwnManager) {
@@ -200,6 +206,23 @@ protected:
         CDataBank::Request("test", id);
         CJobQue::Flush();
         ASSERT_TRUE(CDataBank::IsReady(id));
+    }
+
+    // Loads the bank and caches its effect holder (effects from entry 0,
+    // resources from entry 1), so that effect tasks on it play.
+    static void CacheEffects(int32_t id) {
+        ASSERT_NO_FATAL_FAILURE(LoadBank(id));
+        CAvpDiamanteCache::Add(id, 0, 1);
+        ASSERT_NE(CAvpDiamanteCache::Find(id, -1), nullptr);
+    }
+    // The effect tasks living under the task, in creation order.
+    static std::vector<CGimEffectTask*> EffectsUnder(ApTask* parent) {
+        std::vector<CGimEffectTask*> effects;
+        for (ApTask* child = parent->GetFirstChild(); child; child = child->GetNext()) {
+            auto* effect = dynamic_cast<CGimEffectTask*>(child);
+            if (effect && !effect->IsKilled()) effects.push_back(effect);
+        }
+        return effects;
     }
 
     TestGim* MakeGim() { return GameTaskCreate<TestGim>(root); }
@@ -249,5 +272,6 @@ protected:
 private:
     char m_OldCwd[PATH_MAX] = {};
     bool m_OwnManager = false;
+    GameEffectRuntime m_Effects;
     ZpSoundHook m_SoundHook = nullptr;
 };

@@ -116,7 +116,7 @@ TEST_F(GimTest, NearestActiveCoverWinsAndATieGivesTheFirst) {
 TEST_F(GimTest, CreateAgainKeepsTheListsAndReappliesTheSideDirections) {
     TestGim* gim = Register(MakeGim());
     EXPECT_EQ(CGimMgr::GetStageVecA()->z, 1.0f);  // no background
-    static const SPlayRootQueries queries = {[] { return 1; }, nullptr, nullptr, nullptr};
+    static const SPlayRootQueries queries = {[] { return 1; }, nullptr, nullptr, nullptr, nullptr};
     PlayRootSetQueries(&queries);
     EXPECT_EQ(CGimMgr::Create(root), gimMgr);
     EXPECT_THAT(All(), ElementsAre(gim));
@@ -155,7 +155,7 @@ TEST_F(GimTest, SideDirectionsByStageKindRowByRow) {
         {7, true, 10, -1, {0, 0, -1}, {0, 0, 1}},   {9, false, 12, -1, {0, 0, 1}, {0, 0, -1}},
         {-1, false, 12, -1, {0, 0, 1}, {0, 0, -1}}, {11, false, 0, -1, {0, 0, 1}, {0, 0, -1}},
     };
-    static const SPlayRootQueries queries = {[] { return g_StageKind; }, nullptr, nullptr, nullptr};
+    static const SPlayRootQueries queries = {[] { return g_StageKind; }, nullptr, nullptr, nullptr, nullptr};
     PlayRootSetQueries(&queries);
     for (const SideCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "stage kind " << c.stageKind << " linked " << c.linked << " scene kind "

@@ -3,7 +3,6 @@
 #include "game/app_task_system.h"
 #include "game/bank/data_bank.h"
 #include "graphics/xg_object.h"
-#include "game/stage/gim_effect_task.h"
 #include "game/stage/gim_mgr.h"
 #include "game/stage/gim_stage_model.h"
 #include "tests/game/render/render_gl_fixture.h"
@@ -48,7 +47,6 @@ TEST_F(StageModelGLTest, StageModelsDrawOnLayerFourOnlyWhileShownVisibleAndUncha
         // Other layers never get it.
         EXPECT_EQ(CRenderLayerMgr::GetEnv(3)->entryCount, 0);
     }
-    CGimEffectTask::ClearRecords();
 }
 
 // A gimmick drawing a model instance of bank 474 through the base's draw,

@@ -9,18 +9,24 @@ namespace {
 using testing::Contains;
 using testing::ElementsAre;
 
-bool Recorded(int32_t bank, int32_t item, int32_t mode) {
-    for (const CGimEffectTask::SRecord& r : CGimEffectTask::GetRecords()) {
-        if (r.bank == bank && r.item == item && r.mode == mode) return true;
-    }
-    return false;
-}
-
 class StageModelTest : public GimTest {
 protected:
     void SetUp() override {
         GimTest::SetUp();
-        LoadBank(474);
+        // The carried and break effects play on the cached holder of 474.
+        ASSERT_NO_FATAL_FAILURE(CacheEffects(474));
+    }
+    // One playing effect task under the model that is this effect of bank
+    // 474 in mode 1, or null.
+    CGimEffectTask* PlayingEffect(CGimStageModel* model, int32_t item) {
+        CGimEffectTask* found = nullptr;
+        for (CGimEffectTask* effect : EffectsUnder(model)) {
+            if (effect->GetBank() != 474 || effect->GetItem() != item || effect->GetMode() != 1) continue;
+            EXPECT_EQ(found, nullptr) << "a second effect " << item;
+            EXPECT_NE(effect->GetStatus() & GAME_TASK_STARTED, 0u);
+            found = effect;
+        }
+        return found;
     }
     CGimStageModel* Make(int32_t item) {
         return GameTaskCreate<CGimStageModel>(root, SGimStageModelRef{474, item});
@@ -52,7 +58,6 @@ TEST_F(StageModelTest, RowsZeroToFiveNameTheirEffectAndShotCollider) {
         const SGimStageModelRow* row = GimStageModelRow(item);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->model, rows[item].model);
-        CGimEffectTask::ClearRecords();
         CGimStageModel* model = Make(item);
         EXPECT_EQ(model->GetHp(), 5);
         EXPECT_EQ(model->GetMaxHp(), 5);
@@ -61,9 +66,12 @@ TEST_F(StageModelTest, RowsZeroToFiveNameTheirEffectAndShotCollider) {
         EXPECT_EQ(model->IsActive(), 0);
         stepper.Step();  // step 0: the model and its carried effect
         EXPECT_EQ(model->GetReady(), 1);
-        EXPECT_THAT(CGimEffectTask::GetRecords(), ElementsAre(testing::Field(&CGimEffectTask::SRecord::item,
-                                                                              rows[item].effect)));
-        EXPECT_TRUE(Recorded(474, rows[item].effect, 1));
+        // Exactly one effect: the carried one, of the row.
+        ASSERT_EQ(EffectsUnder(model).size(), 1u);
+        CGimEffectTask* carried = PlayingEffect(model, rows[item].effect);
+        ASSERT_NE(carried, nullptr);
+        EXPECT_EQ(model->GetHeldEffect(), carried);
+        EXPECT_EQ(carried->GetLife(), -1.0f);
         EXPECT_EQ(model->GetObject(), nullptr);  // no model templates without graphics
         Run(model);
         ASSERT_NE(model->GetShotCollider(), nullptr);
@@ -80,7 +88,8 @@ TEST_F(StageModelTest, AnItemOutsideTheRowsDoesNothing) {
     stepper.Step(3);
     EXPECT_EQ(model->GetLoadStep(), 0);
     EXPECT_EQ(model->GetReady(), 0);
-    EXPECT_TRUE(CGimEffectTask::GetRecords().empty());
+    EXPECT_TRUE(EffectsUnder(model).empty());
+    EXPECT_EQ(model->GetHeldEffect(), nullptr);
 }
 
 TEST_F(StageModelTest, WaitsForItsBank) {
@@ -92,18 +101,25 @@ TEST_F(StageModelTest, WaitsForItsBank) {
 TEST_F(StageModelTest, OneShotOfAnyDamageBreaksIt) {
     for (float damage : {0.5f, 5.0f, 100.0f}) {
         SCOPED_TRACE(damage);
-        CGimEffectTask::ClearRecords();
         Sounds().clear();
         CGimStageModel* model = Make(2);
         Run(model);
         EXPECT_EQ(model->GetVisible(), 1);
+        CGimEffectTask* carried = model->GetHeldEffect();
+        ASSERT_NE(carried, nullptr);
+        EXPECT_EQ(carried->GetFlags() & KO_TASK_SKIP_DRAW, 0u);
+        EXPECT_EQ(PlayingEffect(model, 11), nullptr);
         Shoot(damage);
         stepper.Step();
         EXPECT_EQ(model->GetHp(), 0);
         EXPECT_EQ(model->GetVisible(), 0);
         EXPECT_EQ(model->GetState(), 2);
         EXPECT_THAT(Sounds(), ElementsAre(GIM_STAGE_MODEL_BREAK_SOUND));
-        EXPECT_TRUE(Recorded(474, 11, 1));
+        // The break effect plays; the carried one lives on undrawn.
+        EXPECT_NE(PlayingEffect(model, 11), nullptr);
+        EXPECT_EQ(model->GetHeldEffect(), carried);
+        EXPECT_NE(carried->GetFlags() & KO_TASK_SKIP_DRAW, 0u);
+        EXPECT_EQ(EffectsUnder(model).size(), 2u);
         EXPECT_NEAR(model->GetHitPosition().y, 20.0f, 1e-4f);  // the box top
         // Broken remains take no more shots.
         EXPECT_EQ(model->GetShotCollider(), nullptr);
@@ -115,10 +131,17 @@ TEST_F(StageModelTest, OneShotOfAnyDamageBreaksIt) {
 TEST_F(StageModelTest, TheCarriedEffectIsForgottenWhenItEnds) {
     CGimStageModel* model = Make(0);
     stepper.Step();
-    // The effect ends itself (there is no effect to play yet); the model
+    ASSERT_NE(model->GetHeldEffect(), nullptr);
+    // The sample effect ends by itself (its quad lives 60 frames); the model
     // lets go of it and keeps running.
-    stepper.Step(3);
+    int frames = 0;
+    while (model->GetHeldEffect() != nullptr && frames < 100) {
+        stepper.Step();
+        ++frames;
+    }
     EXPECT_EQ(model->GetHeldEffect(), nullptr);
+    EXPECT_GT(frames, 30);
+    EXPECT_TRUE(EffectsUnder(model).empty());
     EXPECT_EQ(model->GetLoadStep(), 2);
     Shoot(1.0f);
     stepper.Step();
@@ -131,7 +154,8 @@ TEST_F(StageModelTest, FollowsTheFirstMovingFloor) {
     const xgVec3 up{0.0f, 30.0f, 0.0f, 1.0f};
     xgMatrixSetTranslation(&s_Floor, &up);
     static const SPlayRootQueries queries = {
-        nullptr, [](int32_t n) -> const xgMatrix* { return n == 1 ? &s_Floor : nullptr; }, nullptr, nullptr};
+        nullptr, [](int32_t n) -> const xgMatrix* { return n == 1 ? &s_Floor : nullptr; }, nullptr, nullptr,
+        nullptr};
     PlayRootSetQueries(&queries);
     CGimStageModel* model = Make(1);
     Run(model);

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "game/bank/data_bank.h"
+#include "game/bank/job_que.h"
+#include "game/collision/coll_body.h"
+#include "game/collision/coll_shot.h"
+#include "graphics/xg_handle.h"
+#include "tests/game/fighter/fighter_kind_fixture.h"
+#include "tools/bank_writer.h"
+#include "tools/sample_chara.h"
+#include "tools/zp_hit_shape_writer.h"
+
+// Fighters of the kind stand-in on the sample character model (its banks
+// loaded from memory) with hit bodies of the shape-list writer: bank
+// kHitBank holds the gun-hit, attack-hit and body lists (items 0 to 2) that
+// a derived fixture sets in hitLists before this SetUp runs. Bone 0 is the
+// body (part 3), bone 1 the head (part 2). The shot and body worlds start
+// empty.
+class ModelFighterTest : public KindTest {
+protected:
+    static constexpr int32_t kHitBank = 108;
+
+    static ToolHitShape Ball(int32_t bone, float radius) {
+        ToolHitShape s;
+        s.bone = bone;
+        s.size8 = radius;
+        return s;
+    }
+
+    void SetUp() override {
+        KindTest::SetUp();
+        if (!xgGetObjectManager()) {
+            ASSERT_EQ(xgCreateObjectManager(nullptr), 1);
+            m_OwnManager = true;
+        }
+        CJobQue::Create();
+        CDataBank::Create();
+        CCollShot::OnDestroy();
+        CCollBody::Clear();
+        ToolBankWriter shared, fighter, hits;
+        ASSERT_TRUE(ToolSampleCharaBank160(&shared, true));
+        ASSERT_TRUE(ToolSampleFighterBank(&fighter, true));
+        for (const std::vector<ToolHitShape>& list : hitLists) ToolAddHitShapeList(&hits, 0, list);
+        LoadFromMemory(SAMPLE_SHARED_BANK, shared);
+        LoadFromMemory(SAMPLE_FIGHTER_BANK, fighter);
+        LoadFromMemory(kHitBank, hits);
+        param.hitBody = SZpHitBodyParam{kHitBank, {0, 1, 2}};
+        param.list1 = SZpIntList{int32_t(SAMPLE_CHARA_NODES), kPartOfBone};
+        param.pointBones[2] = 1;
+        TakePrinted();
+    }
+    void TearDown() override {
+        delete system;  // the fighters leave the worlds with their hit bodies
+        system = nullptr;
+        CCollBody::Clear();
+        CDataBank::ReleaseAll();
+        CJobQue::Destroy();
+        CDataBank::Destroy();
+        if (m_OwnManager) {
+            for (int i = 0; i < 4; ++i) xgObjectManagerFrame();
+            xgObjectManagerDestroy();
+        }
+        KindTest::TearDown();
+    }
+    void LoadFromMemory(int32_t id, const ToolBankWriter& bank) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(bank.Build(&bytes));
+        ASSERT_EQ(CDataBank::LoadFromMemory(id, bytes.data(), bytes.size()), 1) << id;
+        CDataBank::Request("ModelFighterTest", id);
+    }
+    // A fighter of the sample model standing at (x, 0, z); its hit body is
+    // on its bones after its first frame.
+    template <class Zp = KindZp>
+    Zp* MakeModelZp(int32_t player, int32_t side, float x, float z, int32_t controllerType = 2) {
+        SCharaModelDesc d{};
+        for (int i = 0; i < 3; ++i) {
+            d.parts[i][0] = SAMPLE_FIGHTER_BANK;
+            d.parts[i][1] = i;
+        }
+        d.yawMeasureNode = d.yawCorrectNode = 1;
+        d.firstNode = 4;
+        d.lastNode = 6;
+        d.extraA[0] = d.extraB[0] = SAMPLE_FIGHTER_BANK;
+        d.retarget[0] = SAMPLE_SHARED_BANK;
+        d.nodeMap = kNodeMap;
+        d.nodeMapLength = SAMPLE_CHARA_NODES;
+        d.morphNode = -1;
+        SZpParticipant p = Participant(player, side, side + 1);
+        p.controllerType = controllerType;
+        Zp* zp = GameTaskCreate<Zp>(CCharaMgr::GetRootTask(), p, d, &param);
+        zp->probeTable = SampleFigureProbes();
+        zp->Init();
+        zp->Restart(SZpRestart{12, 0, 2, 0, 0});
+        const xgVec3 at{x, 0.0f, z, 1.0f};
+        zp->SetPosition(&at);
+        return zp;
+    }
+
+    // Gun-hit, attack-hit and body lists of the hit bank.
+    std::vector<ToolHitShape> hitLists[3] = {{Ball(0, 0.45f), Ball(1, 0.3f)}, {}, {}};
+
+private:
+    static constexpr int32_t kNodeMap[SAMPLE_CHARA_NODES] = {0, 1, 2, 3, 4, MOTION_NODE_UNMAPPED};
+    static constexpr int32_t kPartOfBone[SAMPLE_CHARA_NODES] = {3, 2, 4, 4, 5, 5};
+    bool m_OwnManager = false;
+};
