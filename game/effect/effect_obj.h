@@ -64,6 +64,7 @@ public:
     bool HasReached(int32_t node);
 
     CEffectTrack* GetTrack() const { return m_Track; }
+    int32_t GetNumber() const { return m_Number; }
     int32_t GetLayer() const { return m_Layer; }
     float GetSpeed() const { return m_Speed; }
     const float* GetLocalMatrix() const { return m_Local; }

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
@@ -72,21 +71,6 @@ CZp::~CZp() {
     m_Listeners.DetachAll();
     // Members go in reverse order: the hit body leaves its worlds, then the
     // motion queue and the model; the task base deletes the children.
-}
-
-void CZp::Init() {
-    delete m_Ctrl;
-    m_Ctrl = CZpCtrl::Create(this, m_Participant.controllerType);
-    // The factory answers null only when it cannot allocate; a fighter is
-    // never left without a controller to call.
-    if (!m_Ctrl) {
-        static bool told = false;
-        KoPrintWarningOnce(&told, "CZp::Init: no controller of type %d; the fighter gets no input\n",
-                           m_Participant.controllerType);
-        m_Ctrl = new (std::nothrow) CZpCtrl(this);
-    }
-    CreateAttachments();
-    KoPrintNotBuilt("fighters: the fighter effects and the stagger effect of the set-up (CZpEffect)");
 }
 
 void CZp::Restart(const SZpRestart& r) {

@@ -7,6 +7,7 @@
 #include "game/collision/zp_hit_body.h"
 #include "game/fighter/zp_damage.h"
 #include "game/fighter/zp_mover.h"
+#include "game/fighter/zp_params.h"
 #include "game/fighter/zp_states.h"
 #include "game/game_task.h"
 #include "game/model/chara_model.h"
@@ -356,7 +357,8 @@ public:
     virtual void SpawnShotLine(int32_t attachment);
     // The ray through the controller's current screen point.
     virtual void GetAimRay(xgVec3* origin, xgVec3* direction);
-    virtual void CreateAttachments() {}
+    // The kind makes its gun attachments here (set-up, after the controller).
+    virtual void CreateAttachments();
     // The record of a shot of the fighter's weapon kind: skip its own hit
     // body, its unique id, the kind's damage type and csd damage x attack rate.
     void MakeShotRecord(SShotRecord* out);
@@ -417,6 +419,105 @@ public:
     void PlaySound(int32_t i);
     // 1.0 for side 0, 0.8 for the others.
     float GetSoundVolume() const { return m_Participant.side == 0 ? 1.0f : 0.8f; }
+
+    // --- Parameter tables (zp_params): the constant rows the states read,
+    // in the order of their slots; the character kinds replace the getters
+    // whose rows differ. "By side" getters answer the row of the cover side
+    // (0-2); angle-band getters the band of the angle, from one table for
+    // negative angles and one for the others.
+    virtual const SMotionRef* GetBaseMotionB();
+    virtual const SMotionRef* GetBaseMotion();
+    virtual const SZpMotionLength* GetHideTableMotion();
+    virtual const SMotionRef* GetSlideMotions();  // by side: start, loop, end
+    virtual const SMotionRef* GetAppearMotionA();
+    virtual const SMotionRef* GetAppearMotionB();
+    virtual const SMotionRef* GetAppearMotionSide();
+    virtual const SMotionRef* GetAppearMotionC();
+    virtual const SMotionRef* GetHideMotionA();
+    virtual const SMotionRef* GetHideMotionB();
+    virtual const SMotionRef* GetHideMotionSide();
+    virtual const SMotionRef* GetHideMotionC();
+    virtual const SZpMotionFI* GetTurnMotion(int32_t angle);
+    virtual const SZpMotionFI* GetTurnMotionBand1(int32_t angle);  // bands 0-4
+    virtual const SZpMotionFI* GetTurnMotionBand2(int32_t angle);  // bands 0-4
+    virtual const SZpMotionFI* GetTurnMotionBand3(int32_t angle);  // bands 0-2
+    virtual const SZpMotionIF* GetCoverTurnMotion();               // by side
+    virtual const SZpMotionIF* GetCoverTurnMotionA();
+    virtual const SZpMotionIF* GetCoverTurnMotionB();
+    virtual const SMotionRef* GetHideMoveMotionA();
+    virtual const SMotionRef* GetHideMoveMotionB();
+    virtual const SMotionRef* GetHideMoveMotionSide();
+    virtual const SMotionRef* GetMoveTurnMotion();
+    // The run record of a move: under low cover the cover-side record, else
+    // by the run selector the A (1) or the B (0) record.
+    const SZpMotionIF* GetRunMotion(int32_t lowCover, int32_t selector);
+    virtual const SMotionRef* GetCraneMotions();  // twelve: four triples
+    virtual const SZpReloadParam* GetReloadParamStand();
+    virtual const SZpReloadParam* GetReloadParam();
+    virtual const SZpMotionPhases* GetJumpAttackMotion(int32_t flag);
+    virtual const SZpMotionPhases* GetJumpDefenseMotion();
+    virtual const SZpMotionPhases* GetCounterMotion();
+    virtual const SZpEffectRef* GetJumpDefenceEffect();
+    virtual const SMotionRef* GetCarWaitMotion();
+    virtual const SZpMotionFI* GetCarDamageMotion();
+    // Which aim grid the aim pose reads: 5 sliding, 1-3 moving, 4 or 0 in a
+    // quick zoom, else 0.
+    virtual int32_t GetMoveKind();
+    virtual const SZpAimGrid* GetAimGrid0();
+    virtual const SZpAimGrid* GetAimGrid1();
+    virtual const SZpAimGrid* GetAimGrid3();
+    virtual const SZpAimGrid* GetAimGrid2();
+    virtual const SZpAimGrid* GetAimGridSpare1();
+    virtual const SZpAimGrid* GetAimGridSpare2();
+    virtual const SZpAimGrid* GetAimGrid4();
+    virtual const SZpAimGrid* GetAimGrid5();  // by side
+    // The aim grid of a move kind (0-5; any other reads grid 0).
+    const SZpAimGrid* GetAimGrid(int32_t moveKind);
+    virtual const SZpEffectParam* GetEffectParam1();
+    virtual const SZpEffectParam* GetEffectParam2();  // negative: none
+    virtual const SZpHeadShotParam* GetHeadShotParam();
+    virtual const SZpMotionPhases* GetKnockMotionsA();  // four
+    virtual const SZpMotionPhases* GetKnockMotionsB();  // four
+    virtual const SMotionRef* GetGuardMotion();
+    virtual const SZpMotionFI* GetState16Motion();
+    virtual const SZpEffectRef* GetDamageParamTable(int32_t type);
+    virtual const SZpEffectRef* GetRecoverEffect();
+    virtual const SZpMotionPhases* GetSpinMotion();  // by side
+    virtual const SZpMotionPhases* GetSmallMotion();
+    virtual const SMotionRef* GetKibakuMotions();  // by side: start, loop, end
+    virtual const SZpMotionFI* GetFlinchMotion0();
+    virtual const SMotionRef* GetFlinchMotionStand(int32_t index);  // flinch index 0-14
+    // angle: the signed 16-bit difference between the facing and the
+    // direction to the shooter; beyond 90 degrees the shot came from behind.
+    virtual const SMotionRef* GetFlinchMotionTurn(int32_t index, int32_t angle);
+    virtual const SMotionRef* GetFlinchMotionLow(int32_t index);
+    virtual const SMotionRef* GetQuickZoomMotion(int32_t index, int32_t flag);
+    virtual const SMotionRef* GetLoseTimeOutMotion();
+    virtual const SMotionRef* GetLoseFaceUpMotions();  // two
+    virtual const SMotionRef* GetLoseNormalMotions();  // two
+    virtual const SMotionRef* GetVanishMotion();
+    virtual const SZpStepParam* GetStepParam();
+    virtual const SZpMotionPhases* GetSideStepMotion();      // cover side 0 or other
+    virtual const SZpMotionPhases* GetSideStepMoveMotion();  // cover side 0 or other
+    // At a group-A cover the fighter faces away from its target.
+    virtual int32_t IsSideTurnCover() { return 1; }
+    virtual int32_t IsReverseFacing() { return 0; }
+    virtual const SMotionRef* GetSpareMotion();
+    // The stagger effect of the fighter's side (side 0 or the others).
+    virtual const SZpEffectRef* GetStaggerEffectParam();
+    virtual int32_t IsSpecialState() { return 0; }
+    // Stand-pose turn pairs, rows 0-2 (row 1 at group-B covers); the stand
+    // parameters of a cover mode are the same rows.
+    virtual const SZpTurnParam* GetTurnParams(int32_t index);
+    const SZpTurnParam* GetStandParam(int32_t mode) { return GetTurnParams(mode); }
+    // The signed 16-bit difference b - a, moved into 0..0xFFFF for side 1
+    // and into -0xFFFF..0 for side 0; side 2 keeps it.
+    static int32_t SideAngleDiff(int32_t a, int32_t b, int32_t side);
+    // The motion-channel combination list and channel 0's weight.
+    void SetupChannels() { ResetChannelCombine(); }
+    TEffectTaskLoop* GetSideEffect() const { return m_SideEffect; }
+    // The side-step record that the last side-step action copied.
+    const SZpMotionPhases& GetSideStepParam() const { return m_SideStepParam; }
 
     // --- Accessors.
     const int32_t* GetCsdRecord() const;
@@ -650,7 +751,7 @@ protected:
     float m_Alpha = 1.0f, m_FadeHold = 0.0f;
     int32_t m_MorphRequest = 0, m_CameraWord = 1;
     int32_t m_IdleAction = 12, m_RideDamageAction = 0;
-    int32_t m_SideStepParam[6] = {};
+    SZpMotionPhases m_SideStepParam{};
     xgVec3 m_Forward{0, 0, 1, 0};
     int32_t m_EffectPause = 0;
 };

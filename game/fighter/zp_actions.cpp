@@ -306,13 +306,15 @@ void CZp::RequestCounterAttack() {
 void CZp::RequestCounterDefense() { RequestStates(ZP_ST_COUNTER_DEFENSE, ZP_ST_MOVE_NEAR, ZP_ST_MOVE_LOOP); }
 void CZp::RequestStep() { RequestStates(ZP_ST_STEP, ZP_ST_MOVE_LOOP); }
 
+// The side step reads its record from the block, which the caller's new
+// cover side has chosen.
 void CZp::RequestSideStep() {
-    KoPrintNotBuilt("fighters: parameter tables (the side-step records)");
+    m_SideStepParam = *GetSideStepMotion();
     RequestStates(ZP_ST_SIDE_STEP);
 }
 
 void CZp::RequestSideStepMove() {
-    KoPrintNotBuilt("fighters: parameter tables (the side-step records)");
+    m_SideStepParam = *GetSideStepMoveMotion();
     RequestStates(ZP_ST_SIDE_STEP, ZP_ST_MOVE_CURRENT, ZP_ST_MOVE_LOOP);
 }
 
@@ -541,9 +543,13 @@ void CZp::RequestKibakuStart() {
 
 void CZp::RequestKibakuEnd() { RequestStates(ZP_ST_KIBAKU_END, ZP_ST_BASE_WAIT); }
 
+// The stagger effect of the fighter's side, made as action 64 makes its
+// looping effect.
 void CZp::StartSideEffect() {
     StopSideEffect();
-    KoPrintNotBuilt("fighters: parameter tables (the side-effect pairs)");
+    const SZpEffectRef* effect = GetStaggerEffectParam();
+    m_SideEffect = GameTaskCreate<TEffectTaskLoop>(this, CAvpDiamanteCache::Find(effect->bank, -1), effect->item,
+                                                   static_cast<CNodeMatrixSource*>(this));
 }
 
 void CZp::StopSideEffect() {

@@ -143,6 +143,8 @@ public:
     int32_t AddCombine(int32_t destination, int32_t source);
     int32_t AddDefaultCombine() { return AddCombine(0, 7); }
     int32_t GetCombineCount() const { return m_CombineCount; }
+    // Pair i of the combination list as {destination, source}; null beyond it.
+    const int32_t* GetCombinePair(int32_t i) const { return i >= 0 && i < m_CombineCount ? m_Combine[i] : nullptr; }
     void SetCombineMode(int32_t mode, int32_t c);
     void SetWeight(float weight, int32_t c);
     void SetBoneMask(int32_t value, int32_t c);

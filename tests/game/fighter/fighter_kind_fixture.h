@@ -24,6 +24,10 @@ public:
         m_ActionMachine.Update();
     }
     void SetRecoverFlag(int32_t value) { m_HitPoseEnable = value; }
+    // The stance (0 at cover, 1 standing, 2 after a knock-back) and the
+    // cover side (0-2) that the parameter tables select rows by.
+    void SetStance(int32_t stance) { m_BaseTurnMode = stance; }
+    void SetCoverSide(int32_t side) { m_CoverSide = side; }
 
     uint32_t seIds[7] = {};
     uint32_t voiceIds[6] = {};
