@@ -3,10 +3,12 @@
 // motions chosen by hide group.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "game/collision/coll_stage.h"
+#include "game/fighter/zp_ctrl.h"
 #include "graphics/xg_math.h"
 #include "tests/game/collision/coll_world_fixture.h"
 #include "tests/game/stage/gim_fixture.h"
@@ -88,6 +90,85 @@ TEST_F(StandTest, AGroupHCoverGivesExactlyItsStandPoint) {
         EXPECT_EQ(zp->GetStandAngle(), c.angle);
         zp->Kill();
     }
+}
+
+// The fighter's controller aims at the opponent at (20, 0, 30); the cover
+// faces +z from its stand point (0, 2, 0) to its hide point (0, 2, 10).
+TEST_F(StandTest, OtherCoversPutTheFighterBehindThemAsSeenFromItsTarget) {
+    TestZp* opponent = MakeZp(Participant(1, 1, 2));
+    const xgVec3 there = P(20, 0, 30);
+    opponent->SetPosition(&there);
+    const float h = std::sqrt(0.5f);  // the unit vector from the hide point to the target is (h, 0, h)
+    const int32_t toTarget = xgAtan2(h, h);
+    struct Case {
+        int32_t type;
+        xgVec3 point;
+        int32_t angle;
+    };
+    const Case cases[] = {
+        {0, P(-10 * h, 2, 10 - 10 * h), (toTarget - 0x8000) & 0xFFFF},  // A: turned away from the target
+        {5, P(-10 * h, 2, 10 - 10 * h), (toTarget - 0x8000) & 0xFFFF},
+        {15, P(-10 * h, 2, 10 - 10 * h), toTarget},                    // B only
+        {3, P(-10 * h, 2, 10), xgAtan2(1.0f, 0.0f)},                   // B and C: onto the side line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        CGimMgr::Clear();
+        Cover(1, c.type, P(0, 2, 10), P(0, 2, 0));
+        TestZp* zp = Fighter(1, 2, P(0, 0, 0));
+        zp->Init();  // the base controller: it aims at the opponent
+        ASSERT_NE(zp->GetController(), nullptr);
+        zp->GetController()->UpdateTarget();
+        xgVec3 point;
+        int32_t angle = 0;
+        zp->CalcStandPose(&zp->GetStandRecord(), &point, &angle);
+        EXPECT_NEAR(point.x, c.point.x, 1e-4f);
+        EXPECT_NEAR(point.y, c.point.y, 1e-4f);
+        EXPECT_NEAR(point.z, c.point.z, 1e-4f);
+        EXPECT_EQ(angle, c.angle);
+        zp->Kill();
+    }
+}
+
+TEST_F(StandTest, StandPosesOnTheCoverSide) {
+    struct Case {
+        int32_t type, side;
+        xgVec3 point;
+    };
+    const Case cases[] = {
+        {4, 1, P(16, 2, 0)},   // D: the radius a quarter turn to the side's sign
+        {4, 0, P(-16, 2, 0)},
+        {6, 1, P(-16, 2, 0)},  // D and E: always side 0
+        {5, 0, P(16, 2, 0)},   // D and F: always side 1
+        {2, 0, P(10, 2, 0)},   // C: 10 across, against the side's sign
+        {2, 1, P(-10, 2, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " side " << c.side);
+        CGimMgr::Clear();
+        Cover(1, c.type, P(0, 2, 10), P(0, 2, 0));
+        TestZp* zp = Fighter(1, c.side, P(0, 0, 0));
+        xgVec3 point;
+        int32_t angle = -1;
+        zp->CalcStandPoseOnSide(&zp->GetStandRecord(), c.side, &point, &angle);
+        EXPECT_NEAR(point.x, c.point.x, 1e-3f);
+        EXPECT_NEAR(point.y, c.point.y, 1e-3f);
+        EXPECT_NEAR(point.z, c.point.z, 1e-3f);
+        EXPECT_EQ(angle, zp->GetMover()->GetYaw());  // no controller: the fighter's own yaw
+        zp->Kill();
+    }
+    // Another group: the current move target.
+    CGimMgr::Clear();
+    Cover(1, 15, P(0, 2, 10), P(0, 2, 0));
+    TestZp* zp = Fighter(1, 0, P(0, 0, 0));
+    const xgVec3 target = P(7, 0, 3);
+    zp->SetMoveTarget(&target);
+    xgVec3 point;
+    int32_t angle = 0;
+    zp->CalcStandPoseOnSide(&zp->GetStandRecord(), 0, &point, &angle);
+    EXPECT_FLOAT_EQ(point.x, 7.0f);
+    EXPECT_FLOAT_EQ(point.y, 2.0f);  // on the floorless stage, lifted
+    EXPECT_FLOAT_EQ(point.z, 3.0f);
 }
 
 TEST_F(StandTest, WithoutABaseTheStandRecordStaysAndTheTargetEnableGates) {
