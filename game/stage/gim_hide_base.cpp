@@ -75,6 +75,13 @@ void CGimHideBase::SetHideRecord(void* record) {
     m_HideRecord = static_cast<uint8_t*>(record);
     m_SlotRefused = m_IdRefused = 0;
     if (!m_HideRecord) return;
+    // Its points are handed out in place as vectors of floats.
+    if (reinterpret_cast<uintptr_t>(record) % alignof(xgVec3) != 0) {
+        KoPrintWarning("%s: hide record not word-aligned; not a cover\n",
+                       GetClassName() ? GetClassName() : "a hide-able gimmick");
+        m_HideRecord = nullptr;
+        return;
+    }
     std::memcpy(&m_StandPoint, m_HideRecord + GIM_HIDE_STAND_POINT, sizeof m_StandPoint);
     const int32_t slot = HideWord(GIM_HIDE_SLOT);
     const uint32_t id = uint32_t(HideWord(GIM_HIDE_ID));

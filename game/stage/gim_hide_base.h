@@ -97,8 +97,9 @@ protected:
     // count blocks, block 0 becomes the parameter block and block 1 the hide
     // record; false (both left null) otherwise.
     bool TakePlacementBlocks(uint32_t count);
-    // Takes a hide record (null: none) and copies its stand point; a slot or
-    // id out of range is said once here.
+    // Takes a hide record (null: none; word-aligned, else refused as none)
+    // and copies its stand point; a slot or id out of range is said once
+    // here.
     void SetHideRecord(void* record);
     int32_t HideWord(uint32_t offset) const;
 

@@ -245,6 +245,22 @@ TEST_F(HideBaseTest, WithoutAHideRecordItAnswersAsAPlainGimmick) {
     EXPECT_EQ(CGimMgr::GetListCount(1) + CGimMgr::GetListCount(2) + CGimMgr::GetListCount(3), 0);
 }
 
+TEST_F(HideBaseTest, AMisalignedHideRecordIsRefused) {
+    alignas(4) uint8_t bytes[GIM_HIDE_RECORD_SIZE + 4] = {};
+    const int32_t slot = 1, id = 1;
+    std::memcpy(bytes + 1 + GIM_HIDE_SLOT, &slot, 4);
+    std::memcpy(bytes + 1 + GIM_HIDE_ID, &id, 4);
+    TestCover* cover = MakeCover();
+    testkit::PrintCapture print;
+    cover->TakeRecord(bytes + 1);
+    EXPECT_EQ(print.CountLines("not word-aligned"), 1) << print.Text();
+    EXPECT_EQ(cover->GetHideRecord(), nullptr);
+    EXPECT_EQ(cover->GetHideId(), 0);
+    EXPECT_EQ(cover->GetStandPoint(), nullptr);
+    cover->TakeRecord(bytes);
+    EXPECT_EQ(cover->GetHideRecord(), bytes);
+}
+
 TEST_F(HideBaseTest, StartValues) {
     TestCover* cover = MakeCover();
     EXPECT_EQ(cover->IsMarked(), 1);

@@ -36,6 +36,7 @@ public:
         SetHideRecord(m_Record);
         return *this;
     }
+    void TakeRecord(void* record) { SetHideRecord(record); }
     TestCover& Chain(int32_t slot, uint32_t id) {
         return Record(slot, id, xgVec3{0, 0, 0, 0}, xgVec3{0, 0, 0, 1});
     }
@@ -54,8 +55,8 @@ public:
 
 private:
     static void SetWord(uint8_t* block, uint32_t offset, int32_t v) { std::memcpy(block + offset, &v, 4); }
-    uint8_t m_Block[GIM_PARAM_BLOCK_SIZE] = {};
-    uint8_t m_Record[GIM_HIDE_RECORD_SIZE] = {};
+    alignas(4) uint8_t m_Block[GIM_PARAM_BLOCK_SIZE] = {};
+    alignas(4) uint8_t m_Record[GIM_HIDE_RECORD_SIZE] = {};
 };
 
 // A placement file of covers: each a base block and a hide record, under
