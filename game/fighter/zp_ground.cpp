@@ -135,8 +135,7 @@ void CZp::UpdateGround() {
         const SCollSegment segment{m_StartPosition, {root.x, root.y - h, root.z, 1.0f}};
         SCollHit hit;
         xgVec3 n;
-        if (CCollStage::RayCast(kStageGroups, &segment, &hit) &&
-            AcceptSurface(hit, &n) && !IsSteep(n)) {
+        if (CCollStage::RayCast(kStageGroups, &segment, &hit) && AcceptSurface(hit, &n) && !IsSteep(n)) {
             m_Grounded = 1;
             if (!IsSlideEdge()) {
                 xgVec3 p = root;

@@ -45,7 +45,6 @@ xgVec3 YawVector(int32_t yaw) { return xgVec3{xgSin(yaw), 0.0f, xgCos(yaw), 0.0f
 
 float Dot3(const xgVec3& a, const xgVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-
 // The horizontal unit vector from a to b; zero when they coincide there.
 xgVec3 FlatDirection(const xgVec3& a, const xgVec3& b) {
     xgVec3 d{b.x - a.x, 0.0f, b.z - a.z, 0.0f};

@@ -18,14 +18,14 @@ constexpr uint32_t Bits(std::initializer_list<int> types) {
 }
 constexpr uint32_t kAllTypes = (1u << GIM_HIDE_TYPE_COUNT) - 1;
 constexpr uint32_t kHideGroups[8] = {
-    Bits({0, 2, 5, 6, 7, 8, 19, 23}),                                   // A: faces away from the hide point
-    Bits({1, 3, 4, 9, 10, 11, 12, 15, 16, 17, 18, 20, 21, 22, 24}),     // B
-    Bits({2, 3, 7, 8, 9, 10, 19, 21, 22}),                              // C
-    Bits({0, 4, 5, 6, 11, 12, 23, 25}),                                 // D
-    Bits({6, 8, 10, 12, 22}),                                           // E
-    Bits({5, 7, 9, 11, 21}),                                            // F
-    kAllTypes & ~Bits({19, 24}),                                        // G
-    Bits({1, 18, 19, 21, 22, 23}),                                      // H
+    Bits({0, 2, 5, 6, 7, 8, 19, 23}),                                // A: faces away from the hide point
+    Bits({1, 3, 4, 9, 10, 11, 12, 15, 16, 17, 18, 20, 21, 22, 24}),  // B
+    Bits({2, 3, 7, 8, 9, 10, 19, 21, 22}),                           // C
+    Bits({0, 4, 5, 6, 11, 12, 23, 25}),                              // D
+    Bits({6, 8, 10, 12, 22}),                                        // E
+    Bits({5, 7, 9, 11, 21}),                                         // F
+    kAllTypes & ~Bits({19, 24}),                                     // G
+    Bits({1, 18, 19, 21, 22, 23}),                                   // H
 };
 
 // A successor this near (squared) to an active cover is no step forward.
@@ -44,8 +44,7 @@ float SquaredDistance(const xgVec3* a, const xgVec3* b) {
 
 }  // namespace
 
-CGimHideBase::CGimHideBase(ApTask* parent, SMxeRoot* root, SMxeEntityRecord* record)
-    : CGimBase(parent, root, record) {
+CGimHideBase::CGimHideBase(ApTask* parent, SMxeRoot* root, SMxeEntityRecord* record) : CGimBase(parent, root, record) {
     Init();
 }
 

@@ -5,11 +5,11 @@
 #include "game/stage/gim_base.h"
 
 // Byte offsets in a hide record (parameter block 1 of a hide-able gimmick).
-constexpr uint32_t GIM_HIDE_POINT = 0;        // x, y, z floats
+constexpr uint32_t GIM_HIDE_POINT = 0;         // x, y, z floats
 constexpr uint32_t GIM_HIDE_STAND_POINT = 16;  // x, y, z, w floats
-constexpr uint32_t GIM_HIDE_SLOT = 36;        // fighter slot 1-3 whose kind list holds the cover
-constexpr uint32_t GIM_HIDE_ID = 40;          // order in that chain, 1 upward; 0 not chained
-constexpr uint32_t GIM_HIDE_TYPE = 44;        // the hide type of covers that take it from the record
+constexpr uint32_t GIM_HIDE_SLOT = 36;         // fighter slot 1-3 whose kind list holds the cover
+constexpr uint32_t GIM_HIDE_ID = 40;           // order in that chain, 1 upward; 0 not chained
+constexpr uint32_t GIM_HIDE_TYPE = 44;         // the hide type of covers that take it from the record
 constexpr uint32_t GIM_HIDE_WORD = 48;
 constexpr uint32_t GIM_HIDE_RECORD_SIZE = 52;
 

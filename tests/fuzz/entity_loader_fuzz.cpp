@@ -30,8 +30,7 @@ public:
 
 void ProbeCover(FuzzCover* cover) {
     const int32_t kind = cover->GetHideKind(), id = cover->GetHideId(), type = cover->GetHideType();
-    if (kind < 0 || kind > 3 || id < 0 || id >= int32_t(GIM_HIDE_ID_LIMIT) || type < 0 ||
-        type >= GIM_HIDE_TYPE_COUNT)
+    if (kind < 0 || kind > 3 || id < 0 || id >= int32_t(GIM_HIDE_ID_LIMIT) || type < 0 || type >= GIM_HIDE_TYPE_COUNT)
         std::abort();
     for (int32_t flag = 0; flag < 2; ++flag) {
         if (CGimBase* next = cover->FindNextHide(flag); next && next->GetHideId() <= id) std::abort();

@@ -62,8 +62,8 @@ TEST_F(StandTest, AGroupHCoverGivesExactlyItsStandPoint) {
         int32_t angle;
     };
     const Case cases[] = {
-        {1, facing},                        // B and H
-        {18, facing},                       // B and H
+        {1, facing},                       // B and H
+        {18, facing},                      // B and H
         {19, (facing - 0x8000) & 0xFFFF},  // A: faces away from the cover
         {23, (facing - 0x8000) & 0xFFFF},
     };
@@ -108,8 +108,8 @@ TEST_F(StandTest, OtherCoversPutTheFighterBehindThemAsSeenFromItsTarget) {
     const Case cases[] = {
         {0, P(-10 * h, 2, 10 - 10 * h), (toTarget - 0x8000) & 0xFFFF},  // A: turned away from the target
         {5, P(-10 * h, 2, 10 - 10 * h), (toTarget - 0x8000) & 0xFFFF},
-        {15, P(-10 * h, 2, 10 - 10 * h), toTarget},                    // B only
-        {3, P(-10 * h, 2, 10), xgAtan2(1.0f, 0.0f)},                   // B and C: onto the side line
+        {15, P(-10 * h, 2, 10 - 10 * h), toTarget},   // B only
+        {3, P(-10 * h, 2, 10), xgAtan2(1.0f, 0.0f)},  // B and C: onto the side line
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -136,11 +136,10 @@ TEST_F(StandTest, StandPosesOnTheCoverSide) {
         xgVec3 point;
     };
     const Case cases[] = {
-        {4, 1, P(16, 2, 0)},   // D: the radius a quarter turn to the side's sign
-        {4, 0, P(-16, 2, 0)},
-        {6, 1, P(-16, 2, 0)},  // D and E: always side 0
-        {5, 0, P(16, 2, 0)},   // D and F: always side 1
-        {2, 0, P(10, 2, 0)},   // C: 10 across, against the side's sign
+        {4, 1, P(16, 2, 0)},                         // D: the radius a quarter turn to the side's sign
+        {4, 0, P(-16, 2, 0)}, {6, 1, P(-16, 2, 0)},  // D and E: always side 0
+        {5, 0, P(16, 2, 0)},                         // D and F: always side 1
+        {2, 0, P(10, 2, 0)},                         // C: 10 across, against the side's sign
         {2, 1, P(-10, 2, 0)},
     };
     for (const Case& c : cases) {

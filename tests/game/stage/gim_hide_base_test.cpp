@@ -289,9 +289,9 @@ TEST_F(HideBaseTest, AnglesFromTheHideAndStandPoints) {
     };
     const AngleCase cases[] = {
         {{0, 0, -5, 1}, 0},
-        {{5, 0, 0, 1}, 0x4000 - 0x8000},   // yaw of +x is 0x4000, of -z 0x8000
+        {{5, 0, 0, 1}, 0x4000 - 0x8000},  // yaw of +x is 0x4000, of -z 0x8000
         {{-5, 0, 0, 1}, -0x4000 - 0x8000 + 0x10000},
-        {{0, 0, 5, 1}, -0x8000},           // the half turn wraps to -0x8000
+        {{0, 0, 5, 1}, -0x8000},  // the half turn wraps to -0x8000
     };
     for (const AngleCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.point.x << " " << c.point.z);

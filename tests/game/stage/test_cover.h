@@ -37,9 +37,7 @@ public:
         return *this;
     }
     void TakeRecord(void* record) { SetHideRecord(record); }
-    TestCover& Chain(int32_t slot, uint32_t id) {
-        return Record(slot, id, xgVec3{0, 0, 0, 0}, xgVec3{0, 0, 0, 1});
-    }
+    TestCover& Chain(int32_t slot, uint32_t id) { return Record(slot, id, xgVec3{0, 0, 0, 0}, xgVec3{0, 0, 0, 1}); }
     TestCover& Active(int32_t active) {
         SetWord(m_Block, GIM_PARAM_ACTIVE, active);
         return *this;
