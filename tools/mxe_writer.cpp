@@ -77,6 +77,7 @@ std::vector<uint8_t> ToolMxeHideRecordBytes(const ToolMxeHideRecord& r) {
     for (int i = 0; i < 4; ++i) PutFloat(bytes, 16 + 4 * i, r.standPoint[i]);
     Put32(bytes, 36, static_cast<uint32_t>(r.slot));
     Put32(bytes, 40, r.hideId);
+    Put32(bytes, 44, static_cast<uint32_t>(r.hideType));
     Put32(bytes, 48, static_cast<uint32_t>(r.hideWord));
     return bytes;
 }

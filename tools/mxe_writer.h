@@ -32,6 +32,7 @@ struct ToolMxeHideRecord {
     float standPoint[4] = {0, 0, 0, 1};
     int32_t slot = 0;
     uint32_t hideId = 0;
+    int32_t hideType = 0;  // word 44, for the covers that read their type there
     int32_t hideWord = 0;
 };
 std::vector<uint8_t> ToolMxeHideRecordBytes(const ToolMxeHideRecord& record);

@@ -14,6 +14,7 @@
 #include "game/render/light_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/render/shadow_mgr.h"
+#include "game/stage/gim_base.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
 #include "graphics/xg_env.h"
@@ -115,6 +116,8 @@ void CZp::Restart(const SZpRestart& r) {
     m_FloorIndex = r.floorIndex;
     m_FloorWord = r.word4;
     m_CurrentBaseId = r.baseId;
+    // The base of that id is the current base record (kept when absent).
+    if (CGimBase* base = GetBase()) MakeStandRecord(&m_Stand, base);
     xgMatrix identity;
     xgMatrixIdentity(&identity);
     m_Mover.SetMatrix(&identity);

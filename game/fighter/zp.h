@@ -21,6 +21,8 @@
 class TEffectTaskLoop;
 class CZpAttach;
 class CZpCtrl;
+class CGimBase;
+struct SCollHit;
 class XgCamera;
 class XgScreen;
 
@@ -58,6 +60,36 @@ struct SZpRestart {
     int32_t coverSide;
     int32_t floorIndex;
     int32_t word4;
+};
+
+// A cover as the fighter sees it (made from its gimmick): its hide type,
+// stand and hide points in the space of the fighter's stand base matrix,
+// radius and parameter word 180.
+struct SZpStand {
+    int32_t hideType;
+    xgVec3 standPoint;
+    xgVec3 hidePoint;
+    float radius;
+    int32_t param180;
+};
+
+// The fighter's own move path for the mover: points {point, kind 2, flag 1}
+// with the speed word, turn angle, side and attack flag of the move; a
+// finished path lists its points for CZpMover::BuildPath.
+constexpr int32_t ZP_PATH_CAPACITY = 28;
+struct SZpPathPoint {
+    xgVec3 point;
+    int32_t kind;
+    int32_t flag;
+};
+struct SZpPath {
+    int32_t count = 0;
+    SZpPathPoint points[ZP_PATH_CAPACITY] = {};
+    int32_t closed = 1;
+    int32_t speed = 0, turnAngle = 0, side = 2, attack = 0;
+    float height = 0.0f;  // lift along the floor normal under each point
+    xgVec3 list[ZP_PATH_CAPACITY] = {};
+    SZpPointList listed{0, 0, nullptr};
 };
 
 // The knock-back that the next damage reaction plays.
@@ -630,6 +662,78 @@ public:
     void StartZoom() { RequestZoom(); }
     void SetZoomHeld() { m_ZoomHeld = 1; }
     void GetAimOffsets(int32_t* out12) const;
+
+    // --- Covers (zp_stand): the bases of the slot's chain, the stand record
+    // and stand pose, the move paths, and the cover motions by hide group.
+    // Sides and directions: 0 toward the next base, 1 the previous, 2 none.
+    CGimBase* GetBase();
+    CGimBase* FindBase(int32_t id);
+    // The base nearest the point; for side 0 (1) the chain walked from it
+    // to the next (previous) bases until the point lies on that side of
+    // one; side 2 the nearest itself; null when the walk runs out.
+    CGimBase* FindBaseToward(const xgVec3* point, int32_t side);
+    CGimBase* FindBaseToward(int32_t direction);  // from the own position
+    // For side 0 or 1 FindBaseToward from the own position when it finds a
+    // base; else the base nearest the point.
+    CGimBase* FindBaseNear(const xgVec3* point, int32_t side);
+    // FindBaseNear from the own position (kind 2: the nearest of any side).
+    CGimBase* FindNearestBase(int32_t kind);
+    static CGimBase* GetNeighbourBase(CGimBase* base, int32_t direction, int32_t flag);
+    static int32_t GetOppositeSide(int32_t side);
+    // Cover side 0 gives -1, 1 gives +1, 2 gives 0.
+    float GetSideSign() const;
+    // Points through the inverse of the stand base matrix (start record
+    // word 4) and back.
+    void ToStandSpace(xgVec3* out, const xgVec3* world);
+    void ToWorld(xgVec3* out, const xgVec3* stand);
+    void MakeStandRecord(SZpStand* out, CGimBase* gimmick);
+    void SetStandRecord(const SZpStand* record);
+    const SZpStand& GetStandRecord() const { return m_Stand; }
+    int32_t GetStandAngle() const { return m_StandAngle; }
+    int32_t GetTargetHideId() const { return m_TargetHideId; }
+    void SetStandTargetEnable(int32_t enable) { m_StandTargetEnable = enable; }
+    // A world point onto the floor, lifted by turn pair `pair` and kept its
+    // clearance away from the walls around the yaw (height: the lifted one).
+    void AdjustPose(xgVec3* point, int32_t yaw, int32_t pair);
+    // Where the fighter stands at the cover and which way it faces (world).
+    void CalcStandPose(const SZpStand* record, xgVec3* point, int32_t* angle);
+    void CalcStandPoseOnSide(const SZpStand* record, int32_t side, xgVec3* point, int32_t* angle);
+    // The stand pose of the stored record into the move target and the
+    // stand angle.
+    void UpdateStandPose();
+    // Nothing while the stand-target enable is 0; a missing base keeps the
+    // stand record.
+    void SetTargetBase(int32_t hideId);
+    void MoveToStandPoint(int32_t flag);
+    void SetMoveTarget(const xgVec3* world);
+    void GetMoveTarget(xgVec3* out);
+    void ClearPath();
+    void SetPathMotion(int32_t speed, int32_t turnAngle, int32_t side, int32_t attack);
+    void AddPathPoint(const xgVec3* point);
+    // A copy of the last point moved the distance further along the last
+    // segment; nothing with fewer than two points.
+    void AddPathExtension(float distance);
+    void LiftToPath(xgVec3* point);
+    // The jump's landing point: the jump motion's root distance (plus the
+    // fighter's own offset) along the line between the bases on both sides
+    // (or the base's facing turned by the side sign), cut at a wall unless
+    // the chain has a cover that way.
+    void CalcJumpLanding(float rootDistance, xgVec3* landing);
+    void BuildJumpPath(const SMotionRef& motion, int32_t attack);
+    void FinishPath();
+    const SZpPointList* GetPathPoints() const;
+    const SZpPath& GetPath() const { return m_Path; }
+    // Points in stand space.
+    int32_t IsPathCrossing(const SZpStand* record, const xgVec3* a, const xgVec3* b);
+    int32_t IsNearGround(const SZpStand* record, const xgVec3* point);
+    // The appear motion into out; returns the gun motion number.
+    int32_t GetAppearMotion(SMotionRef* out);
+    const SMotionRef* GetHideMotion();
+    const SMotionRef* GetHideMoveMotion(int32_t stance);
+    const SZpMotionPhases* GetKnockMotions(int32_t knockKind);
+    // The hit's normal facing the query's start, or false when the floor-
+    // and wall-normal enables rule the hit out.
+    bool AcceptSurface(const SCollHit& hit, xgVec3* normal) const;
     void GetAimOffset(int32_t* out4, int32_t type) const;
     void AddListener(CListener* listener) { m_Listeners.Add(int32_t(m_Uid), listener); }
     void RemoveListener(CListener* listener) { listener->Detach(&m_Listeners); }
@@ -818,4 +922,9 @@ protected:
     SZpMotionPhases m_SideStepParam{};
     xgVec3 m_Forward{0, 0, 1, 0};
     int32_t m_EffectPause = 0;
+    SZpStand m_Stand{};
+    int32_t m_StandAngle = 0, m_TargetHideId = 0, m_StandTargetEnable = 1;
+    xgVec3 m_MoveTarget{0, 0, 0, 1};  // floor space
+    SZpPath m_Path;
+    bool m_ToldPathFull = false;
 };

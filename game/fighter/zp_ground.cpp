@@ -102,13 +102,10 @@ float CZp::GetFootOffset() {
     return h;
 }
 
-namespace {
-
-// The hit's normal facing the segment's start (a mesh met from its back
-// side reports its stored normal), or false when the enables rule the hit
-// out: without the floor-normal enable only flat surfaces count, without
-// the wall-normal enable only upright ones.
-bool SurfaceNormal(const SCollHit& hit, int32_t floorEnable, int32_t wallEnable, xgVec3* n) {
+// A mesh met from its back side reports its stored normal: turned to face
+// the query's start. Without the floor-normal enable only flat surfaces
+// count, without the wall-normal enable only upright ones.
+bool CZp::AcceptSurface(const SCollHit& hit, xgVec3* n) const {
     *n = hit.normal;
     if (!hit.hit) {
         n->x = -n->x;
@@ -116,12 +113,10 @@ bool SurfaceNormal(const SCollHit& hit, int32_t floorEnable, int32_t wallEnable,
         n->z = -n->z;
     }
     const float up = std::fabs(n->y);
-    if (!floorEnable && !(up > 0.5f)) return false;
-    if (!wallEnable && !(up < 0.5f)) return false;
+    if (!m_FloorNormalEnable && !(up > 0.5f)) return false;
+    if (!m_WallNormalEnable && !(up < 0.5f)) return false;
     return true;
 }
-
-}  // namespace
 
 void CZp::UpdateGround() {
     const float h = GetFootOffset();
@@ -140,8 +135,7 @@ void CZp::UpdateGround() {
         const SCollSegment segment{m_StartPosition, {root.x, root.y - h, root.z, 1.0f}};
         SCollHit hit;
         xgVec3 n;
-        if (CCollStage::RayCast(kStageGroups, &segment, &hit) &&
-            SurfaceNormal(hit, m_FloorNormalEnable, m_WallNormalEnable, &n) && !IsSteep(n)) {
+        if (CCollStage::RayCast(kStageGroups, &segment, &hit) && AcceptSurface(hit, &n) && !IsSteep(n)) {
             m_Grounded = 1;
             if (!IsSlideEdge()) {
                 xgVec3 p = root;
@@ -167,7 +161,7 @@ void CZp::UpdateWalls() {
         SCollHit hit;
         xgVec3 n;
         if (!CCollStage::RayCast(kStageGroups, &segment, &hit)) continue;
-        if (!SurfaceNormal(hit, m_FloorNormalEnable, m_WallNormalEnable, &n)) continue;
+        if (!AcceptSurface(hit, &n)) continue;
         xgVec3 p = m_WorldPosition;
         // How deep the probe went past the surface (negative: behind it).
         const float d = (segment.end.x - hit.point.x) * n.x + (segment.end.y - hit.point.y) * n.y +

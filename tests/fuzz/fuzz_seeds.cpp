@@ -854,6 +854,38 @@ static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
         w.SetEntryForm(form);
         seeds->push_back({"linked_form" + std::to_string(form) + ".mxe", w.Bytes()});
     }
+    // Cover chains (base block and hide record): three in slot 1, four in
+    // slot 2 with a gap and an inactive one, and records out of range.
+    struct Cover {
+        int32_t slot;
+        uint32_t id;
+        int32_t type, active;
+    };
+    const std::vector<std::vector<Cover>> chains = {
+        {{1, 1, 0, 1}, {1, 2, 19, 1}, {1, 3, 22, 1}},
+        {{2, 1, 1, 1}, {2, 3, 5, 0}, {2, 4, 12, 1}, {2, 6, 25, 1}},
+        {{4, 1, 26, 1}, {0, 2, -1, 1}, {1, 64, 3, 1}, {3, 0xFFFFFFFFu, 24, 1}},
+    };
+    for (size_t n = 0; n < chains.size(); ++n) {
+        ToolMxeWriter w;
+        float x = 0.0f;
+        for (const Cover& c : chains[n]) {
+            ToolMxeBaseBlock base;
+            base.active = c.active;
+            base.position[0] = x;
+            ToolMxeHideRecord hide;
+            hide.hidePoint[0] = x;
+            hide.standPoint[0] = x;
+            hide.standPoint[2] = -10.0f;
+            hide.slot = c.slot;
+            hide.hideId = c.id;
+            hide.hideType = c.type;
+            w.AddEntity("CGimHidePosition",
+                        {w.AddDefinition(ToolMxeBaseBlockBytes(base)), w.AddDefinition(ToolMxeHideRecordBytes(hide))});
+            x += 12.0f;
+        }
+        seeds->push_back({"covers" + std::to_string(n) + ".mxe", w.Bytes()});
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -20,12 +21,15 @@
 #include "game/stage/gim_base.h"
 #include "game/stage/gim_effect_task.h"
 #include "game/stage/gim_mgr.h"
+#include "game/stage/entity_loader.h"
 #include "game/stage/play_root_query.h"
 #include "graphics/xg_handle.h"
 #include "tests/game/effect/effect_fixture.h"
 #include "tests/game/fighter/fighter_fixture.h"
+#include "tests/game/stage/test_cover.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/bank_writer.h"
+#include "tools/mxe_writer.h"
 #include "tools/sample_banks.h"
 
 // A gimmick of the child form whose fields the test sets: its own
@@ -173,7 +177,11 @@ protected:
     }
 
     TestGim* MakeGim() { return GameTaskCreate<TestGim>(root); }
-    TestGim* Register(TestGim* gimmick) {
+    TestCover* MakeCover() { return GameTaskCreate<TestCover>(root); }
+
+    std::vector<TestCover*> LoadCovers(const std::vector<uint8_t>& bytes) { return LoadTestCovers(root, bytes); }
+    template <class T>
+    T* Register(T* gimmick) {
         CGimMgr::Register(gimmick);
         return gimmick;
     }
