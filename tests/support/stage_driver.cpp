@@ -8,7 +8,6 @@
 #include "game/game_task.h"
 #include "game/stage/entity_loader.h"
 #include "game/stage/game_timer.h"
-#include "game/stage/gim_mgr.h"
 #include "tools/mxe_writer.h"
 
 namespace testkit {
@@ -43,8 +42,6 @@ StageDriver::~StageDriver() {
 }
 
 CGameTimer* StageDriver::Timer() const { return CGameTimer::Get(); }
-
-CGimMgr* StageDriver::AddGimmickManager() { return CGimMgr::Get() ? CGimMgr::Get() : CGimMgr::Create(m_Root); }
 
 bool StageDriver::WriteMxe(const std::string& name, const std::vector<uint8_t>& bytes) {
     return ToolWriteMxeFile(m_Dirs.Fs() + "/MxTestData/" + name, bytes);

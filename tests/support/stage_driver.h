@@ -12,12 +12,11 @@ class ApTask;
 class CEntityLoader;
 class CGameTaskSystem;
 class CGameTimer;
-class CGimMgr;
 
 namespace testkit {
 
 // A stage on the frame stepper: a game task system with a root task, the
-// stage timer under it, the gimmick manager when asked for, stage placement loaders under the root (from files
+// stage timer under it, stage placement loaders under the root (from files
 // in fs/MxTestData of a private data tree, reached as the game does through
 // "fsys+MxTestData", or from bytes), and frames run with the stepper's delta
 // as the fixed frame delta (time scale 1; the frame timer made when there
@@ -36,10 +35,6 @@ public:
     CGameTimer* Timer() const;
     FrameStepper& Stepper() { return m_Stepper; }
     const TempDirs& Dirs() const { return m_Dirs; }
-
-    // The gimmick manager under the root, made on the first call (it then
-    // lists what the loaders create, in place of any listing installed).
-    CGimMgr* AddGimmickManager();
 
     // Writes fs/MxTestData/<name>; returns success.
     bool WriteMxe(const std::string& name, const std::vector<uint8_t>& bytes);
