@@ -15,6 +15,7 @@
 #include "game/render/render_layer_mgr.h"
 #include "game/render/shadow_mgr.h"
 #include "game/stage/gim_base.h"
+#include "game/stage/gim_mgr.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
 #include "graphics/xg_env.h"
@@ -166,7 +167,11 @@ void CZp::Prepare() {
     if (m_ControlEnable) CopyInput();
     UpdatePedalDirections();
     // 4-5. Base check and gun step.
-    KoPrintNotBuilt("fighters: base check against the slot's base list (CZp::SetBase)");
+    if (!GetBase()) {
+        xgVec3 at;
+        CalcPosition(&at);
+        if (CGimBase* nearest = CGimMgr::FindNearestInList(GetSlotNo(), &at)) SetBase(nearest->GetHideId());
+    }
     UpdateGun();
     // 6. Hit-combo window.
     m_ComboWindow -= FrameStep();
@@ -187,7 +192,23 @@ void CZp::CopyInput() {
 }
 
 void CZp::UpdatePedalDirections() {
-    KoPrintNotBuilt("fighters: pedal directions (CZp::UpdatePedalDirections)");
+    // The left pedal steps toward the previous base (1), the right toward
+    // the next (0); both together are no direction.
+    auto direction = [](int8_t right, int8_t left) { return left && right ? 2 : (left ? 1 : (right ? 0 : 2)); };
+    m_PedalHeld = direction(m_Input.pedalRightHeld, m_Input.pedalLeftHeld);
+    m_PedalPressed = direction(m_Input.pedalRight, m_Input.pedalLeft);
+    // A double press lasts one frame: the same pedal again while the timer
+    // is still below the window.
+    m_PedalDouble = 2;
+    if (m_PedalPressed != 2) {
+        if (m_PedalPressed == m_PedalLast && m_PedalTime < float(CsdInt(GetCsdRecord(), CSD_DOUBLE_PRESS))) {
+            m_PedalInterval = m_PedalTime;
+            m_PedalDouble = m_PedalPressed;
+        }
+        m_PedalTime = 0.0f;
+        m_PedalLast = m_PedalPressed;
+    }
+    m_PedalTime += FrameStep();
 }
 
 void CZp::SetPedalDirections(int32_t held, int32_t pressed) {

@@ -698,6 +698,32 @@ public:
     // Where the fighter stands at the cover and which way it faces (world).
     void CalcStandPose(const SZpStand* record, xgVec3* point, int32_t* angle);
     void CalcStandPoseOnSide(const SZpStand* record, int32_t side, xgVec3* point, int32_t* angle);
+    // --- Leaving and taking a base (zp_cover): pedal directions become
+    // side steps, moves and jumps along the chain; placement puts the
+    // fighter down at its current base.
+    // 1 when it issued an action that leaves the base.
+    int32_t CheckBaseChange();
+    // 1 when a double press on the cover side issued a jump or a slide.
+    int32_t CheckJumpToNextBase();
+    // Aiming with at least one bullet and no reload starting.
+    int32_t CanAttack() const;
+    int32_t ChooseCoverSide();
+    int32_t SideFromBase();
+    int32_t IsLowCoverPair();
+    int32_t CanEnterLowCover() { return m_BaseTurnMode != 2 && IsLowCoverPair(); }
+    // Makes the id current and refreshes the base record, stand position
+    // and yaw; nothing while base tracking is off.
+    void SetBase(int32_t id);
+    void SetBaseStandPosition(const xgVec3* world);
+    // The stand point of a cover mode: AdjustPose with the mode's pair.
+    void SnapStandPoint(xgVec3* point, int32_t yaw, int32_t mode) { AdjustPose(point, yaw, mode); }
+    int32_t GetCurrentBaseId() const { return m_CurrentBaseId; }
+    int32_t GetBaseYaw() const { return m_BaseYaw; }
+    const xgVec3& GetBaseStandWorld() const { return m_BaseStandWorld; }
+    const xgVec3& GetBaseStandPosition() const { return m_BaseStandPosition; }
+    int32_t GetDoublePressDirection() const { return m_PedalDouble; }
+    int32_t GetHeldDirection() const { return m_PedalHeld; }
+    float GetLastDoublePressInterval() const { return m_PedalInterval; }
     // The stand pose of the stored record into the move target and the
     // stand angle.
     void UpdateStandPose();
@@ -794,6 +820,9 @@ protected:
     void LeaveMovingBase();
     void ResetChannelCombine();
     void PlaceAtBase();
+    // The yaw from a base's stand point to its hide point, turned half a
+    // turn at a group-A cover when the kind turns there.
+    int32_t BaseFacing(CGimBase* base);
 
     template <int32_t G>
     void HandleStart() {
@@ -908,6 +937,8 @@ protected:
     int32_t m_MarkWord = 0, m_PlannerSide = 0, m_OnScreenCount = 0, m_JumpMode = 0;
     int32_t m_BaseTracking = 1;
     int32_t m_CurrentBaseId = 0, m_MoveTargetRequest = 1;
+    int32_t m_BaseYaw = 0;
+    xgVec3 m_BaseStandWorld{0, 0, 0, 1}, m_BaseStandPosition{0, 0, 0, 1};  // world; floor space
     struct {
         int32_t phase = 4;
         float thresholds[3] = {};

@@ -346,8 +346,6 @@ void CZp::RequestMoveTurn() {
 
 void CZp::RequestMoveHide() { RequestStates(ZP_ST_MOVE_HIDE, ZP_ST_BASE_WAIT); }
 
-void CZp::PlaceAtBase() { KoPrintNotBuilt("fighters: placement at the current base (CZp::PlaceAtBase)"); }
-
 void CZp::RequestBaseStart() {
     PlaceAtBase();
     RequestStates(ZP_ST_BASE_START);
@@ -509,11 +507,6 @@ void CZp::RequestBaseStartQuiet() {
     m_ControlEnable = 0;
 }
 
-void CZp::RequestBaseRestart() {
-    KoPrintNotBuilt("fighters: placement at the current base (CZp::PlaceAtBase)");
-    RequestStates(ZP_ST_BASE_START);
-}
-
 void CZp::ClearActionQueue() { m_ActionMachine.ClearQueue(); }
 
 int32_t CZp::LoseGuard() {
@@ -574,8 +567,6 @@ void CZp::StopEffectA() { KoPrintNotBuilt("fighters: fighter effect (CZpEffect)"
 void CZp::StartEffectB() { KoPrintNotBuilt("fighters: fighter effect (CZpEffect)"); }
 void CZp::ClearEffectB() { KoPrintNotBuilt("fighters: fighter effect (CZpEffect)"); }
 void CZp::StopEffectB() { KoPrintNotBuilt("fighters: fighter effect (CZpEffect)"); }
-
-void CZp::RefreshBase() { KoPrintNotBuilt("fighters: cover bases (CZp::SetBase)"); }
 
 void CZp::StartLoopEffect() {
     if (m_LoopEffect) return;
