@@ -926,7 +926,7 @@ protected:
     int32_t m_Face = 0;
     SMotionRef m_DamageMotion{0, -1, -1};
     int32_t m_CoverSide = 2;
-    int32_t m_PedalHeld = 2, m_PedalPressed = 2, m_PedalDouble = 2, m_PedalLast = 0;
+    int32_t m_PedalHeld = 2, m_PedalPressed = 2, m_PedalDouble = 2, m_PedalLast = 2;  // no press yet
     float m_PedalTime = 0.0f, m_PedalInterval = 0.0f;
     int32_t m_Lost = 0, m_LoseSequence = 0;
     int32_t m_TransitionCheck = 1;

@@ -86,9 +86,11 @@ int32_t CZp::CheckBaseChange() {
     CGimBase* toward = FindBaseToward(p);
     xgVec3 stand;
     if (toward && toward->GetHideId() == m_CurrentBaseId && StandPointOf(toward, &stand)) {
-        xgVec3 from;
-        xgMatrixTransformPoint(&from, CCharaMgr::GetBaseMatrix(m_FloorIndex), &m_BaseStandPosition);
-        if (DistanceXZ(&from, &stand) > kBackToStand) {
+        // The fighter itself, not its stored stand position (which is that
+        // stand point snapped, so never far from it), is what has strayed.
+        xgVec3 at;
+        CalcPosition(&at);
+        if (DistanceXZ(&at, &stand) > kBackToStand) {
             RequestAction(kActionMoveCurrent);
             return 1;
         }
