@@ -256,6 +256,34 @@ TEST_F(CoverTest, PlacementFacesTheHidePointSnapsToTheFloorAndStaysOffWalls) {
     }
 }
 
+TEST_F(CoverTest, WithoutAFloorTheStandPointKeepsItsPlaceAtHeightZeroPlusTheLift) {
+    Cover(1, 13, P(30, 5, 10), P(30, 5, -6));
+    CoverZp* zp = Fighter(1, 2, P(0, 0, 0));
+    zp->RequestAction(7);
+    xgVec3 at;
+    zp->CalcPosition(&at);
+    EXPECT_NEAR(at.x, 30.0f, 1e-3f);
+    EXPECT_NEAR(at.y, 2.0f, 1e-3f);
+    EXPECT_NEAR(at.z, -6.0f, 1e-3f);
+}
+
+TEST_F(CoverTest, TheRestartTakesTheStandPointUnsnappedAndTheRefreshFollowsBaseTracking) {
+    Cover(1, 18, P(0, 5, 10), P(0, 5, 0));
+    Cover(2, 13, P(30, 5, 10), P(30, 5, 0));
+    CoverZp* zp = Fighter(1, 2, P(40, 0, 40));
+    zp->RequestAction(45);
+    xgVec3 at;
+    zp->CalcPosition(&at);
+    EXPECT_NEAR(at.y, 5.0f, 1e-3f);  // no floor snap, no lift
+    EXPECT_NEAR(at.z, 0.0f, 1e-3f);
+    EXPECT_EQ(zp->GetBaseTurnMode(), 1);  // group B
+    EXPECT_NEAR(zp->GetBaseStandWorld().y, 5.0f, 1e-3f);
+    // The restart turned base tracking off: the refresh and SetBase keep the base.
+    zp->SetBase(2);
+    zp->RequestAction(63);
+    EXPECT_EQ(zp->GetCurrentBaseId(), 1);
+}
+
 TEST_F(CoverTest, TheInputStepTakesTheNearestBaseWhenTheCurrentOneIsGone) {
     Chain(0, 0, 0);
     CoverZp* zp = Fighter(7, 2, P(58, 0, 0));
