@@ -99,9 +99,12 @@ TEST_F(CoverTest, PedalBytesGiveHeldAndPressedDirections) {
         int32_t held, pressed;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 2, 2}, {1, 1, 0, 0, 0, 0}, {0, 0, 1, 1, 1, 1},
-        {1, 1, 1, 1, 2, 2},  // both: no direction
-        {1, 0, 1, 0, 2, 2}, {0, 1, 0, 1, 2, 2},
+        {0, 0, 0, 0, 2, 2},  // nothing
+        {1, 1, 0, 0, 0, 0},  // right
+        {0, 0, 1, 1, 1, 1},  // left
+        {1, 1, 1, 1, 2, 2},  // both pressed and held: no direction
+        {1, 0, 1, 0, 2, 2},  // both pressed
+        {0, 1, 0, 1, 2, 2},  // both held
         {0, 1, 1, 0, 0, 1},  // right held, left pressed
     };
     CoverZp* zp = Fighter(0, 2, P(0, 0, 0));
