@@ -11,6 +11,8 @@
 #include "game/fighter/zp_ctrl.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
+#include "game/stage/gim_base.h"
+#include "game/stage/gim_mgr.h"
 
 namespace {
 
@@ -117,10 +119,14 @@ int32_t CZp::SetShotHit(const xgVec3* point, CCollShotTarget* target) {
 
 int32_t CZp::IsCountedTarget(CCollShotTarget* target) {
     if (!target) return 0;
-    if (CCharaMgr::FindZpByHitBody(int32_t(target->GetKey()))) return 1;
-    // Stage objects answer for themselves once the gimmick manager exists.
-    KoPrintNotBuilt("stage gimmicks: shot targets that count as hits (CGimMgr::FindByKey, CGimBase::IsShotTarget)");
-    return 0;
+    const uint32_t key = target->GetKey();
+    if (CCharaMgr::FindZpByHitBody(int32_t(key))) return 1;
+    // A stage object answers for itself. What a shot picks is one of its
+    // colliders, whose key is the collider's own, so the owner of the part
+    // is asked when no gimmick has the key itself.
+    CGimBase* gimmick = CGimMgr::FindByKey(key);
+    if (!gimmick) gimmick = CGimMgr::FindOwnerOfPart(key);
+    return gimmick ? gimmick->IsShotTarget() : 0;
 }
 
 float CZp::GetHitRatio() const {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "game/fighter/zp.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "graphics/xg_camera.h"
@@ -242,6 +243,27 @@ TEST_F(GimTest, AColliderWithoutContactsDoesNothing) {
     EXPECT_EQ(count, 0);
     EXPECT_EQ(gim->GetHp(), 10);
     delete collider;
+}
+
+// A fighter's shot on a gimmick's collider counts as a hit only when the
+// gimmick says it is a shot target; a collider no listed gimmick owns never.
+TEST_F(GimTest, AShotOnAGimmicksColliderCountsWhenTheGimmickIsAShotTarget) {
+    LoadBank(474);
+    TestGim* gim = Register(MakeGim());
+    gim->Bank(474);
+    ASSERT_EQ(gim->CreateShotCollider(237), 1);
+    CCollShotTarget* part = gim->GetShotCollider();
+    struct Case {
+        int32_t shotTarget;
+        int32_t counted;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}}) {
+        gim->shotTarget = c.shotTarget;
+        EXPECT_EQ(CZp::IsCountedTarget(part), c.counted) << c.shotTarget;
+    }
+    CGimMgr::Clear();  // unlisted: nobody answers for the part
+    EXPECT_EQ(CZp::IsCountedTarget(part), 0);
+    delete gim;
 }
 
 // --- Colliders ------------------------------------------------------------------------

@@ -39,6 +39,7 @@ class TestGim : public CGimBase {
 public:
     explicit TestGim(ApTask* parent) : CGimBase(parent) { m_Params = m_Block; }
     int32_t GetHideId() override { return hideId; }
+    int32_t IsShotTarget() override { return shotTarget; }
     void Main() override { ++mains; }
 
     void SetWord(uint32_t offset, int32_t v) { std::memcpy(m_Block + offset, &v, 4); }
@@ -86,6 +87,7 @@ public:
     int32_t* HpWord() { return &m_Hp; }
 
     int32_t hideId = 0;
+    int32_t shotTarget = 0;
     int mains = 0;
 
 private:
