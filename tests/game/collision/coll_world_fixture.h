@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "framework/ko_print.h"
 #include "game/collision/coll_body.h"
 #include "game/collision/coll_shot.h"
+#include "game/collision/coll_stage.h"
 #include "game/collision/zp_hit_body.h"
 #include "tools/coll_mesh_writer.h"
 #include "tools/zp_hit_shape_writer.h"
@@ -36,6 +38,24 @@ public:
 private:
     uint8_t* m_Data = nullptr;
     size_t m_Size = 0;
+};
+
+// Box meshes put into stage group 1 at the origin. The blocks are kept
+// until Clear, which must come after the stage world let go of the shapes.
+class StageBoxes {
+public:
+    void Add(ToolCollPoint min, ToolCollPoint max) {
+        m_Blocks.push_back(std::make_unique<Block>(ToolCollMeshBox(min, max)));
+        CCollStageShape* shape = CCollStageShape::Create(m_Blocks.back()->Mesh(), m_Blocks.back()->Size());
+        ASSERT_NE(shape, nullptr);
+        const xgVec3 origin = P(0, 0, 0);
+        shape->SetPosition(&origin);
+        ASSERT_EQ(CCollStage::Register(1, shape), 1);
+    }
+    void Clear() { m_Blocks.clear(); }
+
+private:
+    std::vector<std::unique_ptr<Block>> m_Blocks;
 };
 
 // A fighter as the hit body sees it, recording every call.

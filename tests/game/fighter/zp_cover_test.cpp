@@ -56,7 +56,7 @@ protected:
     void TearDown() override {
         AppDisableFixedFrameDelta();
         GimTest::TearDown();
-        m_Blocks.clear();
+        m_Boxes.Clear();
     }
     TestCover* Cover(uint32_t id, int32_t type, const xgVec3& hide, const xgVec3& stand) {
         TestCover* cover = MakeCover();
@@ -80,17 +80,10 @@ protected:
         zp->SetPosition(&at);
         return zp;
     }
-    void AddBox(ToolCollPoint min, ToolCollPoint max) {
-        m_Blocks.push_back(std::make_unique<collfix::Block>(ToolCollMeshBox(min, max)));
-        CCollStageShape* shape = CCollStageShape::Create(m_Blocks.back()->Mesh(), m_Blocks.back()->Size());
-        ASSERT_NE(shape, nullptr);
-        const xgVec3 origin = P(0, 0, 0);
-        shape->SetPosition(&origin);
-        ASSERT_EQ(CCollStage::Register(1, shape), 1);
-    }
+    void AddBox(ToolCollPoint min, ToolCollPoint max) { m_Boxes.Add(min, max); }
 
 private:
-    std::vector<std::unique_ptr<collfix::Block>> m_Blocks;
+    collfix::StageBoxes m_Boxes;
 };
 
 TEST_F(CoverTest, PedalBytesGiveHeldAndPressedDirections) {
