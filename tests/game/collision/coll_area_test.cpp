@@ -40,31 +40,19 @@ protected:
         CCollTwoGroup::Clear();
         for (CCollider* s : m_Shapes) s->Detach();
     }
-    SCollMesh* Mesh(const ToolCollMesh& source, size_t* size) {
-        m_Blocks.push_back(std::make_unique<Block>(source));
-        *size = m_Blocks.back()->Size();
-        return m_Blocks.back()->Mesh();
-    }
     // The creator's reference is the test's until its end.
-    CCollAreaShape* Area(const ToolCollMesh& source) {
-        size_t size = 0;
-        SCollMesh* mesh = Mesh(source, &size);
-        CCollAreaShape* s = CCollAreaShape::Create(mesh, size);
-        EXPECT_NE(s, nullptr);
-        m_Shapes.push_back(s);
-        return s;
-    }
+    CCollAreaShape* Area(const ToolCollMesh& source) { return Keep(m_Blocks.Create<CCollAreaShape>(source)); }
     CCollTwoGroupShape* TwoGroup(const ToolCollMesh& source) {
-        size_t size = 0;
-        SCollMesh* mesh = Mesh(source, &size);
-        CCollTwoGroupShape* s = CCollTwoGroupShape::Create(mesh, size);
-        EXPECT_NE(s, nullptr);
-        m_Shapes.push_back(s);
-        return s;
+        return Keep(m_Blocks.Create<CCollTwoGroupShape>(source));
     }
 
 private:
-    std::vector<std::unique_ptr<Block>> m_Blocks;
+    template <class Shape>
+    Shape* Keep(Shape* s) {
+        if (s) m_Shapes.push_back(s);
+        return s;
+    }
+    MeshBlocks m_Blocks;
     std::vector<CCollider*> m_Shapes;
 };
 

@@ -48,37 +48,23 @@ protected:
         EXPECT_EQ(CCollStage::GetCount(31), 0);
         CCollStage::ClearAll();
     }
-    SCollMesh* Mesh(const ToolCollMesh& source, size_t* size) {
-        m_Blocks.push_back(std::make_unique<Block>(source));
-        *size = m_Blocks.back()->Size();
-        return m_Blocks.back()->Mesh();
-    }
-    CCollStageShape* Shape(const ToolCollMesh& source) {
-        size_t size = 0;
-        SCollMesh* mesh = Mesh(source, &size);
-        CCollStageShape* s = CCollStageShape::Create(mesh, size);
-        EXPECT_NE(s, nullptr);
-        m_Shapes.push_back(s);
-        return s;
-    }
-    CCollStageMesh* BaseShape(const ToolCollMesh& source) {
-        size_t size = 0;
-        SCollMesh* mesh = Mesh(source, &size);
-        CCollStageMesh* s = CCollStageMesh::Create(mesh, size);
-        EXPECT_NE(s, nullptr);
-        m_Shapes.push_back(s);
-        return s;
-    }
+    CCollStageShape* Shape(const ToolCollMesh& source) { return Keep(m_Blocks.Create<CCollStageShape>(source)); }
+    CCollStageMesh* BaseShape(const ToolCollMesh& source) { return Keep(m_Blocks.Create<CCollStageMesh>(source)); }
     // A square floor of half size 4 facing up at the given height.
     CCollStageShape* Floor(float y, int32_t attribute = 0) {
         CCollStageShape* s = Shape(ToolCollMeshSquare(4.0f, attribute));
         s->SetPositionXYZ(0.0f, y, 0.0f);
         return s;
     }
-    void Keep(CCollStageMesh* s) { m_Shapes.push_back(s); }
+    // The shape is the test's until its end.
+    template <class Shape>
+    Shape* Keep(Shape* s) {
+        if (s) m_Shapes.push_back(s);
+        return s;
+    }
 
 private:
-    std::vector<std::unique_ptr<Block>> m_Blocks;  // outlive the shapes: declared first
+    MeshBlocks m_Blocks;  // outlive the shapes: declared first
     std::vector<CCollStageMesh*> m_Shapes;
 };
 

@@ -40,22 +40,35 @@ private:
     size_t m_Size = 0;
 };
 
-// Box meshes put into stage group 1 at the origin. The blocks are kept
-// until Clear, which must come after the stage world let go of the shapes.
-class StageBoxes {
+// Mesh blocks kept for a test's life and the shapes made on them (a shape
+// class with Create (mesh, size)). Clear frees the blocks, which must come
+// after every shape on them is gone.
+class MeshBlocks {
 public:
-    void Add(ToolCollPoint min, ToolCollPoint max) {
-        m_Blocks.push_back(std::make_unique<Block>(ToolCollMeshBox(min, max)));
-        CCollStageShape* shape = CCollStageShape::Create(m_Blocks.back()->Mesh(), m_Blocks.back()->Size());
-        ASSERT_NE(shape, nullptr);
-        const xgVec3 origin = P(0, 0, 0);
-        shape->SetPosition(&origin);
-        ASSERT_EQ(CCollStage::Register(1, shape), 1);
+    template <class Shape>
+    Shape* Create(const ToolCollMesh& source) {
+        m_Blocks.push_back(std::make_unique<Block>(source));
+        Shape* shape = Shape::Create(m_Blocks.back()->Mesh(), m_Blocks.back()->Size());
+        EXPECT_NE(shape, nullptr);
+        return shape;
     }
     void Clear() { m_Blocks.clear(); }
 
 private:
     std::vector<std::unique_ptr<Block>> m_Blocks;
+};
+
+// Box meshes put into stage group 1 at the origin; Clear after the stage
+// world let go of the shapes.
+class StageBoxes : public MeshBlocks {
+public:
+    void Add(ToolCollPoint min, ToolCollPoint max) {
+        CCollStageShape* shape = Create<CCollStageShape>(ToolCollMeshBox(min, max));
+        ASSERT_NE(shape, nullptr);
+        const xgVec3 origin = P(0, 0, 0);
+        shape->SetPosition(&origin);
+        ASSERT_EQ(CCollStage::Register(1, shape), 1);
+    }
 };
 
 // A fighter as the hit body sees it, recording every call.
