@@ -6,6 +6,7 @@
 
 #include "framework/ko_print.h"
 #include "game/collision/coll_stage.h"
+#include "game/fighter/cpu_ctrl.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/net/net_link_data.h"
@@ -121,7 +122,6 @@ SZpCpuParam CZpCtrl::MakeCpuParam(int32_t controllerType) {
 
 CZpCtrl* CZpCtrl::Create(CZp* owner, int32_t controllerType) {
     const SZpCpuParam param = MakeCpuParam(controllerType);
-    (void)param;  // the computer-driven controllers take it once they exist
     switch (controllerType) {
         case 0:
         case 1:
@@ -143,9 +143,9 @@ CZpCtrl* CZpCtrl::Create(CZp* owner, int32_t controllerType) {
             return NotBuiltCtrl(owner,
                                 "fighters: stage gun controllers (CZpCtrl::CreateStageCtrl); a fighter without input");
         case 4:
+            return new (std::nothrow) CZpCtrlCpu(owner, param);
         case 9:
-            return NotBuiltCtrl(
-                owner, "fighters: the computer controllers (CZpCtrlCpu, CZpCtrlCpuEx); a fighter without input");
+            return new (std::nothrow) CZpCtrlCpuEx(owner, param);
         case 11:
             return NotBuiltCtrl(owner, "fighters: the mid-event controller (CZpCtrlMidEvent); a fighter without input");
         case 12:

@@ -56,8 +56,8 @@ public:
     CZp* GetOwner() const { return m_Owner; }
 
     // The controller of a controller type: 0/1 the gun of player slot 0/1,
-    // 3 the random dodger, 18/19 link record 0/1, 2 and unlisted types the
-    // base. The stage guns, the computer, the scripted and attract
+    // 3 the random dodger, 4/9 the computer (cpu_ctrl), 18/19 link record
+    // 0/1, 2 and unlisted types the base. The stage guns, the scripted and attract
     // controllers are not built yet: a base controller, said once per kind.
     // Null only when the allocation fails.
     static CZpCtrl* Create(CZp* owner, int32_t controllerType);
