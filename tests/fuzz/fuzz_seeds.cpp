@@ -769,6 +769,30 @@ static bool SceneDblkSeeds(std::vector<FuzzSeed>* seeds) {
 }
 
 // Game state: own record, peer record, the two extra blocks, parameters.
+// The computer's thinking: player 0's shared record, a life block, then
+// level, think mode, scene index (16-bit), player, character types, states,
+// frames and a seed.
+static bool CpuThinkSeeds(std::vector<FuzzSeed>* seeds) {
+    auto seed = [&](const char* name, const ToolSharedRecord& own, const std::vector<uint8_t>& lives,
+                    std::vector<uint8_t> parameters) {
+        std::vector<uint8_t> bytes = ToolSharedRecordBytes(own);
+        bytes.insert(bytes.end(), lives.begin(), lives.end());
+        bytes.insert(bytes.end(), parameters.begin(), parameters.end());
+        seeds->push_back({name, bytes});
+    };
+    ToolSharedRecord story;
+    story.playKind = 0;
+    story.area = 3;
+    seed("story", story, ToolLifeBlock(120, 80, 0), {6, 0, 2, 0, 1, 0, 3, 2, 2, 63, 0, 0, 5});
+    seed("special", story, ToolLifeBlock(20, 80, 0), {15, 2, 15, 0, 1, 0, 0, 20, 25, 40, 1, 18, 9});
+    seed("event", story, ToolLifeBlock(100, 100, 0), {3, 1, 9, 0, 2, 4, 1, 2, 2, 20, 0, 0, 1});
+    ToolSharedRecord versus;
+    versus.playKind = 1;
+    versus.area = 7;
+    seed("versus", versus, ToolLifeBlock(200, 5, 0), {12, 0, 0xFF, 0xFF, 1, 7, 6, 50, 2, 63, 1, 48, 3});
+    return true;
+}
+
 static bool GameStateSeeds(std::vector<FuzzSeed>* seeds) {
     auto seed = [&](const char* name, const ToolSharedRecord& own, const ToolSharedRecord& peer,
                     const std::vector<uint8_t>& frame, const std::vector<uint8_t>& toSend,
@@ -1333,6 +1357,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = EffectDataSeeds(seeds);
     } else if (target == "bank_load_fuzz") {
         made = BankLoadSeeds(seeds);
+    } else if (target == "cpu_think_fuzz") {
+        made = CpuThinkSeeds(seeds);
     } else if (target == "game_state_fuzz") {
         made = GameStateSeeds(seeds);
     } else if (target == "csd_data_fuzz") {
