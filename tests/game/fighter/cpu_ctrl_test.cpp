@@ -430,8 +430,11 @@ TEST_F(CpuCtrlTest, BreakGimmickShootsAtMostElevenTimes) {
     };
     for (const Case& c : {Case{30, 11}, Case{0, 1}}) {
         SCOPED_TRACE(c.bullets);
+        // The target stands without a base: no cover, so no hit points stop it.
+        TestZp* target = MakeZp(Participant(0, 0, 1));
         CZpCtrlCpu* cpu = MakeExternal();
         PlayerStatus::SetBullets(1, c.bullets);
+        NextFrame();
         cpu->ResetActions();
         SCpuActionRow r{};
         r.action = CPU_ACT_BREAK_GIMMICK;
@@ -453,6 +456,7 @@ TEST_F(CpuCtrlTest, BreakGimmickShootsAtMostElevenTimes) {
         EXPECT_EQ(int32_t(shots.size()), c.shots);
         EXPECT_LE(cpu->GetRepeat(), 10);
         external.reset();
+        target->Kill();
     }
 }
 

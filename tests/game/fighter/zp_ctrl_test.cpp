@@ -7,6 +7,7 @@
 #include "framework/ko_heap.h"
 #include "game/app_frame_timer.h"
 #include "game/collision/coll_stage.h"
+#include "game/fighter/cpu_ctrl.h"
 #include "game/fighter/zp_ctrl.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
@@ -103,7 +104,8 @@ TEST_F(ZpCtrlTest, FactoryRows) {
     const Row rows[] = {
         {0, typeid(CZpCtrlGun), 0},     {1, typeid(CZpCtrlGun), 1},   {2, typeid(CZpCtrl), -1},
         {3, typeid(CZpCtrlRandom), -1}, {18, typeid(CZpCtrlLink), 0}, {19, typeid(CZpCtrlLink), 1},
-        {21, typeid(CZpCtrl), -1},      {-1, typeid(CZpCtrl), -1},    {4, typeid(CZpCtrl), -1},
+        {21, typeid(CZpCtrl), -1},      {-1, typeid(CZpCtrl), -1},    {4, typeid(CZpCtrlCpu), -1},
+        {9, typeid(CZpCtrlCpuEx), -1},
         {5, typeid(CZpCtrl), -1},       {12, typeid(CZpCtrl), -1},
     };
     TestZp* owner = MakeZp();
