@@ -70,8 +70,7 @@ SCpuActionRow CCpuActionList::GetRow() const {
     return rows[readIndex];
 }
 
-void CZpCtrlCpu::LoadPattern(CCpuActionList* list, const SThinkPatternRow* rows, int32_t count,
-                             const CCpuThink* node) {
+void CZpCtrlCpu::LoadPattern(CCpuActionList* list, const SThinkPatternRow* rows, int32_t count, const CCpuThink* node) {
     if (count < 0) count = 0;
     if (count > CPU_MAX_PATTERN_ROWS) count = CPU_MAX_PATTERN_ROWS;
     for (int32_t i = 0; i < count; ++i) {
@@ -344,7 +343,8 @@ int32_t CZpCtrlCpu::ActJumpDefense() {
 
 int32_t CZpCtrlCpu::ActJumpAttack() {
     if (m_ActMode == 0) {
-        const uint32_t edge = m_Row.side == 0 ? uint32_t(CPU_IN_RIGHT_EDGE) : (m_Row.side == 1 ? uint32_t(CPU_IN_LEFT_EDGE) : 0u);
+        const uint32_t edge =
+            m_Row.side == 0 ? uint32_t(CPU_IN_RIGHT_EDGE) : (m_Row.side == 1 ? uint32_t(CPU_IN_LEFT_EDGE) : 0u);
         PushLow(CPU_LOW_JUMP_ATTACK, m_Row.side, edge);
         ShotSeries(false);
         PushStateEnd(ZP_ST_JUMP_ATTACK, 120.0f, 0, CPU_LOW_STATE_END);

@@ -391,9 +391,8 @@ int32_t CZpCtrlCpu::SelectThinkPattern() {
     // Slots by score, highest first; equal scores keep their slot order.
     int32_t order[CPU_MAX_CANDIDATES];
     for (int32_t i = 0; i < CPU_MAX_CANDIDATES; ++i) order[i] = i;
-    std::stable_sort(order, order + CPU_MAX_CANDIDATES, [this](int32_t a, int32_t b) {
-        return m_Work.candidates[a].score > m_Work.candidates[b].score;
-    });
+    std::stable_sort(order, order + CPU_MAX_CANDIDATES,
+                     [this](int32_t a, int32_t b) { return m_Work.candidates[a].score > m_Work.candidates[b].score; });
     int64_t total = 0;
     for (int32_t i = 0; i < 8; ++i) total += m_Work.candidates[order[i]].score;
     int32_t chosen = 0;
@@ -482,6 +481,7 @@ void CZpCtrlCpu::DrawDebug() {
     xgDebugPrintf(x, y++, "cond    time:%d", m_Situation.secondsLeft);
     xgDebugPrintf(x, y++, "cond  gimnum:%d", m_Situation.liveGimmicks);
     xgDebugPrintf(x, y++, "cond   stage:%d", m_Situation.stage);
-    for (int32_t i = 0; i < CPU_FLAG_COUNT; ++i) xgDebugPrintf(x, y++, "cond act:%d %d %d", i, m_Flags[0][i], m_Flags[1][i]);
+    for (int32_t i = 0; i < CPU_FLAG_COUNT; ++i)
+        xgDebugPrintf(x, y++, "cond act:%d %d %d", i, m_Flags[0][i], m_Flags[1][i]);
     if (p == 1) xgDebugPrintf(m_AimX / 8, m_AimY / 8, "X");
 }

@@ -9,15 +9,30 @@ namespace {
 using Row = SThinkPatternRow;
 
 // Score rows.
-#define SC_ALL(v) {v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v}
-#define REF(cond, flag, pattern, ...) {cond, flag, pattern, int32_t(sizeof(pattern) / sizeof(Row)), __VA_ARGS__}
+#define SC_ALL(v) \
+    { v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v }
+#define REF(cond, flag, pattern, ...) \
+    { cond, flag, pattern, int32_t(sizeof(pattern) / sizeof(Row)), __VA_ARGS__ }
 #define COUNT(a) int32_t(sizeof(a) / sizeof((a)[0]))
 
 // High action ids.
 enum : int32_t {
-    A_WAIT = 1, A_APPEAR, A_MOVE_DEFENSE, A_MOVE_ATTACK_SHOT_ENEMY, A_MOVE_ATTACK_SHOT_GIMMICK, A_SHOT_ENEMY,
-    A_SHOT_GIMMICK, A_BREAK_GIMMICK, A_JUMP_DEFENSE, A_JUMP_ATTACK, A_NORMAL_ZOOM, A_QUICK_ZOOM, A_STANDUP,
-    A_RECOVER, A_SHOT_BEAM, A_FINISH
+    A_WAIT = 1,
+    A_APPEAR,
+    A_MOVE_DEFENSE,
+    A_MOVE_ATTACK_SHOT_ENEMY,
+    A_MOVE_ATTACK_SHOT_GIMMICK,
+    A_SHOT_ENEMY,
+    A_SHOT_GIMMICK,
+    A_BREAK_GIMMICK,
+    A_JUMP_DEFENSE,
+    A_JUMP_ATTACK,
+    A_NORMAL_ZOOM,
+    A_QUICK_ZOOM,
+    A_STANDUP,
+    A_RECOVER,
+    A_SHOT_BEAM,
+    A_FINISH
 };
 
 // --- Shared patterns -----------------------------------------------------------------
@@ -55,8 +70,15 @@ const SThinkTable kDefaultTable = {COUNT(kDefaultRows), kDefaultRows};
 // The general row: the default table's patterns, the move-and-shoot with
 // its level-dependent score and the zoom.
 const SThinkPatternRef kGeneralRefs[] = {
-    kDefaultRefs[0], kDefaultRefs[1], kDefaultRefs[2], kDefaultRefs[3], kDefaultRefs[4], kDefaultRefs[5],
-    kDefaultRefs[6], kDefaultRefs[7], kDefaultRefs[8],
+    kDefaultRefs[0],
+    kDefaultRefs[1],
+    kDefaultRefs[2],
+    kDefaultRefs[3],
+    kDefaultRefs[4],
+    kDefaultRefs[5],
+    kDefaultRefs[6],
+    kDefaultRefs[7],
+    kDefaultRefs[8],
     REF(2, 0, kMoveAttack, {0, 0, 0, 0, 5, 5, 10, 10, 15, 15, 20, 20, 25, 25, 30, 30}),
     REF(1, 0, kNormalZoom, SC_ALL(30)),
 };
@@ -88,9 +110,12 @@ const SThinkPatternRef kOpponentRefs[] = {
     REF(2, 7, kWait15, SC_ALL(10)),
 };
 
-#define GEN(kind, value, prio) {kind, value, prio, COUNT(kGeneralRefs), kGeneralRefs}
-#define STG(value, prio) {5, value, prio, COUNT(kStageRefs), kStageRefs}
-#define OPP(value, prio) {6, value, prio, COUNT(kOpponentRefs), kOpponentRefs}
+#define GEN(kind, value, prio) \
+    { kind, value, prio, COUNT(kGeneralRefs), kGeneralRefs }
+#define STG(value, prio) \
+    { 5, value, prio, COUNT(kStageRefs), kStageRefs }
+#define OPP(value, prio) \
+    { 6, value, prio, COUNT(kOpponentRefs), kOpponentRefs }
 
 const SThinkCondRow kType0Rows[] = {GEN(1, 999, 1), STG(0, 2), STG(2, 3), STG(1, 4), STG(4, 5),
                                     STG(3, 6),      STG(7, 7), OPP(7, 8), OPP(6, 9)};
@@ -129,12 +154,12 @@ const Row kEv18Rows[] = {{A_MOVE_DEFENSE, 2, -1, 0, 0, 180, 0}};
 const Row kEv19Rows[] = {{A_MOVE_DEFENSE, 2, -1, 0, 0, 60, 0}, {A_SHOT_ENEMY, 2, 0, 3, 150, 90, 0}};
 const Row kEv20Rows[] = {{A_MOVE_DEFENSE, 2, -1, 0, 0, 60, 0}, {A_SHOT_ENEMY, 2, 0, 2, 90, 90, 0}};
 
-#define EVENT_REFS(name, b1, b2, b3, b4)                                                                        \
-    const SThinkPatternRef name[] = {REF(2, 1, b1, SC_ALL(30)),     REF(2, 2, b2, SC_ALL(30)),                  \
-                                     REF(2, 3, b3, SC_ALL(30)),     REF(2, 4, b4, SC_ALL(30)),                  \
-                                     REF(2, 17, kWait30, SC_ALL(100)), REF(2, 12, kWait30, SC_ALL(100)),        \
-                                     REF(2, 13, kWait30, SC_ALL(100))};                                         \
-    const SThinkCondRow name##Row[] = {{1, 999, 1, COUNT(name), name}};                                         \
+#define EVENT_REFS(name, b1, b2, b3, b4)                                                                 \
+    const SThinkPatternRef name[] = {REF(2, 1, b1, SC_ALL(30)),        REF(2, 2, b2, SC_ALL(30)),        \
+                                     REF(2, 3, b3, SC_ALL(30)),        REF(2, 4, b4, SC_ALL(30)),        \
+                                     REF(2, 17, kWait30, SC_ALL(100)), REF(2, 12, kWait30, SC_ALL(100)), \
+                                     REF(2, 13, kWait30, SC_ALL(100))};                                  \
+    const SThinkCondRow name##Row[] = {{1, 999, 1, COUNT(name), name}};                                  \
     const SThinkTable name##Table = {1, name##Row};
 
 EVENT_REFS(kEv9, kEv9Shot, kMd4, kMd4, kMd4)
@@ -155,9 +180,9 @@ EVENT_REFS(kEv20, kEv20Rows, kEv20Rows, kEv20Rows, kEv20Rows)
 const Row kObj22[] = {{A_APPEAR, 2, 2, 0, 0, 60, 0}, {A_SHOT_ENEMY, 2, 2, 3, 10, 0, 0}};
 const Row kObj24[] = {{A_APPEAR, 2, 2, 0, 0, 60, 0}, {A_SHOT_ENEMY, 2, 2, 4, 20, 0, 0}};
 
-#define OBJECT_TABLE(name, pattern)                                               \
-    const SThinkPatternRef name##Refs[] = {REF(2, 0, pattern, SC_ALL(50))};        \
-    const SThinkCondRow name##Row[] = {{1, 999, 1, 1, name##Refs}};                \
+#define OBJECT_TABLE(name, pattern)                                         \
+    const SThinkPatternRef name##Refs[] = {REF(2, 0, pattern, SC_ALL(50))}; \
+    const SThinkCondRow name##Row[] = {{1, 999, 1, 1, name##Refs}};         \
     const SThinkTable name = {1, name##Row};
 
 OBJECT_TABLE(kObj21Table, kWait30)
@@ -166,10 +191,10 @@ OBJECT_TABLE(kObj23Table, kWait30)
 OBJECT_TABLE(kObj24Table, kObj24)
 
 const SThinkTable* const kSets[CPU_SET_COUNT] = {
-    &kType0,       &kType1,       &kType2,       &kType3,       &kType4,       &kType5,       &kType6,
-    &kType7,       &kType0,       &kEv9Table,    &kEv10Table,   &kEv11Table,   &kEv12Table,   &kEv13Table,
-    &kEv14Table,   &kEv15Table,   &kEv16Table,   &kEv17Table,   &kEv18Table,   &kEv19Table,   &kEv20Table,
-    &kObj21Table,  &kObj22Table,  &kObj23Table,  &kObj24Table,
+    &kType0,      &kType1,      &kType2,      &kType3,      &kType4,     &kType5,     &kType6,
+    &kType7,      &kType0,      &kEv9Table,   &kEv10Table,  &kEv11Table, &kEv12Table, &kEv13Table,
+    &kEv14Table,  &kEv15Table,  &kEv16Table,  &kEv17Table,  &kEv18Table, &kEv19Table, &kEv20Table,
+    &kObj21Table, &kObj22Table, &kObj23Table, &kObj24Table,
 };
 
 // --- Scene tables ------------------------------------------------------------------------
@@ -177,12 +202,8 @@ const SThinkTable* const kSets[CPU_SET_COUNT] = {
 // Story scenes: the default patterns, and when low on life fewer exposed
 // shots and more moving away.
 const SThinkPatternRef kLowLifeRefs[] = {
-    REF(2, 1, kShot60, SC_ALL(30)),
-    REF(2, 1, kGim60, SC_ALL(10)),
-    REF(2, 1, kMoveDefense1, SC_ALL(0)),
-    REF(2, 2, kMoveDefense1, SC_ALL(30)),
-    REF(2, 7, kWait30, SC_ALL(20)),
-    REF(2, 17, kWait30, SC_ALL(90)),
+    REF(2, 1, kShot60, SC_ALL(30)),       REF(2, 1, kGim60, SC_ALL(10)),  REF(2, 1, kMoveDefense1, SC_ALL(0)),
+    REF(2, 2, kMoveDefense1, SC_ALL(30)), REF(2, 7, kWait30, SC_ALL(20)), REF(2, 17, kWait30, SC_ALL(90)),
 };
 const SThinkCondRow kStoryRows[] = {
     {1, 999, 1, COUNT(kDefaultRefs), kDefaultRefs},
@@ -197,12 +218,16 @@ const Row kToBase11[] = {{A_MOVE_DEFENSE, 14, -1, 0, 0, 0, 0}};
 const SThinkPatternRef kSpecialGeneral[] = {REF(0, 0, kWait15, SC_ALL(10))};
 const SThinkPatternRef kSpecialMove[] = {REF(2, 0, kFurther, SC_ALL(90)), REF(2, 0, kFurtherJump, SC_ALL(90))};
 const SThinkPatternRef kSpecialTo6[] = {
-    REF(2, 1, kFurtherJump, SC_ALL(90)), REF(2, 2, kFurtherJump, SC_ALL(90)),
-    REF(2, 3, kFurtherJump, SC_ALL(90)), REF(2, 0, kToBase6, SC_ALL(90)),
+    REF(2, 1, kFurtherJump, SC_ALL(90)),
+    REF(2, 2, kFurtherJump, SC_ALL(90)),
+    REF(2, 3, kFurtherJump, SC_ALL(90)),
+    REF(2, 0, kToBase6, SC_ALL(90)),
 };
 const SThinkPatternRef kSpecialTo11[] = {
-    REF(2, 1, kFurtherJump, SC_ALL(90)), REF(2, 2, kFurtherJump, SC_ALL(90)),
-    REF(2, 3, kFurtherJump, SC_ALL(90)), REF(2, 0, kToBase11, SC_ALL(90)),
+    REF(2, 1, kFurtherJump, SC_ALL(90)),
+    REF(2, 2, kFurtherJump, SC_ALL(90)),
+    REF(2, 3, kFurtherJump, SC_ALL(90)),
+    REF(2, 0, kToBase11, SC_ALL(90)),
 };
 const SThinkCondRow kSpecialRows[] = {
     {1, 999, 1, COUNT(kSpecialGeneral), kSpecialGeneral},
@@ -214,11 +239,8 @@ const SThinkCondRow kSpecialRows[] = {
 // Two-player scenes: the second computer fighter covers its partner with
 // gimmick shots more often.
 const SThinkPatternRef kPartnerRefs[] = {
-    REF(2, 2, kMoveDefense1, SC_ALL(30)),
-    REF(2, 1, kShot45, SC_ALL(20)),
-    REF(2, 1, kGim30, SC_ALL(20)),
-    REF(2, 7, kWait15, SC_ALL(10)),
-    REF(2, 17, kWait15, SC_ALL(90)),
+    REF(2, 2, kMoveDefense1, SC_ALL(30)), REF(2, 1, kShot45, SC_ALL(20)),  REF(2, 1, kGim30, SC_ALL(20)),
+    REF(2, 7, kWait15, SC_ALL(10)),       REF(2, 17, kWait15, SC_ALL(90)),
 };
 const SThinkCondRow kPartnerRows[] = {{1, 999, 1, COUNT(kPartnerRefs), kPartnerRefs}};
 
@@ -227,22 +249,24 @@ struct SceneEntry {
     SThinkTable table;
 };
 
-#define STORY {COUNT(kStoryRows), kStoryRows}
-#define SPECIAL {COUNT(kSpecialRows), kSpecialRows}
+#define STORY \
+    { COUNT(kStoryRows), kStoryRows }
+#define SPECIAL \
+    { COUNT(kSpecialRows), kSpecialRows }
 
 // One table object per scene with a table of its own (20003 reads 75's).
 const SceneEntry kSceneTables[] = {
-    {2, STORY},   {3, STORY},   {4, STORY},   {8, STORY},   {9, STORY},     {11, STORY},  {13, STORY},
-    {15, SPECIAL}, {17, STORY}, {18, STORY},  {24, STORY},  {25, STORY},    {26, SPECIAL}, {28, STORY},
-    {29, STORY},  {30, STORY},  {31, STORY},  {32, STORY},  {33, STORY},    {34, STORY},  {36, SPECIAL},
-    {38, STORY},  {40, STORY},  {46, STORY},  {47, STORY},  {48, STORY},    {49, STORY},  {50, STORY},
-    {51, STORY},  {52, STORY},  {53, STORY},  {54, STORY},  {55, STORY},    {58, SPECIAL}, {60, STORY},
-    {62, STORY},  {68, STORY},  {69, STORY},  {70, STORY},  {72, SPECIAL},  {74, STORY},  {75, STORY},
-    {76, STORY},  {77, STORY},  {78, SPECIAL}, {81, SPECIAL}, {83, STORY},  {84, STORY},  {90, STORY},
-    {91, STORY},  {92, STORY},  {93, STORY},  {95, STORY},  {96, STORY},    {97, STORY},  {99, STORY},
-    {101, STORY}, {103, SPECIAL}, {105, STORY}, {106, STORY}, {112, STORY}, {113, STORY}, {114, STORY},
-    {116, STORY}, {117, SPECIAL}, {119, STORY}, {120, SPECIAL}, {121, STORY}, {122, STORY}, {125, SPECIAL},
-    {127, STORY}, {128, STORY},
+    {2, STORY},    {3, STORY},     {4, STORY},    {8, STORY},     {9, STORY},    {11, STORY},   {13, STORY},
+    {15, SPECIAL}, {17, STORY},    {18, STORY},   {24, STORY},    {25, STORY},   {26, SPECIAL}, {28, STORY},
+    {29, STORY},   {30, STORY},    {31, STORY},   {32, STORY},    {33, STORY},   {34, STORY},   {36, SPECIAL},
+    {38, STORY},   {40, STORY},    {46, STORY},   {47, STORY},    {48, STORY},   {49, STORY},   {50, STORY},
+    {51, STORY},   {52, STORY},    {53, STORY},   {54, STORY},    {55, STORY},   {58, SPECIAL}, {60, STORY},
+    {62, STORY},   {68, STORY},    {69, STORY},   {70, STORY},    {72, SPECIAL}, {74, STORY},   {75, STORY},
+    {76, STORY},   {77, STORY},    {78, SPECIAL}, {81, SPECIAL},  {83, STORY},   {84, STORY},   {90, STORY},
+    {91, STORY},   {92, STORY},    {93, STORY},   {95, STORY},    {96, STORY},   {97, STORY},   {99, STORY},
+    {101, STORY},  {103, SPECIAL}, {105, STORY},  {106, STORY},   {112, STORY},  {113, STORY},  {114, STORY},
+    {116, STORY},  {117, SPECIAL}, {119, STORY},  {120, SPECIAL}, {121, STORY},  {122, STORY},  {125, SPECIAL},
+    {127, STORY},  {128, STORY},
 };
 
 // Scenes 7, 12 and 100: one table for player 1, one for player 2.
@@ -285,13 +309,26 @@ constexpr int32_t kAimSpread[kSpreadRows][16] = {
     {80, 75, 70, 65, 60, 55, 50, 45, 40, 35, 30, 25, 20, 15, 10, 10},
 };
 
-const char* const kHighNames[CPU_HIGH_ACTION_COUNT] = {
-    "NONE",          "WAIT",        "APPEAR",     "MOVE_DEFENSE", "MOVE_ATTACK_SHOT_ENEMY", "MOVE_ATTACK_SHOT_GIMMICK",
-    "SHOT_ENEMY",    "SHOT_GIMMICK", "BREAK_GIMMICK", "JUMP_DEFENSE", "JUMP_ATTACK",          "NORMAL_ZOOM",
-    "QUICK_ZOOM",    "STANDUP",     "RECOVER",    "SHOT_BEAM",    "FINISH"};
-const char* const kLowNames[CPU_LOW_ACTION_COUNT] = {"WAIT",       "SHOT_ENEMY", "SHOT_GIMMICK", "JUMP_DEFENSE",
-                                                     "JUMP_ATTACK", "NORMAL_ZOOM", "QUICK_ZOOM",  "RAWINPUT",
-                                                     "MOVE_START", "MOVE_END",   "STATE_END",   "STATE_WAIT"};
+const char* const kHighNames[CPU_HIGH_ACTION_COUNT] = {"NONE",
+                                                       "WAIT",
+                                                       "APPEAR",
+                                                       "MOVE_DEFENSE",
+                                                       "MOVE_ATTACK_SHOT_ENEMY",
+                                                       "MOVE_ATTACK_SHOT_GIMMICK",
+                                                       "SHOT_ENEMY",
+                                                       "SHOT_GIMMICK",
+                                                       "BREAK_GIMMICK",
+                                                       "JUMP_DEFENSE",
+                                                       "JUMP_ATTACK",
+                                                       "NORMAL_ZOOM",
+                                                       "QUICK_ZOOM",
+                                                       "STANDUP",
+                                                       "RECOVER",
+                                                       "SHOT_BEAM",
+                                                       "FINISH"};
+const char* const kLowNames[CPU_LOW_ACTION_COUNT] = {"WAIT",        "SHOT_ENEMY",  "SHOT_GIMMICK", "JUMP_DEFENSE",
+                                                     "JUMP_ATTACK", "NORMAL_ZOOM", "QUICK_ZOOM",   "RAWINPUT",
+                                                     "MOVE_START",  "MOVE_END",    "STATE_END",    "STATE_WAIT"};
 
 }  // namespace
 

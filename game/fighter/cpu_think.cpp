@@ -87,14 +87,29 @@ int32_t CCpuThink::ChooseRow() const {
         const SThinkCondRow& r = m_Table->rows[i];
         bool match = false;
         switch (r.kind) {
-            case 0: match = true; break;
-            case 1: match = s.myLife <= r.value; break;
-            case 2: match = s.otherLife <= r.value; break;
-            case 3: match = s.secondsLeft <= r.value; break;
-            case 4: match = s.liveGimmicks <= r.value; break;
-            case 5: match = s.stage == r.value; break;
-            case 6: match = s.otherType == r.value; break;
-            default: break;
+            case 0:
+                match = true;
+                break;
+            case 1:
+                match = s.myLife <= r.value;
+                break;
+            case 2:
+                match = s.otherLife <= r.value;
+                break;
+            case 3:
+                match = s.secondsLeft <= r.value;
+                break;
+            case 4:
+                match = s.liveGimmicks <= r.value;
+                break;
+            case 5:
+                match = s.stage == r.value;
+                break;
+            case 6:
+                match = s.otherType == r.value;
+                break;
+            default:
+                break;
         }
         if (match && r.priority >= 0 && r.priority > bestPriority) {
             best = i;
@@ -224,11 +239,16 @@ int32_t CCpuThink::ResolveSide(int32_t code, int32_t action) const {
 
 int32_t CCpuThink::ResolveAimPoint(int32_t code) {
     switch (code) {
-        case 0: return 1 + xgRand(14);
-        case 1: return 2;
-        case 3: return xgRand(2) != 0 ? 4 : 3;
-        case 4: return xgRand(2) != 0 ? 8 : 7;
-        default: return 11;
+        case 0:
+            return 1 + xgRand(14);
+        case 1:
+            return 2;
+        case 3:
+            return xgRand(2) != 0 ? 4 : 3;
+        case 4:
+            return xgRand(2) != 0 ? 8 : 7;
+        default:
+            return 11;
     }
 }
 

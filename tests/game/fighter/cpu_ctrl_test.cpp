@@ -132,8 +132,8 @@ TEST_F(CpuCtrlTest, TimeTablesByLevel) {
     struct Case {
         int32_t index, level, frames;
     };
-    const Case cases[] = {{6, 6, 125}, {6, 4, 140}, {6, 7, 125}, {0, 0, 60}, {0, 15, 25},
-                          {8, 14, 145}, {5, 16, 135}, {5, -1, 135}, {9, 0, 0}, {-1, 0, 0}};
+    const Case cases[] = {{6, 6, 125},  {6, 4, 140},  {6, 7, 125},  {0, 0, 60}, {0, 15, 25},
+                          {8, 14, 145}, {5, 16, 135}, {5, -1, 135}, {9, 0, 0},  {-1, 0, 0}};
     for (const Case& c : cases) EXPECT_EQ(CpuTimeTable(c.index, c.level), c.frames) << c.index << " " << c.level;
     int32_t min = 0, max = 0;
     CpuInterruptWaitRange(9, &min, &max);
@@ -291,11 +291,12 @@ TEST_F(CpuCtrlTest, InputFlagsAroundTheExecutor) {
         int16_t x, y;
         int8_t onScreen, special2Held;
     };
-    const Case cases[] = {
-        {0x00, 0, 0, 0, 0},       {0x01, 11, 22, 1, 0},   {0x40, 0, 0, 0, 1}, {0x04, 0, 0, 0, 0},
-        {0x08, 1280, 0, 0, 0},    {0x0D, 0, 22, 1, 0},    {0x09, 1280, 22, 1, 0},
-        {0x21, 11, 22, 1, 0},  // the target's point does not project without a camera
-    };
+    const Case cases[] =
+        {
+            {0x00, 0, 0, 0, 0},     {0x01, 11, 22, 1, 0},  {0x40, 0, 0, 0, 1},
+            {0x04, 0, 0, 0, 0},     {0x08, 1280, 0, 0, 0}, {0x0D, 0, 22, 1, 0},
+            {0x09, 1280, 22, 1, 0}, {0x21, 11, 22, 1, 0},  // the target's point does not project without a camera
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         CZpCtrlCpu* cpu = MakeExternal();
@@ -361,40 +362,76 @@ TEST_F(CpuCtrlTest, GeneratorsPushTheirLowActions) {
     const Case cases[] = {
         {"WAIT", row(CPU_ACT_WAIT, 2, 0, 0, 30, 0), 0, 1, {P{CPU_LOW_WAIT, 30, 0, 0}}},
         {"WAIT 0", row(CPU_ACT_WAIT, 2, 0, 0, 0, 0), 0, 0, {}},
-        {"APPEAR 10", row(CPU_ACT_APPEAR, 0, 0, 0, 10, 0), 0, 1,
+        {"APPEAR 10",
+         row(CPU_ACT_APPEAR, 0, 0, 0, 10, 0),
+         0,
+         1,
          {P{CPU_LOW_WAIT, 10, 0x09, 0}, P{CPU_LOW_WAIT, 0, 0x21, 0}}},
         {"APPEAR 5 side 1", row(CPU_ACT_APPEAR, 1, 0, 0, 5, 0), 0, 1, {P{CPU_LOW_WAIT, 5, 0x05, 0}}},
         {"APPEAR 0", row(CPU_ACT_APPEAR, 2, 0, 0, 0, 0), 0, 0, {}},
-        {"SHOT_ENEMY count 0", row(CPU_ACT_SHOT_ENEMY, 2, 0, 15, 20, 0), 0, 1,
+        {"SHOT_ENEMY count 0",
+         row(CPU_ACT_SHOT_ENEMY, 2, 0, 15, 20, 0),
+         0,
+         1,
          {P{CPU_LOW_WAIT, 1, 0x01, 0}, P{CPU_LOW_WAIT, 20, 0, 0}}},
-        {"SHOT_ENEMY count 0 shot wait", row(CPU_ACT_SHOT_ENEMY, 2, 0, 15, 20, 1), 0, 1,
+        {"SHOT_ENEMY count 0 shot wait",
+         row(CPU_ACT_SHOT_ENEMY, 2, 0, 15, 20, 1),
+         0,
+         1,
          {P{CPU_LOW_WAIT, 1, 0x01, 0}, P{CPU_LOW_WAIT, 20, 0x01, 0}, P{CPU_LOW_WAIT, 1, 0, 0}}},
-        {"SHOT_ENEMY two shots", row(CPU_ACT_SHOT_ENEMY, 0, 2, 15, 0, 0), 0, 1,
+        {"SHOT_ENEMY two shots",
+         row(CPU_ACT_SHOT_ENEMY, 0, 2, 15, 0, 0),
+         0,
+         1,
          {P{CPU_LOW_WAIT, 1, 0x09, 0}, P{CPU_LOW_SHOT_ENEMY, 0, 0x01, 2}, P{CPU_LOW_WAIT, 15, 0x01, 0},
           P{CPU_LOW_SHOT_ENEMY, 0, 0x01, 2}, P{CPU_LOW_WAIT, 15, 0x01, 0}, P{CPU_LOW_WAIT, 0, 0, 0}}},
-        {"SHOT_ENEMY type 3 holds the trigger", row(CPU_ACT_SHOT_ENEMY, 2, 1, 5, 0, 0), 3, 1,
+        {"SHOT_ENEMY type 3 holds the trigger",
+         row(CPU_ACT_SHOT_ENEMY, 2, 1, 5, 0, 0),
+         3,
+         1,
          {P{CPU_LOW_WAIT, 1, 0x01, 0}, P{CPU_LOW_SHOT_ENEMY, 0, 0x03, 2}, P{CPU_LOW_WAIT, 5, 0x03, 0},
           P{CPU_LOW_WAIT, 0, 0, 0}}},
-        {"SHOT_GIMMICK", row(CPU_ACT_SHOT_GIMMICK, 2, 1, 5, 7, 0), 0, 1,
+        {"SHOT_GIMMICK",
+         row(CPU_ACT_SHOT_GIMMICK, 2, 1, 5, 7, 0),
+         0,
+         1,
          {P{CPU_LOW_WAIT, 1, 0x01, 0}, P{CPU_LOW_SHOT_GIMMICK, 0, 0x01, 4}, P{CPU_LOW_WAIT, 5, 0x01, 0},
           P{CPU_LOW_WAIT, 7, 0, 0}}},
         {"MOVE_DEFENSE side 2", row(CPU_ACT_MOVE_DEFENSE, 2, 0, 0, 5, 0), 0, 0, {}},
         {"MOVE_ATTACK_SHOT_ENEMY side 2", row(CPU_ACT_MOVE_ATTACK_SHOT_ENEMY, 2, 3, 5, 5, 0), 0, 0, {}},
         {"MOVE_ATTACK_SHOT_GIMMICK side 2", row(CPU_ACT_MOVE_ATTACK_SHOT_GIMMICK, 2, 3, 5, 5, 0), 0, 0, {}},
-        {"MOVE_DEFENSE", row(CPU_ACT_MOVE_DEFENSE, 1, 0, 0, 5, 0), 0, 1,
+        {"MOVE_DEFENSE",
+         row(CPU_ACT_MOVE_DEFENSE, 1, 0, 0, 5, 0),
+         0,
+         1,
          {P{CPU_LOW_MOVE_START, 0, 0, 0}, P{CPU_LOW_MOVE_END, 0, 0, 0}, P{CPU_LOW_WAIT, 5, 0, 0}}},
-        {"MOVE_ATTACK_SHOT_ENEMY", row(CPU_ACT_MOVE_ATTACK_SHOT_ENEMY, 0, 1, 5, 6, 0), 0, 1,
+        {"MOVE_ATTACK_SHOT_ENEMY",
+         row(CPU_ACT_MOVE_ATTACK_SHOT_ENEMY, 0, 1, 5, 6, 0),
+         0,
+         1,
          {P{CPU_LOW_MOVE_START, 0, 0, 0}, P{CPU_LOW_WAIT, 20, 0x01, 0}, P{CPU_LOW_SHOT_ENEMY, 0, 0x01, 2},
           P{CPU_LOW_WAIT, 5, 0x01, 0}, P{CPU_LOW_MOVE_END, 0, 0x01, 0}, P{CPU_LOW_WAIT, 6, 0, 0}}},
-        {"JUMP_DEFENSE", row(CPU_ACT_JUMP_DEFENSE, 1, 0, 0, 3, 0), 0, 1,
+        {"JUMP_DEFENSE",
+         row(CPU_ACT_JUMP_DEFENSE, 1, 0, 0, 3, 0),
+         0,
+         1,
          {P{CPU_LOW_JUMP_DEFENSE, 0, 0, 1}, P{CPU_LOW_STATE_END, 0, 0, ZP_ST_JUMP_DEFENSE}, P{CPU_LOW_WAIT, 3, 0, 0}}},
-        {"JUMP_ATTACK side 0", row(CPU_ACT_JUMP_ATTACK, 0, 1, 4, 3, 0), 0, 1,
+        {"JUMP_ATTACK side 0",
+         row(CPU_ACT_JUMP_ATTACK, 0, 1, 4, 3, 0),
+         0,
+         1,
          {P{CPU_LOW_JUMP_ATTACK, 0, 0x08, 0}, P{CPU_LOW_SHOT_ENEMY, 0, 0x01, 2}, P{CPU_LOW_WAIT, 4, 0x01, 0},
           P{CPU_LOW_STATE_END, 0, 0, ZP_ST_JUMP_ATTACK}, P{CPU_LOW_WAIT, 3, 0, 0}}},
         {"NORMAL_ZOOM", row(CPU_ACT_NORMAL_ZOOM, 1, 0, 0, 30, 0), 0, 1, {P{CPU_LOW_WAIT, 10, 0x05, 0}}},
-        {"QUICK_ZOOM", row(CPU_ACT_QUICK_ZOOM, 1, 0, 0, 0, 0), 0, 1,
+        {"QUICK_ZOOM",
+         row(CPU_ACT_QUICK_ZOOM, 1, 0, 0, 0, 0),
+         0,
+         1,
          {P{CPU_LOW_STATE_WAIT, 0, 0x10, ZP_ST_BASE_WAIT}, P{CPU_LOW_QUICK_ZOOM, 0, 0, 1}}},
-        {"SHOT_BEAM", row(CPU_ACT_SHOT_BEAM, 2, 2, 30, 0, 0), 0, 1,
+        {"SHOT_BEAM",
+         row(CPU_ACT_SHOT_BEAM, 2, 2, 30, 0, 0),
+         0,
+         1,
          {P{CPU_LOW_RAWINPUT, 0, 0, 0}, P{CPU_LOW_STATE_END, 0, 0x40, ZP_ST_KIBAKU_LOOP}, P{CPU_LOW_RAWINPUT, 0, 0, 0},
           P{CPU_LOW_WAIT, 30, 0x40, 0}, P{CPU_LOW_RAWINPUT, 0, 0, 0}, P{CPU_LOW_WAIT, 30, 0x40, 0},
           P{CPU_LOW_WAIT, 0, 0x40, 0}}},
@@ -496,8 +533,8 @@ TEST_F(CpuCtrlTest, ResolversWithoutABase) {
         int32_t code, action, side;
     };
     // Without a base the hide id is 0 and there are no neighbours.
-    for (const Side& s : {Side{0, 1, 0}, Side{1, 1, 1}, Side{3, 3, 2}, Side{4, 3, 0}, Side{5, 3, 0},
-                          Side{2, 3, 1}, Side{2, 10, 1}})
+    for (const Side& s :
+         {Side{0, 1, 0}, Side{1, 1, 1}, Side{3, 3, 2}, Side{4, 3, 0}, Side{5, 3, 0}, Side{2, 3, 1}, Side{2, 10, 1}})
         EXPECT_EQ(node->ResolveSide(s.code, s.action), s.side) << s.code << " " << s.action;
     struct Aim {
         int32_t code;
@@ -621,8 +658,8 @@ TEST_F(CpuCtrlTest, FlagConditionsReadFightersByPlayerNumber) {
         std::vector<int32_t> scores;
     };
     const Case cases[] = {
-        {0, 1, 0, {100, 300}}, {0, 0, 1, {200, 300}}, {1, 1, 0, {200, 300}}, {1, 0, 1, {100, 300}},
-        {1, 1, 1, {100, 200, 300}},
+        {0, 1, 0, {100, 300}}, {0, 0, 1, {200, 300}},      {1, 1, 0, {200, 300}},
+        {1, 0, 1, {100, 300}}, {1, 1, 1, {100, 200, 300}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.player << c.mine << c.targets);
@@ -648,15 +685,9 @@ TEST_F(CpuCtrlTest, SituationFlagsFollowTheFightersState) {
     };
     const Case cases[] = {
         {ZP_ST_BASE_WAIT, 5, {}},  // waiting, but without a base
-        {ZP_ST_BASE_APPEAR, 5, {7}},
-        {ZP_ST_MOVE_NEXT, 5, {9}},
-        {ZP_ST_JUMP_ATTACK, 5, {10}},
-        {ZP_ST_JUMP_DEFENSE, 5, {11}},
-        {ZP_ST_ZOOM, 5, {7, 12}},
-        {ZP_ST_QUICK_ZOOM_LOOP, 5, {13}},
-        {ZP_ST_GO_OFF_START, 5, {14}},
-        {ZP_ST_BASE_DAMAGE, 5, {15}},
-        {ZP_ST_GO_OFF_DOWN, 5, {16}},
+        {ZP_ST_BASE_APPEAR, 5, {7}},   {ZP_ST_MOVE_NEXT, 5, {9}},    {ZP_ST_JUMP_ATTACK, 5, {10}},
+        {ZP_ST_JUMP_DEFENSE, 5, {11}}, {ZP_ST_ZOOM, 5, {7, 12}},     {ZP_ST_QUICK_ZOOM_LOOP, 5, {13}},
+        {ZP_ST_GO_OFF_START, 5, {14}}, {ZP_ST_BASE_DAMAGE, 5, {15}}, {ZP_ST_GO_OFF_DOWN, 5, {16}},
         {ZP_ST_BASE_WAIT, 0, {17}},
     };
     for (const Case& c : cases) {
@@ -734,8 +765,12 @@ TEST_F(CpuCtrlTest, SceneTablesByPlayerAndScene) {
         const SThinkTable* table;
     };
     const Case cases[] = {
-        {1, 5, def},     {1, 10001, def}, {1, 10002, def}, {1, 20001, def}, {1, 20002, def}, {1, 20004, def},
-        {1, 35, def},    {1, 71, def},    {1, 79, def},    {1, 80, def},    {0, 7, def},     {0, 12, def},
+        {1, 5, def},     {1, 10001, def},
+        {1, 10002, def}, {1, 20001, def},
+        {1, 20002, def}, {1, 20004, def},
+        {1, 35, def},    {1, 71, def},
+        {1, 79, def},    {1, 80, def},
+        {0, 7, def},     {0, 12, def},
         {0, 100, def},   {1, 20003, CZpCtrlCpu::GetThinkTable(1, 75)},
     };
     for (const Case& c : cases) EXPECT_EQ(CZpCtrlCpu::GetThinkTable(c.player, c.scene), c.table) << c.scene;
@@ -795,8 +830,8 @@ TEST_F(CpuCtrlTest, EveryThinkTablePassesTheChecker) {
     static SThinkPatternRow longPattern[21] = {};
     const SThinkPatternRef refGood{0, 23, good, 1, {}};
     const SThinkPatternRef refs[] = {
-        {0, 24, good, 1, {}}, {3, 0, good, 1, {}}, {0, 0, badAction, 1, {}}, {0, 0, badTime, 1, {}},
-        {0, 0, longPattern, 21, {}},
+        {0, 24, good, 1, {}},   {3, 0, good, 1, {}},         {0, 0, badAction, 1, {}},
+        {0, 0, badTime, 1, {}}, {0, 0, longPattern, 21, {}},
     };
     for (const SThinkPatternRef& ref : refs) {
         const SThinkCondRow row{0, 0, 1, 1, &ref};
