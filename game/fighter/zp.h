@@ -310,6 +310,67 @@ public:
     void AdvanceAtMotionEnd();
     // Action sound entry i (0 none) at the side's volume.
     void PlayActionSound(int32_t entry);
+
+    // --- Check and loop handlers of the base states (zp_state_base). A
+    // current base that has gone counts as no cover: the steps that read it
+    // are skipped.
+    // Not aiming: back to the stand point from beyond 30.0, else hide (1
+    // when it issued an action).
+    int32_t CheckReturnToCover();
+    void CheckBaseWait();
+    void LoopBaseWait();
+    void CheckBaseAppear();
+    void LoopBaseAppear();
+    void CheckBaseHide();
+    void LoopBaseHide();
+    void CheckBaseDamage();
+    void CheckZoom();
+    void LoopZoom();
+    void CheckHideTable();
+    void LoopHideTable();
+    void CheckKibaku();
+    void CheckKibakuLoop();
+    void LoopKibakuLoop();
+    // The reload mode at a base: 1 when the nearest base is in hide group B.
+    int32_t GetBaseReloadMode();
+    // Asks for a reload (mode 1 at a group-B base); the reload states decide.
+    virtual void RequestReload(int32_t mode);
+
+    // --- Check and loop handlers of the move states (zp_state_move).
+    // The route planner's start again from where the fighter stands.
+    void ResetRoute();
+    // The route planner's step of the frame while moving.
+    void UpdateMove();
+    // The nearest base on the cover side becomes current, the side taken
+    // from the fighter's place at it.
+    void SelectBaseOnSide();
+    // The neighbour on the cover side (else the current base) becomes current.
+    void SelectNextBaseOnSide();
+    // An inactive (or gone) base within 30.0: another base or a turn (1).
+    int32_t CheckBaseLost();
+    // Follows the cover chain while the pedal toward the cover side is held;
+    // re-anchors the run when the sight line breaks or the pedal is let go.
+    void TrackCoverWhileMoving();
+    // Path done and within 10.0 of the stand point: lean out or hide (1).
+    int32_t CheckArrival();
+    void CheckMove();
+    void CheckMoveLoop();
+    void LoopMoveLoop();
+    void CheckMoveHide();
+    void LoopMoveTurn();
+    void CheckMoveDamage();
+    void CheckStep();
+    void CheckSideStep();
+    void LoopSideStep();
+    void CheckVanish();
+    void LoopVanish();
+    void LoopSlideLoop();
+    float GetPathDistance() const { return m_PathDistance; }
+    const xgVec3& GetSteeringPoint() const { return m_SteeringPoint; }
+    int32_t GetRouteMode() const { return m_RouteMode; }
+    int32_t GetStoredDoublePress() const { return m_StoredDoublePress; }
+    float GetStateTimeLimit() const { return m_StateTimeLimit; }
+    int32_t GetHitPoseEnable() const { return m_HitPoseEnable; }
     int32_t GetStateFlag() const { return m_StateFlag; }
     int32_t GetStateCounter() const { return m_StateCounter; }
     float GetStateTimer() const { return m_StateTimer; }
@@ -439,8 +500,7 @@ public:
     // until the camera control exists.
     // Fires at a screen point: picks, notifies the target, counts; 1 on a hit.
     virtual int32_t FireAt(int32_t x, int32_t y, int32_t attachment);
-    virtual int32_t PickAtScreenPoint(int32_t x, int32_t y, SShotRecord* shot, SCollHit* hit,
-                                      CCollShotTarget** target);
+    virtual int32_t PickAtScreenPoint(int32_t x, int32_t y, SShotRecord* shot, SCollHit* hit, CCollShotTarget** target);
     virtual int32_t PickAtScreenPointSelf(int32_t x, int32_t y, SCollHit* hit, CCollShotTarget** target);
     virtual int32_t PickAlongRay(const SCollRay* ray, SShotRecord* shot, SCollHit* hit, CCollShotTarget** target);
     virtual int32_t PickAlongRaySelf(const SCollRay* ray, SCollHit* hit, CCollShotTarget** target);
@@ -484,9 +544,7 @@ public:
     const SZpDamageResult* GetDamageResult() const { return &m_DamageResult; }
     const SZpDamageResult& GetSavedReaction() const { return m_SavedReaction; }
     int32_t GetDamageCount() const { return m_DamageCount; }
-    const SZpDamage* GetDamageEntry(int32_t i) const {
-        return i >= 0 && i < m_DamageCount ? &m_Damage[i] : nullptr;
-    }
+    const SZpDamage* GetDamageEntry(int32_t i) const { return i >= 0 && i < m_DamageCount ? &m_Damage[i] : nullptr; }
     int32_t IsDamageResolved() const { return m_DamageResolved; }
     int32_t IsOneHit() const { return m_RestrictedDamage; }
     float GetStagger() const { return m_Stagger; }
@@ -958,4 +1016,13 @@ protected:
     xgVec3 m_MoveTarget{0, 0, 0, 1};  // floor space
     SZpPath m_Path;
     bool m_ToldPathFull = false;
+    // The run (the move target is m_MoveTarget): the route's path distance
+    // (counting down from the path's end), the steering point (floor space),
+    // the attack-move flag and the route mode word (1 while the pedal carries
+    // the run along the chain); a double press kept while a move turns and
+    // the run-motion selector of the start handlers.
+    float m_PathDistance = 0.0f;
+    xgVec3 m_SteeringPoint{0, 0, 0, 1};
+    int32_t m_AttackMove = 0, m_RouteMode = 0;
+    int32_t m_StoredDoublePress = 2, m_RunSelector = 0;
 };
