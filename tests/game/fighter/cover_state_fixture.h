@@ -37,7 +37,7 @@ public:
     // The action machine's pending record: what a check asked for.
     const char* Pending() const { return m_ActionMachine.GetPending().name; }
     bool NothingPending() const { return m_ActionMachine.GetPending().id == 0; }
-    // The queue behind the pending record (or behind the current one).
+    // The queue: entry 1 is the head (entry 0 the record last taken).
     const char* Queued(int32_t i) const { return m_ActionMachine.GetQueued(i).name; }
     std::vector<int32_t> reloads;
 };

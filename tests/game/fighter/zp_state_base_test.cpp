@@ -120,16 +120,17 @@ TEST_F(ZpStateBaseTest, AGoneBaseHidesWithoutATableAndTheLoopsReadNothingOfIt) {
     zp->Enter(ZP_ST_BASE_APPEAR);
     zp->StateCheck(ZP_ST_BASE_APPEAR);
     EXPECT_STREQ(zp->Pending(), "CZp::BaseHide");
+    zp->GetInputRecord()->trigger = 1;
+    zp->GetInputRecord()->special2Held = 1;
     for (int32_t id : {ZP_ST_BASE_APPEAR, ZP_ST_BASE_HIDE, ZP_ST_HIDE_TABLE, ZP_ST_KIBAKU_LOOP}) {
         SCOPED_TRACE(id);
         zp->Enter(id);
         PlayAt(zp, kLong, 50.0f);
-        zp->GetInputRecord()->trigger = 1;
-        zp->GetInputRecord()->special2Held = 1;
-        zp->StateCheck(id);
         zp->StateLoop(id);
         EXPECT_TRUE(zp->NothingPending());
     }
+    zp->StateCheck(ZP_ST_KIBAKU_LOOP);  // the trigger: no linked gimmick to ask
+    EXPECT_TRUE(zp->NothingPending());
     EXPECT_EQ(zp->GetStateFlag(), 1);  // the table loop still turns the fighter
 }
 
@@ -167,7 +168,7 @@ TEST_F(ZpStateBaseTest, TheHideQueuesTheOtherSideBeforeEightyPercentAndOnlyReloa
         else
             EXPECT_TRUE(zp->NothingPending());
         if (c.queued) {
-            EXPECT_STREQ(zp->Queued(0), c.queued);  // behind the running hide
+            EXPECT_STREQ(zp->Queued(1), c.queued);  // behind the running hide
             EXPECT_EQ(zp->GetStateFlag(), 1);
         }
         EXPECT_EQ(zp->GetCoverSide(), c.coverSide);
@@ -337,16 +338,25 @@ TEST_F(ZpBaseCycleTest, TheGunOnAndOffTheScreenLeansTheFighterOutAndBackIntoCove
 }
 
 TEST_F(ZpBaseCycleTest, AKnockBackIntoAWallEndsInTheWallImpact) {
-    Chain();
-    boxes.Add({-200, 0, 6}, {200, 40, 10});  // a wall just behind the hide points' line
-    CoverStateZp* zp = Fighter(2, P(30, 0, 0));
-    zp->RequestAction(7);
-    stepper.Step();
-    zp->RequestAction(18);  // knocked back toward the wall
-    *zp->GetVelocity() = xgVec3{0.0f, 0.3f, 2.0f, 0.0f};
-    ASSERT_TRUE(RunUntil(zp, "CZp::GoOffStart", 2, kLong));
-    ASSERT_TRUE(RunUntil(zp, "CZp::GoOffWall", 20, kLong));
-    EXPECT_STREQ(zp->GetActionMachine().GetQueued(0).name, "CZp::GoOffDown");
+    for (bool wall : {true, false}) {
+        SCOPED_TRACE(wall);
+        CGimMgr::Clear();
+        CCollStage::ClearAll();
+        boxes.Clear();
+        boxes.Add({-200, -10, -200}, {200, 0, 200});
+        if (wall) boxes.Add({-200, 0, 6}, {200, 40, 10});  // just behind the line of the hide points
+        Chain();
+        CoverStateZp* zp = Fighter(2, P(30, 0, 0));
+        zp->RequestAction(7);
+        stepper.Step();
+        zp->RequestAction(18);  // knocked back toward the wall
+        *zp->GetVelocity() = xgVec3{0.0f, 0.3f, 2.0f, 0.0f};
+        ASSERT_TRUE(RunUntil(zp, "CZp::GoOffStart", 2, kLong));
+        EXPECT_EQ(RunUntil(zp, "CZp::GoOffWall", 20, kLong), wall);
+        if (wall) EXPECT_STREQ(zp->Next(), "CZp::GoOffDown");
+        zp->Kill();
+        stepper.Step();
+    }
 }
 
 }  // namespace

@@ -310,10 +310,10 @@ TEST_F(ZpStateMoveTest, TheTurnResetsTheRouteWhenItsMotionEndsAndTheSlideEndsWit
     EXPECT_EQ(zp->GetPathDistance(), 0.0f);  // the route starts again
     Expect(zp, "CZp::MoveLoop");
 
-    Install(zp, 16);  // SlideStart, SlideLoop, SlideEnd
     PlayAt(zp, kLong, 0.0f);
     GivePath(zp, 20.0f);
     zp->GetMover()->FollowPathByRoot();
+    Install(zp, 16);  // SlideStart, SlideLoop, SlideEnd
     zp->GetActionMachine().Advance();
     zp->GetActionMachine().Update();
     ASSERT_STREQ(Current(zp), "CZp::SlideLoop");
