@@ -55,17 +55,20 @@ int32_t CZp::CheckReturnToCover() {
     if (m_Aiming) return 0;
     xgVec3 at;
     CalcPosition(&at);
-    if (DistanceXZ(&at, &m_BaseStandWorld) > kReturnDistance)
+    // Without a base there is no stand point to run back to: hide in place.
+    CGimBase* base = GetBase();
+    if (base && DistanceXZ(&at, &m_BaseStandWorld) > kReturnDistance)
         RequestAction(kActionMoveCurrent);
     else
-        RequestAction(HideTypeOf(GetBase()) == kTableType ? kActionHideTable : kActionBaseHide);
+        RequestAction(HideTypeOf(base) == kTableType ? kActionHideTable : kActionBaseHide);
     return 1;
 }
 
 void CZp::CheckBaseWait() {
     if (CheckBaseChange()) return;
     if (GetAmmo() < GetMagazineSize()) RequestReload(GetBaseReloadMode());
-    if (m_MoveTargetRequest) {
+    // A stand point is only worth moving to while its base is there.
+    if (m_MoveTargetRequest && GetBase()) {
         xgVec3 at;
         CalcPosition(&at);
         const float d = DistanceXZ(&m_BaseStandWorld, &at);

@@ -76,9 +76,10 @@ void CZp::SelectNextBaseOnSide() {
 }
 
 int32_t CZp::CheckBaseLost() {
-    // A base that has gone is as lost as an inactive one.
+    // A base that has gone leaves nothing to give up: the input step takes
+    // the nearest base again.
     CGimBase* base = GetBase();
-    if (base && base->IsActive()) return 0;
+    if (!base || base->IsActive()) return 0;
     xgVec3 at;
     CalcPosition(&at);
     if (PointDistance(&m_BaseStandWorld, &at) >= kLostBaseDistance) return 0;

@@ -120,6 +120,16 @@ TEST_F(ZpStateBaseTest, AGoneBaseHidesWithoutATableAndTheLoopsReadNothingOfIt) {
     zp->Enter(ZP_ST_BASE_APPEAR);
     zp->StateCheck(ZP_ST_BASE_APPEAR);
     EXPECT_STREQ(zp->Pending(), "CZp::BaseHide");
+    // Far from the old stand point it still hides in place, and a move
+    // target request moves it nowhere.
+    const xgVec3 far = P(30, 2, -50);
+    zp->SetPosition(&far);
+    zp->Enter(ZP_ST_BASE_APPEAR);
+    zp->StateCheck(ZP_ST_BASE_APPEAR);
+    EXPECT_STREQ(zp->Pending(), "CZp::BaseHide");
+    zp->Enter(ZP_ST_BASE_WAIT);
+    zp->StateCheck(ZP_ST_BASE_WAIT);
+    EXPECT_TRUE(zp->NothingPending());
     zp->GetInputRecord()->trigger = 1;
     zp->GetInputRecord()->special2Held = 1;
     for (int32_t id : {ZP_ST_BASE_APPEAR, ZP_ST_BASE_HIDE, ZP_ST_HIDE_TABLE, ZP_ST_KIBAKU_LOOP}) {

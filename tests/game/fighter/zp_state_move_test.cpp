@@ -128,7 +128,7 @@ TEST_F(ZpStateMoveTest, ABaseLostWithinThirtyTakesTheNearestOnTheSideOrTurns) {
         {"neighbour on the side", 2, 0, P(50, 2, -5), true, 1, nullptr, 3},
         {"no neighbour on the side", 1, 1, P(10, 2, -5), true, 1, "CZp::MoveTurn", 1},
         {"30 away", 2, 0, P(30, 2, -30), true, 0, nullptr, 2},
-        {"gone", 9, 0, P(30, 2, -5), false, 1, "CZp::MoveTurn", 9},
+        {"gone: nothing to give up", 9, 0, P(30, 2, -5), false, 0, nullptr, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +143,60 @@ TEST_F(ZpStateMoveTest, ABaseLostWithinThirtyTakesTheNearestOnTheSideOrTurns) {
         EXPECT_EQ(zp->CheckBaseLost(), c.lost);
         Expect(zp, c.expected);
         EXPECT_EQ(zp->GetCurrentBaseId(), c.baseAfter);
+        zp->Kill();
+        stepper.Step();
+    }
+}
+
+TEST_F(ZpStateMoveTest, HoldingTheCoverSidePedalCarriesTheRunOnAndLettingGoReanchorsIt) {
+    struct Case {
+        const char* name;
+        xgVec3 at;
+        int32_t baseAfter;
+    };
+    // Seen from base 2's stand point, the line 30 degrees off straight back
+    // toward side 0 runs through about (35, 2, -8.7): a fighter that has not
+    // yet crossed it goes on to base 3, one out beyond it keeps base 2.
+    const Case cases[] = {
+        {"approaching the base", P(20, 2, -5), 3},
+        {"behind the base", P(30, 2, -5), 3},
+        {"beyond the line", P(45, 2, -5), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGimMgr::Clear();
+        Chain();
+        CoverStateZp* zp = Fighter(2, c.at);
+        zp->SetCoverSide(0);
+        zp->SetSteeringPoint(c.at);
+        zp->SetPathDistance(7.0f);
+        zp->SetPedalDirections(0, 2);  // the right pedal held
+        zp->TrackCoverWhileMoving();
+        EXPECT_EQ(zp->GetCurrentBaseId(), c.baseAfter);
+        EXPECT_EQ(zp->GetRouteMode(), 1);
+        EXPECT_EQ(zp->GetPathDistance(), 7.0f);
+        zp->SetPedalDirections(2, 2);
+        zp->TrackCoverWhileMoving();
+        EXPECT_EQ(zp->GetRouteMode(), 0);
+        EXPECT_EQ(zp->GetPathDistance(), 0.0f);  // planned again from here
+        zp->Kill();
+        stepper.Step();
+    }
+}
+
+TEST_F(ZpStateMoveTest, AWallBetweenTheFighterAndItsSteeringPointPlansTheRouteAgain) {
+    for (bool wall : {false, true}) {
+        SCOPED_TRACE(wall);
+        CGimMgr::Clear();
+        CCollStage::ClearAll();
+        boxes.Clear();
+        if (wall) boxes.Add({-200, -10, 10}, {200, 40, 12});
+        Chain();
+        CoverStateZp* zp = Fighter(2, P(30, 2, 0));
+        zp->SetSteeringPoint(P(30, 2, 30));
+        zp->SetPathDistance(7.0f);
+        zp->TrackCoverWhileMoving();
+        EXPECT_EQ(zp->GetPathDistance(), wall ? 0.0f : 7.0f);
         zp->Kill();
         stepper.Step();
     }
