@@ -365,8 +365,8 @@ public:
     void CheckVanish();
     void LoopVanish();
     void LoopSlideLoop();
-    float GetPathDistance() const { return m_PathDistance; }
-    const xgVec3& GetSteeringPoint() const { return m_SteeringPoint; }
+    float GetRoutePathDistance() const { return m_PathDistance; }
+    const xgVec3& GetSteerPoint() const { return m_SteerPoint; }
     int32_t GetRouteMode() const { return m_RouteMode; }
     int32_t GetStoredDoublePress() const { return m_StoredDoublePress; }
     float GetStateTimeLimit() const { return m_StateTimeLimit; }
@@ -1025,7 +1025,7 @@ protected:
     // the run along the chain); a double press kept while a move turns and
     // the run-motion selector of the start handlers.
     float m_PathDistance = 0.0f;
-    xgVec3 m_SteeringPoint{0, 0, 0, 1};
+    xgVec3 m_SteerPoint{0, 0, 0, 1};
     int32_t m_AttackMove = 0, m_RouteMode = 0;
     int32_t m_StoredDoublePress = 2, m_RunSelector = 0;
 };

@@ -98,7 +98,7 @@ void CZp::TrackCoverWhileMoving() {
     // A wall between the fighter and the point it steers to: plan again
     // from here.
     xgVec3 steer;
-    xgMatrixTransformPoint(&steer, CCharaMgr::GetBaseMatrix(m_FloorIndex), &m_SteeringPoint);
+    xgMatrixTransformPoint(&steer, CCharaMgr::GetBaseMatrix(m_FloorIndex), &m_SteerPoint);
     const SCollSegment sight{at, steer};
     SCollHit hit;
     xgVec3 normal;
@@ -214,7 +214,7 @@ void CZp::LoopMoveLoop() {
     const float nearDistance = CsdFloat(csd, CSD_TURN_BLEND);
     xgVec3 at;
     CalcPosition(&at);
-    const float d = PointDistance(&m_SteeringPoint, &at);
+    const float d = PointDistance(&m_SteerPoint, &at);
     if (d >= nearDistance) {
         m_Mover.SetTurnSpeed(far);
     } else {

@@ -26,7 +26,7 @@ public:
     void SetStateFlag(int32_t value) { m_StateFlag = value; }
     void SetTimeLimit(float limit) { m_StateTimeLimit = limit; }
     void SetPathDistance(float distance) { m_PathDistance = distance; }
-    void SetSteeringPoint(const xgVec3& p) { m_SteeringPoint = p; }
+    void SetSteerPoint(const xgVec3& p) { m_SteerPoint = p; }
     void SetDoublePress(int32_t direction) { m_PedalDouble = direction; }
     void SetPressed(int32_t direction) { m_PedalPressed = direction; }
     void SetZoomHeldFlag(int32_t value) { m_ZoomHeld = value; }

@@ -168,17 +168,17 @@ TEST_F(ZpStateMoveTest, HoldingTheCoverSidePedalCarriesTheRunOnAndLettingGoReanc
         Chain();
         CoverStateZp* zp = Fighter(2, c.at);
         zp->SetCoverSide(0);
-        zp->SetSteeringPoint(c.at);
+        zp->SetSteerPoint(c.at);
         zp->SetPathDistance(7.0f);
         zp->SetPedalDirections(0, 2);  // the right pedal held
         zp->TrackCoverWhileMoving();
         EXPECT_EQ(zp->GetCurrentBaseId(), c.baseAfter);
         EXPECT_EQ(zp->GetRouteMode(), 1);
-        EXPECT_EQ(zp->GetPathDistance(), 7.0f);
+        EXPECT_EQ(zp->GetRoutePathDistance(), 7.0f);
         zp->SetPedalDirections(2, 2);
         zp->TrackCoverWhileMoving();
         EXPECT_EQ(zp->GetRouteMode(), 0);
-        EXPECT_EQ(zp->GetPathDistance(), 0.0f);  // planned again from here
+        EXPECT_EQ(zp->GetRoutePathDistance(), 0.0f);  // planned again from here
         zp->Kill();
         stepper.Step();
     }
@@ -193,10 +193,10 @@ TEST_F(ZpStateMoveTest, AWallBetweenTheFighterAndItsSteeringPointPlansTheRouteAg
         if (wall) boxes.Add({-200, -10, 10}, {200, 40, 12});
         Chain();
         CoverStateZp* zp = Fighter(2, P(30, 2, 0));
-        zp->SetSteeringPoint(P(30, 2, 30));
+        zp->SetSteerPoint(P(30, 2, 30));
         zp->SetPathDistance(7.0f);
         zp->TrackCoverWhileMoving();
-        EXPECT_EQ(zp->GetPathDistance(), wall ? 0.0f : 7.0f);
+        EXPECT_EQ(zp->GetRoutePathDistance(), wall ? 0.0f : 7.0f);
         zp->Kill();
         stepper.Step();
     }
@@ -220,7 +220,7 @@ TEST_F(ZpStateMoveTest, TheRunTurnsAtTheFarRateAtZeroAndBeyondTheNearDistance) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
-        zp->SetSteeringPoint(P(30, 2, -40 + c.distance));
+        zp->SetSteerPoint(P(30, 2, -40 + c.distance));
         zp->StateLoop(ZP_ST_MOVE_LOOP);
         EXPECT_EQ(zp->GetMover()->GetTurnSpeed(), c.speed);
         EXPECT_FLOAT_EQ(zp->GetModel()->GetSpeed(0), 0.75f);  // not attacking: the normal run
@@ -361,7 +361,7 @@ TEST_F(ZpStateMoveTest, TheTurnResetsTheRouteWhenItsMotionEndsAndTheSlideEndsWit
     Expect(zp, nullptr);
     zp->GetModel()->StopChannel(0);
     zp->StateLoop(ZP_ST_MOVE_TURN);
-    EXPECT_EQ(zp->GetPathDistance(), 0.0f);  // the route starts again
+    EXPECT_EQ(zp->GetRoutePathDistance(), 0.0f);  // the route starts again
     Expect(zp, "CZp::MoveLoop");
 
     PlayAt(zp, kLong, 0.0f);
