@@ -310,6 +310,67 @@ public:
     void AdvanceAtMotionEnd();
     // Action sound entry i (0 none) at the side's volume.
     void PlayActionSound(int32_t entry);
+
+    // --- Check and loop handlers of the base states (zp_state_base). A
+    // current base that has gone counts as no cover: the steps that read it
+    // are skipped.
+    // Not aiming: back to the stand point from beyond 30.0, else hide (1
+    // when it issued an action).
+    int32_t CheckReturnToCover();
+    void CheckBaseWait();
+    void LoopBaseWait();
+    void CheckBaseAppear();
+    void LoopBaseAppear();
+    void CheckBaseHide();
+    void LoopBaseHide();
+    void CheckBaseDamage();
+    void CheckZoom();
+    void LoopZoom();
+    void CheckHideTable();
+    void LoopHideTable();
+    void CheckKibaku();
+    void CheckKibakuLoop();
+    void LoopKibakuLoop();
+    // The reload mode at a base: 1 when the nearest base is in hide group B.
+    int32_t GetBaseReloadMode();
+    // Asks for a reload (mode 1 at a group-B base); the reload states decide.
+    virtual void RequestReload(int32_t mode);
+
+    // --- Check and loop handlers of the move states (zp_state_move).
+    // The route planner's start again from where the fighter stands.
+    void ResetRoute();
+    // The route planner's step of the frame while moving.
+    void UpdateMove();
+    // The nearest base on the cover side becomes current, the side taken
+    // from the fighter's place at it.
+    void SelectBaseOnSide();
+    // The neighbour on the cover side (else the current base) becomes current.
+    void SelectNextBaseOnSide();
+    // An inactive (or gone) base within 30.0: another base or a turn (1).
+    int32_t CheckBaseLost();
+    // Follows the cover chain while the pedal toward the cover side is held;
+    // re-anchors the run when the sight line breaks or the pedal is let go.
+    void TrackCoverWhileMoving();
+    // Path done and within 10.0 of the stand point: lean out or hide (1).
+    int32_t CheckArrival();
+    void CheckMove();
+    void CheckMoveLoop();
+    void LoopMoveLoop();
+    void CheckMoveHide();
+    void LoopMoveTurn();
+    void CheckMoveDamage();
+    void CheckStep();
+    void CheckSideStep();
+    void LoopSideStep();
+    void CheckVanish();
+    void LoopVanish();
+    void LoopSlideLoop();
+    float GetRoutePathDistance() const { return m_PathDistance; }
+    const xgVec3& GetSteerPoint() const { return m_SteerPoint; }
+    int32_t GetRouteMode() const { return m_RouteMode; }
+    int32_t GetStoredDoublePress() const { return m_StoredDoublePress; }
+    float GetStateTimeLimit() const { return m_StateTimeLimit; }
+    int32_t GetHitPoseEnable() const { return m_HitPoseEnable; }
     int32_t GetStateFlag() const { return m_StateFlag; }
     int32_t GetStateCounter() const { return m_StateCounter; }
     float GetStateTimer() const { return m_StateTimer; }
@@ -958,4 +1019,13 @@ protected:
     xgVec3 m_MoveTarget{0, 0, 0, 1};  // floor space
     SZpPath m_Path;
     bool m_ToldPathFull = false;
+    // The run (the move target is m_MoveTarget): the route's path distance
+    // (counting down from the path's end), the steering point (floor space),
+    // the attack-move flag and the route mode word (1 while the pedal carries
+    // the run along the chain); a double press kept while a move turns and
+    // the run-motion selector of the start handlers.
+    float m_PathDistance = 0.0f;
+    xgVec3 m_SteerPoint{0, 0, 0, 1};
+    int32_t m_AttackMove = 0, m_RouteMode = 0;
+    int32_t m_StoredDoublePress = 2, m_RunSelector = 0;
 };

@@ -82,6 +82,52 @@ void CZp::StateCheck(int32_t group) {
         case ZP_ST_COUNTER_DEFENSE:
             StateCheck(ZP_ST_JUMP_DEFENSE);
             return;
+        case ZP_ST_BASE_WAIT:
+            CheckBaseWait();
+            return;
+        case ZP_ST_BASE_APPEAR:
+            CheckBaseAppear();
+            return;
+        case ZP_ST_BASE_HIDE:
+            CheckBaseHide();
+            return;
+        case ZP_ST_BASE_DAMAGE:
+            CheckBaseDamage();
+            return;
+        case ZP_ST_ZOOM:
+            CheckZoom();
+            return;
+        case ZP_ST_HIDE_TABLE:
+            CheckHideTable();
+            return;
+        case ZP_ST_KIBAKU_START:
+        case ZP_ST_KIBAKU_END:
+            CheckKibaku();
+            return;
+        case ZP_ST_KIBAKU_LOOP:
+            CheckKibakuLoop();
+            return;
+        case ZP_ST_MOVE_SHARED:
+            CheckMove();
+            return;
+        case ZP_ST_MOVE_LOOP:
+            CheckMoveLoop();
+            return;
+        case ZP_ST_MOVE_HIDE:
+            CheckMoveHide();
+            return;
+        case ZP_ST_MOVE_DAMAGE:
+            CheckMoveDamage();
+            return;
+        case ZP_ST_STEP:
+            CheckStep();
+            return;
+        case ZP_ST_SIDE_STEP:
+            CheckSideStep();
+            return;
+        case ZP_ST_VANISH:
+            CheckVanish();
+            return;
         case ZP_ST_GO_OFF_END:
             CheckGoOffEnd();
             return;
@@ -96,6 +142,11 @@ void CZp::StateCheck(int32_t group) {
         case ZP_ST_CRANE_DEFENSE:
             CheckCraneDefense();
             return;
+        case ZP_ST_MOVE_TURN:
+        case ZP_ST_MOVE_TURN_SOON:
+        case ZP_ST_SLIDE_START:
+        case ZP_ST_SLIDE_LOOP:
+        case ZP_ST_SLIDE_END:
         case ZP_ST_HEAD_SHOT:
         case ZP_ST_DOWN:
         case ZP_ST_GO_OFF_GUARD:
@@ -156,9 +207,52 @@ void CZp::StateLoop(int32_t group) {
         case ZP_ST_COUNTER_DEFENSE:
             StateLoop(ZP_ST_JUMP_DEFENSE);
             return;
+        case ZP_ST_BASE_WAIT:
+            LoopBaseWait();
+            return;
+        case ZP_ST_BASE_APPEAR:
+            LoopBaseAppear();
+            return;
+        case ZP_ST_BASE_HIDE:
+            LoopBaseHide();
+            return;
+        case ZP_ST_ZOOM:
+            LoopZoom();
+            return;
+        case ZP_ST_HIDE_TABLE:
+            LoopHideTable();
+            return;
+        case ZP_ST_KIBAKU_LOOP:
+            LoopKibakuLoop();
+            return;
+        case ZP_ST_MOVE_LOOP:
+            LoopMoveLoop();
+            return;
+        case ZP_ST_MOVE_TURN:
+            LoopMoveTurn();
+            return;
+        case ZP_ST_MOVE_TURN_SOON:
+            m_ActionMachine.Advance();  // the next state follows at the next frame
+            return;
+        case ZP_ST_SIDE_STEP:
+            LoopSideStep();
+            return;
+        case ZP_ST_VANISH:
+            LoopVanish();
+            return;
+        case ZP_ST_SLIDE_LOOP:
+            LoopSlideLoop();
+            return;
         case ZP_ST_HEAD_SHOT:
             LoopHeadShot();
             return;
+        case ZP_ST_MOVE_HIDE:
+        case ZP_ST_MOVE_DAMAGE:
+        case ZP_ST_STEP:
+        case ZP_ST_SLIDE_START:
+        case ZP_ST_SLIDE_END:
+        case ZP_ST_KIBAKU_START:
+        case ZP_ST_KIBAKU_END:
         case ZP_ST_GO_OFF_GUARD:
         case ZP_ST_TUTORIAL:
         case ZP_ST_CAR_DAMAGE:

@@ -82,6 +82,7 @@ public:
     void FacePoint(int32_t turnMode, int32_t turnSpeed);
     void SetFacePoint(const xgVec3* p) { m_FacePoint = *p; }
     void SetTurnSpeed(int32_t speed) { m_TurnSpeed = speed; }
+    int32_t GetTurnSpeed() const { return m_TurnSpeed; }
     void SetYawOffset(int32_t offset) { m_YawOffset = offset; }
     // Stores the mode and the ratio a blended turn begins at.
     void SetTurnMode(int32_t mode);

@@ -32,7 +32,17 @@ public:
         auto direction = [](int32_t right, int32_t left) { return left && !right ? 1 : (right && !left ? 0 : 2); };
         SetPedalDirections(direction(in->pedalRightHeld, in->pedalLeftHeld), direction(in->pedalRight, in->pedalLeft));
     }
+    // Keeps the fighter in its action state: no action state's check or
+    // loop runs, for tests of the machine and of the steps around it.
+    void HoldStates() { holdStates = true; }
+    void StateCheck(int32_t group) override {
+        if (!holdStates || group >= kNoteNone) CZp::StateCheck(group);
+    }
+    void StateLoop(int32_t group) override {
+        if (!holdStates || group >= kNoteNone) CZp::StateLoop(group);
+    }
     SNetInput input{};
+    bool holdStates = false;
 };
 
 // The game state modules (link block, play scene, player status), the

@@ -70,6 +70,7 @@ protected:
         const SCharaModelDesc noModel{};
         AimZp* zp = GameTaskCreate<AimZp>(CCharaMgr::GetRootTask(), p, noModel, &param);
         zp->Init();
+        zp->HoldStates();  // an aiming posture that lasts
         zp->Enter(ZP_ST_BASE_ATTACK);
         zp->SetAmmo(12);
         zp->SetControlEnable(1);
@@ -298,6 +299,7 @@ protected:
         }
         zp->grid.firePose = firePose;
         zp->grid.fireMotion = SMotionRef{1, SAMPLE_SHARED_BANK, kFireMotion};
+        zp->HoldStates();  // an aiming posture that lasts
         zp->Enter(ZP_ST_BASE_ATTACK);
         zp->SetAmmo(12);
         zp->SetControlEnable(1);

@@ -95,6 +95,7 @@ protected:
         GroundZp* zp = GameTaskCreate<GroundZp>(CCharaMgr::GetRootTask(), p, noModel, &param);
         zp->ProbesAbove({});
         zp->SetTransitionCheck(0);
+        zp->HoldStates();
         zp->Enter(state);
         return zp;
     }

@@ -160,6 +160,7 @@ TEST_F(ZpShotTest, TriggerInPlayerZerosRecordEndsInAHeadShot) {
     ControlledZp* shooter = MakeModelZp<ControlledZp>(0, 0, 0.0f, 5.0f, 0);  // gun 0
     shooter->seIds[2] = kGunSound;
     shooter->viewMode = 2;  // out of cover attacking: a head hit knocks the head back
+    shooter->HoldStates();  // stays out attacking while the gun comes onto the screen
     shooter->Enter(ZP_ST_BASE_ATTACK);
     shooter->SetControlEnable(1);
     for (KindZp* zp : {static_cast<KindZp*>(shooter), target}) {

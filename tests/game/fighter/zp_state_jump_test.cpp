@@ -184,6 +184,7 @@ TEST_F(ZpStateJumpTest, TheQuickZoomAimHoldsTheZoomWhileAimingAndEndsWhenAimingD
         zp->SetControlEnable(1);
         zp->input.onScreen = c.dropAfter != 0;
         zp->SetAimingFlag(c.dropAfter != 0);
+        zp->SetTransitionCheck(0);  // BaseWait's check would lean the fighter out first
         zp->Act(32);
         stepper.Step();  // QuickZoomStart: no motion, so it ends at once
         int32_t frames = 0;
@@ -209,6 +210,7 @@ TEST_F(ZpStateJumpTest, EveryShotDuringTheQuickZoomAimPlaysItsSound) {
     zp->SetControlEnable(1);
     zp->input.onScreen = 1;
     zp->SetAimingFlag(1);
+    zp->SetTransitionCheck(0);  // BaseWait's check would lean the fighter out first
     zp->Act(32);
     stepper.Step();  // QuickZoomStart ends at once
     stepper.Step();

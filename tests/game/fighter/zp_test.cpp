@@ -46,6 +46,7 @@ TEST_F(FighterTest, UnrestartedFighterRequestsItsIdleActionThenWaits) {
 
 TEST_F(FighterTest, RestartInstallsTheFirstActionAndClearsTheBout) {
     TestZp* zp = MakeZp();
+    zp->HoldStates();
     zp->RequestAction(47);
     EXPECT_TRUE(zp->IsLost());
     zp->Restart(SZpRestart{8, 3, 1, 0, 0});
@@ -133,6 +134,7 @@ TEST_F(FighterTest, TheLastRequestBeforeAFrameWins) {
 
 TEST_F(FighterTest, ZoomInterruptsAndReturnsToTheQueue) {
     TestZp* zp = MakeZp();
+    zp->HoldStates();
     zp->RequestAction(8);
     stepper.Step();
     EndState(zp);
@@ -160,6 +162,7 @@ TEST_F(FighterTest, ZoomInterruptsAndReturnsToTheQueue) {
 
 TEST_F(FighterTest, QueueBaseAppearWaitsForTheRunningState) {
     TestZp* zp = MakeZp();
+    zp->HoldStates();
     zp->RequestAction(10);
     stepper.Step();
     ASSERT_STREQ(Current(zp), "CZp::BaseHide");
