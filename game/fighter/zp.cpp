@@ -229,7 +229,7 @@ void CZp::Main() {
     m_ActionMachine.Update();
     if (m_ActionMachine.GetPending().id == 0 && m_ActionMachine.GetId() == 0) RequestAction(m_IdleAction);
     // 6-7. Route and aim.
-    if (IsMoving()) KoPrintNotBuilt("fighters: route planner (CZp::UpdateMove)");
+    if (IsMoving()) UpdateMove();
     UpdateAim();
     // 8-9. Physics start; motion queue, model, mover.
     StorePrevPosition();
@@ -373,9 +373,7 @@ void CZp::UpdateFade() {
     m_Model.SetAlphaMode(m_Alpha < 1.0f ? 1 : 0);
 }
 
-bool CZp::IsGravityOn() const {
-    return m_GravityEnable && (!m_Grounded || GetActionStateId() == ZP_ST_SLIDE_LOOP);
-}
+bool CZp::IsGravityOn() const { return m_GravityEnable && (!m_Grounded || GetActionStateId() == ZP_ST_SLIDE_LOOP); }
 
 // --- Phases 3 and 4 -------------------------------------------------------------
 

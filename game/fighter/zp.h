@@ -8,6 +8,7 @@
 #include "game/fighter/zp_damage.h"
 #include "game/fighter/zp_mover.h"
 #include "game/fighter/zp_params.h"
+#include "game/fighter/zp_route.h"
 #include "game/fighter/zp_states.h"
 #include "game/game_task.h"
 #include "game/model/chara_model.h"
@@ -316,6 +317,25 @@ public:
     int32_t GetCameraWord() const { return m_CameraWord; }
     int32_t GetZoomRequest() const { return m_ZoomRequest; }
 
+    // --- The route between bases (zp_route), step 6 of the frame while
+    // moving: the route from the move target along the chain to the current
+    // base, around walls, handed to the mover; the steering point is the
+    // mover's facing point.
+    void UpdateMove();
+    // Move target := the own position, path distance, attack move and route
+    // mode cleared, then UpdateMove once.
+    void ResetRoute();
+    void BuildBaseRoute();
+    void BuildBaseRouteDirect();
+    CZpRoute& GetRoute() { return m_Route; }
+    const xgVec3& GetSteerPoint() const { return m_SteerPoint; }  // floor space
+    float GetSteerPathWord() const { return m_SteerPathWord; }
+    float GetRoutePathDistance() const { return m_PathDistance; }
+    int32_t IsAttackMove() const { return m_AttackMove; }
+    int32_t GetRouteMode() const { return m_RouteMode; }
+    void SetRouteMode(int32_t mode) { m_RouteMode = mode; }
+    int32_t GetPlannerSide() const { return m_PlannerSide; }
+
     // --- Position (floor space through the manager's base matrices).
     void CalcPosition(xgVec3* out) override;
     void SetPosition(const xgVec3* world);
@@ -439,8 +459,7 @@ public:
     // until the camera control exists.
     // Fires at a screen point: picks, notifies the target, counts; 1 on a hit.
     virtual int32_t FireAt(int32_t x, int32_t y, int32_t attachment);
-    virtual int32_t PickAtScreenPoint(int32_t x, int32_t y, SShotRecord* shot, SCollHit* hit,
-                                      CCollShotTarget** target);
+    virtual int32_t PickAtScreenPoint(int32_t x, int32_t y, SShotRecord* shot, SCollHit* hit, CCollShotTarget** target);
     virtual int32_t PickAtScreenPointSelf(int32_t x, int32_t y, SCollHit* hit, CCollShotTarget** target);
     virtual int32_t PickAlongRay(const SCollRay* ray, SShotRecord* shot, SCollHit* hit, CCollShotTarget** target);
     virtual int32_t PickAlongRaySelf(const SCollRay* ray, SCollHit* hit, CCollShotTarget** target);
@@ -484,9 +503,7 @@ public:
     const SZpDamageResult* GetDamageResult() const { return &m_DamageResult; }
     const SZpDamageResult& GetSavedReaction() const { return m_SavedReaction; }
     int32_t GetDamageCount() const { return m_DamageCount; }
-    const SZpDamage* GetDamageEntry(int32_t i) const {
-        return i >= 0 && i < m_DamageCount ? &m_Damage[i] : nullptr;
-    }
+    const SZpDamage* GetDamageEntry(int32_t i) const { return i >= 0 && i < m_DamageCount ? &m_Damage[i] : nullptr; }
     int32_t IsDamageResolved() const { return m_DamageResolved; }
     int32_t IsOneHit() const { return m_RestrictedDamage; }
     float GetStagger() const { return m_Stagger; }
@@ -820,6 +837,8 @@ protected:
     void LeaveMovingBase();
     void ResetChannelCombine();
     void PlaceAtBase();
+    // A base's approach point into the raw route.
+    void AddBaseWaypoint(CGimBase* base);
     // The yaw from a base's stand point to its hide point, turned half a
     // turn at a group-A cover when the kind turns there.
     int32_t BaseFacing(CGimBase* base);
@@ -958,4 +977,10 @@ protected:
     xgVec3 m_MoveTarget{0, 0, 0, 1};  // floor space
     SZpPath m_Path;
     bool m_ToldPathFull = false;
+    // The route planner and its part of the movement record.
+    CZpRoute m_Route{this};
+    xgVec3 m_SteerPoint{0, 0, 0, 1};  // floor space
+    float m_SteerPathWord = 0.0f;
+    float m_PathDistance = 0.0f;
+    int32_t m_AttackMove = 0, m_RouteMode = 0;
 };

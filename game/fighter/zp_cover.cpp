@@ -161,7 +161,7 @@ void CZp::PlaceAtBase() {
     SetPosition(&p);
     m_BaseStandWorld = p;
     SetBaseStandPosition(&p);
-    KoPrintNotBuilt("fighters: route planner (CZp::ResetRoute)");
+    ResetRoute();
 }
 
 void CZp::RequestBaseRestart() {
