@@ -982,3 +982,8 @@ protected:
     bool m_ToldPathFull = false;
     // The route planner and its part of the movement record.
     CZpRoute m_Route{this};
+    xgVec3 m_SteerPoint{0, 0, 0, 1};  // floor space
+    float m_SteerPathWord = 0.0f;
+    float m_PathDistance = 0.0f;
+    int32_t m_AttackMove = 0, m_RouteMode = 0;
+};
