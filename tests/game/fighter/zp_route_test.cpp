@@ -5,7 +5,6 @@
 // ahead of the fighter, and waypoint lists that refuse what does not fit.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "game/collision/coll_area.h"
@@ -13,6 +12,7 @@
 #include "graphics/xg_math.h"
 #include "tests/game/collision/coll_world_fixture.h"
 #include "tests/game/stage/gim_fixture.h"
+#include "tests/support/print_capture.h"
 
 namespace {
 
@@ -106,6 +106,9 @@ TEST_F(RouteTest, AStraightRunKeepsTheEndPointTheBasesBetweenAndTheCurrentBase) 
         SCOPED_TRACE(c.name);
         TestZp* zp = Fighter(c.current, c.side, P(c.fighterX, kH, 0));
         zp->ResetRoute();
+        xgVec3 target;
+        zp->GetMoveTarget(&target);
+        ExpectPoint(target, P(c.fighterX, kH, 0));  // the run starts where the fighter is
         if (c.routeMode) {
             zp->SetRouteMode(c.routeMode);
             zp->UpdateMove();
@@ -117,7 +120,9 @@ TEST_F(RouteTest, AStraightRunKeepsTheEndPointTheBasesBetweenAndTheCurrentBase) 
         // The end point, then bases of slot 1 (hide kind 1: kind 0) in group G.
         EXPECT_EQ(route.GetRaw().items[0].kind, 2);
         for (int32_t i = 0; i < route.GetRaw().count; ++i) {
-            if (i > 0) EXPECT_EQ(route.GetRaw().items[i].kind, 0);
+            if (i > 0) {
+                EXPECT_EQ(route.GetRaw().items[i].kind, 0);
+            }
             EXPECT_EQ(route.GetRaw().items[i].value, 1);
         }
         // Nothing in the way and no attack: planned unchanged.
@@ -347,17 +352,14 @@ TEST_F(RouteTest, WaypointsPastTheListsCapacityAreRefusedWithOneMessage) {
     TestZp* zp = Fighter(0, 0, P(0, kH, 0));
     CZpRoute& route = zp->GetRoute();
     route.Reset(0, 0.0f, 0.0f, 0, 1);
-    testing::internal::CaptureStderr();
     int32_t taken = 0;
-    for (int32_t i = 0; i < 31; ++i) taken += Add(route, P(float(i), kH, 0), 0, 0) ? 1 : 0;
-    const std::string said = testing::internal::GetCapturedStderr();
+    {
+        testkit::PrintCapture print;
+        for (int32_t i = 0; i < 31; ++i) taken += Add(route, P(float(i), kH, 0), 0, 0) ? 1 : 0;
+        EXPECT_EQ(print.CountLines("more than 28 waypoints"), 1);
+    }
     EXPECT_EQ(taken, CZpRoute::kRouteCapacity);
     EXPECT_EQ(route.GetRaw().count, CZpRoute::kRouteCapacity);
-    size_t messages = 0;
-    for (size_t at = said.find("more than 28 waypoints"); at != std::string::npos;
-         at = said.find("more than 28 waypoints", at + 1))
-        ++messages;
-    EXPECT_EQ(messages, 1u);
     EXPECT_EQ(route.Plan(), 0);
     EXPECT_EQ(route.GetPoints()->count, CZpRoute::kRouteCapacity);
 }
