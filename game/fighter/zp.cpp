@@ -229,7 +229,7 @@ void CZp::Main() {
     m_ActionMachine.Update();
     if (m_ActionMachine.GetPending().id == 0 && m_ActionMachine.GetId() == 0) RequestAction(m_IdleAction);
     // 6-7. Route and aim.
-    if (IsMoving()) KoPrintNotBuilt("fighters: route planner (CZp::UpdateMove)");
+    if (IsMoving()) UpdateMove();
     UpdateAim();
     // 8-9. Physics start; motion queue, model, mover.
     StorePrevPosition();

@@ -8,6 +8,7 @@
 #include "game/fighter/zp_damage.h"
 #include "game/fighter/zp_mover.h"
 #include "game/fighter/zp_params.h"
+#include "game/fighter/zp_route.h"
 #include "game/fighter/zp_states.h"
 #include "game/game_task.h"
 #include "game/model/chara_model.h"
@@ -337,10 +338,6 @@ public:
     virtual void RequestReload(int32_t mode);
 
     // --- Check and loop handlers of the move states (zp_state_move).
-    // The route planner's start again from where the fighter stands.
-    void ResetRoute();
-    // The route planner's step of the frame while moving.
-    void UpdateMove();
     // The nearest base on the cover side becomes current, the side taken
     // from the fighter's place at it.
     void SelectBaseOnSide();
@@ -365,9 +362,6 @@ public:
     void CheckVanish();
     void LoopVanish();
     void LoopSlideLoop();
-    float GetRoutePathDistance() const { return m_PathDistance; }
-    const xgVec3& GetSteerPoint() const { return m_SteerPoint; }
-    int32_t GetRouteMode() const { return m_RouteMode; }
     int32_t GetStoredDoublePress() const { return m_StoredDoublePress; }
     float GetStateTimeLimit() const { return m_StateTimeLimit; }
     int32_t GetHitPoseEnable() const { return m_HitPoseEnable; }
@@ -376,6 +370,25 @@ public:
     float GetStateTimer() const { return m_StateTimer; }
     int32_t GetCameraWord() const { return m_CameraWord; }
     int32_t GetZoomRequest() const { return m_ZoomRequest; }
+
+    // --- The route between bases (zp_route), step 6 of the frame while
+    // moving: the route from the move target along the chain to the current
+    // base, around walls, handed to the mover; the steering point is the
+    // mover's facing point.
+    void UpdateMove();
+    // Move target := the own position, path distance, attack move and route
+    // mode cleared, then UpdateMove once.
+    void ResetRoute();
+    void BuildBaseRoute();
+    void BuildBaseRouteDirect();
+    CZpRoute& GetRoute() { return m_Route; }
+    const xgVec3& GetSteerPoint() const { return m_SteerPoint; }  // floor space
+    float GetSteerPathWord() const { return m_SteerPathWord; }
+    float GetRoutePathDistance() const { return m_PathDistance; }
+    int32_t IsAttackMove() const { return m_AttackMove; }
+    int32_t GetRouteMode() const { return m_RouteMode; }
+    void SetRouteMode(int32_t mode) { m_RouteMode = mode; }
+    int32_t GetPlannerSide() const { return m_PlannerSide; }
 
     // --- Position (floor space through the manager's base matrices).
     void CalcPosition(xgVec3* out) override;
@@ -881,6 +894,8 @@ protected:
     void LeaveMovingBase();
     void ResetChannelCombine();
     void PlaceAtBase();
+    // A base's approach point into the raw route.
+    void AddBaseWaypoint(CGimBase* base);
     // The yaw from a base's stand point to its hide point, turned half a
     // turn at a group-A cover when the kind turns there.
     int32_t BaseFacing(CGimBase* base);
@@ -1019,13 +1034,13 @@ protected:
     xgVec3 m_MoveTarget{0, 0, 0, 1};  // floor space
     SZpPath m_Path;
     bool m_ToldPathFull = false;
-    // The run (the move target is m_MoveTarget): the route's path distance
-    // (counting down from the path's end), the steering point (floor space),
-    // the attack-move flag and the route mode word (1 while the pedal carries
-    // the run along the chain); a double press kept while a move turns and
-    // the run-motion selector of the start handlers.
+    // The route planner and its part of the movement record.
+    CZpRoute m_Route{this};
+    xgVec3 m_SteerPoint{0, 0, 0, 1};  // floor space
+    float m_SteerPathWord = 0.0f;
     float m_PathDistance = 0.0f;
-    xgVec3 m_SteerPoint{0, 0, 0, 1};
     int32_t m_AttackMove = 0, m_RouteMode = 0;
+    // A double press kept while a move turns; the run-motion selector of
+    // the start handlers.
     int32_t m_StoredDoublePress = 2, m_RunSelector = 0;
 };

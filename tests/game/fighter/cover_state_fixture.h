@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "game/app_frame_timer.h"
@@ -26,6 +27,18 @@ public:
     void SetStateFlag(int32_t value) { m_StateFlag = value; }
     void SetTimeLimit(float limit) { m_StateTimeLimit = limit; }
     void SetPathDistance(float distance) { m_PathDistance = distance; }
+    // Marks the run as going somewhere far off; `RoutePlannedFromHere` then
+    // tells whether the route was reset (its target is where the fighter stands).
+    void SetFarMoveTarget() {
+        const xgVec3 far{900.0f, 0.0f, 900.0f, 1.0f};
+        SetMoveTarget(&far);
+    }
+    bool RoutePlannedFromHere() {
+        xgVec3 target, here;
+        GetMoveTarget(&target);
+        CalcPosition(&here);
+        return std::fabs(target.x - here.x) < 1e-3f && std::fabs(target.z - here.z) < 1e-3f;
+    }
     void SetSteerPoint(const xgVec3& p) { m_SteerPoint = p; }
     void SetDoublePress(int32_t direction) { m_PedalDouble = direction; }
     void SetPressed(int32_t direction) { m_PedalPressed = direction; }

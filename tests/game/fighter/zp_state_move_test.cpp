@@ -175,10 +175,11 @@ TEST_F(ZpStateMoveTest, HoldingTheCoverSidePedalCarriesTheRunOnAndLettingGoReanc
         EXPECT_EQ(zp->GetCurrentBaseId(), c.baseAfter);
         EXPECT_EQ(zp->GetRouteMode(), 1);
         EXPECT_EQ(zp->GetRoutePathDistance(), 7.0f);
+        zp->SetFarMoveTarget();
         zp->SetPedalDirections(2, 2);
         zp->TrackCoverWhileMoving();
         EXPECT_EQ(zp->GetRouteMode(), 0);
-        EXPECT_EQ(zp->GetRoutePathDistance(), 0.0f);  // planned again from here
+        EXPECT_TRUE(zp->RoutePlannedFromHere());
         zp->Kill();
         stepper.Step();
     }
@@ -195,8 +196,9 @@ TEST_F(ZpStateMoveTest, AWallBetweenTheFighterAndItsSteeringPointPlansTheRouteAg
         CoverStateZp* zp = Fighter(2, P(30, 2, 0));
         zp->SetSteerPoint(P(30, 2, 30));
         zp->SetPathDistance(7.0f);
+        zp->SetFarMoveTarget();
         zp->TrackCoverWhileMoving();
-        EXPECT_EQ(zp->GetRoutePathDistance(), wall ? 0.0f : 7.0f);
+        EXPECT_EQ(zp->RoutePlannedFromHere(), wall);
         zp->Kill();
         stepper.Step();
     }
@@ -360,8 +362,9 @@ TEST_F(ZpStateMoveTest, TheTurnResetsTheRouteWhenItsMotionEndsAndTheSlideEndsWit
     zp->StateLoop(ZP_ST_MOVE_TURN);
     Expect(zp, nullptr);
     zp->GetModel()->StopChannel(0);
+    zp->SetFarMoveTarget();
     zp->StateLoop(ZP_ST_MOVE_TURN);
-    EXPECT_EQ(zp->GetRoutePathDistance(), 0.0f);  // the route starts again
+    EXPECT_TRUE(zp->RoutePlannedFromHere());  // the route starts again
     Expect(zp, "CZp::MoveLoop");
 
     PlayAt(zp, kLong, 0.0f);
