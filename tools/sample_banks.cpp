@@ -291,7 +291,8 @@ bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures) {
     // Shot colliders 237 to 242: boxes of side 20 on the floor.
     FillTo(bank, 237);
     for (int32_t item = 237; item <= 242; ++item)
-        ToolAddCollMesh(bank, 0, ToolCollMeshBox(ToolCollPoint{-10.0f, 0.0f, -10.0f}, ToolCollPoint{10.0f, 20.0f, 10.0f}));
+        ToolAddCollMesh(bank, 0,
+                        ToolCollMeshBox(ToolCollPoint{-10.0f, 0.0f, -10.0f}, ToolCollPoint{10.0f, 20.0f, 10.0f}));
     return true;
 }
 
@@ -302,7 +303,12 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (id == 90) return ToolSampleBank90(bank, textures);
     if (id == 96) return ToolSampleBank96(bank, textures, false);
     if (id == 313) return ToolSampleBank313(bank, textures, false);
-    if (id == SAMPLE_SHARED_BANK) return ToolSampleCharaBank160(bank, !textures);
+    if (id == SAMPLE_SHARED_BANK) {
+        // The running game's fighters play the default tables' motions.
+        ToolSampleChara160Options options;
+        options.defaultMotions = true;
+        return ToolSampleCharaBank160(bank, !textures, options);
+    }
     if (id == SAMPLE_FIGHTER_BANK) return ToolSampleFighterBank(bank, !textures);
     // One entry of no kind: the bank loads and is ready.
     bank->Add(0, "NONE", {0, 0, 0, 0});

@@ -74,7 +74,10 @@ protected:
         CCollShot::OnDestroy();
         CCollBody::Clear();
         ToolBankWriter shared, fighter, hits;
-        ASSERT_TRUE(ToolSampleCharaBank160(&shared, true, extraMotionLengths));
+        ToolSampleChara160Options shape;
+        shape.defaultMotions = defaultMotions;
+        shape.extraLengths = extraMotionLengths;
+        ASSERT_TRUE(ToolSampleCharaBank160(&shared, true, shape));
         ASSERT_TRUE(ToolSampleFighterBank(&fighter, true));
         for (const std::vector<ToolHitShape>& list : hitLists) ToolAddHitShapeList(&hits, 0, list);
         LoadFromMemory(SAMPLE_SHARED_BANK, shared);
@@ -132,8 +135,11 @@ protected:
         return zp;
     }
 
-    // Still motions of bank 160 from SAMPLE_MOTION_EXTRA on, by length.
+    // Still motions of bank 160 from SAMPLE_MOTION_EXTRA on, by length (after
+    // SAMPLE_DEFAULT_MOTION_LAST with the default motions).
     std::vector<float> extraMotionLengths;
+    // Bank 160 with the motions of the default parameter tables.
+    bool defaultMotions = false;
     // Gun-hit, attack-hit and body lists of the hit bank.
     std::vector<ToolHitShape> hitLists[3] = {{Ball(0, 0.45f), Ball(1, 0.3f)}, {}, {}};
 
