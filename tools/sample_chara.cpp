@@ -31,7 +31,7 @@ std::vector<uint8_t> Motion(float last, void (*channels)(XggldMotionWriter*, flo
 }  // namespace
 
 bool ToolSampleCharaBank160(ToolBankWriter* bank, bool clientMemory) {
-    return ToolSampleCharaBank160(bank, clientMemory, {});
+    return ToolSampleCharaBank160(bank, clientMemory, ToolSampleChara160Options{});
 }
 
 bool ToolSampleCharaBank160(ToolBankWriter* bank, bool clientMemory, const std::vector<float>& extraLengths) {

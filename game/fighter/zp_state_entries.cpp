@@ -324,7 +324,11 @@ CGimBase* CZp::BaseFor(const char* state) {
     return base;
 }
 
+// A motion that cannot play (its bank is not loaded) leaves channel 0 and
+// any blend as they were.
 void CZp::PlayChannel0(const SMotionRef& motion, float fade) {
+    SMotionPlay play{};
+    if (!m_Model.MakeMotionPlay(&play, motion)) return;
     m_Model.PlayMotion(motion, 0);
     if (fade > 0.0f) m_Model.CrossFade(fade);
 }

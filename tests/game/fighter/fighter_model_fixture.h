@@ -15,10 +15,18 @@
 
 // The kind stand-in for the action states' check and loop handlers: the
 // tests play in the start handlers' part (motions, timers) and in what the
-// last ground step left (grounded, wall contact).
+// last ground step left (grounded, wall contact). The action states' own
+// start and end handlers run only while playsEntries is set.
 class StateZp : public KindZp {
 public:
     using KindZp::KindZp;
+    void StateStart(int32_t group) override {
+        if (playsEntries || group >= kNoteNone) CZp::StateStart(group);
+    }
+    void StateEnd(int32_t group) override {
+        if (playsEntries || group >= kNoteNone) CZp::StateEnd(group);
+    }
+    bool playsEntries = false;
     void SetContacts(int32_t grounded, int32_t wall) {
         m_Grounded = grounded;
         m_WallContact = wall;
