@@ -28,11 +28,11 @@ protected:
 TEST_F(SceneSnapshotTest, FighterZeroShotsReachTheSnapshot) {
     struct Row {
         const char* name;
-        bool makeZero;    // a fighter of player 0
-        bool killZero;    // ... that leaves before the scene ends
-        int32_t picked;   // shots of the shooter
-        int32_t counted;  // of those, hits on player 2's fighter
-        int32_t shooter;  // player whose fighter shoots
+        bool makeZero;   // a fighter of player 0
+        bool killZero;   // ... that leaves before the scene ends
+        int32_t picked;  // shots of the shooter
+        int32_t counted; // of those, hits on player 2's fighter
+        int32_t shooter; // player whose fighter shoots
         SPlayStatsSnapshot expected;
     };
     auto snap = [](int32_t has, int32_t hits, int32_t shots) {

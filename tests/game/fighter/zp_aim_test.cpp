@@ -77,9 +77,7 @@ protected:
         return zp;
     }
     // Steps until the gun step aims (three frames on the screen).
-    void StepUntilAiming(AimZp* zp) {
-        ASSERT_TRUE(stepper.StepUntil([zp] { return zp->IsAiming() != 0; }, 5));
-    }
+    void StepUntilAiming(AimZp* zp) { ASSERT_TRUE(stepper.StepUntil([zp] { return zp->IsAiming() != 0; }, 5)); }
     static float Heading(AimZp* zp) { return zp->GetAimAngles()[1]; }
 };
 
@@ -253,8 +251,8 @@ TEST_F(ZpAimTest, WithoutTheAimPostureChannelOneWeighsNothingAndTheAnglesStay) {
 // fire pose after a shot.
 namespace {
 
-constexpr int32_t kGridFirst = SAMPLE_MOTION_EXTRA;                           // nine motions 0..100
-constexpr int32_t kFireMotion = SAMPLE_MOTION_EXTRA + 9;                      // 0..10
+constexpr int32_t kGridFirst = SAMPLE_MOTION_EXTRA;                          // nine motions 0..100
+constexpr int32_t kFireMotion = SAMPLE_MOTION_EXTRA + 9;                     // 0..10
 constexpr SMotionRef kBase{0, SAMPLE_SHARED_BANK, SAMPLE_MOTION_EXTRA + 10};  // 0..100
 
 // The state stand-in with its own grid 0 and a pick that hits where the

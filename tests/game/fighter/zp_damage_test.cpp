@@ -174,9 +174,9 @@ TEST_F(ZpDamageTest, StatisticsRows) {
         std::vector<int32_t> counted;
     };
     const Row rows[] = {
-        {shooter, 3, {3}},     {target, 3, {4}},       {side2, 13, {5}},  {shooter, 14, {3, 6}},
-        {target, 14, {4, 7}},  {side2, 14, {5, 8}},    {shooter, 9, {9}}, {shooter, 8, {11}},
-        {shooter, 6, {3, 10}}, {shooter, 16, {3, 10}}, {target, 9, {}},   {target, 1, {}},
+        {shooter, 3, {3}},      {target, 3, {4}},       {side2, 13, {5}},  {shooter, 14, {3, 6}},
+        {target, 14, {4, 7}},   {side2, 14, {5, 8}},    {shooter, 9, {9}}, {shooter, 8, {11}},
+        {shooter, 6, {3, 10}},  {shooter, 16, {3, 10}}, {target, 9, {}},   {target, 1, {}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "side " << r.on->GetSide() << " type " << r.type);
@@ -318,8 +318,8 @@ TEST_F(ZpDamageTest, ReceiversReadTheResolvedRecord) {
 }
 
 TEST(ZpStateAttributes, TableRowsAndSecondNames) {
-    const std::pair<int32_t, uint32_t> rows[] = {{4, 0x1381},   {10, 0x306},   {15, 0x100050}, {30, 0xc200},
-                                                 {32, 0x4c000}, {41, 0x20000}, {60, 0x4481},   {0, 0}};
+    const std::pair<int32_t, uint32_t> rows[] = {{4, 0x1381},  {10, 0x306},  {15, 0x100050}, {30, 0xc200},
+                                                 {32, 0x4c000}, {41, 0x20000}, {60, 0x4481},  {0, 0}};
     for (const auto& [id, attr] : rows) EXPECT_EQ(CZp::GetStateAttr(id), attr) << id;
 }
 

@@ -135,8 +135,7 @@ TEST_F(ZpDrawGLTest, ShadowsGoToTheEnabledCastersLayers) {
         const bool casts[2] = {r.caster0, false};
         for (int c = 0; c < 2; ++c) {
             EXPECT_EQ(ShadowMgr::GetParam(4, c) != 0, casts[c]);
-            const std::vector<uint32_t> expected =
-                casts[c] ? std::vector<uint32_t>{kShadowFlag} : std::vector<uint32_t>{};
+            const std::vector<uint32_t> expected = casts[c] ? std::vector<uint32_t>{kShadowFlag} : std::vector<uint32_t>{};
             EXPECT_EQ(EntryFlags(1 + c, before[c]), expected) << "layer " << 1 + c;
             EXPECT_EQ(CRenderLayerMgr::GetEnv(1 + c)->attr->flags & kShadowFlag, 0u);
         }

@@ -38,12 +38,11 @@ TEST(ZpMover, TurnTargetAngleUnwrapsByDirection) {
         int32_t from, to, direction, expected;
     };
     const Row rows[] = {
-        {0, 0x4000, 0, -0xC000},       {0, 0x4000, 1, 0x4000},   {0, 0x4000, 2, 0x4000},
-        {0, -0x4000, 1, 0xC000},       {0, -0x4000, 0, -0x4000}, {0, -0x4000, 7, -0x4000},
-        {0x10000, 0x4000, 2, 0x14000}, {70000, 70000, 1, 70000}, {0, 0x8000, 2, -0x8000},
+        {0, 0x4000, 0, -0xC000}, {0, 0x4000, 1, 0x4000},  {0, 0x4000, 2, 0x4000},  {0, -0x4000, 1, 0xC000},
+        {0, -0x4000, 0, -0x4000}, {0, -0x4000, 7, -0x4000}, {0x10000, 0x4000, 2, 0x14000},
+        {70000, 70000, 1, 70000}, {0, 0x8000, 2, -0x8000},
     };
-    for (const Row& r : rows)
-        EXPECT_EQ(TurnTargetAngle(r.from, r.to, r.direction), r.expected) << r.from << " " << r.to;
+    for (const Row& r : rows) EXPECT_EQ(TurnTargetAngle(r.from, r.to, r.direction), r.expected) << r.from << " " << r.to;
 }
 
 TEST(ZpMover, TurnToYawSetsTheFixedTargetAndTurnsBySpeed) {

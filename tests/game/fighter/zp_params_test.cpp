@@ -14,8 +14,9 @@ TEST(ZpAngleBand, EighthsOfAHalfTurnCappedOnTheUnwrappedAngle) {
     struct Row {
         int32_t angle, maxBand, band;
     } rows[] = {
-        {0, 4, 0},     {8191, 4, 0},  {8192, 4, 1},   {-8192, 4, 1}, {16383, 4, 1}, {32767, 4, 3},   {32768, 4, 4},
-        {40000, 4, 4}, {40000, 2, 2}, {-40000, 2, 2}, {16384, 2, 2}, {16383, 2, 1}, {INT_MIN, 4, 4}, {INT_MAX, 2, 2},
+        {0, 4, 0},         {8191, 4, 0},     {8192, 4, 1},     {-8192, 4, 1},      {16383, 4, 1},
+        {32767, 4, 3},     {32768, 4, 4},    {40000, 4, 4},    {40000, 2, 2},      {-40000, 2, 2},
+        {16384, 2, 2},     {16383, 2, 1},    {INT_MIN, 4, 4},  {INT_MAX, 2, 2},
     };
     for (const Row& r : rows)
         EXPECT_EQ(ZpAngleBand(r.angle, r.maxBand), r.band) << r.angle << " capped at " << r.maxBand;
@@ -31,13 +32,13 @@ TEST_F(KindTest, TurnTablesSelectTheBandAndTheTableBySign) {
         float value;
         int32_t flag;
     } rows[] = {
-        {kTurn, -1, 34, 0.0f, 0},       {kTurn, 0, 31, 0.0f, 1},         {kTurn, 40000, 31, 0.0f, 1},
-        {kBand1, 0, 3, 11.0f, 1},       {kBand1, 8191, 3, 11.0f, 1},     {kBand1, 8192, 6, 11.0f, 0},
-        {kBand1, -8192, 9, 11.0f, 0},   {kBand1, -30000, 8, 11.0f, 1},   {kBand1, 40000, 2, 11.0f, 0},
-        {kBand1, -40000, 10, 11.0f, 0}, {kBand1, INT_MIN, 10, 11.0f, 0}, {kBand2, -1, 128, 0.0f, 0},
-        {kBand2, 0, 128, 0.0f, 1},      {kBand2, 8192, 131, 0.0f, 0},    {kBand2, 40000, 126, 0.0f, 0},
-        {kBand2, -40000, 127, 0.0f, 0}, {kBand3, 8192, 90, 44.0f, 1},    {kBand3, 30000, 88, 44.0f, 0},
-        {kBand3, 40000, 88, 44.0f, 0},  {kBand3, -40000, 92, 44.0f, 0},  {kBand3, -100, 89, 44.0f, 0},
+        {kTurn, -1, 34, 0.0f, 0},        {kTurn, 0, 31, 0.0f, 1},           {kTurn, 40000, 31, 0.0f, 1},
+        {kBand1, 0, 3, 11.0f, 1},        {kBand1, 8191, 3, 11.0f, 1},       {kBand1, 8192, 6, 11.0f, 0},
+        {kBand1, -8192, 9, 11.0f, 0},    {kBand1, -30000, 8, 11.0f, 1},     {kBand1, 40000, 2, 11.0f, 0},
+        {kBand1, -40000, 10, 11.0f, 0},  {kBand1, INT_MIN, 10, 11.0f, 0},   {kBand2, -1, 128, 0.0f, 0},
+        {kBand2, 0, 128, 0.0f, 1},       {kBand2, 8192, 131, 0.0f, 0},      {kBand2, 40000, 126, 0.0f, 0},
+        {kBand2, -40000, 127, 0.0f, 0},  {kBand3, 8192, 90, 44.0f, 1},      {kBand3, 30000, 88, 44.0f, 0},
+        {kBand3, 40000, 88, 44.0f, 0},   {kBand3, -40000, 92, 44.0f, 0},    {kBand3, -100, 89, 44.0f, 0},
     };
     for (const Row& r : rows) {
         const SZpMotionFI* m = r.getter == kTurn    ? zp->GetTurnMotion(r.angle)
@@ -143,16 +144,10 @@ TEST_F(KindTest, FlinchAndQuickZoomRowsByIndexAngleAndFlag) {
         int32_t index, angle;
         int32_t turn, stand, low;
     } rows[] = {
-        {0, 0, 219, 219, 11},
-        {2, 16384, 221, 221, 12},
-        {2, 16385, 203, 221, 12},
-        {2, -16385, 203, 221, 12},
-        {7, -16384, 226, 230, 11},
-        {8, 0x8000, 206, 231, 11},
+        {0, 0, 219, 219, 11},          {2, 16384, 221, 221, 12},     {2, 16385, 203, 221, 12},
+        {2, -16385, 203, 221, 12},     {7, -16384, 226, 230, 11},    {8, 0x8000, 206, 231, 11},
         {8, 0x10000 + 100, 222, 231, 11},  // a whole turn more is still in front
-        {14, 20000, 203, 221, 12},
-        {13, 0, 221, 221, 12},
-        {12, 30000, 219, 219, 11},
+        {14, 20000, 203, 221, 12},     {13, 0, 221, 221, 12},        {12, 30000, 219, 219, 11},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(zp->GetFlinchMotionTurn(r.index, r.angle)->entry, r.turn) << r.index << " at " << r.angle;
@@ -254,7 +249,10 @@ TEST_F(KindTest, RunRecordByLowCoverAndSelector) {
         float value;
     } rows[] = {
         {1, 0, 32, 16384, 0.0f},  // the cover side's record
-        {1, 1, 32, 16384, 0.0f}, {0, 1, 160, 0, 20.0f}, {0, 0, 159, 0, 20.0f}, {2, 0, 159, 0, 20.0f},
+        {1, 1, 32, 16384, 0.0f},
+        {0, 1, 160, 0, 20.0f},
+        {0, 0, 159, 0, 20.0f},
+        {2, 0, 159, 0, 20.0f},
     };
     for (const Row& r : rows) {
         const SZpMotionIF* run = zp->GetRunMotion(r.lowCover, r.selector);

@@ -89,8 +89,9 @@ TEST_F(ZpRecoilTest, ASecondShotWaitsForTheRunningPulse) {
         int32_t counter;    // the pulse counter after the board update
     };
     const Step frames[] = {
-        {true, false, true, 2},   {true, true, false, 1},   {false, true, false, 0},   {false, false, true, 2},
-        {false, false, false, 1}, {false, false, false, 0}, {false, false, false, -1},
+        {true, false, true, 2},   {true, true, false, 1},   {false, true, false, 0},
+        {false, false, true, 2},  {false, false, false, 1}, {false, false, false, 0},
+        {false, false, false, -1},
     };
     struct Gun {
         int32_t type, player;

@@ -46,7 +46,10 @@ TEST_F(ZpSetUpTest, InitMakesTheControllerThenTheAttachmentsThenTheStaggerEffect
         bool ownStagger;
         int32_t item;
     } rows[] = {
-        {0, false, 22}, {1, false, 23}, {2, false, 23}, {0, true, 2},  // a kind's own pair for side 0
+        {0, false, 22},
+        {1, false, 23},
+        {2, false, 23},
+        {0, true, 2},  // a kind's own pair for side 0
         {1, true, 3},
     };
     for (const Row& r : rows) {
@@ -130,18 +133,10 @@ TEST(ZpSideAngleDiff, SideOneTurnsOneWaySideZeroTheOtherSideTwoTheShortest) {
     struct Row {
         int32_t a, b, side, diff;
     } rows[] = {
-        {0, 0x1000, 2, 0x1000},
-        {0, 0x1000, 1, 0x1000},
-        {0, 0x1000, 0, 0x1000 - 0x10000},
-        {0x1000, 0, 2, -0x1000},
-        {0x1000, 0, 1, 0xF000},
-        {0x1000, 0, 0, -0x1000},
-        {0, 0, 0, 0},
-        {0, 0, 1, 0},
-        {0, 0, 2, 0},
-        {0, 0x8000, 2, -0x8000},
-        {0, 0x8000, 1, 0x8000},
-        {0, 0x8000, 0, -0x8000},
+        {0, 0x1000, 2, 0x1000},     {0, 0x1000, 1, 0x1000},   {0, 0x1000, 0, 0x1000 - 0x10000},
+        {0x1000, 0, 2, -0x1000},    {0x1000, 0, 1, 0xF000},   {0x1000, 0, 0, -0x1000},
+        {0, 0, 0, 0},               {0, 0, 1, 0},             {0, 0, 2, 0},
+        {0, 0x8000, 2, -0x8000},    {0, 0x8000, 1, 0x8000},   {0, 0x8000, 0, -0x8000},
         {0x10100, 0x300, 2, 0x200},  // unwrapped yaws: the 16-bit difference
         {-0x20000, 0x7FFF, 0, 0x7FFF - 0x10000},
     };

@@ -212,8 +212,8 @@ TEST_F(ZpStateKnockTest, LoseNormalPlaysItsCueAtFrameSixtySixAndMarksTheDefeat) 
 
 TEST_F(ZpStateKnockTest, PedalsOnTheGroundShortenTheWaitAndChooseTheSide) {
     struct Case {
-        int32_t pedal;       // the press on the first frame down; 2 none
-        int32_t framesDown;  // frames before Advance
+        int32_t pedal;        // the press on the first frame down; 2 none
+        int32_t framesDown;   // frames before Advance
         int32_t coverSide;
     };
     // Down time 60, 20 more per press: with a press the time passes 60 on

@@ -92,62 +92,20 @@ TEST_F(FighterTest, EachActionQueuesItsStates) {
         Ids queue;  // pending first
     };
     const Row rows[] = {
-        {1, {7, 11}},
-        {2, {9, 11}},
-        {3, {8, 11}},
-        {4, {11}},
-        {5, {13, 11}},
-        {6, {12, 2}},
-        {7, {1}},
-        {8, {3, 4, 5, 2}},
-        {9, {4, 5, 2}},
-        {10, {5, 2}},
-        {12, {2}},
-        {13, {25, 3, 4, 5, 2}},
-        {14, {26, 7, 11}},
-        {15, {51, 2}},
-        {16, {52, 53, 54, 2}},
-        {17, {17, 7, 11}},
-        {18, {18, 19, 20, 10, 11}},
-        {19, {21, 10, 11}},
-        {20, {23, 10, 11}},
-        {21, {24, 10, 11}},
-        {22, {22, 20, 10, 11}},
-        {23, {15, 10, 11}},
-        {24, {29, 31, 9, 11}},
-        {25, {32, 9, 11}},
-        {26, {30, 31, 9, 11}},
-        {27, {33, 9, 11}},
-        {28, {27, 11}},
-        {29, {28}},
-        {30, {28, 7, 11}},
-        {32, {35, 36, 37, 9, 11}},
-        {36, {38}},
-        {37, {39}},
-        {38, {40}},
-        {41, {41}},
-        {42, {42}},
-        {47, {45, 48}},
-        {48, {18, 19, 48}},
-        {49, {22, 48}},
-        {50, {22, 44}},
-        {51, {15, 48}},
-        {52, {46}},
-        {53, {47, 19, 44}},
-        {55, {50, 9, 11}},
-        {66, {49, 2}},
-        {74, {55}},
-        {75, {56}},
-        {77, {58, 59, 60, 2}},
-        {78, {60, 2}},
-        {81, {1}},
-        {82, {1}},
-        {44, {1}},
-        {67, {1}},
-        {39, {1}},
-        {76, {1}},
-        {45, {1}},
-        {35, {38}},
+        {1, {7, 11}},          {2, {9, 11}},          {3, {8, 11}},           {4, {11}},
+        {5, {13, 11}},         {6, {12, 2}},          {7, {1}},               {8, {3, 4, 5, 2}},
+        {9, {4, 5, 2}},        {10, {5, 2}},          {12, {2}},              {13, {25, 3, 4, 5, 2}},
+        {14, {26, 7, 11}},     {15, {51, 2}},         {16, {52, 53, 54, 2}},  {17, {17, 7, 11}},
+        {18, {18, 19, 20, 10, 11}}, {19, {21, 10, 11}}, {20, {23, 10, 11}},   {21, {24, 10, 11}},
+        {22, {22, 20, 10, 11}}, {23, {15, 10, 11}},   {24, {29, 31, 9, 11}},  {25, {32, 9, 11}},
+        {26, {30, 31, 9, 11}}, {27, {33, 9, 11}},     {28, {27, 11}},         {29, {28}},
+        {30, {28, 7, 11}},     {32, {35, 36, 37, 9, 11}}, {36, {38}},         {37, {39}},
+        {38, {40}},            {41, {41}},            {42, {42}},             {47, {45, 48}},
+        {48, {18, 19, 48}},    {49, {22, 48}},        {50, {22, 44}},         {51, {15, 48}},
+        {52, {46}},            {53, {47, 19, 44}},    {55, {50, 9, 11}},      {66, {49, 2}},
+        {74, {55}},            {75, {56}},            {77, {58, 59, 60, 2}},  {78, {60, 2}},
+        {81, {1}},             {82, {1}},             {44, {1}},              {67, {1}},
+        {39, {1}},             {76, {1}},             {45, {1}},              {35, {38}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.action);
@@ -190,8 +148,8 @@ TEST_F(FighterTest, ZoomInterruptsAndReturnsToTheQueue) {
     EXPECT_EQ(seen, (std::vector<std::string>{"CZp::BaseAttack", "CZp::BaseHide", "CZp::BaseWait"}));
 
     // With six records queued nothing is inserted: the next one is taken.
-    zp->GetActionMachine().Request(CZp::StateRecord(11), CZp::StateRecord(2), CZp::StateRecord(3), CZp::StateRecord(4),
-                                   CZp::StateRecord(5));
+    zp->GetActionMachine().Request(CZp::StateRecord(11), CZp::StateRecord(2), CZp::StateRecord(3),
+                                   CZp::StateRecord(4), CZp::StateRecord(5));
     zp->GetActionMachine().Push(CZp::StateRecord(12));
     zp->GetActionMachine().Push(CZp::StateRecord(13));
     ASSERT_EQ(zp->GetActionMachine().GetCount(), 6);
@@ -343,7 +301,7 @@ TEST_F(FighterTest, GravityScalesWithTheFrameStep) {
         AppSetTimeScale(r.scale);
         const float dt = r.delta * r.scale;
         TestZp* zp = MakeZp();
-        stepper.Step(2);                                                     // settles in BaseWait
+        stepper.Step(2);  // settles in BaseWait
         zp->GetActionMachine().ChangeNow(CZp::StateRecord(ZP_ST_LOSE_FIX));  // no floor snap
         zp->SetGrounded(0);
         zp->GetVelocity()->y = 0.0f;
@@ -383,7 +341,7 @@ TEST_F(FighterTest, BoutResultOnTheCarScenesLosesFromTheCar) {
         {31, 0, 1, kCleared, 1, 1, {45, 48}, false},  // another scene
         {56, 0, 0, kFailed, 8, 3, {46}, false},       // the other player
         {32, 0, 0, kFailed, 1, 1, {45, 48}, false},
-        {32, 0, 1, kFailed, 1, 5, {0}, false},        // fighter 1 won
+        {32, 0, 1, kFailed, 1, 5, {0}, false},       // fighter 1 won
         {32, 1, 1, kCleared, 1, 1, {45, 48}, false},  // versus: the result from the link
     };
     for (const Row& r : rows) {
@@ -417,10 +375,10 @@ TEST_F(FighterTest, BoutResultRequestsTheLoseActions) {
         bool lost;
     };
     const Row rows[] = {
-        {0, 0, {0}, false},      // 4: no result yet
-        {0, 1, {0}, true},       // 5: lost flag, no state change
-        {1, 1, {45, 48}, true},  // 1: LoseNormal
-        {0, 4, {46}, true},      // 3: LoseTimeOut
+        {0, 0, {0}, false},                    // 4: no result yet
+        {0, 1, {0}, true},                     // 5: lost flag, no state change
+        {1, 1, {45, 48}, true},                // 1: LoseNormal
+        {0, 4, {46}, true},                    // 3: LoseTimeOut
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.player << " " << r.roundEnd);
@@ -493,10 +451,10 @@ TEST_F(FighterTest, AttributeWordsAndPredicatesByState) {
         uint32_t attr;
         const char* name;
     };
-    for (const Row& r :
-         {Row{2, 0x821, "CZp::BaseWait"}, Row{4, 0x1381, "CZp::BaseAttack"}, Row{15, 0x100050, "CZp::HeadShot"},
-          Row{32, 0x4c000, "CZp::JumpDefense"}, Row{38, 0x30000, "CZp::CraneAttack"}, Row{6, 0x306, nullptr},
-          Row{0, 0, nullptr}, Row{68, 0, nullptr}}) {
+    for (const Row& r : {Row{2, 0x821, "CZp::BaseWait"}, Row{4, 0x1381, "CZp::BaseAttack"},
+                         Row{15, 0x100050, "CZp::HeadShot"}, Row{32, 0x4c000, "CZp::JumpDefense"},
+                         Row{38, 0x30000, "CZp::CraneAttack"}, Row{6, 0x306, nullptr}, Row{0, 0, nullptr},
+                         Row{68, 0, nullptr}}) {
         EXPECT_EQ(ZpStateAttr(r.id), r.attr) << r.id;
         if (r.name)
             EXPECT_STREQ(CZp::StateRecord(r.id).name, r.name);
@@ -528,16 +486,18 @@ TEST_F(FighterTest, ClassifyDamageFirstMatchWins) {
         int32_t level;
     };
     const Row rows[] = {
-        {ZP_ST_HEAD_SHOT, 16, 0, 0, 8},   // type 16 even when down
-        {ZP_ST_HEAD_SHOT, 1, 2, 2, 9},    // down: 9 before the head shot
-        {ZP_ST_BASE_WAIT, 3, 0, 0, 8},    // shot damage types
-        {ZP_ST_BASE_WAIT, 1, 2, 2, 6},    // head, kind 2
-        {ZP_ST_BASE_WAIT, 1, 2, 1, 1},    // head, kind 1: not 6
-        {ZP_ST_BASE_WAIT, 1, 0, 5, 4},    // kind 5 with a guard
+        {ZP_ST_HEAD_SHOT, 16, 0, 0, 8},  // type 16 even when down
+        {ZP_ST_HEAD_SHOT, 1, 2, 2, 9},   // down: 9 before the head shot
+        {ZP_ST_BASE_WAIT, 3, 0, 0, 8},   // shot damage types
+        {ZP_ST_BASE_WAIT, 1, 2, 2, 6},   // head, kind 2
+        {ZP_ST_BASE_WAIT, 1, 2, 1, 1},   // head, kind 1: not 6
+        {ZP_ST_BASE_WAIT, 1, 0, 5, 4},   // kind 5 with a guard
         {ZP_ST_BASE_DAMAGE, 1, 0, 0, 4},  // damaged, stagger under the threshold
-        {ZP_ST_COUNTER_DEFENSE, 1, 0, 5, 3}, {ZP_ST_JUMP_DEFENSE, 1, 0, 0, 2},
+        {ZP_ST_COUNTER_DEFENSE, 1, 0, 5, 3},
+        {ZP_ST_JUMP_DEFENSE, 1, 0, 0, 2},
         {ZP_ST_BASE_WAIT, 5, 0, 0, 4},  // not attacking
-        {ZP_ST_BASE_WAIT, 8, 0, 0, 5},       {ZP_ST_BASE_WAIT, 1, 0, 0, 1},
+        {ZP_ST_BASE_WAIT, 8, 0, 0, 5},
+        {ZP_ST_BASE_WAIT, 1, 0, 0, 1},
         {ZP_ST_JUMP_ATTACK, 1, 0, 0, 0},  // attacking
         {ZP_ST_JUMP_ATTACK, 5, 0, 0, 5},
     };
