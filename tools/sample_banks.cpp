@@ -291,8 +291,7 @@ bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures) {
     // Shot colliders 237 to 242: boxes of side 20 on the floor.
     FillTo(bank, 237);
     for (int32_t item = 237; item <= 242; ++item)
-        ToolAddCollMesh(bank, 0,
-                        ToolCollMeshBox(ToolCollPoint{-10.0f, 0.0f, -10.0f}, ToolCollPoint{10.0f, 20.0f, 10.0f}));
+        ToolAddCollMesh(bank, 0, ToolCollMeshBox(ToolCollPoint{-10.0f, 0.0f, -10.0f}, ToolCollPoint{10.0f, 20.0f, 10.0f}));
     return true;
 }
 

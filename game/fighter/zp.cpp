@@ -373,7 +373,9 @@ void CZp::UpdateFade() {
     m_Model.SetAlphaMode(m_Alpha < 1.0f ? 1 : 0);
 }
 
-bool CZp::IsGravityOn() const { return m_GravityEnable && (!m_Grounded || GetActionStateId() == ZP_ST_SLIDE_LOOP); }
+bool CZp::IsGravityOn() const {
+    return m_GravityEnable && (!m_Grounded || GetActionStateId() == ZP_ST_SLIDE_LOOP);
+}
 
 // --- Phases 3 and 4 -------------------------------------------------------------
 

@@ -560,7 +560,8 @@ public:
     // until the camera control exists.
     // Fires at a screen point: picks, notifies the target, counts; 1 on a hit.
     virtual int32_t FireAt(int32_t x, int32_t y, int32_t attachment);
-    virtual int32_t PickAtScreenPoint(int32_t x, int32_t y, SShotRecord* shot, SCollHit* hit, CCollShotTarget** target);
+    virtual int32_t PickAtScreenPoint(int32_t x, int32_t y, SShotRecord* shot, SCollHit* hit,
+                                      CCollShotTarget** target);
     virtual int32_t PickAtScreenPointSelf(int32_t x, int32_t y, SCollHit* hit, CCollShotTarget** target);
     virtual int32_t PickAlongRay(const SCollRay* ray, SShotRecord* shot, SCollHit* hit, CCollShotTarget** target);
     virtual int32_t PickAlongRaySelf(const SCollRay* ray, SCollHit* hit, CCollShotTarget** target);
@@ -604,7 +605,9 @@ public:
     const SZpDamageResult* GetDamageResult() const { return &m_DamageResult; }
     const SZpDamageResult& GetSavedReaction() const { return m_SavedReaction; }
     int32_t GetDamageCount() const { return m_DamageCount; }
-    const SZpDamage* GetDamageEntry(int32_t i) const { return i >= 0 && i < m_DamageCount ? &m_Damage[i] : nullptr; }
+    const SZpDamage* GetDamageEntry(int32_t i) const {
+        return i >= 0 && i < m_DamageCount ? &m_Damage[i] : nullptr;
+    }
     int32_t IsDamageResolved() const { return m_DamageResolved; }
     int32_t IsOneHit() const { return m_RestrictedDamage; }
     float GetStagger() const { return m_Stagger; }

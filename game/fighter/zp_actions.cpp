@@ -12,7 +12,7 @@
 namespace {
 
 const char* GroupName(int32_t group) {
-    static const char* const kOthers[] = {"CZp::NoteNone",    "CZp::NoteGimmick", "CZp::NoteFreeze", "CZp::ReloadWait",
+    static const char* const kOthers[] = {"CZp::NoteNone",   "CZp::NoteGimmick", "CZp::NoteFreeze", "CZp::ReloadWait",
                                           "CZp::ReloadStart", "CZp::ReloadEnd",   "CZp::ReloadBack"};
     if (group >= CZp::kNoteNone && group < CZp::kGroupCount) return kOthers[group - CZp::kNoteNone];
     return ZpStateName(group);
