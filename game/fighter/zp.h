@@ -339,7 +339,7 @@ public:
     const xgVec3& GetKnockTarget() const { return m_KnockTarget; }
     float GetKnockSpeed() const { return m_KnockSpeed; }
     float GetTimerLength() const { return m_StateTimeLimit; }
-    int32_t GetLoopSelector() const { return m_LoopSelector; }
+    int32_t GetLoopSelector() const { return m_RunSelector; }
     int32_t GetTurnSideWord() const { return m_TurnSideWord; }
     int32_t GetLoseMark() const { return m_EventWord; }
     int32_t IsFollowingBaseRotation() const { return m_Riding; }
@@ -1106,7 +1106,7 @@ protected:
     int32_t m_KnockKind = 4;
     xgVec3 m_KnockTarget{0, 0, 0, 1};
     float m_KnockSpeed = 0.0f;
-    int32_t m_LoopSelector = 0;
+    int32_t m_RunSelector = 0;
     int32_t m_TurnSideWord = 2;
     int32_t m_AuxFlag = 1;
     int32_t m_AppearYaw = 0;

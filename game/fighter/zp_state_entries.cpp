@@ -516,9 +516,9 @@ void CZp::State6_Start() {
     m_Mover.FollowPathByRoot();
     m_Mover.TurnToYaw(target, direction, 0, 0);
     const SZpMotionIF* loop =
-        longCover ? GetCoverTurnMotion() : (m_LoopSelector == 1 ? GetCoverTurnMotionA() : GetCoverTurnMotionB());
+        longCover ? GetCoverTurnMotion() : (m_RunSelector == 1 ? GetCoverTurnMotionA() : GetCoverTurnMotionB());
     m_Mover.SetYawOffset(loop->angle);
-    m_LoopSelector = turn->flag;
+    m_RunSelector = turn->flag;
     const float fade = m_Model.GetCrossFadeTime();
     m_StateTimeLimit = turn->value > fade ? turn->value : fade;
     m_StateTimer = 0.0f;
@@ -565,7 +565,7 @@ void CZp::MoveRecover_Start() {
 void CZp::MoveLoop_Start() {
     const SZpMotionIF* loop = m_BaseTurnMode == 1
                                   ? GetCoverTurnMotion()
-                                  : (m_LoopSelector == 1 ? GetCoverTurnMotionA() : GetCoverTurnMotionB());
+                                  : (m_RunSelector == 1 ? GetCoverTurnMotionA() : GetCoverTurnMotionB());
     const bool afterTurn = m_ActionMachine.GetPreviousId() == ZP_ST_MOVE_TURN;
     PlayChannel0(loop->motion, afterTurn ? kLoopFadeAfterTurn : kLoopFade);
     m_Mover.UseForwardRootMotion();
@@ -586,7 +586,7 @@ void CZp::MoveTurn_Start() {
         "fighters: route planner (CZp::PlanRouteFrom); a move starts along the straight line to its target");
     PlayChannel0(*GetMoveTurnMotion(), kFade);
     m_Model.SetSpeed(CsdFloat(GetCsdRecord(), CSD_MOVE_TURN_SPEED), 0);
-    m_LoopSelector = GetOppositeSide(m_CoverSide);
+    m_RunSelector = GetOppositeSide(m_CoverSide);
     StopMover();
 }
 

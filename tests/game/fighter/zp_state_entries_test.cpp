@@ -45,7 +45,7 @@ public:
         m_Riding = 0;
         m_Lost = 0;
         m_PhaseTimer.phase = 4;
-        m_LoopSelector = 0;
+        m_RunSelector = 0;
         SetAmmo(GetMagazineSize());
     }
 };
