@@ -302,7 +302,12 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (id == 90) return ToolSampleBank90(bank, textures);
     if (id == 96) return ToolSampleBank96(bank, textures, false);
     if (id == 313) return ToolSampleBank313(bank, textures, false);
-    if (id == SAMPLE_SHARED_BANK) return ToolSampleCharaBank160(bank, !textures);
+    if (id == SAMPLE_SHARED_BANK) {
+        // The running game's fighters play the default tables' motions.
+        ToolSampleChara160Options options;
+        options.defaultMotions = true;
+        return ToolSampleCharaBank160(bank, !textures, options);
+    }
     if (id == SAMPLE_FIGHTER_BANK) return ToolSampleFighterBank(bank, !textures);
     // One entry of no kind: the bank loads and is ready.
     bank->Add(0, "NONE", {0, 0, 0, 0});

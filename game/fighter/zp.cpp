@@ -59,9 +59,9 @@ CZp::CZp(ApTask* parent, const SZpParticipant& participant, const SCharaModelDes
     m_HitPoseEnable = 1;
     std::memset(m_PartWords, 0, sizeof m_PartWords);
     std::memset(m_VisibilityWords, 0, sizeof m_VisibilityWords);
-    // The note table is sized to the stage's gimmicks, which do not exist
-    // yet: it stays empty; the note machine starts in "CZp::NoteNone".
-    m_NoteMachine.ChangeNow(StateRecord(kNoteNone));
+    // The note table is sized to the slot's cover list as it is now; the
+    // note machine starts in "CZp::NoteNone".
+    InitNote();
 }
 
 CZp::~CZp() {

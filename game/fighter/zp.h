@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "game/collision/coll_collider.h"
@@ -22,6 +23,7 @@
 class TEffectTaskLoop;
 class CZpAttach;
 class CZpCtrl;
+class CZpNoteMark;
 class CGimBase;
 struct SCollHit;
 class XgCamera;
@@ -247,6 +249,125 @@ public:
     virtual void StateLoop(int32_t group);
     virtual void StateEnd(int32_t group);
 
+    // --- Entries and exits of the action states (zp_state_entries*). The
+    // handler groups dispatch to these; the unnamed states 6, 16, 43 and 57
+    // are reached by forwarding. Each entry plays its motion on channel 0,
+    // sets up the mover and its sounds; a state whose cover is missing
+    // skips the steps that need it (one debug line).
+    void BaseStart_Start();
+    void BaseWait_Start();
+    void BaseAppear_Start();
+    void BaseAttack_Start();
+    void BaseHide_Start();
+    void State6_Start();
+    void State6_End();
+    void MoveCurrent_Start();
+    void MoveNext_Start();
+    void MoveNear_Start();
+    void MoveRecover_Start();
+    void MoveLoop_Start();
+    void MoveHide_Start();
+    void MoveTurn_Start();
+    void MoveTurnSoon_Start();
+    void HeadShot_Start();
+    void State16_Start();
+    void GoOffGuard_Start();
+    void GoOffStart_Start();
+    void GoOffStart_End();
+    void GoOffEnd_Start();
+    void GoOffEnd_End();
+    void GoOffDown_Start();
+    void GoOffRecover_Start();
+    void GoOffRecover_End();
+    void GoOffWall_Start();
+    void GoOffSmall_Start();
+    void GoOffSpin_Start();
+    void MoveDamage_Start();
+    void Step_Start();
+    void SideStep_Start();
+    void JumpAttack_Start();
+    void CounterAttack_Start();
+    void JumpAttackEnd_Start();
+    void JumpDefense_Start();
+    void CounterDefense_Start();
+    void Zoom_Start();
+    void QuickZoomStart_Start();
+    void QuickZoomStart_End();
+    void QuickZoomLoop_Start();
+    void QuickZoomEnd_Start();
+    void CraneAttack_Start();
+    void CraneDefense_Start();
+    void CraneDamage_Start();
+    void CarWait_Start();
+    void CarDamage_Start();
+    void State43_Start();
+    void LoseFix_Start();
+    void LoseNormal_Start();
+    void LoseTimeOut_Start();
+    void LoseFall_Start();
+    void LoseFaceUp_Start();
+    void Tutorial_Start();
+    void Vanish_Start();
+    void HideTable_Start();
+    void SlideStart_Start();
+    void SlideLoop_Start();
+    void SlideEnd_Start();
+    void SlideEnd_End();
+    void RopeWait_Start();
+    void RopeDamage_Start();
+    void KibakuStart_Start();
+    void KibakuLoop_Start();
+    void KibakuEnd_Start();
+    // The motion-phase holder takes the motion: phase 1, elapsed 0.
+    void HoldMotion(const SZpMotionPhases& motion);
+    const SZpMotionPhases& GetHeldMotion() const { return m_HeldMotion; }
+    // The bout is over for this fighter: no more round reactions, no damage
+    // and no input.
+    void EndRoundClear();
+    // Queues the two lose motions on channel 0 and stops the fighter.
+    void PlayLoseMotion(const SMotionRef& first, const SMotionRef& second, float fade);
+    void SetLoseFlagsOn();
+    // Plays sound-effect entry 0 and fills the magazine when it is not full.
+    void RefillAmmo();
+    // Sound-effect entry n on the game's effect player at the side's volume.
+    void PlaySe(int32_t n);
+    // Whether the current base's hide point is nearer to the player's view
+    // camera than named point 2 (0 without a base or camera).
+    int32_t IsHidePointNearer();
+    int32_t GetStance() const { return m_BaseTurnMode; }
+    int32_t GetPreviousCoverSide() const { return m_PrevCoverSide; }
+    int32_t GetKnockKind() const { return m_KnockKind; }
+    const xgVec3& GetKnockTarget() const { return m_KnockTarget; }
+    float GetKnockSpeed() const { return m_KnockSpeed; }
+    float GetTimerLength() const { return m_StateTimeLimit; }
+    int32_t GetLoopSelector() const { return m_RunSelector; }
+    int32_t GetTurnSideWord() const { return m_TurnSideWord; }
+    int32_t GetLoseMark() const { return m_EventWord; }
+    int32_t IsFollowingBaseRotation() const { return m_Riding; }
+    int32_t IsInputAccepted() const { return m_ControlEnable; }
+    int32_t GetAuxFlag() const { return m_AuxFlag; }
+    int32_t GetAppearYaw() const { return m_AppearYaw; }
+    int32_t GetZoomPhaseWord() const { return m_ZoomPhaseWord; }
+    int32_t GetFiringHold() const { return m_Aiming; }
+
+    // --- Note machine (zp_note): notices a target cover once per cover
+    // and the player's extra object; shows the note mark meanwhile.
+    void InitNote();
+    void NoteNone_Start();
+    void NoteNone_Loop();
+    void NoteGimmick_Start();
+    void NoteGimmick_Loop();
+    void NoteGimmick_End();
+    void NoteFreeze_Start();
+    void NoteFreeze_Loop();
+    void NoteFreeze_End();
+    void MakeNoteMarker();
+    CZpNoteMark* GetNoteMarker() const { return m_NoteMarker; }
+    float GetNoteTime() const { return m_NoteTime; }
+    int32_t GetNoteTableSize() const { return m_NoteTableSize; }
+    // 1 once the cover of that hide id was noted; 0 for ids past the table.
+    int32_t IsCoverNoted(int32_t hideId) const;
+
     // --- Frame steps.
     int32_t CheckTransitions();
     int32_t CheckRoundResult();
@@ -379,6 +500,12 @@ public:
     // Move target := the own position, path distance, attack move and route
     // mode cleared, then UpdateMove once.
     void ResetRoute();
+    // Plans the route anew toward the move target (path distance, attack
+    // move and route mode cleared) and returns its start yaw: the heading
+    // from `start` to the route's steering point. PlanRoute starts at the
+    // fighter's position.
+    int32_t PlanRouteFrom(const xgVec3* start);
+    int32_t PlanRoute();
     void BuildBaseRoute();
     void BuildBaseRouteDirect();
     CZpRoute& GetRoute() { return m_Route; }
@@ -899,6 +1026,26 @@ protected:
     // The yaw from a base's stand point to its hide point, turned half a
     // turn at a group-A cover when the kind turns there.
     int32_t BaseFacing(CGimBase* base);
+    // Helpers of the entries (zp_state_entries): the current base, or null
+    // with one debug line naming the state that missed it.
+    CGimBase* BaseFor(const char* state);
+    void PlayChannel0(const SMotionRef& motion, float fade);
+    void StopMover();
+    // The short path from the position to the move target, followed by
+    // progress, with its speed, turn and side words.
+    void PathToMoveTarget(int32_t speed, int32_t turnAngle, int32_t side);
+    // Toward the stand angle: by the cover side at a group-A cover where
+    // the kind turns there (unless shortest), else the shorter way.
+    void TurnToStandAngle(int32_t shortest, int32_t turnMode);
+    // The path move of the cover states (csd path speed and turn).
+    void PathMove(int32_t side, int32_t shortest);
+    // The fighter's side of a base (0 or 1) from its relative angle.
+    int32_t SideOfBase(CGimBase* base);
+    // The nearest base of the cover side's kind becomes the target.
+    void Retarget();
+    void SetTargetBaseOf(CGimBase* base);
+    void SpawnAttachedEffect(int32_t bank, int32_t item);
+    void SpawnNodeEffect(int32_t bank, int32_t item, int32_t node);
 
     template <int32_t G>
     void HandleStart() {
@@ -1040,7 +1187,27 @@ protected:
     float m_SteerPathWord = 0.0f;
     float m_PathDistance = 0.0f;
     int32_t m_AttackMove = 0, m_RouteMode = 0;
-    // A double press kept while a move turns; the run-motion selector of
-    // the start handlers.
-    int32_t m_StoredDoublePress = 2, m_RunSelector = 0;
+    // A double press kept while a move turns.
+    int32_t m_StoredDoublePress = 2;
+    // Entries and exits: the previous cover side, the knock-back launch,
+    // the move start's turn and loop selector, the third enable flag, the
+    // appear yaw, the quick zoom's phase word and the held motion.
+    int32_t m_PrevCoverSide = 2;
+    int32_t m_KnockKind = 4;
+    xgVec3 m_KnockTarget{0, 0, 0, 1};
+    float m_KnockSpeed = 0.0f;
+    int32_t m_RunSelector = 0;
+    int32_t m_TurnSideWord = 2;
+    int32_t m_AuxFlag = 1;
+    int32_t m_AppearYaw = 0;
+    int32_t m_ZoomPhaseWord = 0;
+    SZpMotionPhases m_HeldMotion{};
+    bool m_ToldNoBase = false;
+    // Note machine: one word per hide id of the slot's cover list.
+    std::unique_ptr<int32_t[]> m_NoteTable;
+    int32_t m_NoteTableSize = 0;
+    int32_t m_NoteReadIndex = 0;
+    float m_NoteTime = 0.0f;
+    CZpNoteMark* m_NoteMarker = nullptr;
+    bool m_ToldNoteNoBase = false;
 };

@@ -1,5 +1,5 @@
-// The fighter's 84 actions, its state records and the handler groups of its
-// action, note and reload states.
+// The fighter's 84 actions, its state records and the check and loop
+// handler groups of its action, note and reload states.
 #include <cstring>
 
 #include "framework/ko_print.h"
@@ -51,13 +51,7 @@ const CZp::State& CZp::StateRecord(int32_t group) {
 
 // --- Handler groups ----------------------------------------------------------------
 
-void CZp::StateStart(int32_t) {
-    KoPrintNotBuilt("fighters: start and end handlers of the action, note and reload states");
-}
-
-void CZp::StateEnd(int32_t) {
-    KoPrintNotBuilt("fighters: start and end handlers of the action, note and reload states");
-}
+// The start and end handlers are in zp_state_entries.cpp.
 
 void CZp::StateCheck(int32_t group) {
     switch (group) {
@@ -175,9 +169,13 @@ void CZp::StateCheck(int32_t group) {
         case ZP_ST_LOSE_TIME_OUT:
             KoPrintNotBuilt("fighters: the time-out lose state (CZp::LoseTimeOut)");
             return;
+        case kNoteNone:
+        case kNoteGimmick:
+        case kNoteFreeze:
+            return;  // the note states check nothing
         default:
-            if (group >= kNoteNone)
-                KoPrintNotBuilt("fighters: note and reload states");
+            if (group >= kReloadWait)
+                KoPrintNotBuilt("fighters: check and loop handlers of the reload states");
             else
                 KoPrintNotBuilt("fighters: check and loop handlers of the action states");
             return;
@@ -324,9 +322,18 @@ void CZp::StateLoop(int32_t group) {
         case ZP_ST_LOSE_TIME_OUT:
             KoPrintNotBuilt("fighters: the time-out lose state (CZp::LoseTimeOut)");
             return;
+        case kNoteNone:
+            NoteNone_Loop();
+            return;
+        case kNoteGimmick:
+            NoteGimmick_Loop();
+            return;
+        case kNoteFreeze:
+            NoteFreeze_Loop();
+            return;
         default:
-            if (group >= kNoteNone)
-                KoPrintNotBuilt("fighters: note and reload states");
+            if (group >= kReloadWait)
+                KoPrintNotBuilt("fighters: check and loop handlers of the reload states");
             else
                 KoPrintNotBuilt("fighters: check and loop handlers of the action states");
             return;
@@ -629,11 +636,6 @@ void CZp::RequestLoseHeadShot() {
     m_Hittable = 0;
     m_ControlEnable = 0;
     RequestStates(ZP_ST_HEAD_SHOT, ZP_ST_LOSE_FACE_UP);
-}
-
-void CZp::RequestLoseTimeOut() {
-    m_Lost = 1;
-    RequestStates(ZP_ST_LOSE_TIME_OUT);
 }
 
 void CZp::RequestLoseFall() {

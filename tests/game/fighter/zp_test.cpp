@@ -465,8 +465,12 @@ TEST_F(FighterTest, AttributeWordsAndPredicatesByState) {
             EXPECT_STREQ(CZp::StateRecord(r.id).name, "None");
     }
     TestZp* zp = MakeZp();
+    zp->GetActionMachine().ChangeNow(CZp::StateRecord(ZP_ST_MOVE_CURRENT));
+    EXPECT_FALSE(zp->IsKnockedBack());
+    // The turn of a move start clears the recover flag: a recovering
+    // fighter still counts as knocked back until its exit sets the flag.
     zp->GetActionMachine().ChangeNow(CZp::StateRecord(ZP_ST_MOVE_RECOVER));
-    EXPECT_FALSE(zp->IsKnockedBack());  // the hit-pose enable is set
+    EXPECT_TRUE(zp->IsKnockedBack());
     zp->GetActionMachine().ChangeNow(CZp::StateRecord(ZP_ST_GO_OFF_GUARD));
     EXPECT_TRUE(zp->IsKnockedBack());
     zp->GetActionMachine().ChangeNow(CZp::StateRecord(ZP_ST_BASE_WAIT));
