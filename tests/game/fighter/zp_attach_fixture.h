@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/effect/avp_diamante.h"
+#include "game/effect/effect_obj.h"
 #include "tests/game/effect/effect_fixture.h"
 #include "tests/game/fighter/fighter_model_fixture.h"
 #include "tools/sample_banks.h"

@@ -111,10 +111,16 @@ TEST_F(ZpReloadTest, ARequestDuringStartIsIgnoredAndDuringBackRestarts) {
 
 TEST_F(ZpReloadTest, AFiringHoldInEndGoesBackToWaitWithTheMagazineFull) {
     ReloadZp* zp = MakeReloader(0);
-    zp->normal.motion.entry = SAMPLE_MOTION_EXTRA + 1;  // long enough to stay in End a while
     zp->RequestReload(0);
     StepUntil(zp, "CZp::ReloadEnd");
-    ASSERT_FALSE(zp->GetModel()->IsMotionEnd(5));
+    EXPECT_EQ(PlayerStatus::GetBullets(0), 12);
+    // End waits on channel 5 (played again here, as a kind's own motion
+    // would be): without a firing hold it keeps waiting.
+    zp->GetModel()->PlayMotion(zp->stand.motion, 5);
+    zp->GetReloadMachine().ChangeNow(CZp::StateRecord(CZp::kReloadEnd));
+    zp->ReloadEndLoop();
+    stepper.Step();
+    ASSERT_EQ(State(zp), "CZp::ReloadEnd");
     zp->SetAimingFlag(1);
     zp->ReloadEndLoop();
     stepper.Step();

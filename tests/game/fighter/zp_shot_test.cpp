@@ -200,10 +200,12 @@ TEST_F(ZpShotTest, TriggerInPlayerZerosRecordEndsInAHeadShot) {
         EXPECT_EQ(PlayerStatus::GetBullets(0), press ? 5 : 6);
         EXPECT_STREQ(Current(target), press ? "CZp::HeadShot" : "CZp::BaseWait");
     }
-    ASSERT_EQ(SoundRecorder::Calls().size(), 1u);
+    // The gun, then the hit on the target.
+    ASSERT_EQ(SoundRecorder::Calls().size(), 2u);
     EXPECT_EQ(SoundRecorder::Calls()[0].player, -1);
     EXPECT_EQ(SoundRecorder::Calls()[0].id, kGunSound);
     EXPECT_FLOAT_EQ(SoundRecorder::Calls()[0].volume, 1.0f);
+    EXPECT_EQ(SoundRecorder::Calls()[1].id, 0x80002780u);
     EXPECT_EQ(shooter->GetCountedHits(), 1);
     EXPECT_EQ(target->GetSavedReaction().record.bodyPart, 2);
     NextFrame();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/effect/effect_obj.h"
+#include "game/state/player_status.h"
 #include "tests/game/fighter/fighter_kind_fixture.h"
 
 namespace {
@@ -127,6 +128,8 @@ TEST_F(ZpStaggerTest, AStaggerPastTheLimitMakesTheFramesHitALevel4Reaction) {
     Reload();
     KindZp* zp = MakeKind(0, 0);
     zp->Restart(SZpRestart{12, 0, 2, 0, 0});
+    PlayerStatus::SetLife(0, 100);
+    NextFrame();
     stepper.Step();
     ASSERT_TRUE(zp->CanStagger());
     const xgVec3 from{0, 0, 5, 1}, at{0, 0, 0, 1};
@@ -171,10 +174,14 @@ TEST_F(ZpStaggerTest, HitsWithinThirtyFramesCountAsACombo) {
         SCOPED_TRACE(testing::Message() << "type " << r.type << ", " << r.framesApart << " frames apart");
         KindZp* zp = MakeKind(0, 0);
         zp->Restart(SZpRestart{12, 0, 2, 0, 0});
+        PlayerStatus::SetLife(0, 100);
+        NextFrame();
         zp->AddDamage(r.type, 5, 1.0f, 0, &from, &at, nullptr);
         stepper.Step();
         for (int32_t i = 1; i < r.framesApart; ++i) stepper.Step();
-        zp->AddDamage(r.type, 5, 1.0f, 0, &from, &at, nullptr);
+        // A heavy type knocks back, and the knock-back ignores the second.
+        const int32_t taken = zp->AddDamage(r.type, 5, 1.0f, 0, &from, &at, nullptr);
+        if (r.combo) EXPECT_EQ(taken, 1) << Current(zp);
         stepper.Step();
         EXPECT_EQ(zp->GetHitComboCount(), r.combo);
         EXPECT_EQ(zp->GetComboTime(), r.combo ? 30.0f : 0.0f);
@@ -261,6 +268,8 @@ TEST_F(ZpStaggerTest, OtherHitsSoundByTypeAndTheBulletTypesRaiseEffect5) {
 TEST_F(ZpStaggerTest, EveryRecordOfTheFrameGetsItsWoundAndHitEffect) {
     KindZp* zp = MakeKind(1, 1);
     zp->Restart(SZpRestart{12, 0, 2, 0, 0});
+    PlayerStatus::SetLife(1, 100);
+    NextFrame();
     stepper.Step();
     SoundRecorder recorder;
     SoundRecorder::Calls().clear();
