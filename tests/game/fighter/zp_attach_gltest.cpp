@@ -9,6 +9,7 @@
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_attach.h"
+#include "game/render/shadow_fit.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_env.h"
 #include "tests/game/fighter/fighter_fixture.h"
@@ -20,14 +21,14 @@
 
 namespace {
 
-// The sample fighter with the typical gun on named point 0, a unit to the
-// side of it.
+// The sample fighter with the typical gun on named point 0, held high
+// above its head.
 class ArmedZp : public CZp {
 public:
     using CZp::CZp;
     const SZpProbe* GetProbePoints() override { return SampleFigureProbes(); }
     void CreateAttachments() override { CZpAttach::Create(this, 0, &param, TypicalGunDesc()); }
-    SZpAttachParam param{SAMPLE_GUN_BANK, SAMPLE_GUN_MODEL, 0, {-2.5f, 0.0f, 0.0f}, {0, 0, 0}};
+    SZpAttachParam param{SAMPLE_GUN_BANK, SAMPLE_GUN_MODEL, 0, {0.0f, 3.5f, 0.0f}, {0, 0, 0}};
 };
 
 class ZpAttachGLTest : public RenderGLTest {
@@ -54,7 +55,7 @@ protected:
         ClearCsdData();
         RenderGLTest::TearDown();
     }
-    // A hidden fighter (only its gun draws) at (x, 0, 0).
+    // The fighter at (x, 0, 0).
     CZp* MakeFighter(float x) {
         const SZpParticipant p{0, 0, 0, 0, 1, 0, 0};
         CZp* zp = GameTaskCreate<ArmedZp>(CCharaMgr::GetRootTask(), p, SampleFighterDesc(), nullptr);
@@ -62,7 +63,6 @@ protected:
         const xgVec3 at{x, 0.0f, 0.0f, 1.0f};
         zp->SetPosition(&at);
         zp->SetGrounded(1);
-        zp->SetVisible(0);
         return zp;
     }
     void Frame() {
@@ -82,6 +82,19 @@ protected:
         const SFitPoint n = FitTransform(m, {p.x, p.y, p.z, 1.0f});
         return Pixel(int((n.x + 1.0f) * 0.5f * kWidth), int((1.0f - n.y) * 0.5f * kHeight));
     }
+    // One frame; the attributes of the last entry queued in the main layer.
+    XgAttr StepAndTakeLast() {
+        ClearWindow(0.0f, 0.0f, 0.0f);
+        CRenderLayerMgr::Clear(-1);
+        m_Stepper.Step();
+        const XgEnv* env = CRenderLayerMgr::GetEnv(RENDER_LAYER_MAIN);
+        XgAttr last{};
+        if (env->entryCount > 0) last = *env->entries[env->entryCount - 1].attr;
+        CRenderLayerMgr::Render(-1);
+        xgEnvResetAll();
+        return last;
+    }
+    uint32_t LastEntryFlags() { return StepAndTakeLast().flags; }
     static int Sum(const std::vector<int>& rgb) { return rgb[0] + rgb[1] + rgb[2]; }
     static xgVec3 GunAt(CZp* zp) {
         const xgMatrix& m = zp->GetAttachment(0)->GetAttachMatrix();
@@ -101,20 +114,28 @@ TEST_F(ZpAttachGLTest, TheGunDrawsAtItsBoneInTheMainLayerAtTheOwnersAlpha) {
     xgMatrix point;
     zp->GetPointMatrix(&point, 0);
     const xgVec3 gun = GunAt(zp);
-    EXPECT_NEAR(gun.x, point.m[12] - 2.5f, 1e-4f) << "a unit to the side of its bone";
+    EXPECT_NEAR(gun.x, point.m[12], 1e-4f);
+    EXPECT_NEAR(gun.y, point.m[13] + 3.5f, 1e-4f) << "held above its bone";
     const int opaque = Sum(PixelAt(gun));
     EXPECT_GT(opaque, 0) << "the gun where it follows its bone";
-    EXPECT_EQ(Sum(PixelAt(xgVec3{point.m[12], point.m[13], point.m[14], 1})), 0) << "the hidden fighter";
-    EXPECT_EQ(Sum(PixelAt(xgVec3{-4.0f, 3.0f, 0.0f, 1})), 0) << "nowhere else";
+    EXPECT_EQ(Sum(PixelAt(xgVec3{-2.0f, 3.5f, 0.0f, 1})), 0) << "nowhere else";
     EXPECT_EQ(CRenderLayerMgr::GetCurrentIndex(), RENDER_LAYER_MAIN);
-    // The owner drawn at half alpha: so is its gun.
+    // The owner drawn at half alpha: so is its gun, the last entry its
+    // draw queues in the main layer.
+    EXPECT_FALSE(LastEntryFlags() & XG_ATTR_ALPHA_OVERRIDE);
     zp->GetModel()->SetAlpha(0.5f);
     zp->GetModel()->SetAlphaMode(1);
+    const XgAttr drawn = StepAndTakeLast();
+    EXPECT_TRUE(drawn.flags & XG_ATTR_ALPHA_OVERRIDE);
+    EXPECT_FLOAT_EQ(drawn.alpha, 0.5f);
+    EXPECT_GT(Sum(PixelAt(gun)), 0);
+    // The fighter moved: the gun is drawn where its bone went.
+    zp->GetModel()->SetAlphaMode(0);
+    const xgVec3 at{-2.0f, 0.0f, 0.0f, 1.0f};
+    zp->SetPosition(&at);
     Frame();
-    const int faded = Sum(PixelAt(gun));
-    EXPECT_GT(faded, 0);
-    EXPECT_LT(faded, opaque);
-    EXPECT_NEAR(double(faded) / opaque, 0.5, 0.2);
+    EXPECT_GT(Sum(PixelAt(xgVec3{-2.0f, 3.5f, 0.0f, 1})), 0);
+    EXPECT_EQ(Sum(PixelAt(gun)), 0);
 }
 
 TEST_F(ZpAttachGLTest, AHiddenGunDrawsNothing) {
@@ -122,14 +143,20 @@ TEST_F(ZpAttachGLTest, AHiddenGunDrawsNothing) {
     Frame();
     const xgVec3 gun = GunAt(zp);
     ASSERT_GT(Sum(PixelAt(gun)), 0);
+    auto queued = [this]() {
+        ClearWindow(0.0f, 0.0f, 0.0f);
+        CRenderLayerMgr::Clear(-1);
+        CRenderLayerMgr::Select(RENDER_LAYER_MAIN);
+        const int32_t before = CRenderLayerMgr::GetEnv(RENDER_LAYER_MAIN)->entryCount;
+        m_Stepper.Step();
+        const int32_t n = CRenderLayerMgr::GetEnv(RENDER_LAYER_MAIN)->entryCount - before;
+        CRenderLayerMgr::Render(-1);
+        xgEnvResetAll();
+        return n;
+    };
+    const int32_t shown = queued();
     zp->GetAttachment(0)->SetModelVisible(0);
-    ClearWindow(0.0f, 0.0f, 0.0f);
-    CRenderLayerMgr::Clear(-1);
-    const int32_t before = CRenderLayerMgr::GetEnv(RENDER_LAYER_MAIN)->entryCount;
-    m_Stepper.Step();
-    EXPECT_EQ(CRenderLayerMgr::GetEnv(RENDER_LAYER_MAIN)->entryCount, before);
-    CRenderLayerMgr::Render(-1);
-    xgEnvResetAll();
+    EXPECT_EQ(queued(), shown - 1) << "one entry fewer: the gun's";
     EXPECT_EQ(Sum(PixelAt(gun)), 0);
     zp->GetAttachment(0)->SetModelVisible(1);
     Frame();
