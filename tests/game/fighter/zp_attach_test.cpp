@@ -298,3 +298,24 @@ TEST_F(ZpGunShotTest, ShotLineFromTheMuzzleUnderTheManagersRoot) {
     zp->SpawnShotLine(1);
     EXPECT_EQ(CountChildren<TLineEffectTask>(CCharaMgr::GetRootTask()), before + 1);
 }
+
+TEST_F(ZpGunShotTest, TheShotFlashesTheZoomedFlashOutsideAttackMode0) {
+    int32_t lived[2] = {};
+    for (int32_t i = 0; i < 2; ++i) {
+        ShooterZp* zp = MakeShooter(0, 0, 5);
+        zp->viewMode = i == 0 ? 0 : 2;
+        zp->hit = false;
+        zp->Fire();
+        CZpGunAttach* gun = GunOf(zp);
+        while (CountChildren<TEffectTaskEvent>(gun) > 0 && lived[i] < 60) {
+            stepper.Step();
+            ++lived[i];
+        }
+        zp->Kill();
+        stepper.Step();
+    }
+    // Mode 0: the normal flash (node 100, 4 frames); else the zoomed one (node 200, 8).
+    EXPECT_LT(lived[0], 8);
+    EXPECT_GE(lived[1], 7);
+    EXPECT_LT(lived[0], lived[1]);
+}
