@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "game/bank/data_bank.h"
@@ -251,6 +252,33 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
     bandLeaf.moduleLists.push_back(bandList);
     flare.nodes[0].leaves.push_back(bandLeaf);
     abda.effects.push_back(flare);
+    if (id == 320) {
+        // Effects 8 to 25, the fighters' hit, knock, lose and stagger
+        // effects: quads like effect 0; 22, 23 (stagger) and 25 (the fighter
+        // effect) show three parts, nodes 100, 200 and 300, that never end.
+        const ToolVqEffect quad = abda.effects[0];
+        ToolVqEffect parts = quad;
+        parts.endTime = -1.0f;
+        parts.nodes.clear();
+        for (int32_t part : {100, 200, 300}) {
+            ToolVqNode node = quad.nodes[0];
+            node.id = part;
+            node.endTime = -1.0f;
+            parts.nodes.push_back(node);
+        }
+        while (abda.effects.size() < 26) {
+            const size_t item = abda.effects.size();
+            abda.effects.push_back(item == 22 || item == 23 || item == 25 ? parts : quad);
+        }
+        // Effect 0 also holds the muzzle flash: node 100 (4 frames) the
+        // normal flash, node 200 (8 frames) the zoomed one.
+        for (const auto& [part, end] : {std::pair{100, 4.0f}, std::pair{200, 8.0f}}) {
+            ToolVqNode node = quad.nodes[0];
+            node.id = part;
+            node.endTime = end;
+            abda.effects[0].nodes.push_back(node);
+        }
+    }
     if (id == 466) {
         // Effects 4 to 17: the gimmicks' hit sparks (8 to 17), quads like
         // effect 0.

@@ -139,3 +139,19 @@ bool ToolSampleFighterBank(ToolBankWriter* bank, bool clientMemory) {
         }));
     return true;
 }
+
+bool ToolSampleGunBank(ToolBankWriter* bank, bool clientMemory) {
+    XggldModelWriter gun = XggldMakeBoxFigure(1);
+    if (clientMemory) gun.SetFlags(XGGLD_MODEL_CLIENT_MEMORY);
+    bank->Add(0, "HMDL", XggldWriteModelFile(gun));
+    while (bank->GetEntryCount() < SAMPLE_GUN_MOTION_FIRST) bank->AddEmpty(0);
+    for (int32_t entry = SAMPLE_GUN_MOTION_FIRST; entry <= SAMPLE_GUN_MOTION_LAST; ++entry) {
+        XggldMotionWriter motion;
+        const float last = SampleGunMotionLength(entry);
+        motion.SetFlags(XGGLD_MOTION_NODES | XGGLD_PLAY_CLAMP);
+        motion.SetRange(0, last);
+        motion.AddChannel<XggldKeyI1>(XGGLD_CH_ROTATE_X, kLinear, 0, 0, last, 0, last, {{0, 0}, {last, 4096}});
+        bank->Add(0, "HMOT", XggldWriteMotionFile(motion));
+    }
+    return true;
+}

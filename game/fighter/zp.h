@@ -22,6 +22,7 @@
 
 class TEffectTaskLoop;
 class CZpAttach;
+class CZpEffect;
 class CZpCtrl;
 class CZpNoteMark;
 class CGimBase;
@@ -455,7 +456,8 @@ public:
     void LoopKibakuLoop();
     // The reload mode at a base: 1 when the nearest base is in hide group B.
     int32_t GetBaseReloadMode();
-    // Asks for a reload (mode 1 at a group-B base); the reload states decide.
+    // Asks for a reload (mode 1 at a group-B base, the stand record's kind);
+    // the reload machine decides.
     virtual void RequestReload(int32_t mode);
 
     // --- Check and loop handlers of the move states (zp_state_move).
@@ -628,6 +630,72 @@ public:
     void FireShotEffects(int32_t attachment);
     // Attachment slot 0 (the gun) or 1; null when empty.
     CZpAttach* GetAttachment(int32_t i) const { return i == 0 || i == 1 ? m_Attachments[i] : nullptr; }
+    // Slot i (0 or 1) = a; the removal clears the slot only when it holds a.
+    void SetAttachment(int32_t i, CZpAttach* a);
+    void RemoveAttachment(int32_t i, CZpAttach* a);
+    void ClearAttachmentSlots() { m_Attachments[0] = m_Attachments[1] = nullptr; }
+    // Whether the model draws with alpha, and the alpha; attachments follow.
+    bool IsModelAlphaDrawn() const { return m_Model.GetAlphaMode() != 0; }
+    float GetModelAlpha() const { return m_Model.GetAlpha(); }
+
+    // --- Fighter effects (zp_effect): the first always, the second only when
+    // the kind names one; null when it could not be made.
+    CZpEffect* GetFighterEffect(int32_t i) const { return i == 0 || i == 1 ? m_Effects[i] : nullptr; }
+    // The effect switch of effect module 5400: the first effect on or off.
+    virtual void SwitchEffectOn();
+    virtual void SwitchEffectOff();
+
+    // --- Reload machine (zp_reload): an upper-body motion on channel 5 faded
+    // in over the action; the magazine refills at its end, then the arms
+    // return. Kind 1 reads the stand record and gun motion 5 (RequestReload,
+    // declared with the base states).
+    // "CZp::ReloadWait" at once, channel 5 blending by weight.
+    void SetReloadWait();
+    const SZpReloadParam* GetReloadMotion();
+    int32_t IsReloadEnabled() const { return m_ReloadEnable; }
+    void SetReloadEnabled(int32_t value) { m_ReloadEnable = value; }
+    int32_t GetReloadKind() const { return m_ReloadMode; }
+    float GetReloadTime() const { return m_ReloadTime; }
+    virtual void ReloadWaitStart();
+    virtual void ReloadStartStart();
+    virtual void ReloadStartLoop();
+    virtual void ReloadEndLoop();
+    virtual void ReloadBackStart();
+    virtual void ReloadBackLoop();
+    virtual void ReloadBackEnd();
+    // Runs the reload group's handler `which` (0 start, 1 check, 2 loop,
+    // 3 end); false for any other group.
+    bool ReloadHandler(int32_t group, int32_t which);
+
+    // --- Stagger, wounds, combo and hit effects (zp_stagger).
+    // Body-part class 0-3 of a ZpBodyPart code, -1 for the others.
+    virtual int32_t GetBodyPartClass(int32_t part);
+    // Adds a gun record's stagger; the new value (0.0 and no change for
+    // other types).
+    virtual float AddStagger(const SZpDamage& record);
+    // The csd divisor of class 0-3 (1.0 for others and for a zero divisor).
+    virtual float GetPartStaggerRate(int32_t partClass);
+    // Stagger strictly above the csd limit.
+    virtual int32_t IsStaggerOver();
+    // Adds to a part's damage; 1 when its wound level changed.
+    int32_t AddPartDamage(int32_t part, int32_t value);
+    static int32_t GetWoundLevel(int32_t value);
+    void ClearPartDamage();
+    void CountCombo();
+    // Light flash, sound and effect of one hit.
+    virtual void SpawnHitEffect(const SZpDamage& record, int32_t woundChanged);
+    void SpawnDamageEffect(int32_t bank, int32_t item);
+    virtual int32_t GetHitEffectFamily();
+    // Band 0-3 of the stagger against the csd limit; a changed band moves
+    // the stagger effect to its module.
+    void UpdateStaggerBand();
+    static int32_t GetStaggerBandOf(float ratio);
+    int32_t GetStaggerBand() const { return m_StaggerBand; }
+    int32_t GetPartDamage(int32_t part) const { return part >= 0 && part < 15 ? m_PartDamage[part] : 0; }
+    int32_t GetPartWoundLevel(int32_t part) const { return part >= 0 && part < 15 ? m_WoundLevel[part] : 0; }
+    // The csd stagger limit, 1.0 (said once) when the record gives 0.
+    float GetStaggerLimit() const;
+    float GetComboTime() const { return m_ComboWindow; }
     void SetInfiniteAmmo(int32_t value) { m_InfiniteAmmo = value; }
     int32_t IsAiming() const { return m_Aiming; }
     int32_t GetAimRegion() const { return m_AimRegion; }
@@ -1106,6 +1174,12 @@ protected:
     int32_t m_InfiniteAmmo = 0;
     int32_t m_ShotsFired = 0, m_ShotHits = 0;
     CZpAttach* m_Attachments[2] = {};
+    CZpEffect* m_Effects[2] = {};
+    int32_t m_ReloadEnable = 1;
+    float m_ReloadTime = 0.0f;
+    int32_t m_StaggerBand = 0;
+    int32_t m_PartDamage[15] = {};
+    int32_t m_WoundLevel[15] = {};
     bool m_ToldNoGun = false;
 
     xgVec3 m_Velocity{0, 0, 0, 1};

@@ -7,6 +7,8 @@
 #include "game/effect/effect_obj.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
+#include "game/fighter/zp_attach.h"
+#include "game/fighter/zp_effect.h"
 #include "game/state/player_status.h"
 
 namespace {
@@ -54,6 +56,7 @@ const CZp::State& CZp::StateRecord(int32_t group) {
 // The start and end handlers are in zp_state_entries.cpp.
 
 void CZp::StateCheck(int32_t group) {
+    if (ReloadHandler(group, 1)) return;
     switch (group) {
         case ZP_ST_BASE_START:  // BaseWait's, through the virtual operations
             StateCheck(ZP_ST_BASE_WAIT);
@@ -174,15 +177,13 @@ void CZp::StateCheck(int32_t group) {
         case kNoteFreeze:
             return;  // the note states check nothing
         default:
-            if (group >= kReloadWait)
-                KoPrintNotBuilt("fighters: check and loop handlers of the reload states");
-            else
-                KoPrintNotBuilt("fighters: check and loop handlers of the action states");
+            if (group < kReloadWait) KoPrintNotBuilt("fighters: check and loop handlers of the action states");
             return;
     }
 }
 
 void CZp::StateLoop(int32_t group) {
+    if (ReloadHandler(group, 2)) return;
     switch (group) {
         case ZP_ST_BASE_START:
             StateLoop(ZP_ST_BASE_WAIT);
@@ -332,10 +333,7 @@ void CZp::StateLoop(int32_t group) {
             NoteFreeze_Loop();
             return;
         default:
-            if (group >= kReloadWait)
-                KoPrintNotBuilt("fighters: check and loop handlers of the reload states");
-            else
-                KoPrintNotBuilt("fighters: check and loop handlers of the action states");
+            if (group < kReloadWait) KoPrintNotBuilt("fighters: check and loop handlers of the action states");
             return;
     }
 }
@@ -654,15 +652,28 @@ void CZp::SetLost() {
 
 void CZp::RequestVanish() { RequestStates(ZP_ST_VANISH, ZP_ST_MOVE_NEAR, ZP_ST_MOVE_LOOP); }
 
-void CZp::RequestReloadAtBase() { KoPrintNotBuilt("fighters: reload (CZp::RequestReload and the reload states)"); }
-
-// The fighter effects come with the set-up; until then there are none.
-void CZp::StartEffectA() { KoPrintNotBuilt("fighters: fighter effect (CZpEffect)"); }
-void CZp::ClearEffectA() { KoPrintNotBuilt("fighters: fighter effect (CZpEffect)"); }
-void CZp::StopEffectA() { KoPrintNotBuilt("fighters: fighter effect (CZpEffect)"); }
-void CZp::StartEffectB() { KoPrintNotBuilt("fighters: fighter effect (CZpEffect)"); }
-void CZp::ClearEffectB() { KoPrintNotBuilt("fighters: fighter effect (CZpEffect)"); }
-void CZp::StopEffectB() { KoPrintNotBuilt("fighters: fighter effect (CZpEffect)"); }
+// The fighter effects: on, finishing off and off at once; a missing effect
+// (none named, or not made) does nothing.
+void CZp::StartEffectA() {
+    if (m_Effects[0]) m_Effects[0]->TurnOn();
+}
+void CZp::ClearEffectA() {
+    if (m_Effects[0]) m_Effects[0]->TurnOff();
+}
+void CZp::StopEffectA() {
+    if (m_Effects[0]) m_Effects[0]->RequestOff();
+}
+void CZp::StartEffectB() {
+    if (m_Effects[1]) m_Effects[1]->TurnOn();
+}
+void CZp::ClearEffectB() {
+    if (m_Effects[1]) m_Effects[1]->TurnOff();
+}
+void CZp::StopEffectB() {
+    if (m_Effects[1]) m_Effects[1]->RequestOff();
+}
+void CZp::SwitchEffectOn() { StartEffectA(); }
+void CZp::SwitchEffectOff() { ClearEffectA(); }
 
 void CZp::StartLoopEffect() {
     if (m_LoopEffect) return;
@@ -692,7 +703,8 @@ void CZp::RequestBaseStartEffect() {
     RequestAction(7);
     m_EffectPause = 0;
     RequestAction(64);
-    // Both attachments would be hidden here; they come with the set-up.
+    for (CZpAttach* attach : m_Attachments)
+        if (attach) attach->SetModelVisible(0);
 }
 
 void CZp::StoreForward() { VecFromYaw(&m_Forward, m_Mover.GetYaw(), 1.0f); }

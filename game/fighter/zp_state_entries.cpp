@@ -27,6 +27,7 @@ constexpr float kLoopFade = 2.0f;
 // --- Handler groups ------------------------------------------------------------------
 
 void CZp::StateStart(int32_t group) {
+    if (ReloadHandler(group, 0)) return;
     switch (group) {
         case ZP_ST_BASE_START:
             BaseStart_Start();
@@ -217,13 +218,12 @@ void CZp::StateStart(int32_t group) {
             NoteFreeze_Start();
             return;
         default:
-            if (group >= kReloadWait && group < kGroupCount)
-                KoPrintNotBuilt("fighters: start and end handlers of the reload states");
-            return;
+            return;  // the reload groups went to the reload machine first
     }
 }
 
 void CZp::StateEnd(int32_t group) {
+    if (ReloadHandler(group, 3)) return;
     switch (group) {
         case ZP_ST_BASE_START:
             StateEnd(ZP_ST_BASE_WAIT);
@@ -298,9 +298,7 @@ void CZp::StateEnd(int32_t group) {
             NoteFreeze_End();
             return;
         default:
-            if (group >= kReloadWait && group < kGroupCount)
-                KoPrintNotBuilt("fighters: start and end handlers of the reload states");
-            return;
+            return;  // the reload groups went to the reload machine first
     }
 }
 

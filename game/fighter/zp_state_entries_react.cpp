@@ -352,7 +352,10 @@ void CZp::QuickZoomLoop_Start() {
 void CZp::QuickZoomEnd_Start() {
     m_StateTimer = 0.0f;
     m_ZoomPhaseWord = 3;
-    if (GetAmmo() != GetMagazineSize()) KoPrintNotBuilt("fighters: reload (CZp::RequestReload and the reload states)");
+    if (GetAmmo() != GetMagazineSize()) {
+        CGimBase* base = GetBase();
+        RequestReload((base ? base->GetHideWord() : 2) != 1 ? 1 : 0);
+    }
     m_Aiming = 0;
 }
 

@@ -407,6 +407,7 @@ TEST_F(FighterTest, QuickZoomOnlyWithinTheWindowAfterTheGunComesOn) {
         TestZp* zp = MakeZp();
         zp->Restart(SZpRestart{12, 0, 2, 0, 0});
         zp->SetControlEnable(1);
+        zp->HoldStates();  // stays in cover while the gun comes on
         zp->input.onScreen = 1;
         stepper.Step(r.waitFrames);
         EXPECT_EQ(zp->GetQuickZoomPhase(), 1);
