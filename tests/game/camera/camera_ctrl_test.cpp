@@ -113,8 +113,8 @@ TEST_F(CameraCtrlTest, AfterAMotionWorkTheChosenTypeIsRequestedOnlyWhenItDiffers
         int32_t state;
         int32_t chosen;
     } cases[] = {
-        {ZP_ST_BASE_WAIT, 4},     {ZP_ST_BASE_HIDE, 4},      {ZP_ST_GO_OFF_RECOVER, 4}, {ZP_ST_MOVE_RECOVER, 15},
-        {ZP_ST_HEAD_SHOT, 15},    {ZP_ST_BASE_DAMAGE, 10},   {ZP_ST_QUICK_ZOOM_LOOP, 3}, {ZP_ST_MOVE_LOOP, 9},
+        {ZP_ST_BASE_WAIT, 4},  {ZP_ST_BASE_HIDE, 4},    {ZP_ST_GO_OFF_RECOVER, 4},  {ZP_ST_MOVE_RECOVER, 15},
+        {ZP_ST_HEAD_SHOT, 15}, {ZP_ST_BASE_DAMAGE, 10}, {ZP_ST_QUICK_ZOOM_LOOP, 3}, {ZP_ST_MOVE_LOOP, 9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state);
@@ -253,7 +253,8 @@ TEST_F(CameraCtrlTest, MovingFloorCarriesTheCameraWithNoWork) {
     CCameraCtrl* ctrl = driver->View(0);
     const xgVec3 eye = V(0, 10, 20), target = V(0, 10, 0);
     xgCameraLookAt(ctrl->GetCamera(), &eye, &target, 0);
-    driver->Step();  // carried into the record
+    ctrl->Finish();  // carried as from the last frame
+    driver->Step();
     xgMatrix floor;
     xgMatrixUnit(&floor);
     floor.m[12] = 5.0f;

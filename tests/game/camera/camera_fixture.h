@@ -9,6 +9,7 @@
 #include "game/render/camera_mgr.h"
 #include "game/render/post_effect.h"
 #include "graphics/xg_camera.h"
+#include "graphics/xg_handle.h"
 #include "tests/game/collision/coll_world_fixture.h"
 #include "tests/game/fighter/fighter_fixture.h"
 #include "tests/support/stage_driver.h"
@@ -24,6 +25,10 @@ class CameraTest : public FighterTest {
 protected:
     void SetUp() override {
         FighterTest::SetUp();
+        if (!xgGetObjectManager()) {
+            ASSERT_EQ(xgCreateObjectManager(nullptr), 1);
+            ownManager = true;
+        }
         CCameraMgr::Create();
         CCameraMgr::Reset();
         driver = std::make_unique<testkit::StageDriver>();
@@ -31,8 +36,12 @@ protected:
     void TearDown() override {
         driver.reset();
         CCameraMgr::Destroy();
-        boxes.Clear();
+        if (ownManager) {
+            for (int i = 0; i < 3; ++i) xgObjectManagerFrame();
+            xgObjectManagerDestroy();
+        }
         CCollStage::ClearAll();
+        boxes.Clear();
         FighterTest::TearDown();
     }
 
@@ -72,13 +81,14 @@ protected:
 
     std::unique_ptr<testkit::StageDriver> driver;
     collfix::MeshBlocks boxes;
+    bool ownManager = false;
 };
 
-#define EXPECT_VEC_NEAR(a, b, eps)       \
-    do {                                 \
-        const xgVec3 va_ = (a);          \
-        const xgVec3 vb_ = (b);          \
-        EXPECT_NEAR(va_.x, vb_.x, eps);  \
-        EXPECT_NEAR(va_.y, vb_.y, eps);  \
-        EXPECT_NEAR(va_.z, vb_.z, eps);  \
+#define EXPECT_VEC_NEAR(a, b, eps)      \
+    do {                                \
+        const xgVec3 va_ = (a);         \
+        const xgVec3 vb_ = (b);         \
+        EXPECT_NEAR(va_.x, vb_.x, eps); \
+        EXPECT_NEAR(va_.y, vb_.y, eps); \
+        EXPECT_NEAR(va_.z, vb_.z, eps); \
     } while (0)

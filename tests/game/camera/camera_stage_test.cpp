@@ -37,8 +37,8 @@ TEST_F(CameraStageTest, TwoViewsOverAFightStayInsideTheWalls) {
     TestZp* zp[2] = {MakeFighter(0, V(0, 0, 45)), MakeFighter(1, V(0, 0, -45))};
     driver->AddCameraViews(2);
     ASSERT_EQ(CCameraCtrl::ResetAll(), 1);
-    const int32_t script[] = {ZP_ST_BASE_WAIT, ZP_ST_JUMP_ATTACK, ZP_ST_SLIDE_LOOP, ZP_ST_BASE_DAMAGE,
-                              ZP_ST_COUNTER_ATTACK, ZP_ST_SLIDE_END};
+    const int32_t script[] = {ZP_ST_BASE_WAIT,   ZP_ST_JUMP_ATTACK,    ZP_ST_SLIDE_LOOP,
+                              ZP_ST_BASE_DAMAGE, ZP_ST_COUNTER_ATTACK, ZP_ST_SLIDE_END};
     int32_t requested[2] = {-1, -1};
     bool sawWork[2] = {false, false};
     for (int frame = 0; frame < 240; ++frame) {

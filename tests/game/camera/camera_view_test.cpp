@@ -48,8 +48,11 @@ TEST_F(CameraViewTest, GroundClamp) {
     const struct {
         bool ground;
         float y, height, expected;
-    } cases[] = {{false, -5.0f, 1.0f, 1.0f}, {false, 3.0f, 1.0f, 3.0f}, {true, -5.0f, 1.0f, 3.0f},
-                 {true, 1.0f, 0.5f, 2.5f},   {true, 9.0f, 1.0f, 9.0f}};
+    } cases[] = {{false, -5.0f, 1.0f, 1.0f},
+                 {false, 3.0f, 1.0f, 3.0f},
+                 {true, -5.0f, 1.0f, 3.0f},
+                 {true, 1.0f, 0.5f, 2.5f},
+                 {true, 9.0f, 1.0f, 9.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ground << " " << c.y);
         if (c.ground && CCollStage::GetCount(8) == 0) AddBox(8, {-50, -10, -50}, {50, 2, 50});

@@ -72,8 +72,8 @@ TEST_F(CameraWorksTest, RollSettlesAndSnapsBack) {
     driver->Step(25);
     auto* slide = static_cast<CCamWorkSlide*>(ctrl->GetMainWork());
     ASSERT_NE(slide, nullptr);
-    // Cover side 0: the roll settles near +31 degrees.
-    EXPECT_NEAR(slide->GetRoll(), 31.35f, 0.2f);
+    // The roll settles near 31 degrees, away from a nonzero cover side.
+    EXPECT_NEAR(slide->GetRoll(), own->GetCoverSide() != 0 ? -31.35f : 31.35f, 0.2f);
     SetMovePhase(own, 4);
     slide->SetRoll(1.0f, 3.0f);
     driver->Step();
@@ -142,6 +142,7 @@ TEST_F(CameraWorksTest, LookAtGlidesAQuarterAFrameThenArrives) {
     CCameraCtrl* ctrl = driver->View(0);
     const xgVec3 eye = V(0, 10, 40), target = V(0, 10, 0);
     xgCameraLookAt(ctrl->GetCamera(), &eye, &target, 0);
+    ctrl->Finish();  // carried as from the last frame
     driver->Step();
     const xgVec3 eyeGoal = V(0, 10, 0), targetGoal = V(0, 10, -40);
     ctrl->SetOverride(&eyeGoal, &targetGoal);
@@ -165,6 +166,7 @@ TEST_F(CameraWorksTest, HoldKeepsTheCamera) {
     CCameraCtrl* ctrl = driver->View(0);
     const xgVec3 eye = V(3, 10, 40), target = V(0, 12, 0);
     xgCameraLookAt(ctrl->GetCamera(), &eye, &target, 0);
+    ctrl->Finish();  // carried as from the last frame
     ctrl->RequestWork(15, 0, 0);
     driver->Step(5);
     EXPECT_NE(ctrl->GetMainWork()->GetStatus() & GAME_TASK_STARTED, 0u);
