@@ -704,8 +704,8 @@ public:
     float GetCoolDown() const { return m_CoolDown; }
     int32_t GetBurstLeft() const { return m_BurstLeft; }
 
-    // --- Shots. The view of every player is layer 4's camera and screen
-    // until the camera control exists.
+    // --- Shots, through the player's view camera (layer 4's camera and
+    // screen while no play root keeps camera controllers).
     // Fires at a screen point: picks, notifies the target, counts; 1 on a hit.
     virtual int32_t FireAt(int32_t x, int32_t y, int32_t attachment);
     virtual int32_t PickAtScreenPoint(int32_t x, int32_t y, SShotRecord* shot, SCollHit* hit,

@@ -15,6 +15,7 @@
 #include "game/render/render_layer_mgr.h"
 #include "game/stage/gim_base.h"
 #include "game/stage/gim_mgr.h"
+#include "game/camera/camera_ctrl.h"
 
 namespace {
 
@@ -28,10 +29,14 @@ constexpr WeaponRow kWeapons[6] = {
     {1, CSD_WEAPON3_DAMAGE}, {5, CSD_WEAPON4_DAMAGE}, {2, CSD_WEAPON5_DAMAGE},
 };
 
-// Every player's view is the main layer's camera and screen until the
-// camera control gives each player its own.
-XgCamera* ViewCamera() {
-    KoPrintNotBuilt("camera control (CCameraCtrl::GetViewCamera); fighters aim through layer 4's camera and screen");
+// A player aims through its view's camera (view n belongs to player n).
+// Without the play root's camera controllers (the play root comes with the
+// game flow) every player aims through layer 4's camera.
+XgCamera* ViewCamera(int32_t player) {
+    if (XgCamera* camera = CCameraCtrl::GetViewCamera(player)) return camera;
+    KoPrintNotBuilt(
+        "the stage play root's camera controllers (CCameraCtrl::GetViewCamera); fighters aim through layer 4's camera "
+        "and screen");
     return CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
 }
 
@@ -56,7 +61,7 @@ void CZp::MakeShotRecord(SShotRecord* out) {
 }
 
 int32_t CZp::PickAtScreenPoint(int32_t x, int32_t y, SShotRecord* shot, SCollHit* hit, CCollShotTarget** target) {
-    XgCamera* camera = ViewCamera();
+    XgCamera* camera = ViewCamera(GetPlayerNo());
     CCollShotTarget* found = nullptr;
     const int picked = CCollShot::PickScreen(float(x), float(y), 0, camera, shot, hit, &found);
     if (target) *target = found;
@@ -110,7 +115,7 @@ void CZp::SpawnShotLine(int32_t attachment) {
 
 void CZp::GetAimRay(xgVec3* origin, xgVec3* direction) {
     const SZpInput* in = m_Ctrl ? m_Ctrl->GetInput() : &m_Input;
-    XgCamera* camera = ViewCamera();
+    XgCamera* camera = ViewCamera(GetPlayerNo());
     if (!camera) {
         *origin = xgVec3{0, 0, 0, 1};
         *direction = xgVec3{0, 0, 1, 1};
