@@ -7,6 +7,7 @@
 #include "game/effect/effect_obj.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
+#include "game/stage/gim_crane.h"
 #include "game/state/player_status.h"
 
 namespace {
@@ -464,9 +465,7 @@ void CZp::RequestCraneFall() {
 }
 
 void CZp::RequestCraneReady() {
-    // Without stage gimmicks there is no crane, so none lacks a target.
-    KoPrintNotBuilt("stage gimmicks: the crane (CGimMgr::FindByType, CGimCrane::HasNoTarget)");
-    RequestAction(36);
+    RequestAction(GimCraneHasNoTarget() ? 37 : 36);
 }
 
 void CZp::RequestCraneAttack() { RequestStates(ZP_ST_CRANE_ATTACK); }
