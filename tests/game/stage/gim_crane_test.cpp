@@ -15,6 +15,7 @@
 #include "tests/game/fighter/fighter_kind_fixture.h"
 #include "tests/game/stage/gim_fixture.h"
 #include "tests/game/stage/stage_task_fixture.h"
+#include "tests/game/stage/touch_probe.h"
 
 namespace {
 
@@ -30,37 +31,6 @@ std::vector<uint8_t> CraneFile(int32_t drawSwitch, bool twoBlocks = true) {
 float Distance(const xgVec3& a, const xgVec3& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
-
-// A fighter-type body (type 1) that keeps every touch and its query: a
-// stand-in for a fighter's hit body, a sphere at a point.
-class TouchProbe : public CCollBodyTarget {
-public:
-    TouchProbe(const xgVec3& at, float radius) : m_At(at), m_Radius(radius), m_Key(uint32_t(AppNewObjectId())) {}
-    uint32_t GetKey() override { return m_Key; }
-    int32_t Attach() override { return 0; }
-    int32_t Detach() override { return 0; }
-    int32_t TestSphere(const xgVec3* point, float radius, const SCollQuery* q) override {
-        if (!point || Distance(*point, m_At) > radius + m_Radius) return 0;
-        ++touches;
-        if (q) query = *q;
-        return 1;
-    }
-    int32_t TestMesh(const SCollMesh*, SCollTransform*, const SCollQuery*) override { return 0; }
-    int32_t SetProperty(int32_t, SCollProperty*) override { return 1; }
-    int32_t GetProperty(int32_t code, SCollProperty* p) override {
-        if (code != 0 || !p) return 0;
-        p->value = 1;
-        return 1;
-    }
-
-    int touches = 0;
-    SCollQuery query;
-
-private:
-    xgVec3 m_At;
-    float m_Radius;
-    uint32_t m_Key;
-};
 
 class CraneTest : public GimTest {
 protected:
