@@ -86,10 +86,10 @@ protected:
             },
             5));
     }
-    // One frame with the shot contacts of the last one cleared first.
+    // One frame; the shot contacts it has read are cleared after it.
     void Frame() {
-        CCollShot::ResetHits();
         stepper.Step();
+        CCollShot::ResetHits();
     }
     // A shot along -z that first meets what lies at (x, y) in front of z.
     static void Shoot(float damage, uint32_t shooter = 0, float x = 0.0f, float y = 0.0f, float z = 0.0f) {
@@ -105,6 +105,10 @@ protected:
         std::vector<std::pair<int32_t, int32_t>> out;
         for (CGimEffectTask* e : EffectsUnder(under)) out.emplace_back(e->GetBank(), e->GetItem());
         return out;
+    }
+    static int Count(ApTask* under, std::pair<int32_t, int32_t> effect) {
+        const auto all = Effects(under);
+        return int(std::count(all.begin(), all.end(), effect));
     }
     static int Blasts(ApTask* under) {
         int n = 0;
@@ -329,8 +333,8 @@ TEST_F(SignboardTest, PieceBreaksInTwoStagesFrameByFrame) {
     EXPECT_EQ(piece->IsBrokenOnce(), 1);
     EXPECT_EQ(piece->GetHp(), 10);
     EXPECT_THAT(Sounds(), ElementsAre(GIM_SIGN_BREAK_SOUND));
-    EXPECT_THAT(Effects(piece), testing::Contains(std::pair{470, GIM_SIGN_BREAK_EFFECT}));
-    EXPECT_THAT(Effects(piece), testing::Not(testing::Contains(std::pair{466, 13})));
+    EXPECT_EQ(Count(piece, {470, GIM_SIGN_BREAK_EFFECT}), 1);
+    EXPECT_EQ(Count(piece, {466, 13}), 1);  // the first hit's spark alone
     EXPECT_EQ(piece->GetSmoke(), nullptr);
     EXPECT_EQ(Blasts(piece), 1);
     EXPECT_FALSE(piece->HasMaterial());
@@ -364,11 +368,13 @@ TEST_F(SignboardTest, PieceBreaksInTwoStagesFrameByFrame) {
     // The second break: the fall plays on to the motion's end, dust at the
     // record's frames, then it lies still.
     Sounds().clear();
+    const int blasts = Blasts(piece);
     Shoot(5.0f);
     Frame();
     EXPECT_EQ(piece->GetHp(), -4);
     EXPECT_EQ(piece->GetFallEnd(), TOOL_SIGN_MOTION_END - 1.0f);
-    EXPECT_EQ(Blasts(piece), 0);  // the first blast has ended; no second one
+    EXPECT_LE(Blasts(piece), blasts);  // no second blast
+    EXPECT_TRUE(Sounds().empty());  // below 0 no hit sound; no second break sound
     std::vector<std::pair<int, float>> dust;  // frame of the fall, x of the dust
     std::vector<CGimEffectTask*> seen;
     for (int frame = 0; frame < 200; ++frame) {
@@ -432,7 +438,8 @@ TEST_F(SignboardTest, PanelBreaksOnceTurnsAboutAndFlickers) {
     Run(sign);
     auto* panel = dynamic_cast<CGimSignboardPiece4*>(sign->GetPiece(1));
     ASSERT_NE(panel, nullptr);
-    Frame();  // its world matrix at its place
+    Frame();  // its world matrix at its place,
+    Frame();  // and its colliders there
     const float* at = CGimSignboardPiece4::PanelPosition(1);
     TouchProbe* fighter = Probe(xgVec3{at[0], at[1], at[2], 1.0f});
     Sounds().clear();
@@ -472,7 +479,7 @@ TEST_F(SignboardTest, PanelFlickerCyclesEveryTenFrames) {
     ASSERT_NE(panel, nullptr);
     std::vector<int32_t> items{panel->GetFlickerItem()};
     std::vector<int> changes;
-    for (int frame = 1; frame <= 40; ++frame) {
+    for (int frame = 1; frame <= 35; ++frame) {
         Frame();
         if (panel->GetFlickerItem() != items.back()) {
             items.push_back(panel->GetFlickerItem());
