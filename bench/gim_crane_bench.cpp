@@ -82,9 +82,9 @@ void BM_TenSignboardsFrame(benchmark::State& state) {
             ToolMxeHideRecord hide;
             hide.slot = 1 + i % 2;
             hide.hideId = uint32_t(1 + i / 2);
-            w.AddEntity("CGimSignboard", {w.AddDefinition(ToolMxeBaseBlockBytes(base)),
-                                          w.AddDefinition(ToolMxeHideRecordBytes(hide)),
-                                          w.AddDefinition(ToolMxeSignboardRecordBytes({2, 10}))});
+            w.AddEntity("CGimSignboard",
+                        {w.AddDefinition(ToolMxeBaseBlockBytes(base)), w.AddDefinition(ToolMxeHideRecordBytes(hide)),
+                         w.AddDefinition(ToolMxeSignboardRecordBytes({2, 10}))});
         }
         Stage stage(w.Bytes());
         for (int i = 0; i < 3; ++i) stage.Frame();  // pieces made and loaded

@@ -43,8 +43,8 @@ std::vector<uint8_t> SignMaterialMotion() {
     const float mid = TOOL_SIGN_MOTION_END / 2.0f;
     m.AddChannel(0xE00, XGGLD_INTERP_LINEAR | XGGLD_PLAY_CLAMP, XggldMaterialChannelTarget(0, 0), 0.0f,
                  TOOL_SIGN_MOTION_END, 0.0f, TOOL_SIGN_MOTION_END,
-                 std::vector<XggldKeyF3>{{0.0f, 1.0f, 0.0f, 0.0f}, {mid, 0.0f, 1.0f, 0.0f},
-                                         {TOOL_SIGN_MOTION_END, 0.0f, 0.0f, 1.0f}});
+                 std::vector<XggldKeyF3>{
+                     {0.0f, 1.0f, 0.0f, 0.0f}, {mid, 0.0f, 1.0f, 0.0f}, {TOOL_SIGN_MOTION_END, 0.0f, 0.0f, 1.0f}});
     return XggldWriteMaterialMotionFile(m);
 }
 
@@ -55,7 +55,9 @@ std::vector<uint8_t> FallMotion() {
     return XggldWriteMotionFile(m);
 }
 
-void AddBox(ToolBankWriter* bank, ToolCollPoint min, ToolCollPoint max) { ToolAddCollMesh(bank, 0, ToolCollMeshBox(min, max)); }
+void AddBox(ToolBankWriter* bank, ToolCollPoint min, ToolCollPoint max) {
+    ToolAddCollMesh(bank, 0, ToolCollMeshBox(min, max));
+}
 
 }  // namespace
 

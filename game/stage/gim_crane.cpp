@@ -31,15 +31,15 @@ constexpr int32_t kModelItems[GIM_CRANE_MODEL_COUNT] = {102, 103, 110, 110, 110,
 
 // Mass points at rest, relative to the head's start (0, 57.24, 0).
 constexpr float kRestPoints[GIM_CRANE_POINT_COUNT][3] = {
-    {0.0f, 0.0f, 0.0f},      {0.0f, -1.8f, 0.0f},      {0.0f, -3.6f, 0.0f},    {0.0f, -5.4f, 0.0f},
-    {0.0f, -7.2f, 0.0f},     {0.0f, -9.0f, 0.0f},      {0.0f, -10.8f, 0.0f},   {0.0f, -12.6f, 0.0f},
-    {0.0f, -19.9f, 0.0f},    {0.0f, -34.8f, 0.0f},     {-32.5f, -34.8f, -3.0f}, {32.5f, -34.8f, -3.0f},
-    {-32.5f, -34.8f, 3.0f},  {32.5f, -34.8f, 3.0f},    {0.0f, -44.8f, 0.0f},
+    {0.0f, 0.0f, 0.0f},     {0.0f, -1.8f, 0.0f},   {0.0f, -3.6f, 0.0f},     {0.0f, -5.4f, 0.0f},
+    {0.0f, -7.2f, 0.0f},    {0.0f, -9.0f, 0.0f},   {0.0f, -10.8f, 0.0f},    {0.0f, -12.6f, 0.0f},
+    {0.0f, -19.9f, 0.0f},   {0.0f, -34.8f, 0.0f},  {-32.5f, -34.8f, -3.0f}, {32.5f, -34.8f, -3.0f},
+    {-32.5f, -34.8f, 3.0f}, {32.5f, -34.8f, 3.0f}, {0.0f, -44.8f, 0.0f},
 };
 
 constexpr int32_t kPairs[GIM_CRANE_CONSTRAINT_COUNT][2] = {
-    {0, 1},  {1, 2},  {2, 3},   {3, 4},   {4, 5},  {5, 6},  {6, 7},  {7, 8},  {8, 10}, {8, 11}, {8, 12},
-    {8, 13}, {8, 9},  {10, 11}, {11, 13}, {13, 12}, {10, 12}, {10, 9}, {11, 9}, {12, 9}, {13, 9}, {9, 14},
+    {0, 1},  {1, 2}, {2, 3},   {3, 4},   {4, 5},   {5, 6},   {6, 7},  {7, 8},  {8, 10}, {8, 11}, {8, 12},
+    {8, 13}, {8, 9}, {10, 11}, {11, 13}, {13, 12}, {10, 12}, {10, 9}, {11, 9}, {12, 9}, {13, 9}, {9, 14},
 };
 
 // Contact damage by byte 9 of the shared game record, 0-7.
@@ -88,8 +88,10 @@ void FrameAlong(xgMatrix* m, const xgVec3& origin, xgVec3 dir) {
     xgVec3 z{0.0f, 0.0f, 1.0f, 0.0f};
     if (Normalize(&dir)) {
         xgVec3 c = Cross(unitX, dir);
-        if (Normalize(&c)) z = c;
-        else dir = xgVec3{0.0f, 1.0f, 0.0f, 0.0f};
+        if (Normalize(&c))
+            z = c;
+        else
+            dir = xgVec3{0.0f, 1.0f, 0.0f, 0.0f};
     } else {
         dir = xgVec3{0.0f, 1.0f, 0.0f, 0.0f};
     }
@@ -425,8 +427,9 @@ void CGimCrane::UpdateMatrices() {
     m_World = girder;
 
     const xgVec3 hook = *p[8];
-    const xgVec3 ends[2] = {{(p[10]->x + p[12]->x) * 0.5f, (p[10]->y + p[12]->y) * 0.5f, (p[10]->z + p[12]->z) * 0.5f, 1.0f},
-                            {(p[11]->x + p[13]->x) * 0.5f, (p[11]->y + p[13]->y) * 0.5f, (p[11]->z + p[13]->z) * 0.5f, 1.0f}};
+    const xgVec3 ends[2] = {
+        {(p[10]->x + p[12]->x) * 0.5f, (p[10]->y + p[12]->y) * 0.5f, (p[10]->z + p[12]->z) * 0.5f, 1.0f},
+        {(p[11]->x + p[13]->x) * 0.5f, (p[11]->y + p[13]->y) * 0.5f, (p[11]->z + p[13]->z) * 0.5f, 1.0f}};
     for (int32_t i = 0; i < 2; ++i) FrameAlong(&m_ModelMatrices[10 + i], ends[i], Sub(hook, ends[i]));
     TranslationMatrix(&m_BaseMatrix2, p[14]->x, p[14]->y, p[14]->z);
 }

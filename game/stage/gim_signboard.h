@@ -46,7 +46,9 @@ public:
     // Block 2 word 0; -1 without the block.
     int32_t GetForm() const;
     int32_t GetStep() const { return m_Step; }
-    CGimSignboardPiece* GetPiece(int32_t i) const { return i >= 0 && i < GIM_SIGNBOARD_MAX_PIECES ? m_Pieces[i] : nullptr; }
+    CGimSignboardPiece* GetPiece(int32_t i) const {
+        return i >= 0 && i < GIM_SIGNBOARD_MAX_PIECES ? m_Pieces[i] : nullptr;
+    }
     const xgMatrix& GetBoardMatrix() const { return m_BoardMatrix; }
     const int32_t* GetAngles() const { return m_Angles; }
 

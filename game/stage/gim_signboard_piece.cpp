@@ -46,8 +46,16 @@ constexpr float kPanelPositions[6][4] = {
     {-26.149466f, -3.6010237f, 45.946911f, 1.0f}, {-26.149466f, -3.6010237f, 71.946907f, 1.0f},
 };
 
-#define DUST(frame, x, y, z) {frame, {x, y, z, 1.0f}}
-#define DUST_END {-1, {0.0f, 0.0f, 0.0f, 0.0f}}
+#define DUST(frame, x, y, z)     \
+    {                            \
+        frame, { x, y, z, 1.0f } \
+    }
+#define DUST_END                   \
+    {                              \
+        -1, {                      \
+            0.0f, 0.0f, 0.0f, 0.0f \
+        }                          \
+    }
 const SGimSignDust kDust00[2][6] = {
     {DUST(30, 295.0f, 0.0f, -1.0f), DUST(90, 310.0f, 0.0f, 2.0f), DUST(119, 312.0f, 0.0f, 3.0f),
      DUST(168, 312.0f, 0.0f, 3.0f), DUST_END},
@@ -349,7 +357,8 @@ void CGimSignboardPiece::DrawPiece() {
     XgEnv* env = CRenderLayerMgr::Select(RENDER_LAYER_MAIN);
     if (!env) return;
     ApplyStageLighting(RENDER_LAYER_MAIN, 3, 0.0f, 0.0f, 0.0f);
-    if (m_MaterialModel && m_MaterialMotion) xgModelApplyMaterialMotion(m_MaterialModel, m_MaterialMotion, m_MaterialFrame);
+    if (m_MaterialModel && m_MaterialMotion)
+        xgModelApplyMaterialMotion(m_MaterialModel, m_MaterialMotion, m_MaterialFrame);
     xgObjectSetFrame(m_Object, m_FallTimer);
     xgMatrix node;
     xgObjectGetNodeMatrix(m_Object, node.m, 0);

@@ -17,7 +17,7 @@ constexpr uint32_t GIM_SIGN_DUST_SOUND = 0x80047606u;
 constexpr int32_t GIM_SIGN_BREAK_EFFECT = 3;  // bank 470
 constexpr int32_t GIM_SIGN_SMOKE_EFFECT = 4;
 constexpr int32_t GIM_SIGN_DUST_EFFECT = 1;
-constexpr float GIM_SIGN_DROP_END = 9.0f;  // the fall frames of the first break
+constexpr float GIM_SIGN_DROP_END = 9.0f;        // the fall frames of the first break
 constexpr int32_t GIM_SIGN_PANEL_FLICKER = 229;  // the panels' flicker models 229-231
 constexpr int32_t GIM_SIGN_PANEL_DAMAGE = 50;
 

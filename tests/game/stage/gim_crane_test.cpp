@@ -152,8 +152,8 @@ TEST_F(CraneTest, TouchSpheresOfRadius6AtTheGirdersEnds) {
         bool touched;
     };
     // Probe radius 0.5: within 6.5 of an end touches.
-    const Case cases[] = {{30.0f, true}, {-30.0f, true}, {36.0f, true}, {-24.0f, true},
-                          {37.0f, false}, {0.0f, false}, {-23.0f, false}, {23.0f, false}};
+    const Case cases[] = {{30.0f, true},  {-30.0f, true}, {36.0f, true},   {-24.0f, true},
+                          {37.0f, false}, {0.0f, false},  {-23.0f, false}, {23.0f, false}};
     CGimCrane* crane = MakeCrane();
     ASSERT_NE(crane, nullptr);
     ASSERT_NE(MakePlayer0(), nullptr);
@@ -178,8 +178,8 @@ TEST_F(CraneTest, Player0AtBaseStartOrWaitStopsTheTouchTestForEveryone) {
         bool tested;
     };
     const Case cases[] = {
-        {"BaseStart", ZP_ST_BASE_START, 0, false}, {"BaseWait", ZP_ST_BASE_WAIT, 0, false},
-        {"another state", ZP_ST_BASE_WAIT + 1, 0, true}, {"no player 0", 0, 0, false},
+        {"BaseStart", ZP_ST_BASE_START, 0, false},           {"BaseWait", ZP_ST_BASE_WAIT, 0, false},
+        {"another state", ZP_ST_BASE_WAIT + 1, 0, true},     {"no player 0", 0, 0, false},
         {"second index -1", ZP_ST_BASE_WAIT + 1, -1, false}, {"second index 3", ZP_ST_BASE_WAIT + 1, 3, true},
     };
     for (const Case& c : cases) {

@@ -201,7 +201,8 @@ TEST_F(SignboardTest, EachFormMakesItsPiecesOnceTheBankIsReady) {
         EXPECT_EQ(sign->GetHp(), 12);
         EXPECT_EQ(sign->GetMaxHp(), 12);
         int32_t listed = 0;
-        for (int32_t i = 0; i < CGimMgr::GetCount(); ++i) listed += CGimMgr::GetAt(i)->GetTypeId() == GIM_SIGN_PIECE_TYPE;
+        for (int32_t i = 0; i < CGimMgr::GetCount(); ++i)
+            listed += CGimMgr::GetAt(i)->GetTypeId() == GIM_SIGN_PIECE_TYPE;
         EXPECT_EQ(listed, c.pieces);
         for (int32_t i = 0; i < GIM_SIGNBOARD_MAX_PIECES; ++i) {
             CGimSignboardPiece* piece = sign->GetPiece(i);
@@ -255,9 +256,9 @@ TEST_F(SignboardTest, LightPoseByMaterialFrame) {
         float frame;
         int32_t pose;
     };
-    for (const Case& c : {Case{0.0f, 4}, Case{44.9f, 4}, Case{45.0f, 7}, Case{59.9f, 7}, Case{60.0f, 3},
-                          Case{104.9f, 3}, Case{105.0f, 7}, Case{119.9f, 7}, Case{120.0f, 5}, Case{164.9f, 5},
-                          Case{165.0f, 7}, Case{179.0f, 7}}) {
+    for (const Case& c :
+         {Case{0.0f, 4}, Case{44.9f, 4}, Case{45.0f, 7}, Case{59.9f, 7}, Case{60.0f, 3}, Case{104.9f, 3},
+          Case{105.0f, 7}, Case{119.9f, 7}, Case{120.0f, 5}, Case{164.9f, 5}, Case{165.0f, 7}, Case{179.0f, 7}}) {
         SCOPED_TRACE(c.frame);
         EXPECT_EQ(CGimSignboard::PoseOfFrame(c.frame), c.pose);
     }
@@ -373,8 +374,8 @@ TEST_F(SignboardTest, PieceBreaksInTwoStagesFrameByFrame) {
     Frame();
     EXPECT_EQ(piece->GetHp(), -4);
     EXPECT_EQ(piece->GetFallEnd(), TOOL_SIGN_MOTION_END - 1.0f);
-    EXPECT_LE(Blasts(piece), blasts);  // no second blast
-    EXPECT_TRUE(Sounds().empty());  // below 0 no hit sound; no second break sound
+    EXPECT_LE(Blasts(piece), blasts);         // no second blast
+    EXPECT_TRUE(Sounds().empty());            // below 0 no hit sound; no second break sound
     std::vector<std::pair<int, float>> dust;  // frame of the fall, x of the dust
     std::vector<CGimEffectTask*> seen;
     for (int frame = 0; frame < 200; ++frame) {
@@ -416,11 +417,13 @@ TEST_F(SignboardTest, SmokeStartsOnceWhenHpFallsToHalf) {
         for (float hit : c.hits) {
             Shoot(hit);
             Frame();
-            for (CGimEffectTask* e : EffectsUnder(piece)) smokes += e->GetItem() == GIM_SIGN_SMOKE_EFFECT && e->GetBank() == 470 && piece->GetSmoke() == e;
+            for (CGimEffectTask* e : EffectsUnder(piece))
+                smokes += e->GetItem() == GIM_SIGN_SMOKE_EFFECT && e->GetBank() == 470 && piece->GetSmoke() == e;
         }
         EXPECT_EQ(piece->GetSmoke() != nullptr, c.smokes == 1);
         int count = 0;
-        for (CGimEffectTask* e : EffectsUnder(piece)) count += e->GetBank() == 470 && e->GetItem() == GIM_SIGN_SMOKE_EFFECT;
+        for (CGimEffectTask* e : EffectsUnder(piece))
+            count += e->GetBank() == 470 && e->GetItem() == GIM_SIGN_SMOKE_EFFECT;
         EXPECT_EQ(count, c.smokes);
         (void)smokes;
         sign->GetParent()->Kill();
