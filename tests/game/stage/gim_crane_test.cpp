@@ -506,3 +506,29 @@ TEST_F(CraneTest, RidersHaveNoTargetWhileTheHeadMovesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CraneTest, ARiderOnFloor1MovesWithTheGirder) {
+    PlayScene::SetSubIndex(1);
+    CGimCrane* crane = MakeCrane();
+    ASSERT_NE(crane, nullptr);
+    KindZp* rider = MakePlayer0();
+    ASSERT_NE(rider, nullptr);
+    rider->SetFloor(1);
+    ASSERT_EQ(rider->GetFloorIndex(), 1);
+    xgVec3 first{}, last{};
+    for (int frame = 0; frame < 150; ++frame) {
+        crane->Main();
+        xgVec3 at;
+        rider->CalcPosition(&at);
+        const xgMatrix& girder = crane->GetBaseMatrix1();
+        ASSERT_NEAR(at.x, girder.m[12], 1e-3f) << frame;
+        ASSERT_NEAR(at.y, girder.m[13], 1e-3f) << frame;
+        ASSERT_NEAR(at.z, girder.m[14], 1e-3f) << frame;
+        (frame == 0 ? first : last) = at;
+    }
+    EXPECT_GT(Distance(first, last), 5.0f);  // carried toward the approach's z
+}
+
+}  // namespace
