@@ -82,6 +82,19 @@ std::vector<uint8_t> ToolMxeHideRecordBytes(const ToolMxeHideRecord& r) {
     return bytes;
 }
 
+std::vector<uint8_t> ToolMxeCraneSwitchBytes(int32_t drawSwitch) {
+    std::vector<uint8_t> bytes(4, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(drawSwitch));
+    return bytes;
+}
+
+std::vector<uint8_t> ToolMxeSignboardRecordBytes(const ToolMxeSignboardRecord& r) {
+    std::vector<uint8_t> bytes(8, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(r.form));
+    Put32(bytes, 4, static_cast<uint32_t>(r.pieceHp));
+    return bytes;
+}
+
 uint32_t ToolMxeWriter::AddDefinition(const std::vector<uint8_t>& block) {
     m_Blocks.push_back(block);
     return static_cast<uint32_t>(m_Blocks.size() - 1);
@@ -255,6 +268,34 @@ std::vector<std::string> ToolSampleMxeFileNames() {
     return {names.begin(), names.end()};
 }
 
+std::vector<uint8_t> ToolSampleMxeFile(const std::string& name) {
+    ToolMxeWriter w;
+    std::vector<uint8_t> description(name.begin(), name.end());
+    description.push_back(0);
+    w.AddEntity("*StaticModel", {w.AddDefinition(description)});
+    if (name == "crane.mxe") {
+        const uint32_t block = w.AddDefinition(ToolMxeBaseBlockBytes(ToolMxeBaseBlock{}));
+        w.AddEntity("CGimCrane", {block, w.AddDefinition(ToolMxeCraneSwitchBytes(1))});
+    }
+    if (name == "stage_hongkong_01.mxe") {
+        for (int32_t form = 0; form <= 4; ++form) {
+            ToolMxeBaseBlock base;
+            base.position[0] = 60.0f * float(form);
+            base.position[1] = 20.0f;
+            base.active = 1;
+            base.word176 = 30;
+            ToolMxeHideRecord hide;
+            hide.slot = form <= 2 ? 1 : 2;
+            hide.hideId = static_cast<uint32_t>(form <= 2 ? form + 1 : form - 2);
+            const uint32_t b0 = w.AddDefinition(ToolMxeBaseBlockBytes(base));
+            const uint32_t b1 = w.AddDefinition(ToolMxeHideRecordBytes(hide));
+            const uint32_t b2 = w.AddDefinition(ToolMxeSignboardRecordBytes(ToolMxeSignboardRecord{form, 10}));
+            w.AddEntity("CGimSignboard", {b0, b1, b2});
+        }
+    }
+    return w.Bytes();
+}
+
 bool ToolMakeSampleMxe(const std::string& fsFolder) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(fsFolder) / "MxTestData";
@@ -267,7 +308,7 @@ bool ToolMakeSampleMxe(const std::string& fsFolder) {
     for (const std::string& name : ToolSampleMxeFileNames()) {
         const fs::path path = folder / name;
         if (fs::exists(path, ec)) continue;
-        if (!ToolWriteMxeFile(path.string(), ToolMxeStaticModels({name}))) {
+        if (!ToolWriteMxeFile(path.string(), ToolSampleMxeFile(name))) {
             std::fprintf(stderr, "sample placement files: cannot write %s\n", path.c_str());
             return false;
         }

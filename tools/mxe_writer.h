@@ -37,6 +37,16 @@ struct ToolMxeHideRecord {
 };
 std::vector<uint8_t> ToolMxeHideRecordBytes(const ToolMxeHideRecord& record);
 
+// Parameter block 1 of a crane: its draw switch word (drawn while above 0).
+std::vector<uint8_t> ToolMxeCraneSwitchBytes(int32_t drawSwitch);
+
+// Parameter block 2 of a signboard (8 bytes).
+struct ToolMxeSignboardRecord {
+    int32_t form = 0;  // 0-4; others make no piece
+    int32_t pieceHp = 10;
+};
+std::vector<uint8_t> ToolMxeSignboardRecordBytes(const ToolMxeSignboardRecord& record);
+
 // Where the writer put things, as byte offsets in the file.
 struct ToolMxeLayout {
     uint32_t base = 0;            // the body chunk's header: offsets count from here
@@ -104,7 +114,11 @@ std::vector<uint8_t> ToolMxeStaticModels(const std::vector<std::string>& descrip
 // "stage_boss_10.mxe", "pos_test_01.mxe" to "pos_test_10.mxe"); sorted,
 // each once.
 std::vector<std::string> ToolSampleMxeFileNames();
-// Writes each of them into <fsFolder>/MxTestData as a file of one static
-// model (existing files are kept). False with a message when one cannot be
+// A sample placement file: one static model whose description is the name,
+// and for "crane.mxe" a crane after it (drawn), for
+// "stage_hongkong_01.mxe" five signboards of forms 0-4 (forms 0-2 covers of
+// slot 1, 3 and 4 of slot 2, piece HP 10).
+std::vector<uint8_t> ToolSampleMxeFile(const std::string& name);
+// Writes each of them into <fsFolder>/MxTestData (existing files are kept). False with a message when one cannot be
 // written.
 bool ToolMakeSampleMxe(const std::string& fsFolder);

@@ -14,6 +14,7 @@
 #include "tools/coll_mesh_writer.h"
 #include "tools/sample_chara.h"
 #include "tools/sample_link_banks.h"
+#include "tools/sample_stage_banks.h"
 #include "tools/dds_writer.h"
 #include "tools/effect_module_writer.h"
 #include "tools/effect_place_writer.h"
@@ -326,6 +327,8 @@ bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures) {
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (id == 466 || id == 320) return ToolSampleEffectBank(id, bank, textures);
     if (id == 474) return ToolSampleStageShipBank(bank, textures);
+    if (id == 470) return ToolSampleHongKongBank(bank, textures);
+    if (id == 475) return ToolSampleSoukoBank(bank, textures);
     if (id == 162) return ToolSampleBank162(bank, textures);
     if (id == 90) return ToolSampleBank90(bank, textures);
     if (id == 96) return ToolSampleBank96(bank, textures, false);
@@ -350,6 +353,8 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     ids.push_back(90);
     ids.push_back(313);
     ids.push_back(474);
+    ids.push_back(470);
+    ids.push_back(475);
     ids.push_back(SAMPLE_SHARED_BANK);
     ids.push_back(SAMPLE_FIGHTER_BANK);
     for (int32_t id : ids) {

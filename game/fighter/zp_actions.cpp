@@ -9,6 +9,7 @@
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_attach.h"
 #include "game/fighter/zp_effect.h"
+#include "game/stage/gim_crane.h"
 #include "game/state/player_status.h"
 
 namespace {
@@ -563,9 +564,7 @@ void CZp::RequestCraneFall() {
 }
 
 void CZp::RequestCraneReady() {
-    // Without stage gimmicks there is no crane, so none lacks a target.
-    KoPrintNotBuilt("stage gimmicks: the crane (CGimMgr::FindByType, CGimCrane::HasNoTarget)");
-    RequestAction(36);
+    RequestAction(GimCraneHasNoTarget() ? 37 : 36);
 }
 
 void CZp::RequestCraneAttack() { RequestStates(ZP_ST_CRANE_ATTACK); }

@@ -4,6 +4,8 @@
 
 #include "framework/ko_print.h"
 #include "game/stage/entity_loader.h"
+#include "game/stage/gim_crane.h"
+#include "game/stage/gim_signboard.h"
 
 namespace {
 
@@ -25,11 +27,11 @@ const SEntityClass kClasses[ENTITY_CLASS_COUNT] = {
     {"CGimOutdoorMachine", kGimmick, nullptr},
     {"CGimHKBgWall", kGimmick, nullptr},
     {"CGimDummy", kGimmick, nullptr},
-    {"CGimCrane", kGimmick, nullptr},
+    {"CGimCrane", kGimmick, &CGimCrane::Create},
     {"CGimEnemys", kGimmick, nullptr},
     {"CGimHidePosition", kGimmick, nullptr},
     {"CGimWallWindow", kGimmick, nullptr},
-    {"CGimSignboard", kGimmick, nullptr},
+    {"CGimSignboard", kGimmick, &EntityCreateAs<CGimSignboard>},
     {"CGimFactoryRing", kGimmick, nullptr},
     {"CGimFactoryBelt", kGimmick, nullptr},
     {"CGimTrain", kGimmick, nullptr},

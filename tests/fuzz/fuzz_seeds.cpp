@@ -910,6 +910,30 @@ static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
         }
         seeds->push_back({"covers" + std::to_string(n) + ".mxe", w.Bytes()});
     }
+    // Cranes with two blocks (drawn and not), one block and three; signboards
+    // of forms 0-5 and -1, and one with two blocks.
+    ToolMxeWriter cranes;
+    const uint32_t craneBase = cranes.AddDefinition(ToolMxeBaseBlockBytes({}));
+    for (int32_t drawSwitch : {1, 0})
+        cranes.AddEntity("CGimCrane", {craneBase, cranes.AddDefinition(ToolMxeCraneSwitchBytes(drawSwitch))});
+    cranes.AddEntity("CGimCrane", {craneBase});
+    cranes.AddEntity("CGimCrane", {craneBase, craneBase, craneBase});
+    seeds->push_back({"cranes.mxe", cranes.Bytes()});
+    ToolMxeWriter signs;
+    for (int32_t form : {0, 1, 2, 3, 4, 5, -1}) {
+        ToolMxeBaseBlock base;
+        base.position[0] = 30.0f * float(form);
+        base.word176 = 20;
+        ToolMxeHideRecord hide;
+        hide.slot = form < 3 ? 1 : 2;
+        hide.hideId = static_cast<uint32_t>(form + 2);
+        signs.AddEntity("CGimSignboard", {signs.AddDefinition(ToolMxeBaseBlockBytes(base)),
+                                          signs.AddDefinition(ToolMxeHideRecordBytes(hide)),
+                                          signs.AddDefinition(ToolMxeSignboardRecordBytes({form, 10}))});
+    }
+    signs.AddEntity("CGimSignboard", {signs.AddDefinition(ToolMxeBaseBlockBytes({})),
+                                      signs.AddDefinition(ToolMxeHideRecordBytes({}))});
+    seeds->push_back({"signboards.mxe", signs.Bytes()});
     return true;
 }
 
