@@ -110,13 +110,16 @@ void CGimVulve::Main() {
         default:
             break;
     }
+    // The hit sound goes by the hit points it had before this frame's
+    // damage: a shot that takes the last of them still sounds.
+    const int32_t before = m_Hp;
     const int32_t blast = ProcessBodyHits();
     const int32_t shot = ProcessColliderHits(m_ShotCollider);
     if (!blast && !shot) {
         if (m_State == 1) m_State = 0;
     } else if (m_State == 0 || m_State == 1) {
         m_State = 1;
-        if (m_Hp > 0 && !blast) ZpPlaySound(-1, GIM_VALVE_HIT_SOUND, 1.0f);
+        if (before > 0 && !blast) ZpPlaySound(-1, GIM_VALVE_HIT_SOUND, 1.0f);
         m_Hp = 0;  // any hit breaks a valve
         ReleaseShotCollider();
         ReleaseStageCollider16();
@@ -265,10 +268,13 @@ CGimWoodenBox::~CGimWoodenBox() {
 }
 
 float CGimWoodenBox::SlideSpeed(int32_t angle, float weight) {
-    const float c = xgCos(angle);
-    const float speed = 1.0f - (c - 0.99f) * 100.0f - weight / 200.0f;
-    if (speed < 0.0f) return speed;
-    return angle < 0 ? -speed : speed;
+    // In double: on a level floor (cosine 1.0) the speed must come out 0,
+    // not the float rounding of 0.99 that would creep the box along.
+    const double c = xgCos(angle);
+    const double speed = 1.0 - (c - 0.99) * 100.0 - double(weight) / 200.0;
+    // Too flat a floor or too heavy a box: it stays where it is.
+    if (speed <= 0.0) return 0.0f;
+    return float(angle < 0 ? -speed : speed);
 }
 
 void CGimWoodenBox::Build(int32_t item) {

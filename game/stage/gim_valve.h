@@ -81,8 +81,9 @@ public:
     void Main() override;
     void Draw() override;
 
-    // The slide speed at a floor roll angle for a weight (the signed speed
-    // when the speed is 0 or more, else the speed).
+    // The signed slide speed at a floor roll angle for a weight: negative
+    // toward -z on a negative roll; 0 when the roll is too small to move
+    // the weight.
     static float SlideSpeed(int32_t angle, float weight);
     const xgVec3& GetSlide() const { return m_Slide; }
     int32_t GetStep() const { return m_Step; }
