@@ -34,7 +34,8 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
         const std::vector<ApTask*> children = Children(loaders[i]);
-        ASSERT_EQ(children.size(), 1u);
+        // The warehouse file places its gimmicks after its model.
+        ASSERT_EQ(children.size(), names[i] == "stage_souko_01.mxe" ? 9u : 1u);
         auto* model = dynamic_cast<CEntityStaticModel*>(children[0]);
         ASSERT_NE(model, nullptr);
         EXPECT_STREQ(static_cast<const char*>(model->GetModelDescription()), names[i].c_str());

@@ -17,6 +17,7 @@
 #include "game/stage/gim_rock_wall.h"
 #include "game/stage/gim_valve.h"
 #include "game/stage/gim_wall_window.h"
+#include "graphics/xg_camera.h"
 #include "graphics/xg_math.h"
 #include "tests/game/collision/coll_world_fixture.h"
 #include "tests/game/stage/gim_fixture.h"
@@ -134,6 +135,16 @@ protected:
 // Floor answers for the box's slide: floor matrix 1 turned about x.
 xgMatrix g_Floor;
 const xgMatrix* FloorMatrix(int32_t) { return &g_Floor; }
+const xgMatrix* BaseMatrix(int32_t index) {
+    static xgMatrix unit, moved;
+    xgMatrixUnit(&unit);
+    moved = unit;
+    const xgVec3 by{0.0f, 0.0f, 30.0f, 1.0f};
+    xgMatrixSetTranslation(&moved, &by);
+    return index == 1 ? &moved : &unit;  // slot 1's floor has moved 30 along z
+}
+XgCamera* g_Camera = nullptr;
+XgCamera* MainCamera() { return g_Camera; }
 int32_t g_StageKind = -1;
 int32_t StageKind() { return g_StageKind; }
 
@@ -782,6 +793,74 @@ TEST_F(StageGimmickTest, NegativeHitPointsBreakNothingElse) {
     EXPECT_EQ(wall->IsBroken(), 1);      // a wall without hit points breaks once
     Frame(5);
     EXPECT_EQ(CountSound(GIM_ROCK_WALL_BREAK_SOUND), 1u);
+}
+
+TEST_F(StageGimmickTest, HidePositionRidesItsSlotsFloorUnlessItsFloorModeIsTwo) {
+    struct Case {
+        int32_t slot, floorMode;
+        float z;
+    };
+    const Case cases[] = {{1, 0, 30.0f}, {1, 2, 0.0f}, {2, 0, 0.0f}};
+    const SPlayRootQueries queries{nullptr, &BaseMatrix, nullptr, nullptr, nullptr};
+    PlayRootSetQueries(&queries);
+    ASSERT_NO_FATAL_FAILURE(WriteBoxBank(m_Dirs.Fs(), 161, {}));
+    ASSERT_NO_FATAL_FAILURE(LoadBank(161));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slot " << c.slot << " mode " << c.floorMode);
+        ToolMxeBaseBlock base;
+        base.active = 1;
+        base.word188 = c.floorMode;
+        ToolMxeHideRecord record;
+        record.slot = c.slot;
+        record.hideId = 1;
+        auto* hide = dynamic_cast<CGimHidePosition*>(
+            Place("CGimHidePosition", {ToolMxeBaseBlockBytes(base), ToolMxeHideRecordBytes(record),
+                                       ToolMxeHidePositionBlockBytes({10})}));
+        ASSERT_NE(hide, nullptr);
+        Frame(10);
+        EXPECT_EQ(hide->GetHidePoint()->z, c.z);
+        EXPECT_EQ(hide->GetStandPoint()->z, c.z);
+        EXPECT_EQ(hide->GetStandPoint()->x, 10.0f);  // the own block's distance along x
+        // The floor offset is this frame's, not a sum over the frames.
+        EXPECT_EQ(hide->GetFloorOffset().z, c.slot == 1 ? 30.0f : 0.0f);
+        delete hide->GetParent();
+    }
+}
+
+TEST_F(StageGimmickTest, CardboardTurnsSeeThroughOnlyOnAttributeThirtyOne) {
+    struct Case {
+        int32_t attribute;
+        bool fighter;
+        float alpha;
+    };
+    const Case cases[] = {{31, false, 1.0f}, {31, true, 0.2f}, {30, true, 1.0f}};
+    const xgVec3 eye{0.0f, 100.0f, 0.0f, 1.0f}, target{0.0f, 0.0f, 0.0f, 1.0f};
+    g_Camera = new XgCamera(&eye, &target, 0);
+    const SPlayRootQueries queries{nullptr, nullptr, nullptr, &MainCamera, nullptr};
+    PlayRootSetQueries(&queries);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "attribute " << c.attribute << (c.fighter ? "" : " without a fighter"));
+        // Item 298: a square between the camera above and the fighter below.
+        ToolBankWriter bank;
+        for (int32_t item = 0; item < 298; ++item) bank.Add(0, "NONE", {0, 0, 0, 0});
+        ToolAddCollMesh(&bank, 0, ToolCollMeshSquare(20.0f, c.attribute, 50.0f));
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(bank.Build(&bytes));
+        ASSERT_TRUE(testkit::WriteFile(m_Dirs.Fs() + "/test/" + CDataBank::GetFileName(475) + ".bnk",
+                                       std::string(bytes.begin(), bytes.end())));
+        ASSERT_NO_FATAL_FAILURE(LoadBank(475));
+        if (c.fighter && !CCharaMgr::GetZpByPlayer(0)) ASSERT_NE(MakeZp(Participant(0, 0, 1)), nullptr);
+        auto* board = dynamic_cast<CGimCardBoard*>(Place("CGimCardBoard", {Base(), ToolMxePropBlockBytes({0})}));
+        ASSERT_NE(board, nullptr);
+        Frame(4);
+        EXPECT_EQ(board->GetStep(), 2);
+        EXPECT_EQ(board->GetBoardAlpha(), c.alpha);
+        delete board->GetParent();
+        CDataBank::ReleaseAll();
+    }
+    PlayRootSetQueries(nullptr);
+    g_Camera->Release();
+    g_Camera = nullptr;
 }
 
 }  // namespace
