@@ -814,8 +814,8 @@ TEST_F(StageGimmickTest, HidePositionRidesItsSlotsFloorUnlessItsFloorModeIsTwo) 
         record.slot = c.slot;
         record.hideId = 1;
         auto* hide = dynamic_cast<CGimHidePosition*>(
-            Place("CGimHidePosition", {ToolMxeBaseBlockBytes(base), ToolMxeHideRecordBytes(record),
-                                       ToolMxeHidePositionBlockBytes({10})}));
+            Place("CGimHidePosition",
+                  {ToolMxeBaseBlockBytes(base), ToolMxeHideRecordBytes(record), ToolMxeHidePositionBlockBytes({10})}));
         ASSERT_NE(hide, nullptr);
         Frame(10);
         EXPECT_EQ(hide->GetHidePoint()->z, c.z);
