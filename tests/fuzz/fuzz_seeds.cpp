@@ -934,6 +934,47 @@ static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
     signs.AddEntity("CGimSignboard", {signs.AddDefinition(ToolMxeBaseBlockBytes({})),
                                       signs.AddDefinition(ToolMxeHideRecordBytes({}))});
     seeds->push_back({"signboards.mxe", signs.Bytes()});
+    // The placed gimmicks with their own blocks: the block counts they take,
+    // out-of-range variants and negative hit points, then every one of them
+    // with one block too few and one too many.
+    struct Placed {
+        const char* name;
+        std::vector<int32_t> own;
+        bool hideable;
+    };
+    const std::vector<Placed> placed = {
+        {"CGimRockWall", {100, 0}, true},
+        {"CGimRockWall", {-5, 9}, true},
+        {"CGimDrum", {10}, true},
+        {"CGimDrum", {-1}, true},
+        {"CGimVulve", {1}, false},
+        {"CGimVulvePipe", {0}, false},
+        {"CGimWoodenBox", {5, 100}, false},
+        {"CGimCardBoard", {7}, false},
+        {"CGimDummy", {10, 9, 1, 1, 0x41200000, 1, 0}, true},
+        {"CGimHidePosition", {-20}, true},
+        {"CGimWallWindow", {5, 9}, true},
+        {"CGimWallWindow", {-3, 2}, true},
+    };
+    ToolMxeWriter right, fewer, more;
+    for (const Placed& p : placed) {
+        std::vector<uint8_t> own;
+        for (int32_t word : p.own)
+            for (int i = 0; i < 4; ++i) own.push_back(uint8_t(uint32_t(word) >> (8 * i)));
+        std::vector<std::vector<uint8_t>> blocks = {ToolMxeBaseBlockBytes({})};
+        if (p.hideable) blocks.push_back(ToolMxeHideRecordBytes({}));
+        blocks.push_back(own);
+        for (ToolMxeWriter* w : {&right, &fewer, &more}) {
+            std::vector<uint32_t> ids;
+            for (const auto& b : blocks) ids.push_back(w->AddDefinition(b));
+            if (w == &fewer) ids.pop_back();
+            if (w == &more) ids.push_back(ids.front());
+            w->AddEntity(p.name, ids);
+        }
+    }
+    seeds->push_back({"gimmicks.mxe", right.Bytes()});
+    seeds->push_back({"gimmicks_fewer_blocks.mxe", fewer.Bytes()});
+    seeds->push_back({"gimmicks_more_blocks.mxe", more.Bytes()});
     return true;
 }
 

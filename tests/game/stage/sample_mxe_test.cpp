@@ -37,7 +37,11 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
         const std::vector<ApTask*> children = Children(loaders[i]);
-        const size_t gimmicks = names[i] == "crane.mxe" ? 1 : (names[i] == "stage_hongkong_01.mxe" ? 5 : 0);
+        // Placed gimmicks follow the model.
+        const size_t gimmicks = names[i] == "crane.mxe"               ? 1
+                                : names[i] == "stage_hongkong_01.mxe" ? 5
+                                : names[i] == "stage_souko_01.mxe"    ? 8
+                                                                      : 0;
         ASSERT_EQ(children.size(), 1u + gimmicks);
         auto* model = dynamic_cast<CEntityStaticModel*>(children[0]);
         ASSERT_NE(model, nullptr);
