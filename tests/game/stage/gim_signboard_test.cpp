@@ -377,15 +377,19 @@ TEST_F(SignboardTest, PieceBreaksInTwoStagesFrameByFrame) {
     EXPECT_LE(Blasts(piece), blasts);         // no second blast
     EXPECT_TRUE(Sounds().empty());            // below 0 no hit sound; no second break sound
     std::vector<std::pair<int, float>> dust;  // frame of the fall, x of the dust
-    std::vector<CGimEffectTask*> seen;
+    // A dust effect is new when it was not alive the frame before (an ended
+    // effect's memory may serve a later one, so no list of all seen).
+    std::vector<CGimEffectTask*> before;
     for (int frame = 0; frame < 200; ++frame) {
         Frame();
+        std::vector<CGimEffectTask*> alive;
         for (CGimEffectTask* e : EffectsUnder(piece)) {
             if (e->GetBank() != 470 || e->GetItem() != GIM_SIGN_DUST_EFFECT) continue;
-            if (std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
-            seen.push_back(e);
+            alive.push_back(e);
+            if (std::find(before.begin(), before.end(), e) != before.end()) continue;
             dust.emplace_back(int(piece->GetFallTimer()), e->GetMatrix().m[12]);
         }
+        before = alive;
     }
     ASSERT_EQ(dust.size(), 4u);
     EXPECT_EQ(dust[0], (std::pair<int, float>{31, 295.0f}));

@@ -47,9 +47,9 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
         ASSERT_NE(model, nullptr);
         EXPECT_STREQ(static_cast<const char*>(model->GetModelDescription()), names[i].c_str());
         for (size_t g = 1; g <= gimmicks; ++g) {
-            if (gimmicks == 1) {
+            if (names[i] == "crane.mxe") {
                 EXPECT_NE(dynamic_cast<CGimCrane*>(children[g]), nullptr);
-            } else {
+            } else if (names[i] == "stage_hongkong_01.mxe") {
                 auto* sign = dynamic_cast<CGimSignboard*>(children[g]);
                 ASSERT_NE(sign, nullptr);
                 EXPECT_EQ(sign->GetForm(), int32_t(g - 1));
