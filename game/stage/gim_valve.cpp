@@ -70,11 +70,18 @@ CGimVulve::CGimVulve(ApTask* parent, SMxeRoot* root, SMxeEntityRecord* record) :
 
 CGimVulve::~CGimVulve() {
     StopHiss();
-    if (m_SteamArea) CCollArea::Unregister(m_SteamArea);
-    m_SteamArea = nullptr;
+    ReleaseSteamArea();
     if (m_Object) m_Object->Release();
     m_Object = nullptr;
     GimFallRelease(&m_Break);
+}
+
+// The world's reference goes with the entry, the valve's own with Detach.
+void CGimVulve::ReleaseSteamArea() {
+    if (!m_SteamArea) return;
+    CCollArea::Unregister(m_SteamArea);
+    m_SteamArea->Detach();
+    m_SteamArea = nullptr;
 }
 
 CGimEffectTask* CGimVulve::GetSteam() {
@@ -134,8 +141,7 @@ void CGimVulve::Main() {
             m_State = 3;
             StopHiss();
             ReleaseParts();
-            if (m_SteamArea) CCollArea::Unregister(m_SteamArea);
-            m_SteamArea = nullptr;
+            ReleaseSteamArea();
         }
     }
 }
@@ -160,7 +166,7 @@ void CGimVulve::Break() {
                     1.0f};
     m_SteamArea = CCollAreaShape::CreateByItemAt(kWarehouse, 295, &at, nullptr);
     if (m_SteamArea && !CCollArea::Register(m_SteamArea)) {
-        delete m_SteamArea;
+        m_SteamArea->Detach();
         m_SteamArea = nullptr;
     }
 }

@@ -44,6 +44,7 @@ private:
     int32_t m_Step = 0;
     SGimFall m_Break;
     int32_t m_SteamId = 0;  // task id of the steam effect
+    void ReleaseSteamArea();
     CCollAreaShape* m_SteamArea = nullptr;
     int32_t m_Hiss = -2;
     xgVec3 m_Scale{1.0f, 1.0f, 1.0f, 1.0f};
