@@ -106,6 +106,9 @@ public:
     void LoopWait();
     void StartMove() {}
     void LoopMove();
+    // The move motion of a travel angle in the boss's frame: 0 forward,
+    // 1 right, 2 backward, 3 left.
+    static int32_t MoveSector(int32_t angle);
     void CheckSatelliteLaser();
     void StartSatelliteLaser();
     void EndSatelliteLaser();
@@ -114,9 +117,12 @@ public:
     void EndMiddleDamage() { m_ReportedId = ZP_ST_JUMP_ATTACK; }
     void StartHeadShot();
     void LoopHeadShot();
+    // One frame of the head shot at body-motion frame f.
+    void StepHeadShot(float f);
     void EndHeadShot() { m_ReportedId = ZP_ST_JUMP_ATTACK; }
     void StartLose();
     void LoopLose();
+    void StepLose(float f);
     static const BossState& BossRecord(int32_t index);
 
     // --- Accessors.

@@ -120,7 +120,10 @@ int32_t CBoss::BuildMovePath() {
         m = turned;
     }
     xgMatrixSetTranslation(&m, &p);
-    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    // The wave runs at the start's height, so its length is measured
+    // horizontally: with the height difference counted in, a path ended
+    // beyond a target above or below and the move never came to rest.
+    const float length = std::sqrt(h.x * h.x + h.z * h.z);
     const SBossLevelRow* row = GetLevelParams();
     const float swing = row->w[4 * m_Variant + 1].f;
     const float shortStep = row->w[4 * m_Variant + 2].f;
@@ -150,6 +153,11 @@ int32_t CBoss::BuildMovePath() {
     return 0;
 }
 
+int32_t CBoss::MoveSector(int32_t angle) {
+    const uint32_t b = uint16_t(uint32_t(angle) + 0x3000u);
+    return b <= 0x6000 ? 0 : (b <= 0x8000 ? 1 : (b <= 0xE000 ? 2 : 3));
+}
+
 void CBoss::LoopMove() {
     const float t = FrameStep();
     xgVec3 old;
@@ -166,9 +174,8 @@ void CBoss::LoopMove() {
     const xgVec3 v{now.x - old.x, now.y - old.y, now.z - old.z, 0.0f};
     xgVec3 local;
     xgMatrixTransformVector(&local, &inverse, &v);
-    const uint32_t b = uint16_t(uint32_t(xgAtan2(local.y, local.x)) + 0x3000u);
-    const SMotionRef& motion =
-        b <= 0x6000 ? kMoveForward : (b <= 0x8000 ? kMoveRight : (b <= 0xE000 ? kMoveBackward : kMoveLeft));
+    static const SMotionRef* const kMoveMotions[4] = {&kMoveForward, &kMoveRight, &kMoveBackward, &kMoveLeft};
+    const SMotionRef& motion = *kMoveMotions[MoveSector(xgAtan2(local.y, local.x))];
     if (!m_Model.IsPlaying(motion)) PlayBody(motion, 10.0f);
     if (m_PathPosition > m_PathLength && BuildMovePath()) m_BossMachine.Advance();
 }
@@ -205,8 +212,10 @@ void CBoss::CheckSatelliteLaser() {
                 int32_t sx = 0, sy = 0, width = 0, height = 0;
                 AppGetScreenSize(&width, &height);
                 const float at[4] = {self.x, self.y, self.z, 1.0f};
-                const bool shown = AppProjectToScreen(&sx, &sy, CCameraMgr::GetCamera(RENDER_LAYER_MAIN), at) &&
-                                   sx >= 0 && sx <= width && sy >= 0 && sy <= height;
+                // Without a camera nothing is on screen.
+                XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+                const bool shown = camera && AppProjectToScreen(&sx, &sy, camera, at) && sx >= 0 && sx <= width &&
+                                   sy >= 0 && sy <= height;
                 if (!shown || IsDownId(opponent->GetActionStateId())) return;
             }
             PlayBody(kLaserStart, 10.0f);
@@ -327,9 +336,10 @@ void CBoss::StartHeadShot() {
     PlaySound(2);
 }
 
-void CBoss::LoopHeadShot() {
+void CBoss::LoopHeadShot() { StepHeadShot(m_Model.GetFrame(0)); }
+
+void CBoss::StepHeadShot(float f) {
     const float t = FrameStep();
-    const float f = m_Model.GetFrame(0);
     xgVec3& v = m_HeadShotVelocity;
     switch (m_HeadShotPhase) {
         case 0:
@@ -385,8 +395,10 @@ void CBoss::StartLose() {
     PlaySound(3);
 }
 
-void CBoss::LoopLose() {
-    if (m_StateFlag == 0 && m_Model.GetFrame(0) >= 66.0f) {
+void CBoss::LoopLose() { StepLose(m_Model.GetFrame(0)); }
+
+void CBoss::StepLose(float f) {
+    if (m_StateFlag == 0 && f >= 66.0f) {
         m_StateFlag = 1;
         ZpPlaySound(-1, kLoseSound, 1.0f);
     }
