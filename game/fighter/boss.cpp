@@ -65,9 +65,17 @@ const SBossDroneRow kDroneRows[3][4] = {
 };
 
 // Choice rows {life threshold, Move and SatelliteLaser weights after a
-// non-laser state, the same after the laser}: one row per level.
-const float kChoiceLevel0[5] = {0, 100, 0, 100, 0};
-const float kChoiceOther[5] = {0, 0, 100, 100, 0};
+// non-laser state, the same after the laser} by game level: the first row
+// whose threshold is at most the life ratio counts, else the last.
+struct SChoiceRows {
+    int32_t count;
+    const float (*rows)[5];
+};
+const float kChoiceLevel0[1][5] = {{0, 100, 0, 100, 0}};
+const float kChoiceOther[1][5] = {{0, 0, 100, 100, 0}};
+SChoiceRows ChoiceRowsOf(int32_t level) {
+    return level == 0 ? SChoiceRows{1, kChoiceLevel0} : SChoiceRows{1, kChoiceOther};
+}
 
 SBossLevelRow MakeLevelRow(int32_t level) {
     SBossLevelRow r{};
@@ -391,13 +399,18 @@ void CBoss::ChooseNextState() {
     } else if (m_Variant != 1) {
         m_SubState = kMove;
     } else {
-        const float* row = GameLevelGet() == 0 ? kChoiceLevel0 : kChoiceOther;
+        const SChoiceRows table = ChoiceRowsOf(GameLevelGet());
+        if (table.count <= 0) {
+            RequestBossState();
+            return;
+        }
         const int32_t player = GetPlayerNo();
         const int32_t maxLife = PlayerStatus::GetMaxLife(player);
         // A record without a maximum life reads as no life left.
         const float ratio = maxLife > 0 ? float(PlayerStatus::GetLife(player)) * 100.0f / float(maxLife) : 0.0f;
-        (void)ratio;  // one row per level: its threshold 0 always matches
-        const float* w = m_SubState == kSatelliteLaser ? row + 3 : row + 1;
+        int32_t i = 0;
+        while (i < table.count - 1 && !(table.rows[i][0] <= ratio)) ++i;
+        const float* w = m_SubState == kSatelliteLaser ? table.rows[i] + 3 : table.rows[i] + 1;
         const float r = xgRandf(w[0] + w[1]);
         m_SubState = r - w[0] > 0.0f ? kSatelliteLaser : kMove;
     }

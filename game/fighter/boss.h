@@ -53,7 +53,7 @@ public:
     using BossState = SState<CBoss>;
     enum SubState : int32_t { kWait = 0, kMove, kSatelliteLaser, kMiddleDamage, kHeadShot, kLose };
 
-    // The variant's model descriptor must outlive the boss.
+    // The descriptor is the variant's model (copied by the model).
     CBoss(ApTask* parent, const SZpParticipant& participant, const SCharaModelDesc& resources);
     ~CBoss() override;
 
