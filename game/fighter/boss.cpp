@@ -373,6 +373,8 @@ void CBoss::ChangeBossLose() {
     EndBoutClear();
     m_ReportedId = ZP_ST_LOSE_NORMAL;
     ChangeNow(kLose);
+    // The end handler of a damage state just reported the boss at rest.
+    m_ReportedId = ZP_ST_LOSE_NORMAL;
 }
 
 void CBoss::EndBoutClear() {

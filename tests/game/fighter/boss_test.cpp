@@ -345,6 +345,21 @@ TEST_F(BossTest, SevereTypesAreDroppedWhileReporting17Or18AndLoseIsFinal) {
     EXPECT_EQ(boss->AddDamage(1, 0, 10.0f, 0, &at, &at, nullptr), 0);
 }
 
+TEST_F(BossTest, ALethalHitDuringADamageStateStillReportsTheLose) {
+    for (int32_t level : {4, 6}) {
+        TestBoss* boss = MakeBoss(0);
+        boss->GetBossMachine().Init(boss);
+        boss->SetResult(level, 10);
+        ASSERT_EQ(boss->CheckDamageReaction(), 1);
+        boss->SetResult(1, 5000);
+        EXPECT_EQ(boss->CheckDamageReaction(), 1);
+        EXPECT_EQ(boss->GetBossStateId(), 6);
+        EXPECT_EQ(boss->GetActionStateId(), ZP_ST_LOSE_NORMAL) << level;
+        boss->Kill();
+        stepper.Step();
+    }
+}
+
 TEST_F(BossTest, ResultKindOneLosesOnce) {
     TestBoss* boss = MakeBoss(0);
     SetShared(SHARED_PLAY_KIND, 1);
