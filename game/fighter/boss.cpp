@@ -370,17 +370,11 @@ void CBoss::ChangeBossMiddleDamage() { ChangeNow(kMiddleDamage); }
 void CBoss::ChangeBossHeadShot() { ChangeNow(kHeadShot); }
 
 void CBoss::ChangeBossLose() {
-    EndBoutClear();
+    EndRoundClear();
     m_ReportedId = ZP_ST_LOSE_NORMAL;
     ChangeNow(kLose);
     // The end handler of a damage state just reported the boss at rest.
     m_ReportedId = ZP_ST_LOSE_NORMAL;
-}
-
-void CBoss::EndBoutClear() {
-    m_Lost = 1;
-    SetDamageAccept(0);
-    SetControlEnable(0);
 }
 
 // --- The frame -------------------------------------------------------------------------
@@ -558,12 +552,6 @@ int32_t CBoss::CheckDamageReaction() {
         if (IsMoving()) m_Model.SetBoneMaskList(0, kBossParam.list2.count, kBossParam.list2.entries, 6);
     }
     return 0;
-}
-
-int32_t CBoss::GetHitEffectFamily() {
-    if (GetSide() == 0 || IsKnockedBack() || IsCraneState()) return 1;
-    CZp* opponent = CCharaMgr::GetZpBySide(0);
-    return opponent && opponent->GetActionStateId() == ZP_ST_ZOOM ? 1 : 0;
 }
 
 void CBoss::SpawnHitEffect(const SZpDamage& record, int32_t) {

@@ -72,10 +72,7 @@ public:
     int32_t CheckDamageReaction() override;
     // Light flash, sound and effect of one hit; every damage type, wounds
     // unused. The fighter's damage resolution calls it per record.
-    void SpawnHitEffect(const SZpDamage& record, int32_t woundChanged);
-    // 1 while the opponent is zoomed in (or the boss is knocked back or on
-    // side 0): the effect family of the hit-effect table.
-    int32_t GetHitEffectFamily();
+    void SpawnHitEffect(const SZpDamage& record, int32_t woundChanged) override;
     uint32_t GetVoiceId(int32_t i) override;
 
     // --- The boss machine.
@@ -153,8 +150,6 @@ public:
     int32_t IsBoutEnded() const { return m_Lost; }
 
 protected:
-    // The bout is over for the boss: no damage, no input.
-    void EndBoutClear();
     // The turn toward the opponent (or the reference direction), yaw only.
     void TurnToOpponent();
     void ChooseNextState();
