@@ -552,8 +552,10 @@ public:
     int32_t IsWallContact() const { return m_WallContact; }
 
     // --- Queries on the current action state's attribute word.
-    int32_t GetActionStateId() const { return m_ActionMachine.GetId(); }
-    uint32_t GetStateAttr() const { return ZpStateAttr(GetActionStateId()); }
+    // The boss reports a fighter's state id of its own; the attribute
+    // queries read the fighter's action machine.
+    virtual int32_t GetActionStateId() const { return m_ActionMachine.GetId(); }
+    uint32_t GetStateAttr() const { return ZpStateAttr(m_ActionMachine.GetId()); }
     static uint32_t GetStateAttr(int32_t id) { return ZpStateAttr(id); }
     bool HasAttr(uint32_t bits) const { return (GetStateAttr() & bits) != 0; }
     bool IsBaseState() const { return HasAttr(ZP_ATTR_BASE); }

@@ -852,6 +852,31 @@ static bool CsdDataSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// Boss records: each variant, one outside 0-2, a NaN damage and max life 0,
+// with the levels, seeds and frame counts that follow.
+static bool BossSetupSeeds(std::vector<FuzzSeed>* seeds) {
+    const struct {
+        const char* name;
+        int32_t variant;
+        uint32_t damage;
+        int32_t life;
+    } rows[] = {{"variant0", 0, 0x41200000u, 200}, {"variant1", 1, 0x41200000u, 200},
+                {"variant2", 2, 0x41200000u, 200}, {"variant7", 7, 0x41200000u, 200},
+                {"nan", 1, 0x7fc00000u, 0},        {"negative", -3, 0xff800000u, -5}};
+    for (const auto& r : rows) {
+        std::vector<uint8_t> in(100, 0);
+        std::memcpy(in.data(), &r.variant, 4);
+        for (int32_t i = 2; i < 8; ++i) std::memcpy(in.data() + 4 * i, &r.damage, 4);
+        for (int32_t i = 0; i < 16; ++i) std::memcpy(in.data() + 32 + 4 * i, &r.life, 4);
+        in[96] = 3;
+        in[97] = 17;
+        in[98] = 1;
+        in[99] = 63;
+        seeds->push_back({r.name, in});
+    }
+    return true;
+}
+
 // Placement files: links of both kinds, shared and missing parameter
 // blocks, every class name of the factory and an unknown one, in each
 // relocation entry form.
@@ -1426,6 +1451,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = CpuThinkSeeds(seeds);
     } else if (target == "game_state_fuzz") {
         made = GameStateSeeds(seeds);
+    } else if (target == "boss_setup_fuzz") {
+        made = BossSetupSeeds(seeds);
     } else if (target == "csd_data_fuzz") {
         made = CsdDataSeeds(seeds);
     } else if (target == "coll_mesh_fuzz") {
