@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/app_math.h"
 #include "game/fighter/cpu_ctrl.h"
 #include "game/fighter/cpu_tables.h"
 #include "game/render/camera_mgr.h"
@@ -60,17 +61,17 @@ public:
 // One frame of a duel as the computer fighter played it.
 struct CpuDuelFrame {
     uint32_t frame;
-    int32_t state;      // the computer fighter's action state
-    int32_t baseId;     // hide id of its base, 0 without one
-    float x, z;         // its position on the ground
-    SZpInput input;     // the record its controller filled
-    int32_t act;        // CurrentAct
+    int32_t state;   // the computer fighter's action state
+    int32_t baseId;  // hide id of its base, 0 without one
+    float x, z;      // its position on the ground
+    SZpInput input;  // the record its controller filled
+    int32_t act;     // CurrentAct
     int32_t actMode;
-    int32_t low;        // the current low action's id, -1 none
+    int32_t low;  // the current low action's id, -1 none
     int32_t lowParam;
-    int32_t queued;     // records on the action queue
-    int32_t ownBlock;   // the own-cover block
-    int32_t abort;      // the abort request
+    int32_t queued;    // records on the action queue
+    int32_t ownBlock;  // the own-cover block
+    int32_t abort;     // the abort request
 };
 
 // The CPU duel: a computer fighter (player 1, slot 2, controller type 4, the
@@ -161,6 +162,24 @@ protected:
     }
     CZpCtrlCpu* Cpu() const { return cpu ? dynamic_cast<CZpCtrlCpu*>(cpu->GetController()) : nullptr; }
 
+    // A gun script: in the first half of every period the gun is on the
+    // computer fighter's point 2 as the main camera sees it, pulling the
+    // trigger every eighth frame; off screen in the second half.
+    std::function<SZpInput(uint32_t)> ShootAtCpu(uint32_t period) {
+        return [this, period](uint32_t frame) {
+            SZpInput in{};
+            xgVec3 p{0, 0, 0, 1};
+            cpu->GetPointPosition(&p, 2);
+            const float q[4] = {p.x, p.y, p.z, 1.0f};
+            int32_t x = 0, y = 0;
+            if (frame % period < period / 2 &&
+                AppProjectToScreen(&x, &y, CCameraMgr::GetCamera(RENDER_LAYER_MAIN), q)) {
+                in.x = int16_t(x), in.y = int16_t(y), in.onScreen = 1;
+                in.trigger = frame % 8 == 0;
+            }
+            return in;
+        };
+    }
     // Seeds the game's generator; the same seed plays the same duel.
     static void Seed(uint32_t seed) {
         xgSrand(seed);
@@ -209,13 +228,14 @@ protected:
         const SZpInput& in = f.input;
         const char* state = ZpStateName(f.state);
         char line[256];
-        std::snprintf(line, sizeof line,
-                      "%5u %-18s base %d at %6.1f %6.1f | xy %4d %4d on %d trig %d %d pedal %d%d%d%d sp %d%d | %-24s mode %2d | "
-                      "%-11s %3d | queue %d%s%s",
-                      f.frame, state ? state : "-", f.baseId, f.x, f.z, in.x, in.y, in.onScreen, in.trigger, in.triggerHeld,
-                      in.pedalRight, in.pedalRightHeld, in.pedalLeft, in.pedalLeftHeld, in.special2, in.special2Held,
-                      CpuHighActionName(f.act), f.actMode, f.low >= 0 ? CpuLowActionName(f.low) : "-", f.lowParam,
-                      f.queued, f.ownBlock ? " own-block" : "", f.abort ? " abort" : "");
+        std::snprintf(
+            line, sizeof line,
+            "%5u %-18s base %d at %6.1f %6.1f | xy %4d %4d on %d trig %d %d pedal %d%d%d%d sp %d%d | %-24s mode %2d | "
+            "%-11s %3d | queue %d%s%s",
+            f.frame, state ? state : "-", f.baseId, f.x, f.z, in.x, in.y, in.onScreen, in.trigger, in.triggerHeld,
+            in.pedalRight, in.pedalRightHeld, in.pedalLeft, in.pedalLeftHeld, in.special2, in.special2Held,
+            CpuHighActionName(f.act), f.actMode, f.low >= 0 ? CpuLowActionName(f.low) : "-", f.lowParam, f.queued,
+            f.ownBlock ? " own-block" : "", f.abort ? " abort" : "");
         return line;
     }
     std::vector<std::string> Lines() const {

@@ -135,14 +135,16 @@ TEST_F(CpuDuel, HigherLevelsPauseLessBetweenBursts) {
 }
 
 TEST_F(CpuDuel, TheTraceRepeatsUnderOneSeed) {
-    Duel(6, 11, 900);
-    const std::vector<std::string> first = Lines();
+    auto duel = [this](uint32_t seed) {
+        script = ShootAtCpu(120);
+        Duel(6, seed, 900);
+        return Lines();
+    };
+    const std::vector<std::string> first = duel(11);
     Rebuild();
-    Duel(6, 11, 900);
-    EXPECT_EQ(Lines(), first);
+    EXPECT_EQ(duel(11), first);
     Rebuild();
-    Duel(6, 12, 900);
-    EXPECT_NE(Lines(), first);
+    EXPECT_NE(duel(12), first);
 }
 
 // The side a row resolves to, read from the real row of covers (ids 1-3).
@@ -157,10 +159,10 @@ TEST_F(CpuDuel, SidesResolveByTheBasesOfTheStage) {
     const Case cases[] = {
         {2, 5, CPU_ACT_MOVE_DEFENSE, 2},  // already at base 5 - 3
         {2, 3, CPU_ACT_MOVE_DEFENSE, 1},  // base 0 lies before
-        {2, 4, CPU_ACT_MOVE_DEFENSE, 1},  {2, 6, CPU_ACT_MOVE_DEFENSE, 0}, {2, 0, CPU_ACT_WAIT, 0},
-        {2, 1, CPU_ACT_WAIT, 1},
+        {2, 4, CPU_ACT_MOVE_DEFENSE, 1}, {2, 6, CPU_ACT_MOVE_DEFENSE, 0},
+        {2, 0, CPU_ACT_WAIT, 0},         {2, 1, CPU_ACT_WAIT, 1},
         {1, 2, CPU_ACT_MOVE_DEFENSE, 0},  // the first cover: no previous one
-        {1, 4, CPU_ACT_MOVE_DEFENSE, 2},  {1, 5, CPU_ACT_MOVE_DEFENSE, 0},
+        {1, 4, CPU_ACT_MOVE_DEFENSE, 2}, {1, 5, CPU_ACT_MOVE_DEFENSE, 0},
         {3, 2, CPU_ACT_JUMP_ATTACK, 1},  // the last cover: no next one
         {3, 6, CPU_ACT_MOVE_DEFENSE, 2},
     };
