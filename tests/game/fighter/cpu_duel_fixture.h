@@ -19,14 +19,10 @@
 #include "graphics/xg_math.h"
 #include "tests/game/fighter/cover_state_fixture.h"
 
-// A fighter of the sample model that runs between covers: its run plays
-// the sample run motion, whose root carries the fighter forward.
+// A fighter of the sample model that the driver carries between covers.
 class RunnerZp : public KindZp {
 public:
     using KindZp::KindZp;
-    const SZpMotionIF* GetCoverTurnMotion() override { return Run(); }
-    const SZpMotionIF* GetCoverTurnMotionA() override { return Run(); }
-    const SZpMotionIF* GetCoverTurnMotionB() override { return Run(); }
     // Stands at the base's stand point, facing as the base asks.
     void StandAtBase() { PlaceAtBase(); }
     // The run to a neighbouring cover: the start handlers that take the
@@ -40,12 +36,6 @@ public:
         SetBase(next->GetHideId());
         PlaceAtBase();
         return true;
-    }
-
-private:
-    static const SZpMotionIF* Run() {
-        static const SZpMotionIF run{SMotionRef{0, SAMPLE_SHARED_BANK, SAMPLE_MOTION_RUN}, 0, 20.0f};
-        return &run;
     }
 };
 
