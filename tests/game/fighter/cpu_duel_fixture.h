@@ -19,10 +19,16 @@
 #include "graphics/xg_math.h"
 #include "tests/game/fighter/cover_state_fixture.h"
 
-// A fighter of the sample model that the driver carries between covers.
+// A fighter of the sample model that the driver carries between covers;
+// it leans out with a short still motion of the sample bank (the table's
+// own motions are not in it).
 class RunnerZp : public KindZp {
 public:
     using KindZp::KindZp;
+    const SMotionRef* GetAppearMotionA() override { return &kLeanOut; }
+    const SMotionRef* GetAppearMotionB() override { return &kLeanOut; }
+    const SMotionRef* GetAppearMotionSide() override { return &kLeanOut; }
+    const SMotionRef* GetAppearMotionC() override { return &kLeanOut; }
     // Stands at the base's stand point, facing as the base asks.
     void StandAtBase() { PlaceAtBase(); }
     // The run to a neighbouring cover: the start handlers that take the
@@ -37,6 +43,10 @@ public:
         PlaceAtBase();
         return true;
     }
+
+private:
+    // CoverStateTest's short motion (10 frames), played once.
+    static constexpr SMotionRef kLeanOut{1, SAMPLE_SHARED_BANK, SAMPLE_MOTION_EXTRA + 1};
 };
 
 // A runner that takes its input from its controller, as a real fighter
@@ -88,6 +98,11 @@ protected:
         xgCameraSetPositionTarget(camera, &eye, &target);
         PlayerStatus::SetLife(0, 999);
         PlayerStatus::SetLife(1, 999);
+    }
+    // The lean-out and the duck back play at their motions' own pace.
+    void SetCsd() override {
+        table.SetFloat(0, CSD_APPEAR_SPEED, 1.0f);
+        table.SetFloat(0, CSD_HIDE_SPEED, 1.0f);
     }
     void TearDown() override {
         delete system;  // the fighters (and their controllers) before the camera
