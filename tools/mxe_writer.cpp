@@ -82,6 +82,57 @@ std::vector<uint8_t> ToolMxeHideRecordBytes(const ToolMxeHideRecord& r) {
     return bytes;
 }
 
+std::vector<uint8_t> ToolMxeCraneSwitchBytes(int32_t drawSwitch) {
+    std::vector<uint8_t> bytes(4, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(drawSwitch));
+    return bytes;
+}
+
+std::vector<uint8_t> ToolMxeSignboardRecordBytes(const ToolMxeSignboardRecord& r) {
+    std::vector<uint8_t> bytes(8, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(r.form));
+    Put32(bytes, 4, static_cast<uint32_t>(r.pieceHp));
+    return bytes;
+}
+
+std::vector<uint8_t> ToolMxeHpVariantBlockBytes(const ToolMxeHpVariantBlock& b) {
+    std::vector<uint8_t> bytes(8, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(b.hp));
+    Put32(bytes, 4, static_cast<uint32_t>(b.variant));
+    return bytes;
+}
+
+std::vector<uint8_t> ToolMxeDrumBlockBytes(const ToolMxeDrumBlock& b) {
+    std::vector<uint8_t> bytes(4, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(b.hp));
+    return bytes;
+}
+
+std::vector<uint8_t> ToolMxePropBlockBytes(const ToolMxePropBlock& b) {
+    std::vector<uint8_t> bytes(8, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(b.word0));
+    Put32(bytes, 4, static_cast<uint32_t>(b.weight));
+    return bytes;
+}
+
+std::vector<uint8_t> ToolMxeDummyBlockBytes(const ToolMxeDummyBlock& b) {
+    std::vector<uint8_t> bytes(28, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(b.hp));
+    Put32(bytes, 4, static_cast<uint32_t>(b.variant));
+    Put32(bytes, 8, static_cast<uint32_t>(b.countsShots));
+    Put32(bytes, 12, static_cast<uint32_t>(b.explodes));
+    PutFloat(bytes, 16, b.blastSize);
+    Put32(bytes, 20, static_cast<uint32_t>(b.asDrum));
+    Put32(bytes, 24, static_cast<uint32_t>(b.stays));
+    return bytes;
+}
+
+std::vector<uint8_t> ToolMxeHidePositionBlockBytes(const ToolMxeHidePositionBlock& b) {
+    std::vector<uint8_t> bytes(4, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(b.standOffset));
+    return bytes;
+}
+
 uint32_t ToolMxeWriter::AddDefinition(const std::vector<uint8_t>& block) {
     m_Blocks.push_back(block);
     return static_cast<uint32_t>(m_Blocks.size() - 1);
@@ -255,6 +306,79 @@ std::vector<std::string> ToolSampleMxeFileNames() {
     return {names.begin(), names.end()};
 }
 
+std::vector<uint8_t> ToolSampleMxeFile(const std::string& name) {
+    ToolMxeWriter w;
+    std::vector<uint8_t> description(name.begin(), name.end());
+    description.push_back(0);
+    w.AddEntity("*StaticModel", {w.AddDefinition(description)});
+    if (name == "crane.mxe") {
+        const uint32_t block = w.AddDefinition(ToolMxeBaseBlockBytes(ToolMxeBaseBlock{}));
+        w.AddEntity("CGimCrane", {block, w.AddDefinition(ToolMxeCraneSwitchBytes(1))});
+    }
+    if (name == "stage_hongkong_01.mxe") {
+        for (int32_t form = 0; form <= 4; ++form) {
+            ToolMxeBaseBlock base;
+            base.position[0] = 60.0f * float(form);
+            base.position[1] = 20.0f;
+            base.active = 1;
+            base.word176 = 30;
+            ToolMxeHideRecord hide;
+            hide.slot = form <= 2 ? 1 : 2;
+            hide.hideId = static_cast<uint32_t>(form <= 2 ? form + 1 : form - 2);
+            const uint32_t b0 = w.AddDefinition(ToolMxeBaseBlockBytes(base));
+            const uint32_t b1 = w.AddDefinition(ToolMxeHideRecordBytes(hide));
+            const uint32_t b2 = w.AddDefinition(ToolMxeSignboardRecordBytes(ToolMxeSignboardRecord{form, 10}));
+            w.AddEntity("CGimSignboard", {b0, b1, b2});
+        }
+    }
+    return w.Bytes();
+}
+
+std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description) {
+    ToolMxeWriter w;
+    std::vector<uint8_t> text(description.begin(), description.end());
+    text.push_back(0);
+    w.AddEntity("*StaticModel", {w.AddDefinition(text)});
+    auto base = [&](float x, float z, int32_t breakable) {
+        ToolMxeBaseBlock b;
+        b.position[0] = x;
+        b.position[2] = z;
+        b.breakable = breakable;
+        b.active = 1;
+        b.word176 = 30;  // blast damage
+        return w.AddDefinition(ToolMxeBaseBlockBytes(b));
+    };
+    auto hide = [&](float x, float z, int32_t slot, uint32_t id) {
+        ToolMxeHideRecord r;
+        r.hidePoint[0] = x;
+        r.hidePoint[2] = z;
+        r.standPoint[0] = x;
+        r.standPoint[2] = z - 10.0f;
+        r.slot = slot;
+        r.hideId = id;
+        return w.AddDefinition(ToolMxeHideRecordBytes(r));
+    };
+    w.AddEntity("CGimRockWall",
+                {base(0.0f, 60.0f, 1), hide(0.0f, 60.0f, 0, 0), w.AddDefinition(ToolMxeHpVariantBlockBytes({100, 0}))});
+    for (float x : {-40.0f, 40.0f})
+        w.AddEntity("CGimDrum",
+                    {base(x, 30.0f, 1), hide(x, 30.0f, 0, 0), w.AddDefinition(ToolMxeDrumBlockBytes({20}))});
+    w.AddEntity("CGimWoodenBox", {base(-80.0f, 0.0f, 1), w.AddDefinition(ToolMxePropBlockBytes({10, 100}))});
+    ToolMxeDummyBlock dummy;
+    dummy.hp = 10;
+    dummy.countsShots = 1;
+    w.AddEntity("CGimDummy",
+                {base(80.0f, 60.0f, 1), hide(80.0f, 60.0f, 0, 0), w.AddDefinition(ToolMxeDummyBlockBytes(dummy))});
+    // The chain: ids 1 to 3 of fighter slot 1, the first at the wooden box.
+    const float chain[3] = {-80.0f, -40.0f, 0.0f};
+    for (uint32_t id = 1; id <= 3; ++id) {
+        const float x = chain[id - 1];
+        w.AddEntity("CGimHidePosition",
+                    {base(x, 10.0f, 0), hide(x, 10.0f, 1, id), w.AddDefinition(ToolMxeHidePositionBlockBytes({-10}))});
+    }
+    return w.Bytes();
+}
+
 bool ToolMakeSampleMxe(const std::string& fsFolder) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(fsFolder) / "MxTestData";
@@ -267,7 +391,9 @@ bool ToolMakeSampleMxe(const std::string& fsFolder) {
     for (const std::string& name : ToolSampleMxeFileNames()) {
         const fs::path path = folder / name;
         if (fs::exists(path, ec)) continue;
-        if (!ToolWriteMxeFile(path.string(), ToolMxeStaticModels({name}))) {
+        const std::vector<uint8_t> bytes =
+            name == "stage_souko_01.mxe" ? ToolSampleWarehouseMxe(name) : ToolSampleMxeFile(name);
+        if (!ToolWriteMxeFile(path.string(), bytes)) {
             std::fprintf(stderr, "sample placement files: cannot write %s\n", path.c_str());
             return false;
         }

@@ -37,6 +37,53 @@ struct ToolMxeHideRecord {
 };
 std::vector<uint8_t> ToolMxeHideRecordBytes(const ToolMxeHideRecord& record);
 
+// Parameter block 1 of a crane: its draw switch word (drawn while above 0).
+std::vector<uint8_t> ToolMxeCraneSwitchBytes(int32_t drawSwitch);
+
+// Parameter block 2 of a signboard (8 bytes).
+struct ToolMxeSignboardRecord {
+    int32_t form = 0;  // 0-4; others make no piece
+    int32_t pieceHp = 10;
+};
+std::vector<uint8_t> ToolMxeSignboardRecordBytes(const ToolMxeSignboardRecord& record);
+
+// The placed gimmicks' own blocks (after the base block, and after the hide
+// record for the covers), by field.
+// Rock wall and wall window: hit points (per pane for the window), variant.
+struct ToolMxeHpVariantBlock {
+    int32_t hp = 0;
+    int32_t variant = 0;
+};
+std::vector<uint8_t> ToolMxeHpVariantBlockBytes(const ToolMxeHpVariantBlock& block);
+// Drum: hit points.
+struct ToolMxeDrumBlock {
+    int32_t hp = 0;
+};
+std::vector<uint8_t> ToolMxeDrumBlockBytes(const ToolMxeDrumBlock& block);
+// Valve and pipe: hit points; wooden box: hit points and weight; cardboard:
+// the variant in word 0.
+struct ToolMxePropBlock {
+    int32_t word0 = 0;
+    int32_t weight = 0;
+};
+std::vector<uint8_t> ToolMxePropBlockBytes(const ToolMxePropBlock& block);
+// Dummy (7 words).
+struct ToolMxeDummyBlock {
+    int32_t hp = 0;
+    int32_t variant = 0;      // 0-2
+    int32_t countsShots = 0;  // shots take hit points
+    int32_t explodes = 0;
+    float blastSize = 0.0f;  // maximum blast radius / 10
+    int32_t asDrum = 0;      // 0 counts as a rock wall, else as a drum
+    int32_t stays = 0;       // stays active after breaking
+};
+std::vector<uint8_t> ToolMxeDummyBlockBytes(const ToolMxeDummyBlock& block);
+// Hide position: the stand point's distance along the local x axis.
+struct ToolMxeHidePositionBlock {
+    int32_t standOffset = 0;
+};
+std::vector<uint8_t> ToolMxeHidePositionBlockBytes(const ToolMxeHidePositionBlock& block);
+
 // Where the writer put things, as byte offsets in the file.
 struct ToolMxeLayout {
     uint32_t base = 0;            // the body chunk's header: offsets count from here
@@ -104,6 +151,15 @@ std::vector<uint8_t> ToolMxeStaticModels(const std::vector<std::string>& descrip
 // "stage_boss_10.mxe", "pos_test_01.mxe" to "pos_test_10.mxe"); sorted,
 // each once.
 std::vector<std::string> ToolSampleMxeFileNames();
+// A sample placement file: one static model whose description is the name,
+// and for "crane.mxe" a crane after it (drawn), for
+// "stage_hongkong_01.mxe" five signboards of forms 0-4 (forms 0-2 covers of
+// slot 1, 3 and 4 of slot 2, piece HP 10).
+std::vector<uint8_t> ToolSampleMxeFile(const std::string& name);
+// The sample warehouse file (area 0's): its static model, then a rock wall,
+// two drums, a wooden box, a dummy and a chain of three hide positions in
+// fighter slot 1.
+std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description);
 // Writes each of them into <fsFolder>/MxTestData as a file of one static
 // model (existing files are kept). False with a message when one cannot be
 // written.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "game/bank/data_bank.h"
@@ -13,6 +14,7 @@
 #include "tools/coll_mesh_writer.h"
 #include "tools/sample_chara.h"
 #include "tools/sample_link_banks.h"
+#include "tools/sample_stage_banks.h"
 #include "tools/dds_writer.h"
 #include "tools/effect_module_writer.h"
 #include "tools/effect_place_writer.h"
@@ -251,6 +253,33 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
     bandLeaf.moduleLists.push_back(bandList);
     flare.nodes[0].leaves.push_back(bandLeaf);
     abda.effects.push_back(flare);
+    if (id == 320) {
+        // Effects 8 to 25, the fighters' hit, knock, lose and stagger
+        // effects: quads like effect 0; 22, 23 (stagger) and 25 (the fighter
+        // effect) show three parts, nodes 100, 200 and 300, that never end.
+        const ToolVqEffect quad = abda.effects[0];
+        ToolVqEffect parts = quad;
+        parts.endTime = -1.0f;
+        parts.nodes.clear();
+        for (int32_t part : {100, 200, 300}) {
+            ToolVqNode node = quad.nodes[0];
+            node.id = part;
+            node.endTime = -1.0f;
+            parts.nodes.push_back(node);
+        }
+        while (abda.effects.size() < 26) {
+            const size_t item = abda.effects.size();
+            abda.effects.push_back(item == 22 || item == 23 || item == 25 ? parts : quad);
+        }
+        // Effect 0 also holds the muzzle flash: node 100 (4 frames) the
+        // normal flash, node 200 (8 frames) the zoomed one.
+        for (const auto& [part, end] : {std::pair{100, 4.0f}, std::pair{200, 8.0f}}) {
+            ToolVqNode node = quad.nodes[0];
+            node.id = part;
+            node.endTime = end;
+            abda.effects[0].nodes.push_back(node);
+        }
+    }
     if (id == 466) {
         // Effects 4 to 17: the gimmicks' hit sparks (8 to 17), quads like
         // effect 0.
@@ -298,11 +327,18 @@ bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures) {
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (id == 466 || id == 320) return ToolSampleEffectBank(id, bank, textures);
     if (id == 474) return ToolSampleStageShipBank(bank, textures);
+    if (id == 470) return ToolSampleHongKongBank(bank, textures);
+    if (id == 475) return ToolSampleSoukoBank(bank, textures);
     if (id == 162) return ToolSampleBank162(bank, textures);
     if (id == 90) return ToolSampleBank90(bank, textures);
     if (id == 96) return ToolSampleBank96(bank, textures, false);
     if (id == 313) return ToolSampleBank313(bank, textures, false);
-    if (id == SAMPLE_SHARED_BANK) return ToolSampleCharaBank160(bank, !textures);
+    if (id == SAMPLE_SHARED_BANK) {
+        // The running game's fighters play the default tables' motions.
+        ToolSampleChara160Options options;
+        options.defaultMotions = true;
+        return ToolSampleCharaBank160(bank, !textures, options);
+    }
     if (id == SAMPLE_FIGHTER_BANK) return ToolSampleFighterBank(bank, !textures);
     // One entry of no kind: the bank loads and is ready.
     bank->Add(0, "NONE", {0, 0, 0, 0});
@@ -317,6 +353,8 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     ids.push_back(90);
     ids.push_back(313);
     ids.push_back(474);
+    ids.push_back(470);
+    ids.push_back(475);
     ids.push_back(SAMPLE_SHARED_BANK);
     ids.push_back(SAMPLE_FIGHTER_BANK);
     for (int32_t id : ids) {

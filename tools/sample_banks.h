@@ -19,9 +19,11 @@ bool ToolSampleBank162(ToolBankWriter* bank, bool textures);
 // image (22).
 bool ToolSampleBank90(ToolBankWriter* bank, bool textures);
 // Banks 466 "stage_common" and 320 "player_common": ABDA (entry 0) and
-// ABRS (entry 1) blocks of two effects (320: seven, the line effects 0 to 6
-// being quads like effect 0; 466: eighteen, 4 to 17 quads like effect 0
-// for the gimmicks' hit effects 8 to 17); 466 also a
+// ABRS (entry 1) blocks of two effects (320: twenty-six, the line effects 0
+// to 6 being quads like effect 0, 7 the particle flare, 8 to 25 the
+// fighters' effects with the three-part 22, 23 and 25, and effect 0 also
+// the muzzle flash's nodes 100 and 200; 466: eighteen, 4 to 17 quads like
+// effect 0 for the gimmicks' hit effects 8 to 17); 466 also a
 // model (5) and its texture (11), which its category-50 virtual items name.
 bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures);
 // Bank 474 "stage_ship": ABDA (entry 0) and ABRS (1) of twelve quad effects,

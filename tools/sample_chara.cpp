@@ -31,10 +31,58 @@ std::vector<uint8_t> Motion(float last, void (*channels)(XggldMotionWriter*, flo
 }  // namespace
 
 bool ToolSampleCharaBank160(ToolBankWriter* bank, bool clientMemory) {
-    return ToolSampleCharaBank160(bank, clientMemory, {});
+    return ToolSampleCharaBank160(bank, clientMemory, ToolSampleChara160Options{});
 }
 
 bool ToolSampleCharaBank160(ToolBankWriter* bank, bool clientMemory, const std::vector<float>& extraLengths) {
+    ToolSampleChara160Options options;
+    options.extraLengths = extraLengths;
+    return ToolSampleCharaBank160(bank, clientMemory, options);
+}
+
+ToolSampleMotionShape ToolSampleDefaultMotion(int32_t entry) {
+    // Motions with phase ends: as long as their last phase end.
+    static const struct {
+        int32_t entry;
+        float length;
+    } kLengths[] = {{76, 99},  {69, 50},  {70, 50},  {102, 99}, {82, 99},  {80, 50},  {83, 40},  {103, 40},
+                    {154, 80}, {155, 80}, {107, 80}, {156, 60}, {157, 60}, {167, 60}, {101, 60}, {98, 40},
+                    {96, 40},  {99, 65},  {97, 65},  {57, 60},  {216, 24}, {52, 70},  {50, 60},  {49, 60}};
+    // Runs and jumps carry the root forward; turns turn the yaw node.
+    static const int32_t kRuns[] = {29, 32, 159, 160, 199, 198, 30, 33};
+    static const int32_t kJumps[] = {154, 155, 107, 104, 101};
+    static const int32_t kTurns[] = {5,  6,  7,   8,   9,   10,  31,  34,  88,  89,  90,
+                                     91, 92, 126, 127, 128, 129, 130, 131, 132, 133, 134};
+    ToolSampleMotionShape shape{30.0f, 0.0f, 0};
+    for (const auto& row : kLengths)
+        if (row.entry == entry) shape.length = row.length;
+    for (int32_t e : kRuns)
+        if (e == entry) shape.rootZ = 10.0f;
+    for (int32_t e : kJumps)
+        if (e == entry) shape.rootZ = 30.0f;
+    for (int32_t e : kTurns)
+        if (e == entry) shape.yaw = 16384;
+    return shape;
+}
+
+namespace {
+
+std::vector<uint8_t> DefaultMotion(int32_t entry) {
+    const ToolSampleMotionShape shape = ToolSampleDefaultMotion(entry);
+    XggldMotionWriter motion;
+    motion.SetFlags(XGGLD_MOTION_NODES | XGGLD_PLAY_CLAMP);
+    const float last = shape.length;
+    motion.SetRange(0, last);
+    motion.AddChannel<XggldKeyF1>(XGGLD_CH_TRANSLATE_Z, kLinear, 0, 0, last, 0, last, {{0, 0}, {last, shape.rootZ}});
+    if (shape.yaw != 0)
+        motion.AddChannel<XggldKeyI1>(XGGLD_CH_ROTATE_Y, kLinear, 1, 0, last, 0, last, {{0, 0}, {last, shape.yaw}});
+    return XggldWriteMotionFile(motion);
+}
+
+}  // namespace
+
+bool ToolSampleCharaBank160(ToolBankWriter* bank, bool clientMemory, const ToolSampleChara160Options& options) {
+    const std::vector<float>& extraLengths = options.extraLengths;
     bank->Add(0, "HMDL", Figure(clientMemory));
     bank->Add(0, "HMOT", Motion(30, [](XggldMotionWriter* m, float last) {
                   m->AddChannel<XggldKeyF1>(XGGLD_CH_TRANSLATE_Y, kLinear, 0, 0, last, 0, last, {{0, 0}, {last, 0}});
@@ -50,11 +98,14 @@ bool ToolSampleCharaBank160(ToolBankWriter* bank, bool clientMemory, const std::
         0, "HMOT", Motion(16, [](XggldMotionWriter* m, float last) {
             m->AddChannel<XggldKeyI1>(XGGLD_CH_ROTATE_Z, kLinear, 2, 0, last, 0, last, {{0, 0}, {8, 8192}, {last, 0}});
         }));
+    if (options.defaultMotions)
+        for (int32_t entry = SAMPLE_MOTION_EXTRA; entry <= SAMPLE_DEFAULT_MOTION_LAST; ++entry)
+            bank->Add(0, "HMOT", DefaultMotion(entry));
     for (float length : extraLengths)
-        bank->Add(0, "HMOT", Motion(length, [](XggldMotionWriter* m, float last) {
-                      m->AddChannel<XggldKeyF1>(XGGLD_CH_TRANSLATE_Y, kLinear, 0, 0, last, 0, last,
-                                                {{0, 0}, {last, 0}});
-                  }));
+        bank->Add(
+            0, "HMOT", Motion(length, [](XggldMotionWriter* m, float last) {
+                m->AddChannel<XggldKeyF1>(XGGLD_CH_TRANSLATE_Y, kLinear, 0, 0, last, 0, last, {{0, 0}, {last, 0}});
+            }));
     return true;
 }
 
@@ -86,5 +137,21 @@ bool ToolSampleFighterBank(ToolBankWriter* bank, bool clientMemory) {
             m->AddChannel<XggldKeyF1>(XGGLD_CH_TRANSLATE_X, kLinear, 0, 0, last, 0, last, {{0, 0}, {last, 4}});
             m->AddChannel<XggldKeyI1>(XGGLD_CH_ROTATE_Z, kLinear, 3, 0, last, 0, last, {{0, 0}, {20, 8192}, {last, 0}});
         }));
+    return true;
+}
+
+bool ToolSampleGunBank(ToolBankWriter* bank, bool clientMemory) {
+    XggldModelWriter gun = XggldMakeBoxFigure(1);
+    if (clientMemory) gun.SetFlags(XGGLD_MODEL_CLIENT_MEMORY);
+    bank->Add(0, "HMDL", XggldWriteModelFile(gun));
+    while (bank->GetEntryCount() < SAMPLE_GUN_MOTION_FIRST) bank->AddEmpty(0);
+    for (int32_t entry = SAMPLE_GUN_MOTION_FIRST; entry <= SAMPLE_GUN_MOTION_LAST; ++entry) {
+        XggldMotionWriter motion;
+        const float last = SampleGunMotionLength(entry);
+        motion.SetFlags(XGGLD_MOTION_NODES | XGGLD_PLAY_CLAMP);
+        motion.SetRange(0, last);
+        motion.AddChannel<XggldKeyI1>(XGGLD_CH_ROTATE_X, kLinear, 0, 0, last, 0, last, {{0, 0}, {last, 4096}});
+        bank->Add(0, "HMOT", XggldWriteMotionFile(motion));
+    }
     return true;
 }

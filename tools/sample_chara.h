@@ -38,8 +38,42 @@ enum : int32_t {
     SAMPLE_FIGHTER_WAVE = 7,          // 0..40: root x 0 to 4, arm 3 waves
 };
 
+// A gun bank in the place of "ch2_zp01": the gun model (a one-node box) at
+// entry 0 and the gun's own motions at the entries the kinds' gun tables
+// name (53 to 59), each turning the gun about x over its own length.
+constexpr int32_t SAMPLE_GUN_BANK = 106;
+enum : int32_t {
+    SAMPLE_GUN_MODEL = 0,
+    SAMPLE_GUN_MOTION_FIRST = 53,
+    SAMPLE_GUN_MOTION_LAST = 59,
+};
+// Length in frames of gun motion entry 53-59: 10, 12, ... 22.
+constexpr float SampleGunMotionLength(int32_t entry) { return 10.0f + 2.0f * float(entry - SAMPLE_GUN_MOTION_FIRST); }
+
 bool ToolSampleCharaBank160(ToolBankWriter* bank, bool clientMemory);
 // The same with still motions 0..length appended from SAMPLE_MOTION_EXTRA
 // on, for states that wait for a motion of a given length.
 bool ToolSampleCharaBank160(ToolBankWriter* bank, bool clientMemory, const std::vector<float>& extraLengths);
+
+// The motions that the fighter's default parameter tables name: with this
+// option entries 1 to 4 stay as above and entries 5 to
+// SAMPLE_DEFAULT_MOTION_LAST follow ToolSampleDefaultMotion; extra motions
+// then start after SAMPLE_DEFAULT_MOTION_LAST.
+constexpr int32_t SAMPLE_DEFAULT_MOTION_LAST = 240;
+struct ToolSampleChara160Options {
+    bool defaultMotions = false;
+    std::vector<float> extraLengths;
+};
+bool ToolSampleCharaBank160(ToolBankWriter* bank, bool clientMemory, const ToolSampleChara160Options& options);
+
+// The shape of a default motion: its last frame (at least the last phase
+// end its table gives it), the root's travel along +Z (node 0) and the yaw
+// it turns (node 1, the yaw-measure node of the sample fighters).
+struct ToolSampleMotionShape {
+    float length;
+    float rootZ;
+    int32_t yaw;
+};
+ToolSampleMotionShape ToolSampleDefaultMotion(int32_t entry);
 bool ToolSampleFighterBank(ToolBankWriter* bank, bool clientMemory);
+bool ToolSampleGunBank(ToolBankWriter* bank, bool clientMemory);

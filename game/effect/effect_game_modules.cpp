@@ -5,6 +5,7 @@
 
 #include "effect/vq_param_list.h"
 #include "game/fighter/chara_mgr.h"
+#include "game/fighter/zp.h"
 #include "game/render/fade_mgr.h"
 #include "game/render/fog_mgr.h"
 #include "graphics/xgld_light.h"
@@ -166,9 +167,11 @@ VqEventFighterFade::VqEventFighterFade(VqTrackContext* c, VqBranchState* o, VqLe
 void VqEventFighterFade::Begin(float*, float) {
     if (HasFlag(kFailed)) return;
     const int32_t player = I(m_P, kFadePlayer), action = I(m_P, kFadeAction), frames = I(m_P, kFadeFrames);
-    if ((player == 0 || player == 1) && (action == 1 || action == 2) && CCharaMgr::GetZpByPlayer(player)) {
-        // Switches the fighter's first effect, which its set-up makes.
-        KoPrintNotBuilt("effect module 5400: the fighter effect (CZpEffect) it switches");
+    if (player == 0 || player == 1) {
+        if (CZp* zp = CCharaMgr::GetZpByPlayer(player)) {
+            if (action == 1) zp->SwitchEffectOn();
+            if (action == 2) zp->SwitchEffectOff();
+        }
     }
     if (VqEventOverlayBusy()) return;
     switch (action) {

@@ -6,6 +6,7 @@
 #include "framework/ko_string.h"
 #include "game/bank/data_bank.h"
 #include "game/bank/job_que.h"
+#include "game/fighter/boss.h"
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
 
@@ -107,10 +108,7 @@ CZp* CCharaMgr::CreateZpByType(const SZpParticipant& participant) {
         return nullptr;
     }
     const int32_t type = participant.charaType;
-    if (type == CH_TYPE_BOSS) {
-        KoPrintNotBuilt("fighters: the boss (CBossA, CBossB, CBossC); no fighter made for character type 10");
-        return nullptr;
-    }
+    if (type == CH_TYPE_BOSS) return CreateBoss(m_Root, participant);
     if (type < 0 || type > CH_TYPE_BOSS) return nullptr;
     char name[160];
     KoSnprintf(name, sizeof name, "fighters: character kind %s (a plain CZp with an empty parameter block stands in)",

@@ -10,6 +10,7 @@
 #include "game/effect/effect_obj.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/csd_data.h"
+#include "game/fighter/zp_attach.h"
 #include "game/fighter/zp_ctrl.h"
 #include "game/render/light_mgr.h"
 #include "game/render/render_layer_mgr.h"
@@ -59,12 +60,16 @@ CZp::CZp(ApTask* parent, const SZpParticipant& participant, const SCharaModelDes
     m_HitPoseEnable = 1;
     std::memset(m_PartWords, 0, sizeof m_PartWords);
     std::memset(m_VisibilityWords, 0, sizeof m_VisibilityWords);
-    // The note table is sized to the stage's gimmicks, which do not exist
-    // yet: it stays empty; the note machine starts in "CZp::NoteNone".
-    m_NoteMachine.ChangeNow(StateRecord(kNoteNone));
+    // The note table is sized to the slot's cover list as it is now; the
+    // note machine starts in "CZp::NoteNone".
+    InitNote();
 }
 
 CZp::~CZp() {
+    // The attachments go with the task tree after the fighter's members.
+    for (CZpAttach* attach : m_Attachments)
+        if (attach) attach->ForgetOwner();
+    ClearAttachmentSlots();
     delete m_Ctrl;
     m_Ctrl = nullptr;
     if (m_SoundPlayer >= 0) SndReleasePlayer(m_SoundPlayer);
@@ -79,7 +84,7 @@ void CZp::Restart(const SZpRestart& r) {
     // 1. Model, damage, reload and mover back to their start.
     m_Model.Reset();
     ResetDamage();
-    m_ReloadMachine.ChangeNow(StateRecord(kReloadWait));
+    SetReloadWait();
     m_Mover.Reset();
     // 2. The record, the enables and the per-bout state.
     m_RestartRecord = r;
@@ -132,11 +137,13 @@ void CZp::Restart(const SZpRestart& r) {
     m_EventWord = 0;
     m_Lost = 0;
     m_TransitionCheck = 1;
-    // 5. Attachments (none before the set-up makes them), part tables,
-    // reload machine and controller.
+    // 5. Attachments, part tables, wounds, reload machine and controller.
+    for (CZpAttach* attach : m_Attachments)
+        if (attach) attach->Reattach();
     std::memset(m_PartWords, 0, sizeof m_PartWords);
     std::memset(m_VisibilityWords, 0, sizeof m_VisibilityWords);
-    m_ReloadMachine.ChangeNow(StateRecord(kReloadWait));
+    ClearPartDamage();
+    SetReloadWait();
     if (m_Ctrl) m_Ctrl->Reset();
     // 6. The first action, installed at once.
     RequestAction(r.firstAction);

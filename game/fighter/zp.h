@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "game/collision/coll_collider.h"
@@ -21,7 +22,9 @@
 
 class TEffectTaskLoop;
 class CZpAttach;
+class CZpEffect;
 class CZpCtrl;
+class CZpNoteMark;
 class CGimBase;
 struct SCollHit;
 class XgCamera;
@@ -247,6 +250,125 @@ public:
     virtual void StateLoop(int32_t group);
     virtual void StateEnd(int32_t group);
 
+    // --- Entries and exits of the action states (zp_state_entries*). The
+    // handler groups dispatch to these; the unnamed states 6, 16, 43 and 57
+    // are reached by forwarding. Each entry plays its motion on channel 0,
+    // sets up the mover and its sounds; a state whose cover is missing
+    // skips the steps that need it (one debug line).
+    void BaseStart_Start();
+    void BaseWait_Start();
+    void BaseAppear_Start();
+    void BaseAttack_Start();
+    void BaseHide_Start();
+    void State6_Start();
+    void State6_End();
+    void MoveCurrent_Start();
+    void MoveNext_Start();
+    void MoveNear_Start();
+    void MoveRecover_Start();
+    void MoveLoop_Start();
+    void MoveHide_Start();
+    void MoveTurn_Start();
+    void MoveTurnSoon_Start();
+    void HeadShot_Start();
+    void State16_Start();
+    void GoOffGuard_Start();
+    void GoOffStart_Start();
+    void GoOffStart_End();
+    void GoOffEnd_Start();
+    void GoOffEnd_End();
+    void GoOffDown_Start();
+    void GoOffRecover_Start();
+    void GoOffRecover_End();
+    void GoOffWall_Start();
+    void GoOffSmall_Start();
+    void GoOffSpin_Start();
+    void MoveDamage_Start();
+    void Step_Start();
+    void SideStep_Start();
+    void JumpAttack_Start();
+    void CounterAttack_Start();
+    void JumpAttackEnd_Start();
+    void JumpDefense_Start();
+    void CounterDefense_Start();
+    void Zoom_Start();
+    void QuickZoomStart_Start();
+    void QuickZoomStart_End();
+    void QuickZoomLoop_Start();
+    void QuickZoomEnd_Start();
+    void CraneAttack_Start();
+    void CraneDefense_Start();
+    void CraneDamage_Start();
+    void CarWait_Start();
+    void CarDamage_Start();
+    void State43_Start();
+    void LoseFix_Start();
+    void LoseNormal_Start();
+    void LoseTimeOut_Start();
+    void LoseFall_Start();
+    void LoseFaceUp_Start();
+    void Tutorial_Start();
+    void Vanish_Start();
+    void HideTable_Start();
+    void SlideStart_Start();
+    void SlideLoop_Start();
+    void SlideEnd_Start();
+    void SlideEnd_End();
+    void RopeWait_Start();
+    void RopeDamage_Start();
+    void KibakuStart_Start();
+    void KibakuLoop_Start();
+    void KibakuEnd_Start();
+    // The motion-phase holder takes the motion: phase 1, elapsed 0.
+    void HoldMotion(const SZpMotionPhases& motion);
+    const SZpMotionPhases& GetHeldMotion() const { return m_HeldMotion; }
+    // The bout is over for this fighter: no more round reactions, no damage
+    // and no input.
+    void EndRoundClear();
+    // Queues the two lose motions on channel 0 and stops the fighter.
+    void PlayLoseMotion(const SMotionRef& first, const SMotionRef& second, float fade);
+    void SetLoseFlagsOn();
+    // Plays sound-effect entry 0 and fills the magazine when it is not full.
+    void RefillAmmo();
+    // Sound-effect entry n on the game's effect player at the side's volume.
+    void PlaySe(int32_t n);
+    // Whether the current base's hide point is nearer to the player's view
+    // camera than named point 2 (0 without a base or camera).
+    int32_t IsHidePointNearer();
+    int32_t GetStance() const { return m_BaseTurnMode; }
+    int32_t GetPreviousCoverSide() const { return m_PrevCoverSide; }
+    int32_t GetKnockKind() const { return m_KnockKind; }
+    const xgVec3& GetKnockTarget() const { return m_KnockTarget; }
+    float GetKnockSpeed() const { return m_KnockSpeed; }
+    float GetTimerLength() const { return m_StateTimeLimit; }
+    int32_t GetLoopSelector() const { return m_RunSelector; }
+    int32_t GetTurnSideWord() const { return m_TurnSideWord; }
+    int32_t GetLoseMark() const { return m_EventWord; }
+    int32_t IsFollowingBaseRotation() const { return m_Riding; }
+    int32_t IsInputAccepted() const { return m_ControlEnable; }
+    int32_t GetAuxFlag() const { return m_AuxFlag; }
+    int32_t GetAppearYaw() const { return m_AppearYaw; }
+    int32_t GetZoomPhaseWord() const { return m_ZoomPhaseWord; }
+    int32_t GetFiringHold() const { return m_Aiming; }
+
+    // --- Note machine (zp_note): notices a target cover once per cover
+    // and the player's extra object; shows the note mark meanwhile.
+    void InitNote();
+    void NoteNone_Start();
+    void NoteNone_Loop();
+    void NoteGimmick_Start();
+    void NoteGimmick_Loop();
+    void NoteGimmick_End();
+    void NoteFreeze_Start();
+    void NoteFreeze_Loop();
+    void NoteFreeze_End();
+    void MakeNoteMarker();
+    CZpNoteMark* GetNoteMarker() const { return m_NoteMarker; }
+    float GetNoteTime() const { return m_NoteTime; }
+    int32_t GetNoteTableSize() const { return m_NoteTableSize; }
+    // 1 once the cover of that hide id was noted; 0 for ids past the table.
+    int32_t IsCoverNoted(int32_t hideId) const;
+
     // --- Frame steps.
     int32_t CheckTransitions();
     int32_t CheckRoundResult();
@@ -334,7 +456,8 @@ public:
     void LoopKibakuLoop();
     // The reload mode at a base: 1 when the nearest base is in hide group B.
     int32_t GetBaseReloadMode();
-    // Asks for a reload (mode 1 at a group-B base); the reload states decide.
+    // Asks for a reload (mode 1 at a group-B base, the stand record's kind);
+    // the reload machine decides.
     virtual void RequestReload(int32_t mode);
 
     // --- Check and loop handlers of the move states (zp_state_move).
@@ -379,6 +502,12 @@ public:
     // Move target := the own position, path distance, attack move and route
     // mode cleared, then UpdateMove once.
     void ResetRoute();
+    // Plans the route anew toward the move target (path distance, attack
+    // move and route mode cleared) and returns its start yaw: the heading
+    // from `start` to the route's steering point. PlanRoute starts at the
+    // fighter's position.
+    int32_t PlanRouteFrom(const xgVec3* start);
+    int32_t PlanRoute();
     void BuildBaseRoute();
     void BuildBaseRouteDirect();
     CZpRoute& GetRoute() { return m_Route; }
@@ -423,8 +552,10 @@ public:
     int32_t IsWallContact() const { return m_WallContact; }
 
     // --- Queries on the current action state's attribute word.
-    int32_t GetActionStateId() const { return m_ActionMachine.GetId(); }
-    uint32_t GetStateAttr() const { return ZpStateAttr(GetActionStateId()); }
+    // The boss reports a fighter's state id of its own; the attribute
+    // queries read the fighter's action machine.
+    virtual int32_t GetActionStateId() const { return m_ActionMachine.GetId(); }
+    uint32_t GetStateAttr() const { return ZpStateAttr(m_ActionMachine.GetId()); }
     static uint32_t GetStateAttr(int32_t id) { return ZpStateAttr(id); }
     bool HasAttr(uint32_t bits) const { return (GetStateAttr() & bits) != 0; }
     bool IsBaseState() const { return HasAttr(ZP_ATTR_BASE); }
@@ -501,6 +632,72 @@ public:
     void FireShotEffects(int32_t attachment);
     // Attachment slot 0 (the gun) or 1; null when empty.
     CZpAttach* GetAttachment(int32_t i) const { return i == 0 || i == 1 ? m_Attachments[i] : nullptr; }
+    // Slot i (0 or 1) = a; the removal clears the slot only when it holds a.
+    void SetAttachment(int32_t i, CZpAttach* a);
+    void RemoveAttachment(int32_t i, CZpAttach* a);
+    void ClearAttachmentSlots() { m_Attachments[0] = m_Attachments[1] = nullptr; }
+    // Whether the model draws with alpha, and the alpha; attachments follow.
+    bool IsModelAlphaDrawn() const { return m_Model.GetAlphaMode() != 0; }
+    float GetModelAlpha() const { return m_Model.GetAlpha(); }
+
+    // --- Fighter effects (zp_effect): the first always, the second only when
+    // the kind names one; null when it could not be made.
+    CZpEffect* GetFighterEffect(int32_t i) const { return i == 0 || i == 1 ? m_Effects[i] : nullptr; }
+    // The effect switch of effect module 5400: the first effect on or off.
+    virtual void SwitchEffectOn();
+    virtual void SwitchEffectOff();
+
+    // --- Reload machine (zp_reload): an upper-body motion on channel 5 faded
+    // in over the action; the magazine refills at its end, then the arms
+    // return. Kind 1 reads the stand record and gun motion 5 (RequestReload,
+    // declared with the base states).
+    // "CZp::ReloadWait" at once, channel 5 blending by weight.
+    void SetReloadWait();
+    const SZpReloadParam* GetReloadMotion();
+    int32_t IsReloadEnabled() const { return m_ReloadEnable; }
+    void SetReloadEnabled(int32_t value) { m_ReloadEnable = value; }
+    int32_t GetReloadKind() const { return m_ReloadMode; }
+    float GetReloadTime() const { return m_ReloadTime; }
+    virtual void ReloadWaitStart();
+    virtual void ReloadStartStart();
+    virtual void ReloadStartLoop();
+    virtual void ReloadEndLoop();
+    virtual void ReloadBackStart();
+    virtual void ReloadBackLoop();
+    virtual void ReloadBackEnd();
+    // Runs the reload group's handler `which` (0 start, 1 check, 2 loop,
+    // 3 end); false for any other group.
+    bool ReloadHandler(int32_t group, int32_t which);
+
+    // --- Stagger, wounds, combo and hit effects (zp_stagger).
+    // Body-part class 0-3 of a ZpBodyPart code, -1 for the others.
+    virtual int32_t GetBodyPartClass(int32_t part);
+    // Adds a gun record's stagger; the new value (0.0 and no change for
+    // other types).
+    virtual float AddStagger(const SZpDamage& record);
+    // The csd divisor of class 0-3 (1.0 for others and for a zero divisor).
+    virtual float GetPartStaggerRate(int32_t partClass);
+    // Stagger strictly above the csd limit.
+    virtual int32_t IsStaggerOver();
+    // Adds to a part's damage; 1 when its wound level changed.
+    int32_t AddPartDamage(int32_t part, int32_t value);
+    static int32_t GetWoundLevel(int32_t value);
+    void ClearPartDamage();
+    void CountCombo();
+    // Light flash, sound and effect of one hit.
+    virtual void SpawnHitEffect(const SZpDamage& record, int32_t woundChanged);
+    void SpawnDamageEffect(int32_t bank, int32_t item);
+    virtual int32_t GetHitEffectFamily();
+    // Band 0-3 of the stagger against the csd limit; a changed band moves
+    // the stagger effect to its module.
+    void UpdateStaggerBand();
+    static int32_t GetStaggerBandOf(float ratio);
+    int32_t GetStaggerBand() const { return m_StaggerBand; }
+    int32_t GetPartDamage(int32_t part) const { return part >= 0 && part < 15 ? m_PartDamage[part] : 0; }
+    int32_t GetPartWoundLevel(int32_t part) const { return part >= 0 && part < 15 ? m_WoundLevel[part] : 0; }
+    // The csd stagger limit, 1.0 (said once) when the record gives 0.
+    float GetStaggerLimit() const;
+    float GetComboTime() const { return m_ComboWindow; }
     void SetInfiniteAmmo(int32_t value) { m_InfiniteAmmo = value; }
     int32_t IsAiming() const { return m_Aiming; }
     int32_t GetAimRegion() const { return m_AimRegion; }
@@ -509,8 +706,8 @@ public:
     float GetCoolDown() const { return m_CoolDown; }
     int32_t GetBurstLeft() const { return m_BurstLeft; }
 
-    // --- Shots. The view of every player is layer 4's camera and screen
-    // until the camera control exists.
+    // --- Shots, through the player's view camera (layer 4's camera and
+    // screen while no play root keeps camera controllers).
     // Fires at a screen point: picks, notifies the target, counts; 1 on a hit.
     virtual int32_t FireAt(int32_t x, int32_t y, int32_t attachment);
     virtual int32_t PickAtScreenPoint(int32_t x, int32_t y, SShotRecord* shot, SCollHit* hit,
@@ -899,6 +1096,26 @@ protected:
     // The yaw from a base's stand point to its hide point, turned half a
     // turn at a group-A cover when the kind turns there.
     int32_t BaseFacing(CGimBase* base);
+    // Helpers of the entries (zp_state_entries): the current base, or null
+    // with one debug line naming the state that missed it.
+    CGimBase* BaseFor(const char* state);
+    void PlayChannel0(const SMotionRef& motion, float fade);
+    void StopMover();
+    // The short path from the position to the move target, followed by
+    // progress, with its speed, turn and side words.
+    void PathToMoveTarget(int32_t speed, int32_t turnAngle, int32_t side);
+    // Toward the stand angle: by the cover side at a group-A cover where
+    // the kind turns there (unless shortest), else the shorter way.
+    void TurnToStandAngle(int32_t shortest, int32_t turnMode);
+    // The path move of the cover states (csd path speed and turn).
+    void PathMove(int32_t side, int32_t shortest);
+    // The fighter's side of a base (0 or 1) from its relative angle.
+    int32_t SideOfBase(CGimBase* base);
+    // The nearest base of the cover side's kind becomes the target.
+    void Retarget();
+    void SetTargetBaseOf(CGimBase* base);
+    void SpawnAttachedEffect(int32_t bank, int32_t item);
+    void SpawnNodeEffect(int32_t bank, int32_t item, int32_t node);
 
     template <int32_t G>
     void HandleStart() {
@@ -959,6 +1176,12 @@ protected:
     int32_t m_InfiniteAmmo = 0;
     int32_t m_ShotsFired = 0, m_ShotHits = 0;
     CZpAttach* m_Attachments[2] = {};
+    CZpEffect* m_Effects[2] = {};
+    int32_t m_ReloadEnable = 1;
+    float m_ReloadTime = 0.0f;
+    int32_t m_StaggerBand = 0;
+    int32_t m_PartDamage[15] = {};
+    int32_t m_WoundLevel[15] = {};
     bool m_ToldNoGun = false;
 
     xgVec3 m_Velocity{0, 0, 0, 1};
@@ -1040,7 +1263,27 @@ protected:
     float m_SteerPathWord = 0.0f;
     float m_PathDistance = 0.0f;
     int32_t m_AttackMove = 0, m_RouteMode = 0;
-    // A double press kept while a move turns; the run-motion selector of
-    // the start handlers.
-    int32_t m_StoredDoublePress = 2, m_RunSelector = 0;
+    // A double press kept while a move turns.
+    int32_t m_StoredDoublePress = 2;
+    // Entries and exits: the previous cover side, the knock-back launch,
+    // the move start's turn and loop selector, the third enable flag, the
+    // appear yaw, the quick zoom's phase word and the held motion.
+    int32_t m_PrevCoverSide = 2;
+    int32_t m_KnockKind = 4;
+    xgVec3 m_KnockTarget{0, 0, 0, 1};
+    float m_KnockSpeed = 0.0f;
+    int32_t m_RunSelector = 0;
+    int32_t m_TurnSideWord = 2;
+    int32_t m_AuxFlag = 1;
+    int32_t m_AppearYaw = 0;
+    int32_t m_ZoomPhaseWord = 0;
+    SZpMotionPhases m_HeldMotion{};
+    bool m_ToldNoBase = false;
+    // Note machine: one word per hide id of the slot's cover list.
+    std::unique_ptr<int32_t[]> m_NoteTable;
+    int32_t m_NoteTableSize = 0;
+    int32_t m_NoteReadIndex = 0;
+    float m_NoteTime = 0.0f;
+    CZpNoteMark* m_NoteMarker = nullptr;
+    bool m_ToldNoteNoBase = false;
 };

@@ -1,5 +1,5 @@
-// The fighter's 84 actions, its state records and the handler groups of its
-// action, note and reload states.
+// The fighter's 84 actions, its state records and the check and loop
+// handler groups of its action, note and reload states.
 #include <cstring>
 
 #include "framework/ko_print.h"
@@ -7,6 +7,9 @@
 #include "game/effect/effect_obj.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
+#include "game/fighter/zp_attach.h"
+#include "game/fighter/zp_effect.h"
+#include "game/stage/gim_crane.h"
 #include "game/state/player_status.h"
 
 namespace {
@@ -51,15 +54,10 @@ const CZp::State& CZp::StateRecord(int32_t group) {
 
 // --- Handler groups ----------------------------------------------------------------
 
-void CZp::StateStart(int32_t) {
-    KoPrintNotBuilt("fighters: start and end handlers of the action, note and reload states");
-}
-
-void CZp::StateEnd(int32_t) {
-    KoPrintNotBuilt("fighters: start and end handlers of the action, note and reload states");
-}
+// The start and end handlers are in zp_state_entries.cpp.
 
 void CZp::StateCheck(int32_t group) {
+    if (ReloadHandler(group, 1)) return;
     switch (group) {
         case ZP_ST_BASE_START:  // BaseWait's, through the virtual operations
             StateCheck(ZP_ST_BASE_WAIT);
@@ -175,16 +173,18 @@ void CZp::StateCheck(int32_t group) {
         case ZP_ST_LOSE_TIME_OUT:
             KoPrintNotBuilt("fighters: the time-out lose state (CZp::LoseTimeOut)");
             return;
+        case kNoteNone:
+        case kNoteGimmick:
+        case kNoteFreeze:
+            return;  // the note states check nothing
         default:
-            if (group >= kNoteNone)
-                KoPrintNotBuilt("fighters: note and reload states");
-            else
-                KoPrintNotBuilt("fighters: check and loop handlers of the action states");
+            if (group < kReloadWait) KoPrintNotBuilt("fighters: check and loop handlers of the action states");
             return;
     }
 }
 
 void CZp::StateLoop(int32_t group) {
+    if (ReloadHandler(group, 2)) return;
     switch (group) {
         case ZP_ST_BASE_START:
             StateLoop(ZP_ST_BASE_WAIT);
@@ -324,11 +324,17 @@ void CZp::StateLoop(int32_t group) {
         case ZP_ST_LOSE_TIME_OUT:
             KoPrintNotBuilt("fighters: the time-out lose state (CZp::LoseTimeOut)");
             return;
+        case kNoteNone:
+            NoteNone_Loop();
+            return;
+        case kNoteGimmick:
+            NoteGimmick_Loop();
+            return;
+        case kNoteFreeze:
+            NoteFreeze_Loop();
+            return;
         default:
-            if (group >= kNoteNone)
-                KoPrintNotBuilt("fighters: note and reload states");
-            else
-                KoPrintNotBuilt("fighters: check and loop handlers of the action states");
+            if (group < kReloadWait) KoPrintNotBuilt("fighters: check and loop handlers of the action states");
             return;
     }
 }
@@ -558,9 +564,7 @@ void CZp::RequestCraneFall() {
 }
 
 void CZp::RequestCraneReady() {
-    // Without stage gimmicks there is no crane, so none lacks a target.
-    KoPrintNotBuilt("stage gimmicks: the crane (CGimMgr::FindByType, CGimCrane::HasNoTarget)");
-    RequestAction(36);
+    RequestAction(GimCraneHasNoTarget() ? 37 : 36);
 }
 
 void CZp::RequestCraneAttack() { RequestStates(ZP_ST_CRANE_ATTACK); }
@@ -631,11 +635,6 @@ void CZp::RequestLoseHeadShot() {
     RequestStates(ZP_ST_HEAD_SHOT, ZP_ST_LOSE_FACE_UP);
 }
 
-void CZp::RequestLoseTimeOut() {
-    m_Lost = 1;
-    RequestStates(ZP_ST_LOSE_TIME_OUT);
-}
-
 void CZp::RequestLoseFall() {
     if (!LoseGuard()) return;
     PlayerStatus::SetLife(m_Participant.playerNo, 0);
@@ -652,15 +651,28 @@ void CZp::SetLost() {
 
 void CZp::RequestVanish() { RequestStates(ZP_ST_VANISH, ZP_ST_MOVE_NEAR, ZP_ST_MOVE_LOOP); }
 
-void CZp::RequestReloadAtBase() { KoPrintNotBuilt("fighters: reload (CZp::RequestReload and the reload states)"); }
-
-// The fighter effects come with the set-up; until then there are none.
-void CZp::StartEffectA() { KoPrintNotBuilt("fighters: fighter effect (CZpEffect)"); }
-void CZp::ClearEffectA() { KoPrintNotBuilt("fighters: fighter effect (CZpEffect)"); }
-void CZp::StopEffectA() { KoPrintNotBuilt("fighters: fighter effect (CZpEffect)"); }
-void CZp::StartEffectB() { KoPrintNotBuilt("fighters: fighter effect (CZpEffect)"); }
-void CZp::ClearEffectB() { KoPrintNotBuilt("fighters: fighter effect (CZpEffect)"); }
-void CZp::StopEffectB() { KoPrintNotBuilt("fighters: fighter effect (CZpEffect)"); }
+// The fighter effects: on, finishing off and off at once; a missing effect
+// (none named, or not made) does nothing.
+void CZp::StartEffectA() {
+    if (m_Effects[0]) m_Effects[0]->TurnOn();
+}
+void CZp::ClearEffectA() {
+    if (m_Effects[0]) m_Effects[0]->TurnOff();
+}
+void CZp::StopEffectA() {
+    if (m_Effects[0]) m_Effects[0]->RequestOff();
+}
+void CZp::StartEffectB() {
+    if (m_Effects[1]) m_Effects[1]->TurnOn();
+}
+void CZp::ClearEffectB() {
+    if (m_Effects[1]) m_Effects[1]->TurnOff();
+}
+void CZp::StopEffectB() {
+    if (m_Effects[1]) m_Effects[1]->RequestOff();
+}
+void CZp::SwitchEffectOn() { StartEffectA(); }
+void CZp::SwitchEffectOff() { ClearEffectA(); }
 
 void CZp::StartLoopEffect() {
     if (m_LoopEffect) return;
@@ -690,7 +702,8 @@ void CZp::RequestBaseStartEffect() {
     RequestAction(7);
     m_EffectPause = 0;
     RequestAction(64);
-    // Both attachments would be hidden here; they come with the set-up.
+    for (CZpAttach* attach : m_Attachments)
+        if (attach) attach->SetModelVisible(0);
 }
 
 void CZp::StoreForward() { VecFromYaw(&m_Forward, m_Mover.GetYaw(), 1.0f); }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "framework/ko_print.h"
+#include "game/camera/camera_ctrl.h"
 #include "game/collision/coll_stage.h"
 #include "game/fighter/cpu_ctrl.h"
 #include "game/fighter/chara_mgr.h"
@@ -27,11 +28,17 @@ bool InLinkedMatch() {
     return CNetLinkData::ReadShared(shared, 0) && shared[2] != 0;
 }
 
-// Every player sees through the main layer's camera until the camera control
-// gives each player its own view camera. 0 without a camera.
-int ViewEye(xgVec3* eye) {
-    KoPrintNotBuilt("camera control (CCameraCtrl::GetViewCamera); sight lines start at layer 4's camera eye");
-    XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+// A player sees through its view's camera (view n belongs to player n);
+// without the play root's camera controllers (the play root comes with the
+// game flow) through layer 4's camera. 0 without a camera.
+int ViewEye(int32_t player, xgVec3* eye) {
+    XgCamera* camera = CCameraCtrl::GetViewCamera(player);
+    if (camera == nullptr) {
+        KoPrintNotBuilt(
+            "the stage play root's camera controllers (CCameraCtrl::GetViewCamera); sight lines start at layer 4's "
+            "camera eye");
+        camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+    }
     if (camera == nullptr) return 0;
     xgCameraGetPosition(camera, eye);
     eye->w = 1.0f;
@@ -97,7 +104,7 @@ int32_t CZpCtrl::CheckTargetVisible() {
     if (!opponent) return 1;
     if (!opponent->IsOpaque()) return 0;
     xgVec3 eye;
-    if (!ViewEye(&eye)) return 1;
+    if (!ViewEye(m_Owner->GetPlayerNo(), &eye)) return 1;
     SCollSegment sight{eye, xgVec3{}};
     opponent->CalcPosition(&sight.end);
     // Only shapes tagged 16 block the sight; others in the group do not.

@@ -110,6 +110,7 @@ void CZp::UpdateDamage() {
     if (m_HitPoseWeight < 0.0f) m_HitPoseWeight = 0.0f;
     if (m_HitPoseWeight > 1.0f) m_HitPoseWeight = 1.0f;
     m_Model.SetWeight(m_HitPoseWeight * 0.7f, 6);
+    UpdateStaggerBand();
 }
 
 void CZp::ProcessDamage() {
@@ -118,7 +119,26 @@ void CZp::ProcessDamage() {
     std::memset(&m_DamageResult, 0, sizeof m_DamageResult);
     m_DamageResult.record = m_Damage[0];
     RaiseFace(1);
-    KoPrintNotBuilt("fighters: wounds, hit effects, hit combo and stagger of damage records");
+    // Wounds and hit effects, the combo of gun (and type 5) hits, then the
+    // stagger: past its limit a hit counts as a level-4 reaction at least.
+    for (int32_t i = 0; i < m_DamageCount; ++i) {
+        const SZpDamage& d = m_Damage[i];
+        const float v = d.value;
+        const int32_t whole = v > -2.0e9f && v < 2.0e9f ? int32_t(v) : 0;
+        SpawnHitEffect(d, AddPartDamage(d.bodyPart, whole));
+    }
+    for (int32_t i = 0; i < m_DamageCount; ++i)
+        if (IsGunType(m_Damage[i].type) || m_Damage[i].type == 5) CountCombo();
+    if (CanStagger()) {
+        for (int32_t i = 0; i < m_DamageCount; ++i) {
+            const float s = AddStagger(m_Damage[i]);
+            if (s > m_DamageResult.staggerPeak) m_DamageResult.staggerPeak = s;
+            if (IsStaggerOver() && m_DamageResult.level < 4) {
+                m_DamageResult.level = 4;
+                m_DamageResult.record = m_Damage[i];
+            }
+        }
+    }
     const int32_t* csd = GetCsdRecord();
     if (IsDamaged()) {
         for (int32_t i = 0; i < m_DamageCount; ++i) {

@@ -9,7 +9,12 @@
 #include "game/app_frame_timer.h"
 #include "game/app_screen.h"
 #include "game/fighter/csd_data.h"
+#include "game/collision/coll_body.h"
+#include "game/collision/coll_shot.h"
+#include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
+#include "game/fighter/zp_attach.h"
+#include "game/model/model_tasks.h"
 #include "game/fighter/zp_sound.h"
 #include "game/machine/backup_mgr.h"
 #include "game/state/player_status.h"
@@ -24,6 +29,12 @@ constexpr int32_t kGunSoundEntry = 2;
 constexpr int32_t kFramesToAim = 3;
 constexpr float kAimRampFall = 0.1f;
 constexpr double kAngleToRadians = 6.283185307179586 / 65536.0;
+// Gun motions of a shot: one that leaves bullets, the last bullet's.
+constexpr int32_t kFireMotion = 1, kFireMotionLast = 2;
+// Shell casings: bank 161 "common", entry 10 for character type 2.
+constexpr int32_t kCasingBank = 161, kCasingEntry = 0, kCasingEntryType2 = 10;
+// The explosive shot's blast on what is not a fighter.
+constexpr int32_t kBlastDamageType = 5;
 
 }  // namespace
 
@@ -137,11 +148,15 @@ void CZp::StartShot(int32_t attachment) {
 }
 
 void CZp::FireShotEffects(int32_t attachment) {
-    // Fire motion (2 for the last bullet), muzzle effect and shell casing
-    // start from the attachment, and a fighter without one fires without
-    // them; fighters have no attachments until those are built.
-    (void)attachment;
-    KoPrintNotBuilt("fighters: gun attachments (fire motion, muzzle effect and shell casing of a shot)");
+    // A fighter without a gun in the slot fires without motion, flash and
+    // casing.
+    CZpGunAttach* gun = AsGunAttach(GetAttachment(attachment));
+    if (!gun) return;
+    gun->PlayMotion(GetAmmo() == 0 ? kFireMotionLast : kFireMotion);
+    CZpGunAttach::SpawnMuzzleFlash(gun, GetViewMode() != 0 ? 1 : 0);
+    const int32_t type = m_Participant.charaType;
+    if (type == 5 || (type == 7 && GetWeaponKind() == 2)) return;  // these guns throw no casing
+    TDebrisTask::Create(this, kCasingBank, type == 2 ? kCasingEntryType2 : kCasingEntry, gun->GetMatrix2());
 }
 
 int32_t CZp::FireAutomatic() {
@@ -203,11 +218,32 @@ int32_t CZp::FirePellets(int32_t x, int32_t y) {
 int32_t CZp::FireExplosive() {
     // The shot starts at the gun attachment's muzzle: without the gun there
     // is no shot and no bullet is spent.
-    if (!GetAttachment(0)) {
+    CZpAttach* gun = GetAttachment(0);
+    if (!gun) {
         KoPrintWarningOnce(&m_ToldNoGun, "CZp::FireGun: explosive gun of fighter %u without attachment 0; no shot",
                            m_Uid);
         return 0;
     }
-    KoPrintNotBuilt("fighters: the explosive shot from the gun attachment (muzzle, target and blast)");
-    return 0;
+    StartShot(0);
+    const xgMatrix* muzzle = gun->GetMatrix();
+    m_MuzzlePosition = xgVec3{muzzle->m[12], muzzle->m[13], muzzle->m[14], 1.0f};
+    SShotRecord shot;
+    MakeShotRecord(&shot);
+    SCollHit hit;
+    CCollShotTarget* target = nullptr;
+    if (!PickAtScreenPoint(m_Input.x, m_Input.y, &shot, &hit, &target) || !target) return 1;  // the bullet is spent
+    SetShotHit(&hit.point, target);
+    SpawnShotLine(0);
+    NotifyListeners(1);
+    if (CCharaMgr::FindZpByHitBody(int32_t(target->GetKey()))) {
+        CCollShot::NotifyHit(target, &shot, &hit);
+        return 1;
+    }
+    // Anything else takes a blast at the hit point, along the shot.
+    const xgVec3 direction{hit.point.x - m_MuzzlePosition.x, hit.point.y - m_MuzzlePosition.y,
+                           hit.point.z - m_MuzzlePosition.z, 0.0f};
+    SCollQuery query;
+    query.SetWithVector(m_Uid, shot.damage, kBlastDamageType, m_Participant.slotNo, &direction);
+    CCollBody::TestAll(&hit.point, CsdFloat(GetCsdRecord(), CSD_BLAST_RADIUS), &query);
+    return 1;
 }

@@ -6,6 +6,7 @@
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
+#include "game/stage/gim_crane.h"
 #include "game/fighter/zp_damage.h"
 
 namespace {
@@ -64,8 +65,7 @@ bool CZp::IsHitReacting() const {
 }
 
 bool CZp::IsAttacking() const {
-    // Without stage gimmicks there is no crane that could lack a target.
-    if (IsCraneState()) return true;
+    if (IsCraneState()) return !GimCraneHasNoTarget();
     const int32_t id = GetActionStateId();
     if (id == ZP_ST_JUMP_ATTACK || id == ZP_ST_COUNTER_ATTACK || id == ZP_ST_CRANE_ATTACK) return true;
     if (!IsInReloadStart() && (IsAimPosture() || HasAttr(ZP_ATTR_CAN_SHOOT))) return m_Aiming != 0;

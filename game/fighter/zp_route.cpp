@@ -254,6 +254,25 @@ void CZp::ResetRoute() {
     UpdateMove();
 }
 
+int32_t CZp::PlanRouteFrom(const xgVec3* start) {
+    m_PathDistance = 0.0f;
+    m_AttackMove = 0;
+    m_RouteMode = 0;
+    UpdateMove();
+    const xgVec3 floorSteer{m_SteerPoint.x, m_SteerPoint.y, m_SteerPoint.z, 1.0f};
+    xgVec3 toward;
+    xgMatrixTransformPoint(&toward, CCharaMgr::GetBaseMatrix(m_FloorIndex), &floorSteer);
+    // A route that ends where it starts has no heading of its own.
+    if (DistanceXZ(start, &toward) < 0.01f) GetMoveTarget(&toward);
+    return AngleToTarget(start, &toward);
+}
+
+int32_t CZp::PlanRoute() {
+    xgVec3 p;
+    CalcPosition(&p);
+    return PlanRouteFrom(&p);
+}
+
 void CZp::UpdateMove() {
     // 1. An attack on the move lasts the run, unless the mark word stops it.
     if (!m_AttackMove && IsAttacking()) m_AttackMove = 1;

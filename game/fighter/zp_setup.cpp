@@ -5,6 +5,7 @@
 #include "framework/ko_print.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_ctrl.h"
+#include "game/fighter/zp_effect.h"
 #include "game/util/game_math.h"
 
 void CZp::Init() {
@@ -20,15 +21,34 @@ void CZp::Init() {
         m_Ctrl = new (std::nothrow) CZpCtrl(this);
     }
     CreateAttachments();
-    // 2-3. The fighter effects of GetEffectParam1 and GetEffectParam2.
-    KoPrintNotBuilt("fighters: the fighter effects of the set-up (CZpEffect); the fighter has none");
+    // 2-3. The fighter effects, each forced off; the second only when the
+    // kind names one. A failed allocation leaves the pointer null.
+    for (CZpEffect*& effect : m_Effects) {
+        if (effect) effect->Kill();
+        effect = nullptr;
+    }
+    m_Effects[0] = GameTaskCreate<CZpEffect>(this, *GetEffectParam1());
+    RequestAction(59);
+    const SZpEffectParam* second = GetEffectParam2();
+    if (second->bank >= 0 && second->item >= 0) {
+        m_Effects[1] = GameTaskCreate<CZpEffect>(this, *second);
+        RequestAction(62);
+    }
     // 4. The stagger effect.
     RequestAction(79);
 }
 
 // The kinds bring the gun attachments; the stand-in kinds have none.
 void CZp::CreateAttachments() {
-    KoPrintNotBuilt("fighters: gun attachments of the character kinds (CZpAttach); the fighter has none");
+    KoPrintNotBuilt("fighters: the character kinds' gun attachments (CZp::CreateAttachments); none made");
+}
+
+void CZp::SetAttachment(int32_t i, CZpAttach* a) {
+    if (i == 0 || i == 1) m_Attachments[i] = a;
+}
+
+void CZp::RemoveAttachment(int32_t i, CZpAttach* a) {
+    if ((i == 0 || i == 1) && m_Attachments[i] == a) m_Attachments[i] = nullptr;
 }
 
 // --- Defaults of the effect and kind getters --------------------------------------------

@@ -7,12 +7,15 @@
 #include "game/collision/coll_shot.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/csd_data.h"
+#include "game/effect/line_effect_task.h"
 #include "game/fighter/zp.h"
+#include "game/fighter/zp_attach.h"
 #include "game/fighter/zp_ctrl.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/stage/gim_base.h"
 #include "game/stage/gim_mgr.h"
+#include "game/camera/camera_ctrl.h"
 
 namespace {
 
@@ -26,12 +29,19 @@ constexpr WeaponRow kWeapons[6] = {
     {1, CSD_WEAPON3_DAMAGE}, {5, CSD_WEAPON4_DAMAGE}, {2, CSD_WEAPON5_DAMAGE},
 };
 
-// Every player's view is the main layer's camera and screen until the
-// camera control gives each player its own.
-XgCamera* ViewCamera() {
-    KoPrintNotBuilt("camera control (CCameraCtrl::GetViewCamera); fighters aim through layer 4's camera and screen");
+// A player aims through its view's camera (view n belongs to player n).
+// Without the play root's camera controllers (the play root comes with the
+// game flow) every player aims through layer 4's camera.
+XgCamera* ViewCamera(int32_t player) {
+    if (XgCamera* camera = CCameraCtrl::GetViewCamera(player)) return camera;
+    KoPrintNotBuilt(
+        "the stage play root's camera controllers (CCameraCtrl::GetViewCamera); fighters aim through layer 4's camera "
+        "and screen");
     return CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
 }
+
+// The fighters' trail: item 161, the travelling kind 2 of bank 320.
+constexpr int32_t kShotLineItem = 161, kShotLineKind = 2;
 
 }  // namespace
 
@@ -51,7 +61,7 @@ void CZp::MakeShotRecord(SShotRecord* out) {
 }
 
 int32_t CZp::PickAtScreenPoint(int32_t x, int32_t y, SShotRecord* shot, SCollHit* hit, CCollShotTarget** target) {
-    XgCamera* camera = ViewCamera();
+    XgCamera* camera = ViewCamera(GetPlayerNo());
     CCollShotTarget* found = nullptr;
     const int picked = CCollShot::PickScreen(float(x), float(y), 0, camera, shot, hit, &found);
     if (target) *target = found;
@@ -85,21 +95,27 @@ int32_t CZp::FireAt(int32_t x, int32_t y, int32_t attachment) {
     if (!PickAtScreenPoint(x, y, &shot, &hit, &target) || !target) return 0;
     // The muzzle point comes from the firing attachment; without one it
     // keeps its last value and the shot still lands.
-    (void)attachment;
-    KoPrintNotBuilt("fighters: gun attachments (the muzzle point of CZp::FireAt and the shot line)");
+    if (CZpAttach* gun = GetAttachment(attachment)) {
+        const xgMatrix* muzzle = gun->GetMatrix();
+        m_MuzzlePosition = xgVec3{muzzle->m[12], muzzle->m[13], muzzle->m[14], 1.0f};
+    }
     CCollShot::NotifyHit(target, &shot, &hit);
     SetShotHit(&hit.point, target);
     return 1;
 }
 
-void CZp::SpawnShotLine(int32_t) {
-    // The line runs from an attachment's muzzle; there are none yet.
-    KoPrintNotBuilt("fighters: gun attachments (the muzzle point of CZp::FireAt and the shot line)");
+void CZp::SpawnShotLine(int32_t attachment) {
+    // A trail from the attachment's muzzle to the hit point, under the
+    // manager's root so that it outlives a fighter that leaves.
+    CZpAttach* gun = GetAttachment(attachment);
+    if (!gun) return;
+    const SLineEffectParam line{&m_HitPosition.x, &gun->GetMatrix()->m[12], kShotLineItem, kShotLineKind};
+    TLineEffectTask::Create(CCharaMgr::GetRootTask(), &line);
 }
 
 void CZp::GetAimRay(xgVec3* origin, xgVec3* direction) {
     const SZpInput* in = m_Ctrl ? m_Ctrl->GetInput() : &m_Input;
-    XgCamera* camera = ViewCamera();
+    XgCamera* camera = ViewCamera(GetPlayerNo());
     if (!camera) {
         *origin = xgVec3{0, 0, 0, 1};
         *direction = xgVec3{0, 0, 1, 1};

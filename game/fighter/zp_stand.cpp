@@ -443,8 +443,7 @@ int32_t CZp::GetAppearMotion(SMotionRef* out) {
         gun = 0;
     }
     if (out && motion) *out = *motion;
-    KoPrintNotBuilt("fighters: the gun attachment's cover motions (CZpGunAttach::PlayMotion)");
-    return gun;
+    return gun;  // the caller plays it on its gun attachments
 }
 
 const SMotionRef* CZp::GetHideMotion() {

@@ -44,7 +44,6 @@ int32_t SignedAngle(int32_t a, int32_t b) { return int32_t(int16_t(uint16_t((a -
 
 }  // namespace
 
-void CZp::RequestReload(int32_t) { KoPrintNotBuilt("fighters: reload (CZp::RequestReload and the reload states)"); }
 
 int32_t CZp::GetBaseReloadMode() {
     CGimBase* nearest = FindNearestBase(2);

@@ -5,6 +5,7 @@
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
+#include "game/stage/gim_crane.h"
 #include "game/util/game_math.h"
 
 namespace {
@@ -20,11 +21,7 @@ constexpr float kCranePitchFull = 8000.0f;
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
-// Without stage gimmicks there is no crane: none reports that it lacks a target.
-bool CraneHasNoTarget() {
-    KoPrintNotBuilt("stage gimmicks: the crane (CGimMgr::FindByType, CGimCrane::HasNoTarget)");
-    return false;
-}
+bool CraneHasNoTarget() { return GimCraneHasNoTarget() != 0; }
 
 }  // namespace
 

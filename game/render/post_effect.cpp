@@ -312,6 +312,18 @@ void Destroy() {
 
 SPostEffect* Get() { return g_Post; }
 
+void SetFocusTarget(float value) {
+    if (!g_Post) return;
+    g_Post->focusSet = 1;
+    g_Post->focusTarget = value;
+}
+
+void ClearFocusTarget() {
+    if (!g_Post) return;
+    g_Post->focusSet = 0;
+    g_Post->focusTarget = 0.0f;
+}
+
 int32_t GetChain(int32_t filter, Pass* passes) {
     switch (filter) {
         case 0:

@@ -49,6 +49,9 @@ struct SPostEffect {
     int32_t outputLayer;
     XgPrimInputVertex quadA[4];
     XgPrimInputVertex quadB[4];
+    // The depth-of-field focus the camera hands on (focusSet 0: none).
+    int32_t focusSet;
+    float focusTarget;
 };
 
 namespace CPostEffect {
@@ -87,6 +90,9 @@ int32_t GetOutputLayer();
 // 11 while the filter is on, else 4; 4 without post effects.
 int32_t ComputeOutputLayer();
 XgPrimParams* GetProgram(int32_t i);
+// Store and clear the depth-of-field focus value; nothing without post effects.
+void SetFocusTarget(float value);
+void ClearFocusTarget();
 
 // The passes of a filter as {target layer, source layer (-1 the main
 // picture), block}, up to three; returns the count (0 for an unknown index).

@@ -4,6 +4,15 @@
 
 #include "framework/ko_print.h"
 #include "game/stage/entity_loader.h"
+#include "game/stage/gim_crane.h"
+#include "game/stage/gim_signboard.h"
+#include "game/stage/gim_drum.h"
+#include "game/stage/gim_dummy.h"
+#include "game/stage/gim_hide_position.h"
+#include "game/stage/gim_placement.h"
+#include "game/stage/gim_rock_wall.h"
+#include "game/stage/gim_valve.h"
+#include "game/stage/gim_wall_window.h"
 
 namespace {
 
@@ -14,22 +23,22 @@ constexpr EEntityClassKind kGimmick = EEntityClassKind::Gimmick;
 const SEntityClass kClasses[ENTITY_CLASS_COUNT] = {
     {"*StaticModel", EEntityClassKind::StaticModel, &EntityCreateAs<CEntityStaticModel>},
     {"EntityMoveFloor", EEntityClassKind::MoveFloor, nullptr},
-    {"CGimRockWall", kGimmick, nullptr},
-    {"CGimDrum", kGimmick, nullptr},
-    {"CGimVulvePipe", kGimmick, nullptr},
-    {"CGimVulve", kGimmick, nullptr},
-    {"CGimWoodenBox", kGimmick, nullptr},
-    {"CGimCardBoard", kGimmick, nullptr},
+    {"CGimRockWall", kGimmick, &GimCreateWithBlocks<CGimRockWall, 3>},
+    {"CGimDrum", kGimmick, &GimCreateWithBlocks<CGimDrum, 3>},
+    {"CGimVulvePipe", kGimmick, &GimCreateWithBlocks<CGimVulvePipe, 2>},
+    {"CGimVulve", kGimmick, &GimCreateWithBlocks<CGimVulve, 2>},
+    {"CGimWoodenBox", kGimmick, &GimCreateWithBlocks<CGimWoodenBox, 2>},
+    {"CGimCardBoard", kGimmick, &GimCreateWithBlocks<CGimCardBoard, 2>},
     {"CGimCar", kGimmick, nullptr},
     {"CGimPump", kGimmick, nullptr},
     {"CGimOutdoorMachine", kGimmick, nullptr},
     {"CGimHKBgWall", kGimmick, nullptr},
-    {"CGimDummy", kGimmick, nullptr},
-    {"CGimCrane", kGimmick, nullptr},
+    {"CGimDummy", kGimmick, &GimCreateWithBlocks<CGimDummy, 3>},
+    {"CGimCrane", kGimmick, &CGimCrane::Create},
     {"CGimEnemys", kGimmick, nullptr},
-    {"CGimHidePosition", kGimmick, nullptr},
-    {"CGimWallWindow", kGimmick, nullptr},
-    {"CGimSignboard", kGimmick, nullptr},
+    {"CGimHidePosition", kGimmick, &GimCreateWithBlocks<CGimHidePosition, 3>},
+    {"CGimWallWindow", kGimmick, &GimCreateWithBlocks<CGimWallWindow, 3>},
+    {"CGimSignboard", kGimmick, &EntityCreateAs<CGimSignboard>},
     {"CGimFactoryRing", kGimmick, nullptr},
     {"CGimFactoryBelt", kGimmick, nullptr},
     {"CGimTrain", kGimmick, nullptr},

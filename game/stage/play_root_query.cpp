@@ -1,10 +1,12 @@
 #include "game/stage/play_root_query.h"
 
 #include "framework/ko_print.h"
+#include "game/camera/camera_ctrl.h"
 
 namespace {
 
 const SPlayRootQueries* g_Queries = nullptr;
+PlayRootCameraLookup g_CameraLookup = nullptr;
 
 const xgMatrix& Identity() {
     static const xgMatrix s_Identity = [] {
@@ -50,8 +52,19 @@ const xgMatrix* PlayRootGetFloorMatrix(int32_t index) {
 
 XgCamera* PlayRootGetMainCamera() {
     const SPlayRootQueries* q = Queries();
-    return q && q->mainCamera ? q->mainCamera() : nullptr;
+    if (q && q->mainCamera) return q->mainCamera();
+    return CCameraCtrl::GetMainCamera();
 }
+
+PlayRootCameraLookup PlayRootSetCameraLookup(PlayRootCameraLookup lookup) {
+    const PlayRootCameraLookup old = g_CameraLookup;
+    g_CameraLookup = lookup;
+    return old;
+}
+
+CCameraCtrl* PlayRootGetCameraCtrl(int32_t view) { return g_CameraLookup ? g_CameraLookup(view) : nullptr; }
+
+bool PlayRootHasCameraCtrls() { return g_CameraLookup != nullptr; }
 
 int32_t PlayRootGetZoneSide(const xgVec3* point) {
     constexpr int32_t kDefaultSide = 3;

@@ -4,6 +4,7 @@
 
 #include "graphics/xg_vector.h"
 
+class CCameraCtrl;
 class XgCamera;
 
 // What stage objects ask of the stage play root (CCtrlGenerate): its
@@ -31,8 +32,18 @@ const xgMatrix* PlayRootGetBaseMatrix(int32_t index);
 // identity without one.
 const xgMatrix* PlayRootGetFloorMatrix(int32_t index);
 // CCameraCtrl::GetMainCamera: the layer-4 camera of view 0; null without
-// camera control.
+// camera control. An installed mainCamera answer comes first, else the
+// camera of view 0's controller.
 XgCamera* PlayRootGetMainCamera();
+// The lookup of the play root's camera controllers by view 0-2 (null: no
+// play root); returns the one it replaced. The camera accessors
+// (CCameraCtrl::GetMainCamera and kin) reach the controllers only here.
+using PlayRootCameraLookup = CCameraCtrl* (*)(int32_t view);
+PlayRootCameraLookup PlayRootSetCameraLookup(PlayRootCameraLookup lookup);
+// The controller of a view; null without a lookup or such a controller.
+CCameraCtrl* PlayRootGetCameraCtrl(int32_t view);
+// Whether a lookup is installed (a play root answers for cameras).
+bool PlayRootHasCameraCtrls();
 // CBgCtrl::GetZoneSide: the light set (3, 4 or 5) of the stage half or
 // sector the point lies in; 3 without a background.
 int32_t PlayRootGetZoneSide(const xgVec3* point);

@@ -205,6 +205,15 @@ int32_t AngleToTarget(const xgVec3* from, const xgVec3* to) {
     return static_cast<uint16_t>(xgAtan2(to->x - from->x, to->z - from->z));
 }
 
+int32_t AngleBetween(const xgVec3* a, const xgVec3* b) {
+    const float aa = a->x * a->x + a->y * a->y + a->z * a->z;
+    const float bb = b->x * b->x + b->y * b->y + b->z * b->z;
+    const float ab = a->x * b->x + a->y * b->y + a->z * b->z;
+    const float cross = aa * bb - ab * ab;
+    if (!(cross > 0.0f)) return 0;
+    return int32_t(std::atan2(std::sqrt(cross), ab) * 10430.378f);
+}
+
 void AnglesFromVector(float x, float y, float z, int32_t* pitch, int32_t* yaw) { AnglesFromPair(x, z, y, pitch, yaw); }
 void AnglesFromVectorNegYZ(float x, float y, float z, int32_t* second, int32_t* first) {
     AnglesFromPair(-y, z, x, second, first);

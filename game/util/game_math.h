@@ -90,6 +90,9 @@ float AngleDiffF(float a, float b);
 int32_t AngleApproach(int32_t angle, int32_t target, int32_t step);
 // Unsigned 16-bit atan2(x, z) of to - from.
 int32_t AngleToTarget(const xgVec3* from, const xgVec3* to);
+// The unsigned angle between two vectors in 65536ths of a turn (truncated);
+// 0 when they are parallel or one of them is zero.
+int32_t AngleBetween(const xgVec3* a, const xgVec3* b);
 // yaw = atan2(x, z); pitch from y against the larger horizontal component,
 // turned half a turn when that component's sine or cosine is negative.
 void AnglesFromVector(float x, float y, float z, int32_t* pitch, int32_t* yaw);

@@ -852,6 +852,31 @@ static bool CsdDataSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+// Boss records: each variant, one outside 0-2, a NaN damage and max life 0,
+// with the levels, seeds and frame counts that follow.
+static bool BossSetupSeeds(std::vector<FuzzSeed>* seeds) {
+    const struct {
+        const char* name;
+        int32_t variant;
+        uint32_t damage;
+        int32_t life;
+    } rows[] = {{"variant0", 0, 0x41200000u, 200}, {"variant1", 1, 0x41200000u, 200},
+                {"variant2", 2, 0x41200000u, 200}, {"variant7", 7, 0x41200000u, 200},
+                {"nan", 1, 0x7fc00000u, 0},        {"negative", -3, 0xff800000u, -5}};
+    for (const auto& r : rows) {
+        std::vector<uint8_t> in(100, 0);
+        std::memcpy(in.data(), &r.variant, 4);
+        for (int32_t i = 2; i < 8; ++i) std::memcpy(in.data() + 4 * i, &r.damage, 4);
+        for (int32_t i = 0; i < 16; ++i) std::memcpy(in.data() + 32 + 4 * i, &r.life, 4);
+        in[96] = 3;
+        in[97] = 17;
+        in[98] = 1;
+        in[99] = 63;
+        seeds->push_back({r.name, in});
+    }
+    return true;
+}
+
 // Placement files: links of both kinds, shared and missing parameter
 // blocks, every class name of the factory and an unknown one, in each
 // relocation entry form.
@@ -910,6 +935,71 @@ static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
         }
         seeds->push_back({"covers" + std::to_string(n) + ".mxe", w.Bytes()});
     }
+    // Cranes with two blocks (drawn and not), one block and three; signboards
+    // of forms 0-5 and -1, and one with two blocks.
+    ToolMxeWriter cranes;
+    const uint32_t craneBase = cranes.AddDefinition(ToolMxeBaseBlockBytes({}));
+    for (int32_t drawSwitch : {1, 0})
+        cranes.AddEntity("CGimCrane", {craneBase, cranes.AddDefinition(ToolMxeCraneSwitchBytes(drawSwitch))});
+    cranes.AddEntity("CGimCrane", {craneBase});
+    cranes.AddEntity("CGimCrane", {craneBase, craneBase, craneBase});
+    seeds->push_back({"cranes.mxe", cranes.Bytes()});
+    ToolMxeWriter signs;
+    for (int32_t form : {0, 1, 2, 3, 4, 5, -1}) {
+        ToolMxeBaseBlock base;
+        base.position[0] = 30.0f * float(form);
+        base.word176 = 20;
+        ToolMxeHideRecord hide;
+        hide.slot = form < 3 ? 1 : 2;
+        hide.hideId = static_cast<uint32_t>(form + 2);
+        signs.AddEntity("CGimSignboard", {signs.AddDefinition(ToolMxeBaseBlockBytes(base)),
+                                          signs.AddDefinition(ToolMxeHideRecordBytes(hide)),
+                                          signs.AddDefinition(ToolMxeSignboardRecordBytes({form, 10}))});
+    }
+    signs.AddEntity("CGimSignboard", {signs.AddDefinition(ToolMxeBaseBlockBytes({})),
+                                      signs.AddDefinition(ToolMxeHideRecordBytes({}))});
+    seeds->push_back({"signboards.mxe", signs.Bytes()});
+    // The placed gimmicks with their own blocks: the block counts they take,
+    // out-of-range variants and negative hit points, then every one of them
+    // with one block too few and one too many.
+    struct Placed {
+        const char* name;
+        std::vector<int32_t> own;
+        bool hideable;
+    };
+    const std::vector<Placed> placed = {
+        {"CGimRockWall", {100, 0}, true},
+        {"CGimRockWall", {-5, 9}, true},
+        {"CGimDrum", {10}, true},
+        {"CGimDrum", {-1}, true},
+        {"CGimVulve", {1}, false},
+        {"CGimVulvePipe", {0}, false},
+        {"CGimWoodenBox", {5, 100}, false},
+        {"CGimCardBoard", {7}, false},
+        {"CGimDummy", {10, 9, 1, 1, 0x41200000, 1, 0}, true},
+        {"CGimHidePosition", {-20}, true},
+        {"CGimWallWindow", {5, 9}, true},
+        {"CGimWallWindow", {-3, 2}, true},
+    };
+    ToolMxeWriter right, fewer, more;
+    for (const Placed& p : placed) {
+        std::vector<uint8_t> own;
+        for (int32_t word : p.own)
+            for (int i = 0; i < 4; ++i) own.push_back(uint8_t(uint32_t(word) >> (8 * i)));
+        std::vector<std::vector<uint8_t>> blocks = {ToolMxeBaseBlockBytes({})};
+        if (p.hideable) blocks.push_back(ToolMxeHideRecordBytes({}));
+        blocks.push_back(own);
+        for (ToolMxeWriter* w : {&right, &fewer, &more}) {
+            std::vector<uint32_t> ids;
+            for (const auto& b : blocks) ids.push_back(w->AddDefinition(b));
+            if (w == &fewer) ids.pop_back();
+            if (w == &more) ids.push_back(ids.front());
+            w->AddEntity(p.name, ids);
+        }
+    }
+    seeds->push_back({"gimmicks.mxe", right.Bytes()});
+    seeds->push_back({"gimmicks_fewer_blocks.mxe", fewer.Bytes()});
+    seeds->push_back({"gimmicks_more_blocks.mxe", more.Bytes()});
     return true;
 }
 
@@ -1361,6 +1451,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = CpuThinkSeeds(seeds);
     } else if (target == "game_state_fuzz") {
         made = GameStateSeeds(seeds);
+    } else if (target == "boss_setup_fuzz") {
+        made = BossSetupSeeds(seeds);
     } else if (target == "csd_data_fuzz") {
         made = CsdDataSeeds(seeds);
     } else if (target == "coll_mesh_fuzz") {

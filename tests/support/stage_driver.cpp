@@ -5,16 +5,29 @@
 #include "framework/ko_file.h"
 #include "game/app_frame_timer.h"
 #include "game/app_task_system.h"
+#include "game/camera/camera_ctrl.h"
+#include "game/fighter/chara_mgr.h"
 #include "game/game_task.h"
 #include "game/stage/entity_loader.h"
 #include "game/stage/game_timer.h"
+#include "game/stage/play_root_query.h"
 #include "tools/mxe_writer.h"
 
 namespace testkit {
 
 namespace {
 constexpr const char* kDirectory = "fsys+MxTestData";
-}
+
+// The driver that stands in for the play root (one at a time).
+StageDriver* g_PlayRootDriver = nullptr;
+
+CCameraCtrl* LookupView(int32_t view) { return g_PlayRootDriver ? g_PlayRootDriver->View(view) : nullptr; }
+
+const xgMatrix* FloorOf(int32_t slot);
+const SPlayRootQueries kQueries = {nullptr, FloorOf, nullptr, nullptr, nullptr};
+xgMatrix g_Floor;
+const xgMatrix* FloorOf(int32_t slot) { return slot >= 1 && slot <= 3 ? &g_Floor : nullptr; }
+}  // namespace
 
 StageDriver::StageDriver() {
     std::filesystem::create_directories(m_Dirs.Fs() + "/MxTestData");
@@ -34,6 +47,11 @@ StageDriver::StageDriver() {
 
 StageDriver::~StageDriver() {
     delete m_System;
+    if (m_PlayRoot) {
+        PlayRootSetCameraLookup(nullptr);
+        PlayRootSetQueries(nullptr);
+        g_PlayRootDriver = nullptr;
+    }
     KoFileServerDestroy();
     AppDisableFixedFrameDelta();
     AppSetTimeScale(1.0f);
@@ -56,6 +74,30 @@ CEntityLoader* StageDriver::LoadBytes(const std::string& name, const std::vector
     CEntityLoader* loader = GameTaskCreate<CEntityLoader>(parent ? parent : m_Root);
     if (loader) loader->LoadBytes(name.c_str(), bytes.data(), bytes.size());
     return loader;
+}
+
+void StageDriver::AddCameraViews(int count) {
+    if (!m_PlayRoot) {
+        m_PlayRoot = true;
+        g_PlayRootDriver = this;
+        xgMatrixUnit(&g_Floor);
+        PlayRootSetQueries(&kQueries);
+        PlayRootSetCameraLookup(LookupView);
+    }
+    for (int i = 0; i < count; ++i) {
+        CCameraCtrl* ctrl = CCameraCtrl::Create(m_Root, int32_t(m_Views.size()));
+        if (ctrl) ctrl->SetStart(1);
+        m_Views.push_back(ctrl);
+    }
+}
+
+CCameraCtrl* StageDriver::View(int index) const {
+    return index >= 0 && index < int(m_Views.size()) ? m_Views[size_t(index)] : nullptr;
+}
+
+void StageDriver::SetFloorMatrix(const xgMatrix& floor) {
+    g_Floor = floor;
+    for (int32_t slot = 1; slot <= 3; ++slot) CCharaMgr::SetBaseMatrix(slot, &floor);
 }
 
 void StageDriver::Step(int frames) {

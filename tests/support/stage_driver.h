@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "graphics/xg_vector.h"
 #include "tests/support/frame_stepper.h"
 #include "tests/support/temp_dirs.h"
 
 class ApTask;
+class CCameraCtrl;
 class CEntityLoader;
 class CGameTaskSystem;
 class CGameTimer;
@@ -44,6 +46,16 @@ public:
     // An empty-form loader under the root that loads the bytes at once.
     CEntityLoader* LoadBytes(const std::string& name, const std::vector<uint8_t>& bytes, ApTask* parent = nullptr);
 
+    // Camera views: controllers of views 0 to count - 1 under the root,
+    // started and found by the camera accessors as the play root's are
+    // (the driver stands in for the play root). The play root's base matrix
+    // of every moving-floor slot (1 to 3) is the floor matrix, identity
+    // until SetFloorMatrix moves it; the character manager's base slots 1 to
+    // 3 follow it when a manager exists. Index outside: null.
+    void AddCameraViews(int count);
+    CCameraCtrl* View(int index) const;
+    void SetFloorMatrix(const xgMatrix& floor);
+
     // Whole frames.
     void Step(int frames = 1);
 
@@ -57,6 +69,8 @@ private:
     FrameStepper m_Stepper;
     bool m_OwnFrameTimer = false;
     std::list<std::string> m_Names;  // loaders keep the names until they load
+    std::vector<CCameraCtrl*> m_Views;
+    bool m_PlayRoot = false;
 };
 
 }  // namespace testkit

@@ -206,9 +206,9 @@ TEST_F(CacheTest, CountsUsesAndFindsByBank) {
     CAvpDiamante* holder = CAvpDiamanteCache::Find(320, 0);
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->IsLoaded(), 1);
-    // Bank 320 holds the quad and particle effects, the line effects up to 6
-    // and the particle, flare and band effect.
-    EXPECT_EQ(holder->GetTrackCount(), 8u);
+    // Bank 320 holds the quad and particle effects, the line effects up to 6,
+    // the particle, flare and band effect and the fighters' effects 8 to 25.
+    EXPECT_EQ(holder->GetTrackCount(), 26u);
     EXPECT_EQ(CAvpDiamanteCache::Find(320, -1), holder);
     EXPECT_NE(CAvpDiamanteCache::Find(466, -1), holder);
     EXPECT_EQ(CAvpDiamanteCache::Find(320, 5), nullptr);

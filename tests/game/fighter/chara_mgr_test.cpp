@@ -99,13 +99,13 @@ TEST_F(FighterTest, SuspendAndResumeTouchOnlyTheSkipBits) {
     EXPECT_STREQ(Current(zp), "CZp::BaseWait");
 }
 
-TEST_F(FighterTest, FactoryMakesPlainFightersUntilTheKindsExist) {
+TEST_F(FighterTest, FactoryMakesPlainFightersUntilTheKindsExistAndTheBoss) {
     struct Case {
         int32_t type, csd;
         bool made;
     };
     const Case cases[] = {
-        {0, 0, true},   {7, 1, true},  {9, 2, true},    {8, 173, true}, {10, 3, false},
+        {0, 0, true},   {7, 1, true},  {9, 2, true},    {8, 173, true}, {10, 3, true},
         {11, 4, false}, {-1, 5, false}, {2, 174, false}, {3, -1, false},
     };
     for (const Case& c : cases) {

@@ -2,8 +2,22 @@
 
 #include <vector>
 
+#include "game/fighter/zp_attach.h"
 #include "game/fighter/zp_sound.h"
 #include "tests/game/fighter/fighter_fixture.h"
+
+// The kinds' typical gun: muzzle (0, 0.465, 1.4), ejection point
+// (-0.14, 0.6, -0.09), no muzzle turn, gun motions 1-7 of bank 106.
+inline const SZpGunDesc* TypicalGunDesc() {
+    static const SZpGunDesc gun{{0.0f, 0.465f, 1.4f},
+                                {-0.14f, 0.6f, -0.09f},
+                                {0.0f, 0.0f, 0.0f, 1.0f},
+                                {0, 0, 0},
+                                {{0, 0}, {106, 55}, {106, 56}, {106, 53}, {106, 54}, {106, 57}, {106, 58}, {106, 59}}};
+    return &gun;
+}
+// The gun model (bank 106, entry 0) on named point `point` without offset.
+inline SZpAttachParam TypicalGunParam(int32_t point = 0) { return SZpAttachParam{106, 0, point, {}, {}}; }
 
 // A fighter standing in for a character kind: the kind's sound ids, weapon
 // kind and attack mode come from its fields, everything else is the real
@@ -16,6 +30,13 @@ public:
     uint32_t GetActionSe(int32_t i) override { return i >= 0 && i < 5 ? actionSe[i] : 0; }
     int32_t GetWeaponKind() override { return weaponKind; }
     int32_t GetViewMode() override { return viewMode; }
+    // The kind's guns: the typical gun in slot 0 (and slot 1 with
+    // twoGuns) once gunParam is set; none before.
+    void CreateAttachments() override {
+        if (!gunParam) return;
+        for (int32_t slot = 0; slot < (twoGuns ? 2 : 1); ++slot)
+            CZpAttach::Create(this, slot, gunParam, TypicalGunDesc());
+    }
     // The kind's 16 body probes on its own skeleton; null: the base table.
     const SZpProbe* GetProbePoints() override { return probeTable ? probeTable : CZp::GetProbePoints(); }
     // Installs the state at once, as a switch of the action machine would.
@@ -35,6 +56,8 @@ public:
     int32_t weaponKind = 0;
     int32_t viewMode = 0;
     const SZpProbe* probeTable = nullptr;
+    const SZpAttachParam* gunParam = nullptr;
+    bool twoGuns = false;
 };
 
 // Records every fighter sound while it lives; the hook before it comes back.

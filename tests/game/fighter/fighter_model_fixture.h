@@ -15,10 +15,18 @@
 
 // The kind stand-in for the action states' check and loop handlers: the
 // tests play in the start handlers' part (motions, timers) and in what the
-// last ground step left (grounded, wall contact).
+// last ground step left (grounded, wall contact). The action states' own
+// start and end handlers run only while playsEntries is set.
 class StateZp : public KindZp {
 public:
     using KindZp::KindZp;
+    void StateStart(int32_t group) override {
+        if (playsEntries || group >= kNoteNone) CZp::StateStart(group);
+    }
+    void StateEnd(int32_t group) override {
+        if (playsEntries || group >= kNoteNone) CZp::StateEnd(group);
+    }
+    bool playsEntries = false;
     void SetContacts(int32_t grounded, int32_t wall) {
         m_Grounded = grounded;
         m_WallContact = wall;
@@ -74,7 +82,10 @@ protected:
         CCollShot::OnDestroy();
         CCollBody::Clear();
         ToolBankWriter shared, fighter, hits;
-        ASSERT_TRUE(ToolSampleCharaBank160(&shared, true, extraMotionLengths));
+        ToolSampleChara160Options shape;
+        shape.defaultMotions = defaultMotions;
+        shape.extraLengths = extraMotionLengths;
+        ASSERT_TRUE(ToolSampleCharaBank160(&shared, true, shape));
         ASSERT_TRUE(ToolSampleFighterBank(&fighter, true));
         for (const std::vector<ToolHitShape>& list : hitLists) ToolAddHitShapeList(&hits, 0, list);
         LoadFromMemory(SAMPLE_SHARED_BANK, shared);
@@ -132,8 +143,11 @@ protected:
         return zp;
     }
 
-    // Still motions of bank 160 from SAMPLE_MOTION_EXTRA on, by length.
+    // Still motions of bank 160 from SAMPLE_MOTION_EXTRA on, by length (after
+    // SAMPLE_DEFAULT_MOTION_LAST with the default motions).
     std::vector<float> extraMotionLengths;
+    // Bank 160 with the motions of the default parameter tables.
+    bool defaultMotions = false;
     // Gun-hit, attack-hit and body lists of the hit bank.
     std::vector<ToolHitShape> hitLists[3] = {{Ball(0, 0.45f), Ball(1, 0.3f)}, {}, {}};
 

@@ -3,6 +3,7 @@
 // action-state attributes that decide them.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/collision/zp_hit_body.h"
 #include "tests/game/fighter/fighter_kind_fixture.h"
@@ -253,6 +254,15 @@ TEST_F(ZpDamageTest, ReactionRows) {
     }
 }
 
+// The hit sounds play on the game's effect player (-1); voices on the
+// fighters' own players.
+static std::vector<ZpSoundCall> Voices() {
+    std::vector<ZpSoundCall> voices;
+    for (const ZpSoundCall& c : SoundRecorder::Calls())
+        if (c.player != -1) voices.push_back(c);
+    return voices;
+}
+
 TEST_F(ZpDamageTest, LightHitPlaysTheVoiceAndKeepsTheFirstRecord) {
     SoundRecorder sounds;
     target->voiceIds[0] = 0x80120005u;
@@ -260,10 +270,10 @@ TEST_F(ZpDamageTest, LightHitPlaysTheVoiceAndKeepsTheFirstRecord) {
     Hit(1, 3, 4.0f);
     Hit(1, 3, 9.0f);  // same level, the first still decides
     EXPECT_EQ(Resolve(target), 0);
-    ASSERT_EQ(SoundRecorder::Calls().size(), 1u);
-    EXPECT_EQ(SoundRecorder::Calls()[0].id, 0x80120005u);
-    EXPECT_FLOAT_EQ(SoundRecorder::Calls()[0].volume, 0.8f);
-    EXPECT_EQ(SoundRecorder::Calls()[0].player, target->GetSoundPlayer());
+    ASSERT_EQ(Voices().size(), 1u);
+    EXPECT_EQ(Voices()[0].id, 0x80120005u);
+    EXPECT_FLOAT_EQ(Voices()[0].volume, 0.8f);
+    EXPECT_EQ(Voices()[0].player, target->GetSoundPlayer());
     EXPECT_FLOAT_EQ(target->GetDamageResult()->record.value, 4.0f);
     EXPECT_FLOAT_EQ(target->GetFlinchTime(), 10.0f);
     // Side 0 plays at full volume; a kind without voice plays nothing.
@@ -271,13 +281,13 @@ TEST_F(ZpDamageTest, LightHitPlaysTheVoiceAndKeepsTheFirstRecord) {
     shooter->Enter(ZP_ST_BASE_WAIT);
     Hit(1, 3, 1.0f, 0, shooter);
     Resolve(shooter);
-    ASSERT_EQ(SoundRecorder::Calls().size(), 2u);
-    EXPECT_FLOAT_EQ(SoundRecorder::Calls()[1].volume, 1.0f);
+    ASSERT_EQ(Voices().size(), 2u);
+    EXPECT_FLOAT_EQ(Voices()[1].volume, 1.0f);
     target->voiceIds[0] = 0;
     target->Finish();
     Hit(1, 3, 1.0f);
     Resolve(target);
-    EXPECT_EQ(SoundRecorder::Calls().size(), 2u);
+    EXPECT_EQ(Voices().size(), 2u);
 }
 
 TEST_F(ZpDamageTest, ZeroDivisorCountsAsOne) {

@@ -201,10 +201,15 @@ TEST_F(ZpShotTest, TriggerInPlayerZerosRecordEndsInAHeadShot) {
         EXPECT_EQ(PlayerStatus::GetBullets(0), press ? 5 : 6);
         EXPECT_STREQ(Current(target), press ? "CZp::HeadShot" : "CZp::BaseWait");
     }
-    ASSERT_EQ(SoundRecorder::Calls().size(), 1u);
+    // The gun, then the hit on the target and the head shot's two fixed
+    // sounds (its voice is empty).
+    ASSERT_EQ(SoundRecorder::Calls().size(), 4u);
     EXPECT_EQ(SoundRecorder::Calls()[0].player, -1);
     EXPECT_EQ(SoundRecorder::Calls()[0].id, kGunSound);
     EXPECT_FLOAT_EQ(SoundRecorder::Calls()[0].volume, 1.0f);
+    EXPECT_EQ(SoundRecorder::Calls()[1].id, 0x80002780u);
+    EXPECT_EQ(SoundRecorder::Calls()[2].id, 0x800027a0u);
+    EXPECT_EQ(SoundRecorder::Calls()[3].id, 0x80002781u);
     EXPECT_EQ(shooter->GetCountedHits(), 1);
     EXPECT_EQ(target->GetSavedReaction().record.bodyPart, 2);
     NextFrame();

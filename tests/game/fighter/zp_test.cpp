@@ -407,6 +407,7 @@ TEST_F(FighterTest, QuickZoomOnlyWithinTheWindowAfterTheGunComesOn) {
         TestZp* zp = MakeZp();
         zp->Restart(SZpRestart{12, 0, 2, 0, 0});
         zp->SetControlEnable(1);
+        zp->HoldStates();  // stays in cover while the gun comes on
         zp->input.onScreen = 1;
         stepper.Step(r.waitFrames);
         EXPECT_EQ(zp->GetQuickZoomPhase(), 1);
@@ -465,8 +466,12 @@ TEST_F(FighterTest, AttributeWordsAndPredicatesByState) {
             EXPECT_STREQ(CZp::StateRecord(r.id).name, "None");
     }
     TestZp* zp = MakeZp();
+    zp->GetActionMachine().ChangeNow(CZp::StateRecord(ZP_ST_MOVE_CURRENT));
+    EXPECT_FALSE(zp->IsKnockedBack());
+    // The turn of a move start clears the recover flag: a recovering
+    // fighter still counts as knocked back until its exit sets the flag.
     zp->GetActionMachine().ChangeNow(CZp::StateRecord(ZP_ST_MOVE_RECOVER));
-    EXPECT_FALSE(zp->IsKnockedBack());  // the hit-pose enable is set
+    EXPECT_TRUE(zp->IsKnockedBack());
     zp->GetActionMachine().ChangeNow(CZp::StateRecord(ZP_ST_GO_OFF_GUARD));
     EXPECT_TRUE(zp->IsKnockedBack());
     zp->GetActionMachine().ChangeNow(CZp::StateRecord(ZP_ST_BASE_WAIT));

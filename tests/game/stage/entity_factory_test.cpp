@@ -45,7 +45,7 @@ TEST_F(FactoryTest, EachNameCreatesItsKindAndOnlyGimmicksAreListed) {
     };
     const Case cases[] = {
         {"*StaticModel", true, false},  {"EntityMoveFloor", false, false}, {"cgimrockwall", false, true},
-        {"CGimRockWall", false, false},  // a gimmick class not built yet
+        {"CGimCar", false, false},  // a gimmick class not built yet
         {"CGimLiftBoard", false, false}, {"NoSuchEntity", false, true},    {"", false, true},
     };
     KoDebugSetLevel(3);

@@ -154,6 +154,17 @@ protected:
         ASSERT_EQ(chdir(m_OldCwd), 0);
     }
 
+    // Writes sample bank id (the form without graphics) into the test's
+    // data folder.
+    void WriteSampleBank(int32_t id) {
+        ToolBankWriter bank;
+        ASSERT_TRUE(ToolSampleBank(id, &bank, false));
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(bank.Build(&bytes));
+        ASSERT_TRUE(testkit::WriteFile(m_Dirs.Fs() + "/test/" + CDataBank::GetFileName(id) + ".bnk",
+                                       std::string(bytes.begin(), bytes.end())));
+    }
+
     // Requests a bank and loads it at once.
     static void LoadBank(int32_t id) {
         CDataBank::Request("test", id);

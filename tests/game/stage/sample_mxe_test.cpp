@@ -1,11 +1,14 @@
 // The sample data tree's placement files: one for every file the play-scene
 // rows, the areas and the layout table name, each loading as a static model
-// through "fsys+MxTestData".
+// through "fsys+MxTestData"; the crane's file and the first Hong Kong file
+// add their gimmicks after it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "game/stage/gim_crane.h"
+#include "game/stage/gim_signboard.h"
 #include "game/state/play_scene.h"
 #include "tests/game/stage/stage_fixture.h"
 
@@ -34,10 +37,26 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
         const std::vector<ApTask*> children = Children(loaders[i]);
-        ASSERT_EQ(children.size(), 1u);
+        // Placed gimmicks follow the model.
+        const size_t gimmicks = names[i] == "crane.mxe"               ? 1
+                                : names[i] == "stage_hongkong_01.mxe" ? 5
+                                : names[i] == "stage_souko_01.mxe"    ? 8
+                                                                      : 0;
+        ASSERT_EQ(children.size(), 1u + gimmicks);
         auto* model = dynamic_cast<CEntityStaticModel*>(children[0]);
         ASSERT_NE(model, nullptr);
         EXPECT_STREQ(static_cast<const char*>(model->GetModelDescription()), names[i].c_str());
+        for (size_t g = 1; g <= gimmicks; ++g) {
+            if (names[i] == "crane.mxe") {
+                EXPECT_NE(dynamic_cast<CGimCrane*>(children[g]), nullptr);
+            } else if (names[i] == "stage_hongkong_01.mxe") {
+                auto* sign = dynamic_cast<CGimSignboard*>(children[g]);
+                ASSERT_NE(sign, nullptr);
+                EXPECT_EQ(sign->GetForm(), int32_t(g - 1));
+                EXPECT_EQ(sign->GetHideKind(), g <= 3 ? 1 : 2);
+                EXPECT_EQ(sign->GetHp(), 10);
+            }
+        }
     }
     EXPECT_EQ(print.Text(), "");
 }

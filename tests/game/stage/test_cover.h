@@ -66,8 +66,8 @@ private:
 };
 
 // A placement file of covers: each a base block and a hide record, under
-// the class name of the bare hide position (whose class is not built, so
-// the loader creates nothing for it).
+// the class name of the bare hide position (whose class takes three blocks
+// and refuses these two, so the loader creates nothing for it).
 inline std::vector<uint8_t> CoverFile(const std::vector<std::pair<ToolMxeBaseBlock, ToolMxeHideRecord>>& covers) {
     ToolMxeWriter w;
     for (const auto& [base, hide] : covers) {
