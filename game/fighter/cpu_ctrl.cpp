@@ -88,6 +88,9 @@ void CZpCtrlCpu::ReadInput() {
         return;
     }
     // A lost fighter stops thinking; until then it thinks in every state.
+    // Waiting in cover has no aim posture, and only this controller's own
+    // input takes the fighter out of it: thinking only while it aims would
+    // leave it waiting there for good.
     if (!m_Owner || m_Owner->IsLost()) return;
     UpdateViews();
     Think();

@@ -37,6 +37,13 @@ public:
         return *this;
     }
     void TakeRecord(void* record) { SetHideRecord(record); }
+    // A shot target of the test's that counts as one of the cover's parts
+    // (the covers' own colliders come from banks).
+    TestCover& OwnPart(uint32_t key) {
+        m_PartKey = key;
+        return *this;
+    }
+    int32_t OwnsPart(uint32_t id) override { return (m_PartKey != 0 && id == m_PartKey) || CGimHideBase::OwnsPart(id); }
     TestCover& Chain(int32_t slot, uint32_t id) { return Record(slot, id, xgVec3{0, 0, 0, 0}, xgVec3{0, 0, 0, 1}); }
     TestCover& Active(int32_t active) {
         SetWord(m_Block, GIM_PARAM_ACTIVE, active);
@@ -53,6 +60,7 @@ public:
 
 private:
     static void SetWord(uint8_t* block, uint32_t offset, int32_t v) { std::memcpy(block + offset, &v, 4); }
+    uint32_t m_PartKey = 0;
     alignas(4) uint8_t m_Block[GIM_PARAM_BLOCK_SIZE] = {};
     alignas(4) uint8_t m_Record[GIM_HIDE_RECORD_SIZE] = {};
 };
