@@ -2,6 +2,8 @@
 
 #include "game/app_math.h"
 #include "game/app_screen.h"
+#include "game/state/game_state.h"
+#include "game/state/play_scene.h"
 
 namespace {
 
@@ -23,6 +25,44 @@ TEST_F(CameraViewTest, HeldTargetUntilRecomputeIsAsked) {
     view.SetFlags(-1, CAMVIEW_RECOMPUTE);
     view.CalcTarget(&target, 0, 1, 3);
     EXPECT_VEC_NEAR(target, V(30, 18.0f, -80.0f), 1e-4f);
+}
+
+// In story play, scenes of kinds 8-10 put the target 18 above the fighter's
+// point itself, not above the floor under it.
+TEST_F(CameraViewTest, StoryKindsEightToTenRaiseTheTargetFromThePoint) {
+    AddBox(1, {-500, -10, -500}, {500, 0, 500});
+    // Both stand 4 above the floor: either may be the view's target.
+    MakeFighter(0, V(0, 4, 0));
+    MakeFighter(1, V(10, 4, -50));
+    int32_t raised = -1, other = -1;
+    for (int32_t scene = 0; scene < PLAY_SCENE_COUNT; ++scene) {
+        const int32_t kind = PlayScene::GetKind(scene);
+        if (raised < 0 && kind >= 8 && kind <= 10) raised = scene;
+        if (other < 0 && kind == 0) other = scene;
+    }
+    ASSERT_GE(raised, 0);
+    ASSERT_GE(other, 0);
+    struct Row {
+        int32_t scene;
+        int32_t playKind;
+        float pointY;  // the target point's height above the floor at 0
+    };
+    GameState::SetByte(SHARED_PLAY_KIND, 0);
+    ASSERT_EQ(GameState::GetByte(SHARED_PLAY_KIND), 0);
+    xgVec3 point;
+    CCharaMgr::GetZpByPlayer(1)->GetPointPosition(&point, 0);
+    for (const Row& r : {Row{raised, 0, point.y}, Row{other, 0, 0.0f}, Row{raised, 1, 0.0f}}) {
+        SCOPED_TRACE(testing::Message() << "scene " << r.scene << " play kind " << r.playKind);
+        PlayScene::Start(r.scene);
+        GameState::SetByte(SHARED_PLAY_KIND, uint8_t(r.playKind));
+        CCameraView::ResetGlobals();
+        CCameraView view(1);  // not view 0, which may take a stored target
+        xgVec3 target;
+        view.CalcTarget(&target, 0, 0, 3);
+        EXPECT_NEAR(target.y, r.pointY + 18.0f, 1e-4f);
+    }
+    GameState::SetByte(SHARED_PLAY_KIND, 0);
+    PlayScene::Reset();
 }
 
 TEST_F(CameraViewTest, TargetStandsEighteenAboveTheFloorUnderTheFighter) {
