@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
-#include "game/stage/gim_signboard_piece.h"
+#include "game/stage/gim_sign_panel.h"
 #include "graphics/xg_math.h"
 
 namespace {

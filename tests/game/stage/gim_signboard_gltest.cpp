@@ -14,7 +14,7 @@
 #include "game/stage/entity_loader.h"
 #include "game/stage/gim_mgr.h"
 #include "game/stage/gim_signboard.h"
-#include "game/stage/gim_signboard_piece.h"
+#include "game/stage/gim_sign_panel.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_light.h"

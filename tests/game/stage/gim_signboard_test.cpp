@@ -7,7 +7,7 @@
 #include "game/fighter/zp_states.h"
 #include "game/stage/gim_area_damage.h"
 #include "game/stage/gim_signboard.h"
-#include "game/stage/gim_signboard_piece.h"
+#include "game/stage/gim_sign_panel.h"
 #include "tests/game/collision/coll_world_fixture.h"
 #include "tests/game/fighter/fighter_kind_fixture.h"
 #include "tests/game/stage/gim_fixture.h"

@@ -1,4 +1,4 @@
-#include "game/stage/gim_signboard_piece.h"
+#include "game/stage/gim_sign_panel.h"
 
 #include <cstring>
 
