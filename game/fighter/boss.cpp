@@ -490,26 +490,7 @@ int32_t CBoss::AddDamage(int32_t type, int32_t part, float value, uint32_t attac
                          const xgVec3* hitPoint, const xgVec3*) {
     if (!IsDamageAccepted() || m_DamageCount >= ZP_DAMAGE_LIST_SIZE) return 0;
     if (IsShotDamageType(type) && (m_ReportedId == ZP_ST_GO_OFF_START || m_ReportedId == ZP_ST_GO_OFF_GUARD)) return 0;
-    const xgVec3 origin = source ? *source : xgVec3{0, 0, 0, 1};
-    const xgVec3 point = hitPoint ? *hitPoint : xgVec3{0, 0, 0, 1};
-    SZpDamage& d = m_Damage[m_DamageCount++];
-    d.type = type;
-    d.hitPart = part;
-    d.bodyPart = GetParamListEntry(part);
-    d.hitPoint = point;
-    xgVec3 dir{origin.x - point.x, origin.y - point.y, origin.z - point.z, 0.0f};
-    const float length = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
-    if (length != 0.0f && length != 1.0f) {
-        dir.x /= length;
-        dir.y /= length;
-        dir.z /= length;
-    }
-    d.direction = dir;
-    d.value = value;
-    d.origin = origin;
-    d.attackerMode = GetViewModeOfHitBody(int32_t(attacker));
-    d.attackerId = attacker;
-    return 1;
+    return AppendDamage(type, part, value, attacker, source, hitPoint);
 }
 
 int32_t CBoss::CheckDamageReaction() {

@@ -1072,6 +1072,11 @@ public:
     void CountHitBodyRef(int32_t delta) override { m_HitBodyRefs += delta; }
 
 protected:
+    // Appends one record to the frame's damage list (the caller has checked
+    // room and acceptance): the hit point, the unit direction back to the
+    // source, the attacker's view mode; 1.
+    int32_t AppendDamage(int32_t type, int32_t part, float value, uint32_t attacker, const xgVec3* source,
+                         const xgVec3* hitPoint);
     // A request through the action machine: queue cleared, the states
     // pushed, the first made pending.
     template <class... Ids>

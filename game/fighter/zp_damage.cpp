@@ -66,6 +66,11 @@ int32_t CZp::AddDamage(int32_t type, int32_t part, float value, uint32_t attacke
         }
         if (type == 14) Count(kType14BySide[side]);
     }
+    return AppendDamage(type, part, value, attacker, source, hitPoint);
+}
+
+int32_t CZp::AppendDamage(int32_t type, int32_t part, float value, uint32_t attacker, const xgVec3* source,
+                          const xgVec3* hitPoint) {
     const xgVec3 origin = source ? *source : xgVec3{0, 0, 0, 1};
     const xgVec3 point = hitPoint ? *hitPoint : xgVec3{0, 0, 0, 1};
     SZpDamage& d = m_Damage[m_DamageCount++];
