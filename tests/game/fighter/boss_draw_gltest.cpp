@@ -11,7 +11,7 @@
 #include "game/render/shadow_mgr.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_env.h"
-#include "tests/game/render/render_gl_fixture.h"
+#include "tests/game/fighter/fighter_gl_fixture.h"
 #include "tests/support/frame_stepper.h"
 #include "tools/csd_writer.h"
 
@@ -19,28 +19,8 @@ namespace {
 
 constexpr uint32_t kShadowFlag = 0x200000u;
 
-class BossDrawGLTest : public RenderGLTest {
+class BossDrawGLTest : public FighterGLTest {
 protected:
-    void SetUp() override {
-        RenderGLTest::SetUp();
-        LoadSampleCharaBanks();
-        ASSERT_TRUE(LoadCsdDataFrom(m_Table.Bytes().data(), m_Table.Bytes().size()));
-        m_System = new CGameTaskSystem;
-        m_Stepper.AddSystem(m_System);
-        ASSERT_NE(CCharaMgr::Create(new ApTask(m_System)), nullptr);
-        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
-        xgCameraSetPositionXYZ(camera, 0.0f, 0.0f, 12.0f);
-        xgCameraSetTargetXYZ(camera, 0.0f, 0.0f, 0.0f);
-        xgCameraSetUpXYZ(camera, 0.0f, 1.0f, 0.0f);
-        xgCameraSetNear(camera, 1.0f);
-        xgCameraSetFar(camera, 100.0f);
-    }
-    void TearDown() override {
-        delete m_System;
-        ShadowMgr::Destroy();
-        ClearCsdData();
-        RenderGLTest::TearDown();
-    }
     // The boss on the sample figure at the origin, not placed: its machine
     // has no move points, so it hovers where it is.
     CBoss* MakeBoss() {
@@ -56,9 +36,6 @@ protected:
         for (int32_t i = from; i < env->entryCount; ++i) flags.push_back(env->entries[i].attr->flags & kShadowFlag);
         return flags;
     }
-    ToolCsdTable m_Table;
-    CGameTaskSystem* m_System = nullptr;
-    testkit::FrameStepper m_Stepper;
 };
 
 TEST_F(BossDrawGLTest, MainLayerAlwaysShadowLayersOnlyWhileTheirParametersAreSet) {

@@ -14,7 +14,7 @@
 #include "graphics/xg_env.h"
 #include "tests/game/fighter/fighter_fixture.h"
 #include "tests/game/fighter/fighter_kind_fixture.h"
-#include "tests/game/render/render_gl_fixture.h"
+#include "tests/game/fighter/fighter_gl_fixture.h"
 #include "tests/support/frame_stepper.h"
 #include "tools/csd_writer.h"
 #include "tools/sample_chara.h"
@@ -31,29 +31,13 @@ public:
     SZpAttachParam param{SAMPLE_GUN_BANK, SAMPLE_GUN_MODEL, 0, {0.0f, 3.5f, 0.0f}, {0, 0, 0}};
 };
 
-class ZpAttachGLTest : public RenderGLTest {
+class ZpAttachGLTest : public FighterGLTest {
 protected:
     void SetUp() override {
-        RenderGLTest::SetUp();
-        LoadSampleCharaBanks();
+        FighterGLTest::SetUp();
         ToolBankWriter gun;
         ASSERT_TRUE(ToolSampleGunBank(&gun, false));
         ASSERT_NO_FATAL_FAILURE(LoadBankFile(SAMPLE_GUN_BANK, gun));
-        ASSERT_TRUE(LoadCsdDataFrom(m_Table.Bytes().data(), m_Table.Bytes().size()));
-        m_System = new CGameTaskSystem;
-        m_Stepper.AddSystem(m_System);
-        ASSERT_NE(CCharaMgr::Create(new ApTask(m_System)), nullptr);
-        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
-        xgCameraSetPositionXYZ(camera, 0.0f, 0.0f, 12.0f);
-        xgCameraSetTargetXYZ(camera, 0.0f, 0.0f, 0.0f);
-        xgCameraSetUpXYZ(camera, 0.0f, 1.0f, 0.0f);
-        xgCameraSetNear(camera, 1.0f);
-        xgCameraSetFar(camera, 100.0f);
-    }
-    void TearDown() override {
-        delete m_System;
-        ClearCsdData();
-        RenderGLTest::TearDown();
     }
     // The fighter at (x, 0, 0).
     CZp* MakeFighter(float x) {
@@ -100,10 +84,6 @@ protected:
         const xgMatrix& m = zp->GetAttachment(0)->GetAttachMatrix();
         return xgVec3{m.m[12], m.m[13], m.m[14], 1.0f};
     }
-
-    ToolCsdTable m_Table;
-    CGameTaskSystem* m_System = nullptr;
-    testkit::FrameStepper m_Stepper;
 };
 
 }  // namespace

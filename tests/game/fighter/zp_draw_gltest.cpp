@@ -17,7 +17,7 @@
 #include "tests/game/fighter/fighter_fixture.h"
 #include "tests/support/frame_stepper.h"
 #include "tools/csd_writer.h"
-#include "tests/game/render/render_gl_fixture.h"
+#include "tests/game/fighter/fighter_gl_fixture.h"
 
 namespace {
 
@@ -32,30 +32,8 @@ public:
     const SZpProbe* GetProbePoints() override { return SampleFigureProbes(); }
 };
 
-class ZpDrawGLTest : public RenderGLTest {
+class ZpDrawGLTest : public FighterGLTest {
 protected:
-    void SetUp() override {
-        RenderGLTest::SetUp();
-        LoadSampleCharaBanks();
-        ASSERT_TRUE(LoadCsdDataFrom(m_Table.Bytes().data(), m_Table.Bytes().size()));
-        m_System = new CGameTaskSystem;
-        m_Stepper.AddSystem(m_System);
-        ASSERT_NE(CCharaMgr::Create(new ApTask(m_System)), nullptr);
-        // The main camera looks at the origin from 12 units down +z.
-        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
-        xgCameraSetPositionXYZ(camera, 0.0f, 0.0f, 12.0f);
-        xgCameraSetTargetXYZ(camera, 0.0f, 0.0f, 0.0f);
-        xgCameraSetUpXYZ(camera, 0.0f, 1.0f, 0.0f);
-        xgCameraSetNear(camera, 1.0f);
-        xgCameraSetFar(camera, 100.0f);
-    }
-    void TearDown() override {
-        delete m_System;  // the manager and its fighters with it
-        ShadowMgr::Destroy();
-        ClearCsdData();
-        RenderGLTest::TearDown();
-    }
-
     // A fighter of the sample banks standing at (x, 0, 0): no floor below,
     // so its base state snaps it to height 0.
     CZp* MakeFighter(float x) {
@@ -96,10 +74,6 @@ protected:
         for (int32_t i = from; i < env->entryCount; ++i) flags.push_back(env->entries[i].attr->flags & kShadowFlag);
         return flags;
     }
-
-    ToolCsdTable m_Table;
-    CGameTaskSystem* m_System = nullptr;
-    testkit::FrameStepper m_Stepper;
 };
 
 TEST_F(ZpDrawGLTest, FighterDrawsWhereItStandsInTheMainLayer) {
@@ -135,7 +109,8 @@ TEST_F(ZpDrawGLTest, ShadowsGoToTheEnabledCastersLayers) {
         const bool casts[2] = {r.caster0, false};
         for (int c = 0; c < 2; ++c) {
             EXPECT_EQ(ShadowMgr::GetParam(4, c) != 0, casts[c]);
-            const std::vector<uint32_t> expected = casts[c] ? std::vector<uint32_t>{kShadowFlag} : std::vector<uint32_t>{};
+            const std::vector<uint32_t> expected =
+                casts[c] ? std::vector<uint32_t>{kShadowFlag} : std::vector<uint32_t>{};
             EXPECT_EQ(EntryFlags(1 + c, before[c]), expected) << "layer " << 1 + c;
             EXPECT_EQ(CRenderLayerMgr::GetEnv(1 + c)->attr->flags & kShadowFlag, 0u);
         }
