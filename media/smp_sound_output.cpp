@@ -120,9 +120,10 @@ bool SmpSoundOutput::Create() {
 
 int32_t SmpSoundOutput::QueryProcessed() const {
     if (!m_Created) return 0;
-    ALint processed = 0;
-    alGetSourcei(m_Sources[0], AL_BUFFERS_PROCESSED, &processed);
-    return processed;
+    ALint processed[2] = {0, 0};
+    alGetSourcei(m_Sources[0], AL_BUFFERS_PROCESSED, &processed[0]);
+    alGetSourcei(m_Sources[1], AL_BUFFERS_PROCESSED, &processed[1]);
+    return std::max(RefillCount(processed[0], processed[1]), 0);
 }
 
 void SmpSoundOutput::SetCallback(SmpPullCallback callback, void* userData) {

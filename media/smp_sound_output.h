@@ -57,7 +57,9 @@ public:
     int32_t IsRunning() const { return m_Running; }
     int32_t GetFilledBlocks() const { return static_cast<int32_t>(m_Filled); }
     int32_t GetDirectPulls() const { return m_DirectPulls; }
-    // Buffers the left source has played and not yet given back.
+    // Buffers both sources have played and not yet given back: the
+    // sources start apart (one may begin a mixer update later), so the
+    // smaller count is what the next ExecServer refills.
     int32_t QueryProcessed() const;
 
 private:
