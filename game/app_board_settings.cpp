@@ -95,6 +95,7 @@ void ApplySettings(KoPropertyNode* board, PlatformBoardSettings* settings) {
         }
     }
     ReadText(board, "JVS_NODE_ID", &settings->jvsNodeIdentification);
+    ReadText(board, "INSTALL_VOLUME", &settings->installVolume);
     PlatformPcKeyNames& keys = settings->keys;
     ReadText(board, "KEY_PEDAL_LEFT", &keys.pedalLeft);
     ReadText(board, "KEY_PEDAL_RIGHT", &keys.pedalRight);

@@ -15,6 +15,7 @@
 #include "game/my_app.h"
 #include "game/net/network_mgr.h"
 #include "graphics/xg_gl_loader.h"
+#include "platform/install_volume.h"
 #include "platform/joystick.h"
 #include "platform/link_net.h"
 #include "platform/system_paths.h"
@@ -67,6 +68,7 @@ int AppRunGame(int argc, char** argv) {
     PlatformBoardSettings settings;
     AppReadBoardSettings(kAppBoardSettingsPath, &settings);
     PlatformSetSystemRoot(settings.systemRoot);
+    PlatformSetInstallVolume(settings.installVolume);
     AppInstallBoardDevices(settings);
     KoPadServerSetJoystickSource(settings.realJoysticks ? PlatformRealJoystickSource() : nullptr);
     PcInputFeederSetKeyNames(settings.keys);

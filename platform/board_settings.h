@@ -48,6 +48,9 @@ struct PlatformBoardSettings {
     std::string jvsNodeIdentification;
     // The keys that stand for the cabinet's controls.
     PlatformPcKeyNames keys;
+    // The file that stands for the install volume "/dev/hdb3" (release
+    // images). Only "/dev/hdb3" itself opens the real partition.
+    std::string installVolume = "../nvram/install.img";
     // The cabinet link: ports, the other cabinet's address, the real network
     // set-up (off) and the fault hook.
     PlatformLinkSettings link;

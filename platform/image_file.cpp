@@ -22,7 +22,11 @@ void Log(int fd, bool sync, off_t offset, const uint8_t* data, size_t size) {
     log(g_LogUser.load(), event);
 }
 
+std::atomic<int64_t> g_FaultBytes{-1};
+
 }  // namespace
+
+void PlatformSetImageFileFault(int64_t bytes) { g_FaultBytes.store(bytes); }
 
 void PlatformSetImageFileLog(PlatformImageFileLog log, void* user) {
     g_LogUser.store(user);
@@ -31,6 +35,15 @@ void PlatformSetImageFileLog(PlatformImageFileLog log, void* user) {
 
 bool PlatformWriteDurable(int fd, const uint8_t* data, size_t size, off_t offset) {
     Log(fd, false, offset, data, size);
+    const int64_t allowed = g_FaultBytes.load();
+    if (allowed >= 0) {
+        const size_t put = static_cast<size_t>(allowed) < size ? static_cast<size_t>(allowed) : size;
+        g_FaultBytes.store(allowed - static_cast<int64_t>(put));
+        if (put < size) {
+            PlatformWriteAll(fd, data, put, offset);
+            return false;
+        }
+    }
     if (!PlatformWriteAll(fd, data, size, offset)) return false;
     Log(fd, true, 0, nullptr, 0);
     int result;

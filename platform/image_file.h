@@ -42,6 +42,12 @@ struct PlatformImageFileEvent {
 using PlatformImageFileLog = void (*)(void* user, const PlatformImageFileEvent& event);
 void PlatformSetImageFileLog(PlatformImageFileLog log, void* user);
 
+// Test seam: PlatformWriteDurable calls stop after `bytes` more bytes in
+// all: the write that crosses the limit puts down only the bytes below it
+// and fails, as a write cut by a crash or a full disk would. Negative (the
+// default) turns the cut off.
+void PlatformSetImageFileFault(int64_t bytes);
+
 // An image file written through durably, in order. Without write-behind a
 // write is on disk before Write returns. With it, Write copies the bytes
 // into a queue and returns at once; one writer thread makes the queued

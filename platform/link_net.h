@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The cabinet link's host layer: thin wrappers over the socket calls the link
@@ -62,29 +63,147 @@ struct PlatformLinkSettings {
 
 // ---- network configuration
 
-// Sets an interface's address: the real backend runs "ifconfig" with a fixed
-// argument list (no shell); the software backend records the request.
+// The host's network configuration: the link's "ifconfig" address set-up,
+// and eth0's settings for the operator's network page (interface flags,
+// address, mask, routes, the DHCP client). Addresses are IPv4 values in
+// network byte order. Every changing call of the software backend is
+// recorded as one text line whose first word names the operation; the real
+// backend acts on the host and is installed only with REAL_NETWORK.
+// Calls that return int give 0 on success or an errno value on failure.
 class PlatformNetConfig {
 public:
     virtual ~PlatformNetConfig() = default;
     // Returns true when the set-up ran (or was recorded).
     virtual bool SetAddress(const std::string& interfaceName, const std::string& address,
                             const std::string& netmask) = 0;
+
+    // Interface flags (IFF_UP, IFF_RUNNING, ...).
+    virtual int GetFlags(const std::string& interfaceName, uint32_t* flags) = 0;
+    virtual int SetFlags(const std::string& interfaceName, uint32_t flags) = 0;
+    virtual int GetInterfaceAddress(const std::string& interfaceName, uint32_t* address) = 0;
+    virtual int SetInterfaceAddress(const std::string& interfaceName, uint32_t address) = 0;
+    virtual int GetNetmask(const std::string& interfaceName, uint32_t* netmask) = 0;
+    virtual int SetNetmask(const std::string& interfaceName, uint32_t netmask) = 0;
+    // Deletes one route of the interface (destination 0: the default route).
+    virtual int DeleteRoute(const std::string& interfaceName, uint32_t destination, uint32_t netmask) = 0;
+    // Adds a default route through gateway on the interface.
+    virtual int AddDefaultRoute(const std::string& interfaceName, uint32_t gateway) = 0;
+
+    // Runs the DHCP client "dhcpcd" with fixed arguments and waits for it
+    // (its stop requests); the exit status, or -1 when it cannot run.
+    virtual int RunDhcpClient(const std::vector<std::string>& arguments) = 0;
+    // Starts the interface's DHCP client detached ("dhcpcd <interface>", no
+    // descriptor of ours inherited); 0, or an errno value.
+    virtual int StartDhcpClient(const std::string& interfaceName) = 0;
+    // The pid of a client this program started for the interface that still
+    // runs; 0 when none (before its pid file exists, this is how it is found).
+    virtual int32_t StartedDhcpClient(const std::string& interfaceName) = 0;
+    // Whether pid (read from a pid file) is a running DHCP client.
+    virtual bool IsDhcpClient(int32_t pid) = 0;
+    // Sends a signal to a DHCP client's pid.
+    virtual int SignalProcess(int32_t pid, int signal) = 0;
+
+    // The resolver file "/etc/resolv.conf" (under the system root): read
+    // (false when missing), replace and remove.
+    virtual bool ReadResolver(std::string* text) = 0;
+    virtual int WriteResolver(const std::string& text) = 0;
+    virtual int RemoveResolver() = 0;
 };
 
+// Records every change and touches nothing on the host: it keeps each
+// interface's flags, address and mask so that reads see the writes,
+// simulates the DHCP clients it is asked to start (pids from 4001 up; a pid
+// file is never written or removed), and holds the resolver file in memory
+// once changed (before that, reads see the file under the system root).
+// Tests set states and make chosen operations fail.
 class PlatformSoftwareNetConfig : public PlatformNetConfig {
 public:
     bool SetAddress(const std::string& interfaceName, const std::string& address, const std::string& netmask) override;
-    // Each request as "ifconfig <interface> <address> netmask <mask>".
+    int GetFlags(const std::string& interfaceName, uint32_t* flags) override;
+    int SetFlags(const std::string& interfaceName, uint32_t flags) override;
+    int GetInterfaceAddress(const std::string& interfaceName, uint32_t* address) override;
+    int SetInterfaceAddress(const std::string& interfaceName, uint32_t address) override;
+    int GetNetmask(const std::string& interfaceName, uint32_t* netmask) override;
+    int SetNetmask(const std::string& interfaceName, uint32_t netmask) override;
+    int DeleteRoute(const std::string& interfaceName, uint32_t destination, uint32_t netmask) override;
+    int AddDefaultRoute(const std::string& interfaceName, uint32_t gateway) override;
+    int RunDhcpClient(const std::vector<std::string>& arguments) override;
+    int StartDhcpClient(const std::string& interfaceName) override;
+    int32_t StartedDhcpClient(const std::string& interfaceName) override;
+    bool IsDhcpClient(int32_t pid) override;
+    int SignalProcess(int32_t pid, int signal) override;
+    bool ReadResolver(std::string* text) override;
+    int WriteResolver(const std::string& text) override;
+    int RemoveResolver() override;
+
+    // Each change in order: "ifconfig <if> <address> netmask <mask>",
+    // "setflags <if> 0x<hex>", "setaddr <if> <a.b.c.d>", "setmask <if>
+    // <a.b.c.d>", "delroute <if> <dest>/<mask>" or "delroute <if> default",
+    // "addroute <if> default gw <a.b.c.d>", "dhcpcd <arguments>", "start
+    // dhcpcd <if>", "kill <pid> <signal>", "resolver write <text>" (text as
+    // written, newlines included), "resolver remove".
     const std::vector<std::string>& Requests() const { return m_Requests; }
+    void ClearRequests() { m_Requests.clear(); }
+
+    struct Interface {
+        uint32_t flags = 0;
+        uint32_t address = 0;
+        uint32_t netmask = 0;
+    };
+    void SetInterface(const std::string& interfaceName, const Interface& state);
+    Interface GetInterface(const std::string& interfaceName) const;
+    // Makes an operation (the first word of its record: "getflags",
+    // "setflags", "getaddr", "setaddr", "getmask", "setmask", "delroute",
+    // "addroute", "dhcpcd", "start", "kill", "resolver") fail with error from now on;
+    // 0 makes it succeed again. Failed changes are not recorded.
+    void FailOperation(const std::string& operation, int error);
+    // A client that runs as if started by someone else (the boot scripts).
+    int32_t AddRunningClient(const std::string& interfaceName);
+    // Forgets interfaces, clients, failures and requests.
+    void Reset();
 
 private:
+    struct Client {
+        std::string interfaceName;
+        int32_t pid;
+    };
+    int Failure(const char* operation) const;
+    void StopClients(const std::string& interfaceName);
+
     std::vector<std::string> m_Requests;
+    std::vector<std::pair<std::string, Interface>> m_Interfaces;
+    std::vector<std::pair<std::string, int>> m_Failures;
+    std::vector<Client> m_Clients;
+    int32_t m_NextPid = 4001;
+    bool m_ResolverChanged = false;
+    bool m_ResolverPresent = false;
+    std::string m_ResolverText;
 };
 
+// Acts on the host: socket ioctls on eth0, the routing table and the
+// "dhcpcd" program. Only with REAL_NETWORK; never in tests.
 class PlatformRealNetConfig : public PlatformNetConfig {
 public:
     bool SetAddress(const std::string& interfaceName, const std::string& address, const std::string& netmask) override;
+    int GetFlags(const std::string& interfaceName, uint32_t* flags) override;
+    int SetFlags(const std::string& interfaceName, uint32_t flags) override;
+    int GetInterfaceAddress(const std::string& interfaceName, uint32_t* address) override;
+    int SetInterfaceAddress(const std::string& interfaceName, uint32_t address) override;
+    int GetNetmask(const std::string& interfaceName, uint32_t* netmask) override;
+    int SetNetmask(const std::string& interfaceName, uint32_t netmask) override;
+    int DeleteRoute(const std::string& interfaceName, uint32_t destination, uint32_t netmask) override;
+    int AddDefaultRoute(const std::string& interfaceName, uint32_t gateway) override;
+    int RunDhcpClient(const std::vector<std::string>& arguments) override;
+    int StartDhcpClient(const std::string& interfaceName) override;
+    int32_t StartedDhcpClient(const std::string& interfaceName) override;
+    bool IsDhcpClient(int32_t pid) override;
+    int SignalProcess(int32_t pid, int signal) override;
+    bool ReadResolver(std::string* text) override;
+    int WriteResolver(const std::string& text) override;
+    int RemoveResolver() override;
+
+private:
+    std::vector<std::pair<std::string, int32_t>> m_Started;
 };
 
 // The process's configuration backend: the software one unless set.

@@ -76,3 +76,20 @@ bool PlatformTouchSystemFile(const std::string& path, std::string* error) {
     }
     return true;
 }
+
+bool PlatformReadTextFile(const std::string& hostPath, std::string* text, size_t limit) {
+    text->clear();
+    if (hostPath.empty()) return false;
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[4096];
+    while (text->size() < limit) {
+        const size_t want = limit - text->size() < sizeof buffer ? limit - text->size() : sizeof buffer;
+        const ssize_t got = read(fd, buffer, want);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text->append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    return true;
+}

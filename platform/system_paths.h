@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The one root of the system's own OS paths (marker files such as
@@ -18,3 +19,7 @@ std::string PlatformSystemPath(const std::string& path);
 // Creates (or touches) a file at a system path, making missing folders.
 // Returns false and fills *error with the reason on failure.
 bool PlatformTouchSystemFile(const std::string& path, std::string* error);
+
+// Reads a whole file (a host path, as PlatformSystemPath gives) into *text,
+// at most limit bytes; false when it cannot be opened.
+bool PlatformReadTextFile(const std::string& hostPath, std::string* text, size_t limit = 1 << 20);
