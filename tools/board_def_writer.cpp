@@ -24,13 +24,13 @@ void SetString(KoPropertyNode* node, const char* name, const char* value, const 
 
 }  // namespace
 
-std::string ToolSampleBoardDefText() {
+std::string ToolSampleBoardDefText(const std::string& systemRoot) {
     KoPropertyTree tree;
     KoPropertyNode* board = tree.AddChild();
     board->SetKind(KoPropertyNode::kSymbol);
     board->GetValue()->SetString("BOARD");
     board->SetComment("Settings of the software board (a missing key means its default).");
-    SetString(board, "SYSTEM_ROOT", "/", "root folder of the system's own OS paths (marker files)");
+    SetString(board, "SYSTEM_ROOT", systemRoot.c_str(), "root folder of the system's own OS paths (marker files, OS information)");
     SetInt(board, "DISPLAY_TAKEOVER", 0, "1: video mode, pointer grab and key auto-repeat as on the cabinet");
     SetInt(board, "DIP_SWITCHES", 96, "DIP-switch byte in decimal: 96 = 0x60, 1280x768");
     SetInt(board, "REAL_JOYSTICKS", 1, "1: read /dev/input/js0..3 (read-only)");
@@ -38,6 +38,8 @@ std::string ToolSampleBoardDefText() {
     SetInt(board, "REAL_CHIPSET_PORTS", 0, "1: the chipset's DIP-switch ports through iopl (cabinet only)");
     SetInt(board, "REAL_EEPROM", 0, "1: the I2C EEPROM /dev/i2c/0 (cabinet only)");
     SetInt(board, "DRIVER_VERSION", 16777216, "software baseboard driver version: 16777216 = 0x1000000");
+    SetString(board, "INSTALL_VOLUME", "../nvram/install.img",
+              "file standing for the install volume /dev/hdb3 (\"/dev/hdb3\": the real partition, cabinet only)");
     SetInt(board, "JVS_NODES", 1, "I/O nodes on the software JVS bus, 0 to 3");
     SetString(board, "KEY_PEDAL_LEFT", "z", "keys of the cabinet controls (X key names)");
     SetString(board, "KEY_PEDAL_RIGHT", "x", "");
@@ -54,11 +56,11 @@ std::string ToolSampleBoardDefText() {
     return text.GetText();
 }
 
-bool ToolWriteSampleBoardDef(const std::string& path) {
+bool ToolWriteSampleBoardDef(const std::string& path, const std::string& systemRoot) {
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) return true;
     std::ofstream out(path, std::ios::binary);
-    std::string text = ToolSampleBoardDefText();
+    std::string text = ToolSampleBoardDefText(systemRoot);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!out) {
         std::fprintf(stderr, "board.def: cannot write %s\n", path.c_str());

@@ -1,5 +1,9 @@
 #include "tools/sample_tree.h"
 
+#include "tools/chunk_file_writer.h"
+#include "tools/install_volume_writer.h"
+#include "tools/os_fixture_writer.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -53,4 +57,18 @@ bool ToolMakeSampleTree(const std::string& parent) {
     const std::string shaders = (fs::path(parent) / "fs" / "shader").string();
     return ToolWriteStdShader(shaders) && ToolWritePostEffectShaders(shaders) &&
            ToolWriteSampleBuffers((fs::path(parent) / "run").string(), shaders);
+}
+
+bool ToolMakeSampleSystemTree(const std::string& parent) {
+    const std::string root = parent + "/sysroot";
+    ToolOsFixture fixture;
+    fixture.route = ToolRouteTable({{"eth0", ToolIpv4(192, 168, 0, 0), 0, 1, ToolIpv4(255, 255, 255, 0)},
+                                    {"eth0", 0, ToolIpv4(192, 168, 0, 1), 3, 0}});
+    fixture.resolver = "nameserver 192.168.0.1\n";
+    if (!ToolWriteOsFixture(root, fixture)) return false;
+    const std::vector<std::string> costs = {"1 PLAY", "CONTINUE", "VERSUS", "", "", "", "", ""};
+    if (!ToolWriteChunkFile(root + "/tmp/dizereve/dizereve", {{"GBID", ToolMakeGbid("SAMPLE GAME", costs)}})) {
+        return false;
+    }
+    return ToolWriteSampleInstallVolume(parent + "/nvram/install.img");
 }

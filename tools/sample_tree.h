@@ -8,3 +8,9 @@
 // the shader pair it names, and <parent>/nvram. Existing folders are kept. Returns false
 // with a message on standard error when a folder cannot be made.
 bool ToolMakeSampleTree(const std::string& parent);
+
+// Writes the sample OS tree under <parent>/sysroot (the sample board.def's
+// system root): the kernel and hardware files the operator pages read and
+// the boot loader's chunk file "/tmp/dizereve/dizereve" with its "GBID"
+// chunk; and the sample install volume <parent>/nvram/install.img.
+bool ToolMakeSampleSystemTree(const std::string& parent);

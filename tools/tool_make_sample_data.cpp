@@ -1,6 +1,7 @@
 // Writes the generated sample data tree next to a run folder:
 //   make_sample_data <build folder>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/cpu_mode.h"
@@ -20,7 +21,10 @@ int main(int argc, char** argv) {
     }
     std::string folder = argv[1];
     if (!ToolMakeSampleTree(folder)) return 1;
-    if (!ToolWriteSampleBoardDef(folder + "/nvram/board.def")) return 1;
+    if (!ToolMakeSampleSystemTree(folder)) return 1;
+    std::error_code ec;
+    const std::string systemRoot = std::filesystem::absolute(folder + "/sysroot", ec).lexically_normal().string();
+    if (!ToolWriteSampleBoardDef(folder + "/nvram/board.def", ec ? std::string("/") : systemRoot)) return 1;
     if (!ToolWriteSampleGamepadDef(folder + "/fs/test/gamepad.def")) return 1;
     if (!ToolMakeSampleSound(folder + "/fs")) return 1;
     if (!ToolMakeSampleMovies(folder + "/fs")) return 1;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A tree of the operating system's files as the board library reads them
+// under a system root: kernel release, memory, processor, modules, the PCI
+// listing, the disk's model and capacity, the graphics driver's card file,
+// the routing table, the resolver file, the DHCP client's pid file and the
+// boot version. An empty text leaves its file out.
+
+struct ToolRouteLine {
+    std::string interfaceName = "eth0";
+    uint32_t destination = 0;  // network order, as the kernel prints it
+    uint32_t gateway = 0;
+    uint32_t flags = 1;        // RTF_UP
+    uint32_t netmask = 0;
+};
+
+// "/proc/net/route" text: the header line and one line per route.
+std::string ToolRouteTable(const std::vector<ToolRouteLine>& routes);
+// An IPv4 address in network order from its four parts.
+uint32_t ToolIpv4(int a, int b, int c, int d);
+
+struct ToolOsFixture {
+    std::string osrelease = "2.6.11-sample\n";
+    std::string bootVersion = "01020003\n";
+    std::string meminfo = "MemTotal:       515848 kB\nMemFree:        123456 kB\n";
+    std::string cpuinfo = "processor\t: 0\nmodel name\t: Intel(R) Pentium(R) 4 CPU 3.00GHz\n";
+    std::string modules = "basebd 12345 0 - Live 0xf8a00000\n";
+    std::string pci =
+        "PCI devices found:\n  Bus  0, device  31, function  0:\n    ISA bridge: Intel Corporation (rev 2).\n"
+        "  Bus  1, device   0, function  0:\n    VGA compatible controller: nVidia Corporation GeForce 6600 (rev 162).\n";
+    std::string ideModel = "SAMPLE-DISK 40GB\n";
+    std::string ideCapacity = "78165360\n";
+    std::string nvidiaCard = "Model: \t\t GeForce 6600\nVideo BIOS: \t 05.43.02.75.00\n";
+    std::string route;
+    std::string resolver;
+    std::string dhcpPid;
+    // What "lspci" prints (tests answer the program seam with it).
+    std::string lspci =
+        "00:1f.5 Multimedia audio controller: Intel Corporation 82801EB AC'97 Audio Controller (rev 02)\n"
+        "02:0a.0 Network controller: Motorola MPC8272 (rev 11)\n";
+};
+
+// Writes the fixture's files under root; false with a message on failure.
+bool ToolWriteOsFixture(const std::string& root, const ToolOsFixture& fixture);
