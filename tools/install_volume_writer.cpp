@@ -67,6 +67,7 @@ std::vector<uint8_t> ToolVolumeBytes(const std::vector<ToolVolumeArea>& areas) {
             }
         }
     }
+    bytes.resize(bytes.size() + AM_DISK_BOOTID_SIZE, 0);
     return bytes;
 }
 

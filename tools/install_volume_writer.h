@@ -34,7 +34,9 @@ struct ToolVolumeArea {
 };
 
 // The volume's bytes: each area's header (headerSize bytes), then its
-// segments in their slots, padded with zeros to the area's end.
+// segments in their slots, padded with zeros to the area's end; then 32,768
+// zero bytes, the free rest of the partition (a search reads a whole
+// header's room there and finds no header).
 std::vector<uint8_t> ToolVolumeBytes(const std::vector<ToolVolumeArea>& areas);
 bool ToolWriteVolume(const std::string& path, const std::vector<ToolVolumeArea>& areas);
 
