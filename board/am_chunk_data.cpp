@@ -96,14 +96,20 @@ int OpenLocked(const std::string& host, int flags, LockedFile* file) {
     return AM_CHUNK_DATA_ERROR_FILE;
 }
 
-// The search on a locked file.
-int SearchLocked(const LockedFile& file, const char* tag, AmChunkDataBuffer* buffer, AmChunkDataRange* range) {
+// The search on a locked file. *walked (may be null) gets the offset where
+// a search that found nothing stopped: the file's size when it is whole
+// chunks.
+int SearchLocked(const LockedFile& file, const char* tag, AmChunkDataBuffer* buffer, AmChunkDataRange* range,
+                 int64_t* walked = nullptr) {
     int64_t start = 0;
     for (;;) {
         uint8_t header[HEADER_SIZE];
         const int64_t got = ReadFull(file.fd, header, HEADER_SIZE, start);
         if (got < 0) return AM_CHUNK_DATA_ERROR_FILE;
-        if (got < static_cast<int64_t>(HEADER_SIZE)) return AM_CHUNK_DATA_ERROR_NOT_FOUND;
+        if (got < static_cast<int64_t>(HEADER_SIZE)) {
+            if (walked) *walked = start;
+            return AM_CHUNK_DATA_ERROR_NOT_FOUND;
+        }
         const uint32_t length = LoadBe32(header + 4);
         if (std::memcmp(header, tag, 4) != 0) {
             start += static_cast<int64_t>(HEADER_SIZE) + length;
@@ -274,10 +280,14 @@ int amChunkDataSet(const char* path, const char* tag, const void* data, uint32_t
     const int opened = OpenForChange(caller, path, host, &file);
     if (opened != AM_CHUNK_DATA_OK) return opened;
     AmChunkDataRange range{};
-    const int found = SearchLocked(file, tag, nullptr, &range);
+    int64_t walked = 0;
+    const int found = SearchLocked(file, tag, nullptr, &range, &walked);
     const std::vector<uint8_t> chunk = MakeChunk(tag, data, length);
     if (found == AM_CHUNK_DATA_OK) return Rewrite(caller, host, file, range, &chunk);
     if (found != AM_CHUNK_DATA_ERROR_NOT_FOUND) return found;
+    // A file whose last chunk runs past its end (or that ends in a part of
+    // a header) is truncated: a chunk appended there could never be found.
+    if (walked != file.size) return AM_CHUNK_DATA_ERROR_SHORT;
     // Append; a write that fails is cut back, so no partial chunk stays.
     if (!PlatformWriteDurable(file.fd, chunk.data(), chunk.size(), file.size)) {
         if (ftruncate(file.fd, file.size) == 0) fdatasync(file.fd);

@@ -55,7 +55,8 @@ int amChunkDataSearch(const char* path, const char* tag, AmChunkDataBuffer* buff
 int amChunkDataGet(const char* path, const char* tag, void* buffer, uint32_t* size);
 // Replaces the chunk's data in place (the other chunks keep their order) or
 // appends the chunk at the end when the tag is absent. A missing file is not
-// made (-2); a chunk cut short by the file's end is not replaced (-5).
+// made (-2); a truncated file (a chunk cut short by the file's end, or a
+// part of a header at its end) is left as it is (-5).
 int amChunkDataSet(const char* path, const char* tag, const void* data, uint32_t length);
 // Removes the chunk; a chunk cut short by the file's end is removed up to
 // the end. 0, -2 or -3.

@@ -114,6 +114,14 @@ TEST_F(AmChunkDataTest, SetReplacesInPlaceAppendsAndKeepsTheOthersInOrder) {
          "x",
          -5,
          {{"AAAA", Bytes("a")}, {"GBID", Bytes("ab"), 50}}},
+        // Appended behind a chunk that runs past the end, a chunk could
+        // never be found again: the truncated file is left as it is.
+        {"no append behind a cut chunk",
+         {{"AAAA", Bytes("a"), 40}},
+         "GBID",
+         "x",
+         -5,
+         {{"AAAA", Bytes("a"), 40}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,6 +130,12 @@ TEST_F(AmChunkDataTest, SetReplacesInPlaceAppendsAndKeepsTheOthersInOrder) {
         EXPECT_EQ(File(), ToolChunkFileBytes(c.after));
         EXPECT_FALSE(TempLeft());
     }
+    // Nor behind a part of a header.
+    std::vector<uint8_t> partial = ToolChunkFileBytes({{"AAAA", Bytes("a")}});
+    partial.insert(partial.end(), {'G', 'B'});
+    ASSERT_TRUE(testkit::WriteFile(Host(), std::string(partial.begin(), partial.end())));
+    EXPECT_EQ(amChunkDataSet(kPath, "GBID", "x", 1), -5);
+    EXPECT_EQ(File(), partial);
     // Length 0 reads back as size 0, result 0.
     Write({{"AAAA", Bytes("a")}});
     ASSERT_EQ(amChunkDataSet(kPath, "GBID", nullptr, 0), 0);

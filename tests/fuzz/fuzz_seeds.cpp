@@ -8,6 +8,9 @@
 
 #include "framework/ko_chunk.h"
 #include "tools/bank_writer.h"
+#include "tools/chunk_file_writer.h"
+#include "tools/install_volume_writer.h"
+#include "tools/os_fixture_writer.h"
 #include "tools/coll_mesh_writer.h"
 #include "tools/csd_writer.h"
 #include "tools/zp_hit_shape_writer.h"
@@ -1394,11 +1397,49 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
            seed("sine_phase_nan.bin", sineNaN, items);
 }
 
+static std::vector<uint8_t> TextBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+static bool ChunkDataSeeds(std::vector<FuzzSeed>* seeds) {
+    const std::vector<uint8_t> gbid = ToolMakeGbid("SAMPLE GAME", {"1 PLAY", "CONTINUE"});
+    seeds->push_back({"dizereve.bin", ToolChunkFileBytes({{"AAAA", TextBytes("first")}, {"GBID", gbid}})});
+    seeds->push_back({"empty_chunk.bin", ToolChunkFileBytes({{"GBID", {}}, {"ZZZZ", TextBytes("z")}})});
+    seeds->push_back({"cut_chunk.bin", ToolChunkFileBytes({{"AAAA", TextBytes("a")}, {"GBID", TextBytes("abc"), 90}})});
+    return true;
+}
+
+static bool DiskVolumeSeeds(std::vector<FuzzSeed>* seeds) {
+    std::vector<ToolVolumeArea> areas(3);
+    areas[0].spec.magic = "SKIP";
+    areas[0].spec.reservedKb = 2;
+    areas[1].data = ToolVolumeData(3 * 1024, 1);
+    areas[1].spec.segmentKb = 1;
+    areas[2].data = ToolVolumeData(5 * 1024, 2);
+    areas[2].spec.minor = 1;
+    areas[2].spec.segmentKb = 2;
+    seeds->push_back({"volume.img", ToolVolumeBytes(areas)});
+    seeds->push_back({"one_image.img", ToolVolumeBytes({areas[1]})});
+    return true;
+}
+
+static bool RouteResolverSeeds(std::vector<FuzzSeed>* seeds) {
+    seeds->push_back({"route.txt", TextBytes(ToolRouteTable({{"eth0", ToolIpv4(192, 168, 0, 0), 0, 1, ToolIpv4(255, 255, 255, 0)},
+                                                             {"eth0", 0, ToolIpv4(192, 168, 0, 1), 3, 0},
+                                                             {"eth1", 0, ToolIpv4(10, 0, 0, 1), 3, 0}}))});
+    seeds->push_back({"resolv.txt", TextBytes("search example\nnameserver 8.8.8.8\nnameserver 8.8.4.4\n")});
+    return true;
+}
+
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
     seeds->clear();
     bool made = false;
     if (target == "chunk_archive_fuzz") {
         made = ChunkArchiveSeeds(seeds);
+    } else if (target == "chunk_data_fuzz") {
+        made = ChunkDataSeeds(seeds);
+    } else if (target == "disk_volume_fuzz") {
+        made = DiskVolumeSeeds(seeds);
+    } else if (target == "route_resolver_fuzz") {
+        made = RouteResolverSeeds(seeds);
     } else if (target == "buffer_ini_fuzz") {
         made = BufferIniSeeds(seeds);
     } else if (target == "scene_dblk_fuzz") {
