@@ -68,7 +68,9 @@ int64_t ReadFull(int fd, void* data, size_t size, int64_t offset) {
 // new file over the path while we waited for the lock leaves us holding
 // the old one: then the path is opened again.
 int OpenLocked(const std::string& host, int flags, LockedFile* file) {
-    for (int attempt = 0; attempt < 16; ++attempt) {
+    // Each retry follows a change another writer has finished, so the
+    // loop ends once the writers before us are through.
+    for (;;) {
         struct stat pathInfo;
         if (host.empty() || lstat(host.c_str(), &pathInfo) != 0 || !S_ISREG(pathInfo.st_mode)) {
             return AM_CHUNK_DATA_ERROR_FILE;
@@ -93,7 +95,6 @@ int OpenLocked(const std::string& host, int flags, LockedFile* file) {
         flock(fd, LOCK_UN);
         close(fd);
     }
-    return AM_CHUNK_DATA_ERROR_FILE;
 }
 
 // The search on a locked file. *walked (may be null) gets the offset where

@@ -49,7 +49,7 @@ AmDiskBootId ToolMakeBootId(const ToolBootIdSpec& given, const std::vector<uint8
     return header;
 }
 
-std::vector<uint8_t> ToolVolumeBytes(const std::vector<ToolVolumeArea>& areas) {
+std::vector<uint8_t> ToolVolumeBytes(const std::vector<ToolVolumeArea>& areas, size_t freeBytes) {
     std::vector<uint8_t> bytes;
     for (const ToolVolumeArea& area : areas) {
         ToolBootIdSpec spec = area.spec;
@@ -67,15 +67,15 @@ std::vector<uint8_t> ToolVolumeBytes(const std::vector<ToolVolumeArea>& areas) {
             }
         }
     }
-    bytes.resize(bytes.size() + AM_DISK_BOOTID_SIZE, 0);
+    bytes.resize(bytes.size() + freeBytes, 0);
     return bytes;
 }
 
-bool ToolWriteVolume(const std::string& path, const std::vector<ToolVolumeArea>& areas) {
+bool ToolWriteVolume(const std::string& path, const std::vector<ToolVolumeArea>& areas, size_t freeBytes) {
     std::error_code ec;
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    const std::vector<uint8_t> bytes = ToolVolumeBytes(areas);
+    const std::vector<uint8_t> bytes = ToolVolumeBytes(areas, freeBytes);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) {

@@ -34,11 +34,12 @@ struct ToolVolumeArea {
 };
 
 // The volume's bytes: each area's header (headerSize bytes), then its
-// segments in their slots, padded with zeros to the area's end; then 32,768
-// zero bytes, the free rest of the partition (a search reads a whole
-// header's room there and finds no header).
-std::vector<uint8_t> ToolVolumeBytes(const std::vector<ToolVolumeArea>& areas);
-bool ToolWriteVolume(const std::string& path, const std::vector<ToolVolumeArea>& areas);
+// segments in their slots, padded with zeros to the area's end; then
+// freeBytes zero bytes, the free rest of the partition (at least a header's
+// room, so that a search reads a whole header there and finds none).
+std::vector<uint8_t> ToolVolumeBytes(const std::vector<ToolVolumeArea>& areas, size_t freeBytes = AM_DISK_BOOTID_SIZE);
+bool ToolWriteVolume(const std::string& path, const std::vector<ToolVolumeArea>& areas,
+                     size_t freeBytes = AM_DISK_BOOTID_SIZE);
 
 // Deterministic sample bytes (a counter mixed with seed).
 std::vector<uint8_t> ToolVolumeData(size_t size, uint32_t seed);

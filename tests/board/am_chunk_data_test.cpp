@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <vector>
 
@@ -191,6 +192,40 @@ TEST_F(AmChunkDataTest, CreateAndRemoveTheFile) {
     EXPECT_EQ(amChunkDataRemoveFile(kPath), -2);
     EXPECT_EQ(amChunkDataCreateFile(nullptr), -6);
     EXPECT_EQ(amChunkDataExit(), 0);
+}
+
+// Writers on their own descriptors (as the boot loader and the game are)
+// lose no update: one that waited for the lock while another renamed a new
+// file over the path works on the new file, not on the one it opened.
+TEST_F(AmChunkDataTest, ConcurrentWritersLoseNoUpdate) {
+    Write({{"BASE", Bytes("kept")}});
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 25;
+    std::vector<std::thread> writers;
+    std::vector<int> failures(kWriters, 0);
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([w, &failures] {
+            const char tag[5] = {'T', 'A', 'G', static_cast<char>('0' + w), 0};
+            for (int round = 0; round < kRounds; ++round) {
+                const std::string value = std::to_string(round);
+                if (amChunkDataSet(kPath, tag, value.data(), static_cast<uint32_t>(value.size())) != 0) ++failures[w];
+            }
+        });
+    }
+    for (std::thread& writer : writers) writer.join();
+    for (int w = 0; w < kWriters; ++w) {
+        SCOPED_TRACE(w);
+        EXPECT_EQ(failures[w], 0);
+        const char tag[5] = {'T', 'A', 'G', static_cast<char>('0' + w), 0};
+        char value[8] = {};
+        uint32_t size = sizeof value;
+        EXPECT_EQ(amChunkDataGet(kPath, tag, value, &size), 0);
+        EXPECT_EQ(std::string(value, size), std::to_string(kRounds - 1));
+    }
+    char base[8];
+    uint32_t size = sizeof base;
+    EXPECT_EQ(amChunkDataGet(kPath, "BASE", base, &size), 0);
+    EXPECT_EQ(File().size(), 12u + kWriters * 10u);
 }
 
 // Every change, cut after each possible number of written bytes, leaves

@@ -277,6 +277,56 @@ TEST_F(AmDiskTest, CopyFillsTheDestinationSegmentBySegmentAndVerifyAcceptsIt) {
     }
 }
 
+// The destination's images in order of minor: an older one takes the
+// source's header and is marked for update, a missing one is appended from
+// the source where it belongs.
+TEST_F(AmDiskTest, DestinationSearchMarksOlderImagesAndAddsMissingOnes) {
+    std::vector<ToolVolumeArea> source = Images(3);
+    for (ToolVolumeArea& area : source) area.spec.stamp[4] = 5;
+    std::vector<ToolVolumeArea> dest = Images(1);  // minor 0, older stamp
+    dest[0].spec.stamp[4] = 1;
+    ASSERT_TRUE(ToolWriteVolume(Path("source.img"), source));
+    // Room for the source's three images and a header's read behind them.
+    ASSERT_TRUE(ToolWriteVolume(Path("dest.img"), dest, 2 * (2048 + 3072) + AM_DISK_BOOTID_SIZE));
+    ASSERT_EQ(amDiskSrcVolumeOpen(m_Source.get(), Path("source.img").c_str()), 0);
+    ASSERT_EQ(amDiskSrcVolumeSearch(m_Source.get(), "SBZZ", 1, 0), -6);
+    ASSERT_EQ(m_Source->imageCount, 3);
+    ASSERT_EQ(amDiskDstVolumeOpen(m_Volume.get(), Path("dest.img").c_str()), 0);
+    ASSERT_EQ(amDiskDstVolumeSearch(m_Source.get(), m_Volume.get(), "SBZZ", 1, 0), 0);
+    ASSERT_EQ(m_Volume->imageCount, 3);
+    const int64_t area = (2048 + 3072) / 512;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const AmDiskImage& image = m_Volume->images[i];
+        EXPECT_EQ(image.update, 1);
+        EXPECT_EQ(image.source, &m_Source->images[i]);
+        EXPECT_EQ(image.header.minor, i);
+        EXPECT_EQ(image.header.stamp[4], 5);
+        EXPECT_EQ(image.sector, i * area);
+    }
+    // Copy, write the headers and verify every image: the destination then
+    // holds the source's images.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(amDiskVolumeCopyDisk(m_Volume.get(), i), 0);
+        EXPECT_EQ(amDiskVolumeCopyBootId(m_Volume.get(), i), 0);
+        EXPECT_EQ(amDiskVolumeVerifyDisk(m_Volume.get(), i), 0);
+    }
+    EXPECT_EQ(m_Volume->todoSegments, 0u);
+    amDiskDstVolumeClose(m_Volume.get());
+    const std::vector<uint8_t> copied = Read("dest.img");
+    const std::vector<uint8_t> original = Read("source.img");
+    ASSERT_GE(copied.size(), 3 * (2048 + 3072u));
+    EXPECT_TRUE(std::equal(original.begin(), original.begin() + 3 * (2048 + 3072), copied.begin()));
+    // Up to date now: a new search marks nothing.
+    amDiskVolumeInit(m_Volume.get());
+    ASSERT_EQ(amDiskDstVolumeOpen(m_Volume.get(), Path("dest.img").c_str()), 0);
+    ASSERT_EQ(amDiskDstVolumeSearch(m_Source.get(), m_Volume.get(), "SBZZ", 1, 0), 0);
+    ASSERT_EQ(m_Volume->imageCount, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(m_Volume->images[i].update, 0) << i;
+    EXPECT_EQ(amDiskVolumeCopyBootId(m_Volume.get(), 0), 1);
+    EXPECT_EQ(amDiskVolumeCheckUpdate(m_Volume.get(), 0), 1);
+}
+
 TEST_F(AmDiskTest, CheckFindsBadSegmentsAndVerifyRefusesThem) {
     ToolVolumeArea image;
     image.data = ToolVolumeData(8 * 1024, 4);

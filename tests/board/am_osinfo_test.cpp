@@ -12,9 +12,11 @@
 
 #include "board/am_misc.h"
 #include "board/am_osinfo.h"
+#include "board/bc_lib.h"
 #include "platform/link_net.h"
 #include "platform/process_run.h"
 #include "platform/system_paths.h"
+#include "tests/support/software_board.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/os_fixture_writer.h"
 
@@ -338,6 +340,38 @@ TEST_F(AmOsinfoTest, BaseboardQueriesNeedTheBaseboardLayer) {
     EXPECT_EQ(amOsinfoGetBaseBoardId(text), -1);
     EXPECT_EQ(amOsinfoGetBaseBoardVersion(text), -1);
     EXPECT_EQ(amOsinfoGetBaseBoardVersionNo(&number), -1);
+}
+
+// With the baseboard layer running on a software board.
+TEST_F(AmOsinfoTest, BaseboardIdentificationAndVersionFromTheFirmwareBlock) {
+    testkit::SoftwareBoard board(m_Dirs.Nvram(), 1, 0x01000000);
+    ASSERT_EQ(bcLibInit(), 1);
+    char id[64] = {};
+    char version[64] = {};
+    uint32_t number = 0;
+    const int idResult = amOsinfoGetBaseBoardId(id);
+    const int versionResult = amOsinfoGetBaseBoardVersion(version);
+    const int numberResult = amOsinfoGetBaseBoardVersionNo(&number);
+    WriteTree();
+    AmOsinfoSystemInfo info{};
+    const int infoResult = amOsinfoGetSystemInfo(&info);
+    // No baseboard in the PCI listing: the baseboard fields stay away.
+    m_Programs.lspci = "00:1f.5 Multimedia audio controller: Intel\n";
+    AmOsinfoSystemInfo without{};
+    amOsinfoGetSystemInfo(&without);
+    bcLibExit();
+
+    EXPECT_EQ(idResult, 0);
+    EXPECT_STREQ(id, "SOFTWARE-BASEBD");
+    EXPECT_EQ(versionResult, 0);
+    EXPECT_STREQ(version, "1.00");
+    EXPECT_EQ(numberResult, 0);
+    EXPECT_EQ(number, 0x01000000u);
+    EXPECT_EQ(infoResult, 1);
+    EXPECT_STREQ(info.baseBoardId, "SOFTWARE-BASEBD");
+    EXPECT_STREQ(info.baseBoardVersion, "1.00");
+    EXPECT_STREQ(without.baseBoardId, "");
+    EXPECT_STREQ(without.baseBoardVersion, "-.--");
 }
 
 }  // namespace
