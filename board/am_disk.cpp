@@ -43,9 +43,7 @@ const uint32_t* CrcTable() {
 
 bool IsMagic(const AmDiskBootId* header, const char* magic) { return std::memcmp(header->magic, magic, 4) == 0; }
 
-bool Seek(int fd, int64_t sector) {
-    return lseek(fd, static_cast<off_t>(sector * AM_DISK_SECTOR_SIZE), SEEK_SET) >= 0;
-}
+bool Seek(int fd, int64_t sector) { return lseek(fd, static_cast<off_t>(sector * AM_DISK_SECTOR_SIZE), SEEK_SET) >= 0; }
 
 // Moves the full count or fails.
 bool ReadFull(int fd, void* data, size_t size) {
@@ -94,9 +92,7 @@ int64_t SegmentSector(int64_t sector, const AmDiskBootId* header, uint32_t segme
     return sector + HeaderSectors(header) + static_cast<int64_t>(segment) * header->segmentKb * 2;
 }
 
-uint32_t SegmentKb(const AmDiskBootId* header, uint32_t segment) {
-    return amDiskSegmentLength(header, segment) / 1024;
-}
+uint32_t SegmentKb(const AmDiskBootId* header, uint32_t segment) { return amDiskSegmentLength(header, segment) / 1024; }
 
 bool ValidIndex(const AmDiskVolume* volume, int image) {
     return volume != nullptr && image >= 0 && image < volume->imageCount;
@@ -504,7 +500,8 @@ int CopySegment(int sourceFd, int destinationFd, const AmDiskBootId* header, uin
     for (uint32_t left = length; left > 0;) {
         const uint32_t size = left < PIECE ? left : PIECE;
         if (!ReadFull(sourceFd, piece, size)) {
-            if (g_LogLevel > 0) std::fprintf(stderr, "amDiskSegmentCopy(fd=%d): read failed.(err=%d)\n", sourceFd, errno);
+            if (g_LogLevel > 0)
+                std::fprintf(stderr, "amDiskSegmentCopy(fd=%d): read failed.(err=%d)\n", sourceFd, errno);
             return AM_DISK_ERROR_IO;
         }
         if (md5) amMiscMd5Update(md5, size, piece);
@@ -518,7 +515,8 @@ int CopySegment(int sourceFd, int destinationFd, const AmDiskBootId* header, uin
     }
     const uint64_t slot = static_cast<uint64_t>(header->segmentKb) * 1024;
     if (slot > length && !Fill(destinationFd, 0, slot - length)) {
-        if (g_LogLevel > 0) std::fprintf(stderr, "amDiskSegmentCopy(fd=%d): clear failed.(err=%d)\n", destinationFd, errno);
+        if (g_LogLevel > 0)
+            std::fprintf(stderr, "amDiskSegmentCopy(fd=%d): clear failed.(err=%d)\n", destinationFd, errno);
         return AM_DISK_ERROR_IO;
     }
     return AM_DISK_OK;
@@ -615,8 +613,8 @@ int amDiskVolumeVerifyDiskEx(AmDiskVolume* volume, int index, AmDiskProgress* pr
             const int64_t at = SegmentSector(image.sector, &image.header, s);
             if (!Seek(image.fd, at)) {
                 if (g_LogLevel > 0) {
-                    std::fprintf(stderr, "amDiskVolumeVerifyDiskEx(fd=%d, sec=%08X): lseek failed.(err=%d)\n",
-                                 image.fd, static_cast<uint32_t>(at), errno);
+                    std::fprintf(stderr, "amDiskVolumeVerifyDiskEx(fd=%d, sec=%08X): lseek failed.(err=%d)\n", image.fd,
+                                 static_cast<uint32_t>(at), errno);
                 }
                 return AM_DISK_ERROR_IO;
             }
@@ -646,9 +644,7 @@ int amDiskVolumeVerifyDiskEx(AmDiskVolume* volume, int index, AmDiskProgress* pr
 
 int amDiskVolumeCheckDisk(AmDiskVolume* volume, int image) { return amDiskVolumeCheckDiskEx(volume, image, nullptr); }
 int amDiskVolumeCopyDisk(AmDiskVolume* volume, int image) { return amDiskVolumeCopyDiskEx(volume, image, nullptr); }
-int amDiskVolumeVerifyDisk(AmDiskVolume* volume, int image) {
-    return amDiskVolumeVerifyDiskEx(volume, image, nullptr);
-}
+int amDiskVolumeVerifyDisk(AmDiskVolume* volume, int image) { return amDiskVolumeVerifyDiskEx(volume, image, nullptr); }
 
 int amDiskVolumeDelete(AmDiskVolume* volume, int index) {
     if (!ValidIndex(volume, index)) return AM_DISK_ERROR_INDEX;

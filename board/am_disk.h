@@ -21,7 +21,7 @@ inline constexpr uint32_t AM_DISK_MAX_SEGMENTS = 2016;
 
 enum : int {
     AM_DISK_OK = 0,
-    AM_DISK_NOTHING = 1,           // nothing to do
+    AM_DISK_NOTHING = 1,  // nothing to do
     AM_DISK_ABORTED = 2,
     AM_DISK_ERROR_INDEX = -1,      // bad index or closed device
     AM_DISK_ERROR_IO = -2,         // open, seek or transfer failure
@@ -35,17 +35,17 @@ enum : int {
 // is in headerSize. The CRC covers bytes 4 to headerSize - 1.
 struct AmDiskBootId {
     uint32_t crc;
-    uint32_t headerSize;    // a multiple of 2048 from 2048 to 32768
-    char magic[4];          // "BTID" a release image, "SKIP" an area to step over
-    uint8_t format;         // 0
+    uint32_t headerSize;  // a multiple of 2048 from 2048 to 32768
+    char magic[4];        // "BTID" a release image, "SKIP" an area to step over
+    uint8_t format;       // 0
     uint8_t major;
-    uint8_t minor;          // on a destination also the image's position
+    uint8_t minor;  // on a destination also the image's position
     uint8_t reserved0;
     char gameId[4];
-    uint16_t stampHigh;     // release stamp, most significant part
-    uint8_t stamp[5];       // further parts, in decreasing significance
+    uint16_t stampHigh;  // release stamp, most significant part
+    uint8_t stamp[5];    // further parts, in decreasing significance
     uint8_t reserved1[5];
-    uint32_t reservedKb;    // the area after the header
+    uint32_t reservedKb;  // the area after the header
     uint32_t dataKb;
     uint32_t segmentCount;  // at most 2016
     uint32_t segmentKb;
@@ -59,21 +59,21 @@ static_assert(offsetof(AmDiskBootId, stampHigh) == 20 && offsetof(AmDiskBootId, 
 
 // One image found on a volume.
 struct AmDiskImage {
-    int fd;                        // descriptor of the volume holding it
-    int64_t sector;                // header sector
+    int fd;          // descriptor of the volume holding it
+    int64_t sector;  // header sector
     AmDiskBootId header;
-    const AmDiskImage* source;     // the matching source image (copies)
-    int update;                    // header and data must be written
+    const AmDiskImage* source;  // the matching source image (copies)
+    int update;                 // header and data must be written
     uint32_t segmentsToDo;
     uint32_t kbToDo;
     uint8_t done[AM_DISK_MAX_SEGMENTS];  // 1 done or good, 0 to do
 };
 
 struct AmDiskVolume {
-    int fd;                        // -1 when closed
+    int fd;  // -1 when closed
     int imageCount;
     AmDiskImage images[AM_DISK_MAX];
-    int skipCount;                 // "SKIP" areas met
+    int skipCount;  // "SKIP" areas met
     int abort;
     uint32_t totalSegments;
     uint32_t totalKb;

@@ -162,15 +162,15 @@ void DeleteRoutes() {
         // These two lines print whatever the level: the operator's log of
         // what was removed.
         if (route.destination != 0) {
-            std::fprintf(stderr, "%s:%s: destination %08X netmask %08X\n", SOURCE, "DeleteRouteEth0",
-                         route.destination, route.netmask);
+            std::fprintf(stderr, "%s:%s: destination %08X netmask %08X\n", SOURCE, "DeleteRouteEth0", route.destination,
+                         route.netmask);
         } else {
-            std::fprintf(stderr, "%s:%s: destination default gateway %08X\n", SOURCE, "DeleteRouteEth0",
-                         route.gateway);
+            std::fprintf(stderr, "%s:%s: destination default gateway %08X\n", SOURCE, "DeleteRouteEth0", route.gateway);
         }
         const int error = Net()->DeleteRoute(ETH0, route.destination, route.destination ? route.netmask : 0);
         if (error != 0) {
-            if (g_LogLevel > 0) std::fprintf(stderr, "%s:%s: failed ioctl errno %d\n", SOURCE, "DeleteRouteEth0", error);
+            if (g_LogLevel > 0)
+                std::fprintf(stderr, "%s:%s: failed ioctl errno %d\n", SOURCE, "DeleteRouteEth0", error);
             break;
         }
     }
@@ -199,9 +199,8 @@ std::vector<AmOsinfoRoute> amOsinfoParseRoutes(const std::string& text, const ch
         if (line.find(interfaceName) == std::string::npos) continue;
         const std::vector<std::string> fields = Fields(line);
         AmOsinfoRoute route{};
-        if (fields.size() < 8 || !ParseHex32(fields[1], &route.destination) ||
-            !ParseHex32(fields[2], &route.gateway) || !ParseHex32(fields[3], &route.flags) ||
-            !ParseHex32(fields[7], &route.netmask)) {
+        if (fields.size() < 8 || !ParseHex32(fields[1], &route.destination) || !ParseHex32(fields[2], &route.gateway) ||
+            !ParseHex32(fields[3], &route.flags) || !ParseHex32(fields[7], &route.netmask)) {
             continue;
         }
         routes.push_back(route);
@@ -294,7 +293,8 @@ int amOsinfoGetSystemInfo(AmOsinfoSystemInfo* info) {
     for (const std::string& line : Lines(text)) {
         if (line.find("MemTotal") == std::string::npos) continue;
         const std::vector<std::string> fields = Fields(line);
-        if (fields.size() >= 2) info->memoryMb = static_cast<uint32_t>(std::strtoul(fields[1].c_str(), nullptr, 10) / 1024);
+        if (fields.size() >= 2)
+            info->memoryMb = static_cast<uint32_t>(std::strtoul(fields[1].c_str(), nullptr, 10) / 1024);
         break;
     }
     if (ReadSystemFile("/proc/ide/hdb/model", &text, 256)) CopyText(info->storageModel, 64, FirstLine(text));
@@ -392,7 +392,8 @@ int SetIpAddressEth0Ex(uint32_t address, uint32_t netmask) {
         return -1;
     }
     if ((error = net->SetNetmask(ETH0, netmask)) != 0) {
-        if (g_LogLevel > 0) std::fprintf(stderr, "%s:%s: failed ioctl(set netmask) errno %d\n", SOURCE, function, error);
+        if (g_LogLevel > 0)
+            std::fprintf(stderr, "%s:%s: failed ioctl(set netmask) errno %d\n", SOURCE, function, error);
         return -1;
     }
     error = net->GetFlags(ETH0, &flags);

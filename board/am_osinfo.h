@@ -21,14 +21,14 @@ extern const char amOsinfoVersionText[];  // "amOsinfo Ver.0.22 Build:" date and
 // System information, 456 bytes; texts end with a zero byte.
 struct AmOsinfoSystemInfo {
     uint32_t reserved;
-    char kernelRelease[32];     // first 16 bytes of "/proc/sys/kernel/osrelease"
-    uint8_t bootMajor;          // "/boot/version": 8 hex digits v; v >> 24
-    uint8_t bootMinor;          // (v >> 16) & 0xFF
-    uint16_t bootBuild;         // v & 0xFFFF
-    char bootVersion[24];       // "%X" ".%02X" "(BUILD %04X)"
-    uint32_t memoryMb;          // "MemTotal" of "/proc/meminfo" / 1024
-    char storageModel[64];      // "/proc/ide/hdb/model"
-    uint32_t storageMb;         // "/proc/ide/hdb/capacity" sectors / 2048
+    char kernelRelease[32];  // first 16 bytes of "/proc/sys/kernel/osrelease"
+    uint8_t bootMajor;       // "/boot/version": 8 hex digits v; v >> 24
+    uint8_t bootMinor;       // (v >> 16) & 0xFF
+    uint16_t bootBuild;      // v & 0xFFFF
+    char bootVersion[24];    // "%X" ".%02X" "(BUILD %04X)"
+    uint32_t memoryMb;       // "MemTotal" of "/proc/meminfo" / 1024
+    char storageModel[64];   // "/proc/ide/hdb/model"
+    uint32_t storageMb;      // "/proc/ide/hdb/capacity" sectors / 2048
     char baseBoardId[64];
     char baseBoardVersion[64];  // "-.--" without a baseboard
     char graphicsCard[64];      // from "/proc/pci"

@@ -15,6 +15,4 @@ void PlatformSetInstallVolume(const std::string& file) {
 
 const std::string& PlatformGetInstallVolume() { return Volume(); }
 
-std::string PlatformVolumeFilePath(const std::string& path) {
-    return path == kPlatformInstallDevice ? Volume() : path;
-}
+std::string PlatformVolumeFilePath(const std::string& path) { return path == kPlatformInstallDevice ? Volume() : path; }

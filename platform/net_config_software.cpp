@@ -119,8 +119,7 @@ int PlatformSoftwareNetConfig::SetNetmask(const std::string& interfaceName, uint
     return 0;
 }
 
-int PlatformSoftwareNetConfig::DeleteRoute(const std::string& interfaceName, uint32_t destination,
-                                           uint32_t netmask) {
+int PlatformSoftwareNetConfig::DeleteRoute(const std::string& interfaceName, uint32_t destination, uint32_t netmask) {
     if (int error = Failure("delroute")) return error;
     m_Requests.push_back("delroute " + interfaceName + " " +
                          (destination == 0 ? std::string("default") : Dotted(destination) + "/" + Dotted(netmask)));

@@ -30,7 +30,8 @@ std::string ToolSampleBoardDefText(const std::string& systemRoot) {
     board->SetKind(KoPropertyNode::kSymbol);
     board->GetValue()->SetString("BOARD");
     board->SetComment("Settings of the software board (a missing key means its default).");
-    SetString(board, "SYSTEM_ROOT", systemRoot.c_str(), "root folder of the system's own OS paths (marker files, OS information)");
+    SetString(board, "SYSTEM_ROOT", systemRoot.c_str(),
+              "root folder of the system's own OS paths (marker files, OS information)");
     SetInt(board, "DISPLAY_TAKEOVER", 0, "1: video mode, pointer grab and key auto-repeat as on the cabinet");
     SetInt(board, "DIP_SWITCHES", 96, "DIP-switch byte in decimal: 96 = 0x60, 1280x768");
     SetInt(board, "REAL_JOYSTICKS", 1, "1: read /dev/input/js0..3 (read-only)");

@@ -11,8 +11,8 @@ std::vector<uint8_t> ToolChunkFileBytes(const std::vector<ToolDataChunk>& chunks
         uint8_t tag[4] = {};
         std::memcpy(tag, chunk.tag.data(), chunk.tag.size() < 4 ? chunk.tag.size() : 4);
         bytes.insert(bytes.end(), tag, tag + 4);
-        const uint32_t length =
-            chunk.claimedLength >= 0 ? static_cast<uint32_t>(chunk.claimedLength) : static_cast<uint32_t>(chunk.data.size());
+        const uint32_t length = chunk.claimedLength >= 0 ? static_cast<uint32_t>(chunk.claimedLength)
+                                                         : static_cast<uint32_t>(chunk.data.size());
         for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(length >> shift));
         bytes.insert(bytes.end(), chunk.data.begin(), chunk.data.end());
     }

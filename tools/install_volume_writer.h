@@ -18,8 +18,8 @@ struct ToolBootIdSpec {
     uint16_t stampHigh = 2007;
     uint8_t stamp[5] = {1, 1, 0, 0, 0};
     uint32_t headerSize = 2048;
-    uint32_t reservedKb = 0;  // 0: the segments' slots exactly
-    uint32_t dataKb = 0;      // 0: the data's size in KB (rounded up)
+    uint32_t reservedKb = 0;    // 0: the segments' slots exactly
+    uint32_t dataKb = 0;        // 0: the data's size in KB (rounded up)
     uint32_t segmentCount = 0;  // 0: as many as the data needs
     uint32_t segmentKb = 4;
 };

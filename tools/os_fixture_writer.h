@@ -14,7 +14,7 @@ struct ToolRouteLine {
     std::string interfaceName = "eth0";
     uint32_t destination = 0;  // network order, as the kernel prints it
     uint32_t gateway = 0;
-    uint32_t flags = 1;        // RTF_UP
+    uint32_t flags = 1;  // RTF_UP
     uint32_t netmask = 0;
 };
 
@@ -31,7 +31,8 @@ struct ToolOsFixture {
     std::string modules = "basebd 12345 0 - Live 0xf8a00000\n";
     std::string pci =
         "PCI devices found:\n  Bus  0, device  31, function  0:\n    ISA bridge: Intel Corporation (rev 2).\n"
-        "  Bus  1, device   0, function  0:\n    VGA compatible controller: nVidia Corporation GeForce 6600 (rev 162).\n";
+        "  Bus  1, device   0, function  0:\n    VGA compatible controller: nVidia Corporation GeForce 6600 (rev "
+        "162).\n";
     std::string ideModel = "SAMPLE-DISK 40GB\n";
     std::string ideCapacity = "78165360\n";
     std::string nvidiaCard = "Model: \t\t GeForce 6600\nVideo BIOS: \t 05.43.02.75.00\n";

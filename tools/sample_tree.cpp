@@ -1,15 +1,14 @@
 #include "tools/sample_tree.h"
 
-#include "tools/chunk_file_writer.h"
-#include "tools/install_volume_writer.h"
-#include "tools/os_fixture_writer.h"
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "tools/buffer_ini_writer.h"
+#include "tools/chunk_file_writer.h"
+#include "tools/install_volume_writer.h"
+#include "tools/os_fixture_writer.h"
 #include "tools/dds_writer.h"
 #include "tools/mxe_writer.h"
 #include "tools/post_effect_shader_writer.h"

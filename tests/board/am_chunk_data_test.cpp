@@ -50,15 +50,33 @@ TEST_F(AmChunkDataTest, ReadsCopyTheDataAndReportShortBuffersAndCutChunks) {
         std::string data;
     };
     const std::vector<Case> cases = {
-        {"first of three", {{"AAAA", Bytes("one")}, {"GBID", Bytes("0123456789")}, {"CCCC", Bytes("x")}}, "AAAA", 64, 0, 3, "one"},
+        {"first of three",
+         {{"AAAA", Bytes("one")}, {"GBID", Bytes("0123456789")}, {"CCCC", Bytes("x")}},
+         "AAAA",
+         64,
+         0,
+         3,
+         "one"},
         {"behind others", {{"AAAA", Bytes("one")}, {"GBID", Bytes("0123456789")}}, "GBID", 64, 0, 10, "0123456789"},
         {"exact capacity", {{"GBID", Bytes("0123456789")}}, "GBID", 10, 0, 10, "0123456789"},
         {"4-byte buffer for 10 bytes", {{"GBID", Bytes("0123456789")}}, "GBID", 4, -5, 4, "0123"},
         {"empty chunk", {{"GBID", {}}}, "GBID", 64, 0, 0, ""},
-        {"last chunk claims more than remains", {{"AAAA", Bytes("a")}, {"GBID", Bytes("abc"), 100}}, "GBID", 64, -5, 3, "abc"},
+        {"last chunk claims more than remains",
+         {{"AAAA", Bytes("a")}, {"GBID", Bytes("abc"), 100}},
+         "GBID",
+         64,
+         -5,
+         3,
+         "abc"},
         {"absent tag", {{"AAAA", Bytes("a")}}, "GBID", 64, -3, 64, ""},
         {"empty file", {}, "GBID", 64, -3, 64, ""},
-        {"a length that skips past the end", {{"AAAA", Bytes("a"), 0x7FFFFFFF}, {"GBID", Bytes("b")}}, "GBID", 64, -3, 64, ""},
+        {"a length that skips past the end",
+         {{"AAAA", Bytes("a"), 0x7FFFFFFF}, {"GBID", Bytes("b")}},
+         "GBID",
+         64,
+         -3,
+         64,
+         ""},
         {"the first of two equal tags", {{"GBID", Bytes("old")}, {"GBID", Bytes("new!")}}, "GBID", 64, 0, 3, "old"},
     };
     for (const Case& c : cases) {
@@ -95,7 +113,12 @@ TEST_F(AmChunkDataTest, SetReplacesInPlaceAppendsAndKeepsTheOthersInOrder) {
         std::vector<ToolDataChunk> after;
     };
     const std::vector<Case> cases = {
-        {"absent tag appends", {{"AAAA", Bytes("a")}}, "GBID", "new", 0, {{"AAAA", Bytes("a")}, {"GBID", Bytes("new")}}},
+        {"absent tag appends",
+         {{"AAAA", Bytes("a")}},
+         "GBID",
+         "new",
+         0,
+         {{"AAAA", Bytes("a")}, {"GBID", Bytes("new")}}},
         {"append to an empty file", {}, "GBID", "n", 0, {{"GBID", Bytes("n")}}},
         {"present tag replaced in place",
          {{"AAAA", Bytes("a")}, {"GBID", Bytes("old data")}, {"CCCC", Bytes("c")}},
@@ -117,12 +140,7 @@ TEST_F(AmChunkDataTest, SetReplacesInPlaceAppendsAndKeepsTheOthersInOrder) {
          {{"AAAA", Bytes("a")}, {"GBID", Bytes("ab"), 50}}},
         // Appended behind a chunk that runs past the end, a chunk could
         // never be found again: the truncated file is left as it is.
-        {"no append behind a cut chunk",
-         {{"AAAA", Bytes("a"), 40}},
-         "GBID",
-         "x",
-         -5,
-         {{"AAAA", Bytes("a"), 40}}},
+        {"no append behind a cut chunk", {{"AAAA", Bytes("a"), 40}}, "GBID", "x", -5, {{"AAAA", Bytes("a"), 40}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,16 +249,19 @@ TEST_F(AmChunkDataTest, ConcurrentWritersLoseNoUpdate) {
 // Every change, cut after each possible number of written bytes, leaves
 // the old file or the new one, never a mix, and no temporary file.
 TEST_F(AmChunkDataTest, AChangeCutAtEveryByteLeavesTheOldOrTheNewFile) {
-    const std::vector<ToolDataChunk> before = {{"AAAA", Bytes("first")}, {"GBID", Bytes("old name")}, {"ZZZZ", Bytes("z")}};
+    const std::vector<ToolDataChunk> before = {
+        {"AAAA", Bytes("first")}, {"GBID", Bytes("old name")}, {"ZZZZ", Bytes("z")}};
     struct Change {
         const char* name;
         int (*run)();
         std::vector<ToolDataChunk> after;
     };
     const std::vector<Change> changes = {
-        {"replace", [] { return amChunkDataSet(kPath, "GBID", "a new name", 10); },
+        {"replace",
+         [] { return amChunkDataSet(kPath, "GBID", "a new name", 10); },
          {{"AAAA", Bytes("first")}, {"GBID", Bytes("a new name")}, {"ZZZZ", Bytes("z")}}},
-        {"append", [] { return amChunkDataSet(kPath, "NEW!", "appended", 8); },
+        {"append",
+         [] { return amChunkDataSet(kPath, "NEW!", "appended", 8); },
          {{"AAAA", Bytes("first")}, {"GBID", Bytes("old name")}, {"ZZZZ", Bytes("z")}, {"NEW!", Bytes("appended")}}},
         {"erase", [] { return amChunkDataErase(kPath, "GBID"); }, {{"AAAA", Bytes("first")}, {"ZZZZ", Bytes("z")}}},
     };

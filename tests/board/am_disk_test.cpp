@@ -58,7 +58,8 @@ protected:
 TEST_F(AmDiskTest, HeaderRulesAndTheWritersCrcAgreeWithZlib) {
     const AmDiskBootId good = ToolMakeBootId(ToolBootIdSpec{}, ToolVolumeData(5000, 3));
     // The board's CRC is zlib's without the final inversion.
-    EXPECT_EQ(good.crc, ~static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(&good) + 4, good.headerSize - 4)));
+    EXPECT_EQ(good.crc,
+              ~static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(&good) + 4, good.headerSize - 4)));
     EXPECT_EQ(amDiskBootIdIsValid(&good), 1);
 
     struct Case {
@@ -76,7 +77,12 @@ TEST_F(AmDiskTest, HeaderRulesAndTheWritersCrcAgreeWithZlib) {
         {"unknown magic", [](AmDiskBootId* h) { std::memcpy(h->magic, "BTIX", 4); }, true, 0},
         {"SKIP", [](AmDiskBootId* h) { std::memcpy(h->magic, "SKIP", 4); }, true, 1},
         {"format 1", [](AmDiskBootId* h) { h->format = 1; }, true, 0},
-        {"2017 segments", [](AmDiskBootId* h) { h->segmentCount = 2017; h->headerSize = 32768; }, true, 0},
+        {"2017 segments",
+         [](AmDiskBootId* h) {
+             h->segmentCount = 2017;
+             h->headerSize = 32768;
+         },
+         true, 0},
         {"digests past the header", [](AmDiskBootId* h) { h->segmentCount = 100; }, true, 0},
     };
     for (const Case& c : cases) {
@@ -273,7 +279,8 @@ TEST_F(AmDiskTest, CopyFillsTheDestinationSegmentBySegmentAndVerifyAcceptsIt) {
                                image.data.begin() + static_cast<std::ptrdiff_t>(s * 3072 + lengths[s]),
                                dest.begin() + static_cast<std::ptrdiff_t>(at)));
         EXPECT_TRUE(std::all_of(dest.begin() + static_cast<std::ptrdiff_t>(at + lengths[s]),
-                                dest.begin() + static_cast<std::ptrdiff_t>(at + 3072), [](uint8_t b) { return b == 0; }));
+                                dest.begin() + static_cast<std::ptrdiff_t>(at + 3072),
+                                [](uint8_t b) { return b == 0; }));
     }
 }
 

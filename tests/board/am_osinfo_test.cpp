@@ -73,7 +73,9 @@ protected:
         std::filesystem::remove_all(m_Dirs.Root(), ec);
         std::filesystem::create_directories(m_Dirs.Root(), ec);
     }
-    void Eth0(uint32_t flags, uint32_t address, uint32_t netmask) { Net().SetInterface("eth0", {flags, address, netmask}); }
+    void Eth0(uint32_t flags, uint32_t address, uint32_t netmask) {
+        Net().SetInterface("eth0", {flags, address, netmask});
+    }
 
     testkit::TempDirs m_Dirs;
     ToolOsFixture m_Fixture;
@@ -163,14 +165,25 @@ TEST_F(AmOsinfoTest, ReadingTheNetworkState) {
     };
     const uint32_t a = ToolIpv4(192, 168, 1, 20), m = ToolIpv4(255, 255, 255, 0), g = ToolIpv4(192, 168, 1, 1);
     const uint32_t d1 = ToolIpv4(8, 8, 8, 8), d2 = ToolIpv4(8, 8, 4, 4);
-    const std::string routes = ToolRouteTable({{"eth0", ToolIpv4(192, 168, 1, 0), 0, 1, m},
-                                               {"eth1", 0, ToolIpv4(10, 0, 0, 1), 3, 0},
-                                               {"eth0", 0, g, 3, 0}});
+    const std::string routes = ToolRouteTable(
+        {{"eth0", ToolIpv4(192, 168, 1, 0), 0, 1, m}, {"eth1", 0, ToolIpv4(10, 0, 0, 1), 3, 0}, {"eth0", 0, g, 3, 0}});
     const std::vector<Case> cases = {
         {"eth0 down", 0, a, m, "", "", 0, {0, 0x01000000, 0, 0, 0, 0}},
-        {"up with gateway and two servers", IFF_UP | IFF_RUNNING, a, m, routes,
-         "nameserver 8.8.8.8\nnameserver 8.8.4.4\n", 0, {0, a, m, g, d1, d2}},
-        {"two identical servers", IFF_UP, a, m, routes, "nameserver 8.8.8.8\nnameserver 8.8.8.8\n", 0,
+        {"up with gateway and two servers",
+         IFF_UP | IFF_RUNNING,
+         a,
+         m,
+         routes,
+         "nameserver 8.8.8.8\nnameserver 8.8.4.4\n",
+         0,
+         {0, a, m, g, d1, d2}},
+        {"two identical servers",
+         IFF_UP,
+         a,
+         m,
+         routes,
+         "nameserver 8.8.8.8\nnameserver 8.8.8.8\n",
+         0,
          {0, a, m, g, d1, 0}},
         {"one server", IFF_UP, a, m, "", "search x\nnameserver 8.8.4.4\n", 0, {0, a, m, 0, d2, 0}},
         {"a second server that does not parse", IFF_UP, a, m, "", "nameserver 8.8.8.8\nnameserver eight\n", -1, {}},
@@ -242,9 +255,12 @@ TEST_F(AmOsinfoTest, StaticSwitchesAreRecordedSeamCalls) {
         SCOPED_TRACE(c.name);
         Net().ClearRequests();
         EXPECT_EQ(amOsinfoModifyNetworkProperty(&c.property), 0);
-        std::vector<std::string> expected = {"delroute eth0 192.168.1.0/255.255.255.0", "delroute eth0 default",
-                                             "resolver remove",  "setflags eth0 0x40",
-                                             "setaddr eth0 192.168.1.20", "setmask eth0 255.255.255.0",
+        std::vector<std::string> expected = {"delroute eth0 192.168.1.0/255.255.255.0",
+                                             "delroute eth0 default",
+                                             "resolver remove",
+                                             "setflags eth0 0x40",
+                                             "setaddr eth0 192.168.1.20",
+                                             "setmask eth0 255.255.255.0",
                                              "setflags eth0 0x41"};
         expected.insert(expected.end(), c.tail.begin(), c.tail.end());
         EXPECT_EQ(Net().Requests(), expected);

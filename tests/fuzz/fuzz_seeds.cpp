@@ -1397,7 +1397,9 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
            seed("sine_phase_nan.bin", sineNaN, items);
 }
 
-static std::vector<uint8_t> TextBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+static std::vector<uint8_t> TextBytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 static bool ChunkDataSeeds(std::vector<FuzzSeed>* seeds) {
     const std::vector<uint8_t> gbid = ToolMakeGbid("SAMPLE GAME", {"1 PLAY", "CONTINUE"});
@@ -1422,9 +1424,10 @@ static bool DiskVolumeSeeds(std::vector<FuzzSeed>* seeds) {
 }
 
 static bool RouteResolverSeeds(std::vector<FuzzSeed>* seeds) {
-    seeds->push_back({"route.txt", TextBytes(ToolRouteTable({{"eth0", ToolIpv4(192, 168, 0, 0), 0, 1, ToolIpv4(255, 255, 255, 0)},
-                                                             {"eth0", 0, ToolIpv4(192, 168, 0, 1), 3, 0},
-                                                             {"eth1", 0, ToolIpv4(10, 0, 0, 1), 3, 0}}))});
+    seeds->push_back(
+        {"route.txt", TextBytes(ToolRouteTable({{"eth0", ToolIpv4(192, 168, 0, 0), 0, 1, ToolIpv4(255, 255, 255, 0)},
+                                                {"eth0", 0, ToolIpv4(192, 168, 0, 1), 3, 0},
+                                                {"eth1", 0, ToolIpv4(10, 0, 0, 1), 3, 0}}))});
     seeds->push_back({"resolv.txt", TextBytes("search example\nnameserver 8.8.8.8\nnameserver 8.8.4.4\n")});
     return true;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/image_file.h"
@@ -76,5 +77,34 @@ TEST_P(ImageFileTest, FlushWaitsUntilTheFileHoldsEveryWrite) {
 INSTANTIATE_TEST_SUITE_P(Modes, ImageFileTest, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
     return info.param ? "WriterThread" : "Synced";
 });
+
+}  // namespace
+
+namespace {
+
+// The fault hook puts down the bytes below its limit and fails the write
+// that crosses it, and every later one, until it is turned off.
+TEST(ImageFileFaultTest, AWriteIsCutAtTheLimit) {
+    testkit::TempDirs dirs;
+    std::vector<uint8_t> image;
+    const std::string path = dirs.Nvram() + "/cut.bin";
+    const int fd = PlatformOpenImageFile(path.c_str(), 16, 0, "cut image", &image);
+    ASSERT_GE(fd, 0);
+    const std::vector<uint8_t> ones(6, 1);
+    PlatformSetImageFileFault(8);
+    const bool first = PlatformWriteDurable(fd, ones.data(), ones.size(), 0);
+    const bool second = PlatformWriteDurable(fd, ones.data(), ones.size(), 6);
+    const bool third = PlatformWriteDurable(fd, ones.data(), 1, 12);
+    PlatformSetImageFileFault(-1);
+    const bool after = PlatformWriteDurable(fd, ones.data(), 1, 15);
+    close(fd);
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(third);
+    EXPECT_TRUE(after);
+    std::string contents;
+    ASSERT_TRUE(testkit::ReadFile(path, &contents));
+    EXPECT_EQ(contents, std::string("\1\1\1\1\1\1\1\1\0\0\0\0\0\0\0\1", 16));
+}
 
 }  // namespace

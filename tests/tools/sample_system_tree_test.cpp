@@ -1,0 +1,76 @@
+// The sample OS tree and install volume read back through the board
+// library's own readers, and the sample board.def names the tree's root.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/am_chunk_data.h"
+#include "board/am_disk.h"
+#include "board/am_osinfo.h"
+#include "game/app_board_settings.h"
+#include "platform/process_run.h"
+#include "platform/system_paths.h"
+#include "tests/support/temp_dirs.h"
+#include "tools/board_def_writer.h"
+#include "tools/os_fixture_writer.h"
+#include "tools/sample_tree.h"
+
+namespace {
+
+int AnswerLspci(void*, const std::vector<std::string>& argv, std::string* output) {
+    if (argv[0] != "lspci" || !output) return -1;
+    *output = ToolOsFixture{}.lspci;
+    return 0;
+}
+
+TEST(SampleSystemTreeTest, TheBoardLibraryReadsTheSampleTree) {
+    testkit::TempDirs dirs;
+    ASSERT_TRUE(ToolMakeSampleSystemTree(dirs.Base()));
+    PlatformSetSystemRoot(dirs.Base() + "/sysroot");
+    PlatformSetProgramHook(AnswerLspci, nullptr);
+
+    char gbid[512];
+    uint32_t size = sizeof gbid;
+    const int chunk = amChunkDataGet("/tmp/dizereve/dizereve", "GBID", gbid, &size);
+    AmOsinfoSystemInfo info{};
+    const int infoResult = amOsinfoGetSystemInfo(&info);
+    const int cpu = amOsinfoGetCpuType();
+    PlatformSetProgramHook(nullptr, nullptr);
+    PlatformSetSystemRoot("/");
+
+    EXPECT_EQ(chunk, 0);
+    EXPECT_EQ(size, 512u);
+    EXPECT_STREQ(gbid + 96, "SAMPLE GAME");
+    EXPECT_STREQ(gbid + 256, "1 PLAY");
+    EXPECT_STREQ(gbid + 256 + 3 * 32, "");
+    EXPECT_EQ(infoResult, 1);
+    EXPECT_STREQ(info.bootVersion, "1.02(BUILD 0003)");
+    EXPECT_EQ(cpu, 1);
+
+    auto volume = std::make_unique<AmDiskVolume>();
+    amDiskVolumeInit(volume.get());
+    ASSERT_EQ(amDiskSrcVolumeOpen(volume.get(), (dirs.Nvram() + "/install.img").c_str()), 0);
+    EXPECT_EQ(amDiskVolumeSearch(volume.get(), 0), 0);
+    EXPECT_EQ(volume->imageCount, 2);
+    EXPECT_EQ(volume->skipCount, 1);
+    for (int i = 0; i < volume->imageCount; ++i) {
+        EXPECT_EQ(amDiskVolumeCheckDisk(volume.get(), i), 0);
+        EXPECT_EQ(volume->images[i].segmentsToDo, 0u) << i;
+    }
+    amDiskDstVolumeClose(volume.get());
+}
+
+TEST(SampleSystemTreeTest, TheSampleBoardDefNamesTheRootAndTheInstallVolume) {
+    testkit::TempDirs dirs;
+    const std::string path = dirs.Nvram() + "/board.def";
+    ASSERT_TRUE(ToolWriteSampleBoardDef(path, dirs.Base() + "/sysroot"));
+    PlatformBoardSettings settings;
+    EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings));
+    EXPECT_EQ(settings.systemRoot, dirs.Base() + "/sysroot");
+    EXPECT_EQ(settings.installVolume, "../nvram/install.img");
+}
+
+}  // namespace
