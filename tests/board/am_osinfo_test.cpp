@@ -333,6 +333,31 @@ TEST_F(AmOsinfoTest, SwitchingToDhcp) {
     EXPECT_TRUE(m_Programs.runs.empty());
 }
 
+TEST_F(AmOsinfoTest, StoppingTheClient) {
+    WriteTree();
+    EXPECT_EQ(amOsinfoKillDhcpEth0(), 0);  // no client: nothing to do
+    EXPECT_TRUE(Net().Requests().empty());
+    // Started, no pid file yet: SIGTERM to the client.
+    ASSERT_EQ(amOsinfoExecDhcpEth0(), 0);
+    const int32_t started = Net().StartedDhcpClient("eth0");
+    Net().ClearRequests();
+    EXPECT_EQ(amOsinfoKillDhcpEth0(), 0);
+    EXPECT_EQ(Net().Requests(), (std::vector<std::string>{"kill " + std::to_string(started) + " 15"}));
+    EXPECT_EQ(amOsinfoGetDhcpStatusEth0(), -1);
+    // With a pid file: "dhcpcd -k eth0", then two seconds for it to go.
+    const int32_t client = Net().AddRunningClient("eth0");
+    ASSERT_TRUE(testkit::WriteFile(m_Dirs.Root() + "/var/run/dhcpcd-eth0.pid", std::to_string(client)));
+    Net().ClearRequests();
+    const int64_t before = g_Now;
+    EXPECT_EQ(amOsinfoKillDhcpEth0(), 0);
+    EXPECT_EQ(g_Now - before, 2000000);
+    EXPECT_EQ(Net().Requests(), (std::vector<std::string>{"dhcpcd -k eth0"}));
+    EXPECT_FALSE(Net().IsDhcpClient(client));
+    // A client that cannot start.
+    Net().FailOperation("start", 1);
+    EXPECT_EQ(amOsinfoExecDhcpEth0(), -1);
+}
+
 TEST_F(AmOsinfoTest, RouteAndResolverReaders) {
     const std::string text = ToolRouteTable({{"eth0", 0x0001A8C0, 0, 1, 0x00FFFFFF}, {"eth0", 0, 0x0101A8C0, 3, 0}}) +
                              "eth0\tZZZZ\t0\t1\t0\t0\t0\t0\n" + "eth0 short line\n";
