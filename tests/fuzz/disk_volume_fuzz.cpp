@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto header = std::make_unique<AmDiskBootId>();
     std::memset(header.get(), 0, sizeof *header);
-    std::memcpy(header.get(), data, size < sizeof *header ? size : sizeof *header);
+    if (size > 0) std::memcpy(header.get(), data, size < sizeof *header ? size : sizeof *header);
     if (amDiskBootIdIsValid(header.get())) {
         for (uint32_t s = 0; s < header->segmentCount; ++s) {
             if (amDiskSegmentLength(header.get(), s) > static_cast<uint64_t>(header->segmentKb) * 1024) std::abort();
