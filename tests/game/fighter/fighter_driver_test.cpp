@@ -16,6 +16,7 @@
 #include "game/fighter/zp_states.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
+#include "game/stage/gim_base.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
 #include "game/state/player_status.h"
@@ -51,7 +52,7 @@ protected:
     // target's two covers 100 units across (slot 2), the main camera behind
     // the shooter's row. With a wall, a block stands across the straight
     // way from the shooter's first stand point to its second.
-    void Build(bool wall = false) {
+    void Build(bool wall = false, int32_t shooterBase = 1) {
         ASSERT_TRUE(field.AddStageBox(xgVec3{-100, -10, -100, 1}, xgVec3{200, 0, 200, 1}));
         if (wall) ASSERT_TRUE(field.AddStageBox(xgVec3{13, 0, -4, 1}, xgVec3{17, 20, 4, 1}));
         std::vector<testkit::CoverPlace> places;
@@ -62,7 +63,7 @@ protected:
         testkit::FighterField::LookFrom(xgVec3{kRowGap, 25.0f, -60.0f, 1.0f}, xgVec3{kRowGap, 5.0f, kFieldDepth, 1.0f});
         PlayerStatus::SetLife(0, 999);
         PlayerStatus::SetLife(1, 999);
-        shooter = field.AddFighter(SZpParticipant{2, 0, 0, 0, 1, 0, 0}, 1, kMagazine);
+        shooter = field.AddFighter(SZpParticipant{2, 0, 0, 0, 1, 0, 0}, shooterBase, kMagazine);
         ASSERT_NE(shooter, nullptr);
         target = field.AddFighter(SZpParticipant{targetController, 0, 1, 1, 2, 0, 0}, 1, kMagazine);
         ASSERT_NE(target, nullptr);
@@ -186,19 +187,86 @@ TEST_F(FighterDriverTest, QuickHitsStaggerThenKnockBack) {
     for (const FighterFrame& f : t) ASSERT_EQ(f.baseId, 1);
 }
 
-// A pedal press at a cover with a neighbour that way starts the move to it.
-TEST_F(FighterDriverTest, APedalPressLeavesTheCover) {
-    Build();
-    shooter->script = [](uint32_t frame, SNetInput* in) {
-        in->pedalRightHeld = int8_t(frame >= 10 && frame < 110);
-        in->pedalRight = int8_t(frame == 10);
-    };
+// A fighter that has strayed from its cover runs back to it: its run goes
+// round the wall on the straight way and ends within the arrival distance
+// of the stand point, where the last stretch into cover starts.
+TEST_F(FighterDriverTest, AStrayFighterRunsBackAroundAWallIntoCover) {
+    Build(true);
+    const xgVec3 away{kRowGap, 0, 0, 1};
+    shooter->SetPosition(&away);
     target->script = AimAt(shooter, 0);
-    field.Play(60);
+    field.Play(150);
     Dump();
     const std::vector<FighterFrame> s = Of(shooter);
-    EXPECT_EQ(s[9].state, ZP_ST_BASE_WAIT);
-    EXPECT_EQ(s[10].state, ZP_ST_MOVE_NEXT);
+    const std::vector<std::string> expected = {"CZp::MoveCurrent", "CZp::MoveLoop", "CZp::MoveHide"};
+    const std::vector<std::string> states = States(s);
+    ASSERT_GE(states.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(states.begin(), states.begin() + 3), expected);
+    const size_t hide = FirstIn(s, ZP_ST_MOVE_HIDE);
+    ASSERT_LT(hide, s.size());
+    EXPECT_LT(std::hypot(s[hide].x, s[hide].z), 10.0f);
+    float widest = 0.0f;
+    for (size_t i = 0; i < hide; ++i) {
+        const FighterFrame& f = s[i];
+        ASSERT_NEAR(f.y, 0.0f, 1e-3f) << i;
+        ASSERT_EQ(f.baseId, 1);
+        // Never inside the wall (x 13-17, z -4..4, with the body's half width).
+        if (f.x > 12.5f && f.x < 17.5f) ASSERT_GT(std::fabs(f.z), 4.0f) << i;
+        widest = std::max(widest, std::fabs(f.z));
+    }
+    EXPECT_GT(widest, 5.0f);
+}
+
+// A pedal against the run's side turns the runner (the turn at cover side 1
+// names bank 160 entry 0, which the sample bank does not hold as a motion:
+// the turn must not wait for the run's endless loop) and the run goes on.
+TEST_F(FighterDriverTest, AReversingPedalOnTheRunTurnsAndTheRunGoesOn) {
+    Build(true);
+    const xgVec3 away{kRowGap, 0, 0, 1};
+    shooter->SetPosition(&away);
+    shooter->script = [](uint32_t frame, SNetInput* in) { in->pedalLeft = in->pedalLeftHeld = int8_t(frame == 50); };
+    target->script = AimAt(shooter, 0);
+    field.Play(150);
+    Dump();
+    const std::vector<FighterFrame> s = Of(shooter);
+    ASSERT_EQ(s[49].state, ZP_ST_MOVE_LOOP);
+    EXPECT_EQ(s[50].state, ZP_ST_MOVE_TURN);
+    const size_t again = FirstIn(s, ZP_ST_MOVE_LOOP, 50);
+    EXPECT_LT(again, 50u + 30u);
+    EXPECT_LT(FirstIn(s, ZP_ST_MOVE_HIDE, again), s.size());
+}
+
+// Two presses of one pedal within the double-press window: the first leaves
+// the cover, the second (kept through the turn) jumps; with the gun on the
+// screen the jump attacks, else it defends.
+TEST_F(FighterDriverTest, ADoublePressJumps) {
+    struct Case {
+        bool aiming;
+        int32_t jump;
+    };
+    for (const Case& c : {Case{false, ZP_ST_JUMP_DEFENSE}, Case{true, ZP_ST_JUMP_ATTACK}}) {
+        SCOPED_TRACE(c.aiming);
+        field.Stop();
+        testkit::SampleFighterBanks banks;
+        banks.defaultMotions = true;
+        ASSERT_TRUE(field.Start(table, banks));
+        Build(false, 2);
+        const ScriptedZp::Script aim = AimAt(target, 0);
+        shooter->script = [&c, aim](uint32_t frame, SNetInput* in) {
+            if (c.aiming) aim(frame, in);
+            in->pedalLeft = in->pedalLeftHeld = int8_t(frame == 60 || frame == 66);
+        };
+        target->script = AimAt(shooter, 0);
+        field.Play(120);
+        Dump();
+        const std::vector<FighterFrame> s = Of(shooter);
+        const size_t left = FirstIn(s, ZP_ST_MOVE_NEXT);
+        EXPECT_EQ(left, 60u);
+        const size_t jump = FirstIn(s, c.jump, left);
+        ASSERT_LT(jump, s.size());
+        // The jump carries the fighter off its stand point.
+        EXPECT_GT(std::fabs(s.back().x - kRowGap), 5.0f);
+    }
 }
 
 // The same seed plays the same frames: the target here is a computer
