@@ -13,6 +13,8 @@
 #include "game/collision/coll_shot.h"
 #include "game/collision/coll_stage.h"
 #include "game/fighter/chara_mgr.h"
+#include "game/fighter/cpu_ctrl.h"
+#include "game/fighter/cpu_tables.h"
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp_states.h"
 #include "game/machine/backup_mgr.h"
@@ -298,7 +300,7 @@ void FighterField::Play(int32_t frames) {
     for (int32_t i = 0; i < frames; ++i) {
         const uint32_t frame = m_Stepper.GetFrameCount();
         for (ScriptedZp* zp : m_Fighters) zp->frame = frame;
-        CNetLinkData::TakeInputs();
+        if (takeLinkInputs) CNetLinkData::TakeInputs();
         m_Stepper.Step(1);
         if (afterFrame) afterFrame();
         for (size_t k = 0; k < m_Fighters.size(); ++k) m_Trace.push_back(SnapFighter(m_Fighters[k], frame, int32_t(k)));
@@ -316,6 +318,51 @@ std::vector<FighterFrame> FighterField::TraceOf(int32_t fighter) const {
     for (const FighterFrame& f : m_Trace)
         if (f.fighter == fighter) out.push_back(f);
     return out;
+}
+
+// --- The computer duel --------------------------------------------------------------
+
+bool SetUpCpuDuel(FighterField* field, int32_t cpuBase, int32_t magazine, CpuDuel* duel) {
+    constexpr float kRowGap = 30.0f, kFieldDepth = 100.0f;
+    std::vector<CoverPlace> places;
+    for (uint32_t id = 1; id <= 3; ++id) places.push_back({2, id, kRowGap * float(id - 1), 0.0f, 10.0f});
+    for (uint32_t id = 1; id <= 2; ++id)
+        places.push_back({1, id, kRowGap * float(id - 1), kFieldDepth, kFieldDepth - 10.0f});
+    if (!field->AddStageBox(xgVec3{-100, -10, -100, 1}, xgVec3{200, 0, 200, 1}) || !field->LoadCovers(places))
+        return false;
+    FighterField::LookFrom(xgVec3{kRowGap, 25.0f, -60.0f, 1.0f}, xgVec3{kRowGap, 5.0f, kFieldDepth, 1.0f});
+    // Story play in a scene without a think table of its own.
+    GameState::SetByte(SHARED_PLAY_KIND, 0);
+    PlayScene::Start(5);
+    PlayerStatus::SetLife(0, 999);
+    PlayerStatus::SetLife(1, 999);
+    duel->gun = field->AddFighter(SZpParticipant{2, 0, 0, 0, 1, 0, 0}, 1, magazine);
+    duel->cpu = field->AddFighter(SZpParticipant{4, 0, 1, 1, 2, 0, 0}, cpuBase, magazine);
+    if (!duel->gun || !duel->cpu) return false;
+    duel->cpu->SetInfiniteAmmo(1);
+    return true;
+}
+
+std::string CpuDuelLine(const CpuDuel& duel) {
+    if (!duel.cpu || !duel.gun) return "-";
+    const CZpCtrlCpu* c = dynamic_cast<const CZpCtrlCpu*>(duel.cpu->GetController());
+    SNetInput in{};
+    int32_t act = CPU_ACT_NONE, queued = 0;
+    if (c) {
+        in = *c->GetInput();
+        act = c->GetCurrentAct();
+        queued = c->GetQueue() ? c->GetQueue()->Count() : 0;
+    }
+    const FighterFrame g = SnapFighter(duel.gun, 0, 0), p = SnapFighter(duel.cpu, 0, 1);
+    const char* gs = ZpStateName(g.state);
+    const char* ps = ZpStateName(p.state);
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "cpu %4d %4d on %d trig %d pedal %d%d%d%d | %s q %d | %s base %d at %.3f %.3f | gun %s ammo %d", in.x,
+                  in.y, in.onScreen, in.trigger, in.pedalRight, in.pedalRightHeld, in.pedalLeft, in.pedalLeftHeld,
+                  CpuHighActionName(act), queued, ps ? ps : "-", p.baseId, double(p.x), double(p.z), gs ? gs : "-",
+                  g.ammo);
+    return line;
 }
 
 }  // namespace testkit

@@ -148,10 +148,12 @@ public:
     }
     const std::vector<ScriptedZp*>& Fighters() const { return m_Fighters; }
 
-    // Runs frames: the link block takes the inputs of the frame, every
-    // fighter's script fills its record in its phase 1, the stepper runs the
-    // frame, then afterFrame and the trace of every fighter.
+    // Runs frames: the link block takes the inputs of the frame (unless the
+    // caller's frame does, takeLinkInputs clear), every fighter's script
+    // fills its record in its phase 1, the stepper runs the frame, then
+    // afterFrame and the trace of every fighter.
     void Play(int32_t frames);
+    bool takeLinkInputs = true;
     std::function<void()> afterFrame;
     const std::vector<FighterFrame>& Trace() const { return m_Trace; }
     std::vector<std::string> TraceLines() const;
@@ -175,5 +177,22 @@ private:
     std::vector<ScriptedZp*> m_Fighters;
     std::vector<FighterFrame> m_Trace;
 };
+
+// The computer duel: a computer fighter (player 1, side 1, slot 2,
+// controller type 4 with the story scene 5's think table, the default) at
+// base `cpuBase` of a row of three covers along x (hide ids 1-3, stand
+// points at z 0), against a gun fighter (player 0, side 0, slot 1) at the
+// first of two covers 100 units across, on a floor, the main camera behind
+// the computer's row. Both have 999 lives and a magazine of the table's
+// size; the computer never runs dry. The field must be started.
+struct CpuDuel {
+    ScriptedZp* gun = nullptr;
+    ScriptedZp* cpu = nullptr;
+};
+bool SetUpCpuDuel(FighterField* field, int32_t cpuBase, int32_t magazine, CpuDuel* duel);
+// One line of the duel's frame: the computer's record (screen point, on
+// screen, trigger, pedals), its high action and queue, both fighters'
+// states, the computer's base and position and the gun fighter's bullets.
+std::string CpuDuelLine(const CpuDuel& duel);
 
 }  // namespace testkit

@@ -31,10 +31,11 @@ public:
     const SMotionRef* GetAppearMotionC() override { return &kLeanOut; }
     // Stands at the base's stand point, facing as the base asks.
     void StandAtBase() { PlaceAtBase(); }
-    // The run to a neighbouring cover: the start handlers that take the
-    // next base and play the run are not built, so a fighter that sets off
-    // toward its cover side is carried to that cover's stand point; the
-    // run's own states then arrive and hide. True when carried.
+    // The run to a neighbouring cover: the move toward the next base writes
+    // its target hide id but keeps the current base, so the run plans its
+    // route to the cover it leaves and ends there. A fighter that sets off
+    // toward its cover side is carried to that cover's stand point instead;
+    // the run's own states then arrive and hide. True when carried.
     bool CarryRun() {
         if (GetActionStateId() != ZP_ST_MOVE_NEXT) return false;
         CGimBase* next = GetNeighbourBase(GetBase(), GetCoverSide(), 1);
