@@ -54,7 +54,9 @@ protected:
     // way from the shooter's first stand point to its second.
     void Build(bool wall = false, int32_t shooterBase = 1) {
         ASSERT_TRUE(field.AddStageBox(xgVec3{-100, -10, -100, 1}, xgVec3{200, 0, 200, 1}));
-        if (wall) ASSERT_TRUE(field.AddStageBox(xgVec3{13, 0, -4, 1}, xgVec3{17, 20, 4, 1}));
+        if (wall) {
+            ASSERT_TRUE(field.AddStageBox(xgVec3{13, 0, -4, 1}, xgVec3{17, 20, 4, 1}));
+        }
         std::vector<testkit::CoverPlace> places;
         for (uint32_t id = 1; id <= 3; ++id) places.push_back({1, id, kRowGap * float(id - 1), 0.0f, 10.0f});
         for (uint32_t id = 1; id <= 2; ++id)
@@ -113,7 +115,7 @@ protected:
     ScriptedZp* target = nullptr;
 };
 
-// Frames of a fighter's trace from the first in `state` on (end: none).
+// The first frame at or after `from` in `state` (the trace's size: none).
 size_t FirstIn(const std::vector<FighterFrame>& frames, int32_t state, size_t from = 0) {
     for (size_t i = from; i < frames.size(); ++i)
         if (frames[i].state == state) return i;
@@ -179,8 +181,9 @@ TEST_F(FighterDriverTest, QuickHitsStaggerThenKnockBack) {
     ASSERT_LT(damaged, knocked);
     ASSERT_LT(knocked, back);
     ASSERT_LT(back, t.size());
-    // Four hits of 10 fill a limit of 35; the knock-back takes a hit more
-    // than the first flinch did.
+    // A hit of 10 every four frames: the fourth passes the limit of 35 and
+    // the flinch starts with three hits' loss on the life; the knock-back
+    // comes after more hits.
     EXPECT_EQ(t[0].life - t[damaged].life, 30);
     EXPECT_GT(t[0].life - t[knocked].life, t[0].life - t[damaged].life);
     EXPECT_LT(FirstIn(t, ZP_ST_BASE_APPEAR, back), t.size());
@@ -211,7 +214,9 @@ TEST_F(FighterDriverTest, AStrayFighterRunsBackAroundAWallIntoCover) {
         ASSERT_NEAR(f.y, 0.0f, 1e-3f) << i;
         ASSERT_EQ(f.baseId, 1);
         // Never inside the wall (x 13-17, z -4..4, with the body's half width).
-        if (f.x > 12.5f && f.x < 17.5f) ASSERT_GT(std::fabs(f.z), 4.0f) << i;
+        if (f.x > 12.5f && f.x < 17.5f) {
+            ASSERT_GT(std::fabs(f.z), 4.0f) << i;
+        }
         widest = std::max(widest, std::fabs(f.z));
     }
     EXPECT_GT(widest, 5.0f);
