@@ -15,37 +15,18 @@
 
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
-#include "game/app_frame_timer.h"
-#include "game/app_launch.h"
-#include "game/app_screen.h"
 #include "game/app_task_system.h"
-#include "game/bank/data_bank.h"
 #include "game/bank/job_que.h"
-#include "game/collision/coll_body.h"
-#include "game/collision/coll_shot.h"
 #include "game/collision/coll_stage.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
-#include "game/machine/backup_mgr.h"
-#include "game/net/net_link_data.h"
 #include "game/render/camera_mgr.h"
-#include "game/render/render_layer_mgr.h"
-#include "game/stage/gim_mgr.h"
-#include "game/state/game_level.h"
-#include "game/state/game_state.h"
-#include "game/state/play_scene.h"
-#include "game/state/play_stats.h"
-#include "game/state/player_status.h"
-#include "graphics/xg_camera.h"
 #include "graphics/xg_handle.h"
 #include "graphics/xg_math.h"
-#include "tests/game/stage/test_cover.h"
-#include "tools/bank_writer.h"
+#include "tests/support/fighter_kit.h"
 #include "tools/coll_mesh_writer.h"
 #include "tools/csd_writer.h"
-#include "tools/sample_chara.h"
-#include "tools/zp_hit_shape_writer.h"
 
 namespace {
 
@@ -141,44 +122,34 @@ void BM_UpdateMove(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateMove)->Arg(0)->Arg(1)->Arg(3)->ArgName("walls")->Unit(benchmark::kMicrosecond);
 
-// A fighter of the sample figure whose input a seeded script fills: the gun
-// wanders about the screen's middle, the trigger is pulled every few
-// frames, and now and then a pedal is held for a stretch.
-class ScriptedZp : public CZp {
+// A seeded script for a fighter: the gun wanders about the screen's middle,
+// the trigger is pulled every few frames, and now and then a pedal is
+// pressed and held for a stretch.
+class WanderScript {
 public:
-    ScriptedZp(ApTask* parent, const SZpParticipant& p, const SCharaModelDesc& d, const SZpParam* param, uint32_t seed)
-        : CZp(parent, p, d, param), m_Seed(seed | 1u) {}
-    void CopyInput() override {
-        SNetInput* in = GetInputRecord();
+    explicit WanderScript(uint32_t seed) : m_Seed(seed | 1u) {}
+    void operator()(uint32_t, SNetInput* in) {
         const uint32_t r = Next();
         in->x = int16_t(220 + r % 200);
         in->y = int16_t(160 + (r >> 8) % 160);
         in->onScreen = 1;
         in->trigger = (r >> 16) % 6 == 0;
         in->triggerHeld = in->trigger;
+        bool pressed = false;
         if (m_PedalFrames > 0) {
             --m_PedalFrames;
         } else if ((r >> 20) % 40 == 0) {
             m_PedalFrames = int32_t(20 + (r >> 24) % 40);
             m_PedalLeft = (r >> 23) & 1;
+            pressed = true;
         }
         const int8_t held = m_PedalFrames > 0;
-        in->pedalRight = in->pedalRightHeld = int8_t(held && !m_PedalLeft);
-        in->pedalLeft = in->pedalLeftHeld = int8_t(held && m_PedalLeft);
+        in->pedalRightHeld = int8_t(held && !m_PedalLeft);
+        in->pedalLeftHeld = int8_t(held && m_PedalLeft);
+        in->pedalRight = int8_t(pressed && !m_PedalLeft);
+        in->pedalLeft = int8_t(pressed && m_PedalLeft);
         in->frameStep = 1.0f;
     }
-    void UpdatePedalDirections() override {
-        const SNetInput* in = GetInputRecord();
-        auto direction = [](int32_t right, int32_t left) { return left && !right ? 1 : (right && !left ? 0 : 2); };
-        SetPedalDirections(direction(in->pedalRightHeld, in->pedalLeftHeld), direction(in->pedalRight, in->pedalLeft));
-    }
-    // Body probes on the figure's six nodes, the rest on the root.
-    const SZpProbe* GetProbePoints() override {
-        static SZpProbe rows[ZP_PROBE_COUNT];
-        for (int32_t i = 0; i < ZP_PROBE_COUNT; ++i) rows[i] = SZpProbe{i < 6 ? i : 0, {0, 0, 0, 1}};
-        return rows;
-    }
-    void StandAtBase() { PlaceAtBase(); }
 
 private:
     uint32_t Next() {
@@ -192,157 +163,60 @@ private:
     int32_t m_PedalLeft = 0;
 };
 
-bool LoadBankBytes(int32_t id, const ToolBankWriter& bank) {
-    std::vector<uint8_t> bytes;
-    if (!bank.Build(&bytes) || CDataBank::LoadFromMemory(id, bytes.data(), bytes.size()) != 1) return false;
-    CDataBank::Request("bench", id);
-    return true;
-}
-
-// The game-state modules a fighter reads (life, bullets, scene) on a link
-// block without a link, as the tests set them up.
-void CreateStateModules() {
-    AppSetSystemUsed(0);
-    AppInitScreen(0, nullptr, 7, 1280);
-    CBackupMgr::Create(1280, 768);
-    CBackupMgr::Load();
-    CNetLinkData::Create();
-    PlayScene::Create();
-    PlayStatsInit();
-    GameLevelInit();
-    GameState::ResetModule();
-    PlayerStatus::Create();
-}
-void DestroyStateModules() {
-    PlayerStatus::Destroy();
-    PlayerStatus::SetCsdLookup(nullptr);
-    GameLevelExit();
-    PlayStatsExit();
-    PlayScene::Destroy();
-    CNetLinkData::Destroy();
-    CBackupMgr::Destroy();
-}
-
 // Four fighters of the sample model (hit bodies on their bones, bank 160
 // with the default tables' motions) at placed covers: side 0 (slot 1) at
-// x 0 and 30 hiding toward +z, side 1 (slot 2) 100 units across, the main
+// x 0 and 30 hiding toward +z, side 1 (slot 2) 100 units across, on a
+// floor box, the main
 // camera behind side 0. Every iteration is one whole frame of the task
 // system (Prepare, Main, Draw, Finish, reap) after the link block's frame.
 // The game's generator and the scripts are seeded, so every run plays the
 // same frames.
 void BM_FourFighterFrame(benchmark::State& state) {
-    constexpr int32_t kHitBank = 108;
     constexpr int32_t kMagazine = 6;
     const int32_t oldLevel = KoDebugGetLevel();
     KoDebugSetLevel(0);
-    CreateStateModules();
+    testkit::CreateGameStateModules();
     ToolCsdTable table;
     table.SetInt(0, CSD_MAGAZINE, kMagazine);
-    LoadCsdDataFrom(table.Bytes().data(), table.Bytes().size());
-    const bool ownObjects = !xgGetObjectManager();
-    if (ownObjects) xgCreateObjectManager(nullptr);
-    CJobQue::Create();
-    CDataBank::Create();
-    CCollShot::OnDestroy();
-    CCollBody::Clear();
-    CCollStage::ClearAll();
-    ToolBankWriter shared, fighter, hits;
-    ToolSampleChara160Options shape;
-    shape.defaultMotions = true;
-    ToolHitShape body, head;
-    body.bone = 0, body.size8 = 0.45f;
-    head.bone = 1, head.size8 = 0.3f;
-    ToolAddHitShapeList(&hits, 0, {body, head});
-    ToolAddHitShapeList(&hits, 0, {});
-    ToolAddHitShapeList(&hits, 0, {});
-    const bool loaded = ToolSampleCharaBank160(&shared, true, shape) && ToolSampleFighterBank(&fighter, true) &&
-                        LoadBankBytes(SAMPLE_SHARED_BANK, shared) && LoadBankBytes(SAMPLE_FIGHTER_BANK, fighter) &&
-                        LoadBankBytes(kHitBank, hits);
-    CJobQue::Clear();  // loaded already
-    AppSetFixedFrameDelta(1.0f);
-    AppEnableFixedFrameDelta();
-    AppSetTimeScale(1.0f);
-    xgSrand(46);
-    xgSetRandState(46, 0);
-    CCameraMgr::Create();
-    auto* system = new CGameTaskSystem;
-    auto* root = new ApTask(system);
-    CCharaMgr::Create(root);
-    CGimMgr::Create(root);
-    if (loaded) {
-        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
-        const xgVec3 eye{15.0f, 25.0f, -60.0f, 1.0f}, target{15.0f, 5.0f, 100.0f, 1.0f};
-        xgCameraSetPositionTarget(camera, &eye, &target);
-        // Hide and stand points of the covers: slot 1 at z 10/0, slot 2 at z 90/100.
-        for (int32_t slot = 1; slot <= 2; ++slot) {
-            for (uint32_t id = 1; id <= 2; ++id) {
-                const float x = 30.0f * float(id - 1);
-                const xgVec3 hide{x, 0, slot == 1 ? 10.0f : 90.0f, 1}, stand{x, 0, slot == 1 ? 0.0f : 100.0f, 1};
-                TestCover* cover = GameTaskCreate<TestCover>(root);
-                if (!cover) continue;
-                cover->Record(slot, id, hide, stand).At(hide.x, hide.y, hide.z);
-                CGimMgr::Register(cover);
+    testkit::SampleFighterBanks banks;
+    banks.defaultMotions = true;
+    bool ready = false;
+    {
+        testkit::FighterField field;
+        if (field.Start(table, banks)) {
+            CJobQue::Clear();  // loaded already
+            testkit::SeedGame(46);
+            testkit::FighterField::LookFrom(xgVec3{15.0f, 25.0f, -60.0f, 1.0f}, xgVec3{15.0f, 5.0f, 100.0f, 1.0f});
+            // The floor: over an empty stage world a running fighter falls
+            // and never reaches its cover. Hide and stand points of the
+            // covers: slot 1 at z 10/0, slot 2 at z 90/100.
+            ready = field.AddStageBox(xgVec3{-100, -10, -100, 1}, xgVec3{200, 0, 200, 1}) &&
+                    field.LoadCovers({{1, 1, 0.0f, 0.0f, 10.0f},
+                                      {1, 2, 30.0f, 0.0f, 10.0f},
+                                      {2, 1, 0.0f, 100.0f, 90.0f},
+                                      {2, 2, 30.0f, 100.0f, 90.0f}});
+            // Players 0 and 1 lead the two sides, player 2 backs each up.
+            const int32_t players[4] = {0, 2, 1, 2};
+            for (int32_t i = 0; ready && i < 4; ++i) {
+                const int32_t side = i / 2;
+                testkit::ScriptedZp* zp =
+                    field.AddFighter(SZpParticipant{2, 0, players[i], side, side + 1, 0, 0}, i % 2 + 1, kMagazine);
+                if (!zp) {
+                    ready = false;
+                    break;
+                }
+                zp->script = WanderScript(0x9E3779B9u * uint32_t(i + 1));
+                zp->SetInfiniteAmmo(1);  // no reloads: every fighter keeps shooting
             }
         }
-        static constexpr int32_t kNodeMap[SAMPLE_CHARA_NODES] = {0, 1, 2, 3, 4, MOTION_NODE_UNMAPPED};
-        static constexpr int32_t kPartOfBone[SAMPLE_CHARA_NODES] = {3, 2, 4, 4, 5, 5};
-        static SZpParam param{};
-        param.hitBody = SZpHitBodyParam{kHitBank, {0, 1, 2}};
-        param.list1 = SZpIntList{int32_t(SAMPLE_CHARA_NODES), kPartOfBone};
-        param.pointBones[2] = 1;
-        SCharaModelDesc d{};
-        for (int i = 0; i < 3; ++i) {
-            d.parts[i][0] = SAMPLE_FIGHTER_BANK;
-            d.parts[i][1] = i;
+        if (!ready) state.SkipWithError("sample fighters");
+        for (auto _ : state) {
+            if (!ready) break;
+            field.Play(1);
+            field.ClearTrace();
         }
-        d.yawMeasureNode = d.yawCorrectNode = 1;
-        d.firstNode = 4;
-        d.lastNode = 6;
-        d.extraA[0] = d.extraB[0] = SAMPLE_FIGHTER_BANK;
-        d.retarget[0] = SAMPLE_SHARED_BANK;
-        d.nodeMap = kNodeMap;
-        d.nodeMapLength = SAMPLE_CHARA_NODES;
-        d.morphNode = -1;
-        // Players 0 and 1 lead the two sides, player 2 backs each up.
-        const int32_t players[4] = {0, 2, 1, 2};
-        for (int32_t i = 0; i < 4; ++i) {
-            const int32_t side = i / 2;
-            const SZpParticipant p{2, 0, players[i], side, side + 1, 0, 0};
-            auto* zp =
-                GameTaskCreate<ScriptedZp>(CCharaMgr::GetRootTask(), p, d, &param, 0x9E3779B9u * uint32_t(i + 1));
-            if (!zp) continue;
-            zp->Init();
-            zp->Restart(SZpRestart{12, i % 2 + 1, 2, 0, 0});
-            zp->StandAtBase();
-            zp->SetInfiniteAmmo(1);  // no reloads: every fighter keeps shooting
-            zp->SetAmmo(kMagazine);
-            zp->SetControlEnable(1);
-        }
-    } else {
-        state.SkipWithError("sample banks");
     }
-    for (auto _ : state) {
-        CNetLinkData::TakeInputs();
-        system->ExecPrepare();
-        system->ExecMain();
-        system->ExecDraw();
-        system->ExecFinish();
-        system->Reap();
-    }
-    delete system;  // the fighters leave the worlds with their hit bodies
-    CCameraMgr::Destroy();
-    AppDisableFixedFrameDelta();
-    CCollBody::Clear();
-    CCollStage::ClearAll();
-    CDataBank::ReleaseAll();
-    CJobQue::Destroy();
-    CDataBank::Destroy();
-    if (ownObjects) {
-        for (int i = 0; i < 4; ++i) xgObjectManagerFrame();
-        xgObjectManagerDestroy();
-    }
-    ClearCsdData();
-    DestroyStateModules();
+    testkit::DestroyGameStateModules();
     KoDebugSetLevel(oldLevel);
 }
 BENCHMARK(BM_FourFighterFrame)->Unit(benchmark::kMicrosecond);

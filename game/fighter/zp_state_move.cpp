@@ -234,7 +234,13 @@ void CZp::CheckMoveHide() {
 }
 
 void CZp::LoopMoveTurn() {
-    if (!m_Model.IsMotionEnd(0)) return;
+    // The turn waits for the end of its motion. A turn motion the bank
+    // refused leaves the run's endless loop on channel 0, whose end never
+    // comes: then the turn does not wait.
+    const SMotionChannel* channel = m_Model.GetChannel(0);
+    const bool endless =
+        channel && channel->motion && channel->play.loopCount == 0 && !m_Model.IsPlaying(*GetMoveTurnMotion());
+    if (!m_Model.IsMotionEnd(0) && !endless) return;
     ResetRoute();
     m_ActionMachine.Advance();
 }

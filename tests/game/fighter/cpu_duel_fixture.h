@@ -31,10 +31,11 @@ public:
     const SMotionRef* GetAppearMotionC() override { return &kLeanOut; }
     // Stands at the base's stand point, facing as the base asks.
     void StandAtBase() { PlaceAtBase(); }
-    // The run to a neighbouring cover: the start handlers that take the
-    // next base and play the run are not built, so a fighter that sets off
-    // toward its cover side is carried to that cover's stand point; the
-    // run's own states then arrive and hide. True when carried.
+    // The run to a neighbouring cover: the move toward the next base writes
+    // its target hide id but keeps the current base, so the run plans its
+    // route to the cover it leaves and ends there. A fighter that sets off
+    // toward its cover side is carried to that cover's stand point instead;
+    // the run's own states then arrive and hide. True when carried.
     bool CarryRun() {
         if (GetActionStateId() != ZP_ST_MOVE_NEXT) return false;
         CGimBase* next = GetNeighbourBase(GetBase(), GetCoverSide(), 1);
@@ -114,26 +115,11 @@ protected:
     // Covers from the placement writer: the computer's row (slot 2) at
     // z 0 hiding toward the opponent, the opponent's (slot 1) at z 100.
     void LoadCovers() {
-        std::vector<std::pair<ToolMxeBaseBlock, ToolMxeHideRecord>> file;
-        auto add = [&file](int32_t slot, uint32_t id, float x, float standZ, float hideZ) {
-            ToolMxeBaseBlock base;
-            base.active = 1;
-            base.position[0] = x;
-            base.position[2] = hideZ;
-            base.worldPosition[0] = x;
-            base.worldPosition[2] = hideZ;
-            ToolMxeHideRecord hide;
-            hide.hidePoint[0] = x;
-            hide.hidePoint[2] = hideZ;
-            hide.standPoint[0] = x;
-            hide.standPoint[2] = standZ;
-            hide.slot = slot;
-            hide.hideId = id;
-            file.push_back({base, hide});
-        };
-        for (uint32_t id = 1; id <= 3; ++id) add(2, id, kRowGap * float(id - 1), 0.0f, 10.0f);
-        for (uint32_t id = 1; id <= 2; ++id) add(1, id, kRowGap * float(id - 1), kFieldDepth, kFieldDepth - 10.0f);
-        covers = LoadTestCovers(root, CoverFile(file));
+        std::vector<testkit::CoverPlace> places;
+        for (uint32_t id = 1; id <= 3; ++id) places.push_back({2, id, kRowGap * float(id - 1), 0.0f, 10.0f});
+        for (uint32_t id = 1; id <= 2; ++id)
+            places.push_back({1, id, kRowGap * float(id - 1), kFieldDepth, kFieldDepth - 10.0f});
+        covers = LoadTestCovers(root, testkit::CoverRowFile(places));
     }
     // The computer's cover of a hide id (slot 2), the opponent's (slot 1).
     TestCover* CpuCover(int32_t id) const { return CoverOf(2, id); }
@@ -186,10 +172,7 @@ protected:
         };
     }
     // Seeds the game's generator; the same seed plays the same duel.
-    static void Seed(uint32_t seed) {
-        xgSrand(seed);
-        xgSetRandState(seed, 0);
-    }
+    static void Seed(uint32_t seed) { testkit::SeedGame(seed); }
     // Runs frames: the script fills the gun fighter's record first, then
     // the link takes its inputs and the stepper runs the frame.
     void Play(int32_t frames) {

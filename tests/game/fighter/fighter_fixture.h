@@ -9,16 +9,13 @@
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
 #include "tests/game/state/state_fixture.h"
+#include "tests/support/fighter_kit.h"
 #include "tests/support/frame_stepper.h"
 #include "tools/csd_writer.h"
 
 // Body probes on the six nodes of the sample figure (tools/sample_chara),
 // for fighters on its banks; the rest on the root.
-inline const SZpProbe* SampleFigureProbes() {
-    static SZpProbe rows[ZP_PROBE_COUNT];
-    for (int32_t i = 0; i < ZP_PROBE_COUNT; ++i) rows[i] = SZpProbe{i < 6 ? i : 0, {0, 0, 0, 1}};
-    return rows;
-}
+inline const SZpProbe* SampleFigureProbes() { return testkit::SampleFigureProbes(); }
 
 // A fighter whose controller input and pedal directions the test sets: the
 // input comes from `input` while the control enable is set, and the pedal

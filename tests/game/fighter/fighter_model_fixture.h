@@ -9,6 +9,7 @@
 #include "game/collision/coll_shot.h"
 #include "graphics/xg_handle.h"
 #include "tests/game/fighter/fighter_kind_fixture.h"
+#include "tests/support/fighter_kit.h"
 #include "tools/bank_writer.h"
 #include "tools/sample_chara.h"
 #include "tools/zp_hit_shape_writer.h"
@@ -62,14 +63,9 @@ public:
 // empty.
 class ModelFighterTest : public KindTest {
 protected:
-    static constexpr int32_t kHitBank = 108;
+    static constexpr int32_t kHitBank = testkit::kSampleHitBank;
 
-    static ToolHitShape Ball(int32_t bone, float radius) {
-        ToolHitShape s;
-        s.bone = bone;
-        s.size8 = radius;
-        return s;
-    }
+    static ToolHitShape Ball(int32_t bone, float radius) { return testkit::SampleFighterBanks::Ball(bone, radius); }
 
     void SetUp() override {
         KindTest::SetUp();
@@ -81,19 +77,12 @@ protected:
         CDataBank::Create();
         CCollShot::OnDestroy();
         CCollBody::Clear();
-        ToolBankWriter shared, fighter, hits;
-        ToolSampleChara160Options shape;
-        shape.defaultMotions = defaultMotions;
-        shape.extraLengths = extraMotionLengths;
-        ASSERT_TRUE(ToolSampleCharaBank160(&shared, true, shape));
-        ASSERT_TRUE(ToolSampleFighterBank(&fighter, true));
-        for (const std::vector<ToolHitShape>& list : hitLists) ToolAddHitShapeList(&hits, 0, list);
-        LoadFromMemory(SAMPLE_SHARED_BANK, shared);
-        LoadFromMemory(SAMPLE_FIGHTER_BANK, fighter);
-        LoadFromMemory(kHitBank, hits);
-        param.hitBody = SZpHitBodyParam{kHitBank, {0, 1, 2}};
-        param.list1 = SZpIntList{int32_t(SAMPLE_CHARA_NODES), kPartOfBone};
-        param.pointBones[2] = 1;
+        testkit::SampleFighterBanks banks;
+        banks.defaultMotions = defaultMotions;
+        banks.extraMotionLengths = extraMotionLengths;
+        for (int i = 0; i < 3; ++i) banks.hitLists[i] = hitLists[i];
+        ASSERT_TRUE(testkit::LoadSampleFighterBanks(banks, "ModelFighterTest"));
+        testkit::SetSampleFighterParam(&param);
         TakePrinted();
     }
     void TearDown() override {
@@ -119,19 +108,7 @@ protected:
     // on its bones after its first frame.
     template <class Zp = KindZp>
     Zp* MakeModelZp(int32_t player, int32_t side, float x, float z, int32_t controllerType = 2) {
-        SCharaModelDesc d{};
-        for (int i = 0; i < 3; ++i) {
-            d.parts[i][0] = SAMPLE_FIGHTER_BANK;
-            d.parts[i][1] = i;
-        }
-        d.yawMeasureNode = d.yawCorrectNode = 1;
-        d.firstNode = 4;
-        d.lastNode = 6;
-        d.extraA[0] = d.extraB[0] = SAMPLE_FIGHTER_BANK;
-        d.retarget[0] = SAMPLE_SHARED_BANK;
-        d.nodeMap = kNodeMap;
-        d.nodeMapLength = SAMPLE_CHARA_NODES;
-        d.morphNode = -1;
+        const SCharaModelDesc d = testkit::SampleFighterDesc();
         SZpParticipant p = Participant(player, side, side + 1);
         p.controllerType = controllerType;
         Zp* zp = GameTaskCreate<Zp>(CCharaMgr::GetRootTask(), p, d, &param);
@@ -152,7 +129,5 @@ protected:
     std::vector<ToolHitShape> hitLists[3] = {{Ball(0, 0.45f), Ball(1, 0.3f)}, {}, {}};
 
 private:
-    static constexpr int32_t kNodeMap[SAMPLE_CHARA_NODES] = {0, 1, 2, 3, 4, MOTION_NODE_UNMAPPED};
-    static constexpr int32_t kPartOfBone[SAMPLE_CHARA_NODES] = {3, 2, 4, 4, 5, 5};
     bool m_OwnManager = false;
 };

@@ -352,6 +352,38 @@ TEST_F(ZpStateMoveTest, TheVanishLastsWhileTheFighterIsInACodeHundredThreeArea) 
     Expect(zp, "CZp::MoveNear");
 }
 
+// The turn waits for the end of what channel 0 plays, except an endless
+// motion other than its own: that is the run's loop, left there when the
+// bank refused the turn motion, and its end would never come.
+TEST_F(ZpStateMoveTest, TheTurnDoesNotWaitOnTheRunLoopLeftByARefusedTurnMotion) {
+    struct Case {
+        const char* name;
+        SMotionRef motion;  // on channel 0, at frame 5
+        const char* expected;
+    };
+    const SMotionRef endless{0, SAMPLE_SHARED_BANK, SAMPLE_MOTION_EXTRA};
+    const Case cases[] = {
+        {"its own turn motion", SMotionRef{1, SAMPLE_SHARED_BANK, 1}, nullptr},
+        {"another motion played once", kShort, nullptr},
+        {"an endless loop", endless, "CZp::MoveLoop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGimMgr::Clear();
+        Chain();
+        CoverStateZp* zp = Fighter(2, P(30, 2, -5));
+        Install(zp, 5);
+        ASSERT_STREQ(Current(zp), "CZp::MoveTurn");
+        zp->SetCoverSide(0);  // its turn motion: entry 1
+        ASSERT_EQ(zp->GetMoveTurnMotion()->entry, 1);
+        PlayAt(zp, c.motion, 5.0f);
+        ASSERT_TRUE(zp->GetModel()->IsPlaying(c.motion));
+        zp->StateLoop(ZP_ST_MOVE_TURN);
+        Expect(zp, c.expected);
+    }
+    TakePrinted();
+}
+
 TEST_F(ZpStateMoveTest, TheTurnResetsTheRouteWhenItsMotionEndsAndTheSlideEndsWithItsPath) {
     Chain();
     CoverStateZp* zp = Fighter(2, P(30, 2, -5));

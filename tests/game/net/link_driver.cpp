@@ -48,6 +48,16 @@
 //   G <frame> <lockstep frame> <byte 29 written or -1> <peer byte 29>
 //     <life 0> <life 1> <slot of position 0> <slot of position 1> <peer record hex>
 //
+//   --duel SEED           the computer duel of the fighter kit: set up on both
+//                         cabinets at lock-step frame 3 after seeding the
+//                         game's generators with SEED, then stepped once every
+//                         lock-step frame; the gun fighter takes the master's
+//                         record (in lock-step both cabinets hold it), the
+//                         computer (player 1) thinks for itself; no extra
+//                         bytes are written (the lives live there). After its
+//                         F line each such frame prints
+//   D <lockstep frame> <the duel's line>
+//
 // After the frames, "LOCKSTEP <frames> <usec>" gives the lock-step frames run
 // and the wall-clock time they took.
 
@@ -76,12 +86,16 @@
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
 #include "game/root_scene.h"
+#include "game/state/game_level.h"
 #include "game/state/game_state.h"
+#include "game/state/play_scene.h"
+#include "game/state/play_stats.h"
 #include "game/state/player_status.h"
 #include "platform/baseboard_device.h"
 #include "platform/cpu_mode.h"
 #include "platform/monotonic_clock.h"
 #include "platform/software_baseboard.h"
+#include "tests/support/fighter_kit.h"
 #include "tests/support/frame_stepper.h"
 
 namespace {
@@ -124,7 +138,11 @@ struct Options {
     int cabinet = -1;
     int state = 0;
     int checkScreen = 0;
+    int duel = 0;
 };
+
+// The lock-step frame in which both cabinets set the duel up.
+constexpr int32_t kDuelStart = 3;
 
 bool ParseOptions(int argc, char** argv, Options* o) {
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -156,6 +174,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->state = std::atoi(value);
         } else if (name == "--check-screen") {
             o->checkScreen = std::atoi(value);
+        } else if (name == "--duel") {
+            o->duel = std::atoi(value);
         } else if (name == "--coin-at") {
             o->coinAt = std::atoi(value);
         } else {
@@ -254,6 +274,17 @@ int main(int argc, char** argv) {
     root->SetScene(options.checkScreen ? ROOT_SCENE_POWER_ON : ROOT_SCENE_NETWORK_CHECK);
 
     CNetLinkData::Create();
+    if (options.duel) {
+        // The game state a fighter reads besides the link block.
+        PlayScene::Create();
+        PlayStatsInit();
+        GameLevelInit();
+        PlayerStatus::Create();
+    }
+    testkit::FighterField field;
+    field.takeLinkInputs = false;  // the frame below takes them
+    testkit::CpuDuel duel;
+    bool duelRunning = false;
     CPrivateNetworkMgr::Create(options.transport);
     CPrivateNetworkMgr* mgr = CPrivateNetworkMgr::Get();
     mgr->FaultHook().Configure({});  // armed by the script only
@@ -297,7 +328,7 @@ int main(int argc, char** argv) {
             const int32_t base = NetGetRole() == 1 ? 300 : 100;
             PlayerStatus::SetLife(0, base + frame % 50);
             PlayerStatus::SetLife(1, base + 100 + frame % 50);
-        } else {
+        } else if (!options.duel) {
             uint8_t extra[16];
             for (int i = 0; i < 16; ++i) extra[i] = static_cast<uint8_t>(frame * 3 + i);
             CNetLinkData::WriteExtra(extra, 0, 16);
@@ -322,6 +353,34 @@ int main(int argc, char** argv) {
         const uint32_t hash = FrameHash();
         const int32_t lockFrame = NetGetFrame();
         const float delta = AppGetFrameDelta();
+        std::string duelLine;
+        if (options.duel && NetIsSynchOn()) {
+            if (!duelRunning && lockFrame == kDuelStart) {
+                ToolCsdTable table;
+                testkit::SampleFighterBanks banks;
+                banks.defaultMotions = true;  // the motions the states play
+                duelRunning = field.Start(table, banks) && testkit::SetUpCpuDuel(&field, 1, 6, &duel);
+                if (duelRunning) {
+                    const bool master = NetIsMaster() != 0;
+                    duel.gun->script = [master](uint32_t, SNetInput* in) {
+                        CNetLinkData::ReadInput(in, master ? 0 : 1);
+                    };
+                    testkit::SeedGame(static_cast<uint32_t>(options.duel));
+                } else {
+                    std::fprintf(stderr, "link_driver: the duel was not set up\n");
+                }
+            }
+            if (duelRunning) {
+                field.Play(1);
+                field.ClearTrace();
+                // Lives by physical player: the role-1 cabinet reads positions
+                // 0 and 1 from swapped slots.
+                const bool swapped = NetGetRole() == 1;
+                duelLine = testkit::CpuDuelLine(duel) + " | lives " +
+                           std::to_string(PlayerStatus::GetLife(swapped ? 1 : 0)) + " " +
+                           std::to_string(PlayerStatus::GetLife(swapped ? 0 : 1));
+            }
+        }
         NetWaitSynch();
         BoardIoSendAll();
         g_FakeClock += frameUsec;
@@ -334,6 +393,7 @@ int main(int argc, char** argv) {
         lastTimeoutFrames = timeoutFrames;
         std::printf("F %d %d %d %08x %.3f %d %d\n", frame, state, lockFrame, hash, delta, NetGetErrorCode(),
                     AppGetScene());
+        if (!duelLine.empty()) std::printf("D %d %s\n", lockFrame, duelLine.c_str());
         if (options.state) {
             std::printf("G %d %d %d %d %d %d %d %d %s\n", frame, lockFrame, written, GameState::GetPeerByte(29),
                         PlayerStatus::GetLife(0), PlayerStatus::GetLife(1), PlayerStatus::MapPosition(0),
@@ -381,6 +441,13 @@ int main(int argc, char** argv) {
     CBackupMgr::RequestSaveSettings();
     CBackupMgr::Save();
 
+    field.Stop();
+    if (options.duel) {
+        PlayerStatus::Destroy();
+        GameLevelExit();
+        PlayStatsExit();
+        PlayScene::Destroy();
+    }
     CPrivateNetworkMgr::Destroy();
     CNetLinkData::Destroy();
     delete system;

@@ -24,6 +24,7 @@
 #include "platform/i2c_device.h"
 #include "platform/link_net.h"
 #include "platform/software_eeprom.h"
+#include "tests/support/link_cabinet.h"
 #include "tests/support/process.h"
 #include "tests/support/software_board.h"
 #include "tests/support/temp_dirs.h"
@@ -101,95 +102,13 @@ DriverRun Parse(const std::string& path) {
 }
 
 // A free port on loopback for the socket type (bound once, then released).
-int32_t FreePort(int type) {
-    const int fd = PlatformLinkSocket(type);
-    sockaddr_in address;
-    PlatformLinkMakeAddress(&address, "127.0.0.1", 0);
-    PlatformLinkBind(fd, &address);
-    const int32_t port = PlatformLinkLocalPort(fd);
-    PlatformLinkClose(fd);
-    return port;
-}
+int32_t FreePort(int type) { return testkit::FreeLinkPort(type); }
 
 // One cabinet: folders, settings in its EEPROM, board.def, the driver.
-class Cabinet {
+class Cabinet : public testkit::LinkCabinet {
 public:
-    Cabinet(int cabinetId, int32_t ownPort, int32_t peerPort, PlatformLinkFaultSettings fault = {}) {
-        WriteSettings(cabinetId);
-        PlatformLinkSettings link;
-        link.ownPort = ownPort;
-        link.ownAddress = "127.0.0.1";
-        link.peerAddress = "127.0.0.1";
-        link.peerPort = peerPort;
-        link.fault = fault;
-        testkit::WriteFile(m_Dirs.Nvram() + "/board.def", ToolLinkBoardDef(link, 0x60, m_Dirs.Root()));
-    }
-
-    bool Start(const std::vector<std::string>& args) {
-        return m_Process.Start(testkit::LinkDriver(), args, m_Dirs.Run(), {}, Output());
-    }
-    bool Wait(int ms) {
-        int status = -1;
-        return m_Process.Wait(ms, &status) && status == 0;
-    }
-    void Kill() { m_Process.Signal(SIGKILL); }
+    using LinkCabinet::LinkCabinet;
     DriverRun Result() const { return Parse(Output()); }
-    std::string Output() const { return m_Dirs.Base() + "/driver.txt"; }
-
-    // The settings as a fresh boot reads them back from the EEPROM.
-    BackupSettings Reload() {
-        BackupSettings settings{};
-        Boot([&] { settings = *CBackupMgr::GetSettings(); });
-        return settings;
-    }
-
-private:
-    static int64_t Now(void* user) { return *static_cast<int64_t*>(user); }
-    static void Sleep(void* user, int64_t usec) { *static_cast<int64_t*>(user) += usec; }
-
-    template <class F>
-    void Boot(F&& work) {
-        // Start-up and write-cycle sleeps of the board library pass at once.
-        int64_t clock = 1000000;
-        AmMiscClock boardClock{Now, Sleep, &clock};
-        amMiscSetClock(&boardClock);
-        PlatformSoftwareChipsetPorts ports(0x60);
-        PlatformSetChipsetPorts(&ports);
-        PlatformSoftwareEepromSettings eepromSettings;
-        eepromSettings.imagePath = m_Dirs.Nvram() + "/eeprom.bin";
-        PlatformSoftwareEeprom eeprom(eepromSettings);
-        PlatformSetI2cDevice(&eeprom);
-        {
-            testkit::SoftwareBoard board(m_Dirs.Nvram());
-            AppSetSystemUsed(1);
-            CSystemIo::Create();
-            CSystemIo::StartLib();
-            CSystemIo::StartDevices();
-            CSystemIo::CheckReady();
-            CBackupMgr::Create(1280, 768);
-            CBackupMgr::Load();
-            work();
-            CBackupMgr::Destroy();
-            CSystemIo::Destroy();
-            AppSetSystemReady(0);
-            AppSetSystemUsed(0);
-        }
-        PlatformSetI2cDevice(nullptr);
-        PlatformSetChipsetPorts(nullptr);
-        amMiscSetClock(nullptr);
-    }
-    void WriteSettings(int cabinetId) {
-        Boot([&] {
-            BackupSettings* settings = CBackupMgr::GetSettings();
-            settings->communication = 1;
-            settings->cabinetId = static_cast<uint8_t>(cabinetId);
-            CBackupMgr::RequestSaveSettings();
-            CBackupMgr::Save();
-        });
-    }
-
-    testkit::TempDirs m_Dirs;
-    testkit::ChildProcess m_Process;
 };
 
 struct Pair {
