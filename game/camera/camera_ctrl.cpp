@@ -7,6 +7,7 @@
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
+#include "game/camera/camera_works_follow.h"
 #include "game/camera/camera_works_hit_shake.h"
 #include "game/camera/camera_works_jump.h"
 #include "game/camera/camera_works_look.h"
@@ -229,6 +230,15 @@ CCameraWork* CCameraCtrl::CreateWork(int32_t type, int32_t parameter1, int32_t p
     CZp* own = OwnFighter();
     const int32_t coverSide = own ? own->GetCoverSide() : 0;
     switch (type) {
+        case CAMWORK_SHOULDER:
+            return GameTaskCreate<CCamWorkShoulder>(this);
+        case CAMWORK_FOLLOW:
+        case CAMWORK_FOLLOW_DAMAGED:
+            return GameTaskCreate<CCamWorkFollow>(this, type);
+        case CAMWORK_MOVE:
+            return GameTaskCreate<CCamWorkMove>(this);
+        case CAMWORK_RUN:
+            return GameTaskCreate<CCamWorkRun>(this);
         case CAMWORK_HIT_SHAKE:
             return GameTaskCreate<CCamWorkHitShake>(this, parameter1, parameter2);
         case CAMWORK_JUMP:
@@ -241,8 +251,8 @@ CCameraWork* CCameraCtrl::CreateWork(int32_t type, int32_t parameter1, int32_t p
             return GameTaskCreate<CCamWorkLookAt>(this);
         default:
             KoPrintNotBuilt(
-                "camera works of types 1-4, 6-10, 13, 14 and 16-19 (follow, zoom and motion works): the work slot "
-                "stays empty");
+                "camera works of types 2, 3, 6, 7, 13, 14 and 16-19 (zoom and motion works): the work slot stays "
+                "empty");
             return nullptr;
     }
 }

@@ -4,6 +4,8 @@
 
 #include "framework/ko_print.h"
 #include "game/render/render_layer_mgr.h"
+#include "game/stage/play_root_query.h"
+#include "game/stage/stage_light.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_light.h"
 #include "graphics/xg_vector.h"
@@ -331,12 +333,10 @@ const SLightPreset* GetPreset(int32_t mode, int32_t preset) {
 }  // namespace CLightMgr
 
 void ApplyStageLighting(int32_t layer, int32_t index, float x, float y, float z) {
-    // Stage play (the stage play root with its stage light and stage
-    // environment) comes with the game flow and the stages; outside it this
-    // does nothing.
-    (void)layer;
-    (void)index;
-    (void)x;
-    (void)y;
-    (void)z;
+    // Stage play is where the play root installed its stage light; outside
+    // it this does nothing.
+    CStageLight* light = PlayRootGetStageLight();
+    if (!light) return;
+    light->ApplyToLayer(layer, index, x, y, z);
+    KoPrintNotBuilt("the stage environment's fog (TStageEnv::SetFog); stage lighting binds no fog record");
 }

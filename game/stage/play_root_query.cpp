@@ -7,6 +7,7 @@ namespace {
 
 const SPlayRootQueries* g_Queries = nullptr;
 PlayRootCameraLookup g_CameraLookup = nullptr;
+CStageLight* g_StageLight = nullptr;
 
 const xgMatrix& Identity() {
     static const xgMatrix s_Identity = [] {
@@ -65,6 +66,14 @@ PlayRootCameraLookup PlayRootSetCameraLookup(PlayRootCameraLookup lookup) {
 CCameraCtrl* PlayRootGetCameraCtrl(int32_t view) { return g_CameraLookup ? g_CameraLookup(view) : nullptr; }
 
 bool PlayRootHasCameraCtrls() { return g_CameraLookup != nullptr; }
+
+CStageLight* PlayRootSetStageLight(CStageLight* light) {
+    CStageLight* old = g_StageLight;
+    g_StageLight = light;
+    return old;
+}
+
+CStageLight* PlayRootGetStageLight() { return g_StageLight; }
 
 int32_t PlayRootGetZoneSide(const xgVec3* point) {
     constexpr int32_t kDefaultSide = 3;

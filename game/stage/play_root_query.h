@@ -5,6 +5,7 @@
 #include "graphics/xg_vector.h"
 
 class CCameraCtrl;
+class CStageLight;
 class XgCamera;
 
 // What stage objects ask of the stage play root (CCtrlGenerate): its
@@ -44,6 +45,10 @@ PlayRootCameraLookup PlayRootSetCameraLookup(PlayRootCameraLookup lookup);
 CCameraCtrl* PlayRootGetCameraCtrl(int32_t view);
 // Whether a lookup is installed (a play root answers for cameras).
 bool PlayRootHasCameraCtrls();
+// The play root's stage light (null: none); returns the one it replaced.
+// CStageLight::Flash and ApplyStageLighting reach it only here.
+CStageLight* PlayRootSetStageLight(CStageLight* light);
+CStageLight* PlayRootGetStageLight();
 // CBgCtrl::GetZoneSide: the light set (3, 4 or 5) of the stage half or
 // sector the point lies in; 3 without a background.
 int32_t PlayRootGetZoneSide(const xgVec3* point);
