@@ -20,6 +20,7 @@
 #include "tools/effect_place_writer.h"
 #include "tools/effect_transform_writer.h"
 #include "tools/effect_writer.h"
+#include "tools/nl_camera_light_writer.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_sample_model.h"
 #include "tools/scne_writer.h"
@@ -324,12 +325,30 @@ bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures) {
     return true;
 }
 
+bool ToolSampleCameraBank(int32_t id, ToolBankWriter* bank) {
+    // Bank 161: the camera works' motions (entries 2 to 48), 40 frames each;
+    // bank 193: the demonstration's motion at entry 0.
+    static const int32_t kMotions[] = {2,  11, 12, 16, 17, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
+                                       32, 34, 36, 38, 39, 40, 41, 42, 44, 45, 46, 47, 48};
+    const std::vector<uint8_t> motion = NlSampleCameraMotion(kSampleCameraMotionFrames, 20.0f);
+    if (id == 193) {
+        bank->Add(0, "HCAM", motion);
+        return true;
+    }
+    for (int32_t entry : kMotions) {
+        FillTo(bank, entry);
+        bank->Add(0, "HCAM", motion);
+    }
+    return true;
+}
+
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (id == 466 || id == 320) return ToolSampleEffectBank(id, bank, textures);
     if (id == 474) return ToolSampleStageShipBank(bank, textures);
     if (id == 470) return ToolSampleHongKongBank(bank, textures);
     if (id == 475) return ToolSampleSoukoBank(bank, textures);
     if (id == 162) return ToolSampleBank162(bank, textures);
+    if (id == 161 || id == 193) return ToolSampleCameraBank(id, bank);
     if (id == 90) return ToolSampleBank90(bank, textures);
     if (id == 96) return ToolSampleBank96(bank, textures, false);
     if (id == 313) return ToolSampleBank313(bank, textures, false);
@@ -351,6 +370,7 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     fs::create_directories(dir, ec);
     std::vector<int32_t> ids(std::begin(kAppPowerOnBanks), std::end(kAppPowerOnBanks));
     ids.push_back(90);
+    ids.push_back(193);
     ids.push_back(313);
     ids.push_back(474);
     ids.push_back(470);

@@ -30,6 +30,11 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures);
 // with textures fifty box-figure model templates (entries 2 to 51), and box
 // collision meshes at entries 237 to 242 (the stage models' shot colliders).
 bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures);
+// Banks 161 (camera motions at entries 2, 11, 12, 16, 17, 21-32, 34, 36,
+// 38-42 and 44-48) and 193 (entry 0): camera files of
+// kSampleCameraMotionFrames frames whose eye moves 20 along x.
+constexpr float kSampleCameraMotionFrames = 40.0f;
+bool ToolSampleCameraBank(int32_t id, ToolBankWriter* bank);
 // Bank <id> as the sample tree holds it.
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures);
 

@@ -11,6 +11,7 @@
 #include "game/camera/camera_works_hit_shake.h"
 #include "game/camera/camera_works_jump.h"
 #include "game/camera/camera_works_look.h"
+#include "game/camera/camera_works_motion.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_states.h"
@@ -241,6 +242,20 @@ CCameraWork* CCameraCtrl::CreateWork(int32_t type, int32_t parameter1, int32_t p
             return GameTaskCreate<CCamWorkRun>(this);
         case CAMWORK_HIT_SHAKE:
             return GameTaskCreate<CCamWorkHitShake>(this, parameter1, parameter2);
+        case CAMWORK_COUNTER:
+            return GameTaskCreate<CCamWorkMotion6>(this, parameter1);
+        case CAMWORK_JUMP_ATTACK:
+            return GameTaskCreate<CCamWorkMotion7>(this, parameter1, parameter2);
+        case CAMWORK_FALL:
+        case CAMWORK_FALL_HOLD:
+            return GameTaskCreate<CCamWorkMotion13>(this, parameter1, type == CAMWORK_FALL ? 0 : 1);
+        case CAMWORK_MATCH_START:
+            return GameTaskCreate<CCamWorkMotion16>(this, parameter1);
+        case CAMWORK_DEMO:
+            return GameTaskCreate<CCamWorkMotion17>(this);
+        case CAMWORK_TARGET_MOTION:
+        case CAMWORK_TARGET_FOLLOW:
+            return GameTaskCreate<CCamWorkMotionTarget>(this, type);
         case CAMWORK_JUMP:
             return GameTaskCreate<CCamWorkJump>(this, coverSide);
         case CAMWORK_SLIDE:
@@ -251,8 +266,7 @@ CCameraWork* CCameraCtrl::CreateWork(int32_t type, int32_t parameter1, int32_t p
             return GameTaskCreate<CCamWorkLookAt>(this);
         default:
             KoPrintNotBuilt(
-                "camera works of types 2, 3, 6, 7, 13, 14 and 16-19 (zoom and motion works): the work slot stays "
-                "empty");
+                "camera works of types 2 and 3 (zoom works): the work slot stays empty");
             return nullptr;
     }
 }

@@ -1,8 +1,8 @@
 // The stage light data: preset and area light records and the override
 // rows. The stages' own values are not known; the records are a plain
-// sample in the record format (light mode 1, every set an ambient of 0.2 and
-// a white light 1 from above), the presets differ by their light mode and
-// key light.
+// sample in the record format (light mode 1, every set an ambient of 0.2, a
+// white light 1 from above and a dim light 2 from behind), the presets
+// differ by their light mode and key light.
 #include <bit>
 #include <cstring>
 
@@ -29,7 +29,7 @@ SStageLightRecord MakeRecord(int32_t mode, const float key[3], const float keyDi
     for (int32_t set = 0; set < STAGE_LIGHT_RECORD_SETS; ++set) {
         put(set, 0, {1, {0.2f, 0.2f, 0.2f, 0, 0, 0, 0, 0}});
         put(set, 1, {1, {key[0], key[1], key[2], keyDirection[0], keyDirection[1], keyDirection[2], 0, 0}});
-        put(set, 2, {0, {0.3f, 0.3f, 0.3f, 0.0f, 0.0f, -1.0f, 0, 0}});
+        put(set, 2, {1, {0.3f, 0.3f, 0.3f, 0.0f, 0.0f, -1.0f, 0, 0}});
         put(set, 3, {0, {1.0f, 1.0f, 1.0f, 0.0f, 50.0f, 0.0f, 10.0f, 200.0f}});
         put(set, 4, {0, {1.0f, 1.0f, 1.0f, 0.0f, 50.0f, 0.0f, 10.0f, 200.0f}});
     }
@@ -51,7 +51,7 @@ const SStageLightRecord kPresets[3] = {
 // Rows 1-7 of block 0 turn only the two lights; rows 9 and 10 are all
 // zero, which the overrides read as "keep".
 #define KEEP3 {K, K, K}
-#define DIRS(a, b, c, d, e, f) {KEEP3, KEEP3, {a, b, c}, KEEP3, {d, e, f}}
+#define DIRS(a, b, c, d, e, f) {{KEEP3, KEEP3, {a, b, c}, KEEP3, {d, e, f}}}
 const SStageLightOverride kRow0 = {
     {{0.2f, 0.2f, 0.2f}, {2.01f, 2.01f, 1.71f}, {-0.773f, 0.349f, 0.53f}, {0.7f, 0.7f, 0.4f}, {-0.134f, 0.244f, -0.961f}}};
 const SStageLightOverride kKeepRow = {{KEEP3, KEEP3, KEEP3, KEEP3, KEEP3}};

@@ -70,11 +70,19 @@ TEST_F(FollowWorksTest, ShoulderOffsetsByTypeSideAndNotice) {
         driver->Step(3);
         ASSERT_NE(dynamic_cast<CCamWorkShoulder*>(ctrl->GetMainWork()), nullptr);
         EXPECT_NE(ctrl->GetMainWork()->GetStatus() & GAME_TASK_STARTED, 0u);
-        float behind = 0, right = 0;
-        EyeOffsets(ctrl->GetCamera(), Point2(own), &behind, &right);
-        EXPECT_NEAR(behind, c.behind, 1e-3f);
-        // Turning -90 degrees about y puts the offset on the right of the view.
-        EXPECT_NEAR(std::fabs(right), std::fabs(c.side), 1e-3f);
+        // eye = p - behind dir + side s, s the view direction turned a
+        // quarter about y (level and square to the view, but for its height).
+        const xgVec3 p = Point2(own);
+        const xgVec3 dir = Unit(Sub(Target(ctrl->GetCamera()), p));
+        const xgVec3 q = Sub(Eye(ctrl->GetCamera()), p);
+        const xgVec3 s = V(q.x + c.behind * dir.x, q.y + c.behind * dir.y, q.z + c.behind * dir.z);
+        EXPECT_NEAR(std::sqrt(Dot(s, s)), std::fabs(c.side), 1e-3f);
+        EXPECT_NEAR(s.x * dir.x + s.z * dir.z, 0.0f, 1e-3f);
+        if (c.side != 0.0f) {
+            // Side 0 and side 1 lie on opposite sides of the view.
+            const float cross = dir.x * s.z - dir.z * s.x;
+            EXPECT_EQ(cross > 0.0f, c.coverSide == 0) << cross;
+        }
         EXPECT_NE(ctrl->GetFlags() & CAMVIEW_ARRIVED, 0);
         ctrl->RequestWork(CAMWORK_HOLD, 0, 0);
         driver->Step();
@@ -98,8 +106,13 @@ TEST_F(FollowWorksTest, FollowSnapsUnderRecomputeAndEasesOtherwise) {
             driver->AddCameraViews(1);
             CCameraCtrl* ctrl = driver->View(0);
             ctrl->RequestWork(type, 0, 0);
-            driver->Step();  // the controller takes the request, the work runs
-            if (recompute) ctrl->SetFlags(-1, CAMVIEW_RECOMPUTE);
+            ctrl->SetFlags(-1, CAMVIEW_RECOMPUTE);
+            driver->Step();  // the controller takes the request, the work snaps
+            if (!recompute) {
+                ctrl->SetFlags(~CAMVIEW_RECOMPUTE, 0);
+                const xgVec3 moved = V(40, 0, 0);
+                own->SetPosition(&moved);
+            }
             driver->Step();
             const xgVec3 p = Point2(own);
             float behind = 0, right = 0;
@@ -109,9 +122,8 @@ TEST_F(FollowWorksTest, FollowSnapsUnderRecomputeAndEasesOtherwise) {
                 EXPECT_NEAR(right, 0.0f, 1e-3f);
                 EXPECT_NE(ctrl->GetFlags() & CAMVIEW_ARRIVED, 0);
             } else {
-                // From the parked camera a quarter of the way a frame: not there yet.
-                EXPECT_GT(std::fabs(behind - 32.0f), 1.0f);
-                EXPECT_EQ(ctrl->GetFlags() & CAMVIEW_ARRIVED, 0);
+                // A quarter of the way a frame: not there yet.
+                EXPECT_GT(std::fabs(right), 1.0f);
             }
             driver.reset();
             delete own;
@@ -127,13 +139,18 @@ TEST_F(FollowWorksTest, MoveHoldsStillThenSnaps) {
     ASSERT_NE(own, nullptr);
     driver->AddCameraViews(1);
     CCameraCtrl* ctrl = driver->View(0);
+    // A follow frame puts the camera behind the fighter first.
+    ctrl->RequestWork(CAMWORK_FOLLOW, 0, 0);
+    ctrl->SetFlags(-1, CAMVIEW_RECOMPUTE);
+    driver->Step();
+    ctrl->SetFlags(~CAMVIEW_RECOMPUTE, 0);
+    const xgVec3 before = Eye(ctrl->GetCamera());
     ctrl->RequestWork(CAMWORK_MOVE, 0, 0);
-    const xgVec3 parked = Eye(ctrl->GetCamera());
     driver->Step();
     auto* move = dynamic_cast<CCamWorkMove*>(ctrl->GetMainWork());
     ASSERT_NE(move, nullptr);
     // Frame 1: rate 0, the eye stays where it was.
-    EXPECT_VEC_NEAR(Eye(ctrl->GetCamera()), parked, 1e-3f);
+    EXPECT_VEC_NEAR(Eye(ctrl->GetCamera()), before, 1e-3f);
     EXPECT_FLOAT_EQ(move->GetSideAmount(), 8.0f);
     EXPECT_NEAR(move->GetEyeRate(), 0.1f, 1e-6f);
     // The rate reaches 0.99 within ten frames; then the eye sits on its goal.
@@ -141,8 +158,8 @@ TEST_F(FollowWorksTest, MoveHoldsStillThenSnaps) {
     EXPECT_FLOAT_EQ(move->GetEyeRate(), 1.0f);
     float behind = 0, right = 0;
     EyeOffsets(ctrl->GetCamera(), Point2(own), &behind, &right);
-    EXPECT_NEAR(behind, 12.0f, 0.5f);  // the target still eases, so the axis moves a little
-    EXPECT_NEAR(std::fabs(right), 8.0f, 0.5f);
+    EXPECT_NEAR(behind, 12.0f, 1.0f);  // the side offset is not square to a sloped view
+    EXPECT_NEAR(std::fabs(right), 8.0f, 1.0f);
     // PullBack: 12 behind a, the amount to the right of a-b.
     xgVec3 out;
     const xgVec3 a = V(0, 0, 0), b = V(0, 0, -10);

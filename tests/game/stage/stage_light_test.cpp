@@ -150,8 +150,9 @@ TEST_F(StageLightTest, ApplySceneByPlayer) {
     EXPECT_FLOAT_EQ(Block(1, 1).vector[1], Param(area0, 1, 1, 4));
     // An area without a record changes nothing.
     CLightMgr::SetLightMode(7);
-    light->ApplyScene(10, -1);
+    light->ApplyScene(11, -1);
     light->ApplyScene(99, 0);
+    light->ApplyScene(-1, 1);
     EXPECT_EQ(CLightMgr::GetLightMode(), 7);
 }
 
