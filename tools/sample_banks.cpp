@@ -335,8 +335,8 @@ bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures) {
 bool ToolSampleCameraBank(int32_t id, ToolBankWriter* bank) {
     // Bank 161: the camera works' motions (entries 2 to 48), 40 frames each;
     // bank 193: the demonstration's motion at entry 0.
-    static const int32_t kMotions[] = {2,  11, 12, 16, 17, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
-                                       32, 34, 36, 38, 39, 40, 41, 42, 44, 45, 46, 47, 48};
+    static const int32_t kMotions[] = {2,  11, 12, 16, 17, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30,
+                                       31, 32, 34, 36, 38, 39, 40, 41, 42, 44, 45, 46, 47, 48};
     const std::vector<uint8_t> motion = NlSampleCameraMotion(kSampleCameraMotionFrames, 20.0f);
     if (id == 193) {
         bank->Add(0, "HCAM", motion);

@@ -47,7 +47,9 @@ xgVec3 TurnY(const xgVec3& d, int32_t angle) {
 }
 
 // The goal p + s u with the offset kept level.
-xgVec3 LevelOffset(const xgVec3& p, float s, const xgVec3& u) { return xgVec3{p.x + s * u.x, p.y, p.z + s * u.z, 1.0f}; }
+xgVec3 LevelOffset(const xgVec3& p, float s, const xgVec3& u) {
+    return xgVec3{p.x + s * u.x, p.y, p.z + s * u.z, 1.0f};
+}
 
 CZp* OwnFighter(const CCameraView* view) { return CCharaMgr::GetZpByPlayer(view->GetIndex()); }
 

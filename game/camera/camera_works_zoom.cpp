@@ -42,9 +42,7 @@ int32_t IsLocal(int32_t view) {
     return view == 0 ? 1 : 0;
 }
 
-void StageEffectNotBuilt() {
-    KoPrintNotBuilt("the stage effect (TStageEffect); zooms gather no full-screen effect");
-}
+void StageEffectNotBuilt() { KoPrintNotBuilt("the stage effect (TStageEffect); zooms gather no full-screen effect"); }
 
 void ScreenSize(int32_t* w, int32_t* h) {
     *w = *h = 0;
@@ -287,8 +285,8 @@ void CCamWorkQuickZoom::Aim(CZp* zp) {
     int32_t w = 0, h = 0, px = 0, py = 0;
     ScreenSize(&w, &h);
     const float pw[3] = {world.x, world.y, world.z};
-    const bool visible = GetCamera() && AppProjectToScreen(&px, &py, GetCamera(), pw) && px >= 0 && px <= w &&
-                         py >= 0 && py <= h;
+    const bool visible =
+        GetCamera() && AppProjectToScreen(&px, &py, GetCamera(), pw) && px >= 0 && px <= w && py >= 0 && py <= h;
     if (visible) {
         m_ZoomPoint = world;
     } else {

@@ -45,8 +45,9 @@ constexpr int32_t kFullLayer = 0;
 constexpr int32_t kWinTimes[11][3] = {{360, 360, 320}, {360, 360, 340}, {600, 380, 360}, {380, 300, 340},
                                       {300, 320, 340}, {500, 400, 300}, {440, 320, 340}, {600, 600, 460},
                                       {600, 600, 460}, {600, 600, 460}, {600, 600, 460}};
-constexpr int32_t kWinTracks[11][3] = {{0, 1, 2},    {3, 4, 5},    {6, 7, 8},    {9, 10, 11}, {13, 14, 12}, {16, 17, 15},
-                                       {18, 19, 20}, {21, 22, 23}, {21, 22, 23}, {0, 0, 0},   {0, 0, 0}};
+constexpr int32_t kWinTracks[11][3] = {{0, 1, 2},    {3, 4, 5},    {6, 7, 8},    {9, 10, 11},
+                                       {13, 14, 12}, {16, 17, 15}, {18, 19, 20}, {21, 22, 23},
+                                       {21, 22, 23}, {0, 0, 0},    {0, 0, 0}};
 
 int32_t g_WinVariation = 0;
 
@@ -353,7 +354,8 @@ void CEventScene::Main() {
     if (!(m_FlagWord & (EVENT_CAMERA_RELEASED | EVENT_CHARACTERS_RESUMED))) {
         for (int32_t player : {0, 1})
             if (CZp* zp = CCharaMgr::GetZpByPlayer(player); zp && zp->GetFloorIndex() != 0)
-                KoPrintNotBuilt("the fighter's floor index setter (CZp::SetFloorIndex); event fighters keep their floor");
+                KoPrintNotBuilt(
+                    "the fighter's floor index setter (CZp::SetFloorIndex); event fighters keep their floor");
     }
     float m[16];
     xggldMatMultiply(m, PlayRootGetFloorMatrix(1)->m, m_Base);

@@ -11,7 +11,7 @@ class ScnNode;
 
 constexpr int32_t EVENT_WIN_BANK = 188;
 constexpr int32_t EVENT_NODE_SLOTS = 16;
-constexpr int32_t EVENT_NODE_FIRST = 100;  // node ids 100-115 pose fighters and attachments
+constexpr int32_t EVENT_NODE_FIRST = 100;    // node ids 100-115 pose fighters and attachments
 constexpr int32_t EVENT_NODE_SECOND = 1000;  // drawn by the full event's second track
 constexpr int32_t EVENT_NODE_SKIP = 1100;    // hidden with 1000 on a skip
 

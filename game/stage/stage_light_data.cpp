@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float K = -10000.0f;  // keep the record's value
+constexpr float K = -10000.0f;       // keep the record's value
 constexpr int32_t kAreaRecords = 9;  // light-record numbers 0-8
 
 struct SSlotSpec {
@@ -50,10 +50,19 @@ const SStageLightRecord kPresets[3] = {
 
 // Rows 1-7 of block 0 turn only the two lights; rows 9 and 10 are all
 // zero, which the overrides read as "keep".
-#define KEEP3 {K, K, K}
-#define DIRS(a, b, c, d, e, f) {{KEEP3, KEEP3, {a, b, c}, KEEP3, {d, e, f}}}
-const SStageLightOverride kRow0 = {
-    {{0.2f, 0.2f, 0.2f}, {2.01f, 2.01f, 1.71f}, {-0.773f, 0.349f, 0.53f}, {0.7f, 0.7f, 0.4f}, {-0.134f, 0.244f, -0.961f}}};
+#define KEEP3 \
+    { K, K, K }
+#define DIRS(a, b, c, d, e, f)                          \
+    {                                                   \
+        {                                               \
+            KEEP3, KEEP3, {a, b, c}, KEEP3, { d, e, f } \
+        }                                               \
+    }
+const SStageLightOverride kRow0 = {{{0.2f, 0.2f, 0.2f},
+                                    {2.01f, 2.01f, 1.71f},
+                                    {-0.773f, 0.349f, 0.53f},
+                                    {0.7f, 0.7f, 0.4f},
+                                    {-0.134f, 0.244f, -0.961f}}};
 const SStageLightOverride kKeepRow = {{KEEP3, KEEP3, KEEP3, KEEP3, KEEP3}};
 const SStageLightOverride kZeroRow = {};
 const SStageLightOverride kBlock0[11] = {

@@ -75,7 +75,8 @@ protected:
         ASSERT_TRUE(ToolSampleBank(id, &bank, false));
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(bank.Build(&bytes));
-        ASSERT_TRUE(testkit::WriteFile(dir + CDataBank::GetFileName(id) + ".bnk", std::string(bytes.begin(), bytes.end())));
+        ASSERT_TRUE(
+            testkit::WriteFile(dir + CDataBank::GetFileName(id) + ".bnk", std::string(bytes.begin(), bytes.end())));
         ASSERT_EQ(KoFileServerAssign("data+", KOFS_DEVICE_HOST, dir.c_str(), KOFS_MODE_STD), 1);
         CDataBank::Request("test", id);
         CJobQue::Flush();

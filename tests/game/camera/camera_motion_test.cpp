@@ -94,7 +94,7 @@ TEST_F(CameraMotionTest, EndsHoldsAndFreezes) {
     EXPECT_EQ(task->GetStatus() & GAME_TASK_FINISHED, 0u);
     EXPECT_EQ(task->IsHeld(), 1);
     const float clock = task->GetClock();
-    EXPECT_FLOAT_EQ(clock, 9.0f);  // the clock stops once held
+    EXPECT_FLOAT_EQ(clock, 9.0f);              // the clock stops once held
     EXPECT_NEAR(Eye(camera).x, 18.0f, 1e-3f);  // frame 9, where it stopped
     // Flag 0x200 freezes camera and clock.
     task->Kill();
@@ -272,8 +272,8 @@ TEST_F(MotionWorksTest, MatchStartTables) {
     struct Case {
         int32_t type, rival, pose, motion;
     };
-    for (const Case& c : {Case{0, 0, 0, 26}, Case{2, 0, 1, 28}, Case{4, 1, 1, 47}, Case{7, 1, 0, 22},
-                          Case{9, 0, 0, 26}, Case{-1, 1, 1, 21}}) {
+    for (const Case& c : {Case{0, 0, 0, 26}, Case{2, 0, 1, 28}, Case{4, 1, 1, 47}, Case{7, 1, 0, 22}, Case{9, 0, 0, 26},
+                          Case{-1, 1, 1, 21}}) {
         EXPECT_EQ(CCamWorkMotion16::FighterMotion(c.type, c.rival, c.pose), c.motion) << c.type;
     }
     EXPECT_EQ(CCamWorkMotion16::IntroMotion(2), 36);

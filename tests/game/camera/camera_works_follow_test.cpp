@@ -55,9 +55,9 @@ TEST_F(FollowWorksTest, ShoulderOffsetsByTypeSideAndNotice) {
         bool notice;
         float behind, side;
     };
-    for (const Case& c : {Case{2, 0, false, 12.0f, 7.0f}, Case{2, 0, true, 42.0f, 7.0f}, Case{0, 0, false, 12.0f, 6.0f},
-                          Case{0, 1, false, 12.0f, -6.0f}, Case{0, 2, false, 12.0f, 0.0f},
-                          Case{9, 0, false, 12.0f, 0.0f}}) {
+    for (const Case& c :
+         {Case{2, 0, false, 12.0f, 7.0f}, Case{2, 0, true, 42.0f, 7.0f}, Case{0, 0, false, 12.0f, 6.0f},
+          Case{0, 1, false, 12.0f, -6.0f}, Case{0, 2, false, 12.0f, 0.0f}, Case{9, 0, false, 12.0f, 0.0f}}) {
         SCOPED_TRACE(testing::Message() << "type " << c.charaType << " side " << c.coverSide << " notice " << c.notice);
         SideZp* own = Fighter(0, c.charaType, c.coverSide, V(0, 0, 0));
         SideZp* other = Fighter(1, 0, 2, V(20, 0, -100));

@@ -137,13 +137,13 @@ TEST_F(ZoomWorksTest, OtherViewsStayQuietButNarrow) {
 }
 
 TEST_F(ZoomWorksTest, ZoomPointFromTheZoomController) {
-    static const SPlayRootZoomQueries kQueries = {
-        [](int32_t) { return 0; }, [](int32_t) { return 1; }, [](int32_t) { return 0; },
-        [](int32_t, xgVec3* out) {
-            *out = xgVec3{0.0f, 10.0f, -100.0f, 1.0f};
-            return 1;
-        },
-        [](int32_t view) { return view == 1 ? 2 : 0; }};
+    static const SPlayRootZoomQueries kQueries = {[](int32_t) { return 0; }, [](int32_t) { return 1; },
+                                                  [](int32_t) { return 0; },
+                                                  [](int32_t, xgVec3* out) {
+                                                      *out = xgVec3{0.0f, 10.0f, -100.0f, 1.0f};
+                                                      return 1;
+                                                  },
+                                                  [](int32_t view) { return view == 1 ? 2 : 0; }};
     PlayRootSetZoomQueries(&kQueries);
     for (int32_t view : {0, 1}) driver->View(view)->RequestWork(CAMWORK_ZOOM, 0, 0);
     driver->Step();

@@ -158,7 +158,8 @@ TEST_F(EventOverlayTest, CaptionTableBounds) {
                           Case{4, 2, true, 258, 10}, Case{0, 6, false, 0, 0}, Case{0, 8, false, 0, 0},
                           Case{0, 10, false, 0, 0}, Case{9, 0, false, 0, 0}, Case{-1, 0, false, 0, 0}}) {
         int32_t bank = 0, item = 0;
-        EXPECT_EQ(CEventOverlay::CaptionEntry(c.row, c.character, &bank, &item), c.found) << c.row << " " << c.character;
+        EXPECT_EQ(CEventOverlay::CaptionEntry(c.row, c.character, &bank, &item), c.found)
+            << c.row << " " << c.character;
         if (c.found) {
             EXPECT_EQ(bank, c.bank);
             EXPECT_EQ(item, c.item);

@@ -108,7 +108,7 @@ TEST_F(EventSceneTest, WinPerformanceEndsAtItsWinTime) {
     ASSERT_NE(es->GetMainTrack(), nullptr);
     EXPECT_FLOAT_EQ(es->GetWinTimer(), float(CEventScene::WinTime(0, 1)));
     EXPECT_FLOAT_EQ(es->GetEndTime(), -1.0f);
-    EXPECT_EQ(es->Skip(), nullptr);  // no end time: no jump
+    EXPECT_EQ(es->Skip(), nullptr);    // no end time: no jump
     EXPECT_EQ(b->IsVisible(), false);  // the loser of kind 0 is hidden
     driver->Step(359);
     EXPECT_EQ(es->IsFinished(), 0);

@@ -66,8 +66,8 @@ TEST_F(StageLightTest, RecordSlotsGoToTheirSetters) {
         int32_t set, slot, params;  // params stored by the slot's setter
     };
     // Slot 4 has no light of its own in any set; sets 3-5 have one directional light.
-    for (const Case& c : {Case{0, 0, 3}, Case{1, 1, 6}, Case{1, 2, 6}, Case{2, 3, 6}, Case{3, 1, 6}, Case{5, 3, 6},
-                          Case{5, 0, 3}}) {
+    for (const Case& c :
+         {Case{0, 0, 3}, Case{1, 1, 6}, Case{1, 2, 6}, Case{2, 3, 6}, Case{3, 1, 6}, Case{5, 3, 6}, Case{5, 0, 3}}) {
         SCOPED_TRACE(testing::Message() << "set " << c.set << " slot " << c.slot);
         const SLightBlock& b = Block(c.set, c.slot);
         EXPECT_EQ(b.enabled, 1);
