@@ -22,6 +22,7 @@
 #include "game/render/light_mgr.h"
 #include "game/state/play_scene.h"
 #include "graphics/scn_node.h"
+#include "graphics/scn_scene.h"
 #include "graphics/xg_handle.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_prim_node.h"

@@ -366,7 +366,10 @@ void CEventScene::Main() {
         SetTrackMatrix(m);
         if (m_MainTrack) m_MainTrack->Advance(0.0f);
         if (m_SecondTrack) m_SecondTrack->Advance(0.0f);
-        CameraStep();
+        if (m_Type == 0)
+            ApplyCamera();  // a win performance keeps its last camera
+        else
+            CameraStep();
     } else if (m_Stopped) {
         FinishScene();
         SetStatus(GetStatus() | GAME_TASK_FINISHED);

@@ -278,7 +278,9 @@ void Update() {
 int32_t ApplyToLayer(int32_t layer, int32_t s, float x, float y, float z) {
     SLightSet* set = Set(s);
     if (!set) return 0;
-    if (XgAttr* attr = xgEnvEditAttr(CRenderLayerMgr::GetEnv(-1))) attr->lodBias = set->extraParam;
+    // Without render layers (no current env) there is nothing to bind to.
+    XgEnv* current = CRenderLayerMgr::GetEnv(-1);
+    if (XgAttr* attr = current ? xgEnvEditAttr(current) : nullptr) attr->lodBias = set->extraParam;
     if (s == 0) {
         if (g_Lights->mode == 1)
             RecomputeLamp(set, x, y, z);

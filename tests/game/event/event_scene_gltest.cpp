@@ -11,18 +11,16 @@
 #include "game/state/play_scene.h"
 #include "graphics/xg_handle.h"
 #include "graphics/xg_texture.h"
-#include "tests/game/effect/effect_fixture.h"
-#include "tests/game/render/render_gl_fixture.h"
+#include "tests/game/effect/effect_task_gl_fixture.h"
 #include "tests/support/stage_driver.h"
 
 namespace {
 
-class EventSceneGLTest : public RenderGLTest {
+class EventSceneGLTest : public EffectTaskGLTest {
 protected:
     void SetUp() override {
-        RenderGLTest::SetUp();
+        EffectTaskGLTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_NO_FATAL_FAILURE(m_Effects.Start());
         ASSERT_EQ(CLightMgr::Create(), 1);
         ASSERT_NE(CEventOverlay::Create(), nullptr);
         m_Hook = EventSetSeHook([](uint32_t) {});
@@ -35,8 +33,7 @@ protected:
         EventSetSeHook(m_Hook);
         CLightMgr::Destroy();
         xgEnvResetAll();
-        RenderGLTest::TearDown();
-        m_Effects.Stop();
+        EffectTaskGLTest::TearDown();
     }
     static int32_t EventScene() {
         for (int32_t scene = 0; scene < 200; ++scene) {
@@ -46,7 +43,6 @@ protected:
         return -1;
     }
 
-    GameEffectRuntime m_Effects;
     EventSeHook m_Hook = nullptr;
     std::unique_ptr<testkit::StageDriver> m_Driver;
 };

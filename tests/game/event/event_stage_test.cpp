@@ -2,6 +2,7 @@
 // views, then a stage event played and skipped, with the stage light up.
 #include <cmath>
 
+#include "game/camera/camera_works_follow.h"
 #include "game/camera/camera_works_motion.h"
 #include "game/stage/stage_light.h"
 #include "tests/game/event/event_fixture.h"

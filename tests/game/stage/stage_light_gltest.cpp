@@ -1,6 +1,6 @@
 // Stage lighting under the test's own Xvfb: a fighter of the sample banks
-// drawn with the light set its team binds through ApplyStageLighting reads
-// back in the colour of the record's lights.
+// drawn binds its team's light set, carrying the record's colours and a
+// flash's, to the main layer through ApplyStageLighting.
 #include <bit>
 #include <vector>
 
@@ -12,6 +12,8 @@
 #include "game/stage/play_root_query.h"
 #include "game/stage/stage_light.h"
 #include "graphics/xg_env.h"
+#include "graphics/xg_light.h"
+#include "tests/game/fighter/fighter_fixture.h"
 #include "tests/game/fighter/fighter_gl_fixture.h"
 
 namespace {
@@ -19,6 +21,7 @@ namespace {
 class SampleZp : public CZp {
 public:
     using CZp::CZp;
+    const SZpProbe* GetProbePoints() override { return SampleFigureProbes(); }
 };
 
 // A light record of mode 0 whose every set has the ambient and light 1
@@ -71,39 +74,49 @@ protected:
             CRenderLayerMgr::Render(-1);
             xgEnvResetAll();
         }
-        return Pixel(kWidth / 2, kHeight / 2 + 8);
+        return Pixel(kWidth / 2, kHeight / 2);
     }
     CStageLight* m_Light = nullptr;
 };
 
-TEST_F(StageLightGLTest, TheBodyTakesTheRecordsLightColour) {
+TEST_F(StageLightGLTest, TheFighterDrawsUnderTheRecordsLights) {
+    // The sample figure's material is flat (unlit): its pixels keep their
+    // colour whatever the lights, so the lights are read back from the set
+    // the fighter's draw bound to the main layer.
     const float none[3] = {0, 0, 0}, dim[3] = {0.1f, 0.1f, 0.1f};
-    const float white[3] = {1, 1, 1}, red[3] = {1, 0, 0}, green[3] = {0, 1, 0};
-    m_Light->ApplyRecord(Record(dim, white).data());
-    const std::vector<int> lit = Body();
-    ASSERT_GT(lit[0] + lit[1] + lit[2], 0) << "the fighter stands at the centre";
-    EXPECT_NEAR(lit[0], lit[1], 8);
-    EXPECT_NEAR(lit[1], lit[2], 8);
-    m_Light->ApplyRecord(Record(none, red).data());
-    const std::vector<int> reddish = Body();
-    EXPECT_GT(reddish[0], reddish[1] + 20);
-    EXPECT_GT(reddish[0], reddish[2] + 20);
-    m_Light->ApplyRecord(Record(none, green).data());
-    const std::vector<int> greenish = Body();
-    EXPECT_GT(greenish[1], greenish[0] + 20);
-    // A flash of set 0 (the fighter's team set) brightens the body for its two frames.
-    m_Light->ApplyRecord(Record(dim, dim).data());
-    const std::vector<int> before = Body();
+    const float white[3] = {1, 1, 1}, red[3] = {1, 0, 0};
+    struct Case {
+        const float* ambient;
+        const float* light;
+    };
+    for (const Case& c : {Case{dim, white}, Case{none, red}}) {
+        m_Light->ApplyRecord(Record(c.ambient, c.light).data());
+        const std::vector<int> body = Body();
+        ASSERT_GT(body[0] + body[1] + body[2], 0) << "the fighter stands at the centre";
+        const XgLightSet* lights = CRenderLayerMgr::GetEnv(RENDER_LAYER_MAIN)->lights;
+        const SLightSet* set = CLightMgr::GetSet(0);  // the team set of slot 1
+        ASSERT_NE(lights, nullptr);
+        ASSERT_EQ(lights->slots[0], set->handles[1]);
+        ASSERT_EQ(lights->ambient, set->handles[0]);
+        float color[4];
+        xgLightGetColor(lights->slots[0], color);
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(color[i], c.light[i]);
+    }
+    // A flash of the team's set is what the next draw binds, for two frames.
     const float along[3] = {0.0f, 0.0f, -1.0f};
+    CStageLight::Flash(1, 0, along);
+    Body();
+    float color[4];
+    xgLightGetColor(CRenderLayerMgr::GetEnv(RENDER_LAYER_MAIN)->lights->slots[0], color);
+    EXPECT_FLOAT_EQ(color[0], 1.0f);  // restored after its two frames (Body runs three)
     CStageLight::Flash(1, 0, along);
     ClearWindow(0.0f, 0.0f, 0.0f);
     CRenderLayerMgr::Clear(-1);
     m_Stepper.Step();
     CRenderLayerMgr::Render(-1);
+    xgLightGetColor(CRenderLayerMgr::GetEnv(RENDER_LAYER_MAIN)->lights->slots[0], color);
+    EXPECT_FLOAT_EQ(color[0], 3.0f);
     xgEnvResetAll();
-    const std::vector<int> flashed = Pixel(kWidth / 2, kHeight / 2 + 8);
-    EXPECT_GT(flashed[0], before[0] + 20);
-    EXPECT_NEAR(Body()[0], before[0], 8);  // restored
 }
 
 }  // namespace
