@@ -217,7 +217,7 @@ TEST_F(StageLightTest, PresetByTheSceneKind) {
 TEST_F(StageLightTest, FlashAndRestore) {
     CStageLight* light = driver->AddStageLight();
     light->ApplyScene(0, -1);
-    ApplyStageLighting(4, 0, 0, 0, 0);  // reaches the stage light; no render layers to bind here
+    ApplyStageLighting(4, 3, 0, 0, 0);  // reaches the stage light; no render layers to bind here
     const SLightBlock saved = Block(0, 1);
     const float direction[3] = {0.0f, 0.0f, 1.0f};
     // Kind 1 on set 0 from the hit's direction, colour 3.
