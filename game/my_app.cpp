@@ -57,6 +57,7 @@
 #include "graphics/xg_texture_system.h"
 #include "graphics/xgld_math.h"
 #include "game/effect/avp_diamante.h"
+#include "game/event/event_overlay.h"
 #include "game/effect/effect_glue.h"
 #include "effect/vq_track.h"
 #include "graphics/xgld_view.h"
@@ -111,7 +112,8 @@ void AppCreateModules() {
     PlayScene::Create();
     PlayStatsInit();
     GameLevelInit();
-    // The event overlay (stages) and the screen frame overlay (HUD) join here.
+    CEventOverlay::Create();
+    // The screen frame overlay (HUD) joins here.
     CSlotRegistry::Create(0);
     CFrameLatch::Create();
     CDataBank::Create();
@@ -145,7 +147,7 @@ void AppUpdateModules() {
     NetUpdate();
     CNetLinkData::SendInputs();
     PlayScene::Update();
-    // Event overlay.
+    CEventOverlay::Update();
     CSystemIo::Update();
     GameLevelUpdate();
     PlayStatsUpdate();
@@ -173,7 +175,8 @@ void AppDestroyModules() {
     CAvpDiamanteCache::Destroy();
     CPostEffect::Destroy();
     PlayScene::Destroy();
-    // Overlays.
+    CEventOverlay::Destroy();
+    // The screen frame overlay (HUD) goes here.
     CLayer3Camera::Destroy();
     CRenderLayerMgr::Destroy();
     CCameraMgr::Destroy();

@@ -95,3 +95,18 @@ NlWords& NlWords::U(uint32_t value) {
     Put32(&m_Bytes, value);
     return *this;
 }
+
+std::vector<uint8_t> NlSampleCameraMotion(float endFrame, float eyeX, int32_t fov) {
+    NlChunkWriter writer;
+    NlAddCamera(&writer, XGGLD_CAMERA_ROLL,
+                NlWords().U(0).I(fov).F(2.0f).F(0.5f).F(500.0f).F(0).F(0).F(10).F(0).F(0).F(0).I(0).Bytes());
+    NlChannelSpec eye;
+    eye.kind = 0x100;  // eye x
+    eye.mode = 0x20002;
+    eye.activeLast = endFrame;
+    eye.keyLast = endFrame;
+    eye.keyCount = 2;
+    eye.keys = NlWords().F(0).F(0).F(endFrame).F(eyeX).Bytes();
+    NlAddMotion(&writer, "NLMC", 0x20002, 0.0f, endFrame, {eye});
+    return writer.Build();
+}

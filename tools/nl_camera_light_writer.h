@@ -47,3 +47,9 @@ public:
 private:
     std::vector<uint8_t> m_Bytes;
 };
+
+// A camera file (NL file of an "NLCA" of code 255 and an "NLMC") whose
+// camera looks from (0, 0, 10) at the origin with field of view `fov`, and
+// whose motion moves the eye's x from 0 at frame 0 to `eyeX` at the end
+// frame: a bank's camera motion ("HCAM" entry).
+std::vector<uint8_t> NlSampleCameraMotion(float endFrame, float eyeX, int32_t fov = 0x2000);

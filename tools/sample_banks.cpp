@@ -20,6 +20,7 @@
 #include "tools/effect_place_writer.h"
 #include "tools/effect_transform_writer.h"
 #include "tools/effect_writer.h"
+#include "tools/nl_camera_light_writer.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_sample_model.h"
 #include "tools/scne_writer.h"
@@ -149,17 +150,24 @@ bool ReadFile(const fs::path& path, std::vector<uint8_t>* bytes) {
 }  // namespace
 
 bool ToolSampleBank162(ToolBankWriter* bank, bool textures) {
-    FillTo(bank, 9);
+    // Portrait scenes of the event overlay at 2-8 and 12.
+    FillTo(bank, 2);
+    for (int32_t item = 2; item <= 8; ++item) bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(1));
     bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(9));
-    FillTo(bank, 13);
+    FillTo(bank, 12);
+    bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(1));
     bank->Add(0, TOOL_DBLK_BANK_TAG, WipeScene(false));
     bank->Add(0, TOOL_DBLK_BANK_TAG, WipeScene(true));
     FillTo(bank, 16);
     bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
     bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
+    FillTo(bank, 19);
+    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());  // the portraits' list
     FillTo(bank, 22);
     AddImage(bank, textures);
     AddImage(bank, textures);
+    FillTo(bank, 25);
+    AddImage(bank, textures);  // the portraits' image
     return true;
 }
 
@@ -324,12 +332,104 @@ bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures) {
     return true;
 }
 
+bool ToolSampleCameraBank(int32_t id, ToolBankWriter* bank) {
+    // Bank 161: the camera works' motions (entries 2 to 48), 40 frames each;
+    // bank 193: the demonstration's motion at entry 0.
+    static const int32_t kMotions[] = {2,  11, 12, 16, 17, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30,
+                                       31, 32, 34, 36, 38, 39, 40, 41, 42, 44, 45, 46, 47, 48};
+    const std::vector<uint8_t> motion = NlSampleCameraMotion(kSampleCameraMotionFrames, 20.0f);
+    if (id == 193) {
+        bank->Add(0, "HCAM", motion);
+        return true;
+    }
+    for (int32_t entry : kMotions) {
+        FillTo(bank, entry);
+        bank->Add(0, "HCAM", motion);
+    }
+    return true;
+}
+
+std::vector<uint8_t> ToolSampleEventScene(int32_t animations) { return ErrorScene(animations); }
+
+bool ToolSampleEventOverlayBank(int32_t id, ToolBankWriter* bank, bool textures) {
+    // The overlay rows' banks: 206 (mission row: list 110, image 112, cells
+    // 13, 14, 35, 68, 79, 87, 90, 91; common row: list 109, image 111,
+    // cells 1-12), 232 (list 21, image 22, cells 0, 1, 2, 6, 8, 18, 20) and
+    // 222 (the boss rows: cells 40-51). Cell scenes have three animations
+    // (intro, loop, outro) but for item 13 (one) and 14 (two).
+    std::set<int32_t> cells;
+    int32_t last = 0;
+    if (id == 206) {
+        cells = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 35, 68, 79, 87, 90, 91};
+        last = 112;
+    } else if (id == 232) {
+        cells = {0, 1, 2, 6, 8, 18, 20};
+        last = 22;
+    } else {
+        for (int32_t i = 40; i <= 51; ++i) cells.insert(i);
+        last = 51;
+    }
+    for (int32_t item = 0; item <= last; ++item) {
+        if (cells.count(item)) {
+            bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(item == 13 ? 1 : (item == 14 ? 2 : 3)));
+        } else if ((id == 206 && (item == 109 || item == 110)) || (id == 232 && item == 21)) {
+            bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
+        } else if ((id == 206 && (item == 111 || item == 112)) || (id == 232 && item == 22)) {
+            AddImage(bank, textures);
+        } else {
+            bank->AddEmpty(0);
+        }
+    }
+    return true;
+}
+
+bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
+    // An event: a quad effect of kSampleEventFrames frames with the nodes
+    // 100-115 (the event fighters and attachments), 1000 (the full event's
+    // second pass) and 1100. Bank 188 (win performances): effects 0-23 at
+    // entries 0 (ABDA) and 1 (ABRS). Bank 238 (route 0's first event bank):
+    // effects at entries 0 and 1 (ABDA), 3 and 4 (ABRS), captions at 6, 10
+    // and 14 (an image).
+    ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, kSampleEventFrames);
+    const ToolVqNode quad = abda.effects[0].nodes[0];
+    for (int32_t i = 0; i < 18; ++i) {
+        ToolVqNode node = quad;
+        node.id = i < 16 ? 100 + i : (i == 16 ? 1000 : 1100);
+        node.endTime = kSampleEventFrames;
+        abda.effects[0].nodes.push_back(node);
+    }
+    while (abda.effects.size() < 24) abda.effects.push_back(abda.effects[0]);
+    std::vector<ToolAbrsItem> items(1);
+    items[0].data = ToolAbrsItemBlock("DDS ", WhiteTexture());
+    const std::vector<uint8_t> effects = ToolWriteAbda(abda), resources = ToolWriteAbrs(items);
+    if (id == 188) {
+        bank->Add(0, "ABDA", effects);
+        bank->Add(0, "ABRS", resources);
+        return true;
+    }
+    bank->Add(0, "ABDA", effects);
+    bank->Add(0, "ABDA", effects);
+    bank->AddEmpty(0);
+    bank->Add(0, "ABRS", resources);
+    bank->Add(0, "ABRS", resources);
+    for (int32_t item = 5; item <= 14; ++item) {
+        if (item == 6 || item == 10 || item == 14)
+            AddImage(bank, textures);
+        else
+            bank->AddEmpty(0);
+    }
+    return true;
+}
+
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (id == 466 || id == 320) return ToolSampleEffectBank(id, bank, textures);
     if (id == 474) return ToolSampleStageShipBank(bank, textures);
     if (id == 470) return ToolSampleHongKongBank(bank, textures);
     if (id == 475) return ToolSampleSoukoBank(bank, textures);
     if (id == 162) return ToolSampleBank162(bank, textures);
+    if (id == 161 || id == 193) return ToolSampleCameraBank(id, bank);
+    if (id == 206 || id == 232 || id == 222) return ToolSampleEventOverlayBank(id, bank, textures);
+    if (id == 188 || id == 238) return ToolSampleEventBank(id, bank, textures);
     if (id == 90) return ToolSampleBank90(bank, textures);
     if (id == 96) return ToolSampleBank96(bank, textures, false);
     if (id == 313) return ToolSampleBank313(bank, textures, false);
@@ -351,6 +451,7 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     fs::create_directories(dir, ec);
     std::vector<int32_t> ids(std::begin(kAppPowerOnBanks), std::end(kAppPowerOnBanks));
     ids.push_back(90);
+    for (int32_t id : {193, 188, 238, 206, 232, 222}) ids.push_back(id);
     ids.push_back(313);
     ids.push_back(474);
     ids.push_back(470);

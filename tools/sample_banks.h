@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class ToolBankWriter;
 
@@ -10,7 +11,8 @@ class ToolBankWriter;
 // texture as image, the sound banks' cue sheets, and empty banks (one entry
 // of no kind) where the readers of a bank's data come later.
 
-// Bank 162 "commonspr": the JVS error scene (entry 9; animations 0 to 8),
+// Bank 162 "commonspr": the event overlay's portrait scenes (2-8, 12; one
+// animation), their list (19) and image (25), the JVS error scene (entry 9; animations 0 to 8),
 // its texture list (16) and image (22); the wipe scenes (13, 14; animations
 // 0 to 2), their list (17) and image (23). Without textures the images are
 // plain data entries (for tests without a graphics system).
@@ -30,6 +32,20 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures);
 // with textures fifty box-figure model templates (entries 2 to 51), and box
 // collision meshes at entries 237 to 242 (the stage models' shot colliders).
 bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures);
+// Banks 161 (camera motions at entries 2, 11, 12, 16, 17, 21-32, 34, 36,
+// 38-42 and 44-48) and 193 (entry 0): camera files of
+// kSampleCameraMotionFrames frames whose eye moves 20 along x.
+constexpr float kSampleCameraMotionFrames = 40.0f;
+bool ToolSampleCameraBank(int32_t id, ToolBankWriter* bank);
+// The event overlay's row banks 206, 232 and 222 (cell scenes, lists and
+// images at the items the play-scene rows name), and the event banks 188
+// and 238 (effects of kSampleEventFrames frames with nodes 100-115, 1000
+// and 1100); see sample_banks.cpp for the entries.
+constexpr float kSampleEventFrames = 600.0f;
+bool ToolSampleEventOverlayBank(int32_t id, ToolBankWriter* bank, bool textures);
+bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures);
+// A 2D scene of flat quads with `animations` animations of 60 frames.
+std::vector<uint8_t> ToolSampleEventScene(int32_t animations);
 // Bank <id> as the sample tree holds it.
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures);
 

@@ -7,9 +7,12 @@
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
+#include "game/camera/camera_works_follow.h"
 #include "game/camera/camera_works_hit_shake.h"
 #include "game/camera/camera_works_jump.h"
 #include "game/camera/camera_works_look.h"
+#include "game/camera/camera_works_motion.h"
+#include "game/camera/camera_works_zoom.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_states.h"
@@ -66,19 +69,7 @@ bool IsMotionType(int32_t type) {
 // record (its action phase timer).
 int32_t MovePhase(CZp* zp) { return zp->GetActionPhase(); }
 
-// 1 in the quick-zoom start, 2 in its loop, 3 from its end on.
-int32_t QuickZoomState(CZp* zp) {
-    switch (zp->GetActionStateId()) {
-        case ZP_ST_QUICK_ZOOM_START:
-            return 1;
-        case ZP_ST_QUICK_ZOOM_LOOP:
-            return 2;
-        case ZP_ST_QUICK_ZOOM_END:
-            return 3;
-        default:
-            return 0;
-    }
-}
+int32_t QuickZoomState(CZp* zp) { return CamQuickZoomState(zp); }
 
 float Distance(const xgVec3& a, const xgVec3& b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -229,8 +220,35 @@ CCameraWork* CCameraCtrl::CreateWork(int32_t type, int32_t parameter1, int32_t p
     CZp* own = OwnFighter();
     const int32_t coverSide = own ? own->GetCoverSide() : 0;
     switch (type) {
+        case CAMWORK_SHOULDER:
+            return GameTaskCreate<CCamWorkShoulder>(this);
+        case CAMWORK_FOLLOW:
+        case CAMWORK_FOLLOW_DAMAGED:
+            return GameTaskCreate<CCamWorkFollow>(this, type);
+        case CAMWORK_MOVE:
+            return GameTaskCreate<CCamWorkMove>(this);
+        case CAMWORK_RUN:
+            return GameTaskCreate<CCamWorkRun>(this);
+        case CAMWORK_ZOOM:
+            return GameTaskCreate<CCamWorkZoom>(this);
+        case CAMWORK_QUICK_ZOOM:
+            return GameTaskCreate<CCamWorkQuickZoom>(this);
         case CAMWORK_HIT_SHAKE:
             return GameTaskCreate<CCamWorkHitShake>(this, parameter1, parameter2);
+        case CAMWORK_COUNTER:
+            return GameTaskCreate<CCamWorkMotion6>(this, parameter1);
+        case CAMWORK_JUMP_ATTACK:
+            return GameTaskCreate<CCamWorkMotion7>(this, parameter1, parameter2);
+        case CAMWORK_FALL:
+        case CAMWORK_FALL_HOLD:
+            return GameTaskCreate<CCamWorkMotion13>(this, parameter1, type == CAMWORK_FALL ? 0 : 1);
+        case CAMWORK_MATCH_START:
+            return GameTaskCreate<CCamWorkMotion16>(this, parameter1);
+        case CAMWORK_DEMO:
+            return GameTaskCreate<CCamWorkMotion17>(this);
+        case CAMWORK_TARGET_MOTION:
+        case CAMWORK_TARGET_FOLLOW:
+            return GameTaskCreate<CCamWorkMotionTarget>(this, type);
         case CAMWORK_JUMP:
             return GameTaskCreate<CCamWorkJump>(this, coverSide);
         case CAMWORK_SLIDE:
@@ -240,10 +258,7 @@ CCameraWork* CCameraCtrl::CreateWork(int32_t type, int32_t parameter1, int32_t p
         case CAMWORK_LOOK_AT:
             return GameTaskCreate<CCamWorkLookAt>(this);
         default:
-            KoPrintNotBuilt(
-                "camera works of types 1-4, 6-10, 13, 14 and 16-19 (follow, zoom and motion works): the work slot "
-                "stays empty");
-            return nullptr;
+            return nullptr;  // types 0 and 21 have no work
     }
 }
 
@@ -321,14 +336,25 @@ void CCameraCtrl::SetOverride(const xgVec3* eye, const xgVec3* target) {
 }
 
 int32_t CCameraCtrl::GetWorkPhase() const {
-    // Only the zoom works of types 2 and 3 carry a phase word, and they are
-    // not built: their slot stays empty, so there is no phase.
-    return 0;
+    // Only the zoom works carry a phase: type 2 phase 1 builds up (1),
+    // phases 3 and 4 sway and rest (3); type 3 phases 1 and 3 build up, 5
+    // sways; every other phase counts as zooming (2).
+    const auto* zoom = dynamic_cast<const CCamWorkZoomBase*>(m_MainWork);
+    if (!zoom || (m_MainType != CAMWORK_ZOOM && m_MainType != CAMWORK_QUICK_ZOOM)) return 0;
+    const int32_t phase = zoom->GetPhase();
+    if (m_MainType == CAMWORK_ZOOM) {
+        if (phase == 1) return 1;
+        return phase == 3 || phase == 4 ? 3 : 2;
+    }
+    if (phase == 1 || phase == 3) return 1;
+    return phase == 5 ? 3 : 2;
 }
 
-int32_t CCameraCtrl::GetWork3Point(xgVec3*) const {
-    // Only the quick-zoom work (not built) has a zoom point.
-    return 0;
+int32_t CCameraCtrl::GetWork3Point(xgVec3* out) const {
+    const auto* zoom = dynamic_cast<const CCamWorkQuickZoom*>(m_MainWork);
+    if (!zoom || m_MainType != CAMWORK_QUICK_ZOOM) return 0;
+    if (out) *out = zoom->GetZoomPoint();
+    return 1;
 }
 
 int32_t CCameraCtrl::GetWork20Value() const {

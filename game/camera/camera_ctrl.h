@@ -100,6 +100,7 @@ public:
     int32_t IsMotionActive() const { return m_MotionActive; }
     void SetFeaturedPlayer(int32_t player) { m_FeaturedPlayer = player; }
     int32_t GetFeaturedPlayer() const { return m_FeaturedPlayer; }
+    const xgVec3& GetCameraOffset() const { return m_CameraOffset; }
     const xgVec3& GetEyeOverride() const { return m_EyeOverride; }
     const xgVec3& GetTargetOverride() const { return m_TargetOverride; }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "effect/vq_param_list.h"
+#include "game/event/event_overlay.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/render/fade_mgr.h"
@@ -26,6 +27,11 @@ using vqparam::I;
 // Offsets in the event modules' blocks; the size is the block's length.
 enum : uint32_t {
     kOverlayCommand = 0x00,
+    kOverlayValue = 0x04,
+    kOverlayOn = 0x08,
+    kOverlayParam = 0x0C,
+    kOverlayX = 0x10,
+    kOverlayY = 0x14,
     kOverlayBlockSize = 0x18,
 };
 enum : uint32_t {
@@ -55,7 +61,7 @@ enum : uint32_t {
 
 }  // namespace
 
-bool VqEventOverlayBusy() { return false; }  // no event overlay in this build
+bool VqEventOverlayBusy() { return CEventOverlay::IsBusyA() || CEventOverlay::IsBusyB(); }
 
 void VqSetEventSoundHook(VqEventSoundHook hook) { g_SoundHook = hook; }
 
@@ -124,26 +130,8 @@ VqEventOverlayCommand::VqEventOverlayCommand(VqTrackContext* c, VqBranchState* o
 
 void VqEventOverlayCommand::Begin(float*, float) {
     if (HasFlag(kFailed)) return;
-    const int32_t command = I(m_P, kOverlayCommand);
-    switch (command) {
-        case 2:
-        case 3:
-        case 4:
-        case 10:
-        case 20:
-        case 21:
-        case 22:
-        case 30:
-        case 31:
-        case 32: {
-            static bool told = false;
-            KoPrintWarningOnce(&told,
-                               "effect module 5200: the event overlay is not built yet; its commands are skipped");
-            return;
-        }
-        default:
-            return;
-    }
+    CEventOverlay::Command(I(m_P, kOverlayCommand), I(m_P, kOverlayValue), I(m_P, kOverlayOn), I(m_P, kOverlayParam),
+                           I(m_P, kOverlayX), I(m_P, kOverlayY));
 }
 
 VqEventSound::VqEventSound(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out)

@@ -16,6 +16,7 @@
 #include "game/render/render_layer_mgr.h"
 #include "game/render/shadow_mgr.h"
 #include "game/stage/gim_base.h"
+#include "game/stage/stage_light.h"
 #include "game/state/game_level.h"
 #include "game/state/game_state.h"
 #include "game/state/play_stats.h"
@@ -536,7 +537,7 @@ int32_t CBoss::CheckDamageReaction() {
 }
 
 void CBoss::SpawnHitEffect(const SZpDamage& record, int32_t) {
-    KoPrintNotBuilt("stage light (CStageLight::Flash); hits on the boss flash no light");
+    CStageLight::Flash(1, GetTeamIndex(), &record.direction.x);
     ZpPlaySound(-1, kHitSound, 1.0f);
     const int32_t family = GetHitEffectFamily() != 0 ? 1 : 0;
     const int32_t item = kHitEffectItems[family + 2 * (record.type == 2 ? 1 : 0)];

@@ -12,6 +12,7 @@
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_sound.h"
+#include "game/stage/stage_light.h"
 #include "game/state/play_stats.h"
 #include "game/util/game_math.h"
 #include "graphics/xgld_math.h"
@@ -151,7 +152,7 @@ int32_t CZp::GetHitEffectFamily() {
 }
 
 void CZp::SpawnHitEffect(const SZpDamage& record, int32_t woundChanged) {
-    KoPrintNotBuilt("stage light (CStageLight::Flash); hits flash no light");
+    CStageLight::Flash(1, GetTeamIndex(), &record.direction.x);
     if (!IsGunType(record.type)) {
         uint32_t sound = 0;
         if (record.type == 6 || record.type == 16) sound = kSoundType6;

@@ -4,6 +4,8 @@
 
 #include "framework/ko_print.h"
 #include "game/render/render_layer_mgr.h"
+#include "game/stage/play_root_query.h"
+#include "game/stage/stage_light.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_light.h"
 #include "graphics/xg_vector.h"
@@ -276,7 +278,9 @@ void Update() {
 int32_t ApplyToLayer(int32_t layer, int32_t s, float x, float y, float z) {
     SLightSet* set = Set(s);
     if (!set) return 0;
-    if (XgAttr* attr = xgEnvEditAttr(CRenderLayerMgr::GetEnv(-1))) attr->lodBias = set->extraParam;
+    // Without render layers (no current env) there is nothing to bind to.
+    XgEnv* current = CRenderLayerMgr::GetEnv(-1);
+    if (XgAttr* attr = current ? xgEnvEditAttr(current) : nullptr) attr->lodBias = set->extraParam;
     if (s == 0) {
         if (g_Lights->mode == 1)
             RecomputeLamp(set, x, y, z);
@@ -331,12 +335,10 @@ const SLightPreset* GetPreset(int32_t mode, int32_t preset) {
 }  // namespace CLightMgr
 
 void ApplyStageLighting(int32_t layer, int32_t index, float x, float y, float z) {
-    // Stage play (the stage play root with its stage light and stage
-    // environment) comes with the game flow and the stages; outside it this
-    // does nothing.
-    (void)layer;
-    (void)index;
-    (void)x;
-    (void)y;
-    (void)z;
+    // Stage play is where the play root installed its stage light; outside
+    // it this does nothing.
+    CStageLight* light = PlayRootGetStageLight();
+    if (!light) return;
+    light->ApplyToLayer(layer, index, x, y, z);
+    KoPrintNotBuilt("the stage environment's fog (TStageEnv::SetFog); stage lighting binds no fog record");
 }

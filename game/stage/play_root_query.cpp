@@ -1,5 +1,7 @@
 #include "game/stage/play_root_query.h"
 
+#include <cmath>
+
 #include "framework/ko_print.h"
 #include "game/camera/camera_ctrl.h"
 
@@ -7,6 +9,13 @@ namespace {
 
 const SPlayRootQueries* g_Queries = nullptr;
 PlayRootCameraLookup g_CameraLookup = nullptr;
+CStageLight* g_StageLight = nullptr;
+const SPlayRootZoomQueries* g_ZoomQueries = nullptr;
+
+const SPlayRootZoomQueries* ZoomQueries() {
+    if (!g_ZoomQueries) KoPrintNotBuilt("the zoom target controllers (TZoomCtrl); zoom works aim without them");
+    return g_ZoomQueries;
+}
 
 const xgMatrix& Identity() {
     static const xgMatrix s_Identity = [] {
@@ -66,6 +75,14 @@ CCameraCtrl* PlayRootGetCameraCtrl(int32_t view) { return g_CameraLookup ? g_Cam
 
 bool PlayRootHasCameraCtrls() { return g_CameraLookup != nullptr; }
 
+CStageLight* PlayRootSetStageLight(CStageLight* light) {
+    CStageLight* old = g_StageLight;
+    g_StageLight = light;
+    return old;
+}
+
+CStageLight* PlayRootGetStageLight() { return g_StageLight; }
+
 int32_t PlayRootGetZoneSide(const xgVec3* point) {
     constexpr int32_t kDefaultSide = 3;
     const SPlayRootQueries* q = Queries();
@@ -85,4 +102,43 @@ int32_t CtrlGenerateMapKind(int32_t charaType) {
         default:
             return 0;
     }
+}
+
+const SPlayRootZoomQueries* PlayRootSetZoomQueries(const SPlayRootZoomQueries* queries) {
+    const SPlayRootZoomQueries* old = g_ZoomQueries;
+    g_ZoomQueries = queries;
+    return old;
+}
+
+int32_t CtrlGenerateTestZoomMode(int32_t view) {
+    const SPlayRootZoomQueries* q = ZoomQueries();
+    return q && q->testZoomMode ? q->testZoomMode(view) : 0;
+}
+
+int32_t CtrlGenerateGetZoomMode(int32_t view) {
+    const SPlayRootZoomQueries* q = ZoomQueries();
+    return q && q->getZoomMode ? q->getZoomMode(view) : 0;
+}
+
+int32_t CtrlGenerateGetZoomStatus(int32_t view) {
+    const SPlayRootZoomQueries* q = ZoomQueries();
+    return q && q->getZoomStatus ? q->getZoomStatus(view) : 0;
+}
+
+int32_t CtrlGenerateGetZoomParams(int32_t view, xgVec3* out) {
+    const SPlayRootZoomQueries* q = ZoomQueries();
+    return q && q->getZoomParams && out ? q->getZoomParams(view, out) : 0;
+}
+
+int32_t CtrlGenerateGetZoomTarget(int32_t view) {
+    const SPlayRootZoomQueries* q = ZoomQueries();
+    return q && q->getZoomTarget ? q->getZoomTarget(view) : 0;
+}
+
+int32_t CtrlGenerateGetDistanceClass(const xgVec3* eye, const xgVec3* target) {
+    const float dx = eye->x - target->x, dy = eye->y - target->y, dz = eye->z - target->z;
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (d < 175.0f) return 0;
+    if (d < 250.0f) return 1;
+    return 2;
 }

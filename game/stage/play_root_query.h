@@ -5,6 +5,7 @@
 #include "graphics/xg_vector.h"
 
 class CCameraCtrl;
+class CStageLight;
 class XgCamera;
 
 // What stage objects ask of the stage play root (CCtrlGenerate): its
@@ -44,9 +45,34 @@ PlayRootCameraLookup PlayRootSetCameraLookup(PlayRootCameraLookup lookup);
 CCameraCtrl* PlayRootGetCameraCtrl(int32_t view);
 // Whether a lookup is installed (a play root answers for cameras).
 bool PlayRootHasCameraCtrls();
+// The play root's stage light (null: none); returns the one it replaced.
+// CStageLight::Flash and ApplyStageLighting reach it only here.
+CStageLight* PlayRootSetStageLight(CStageLight* light);
+CStageLight* PlayRootGetStageLight();
 // CBgCtrl::GetZoneSide: the light set (3, 4 or 5) of the stage half or
 // sector the point lies in; 3 without a background.
 int32_t PlayRootGetZoneSide(const xgVec3* point);
+
+// The play root's zoom target controllers (TZoomCtrl), by view 0-2: the
+// zoom works ask them for the zoom mode and player, the zoom status word,
+// the zoom point (world) and the zoom target kind. Without them (or an
+// entry) the answers are neutral: no zoom mode, player 0, status 0, no
+// point (false), kind 0.
+struct SPlayRootZoomQueries {
+    int32_t (*testZoomMode)(int32_t view);
+    int32_t (*getZoomMode)(int32_t view);
+    int32_t (*getZoomStatus)(int32_t view);
+    int32_t (*getZoomParams)(int32_t view, xgVec3* out);
+    int32_t (*getZoomTarget)(int32_t view);
+};
+const SPlayRootZoomQueries* PlayRootSetZoomQueries(const SPlayRootZoomQueries* queries);
+int32_t CtrlGenerateTestZoomMode(int32_t view);
+int32_t CtrlGenerateGetZoomMode(int32_t view);
+int32_t CtrlGenerateGetZoomStatus(int32_t view);
+int32_t CtrlGenerateGetZoomParams(int32_t view, xgVec3* out);
+int32_t CtrlGenerateGetZoomTarget(int32_t view);
+// The distance class of a zoom: 0 below 175, 1 below 250, else 2.
+int32_t CtrlGenerateGetDistanceClass(const xgVec3* eye, const xgVec3* target);
 
 // CtrlGenerateMapKind: the class row 0-11 of a character type (1-6 stay,
 // 7 gives 8, 8 and 10 give 11, 9 gives 7, anything else 0).

@@ -28,6 +28,7 @@
 #include "tools/link_packet_writer.h"
 #include "tools/shared_record_writer.h"
 #include "tools/nl_camera_light_writer.h"
+#include "tools/sample_banks.h"
 #include "tools/nl_chunk_writer.h"
 #include "tools/sound_writers.h"
 #include "tools/xgld_model_writer.h"
@@ -1079,6 +1080,31 @@ static bool CollWorldSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+static bool EventSceneSeeds(std::vector<FuzzSeed>* seeds) {
+    // The sample event bank, one without its effect entries, and a bank
+    // whose effect block is cut short.
+    ToolBankWriter full;
+    if (!ToolSampleEventBank(238, &full, false)) return false;
+    ToolBankWriter empty;
+    empty.Add(0, "NONE", {0, 0, 0, 0});
+    ToolAbda abda = ToolSimpleQuadEffect(8.0f, 8.0f, 0.0f, 30.0f);
+    std::vector<uint8_t> cut = ToolWriteAbda(abda);
+    cut.resize(cut.size() / 2);
+    ToolBankWriter shortBank;
+    shortBank.Add(0, "ABDA", cut);
+    shortBank.Add(0, "ABDA", cut);
+    shortBank.AddEmpty(0);
+    shortBank.Add(0, "ABRS", ToolWriteAbrs({}));
+    for (auto& [name, writer] : {std::pair<const char*, ToolBankWriter*>{"event.bnk", &full},
+                                 {"no_effect.bnk", &empty},
+                                 {"short_effect.bnk", &shortBank}}) {
+        std::vector<uint8_t> bytes;
+        if (!writer->Build(&bytes)) return false;
+        seeds->push_back({name, bytes});
+    }
+    return true;
+}
+
 // Effect blocks: length of the "ABDA" block, the block, then an "ABRS"
 // block. A flat effect with modules, keys and successors; a hierarchy with
 // attachments and links; and one effect with distance levels and culls.
@@ -1487,6 +1513,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = MovieSeeds(seeds, true);
     } else if (target == "sfd_movie_fuzz") {
         made = MovieSeeds(seeds, false);
+    } else if (target == "event_scene_fuzz") {
+        made = EventSceneSeeds(seeds);
     } else if (target == "effect_data_fuzz") {
         made = EffectDataSeeds(seeds);
     } else if (target == "bank_load_fuzz") {

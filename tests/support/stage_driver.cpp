@@ -11,6 +11,7 @@
 #include "game/stage/entity_loader.h"
 #include "game/stage/game_timer.h"
 #include "game/stage/play_root_query.h"
+#include "game/stage/stage_light.h"
 #include "tools/mxe_writer.h"
 
 namespace testkit {
@@ -46,6 +47,7 @@ StageDriver::StageDriver() {
 }
 
 StageDriver::~StageDriver() {
+    if (m_StageLight) PlayRootSetStageLight(nullptr);
     delete m_System;
     if (m_PlayRoot) {
         PlayRootSetCameraLookup(nullptr);
@@ -98,6 +100,14 @@ CCameraCtrl* StageDriver::View(int index) const {
 void StageDriver::SetFloorMatrix(const xgMatrix& floor) {
     g_Floor = floor;
     for (int32_t slot = 1; slot <= 3; ++slot) CCharaMgr::SetBaseMatrix(slot, &floor);
+}
+
+CStageLight* StageDriver::AddStageLight() {
+    if (!m_StageLight) {
+        m_StageLight = CStageLight::Create(m_Root);
+        PlayRootSetStageLight(m_StageLight);
+    }
+    return m_StageLight;
 }
 
 void StageDriver::Step(int frames) {

@@ -14,6 +14,7 @@ class CCameraCtrl;
 class CEntityLoader;
 class CGameTaskSystem;
 class CGameTimer;
+class CStageLight;
 
 namespace testkit {
 
@@ -56,6 +57,12 @@ public:
     CCameraCtrl* View(int index) const;
     void SetFloorMatrix(const xgMatrix& floor);
 
+    // The play root's stage light under the root, installed for
+    // CStageLight::Flash and ApplyStageLighting (one; a second call gives
+    // the first). The light manager must exist.
+    CStageLight* AddStageLight();
+    CStageLight* StageLight() const { return m_StageLight; }
+
     // Whole frames.
     void Step(int frames = 1);
 
@@ -71,6 +78,7 @@ private:
     std::list<std::string> m_Names;  // loaders keep the names until they load
     std::vector<CCameraCtrl*> m_Views;
     bool m_PlayRoot = false;
+    CStageLight* m_StageLight = nullptr;
 };
 
 }  // namespace testkit

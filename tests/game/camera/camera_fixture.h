@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "framework/ko_file.h"
+#include "game/bank/data_bank.h"
+#include "game/bank/job_que.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/fighter/zp_states.h"
 #include "game/render/camera_mgr.h"
@@ -13,6 +19,9 @@
 #include "tests/game/collision/coll_world_fixture.h"
 #include "tests/game/fighter/fighter_fixture.h"
 #include "tests/support/stage_driver.h"
+#include "tests/support/temp_dirs.h"
+#include "tools/bank_writer.h"
+#include "tools/sample_banks.h"
 
 inline xgVec3 V(float x, float y, float z) { return xgVec3{x, y, z, 1.0f}; }
 
@@ -34,6 +43,12 @@ protected:
         driver = std::make_unique<testkit::StageDriver>();
     }
     void TearDown() override {
+        if (ownBanks) {
+            CDataBank::ReleaseAll();
+            CJobQue::Destroy();
+            CDataBank::Destroy();
+            ownBanks = false;
+        }
         driver.reset();
         CCameraMgr::Destroy();
         if (ownManager) {
@@ -43,6 +58,29 @@ protected:
         CCollStage::ClearAll();
         boxes.Clear();
         FighterTest::TearDown();
+    }
+
+    // Sample bank `id` written into the driver's data tree ("data+") and
+    // loaded at once; the bank system is made here and torn down after the
+    // test. Call after the driver exists and again after replacing it.
+    void LoadSampleBank(int32_t id) {
+        if (!ownBanks) {
+            CJobQue::Create();
+            CDataBank::Create();
+            ownBanks = true;
+        }
+        const std::string dir = driver->Dirs().Fs() + "/test/";
+        std::filesystem::create_directories(dir);
+        ToolBankWriter bank;
+        ASSERT_TRUE(ToolSampleBank(id, &bank, false));
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(bank.Build(&bytes));
+        ASSERT_TRUE(
+            testkit::WriteFile(dir + CDataBank::GetFileName(id) + ".bnk", std::string(bytes.begin(), bytes.end())));
+        ASSERT_EQ(KoFileServerAssign("data+", KOFS_DEVICE_HOST, dir.c_str(), KOFS_MODE_STD), 1);
+        CDataBank::Request("test", id);
+        CJobQue::Flush();
+        ASSERT_TRUE(CDataBank::IsReady(id));
     }
 
     // A fighter of a player at a world position.
@@ -82,6 +120,7 @@ protected:
     std::unique_ptr<testkit::StageDriver> driver;
     collfix::MeshBlocks boxes;
     bool ownManager = false;
+    bool ownBanks = false;
 };
 
 #define EXPECT_VEC_NEAR(a, b, eps)      \

@@ -10,6 +10,7 @@
 #include "effect/vq_data_bank.h"
 #include "effect/vq_leaf.h"
 #include "effect/vq_track.h"
+#include "game/event/event_overlay.h"
 #include "game/render/fade_mgr.h"
 #include "game/render/fog_mgr.h"
 #include "graphics/xgld_view.h"
@@ -98,6 +99,25 @@ TEST_F(GameModuleTest, OverlayCommandsWithoutAnOverlayDoNothing) {
     for (int32_t command : {2, 3, 4, 10, 32, 99}) PlayModule(ToolEventModule(5200, {command, 1, 1, 0, 0, 0}), 2);
     // Short blocks fail quietly.
     PlayModule(ToolEventModule(5400, {}), 2);
+}
+
+TEST_F(GameModuleTest, OverlayCommandsReachTheOverlayAndASkipMutesThem) {
+    ASSERT_NE(CEventOverlay::Create(), nullptr);
+    // Kind 4 (player 0) with value 3: the portrait of character 2.
+    PlayModule(ToolEventModule(5200, {4, 3, 1, 0, 0, 0}), 2);
+    EXPECT_EQ(CEventOverlay::GetPortraitIndex(), 2);
+    PlayModule(ToolEventModule(5200, {4, 3, 0, 0, 0, 0}), 2);
+    EXPECT_EQ(CEventOverlay::GetPortraitIndex(), -1);
+    // While a skipped event's busy flag stands, sounds are muted.
+    CEventOverlay::SetBusyB(1);
+    EXPECT_TRUE(VqEventOverlayBusy());
+    Calls().clear();
+    PlayModule(ToolEventModule(5300, {12}), 2);
+    EXPECT_TRUE(Calls().empty());
+    CEventOverlay::SetBusyB(0);
+    PlayModule(ToolEventModule(5300, {12}), 2);
+    EXPECT_EQ(Calls().size(), 1u);
+    CEventOverlay::Destroy();
 }
 
 TEST_F(GameModuleTest, FogRecordsTakeTheNodeColour) {

@@ -1,0 +1,510 @@
+// Event scenes: effect-driven cut scenes and win performances with the
+// event fighters placed from the effect's nodes.
+#include "game/event/event_scene.h"
+
+#include <cstring>
+
+#include "framework/ko_print.h"
+#include "game/app_frame_timer.h"
+#include "game/bank/data_bank.h"
+#include "game/effect/avp_diamante.h"
+#include "game/effect/effect_glue.h"
+#include "game/fighter/chara_mgr.h"
+#include "game/fighter/zp.h"
+#include "game/fighter/zp_attach.h"
+#include "game/machine/backup_mgr.h"
+#include "game/net/net_link_data.h"
+#include "game/render/camera_mgr.h"
+#include "game/render/fade_mgr.h"
+#include "game/render/light_mgr.h"
+#include "game/render/post_effect.h"
+#include "game/render/render_layer_mgr.h"
+#include "game/render/shader_env.h"
+#include "game/stage/gim_mgr.h"
+#include "game/stage/play_root_query.h"
+#include "game/stage/stage_light.h"
+#include "game/state/play_scene.h"
+#include "graphics/scn_node.h"
+#include "graphics/scn_scene.h"
+#include "graphics/xg_camera.h"
+#include "graphics/xg_env.h"
+#include "graphics/xg_screen.h"
+#include "graphics/xgld_math.h"
+#include "media/snd_manager.h"
+#include "scene/scn_object_node.h"
+
+namespace {
+
+constexpr float kTargetSize = 1024.0f;
+constexpr int32_t kSkipSteps = 10;
+constexpr uint32_t kSuspendedFlags = 0x4000000u | 0x8000000u;  // own Main and Prepare skipped
+constexpr int32_t kMainLayer = 4;
+constexpr int32_t kFullLayer = 0;
+
+// Win performances by character 0-10 and variation 0-2.
+constexpr int32_t kWinTimes[11][3] = {{360, 360, 320}, {360, 360, 340}, {600, 380, 360}, {380, 300, 340},
+                                      {300, 320, 340}, {500, 400, 300}, {440, 320, 340}, {600, 600, 460},
+                                      {600, 600, 460}, {600, 600, 460}, {600, 600, 460}};
+constexpr int32_t kWinTracks[11][3] = {{0, 1, 2},    {3, 4, 5},    {6, 7, 8},    {9, 10, 11},
+                                       {13, 14, 12}, {16, 17, 15}, {18, 19, 20}, {21, 22, 23},
+                                       {21, 22, 23}, {0, 0, 0},    {0, 0, 0}};
+
+int32_t g_WinVariation = 0;
+
+float FrameStep() { return AppGetFrameDelta() * AppGetTimeScale(); }
+
+void Identity(float* m) {
+    std::memset(m, 0, 16 * sizeof(float));
+    m[0] = m[5] = m[10] = m[15] = 1.0f;
+}
+
+CZp* FighterOfSlot(int32_t slot) { return slot != 0 ? CCharaMgr::GetZpBySlot(slot) : nullptr; }
+
+void ShowAttachments(CZp* zp, int32_t visible) {
+    for (int32_t i = 0; i < 2; ++i)
+        if (CZpAttach* a = zp->GetAttachment(i)) a->SetModelVisible(visible);
+}
+
+}  // namespace
+
+int32_t CEventScene::GetWinVariation() { return g_WinVariation; }
+void CEventScene::ResetWinVariation() {
+    g_WinVariation = 0;
+    CStageLight::SetWinVariation(0);
+}
+
+int32_t CEventScene::WinTime(int32_t character, int32_t variation) {
+    if (character < 0 || character > 10 || variation < 0 || variation > 2) return -1;
+    return kWinTimes[character][variation];
+}
+
+int32_t CEventScene::WinTrack(int32_t character, int32_t variation) {
+    if (character < 0 || character > 10 || variation < 0 || variation > 2) return -1;
+    return kWinTracks[character][variation];
+}
+
+// --- Creation ----------------------------------------------------------------------------
+
+CEventScene* CEventScene::Create(ApTask* parent, int32_t type, int32_t character, int32_t index, int32_t scene,
+                                 const SEventPlacement& placement, int32_t closeFrame) {
+    SPlaySceneEventInfo info{};
+    if (!PlayScene::GetEventInfo(scene, type, &info)) {
+        KoPrintWarning("CEventScene::Create: scene %d has no event of type %d; no event scene\n", scene, type);
+        return nullptr;
+    }
+    const SPlaySceneRow* row = PlayScene::GetRow(scene);
+    const int32_t sprMarker = row ? row->spriteEvent[0] : -1;
+    const int32_t sprAbd = row ? row->spriteEvent[1] : -1;
+    const int32_t sprAbr = row ? row->spriteEvent[2] : -1;
+    if (index != 7 && info.pause) {
+        CEventOverlay::ClearCharacter();
+        KoPrintNotBuilt("the play root's pause (CtrlGeneratePause); full events leave the match running");
+    }
+    auto* es = GameTaskCreate<CEventScene>(parent, type, scene, info.length, placement, info.pause, closeFrame);
+    if (!es) return nullptr;
+    CEventOverlay::SetEventFlag();
+    CEventOverlay::LoadEvent(character, index, scene, type);
+    KoPrintWarning("EVENTABE BANK %d %s ABD %d ABR %d ABD(SPR)%d ABR(SPR)%d ", info.bank,
+                   CDataBank::GetFileName(info.bank), info.dataItem, info.resourceItem, sprAbd, sprAbr);
+    int32_t variation = -1;
+    uint8_t shared[64] = {};
+    if (CNetLinkData::ReadShared(shared, 0) && shared[10] == 1 && info.pause) {
+        const int32_t c = CCharaMgr::GetZpByPlayer(0) ? CCharaMgr::GetZpByPlayer(0)->GetCharaType() : -1;
+        if (c >= 6 && c <= 8) variation = c;
+    }
+    if (type == 6 && sprMarker != -1 && sprAbd != -1 && sprAbr != -1) {
+        es->LoadModels(info.bank, info.dataItem, info.resourceItem, sprAbd, sprAbr, variation);
+    } else if (CDataBank::IsLoaded(info.bank) && !es->m_ALoaded) {
+        es->m_EffectA->Load(info.bank, info.dataItem, info.resourceItem, variation);
+        es->m_ALoaded = 1;
+    }
+    scnResetObjectDrawFlags();
+    scnClearObjectDrawFlags(0x30000, 0);
+    scnSetObjectDrawFlags(0x10000, info.pause ? 4 : 0);
+    es->StartTracks(-1, -1);
+    return es;
+}
+
+void CEventScene::LoadModels(int32_t bank, int32_t abd, int32_t abr, int32_t sprAbd, int32_t sprAbr,
+                             int32_t variation) {
+    if (m_ALoaded || !CDataBank::IsLoaded(bank)) return;
+    m_EffectA->Load(bank, abd, abr, variation);
+    if (sprAbd != -1 && sprAbr != -1) {
+        m_EffectB->Load(bank, sprAbd, sprAbr, -1);
+        m_BLoaded = 1;
+    }
+    m_ALoaded = 1;
+}
+
+CEventScene* CEventScene::CreateWin(ApTask* parent, int32_t, int32_t kind, const SEventPlacement& placement,
+                                    int32_t closeFrame) {
+    CEventOverlay::SetEventFlag();
+    int32_t track = -1, timer = -1;
+    if (kind == 2 || kind == 3) {
+        const int32_t characters[2] = {placement.characterA, placement.characterB};
+        CEventOverlay::LoadPortraits(2, characters);
+    } else if (kind == 0) {
+        track = 0;
+        timer = 600;
+    }
+    int32_t g = g_WinVariation;
+    if (track == kWinTracks[0][0]) {
+        g_WinVariation = (g_WinVariation + 1) % 3;
+        g = g_WinVariation;
+        CStageLight::SetWinVariation(g);
+        const int32_t t = WinTrack(placement.characterA, g);
+        track = t >= 0 ? t : 0;
+        KoPrintNotBuilt("the fighter's face morph (CZp::SetFaceMorph); the winner keeps its face");
+    }
+    if (kind == 0)
+        if (CZp* loser = CCharaMgr::GetZpByPlayer(1)) loser->SetVisible(0);
+    auto* es = GameTaskCreate<CEventScene>(parent, kind, -1, -1.0f, placement, 0, closeFrame);
+    if (!es) return nullptr;
+    if (timer >= 0) {
+        const int32_t t = WinTime(placement.characterA, g);
+        es->m_WinTimer = float(t >= 0 ? t : timer);
+        es->m_WinTimerOn = 1;
+    }
+    if (CDataBank::IsLoaded(EVENT_WIN_BANK) && !es->m_ALoaded) {
+        es->m_EffectA->Load(EVENT_WIN_BANK, 0, 1, -1);
+        es->m_ALoaded = 1;
+    }
+    es->StartTracks(track, -1);
+    return es;
+}
+
+CEventScene::CEventScene(ApTask* parent, int32_t type, int32_t scene, float endTime, const SEventPlacement& placement,
+                         int32_t fullEvent, int32_t closeFrame)
+    : CGameTask(parent),
+      m_FlagWord(placement.flags),
+      m_Scene(scene),
+      m_Type(type),
+      m_FullEvent(fullEvent),
+      m_CloseFrame(closeFrame),
+      m_SlotA(placement.slotA),
+      m_SlotB(placement.slotB),
+      m_EndTime(endTime) {
+    CEventOverlay::SetPlacement(placement);
+    CPostEffect::ClearFocusTarget();
+    m_EffectA = new CAvpDiamante(1);
+    m_EffectB = new CAvpDiamante(1);
+    if (placement.baseMatrix)
+        std::memcpy(m_Base, placement.baseMatrix, sizeof m_Base);
+    else
+        Identity(m_Base);
+    SuspendCharacters();
+    KoPrintNotBuilt("the screen frame (ScreenFrameSet); event scenes open no frame");
+    ApplyStageLighting(kMainLayer, 0, 0.0f, 0.0f, 0.0f);
+    if (m_FullEvent) RenderToOwnTarget();
+    if (type != 0) KoPrintNotBuilt("the HUD sprite overlay (OverlaySetVisible); the HUD stays up during events");
+    CEventOverlay::SetBusyA(0);
+    CEventOverlay::SetBusyB(0);
+    CEventOverlay::SetCurrentScene(this);
+}
+
+void CEventScene::RenderToOwnTarget() {
+    CShaderEnv::SetVector(2, 0.65f, 0.65f, 0.0f, 0.0f, 0);
+    for (int32_t set : {8, 9}) {
+        CLightMgr::Enable(set, 0);
+        CLightMgr::Enable(set, 1);
+        CLightMgr::SetAmbient(set, 0.2f, 0.24f, 0.23f);
+    }
+    CLightMgr::SetDirectional(8, 1, 1.0f, 1.0f, 1.0f, 0.26f, -0.148f, 0.954f);
+    CLightMgr::SetDirectional(9, 1, 1.0f, 1.0f, 1.0f, -0.4f, -0.14f, 0.9f);
+    if (XgScreen* screen = CCameraMgr::GetScreen(kFullLayer)) {
+        xgScreenSetViewport(screen, 0.0f, 0.0f, kTargetSize, kTargetSize);
+        xgScreenSetCenter(screen, kTargetSize / 2, kTargetSize / 2);
+    }
+    CRenderLayerMgr::CreateTargets(kFullLayer, int32_t(kTargetSize), int32_t(kTargetSize));
+    if (XgCamera* camera = CCameraMgr::GetCamera(kFullLayer)) {
+        const xgVec3 eye{0.0f, 0.0f, 200.0f, 1.0f}, target{0.0f, 0.0f, 0.0f, 1.0f};
+        xgCameraLookAt(camera, &eye, &target, 0);
+        xgCameraSetUpXYZ(camera, 0.0f, 1.0f, 0.0f);
+        int32_t width = 0, height = 0;
+        CBackupMgr::GetScreenSize(&width, &height);
+        if (height > 0) xgCameraSetAspect(camera, float(width) / float(height));
+    }
+}
+
+CEventScene::~CEventScene() {
+    if (CEventOverlay::GetCurrentScene() == this) CEventOverlay::SetCurrentScene(nullptr);
+    delete m_MainTrack;
+    delete m_SecondTrack;
+    delete m_BTrack;
+    delete m_EffectA;
+    delete m_EffectB;
+    if (m_CloseFrame) KoPrintNotBuilt("the screen frame (ScreenFrameSet); event scenes open no frame");
+    if (m_Type == 2 || m_Type == 3) {
+        CLightMgr::SetAmbient(6, 0.1f, 0.1f, 0.1f);
+        CLightMgr::SetDirectional(6, 1, 1.5f, 1.5f, 1.4f, -0.007f, 0.304f, 0.953f);
+    }
+    if (m_Scene >= 0)
+        CEventOverlay::ReleaseEvent();
+    else if (m_Type == 2 || m_Type == 3)
+        CEventOverlay::ReleasePortraits();
+    scnResetObjectDrawFlags();
+    if (m_FullEvent) CRenderLayerMgr::ReleaseTargets(kFullLayer);
+    if (m_Type != 7) {
+        ResumeCharacters();
+        if (!m_FinishedByFinish) CGimMgr::StopAll();
+    }
+}
+
+// --- Control -----------------------------------------------------------------------------
+
+int32_t CEventScene::CanSkip() const { return m_EndTime >= m_Clock + 2.0f * FrameStep() ? 1 : 0; }
+
+CEventScene* CEventScene::Skip() {
+    if (!CanSkip()) return nullptr;
+    SndStopVoices();
+    m_SkipRequest = 1;
+    return this;
+}
+
+void CEventScene::Stop() {
+    SndStopVoices();
+    m_Stopped = 1;
+}
+
+void CEventScene::FinishScene() {
+    if (m_Finished) return;
+    m_Finished = 1;
+    if (m_FullEvent) KoPrintNotBuilt("the play root's resume (CtrlGenerateResume)");
+    CGimMgr::StopAll();
+    m_FinishedByFinish = 1;
+    m_FlagWord |= EVENT_CAMERA_RELEASED;
+    ResumeCharacters();
+    RestartFighters();
+}
+
+void CEventScene::SuspendCharacters() {
+    CCharaMgr::Suspend();
+    for (int32_t slot : {m_SlotA, m_SlotB}) {
+        CZp* zp = FighterOfSlot(slot);
+        if (!zp) continue;
+        zp->SetFlags(zp->GetFlags() | kSuspendedFlags);
+        zp->ChangeNoteNone();
+        ShowAttachments(zp, 0);
+    }
+}
+
+void CEventScene::ResumeCharacters() {
+    m_FlagWord |= EVENT_CHARACTERS_RESUMED;
+    CCharaMgr::Resume();
+    for (int32_t slot : {m_SlotA, m_SlotB}) {
+        CZp* zp = FighterOfSlot(slot);
+        if (!zp) continue;
+        zp->SetFlags(zp->GetFlags() & ~kSuspendedFlags);
+        ShowAttachments(zp, 1);
+    }
+}
+
+void CEventScene::RestartFighters() {
+    for (int32_t player = 0; player < 3; ++player)
+        if (CZp* zp = CCharaMgr::GetZpByPlayer(player)) zp->RestartStored();
+}
+
+// --- Tracks ------------------------------------------------------------------------------
+
+void CEventScene::StartTracks(int32_t aTrack, int32_t bTrack) {
+    if (!m_ALoaded || m_MainTrack || !m_EffectA->GetDataBank()) return;
+    const int32_t a = aTrack >= 0 ? aTrack : 0;
+    m_MainTrack = new CEffectTrack;
+    m_MainTrack->Start(m_EffectA->GetDataBank(), a, nullptr, m_EffectA->GetRegistry());
+    if (m_FullEvent) {
+        m_MainTrack->Hide(EVENT_NODE_SECOND);
+        m_SecondTrack = new CEffectTrack;
+        m_SecondTrack->Start(m_EffectA->GetDataBank(), a, nullptr, m_EffectA->GetRegistry());
+        m_SecondTrack->Hide(-1);
+        m_SecondTrack->Show(EVENT_NODE_SECOND);
+    }
+    if (m_BLoaded && m_EffectB->GetDataBank()) {
+        m_BTrack = new CEffectTrack;
+        m_BTrack->Start(m_EffectB->GetDataBank(), bTrack >= 0 ? bTrack : 0, nullptr, m_EffectB->GetRegistry());
+    }
+    for (CEffectTrack* t : {m_MainTrack, m_SecondTrack, m_BTrack}) {
+        if (!t) continue;
+        t->Advance(0.0f);
+        t->Update();
+    }
+    for (int32_t i = 0; i < EVENT_NODE_SLOTS; ++i) {
+        ScnNode* node = m_MainTrack->GetNodeState(EVENT_NODE_FIRST + i);
+        m_Nodes[i] = node && node->GetTag() && std::memcmp(node->GetTag(), "SBOB", 4) == 0 ? node : nullptr;
+    }
+}
+
+void CEventScene::SetTrackMatrix(const float* m) {
+    if (m_MainTrack) m_MainTrack->SetMatrix(m);
+    if (m_SecondTrack) m_SecondTrack->SetMatrix(m);
+}
+
+void CEventScene::AdvanceTracks(float w) {
+    for (CEffectTrack* t : {m_MainTrack, m_SecondTrack, m_BTrack})
+        if (t) t->Advance(w);
+}
+
+void CEventScene::UpdateTracks() {
+    for (CEffectTrack* t : {m_MainTrack, m_SecondTrack, m_BTrack})
+        if (t) t->Update();
+}
+
+// --- The frame ---------------------------------------------------------------------------
+
+void CEventScene::Main() {
+    if (!(m_FlagWord & (EVENT_CAMERA_RELEASED | EVENT_CHARACTERS_RESUMED))) {
+        for (int32_t player : {0, 1})
+            if (CZp* zp = CCharaMgr::GetZpByPlayer(player); zp && zp->GetFloorIndex() != 0)
+                KoPrintNotBuilt(
+                    "the fighter's floor index setter (CZp::SetFloorIndex); event fighters keep their floor");
+    }
+    float m[16];
+    xggldMatMultiply(m, PlayRootGetFloorMatrix(1)->m, m_Base);
+    CLightMgr::CopySet(6, 0);
+    CLightMgr::Disable(6, 3);
+    CRenderLayerMgr::Select(kMainLayer);
+    if (m_Done) {
+        SetTrackMatrix(m);
+        if (m_MainTrack) m_MainTrack->Advance(0.0f);
+        if (m_SecondTrack) m_SecondTrack->Advance(0.0f);
+        if (m_Type == 0)
+            ApplyCamera();  // a win performance keeps its last camera
+        else
+            CameraStep();
+    } else if (m_Stopped) {
+        FinishScene();
+        SetStatus(GetStatus() | GAME_TASK_FINISHED);
+        m_Done = 1;
+    } else if (m_MainTrack) {
+        if (m_MainTrack->IsFinished() || (m_WinTimerOn && m_WinTimer < 0.0f)) {
+            CEventOverlay::ClearCharacter();
+            SetStatus(GetStatus() | GAME_TASK_FINISHED);
+            m_Done = 1;
+            SetTrackMatrix(m);
+            AdvanceTracks(0.0f);
+            if (m_Type == 0) ApplyCamera();
+        } else {
+            SetTrackMatrix(m);
+            float w = FrameStep();
+            if (m_SkipRequest && m_EndTime >= 0.0f && m_EndTime > m_Clock) {
+                CFadeMgr::Reset();
+                for (CEffectTrack* t : {m_MainTrack, m_SecondTrack}) {
+                    if (!t) continue;
+                    t->Hide(EVENT_NODE_SECOND);
+                    t->Hide(EVENT_NODE_SKIP);
+                }
+                w = m_EndTime - m_Clock;
+            }
+            if (m_WinTimerOn) {
+                const float before = m_WinTimer;
+                m_WinTimer -= w;
+                const float step = m_WinTimer < 0.0f ? before : w;
+                AdvanceTracks(step);
+                m_Clock += step;
+            } else if (m_SkipRequest) {
+                m_FastForward = 1;
+                CEventOverlay::SetBusyA(1);
+                if (m_FullEvent) {
+                    CEventOverlay::HideRow(2);
+                    CEventOverlay::HideRow(1);
+                }
+                for (int32_t i = 0; i < kSkipSteps; ++i) {
+                    AdvanceTracks(w / kSkipSteps);
+                    UpdateTracks();
+                }
+                CEventOverlay::SetBusyA(0);
+                CEventOverlay::SetBusyB(1);
+                m_FastForward = 0;
+                m_Clock += w;
+            } else {
+                AdvanceTracks(w);
+                m_Clock += w;
+            }
+            CameraStep();
+            m_Elapsed += w;
+        }
+    }
+    m_SkipRequest = 0;
+    CEventOverlay::Animate();
+    if (m_Type == 2 || m_Type == 3)
+        KoPrintNotBuilt("the fighter's effect flag (CZp::SetEffectFlag, CZp::ClearEffectFlag)");
+    ++m_FrameCounter;
+}
+
+void CEventScene::CameraStep() {
+    if ((m_FlagWord & EVENT_CAMERA_RELEASED) || !CEventOverlay::IsEventFlag()) return;
+    ApplyCamera();
+}
+
+void CEventScene::ApplyCamera() {
+    XgEnv* env = CRenderLayerMgr::GetEnv(kMainLayer);
+    ScnScene* scene = env ? env->scene : nullptr;
+    if (!scene || !scene->m_Camera) return;
+    XgCamera* camera = CCameraMgr::GetCamera(m_FullEvent ? kFullLayer : kMainLayer);
+    if (!camera) return;
+    const ScnCamera* c = scene->m_Camera;
+    float eye[4], target[4], up[4];
+    c->GetEye(eye);
+    c->GetTarget(target);
+    c->GetUp(up);
+    const xgVec3 e{eye[0], eye[1], eye[2], 1.0f}, t{target[0], target[1], target[2], 1.0f};
+    const xgVec3 u{up[0], up[1], up[2], 1.0f};
+    xgCameraSetPosition(camera, &e);
+    xgCameraSetTarget(camera, &t);
+    xgCameraSetUp(camera, &u);
+    xgCameraSetFov(camera, c->m_Fov);
+    xgCameraSetNear(camera, c->m_Near);
+    xgCameraSetFar(camera, c->m_Far);
+}
+
+void CEventScene::Draw() {
+    if (!m_Stopped && !(m_FlagWord & EVENT_CHARACTERS_RESUMED)) PoseCharacters();
+    CRenderLayerMgr::Select(RENDER_LAYER_2D);
+    CEventOverlay::DrawAll();
+}
+
+void CEventScene::PoseCharacters() {
+    if (m_MainTrack) {
+        CRenderLayerMgr::Select(kMainLayer);
+        ApplyStageLighting(kMainLayer, 6, 0.0f, 0.0f, 0.0f);
+        if (m_Type == 0 || !m_Done) {
+            // Slots 0 and 1 place fighters A and B at their node's matrix;
+            // a missing fighter or node is skipped.
+            const int32_t slots[2] = {m_SlotA, m_SlotB};
+            for (int32_t i = 0; i < 2; ++i) {
+                CZp* zp = FighterOfSlot(slots[i]);
+                ScnNode* node = m_Nodes[i];
+                if (!zp || !node) continue;
+                float matrix[16];
+                if (!node->GetNodeMatrix(matrix, 0)) continue;
+                const xgVec3 at{matrix[12], matrix[13], matrix[14], 1.0f};
+                zp->SetPosition(&at);
+            }
+            KoPrintNotBuilt(
+                "the fighter's local transform and model pose from event nodes (CZp::SetLocalTransform); event "
+                "fighters are placed at their node's position only");
+        }
+    }
+    CCharaMgr::ForceStep();
+}
+
+void CEventScene::DrawEffects() {
+    if (m_Stopped || m_Finished || !m_MainTrack) return;
+    if (m_FullEvent) {
+        CRenderLayerMgr::Select(kFullLayer);
+        ApplyStageLighting(kFullLayer, 8, 0.0f, 0.0f, 0.0f);
+        m_MainTrack->Draw();
+        if (m_SecondTrack) {
+            ApplyStageLighting(kFullLayer, 9, 0.0f, 0.0f, 0.0f);
+            m_SecondTrack->Draw();
+        }
+        KoPrintNotBuilt("the full event's screen quad of layer 0's target on layer 13");
+    } else {
+        CRenderLayerMgr::Select(kMainLayer);
+        ApplyStageLighting(kMainLayer, 6, 0.0f, 0.0f, 0.0f);
+        m_MainTrack->Draw();
+    }
+    if (m_BTrack) {
+        CRenderLayerMgr::Select(RENDER_LAYER_2D);
+        m_BTrack->Draw();
+    }
+}

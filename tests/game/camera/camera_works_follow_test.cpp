@@ -1,0 +1,214 @@
+// The follow works: shoulder (1), straight follow (4, 10), the accelerating
+// move (8) and the run between covers (9).
+#include <cmath>
+
+#include "game/camera/camera_works_follow.h"
+#include "tests/game/camera/camera_fixture.h"
+
+namespace {
+
+// A test fighter whose cover side the test sets.
+class SideZp : public TestZp {
+public:
+    using TestZp::TestZp;
+    void SetCoverSide(int32_t side) { m_CoverSide = side; }
+};
+
+xgVec3 Sub(const xgVec3& a, const xgVec3& b) { return V(a.x - b.x, a.y - b.y, a.z - b.z); }
+float Dot(const xgVec3& a, const xgVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+xgVec3 Unit(const xgVec3& v) {
+    const float l = std::sqrt(Dot(v, v));
+    return V(v.x / l, v.y / l, v.z / l);
+}
+
+class FollowWorksTest : public CameraTest {
+protected:
+    SideZp* Fighter(int32_t player, int32_t charaType, int32_t coverSide, const xgVec3& at) {
+        SZpParticipant p = Participant(player, player, player + 1);
+        p.charaType = charaType;
+        const SCharaModelDesc noModel{};
+        SideZp* zp = GameTaskCreate<SideZp>(CCharaMgr::GetRootTask(), p, noModel, nullptr);
+        EXPECT_NE(zp, nullptr);
+        if (!zp) return nullptr;
+        zp->SetPosition(&at);
+        zp->SetCoverSide(coverSide);
+        return zp;
+    }
+    static xgVec3 Point2(CZp* zp) {
+        xgVec3 p;
+        zp->GetPointPosition(&p, 2);
+        return p;
+    }
+    // The camera eye relative to the eye point: {behind along the view, to the right}.
+    static void EyeOffsets(XgCamera* camera, const xgVec3& eyePoint, float* behind, float* right) {
+        const xgVec3 dir = Unit(Sub(Target(camera), eyePoint));
+        const xgVec3 side = Unit(V(-dir.z, 0.0f, dir.x));  // dir turned 90 degrees to the right about y
+        const xgVec3 d = Sub(Eye(camera), eyePoint);
+        *behind = -Dot(d, dir);
+        *right = Dot(d, side);
+    }
+};
+
+TEST_F(FollowWorksTest, ShoulderOffsetsByTypeSideAndNotice) {
+    struct Case {
+        int32_t charaType, coverSide;
+        bool notice;
+        float behind, side;
+    };
+    for (const Case& c :
+         {Case{2, 0, false, 12.0f, 7.0f}, Case{2, 0, true, 42.0f, 7.0f}, Case{0, 0, false, 12.0f, 6.0f},
+          Case{0, 1, false, 12.0f, -6.0f}, Case{0, 2, false, 12.0f, 0.0f}, Case{9, 0, false, 12.0f, 0.0f}}) {
+        SCOPED_TRACE(testing::Message() << "type " << c.charaType << " side " << c.coverSide << " notice " << c.notice);
+        SideZp* own = Fighter(0, c.charaType, c.coverSide, V(0, 0, 0));
+        SideZp* other = Fighter(1, 0, 2, V(20, 0, -100));
+        ASSERT_TRUE(own && other);
+        if (c.notice) own->GetNoteMachine().ChangeNow(CZp::StateRecord(CZp::kNoteGimmick));
+        driver->AddCameraViews(1);
+        CCameraCtrl* ctrl = driver->View(0);
+        ctrl->RequestWork(CAMWORK_SHOULDER, 0, 0);
+        ctrl->SetFlags(-1, CAMVIEW_RECOMPUTE);  // goals taken at once
+        driver->Step(3);
+        ASSERT_NE(dynamic_cast<CCamWorkShoulder*>(ctrl->GetMainWork()), nullptr);
+        EXPECT_NE(ctrl->GetMainWork()->GetStatus() & GAME_TASK_STARTED, 0u);
+        // eye = p - behind dir + side s, s the view direction turned a
+        // quarter about y (level and square to the view, but for its height).
+        const xgVec3 p = Point2(own);
+        const xgVec3 dir = Unit(Sub(Target(ctrl->GetCamera()), p));
+        const xgVec3 q = Sub(Eye(ctrl->GetCamera()), p);
+        const xgVec3 s = V(q.x + c.behind * dir.x, q.y + c.behind * dir.y, q.z + c.behind * dir.z);
+        EXPECT_NEAR(std::sqrt(Dot(s, s)), std::fabs(c.side), 1e-3f);
+        EXPECT_NEAR(s.x * dir.x + s.z * dir.z, 0.0f, 1e-3f);
+        if (c.side != 0.0f) {
+            // Side 0 and side 1 lie on opposite sides of the view.
+            const float cross = dir.x * s.z - dir.z * s.x;
+            EXPECT_EQ(cross > 0.0f, c.coverSide == 0) << cross;
+        }
+        EXPECT_NE(ctrl->GetFlags() & CAMVIEW_ARRIVED, 0);
+        ctrl->RequestWork(CAMWORK_HOLD, 0, 0);
+        driver->Step();
+        EXPECT_EQ(ctrl->GetFlags() & CAMVIEW_ARRIVED, 0);  // cleared by the work's end
+        driver.reset();
+        delete own;
+        delete other;
+        driver = std::make_unique<testkit::StageDriver>();
+    }
+    EXPECT_FLOAT_EQ(CCamWorkShoulder::ShoulderWidth(2), 7.0f);
+    EXPECT_FLOAT_EQ(CCamWorkShoulder::ShoulderWidth(8), 6.0f);
+    EXPECT_FLOAT_EQ(CCamWorkShoulder::ShoulderWidth(-1), 0.0f);
+}
+
+TEST_F(FollowWorksTest, FollowSnapsUnderRecomputeAndEasesOtherwise) {
+    for (int32_t type : {CAMWORK_FOLLOW, CAMWORK_FOLLOW_DAMAGED}) {
+        for (bool recompute : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " recompute " << recompute);
+            SideZp* own = Fighter(0, 0, 2, V(0, 0, 0));
+            SideZp* other = Fighter(1, 0, 2, V(0, 0, -100));
+            driver->AddCameraViews(1);
+            CCameraCtrl* ctrl = driver->View(0);
+            ctrl->RequestWork(type, 0, 0);
+            ctrl->SetFlags(-1, CAMVIEW_RECOMPUTE);
+            driver->Step();  // the controller takes the request, the work snaps
+            if (!recompute) {
+                ctrl->SetFlags(~CAMVIEW_RECOMPUTE, 0);
+                const xgVec3 moved = V(40, 0, 0);
+                own->SetPosition(&moved);
+            }
+            driver->Step();
+            const xgVec3 p = Point2(own);
+            float behind = 0, right = 0;
+            EyeOffsets(ctrl->GetCamera(), p, &behind, &right);
+            if (recompute) {
+                EXPECT_NEAR(behind, 32.0f, 1e-3f);
+                EXPECT_NEAR(right, 0.0f, 1e-3f);
+                EXPECT_NE(ctrl->GetFlags() & CAMVIEW_ARRIVED, 0);
+            } else {
+                // A quarter of the way a frame: not there yet.
+                EXPECT_GT(std::fabs(right), 1.0f);
+            }
+            driver.reset();
+            delete own;
+            delete other;
+            driver = std::make_unique<testkit::StageDriver>();
+        }
+    }
+}
+
+TEST_F(FollowWorksTest, MoveHoldsStillThenSnaps) {
+    SideZp* own = Fighter(0, 0, 0, V(0, 0, 0));
+    Fighter(1, 0, 2, V(0, 0, -100));
+    ASSERT_NE(own, nullptr);
+    driver->AddCameraViews(1);
+    CCameraCtrl* ctrl = driver->View(0);
+    // A follow frame puts the camera behind the fighter first.
+    ctrl->RequestWork(CAMWORK_FOLLOW, 0, 0);
+    ctrl->SetFlags(-1, CAMVIEW_RECOMPUTE);
+    driver->Step();
+    ctrl->SetFlags(~CAMVIEW_RECOMPUTE, 0);
+    const xgVec3 before = Eye(ctrl->GetCamera());
+    ctrl->RequestWork(CAMWORK_MOVE, 0, 0);
+    driver->Step();
+    auto* move = dynamic_cast<CCamWorkMove*>(ctrl->GetMainWork());
+    ASSERT_NE(move, nullptr);
+    // Frame 1: rate 0, the eye stays where it was.
+    EXPECT_VEC_NEAR(Eye(ctrl->GetCamera()), before, 1e-3f);
+    EXPECT_FLOAT_EQ(move->GetSideAmount(), 8.0f);
+    EXPECT_NEAR(move->GetEyeRate(), 0.1f, 1e-6f);
+    // The rate reaches 0.99 within ten frames; then the eye sits on its goal.
+    driver->Step(10);
+    EXPECT_FLOAT_EQ(move->GetEyeRate(), 1.0f);
+    float behind = 0, right = 0;
+    EyeOffsets(ctrl->GetCamera(), Point2(own), &behind, &right);
+    EXPECT_NEAR(behind, 12.0f, 1.0f);  // the side offset is not square to a sloped view
+    EXPECT_NEAR(std::fabs(right), 8.0f, 1.0f);
+    // PullBack: 12 behind a, the amount to the right of a-b.
+    xgVec3 out;
+    const xgVec3 a = V(0, 0, 0), b = V(0, 0, -10);
+    move->PullBack(&a, &b, &out, -8.0f);
+    EXPECT_NEAR(out.z, 12.0f, 1e-4f);
+    EXPECT_NEAR(std::fabs(out.x), 8.0f, 1e-4f);
+}
+
+TEST_F(FollowWorksTest, RunStatesFollowTheFighter) {
+    struct Case {
+        int32_t startId, startState;
+    };
+    for (const Case& c : {Case{ZP_ST_MOVE_RECOVER, 2}, Case{ZP_ST_MOVE_TURN, 3}, Case{ZP_ST_MOVE_NEAR, 1}}) {
+        SCOPED_TRACE(testing::Message() << "start state id " << c.startId);
+        SideZp* own = Fighter(0, 0, 2, V(0, 0, 0));
+        SideZp* other = Fighter(1, 0, 2, V(0, 0, -100));
+        ASSERT_TRUE(own && other);
+        SetState(own, c.startId);
+        driver->AddCameraViews(1);
+        CCameraCtrl* ctrl = driver->View(0);
+        ctrl->RequestWork(CAMWORK_RUN, 0, 0);
+        driver->Step();
+        auto* run = dynamic_cast<CCamWorkRun*>(ctrl->GetMainWork());
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(run->GetStartState(), c.startState);
+        EXPECT_EQ(run->GetState(), c.startState);  // the first frame chased whatever the start
+        EXPECT_FLOAT_EQ(run->GetTurnAngle(), 0.0f);
+        driver->Step();
+        if (c.startState == 2) {
+            EXPECT_FLOAT_EQ(run->GetTurnAngle(), 1.0f);  // aligned once
+            driver->Step(20);
+            EXPECT_FLOAT_EQ(run->GetTurnAngle(), 15.0f);  // grows to 15 and stays
+            SetState(own, ZP_ST_MOVE_TURN);
+            driver->Step();
+            EXPECT_EQ(run->GetState(), 3);
+            EXPECT_FLOAT_EQ(run->GetTurnAngle(), 0.0f);
+        } else {
+            EXPECT_EQ(run->GetState(), c.startState);
+            SetState(own, ZP_ST_MOVE_LOOP);
+            driver->Step();
+            EXPECT_EQ(run->GetState(), 2);
+        }
+        // The chase and align goals lie level with the eye point.
+        EXPECT_NEAR(Eye(ctrl->GetCamera()).y, Point2(own).y, 5.0f);
+        driver.reset();
+        delete own;
+        delete other;
+        driver = std::make_unique<testkit::StageDriver>();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// A full event under the test's own Xvfb: it renders into layer 0's own
+// 1024 x 1024 colour target while it plays and gives the target back at its
+// end; its effect draws there.
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "game/event/event_overlay.h"
+#include "game/event/event_scene.h"
+#include "game/render/light_mgr.h"
+#include "game/state/play_scene.h"
+#include "graphics/xg_handle.h"
+#include "graphics/xg_texture.h"
+#include "tests/game/effect/effect_task_gl_fixture.h"
+#include "tests/support/stage_driver.h"
+
+namespace {
+
+class EventSceneGLTest : public EffectTaskGLTest {
+protected:
+    void SetUp() override {
+        EffectTaskGLTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(CLightMgr::Create(), 1);
+        ASSERT_NE(CEventOverlay::Create(), nullptr);
+        m_Hook = EventSetSeHook([](uint32_t) {});
+        m_Driver = std::make_unique<testkit::StageDriver>();
+        for (int32_t id : {206, 232, 162, 238}) ASSERT_NO_FATAL_FAILURE(LoadSampleBank(id));
+    }
+    void TearDown() override {
+        m_Driver.reset();
+        CEventOverlay::Destroy();
+        EventSetSeHook(m_Hook);
+        CLightMgr::Destroy();
+        xgEnvResetAll();
+        EffectTaskGLTest::TearDown();
+    }
+    static int32_t EventScene() {
+        for (int32_t scene = 0; scene < 200; ++scene) {
+            SPlaySceneEventInfo info{};
+            if (PlayScene::GetEventInfo(scene, 0, &info) && info.bank == 238 && info.dataItem == 0) return scene;
+        }
+        return -1;
+    }
+
+    EventSeHook m_Hook = nullptr;
+    std::unique_ptr<testkit::StageDriver> m_Driver;
+};
+
+TEST_F(EventSceneGLTest, FullEventRendersIntoItsOwnTargetAndGivesItBack) {
+    ASSERT_EQ(CRenderLayerMgr::GetColorTarget(0), nullptr);
+    const SEventPlacement placement{nullptr, 0, 0, 0, 0, 0, 0};
+    CEventScene* es = CEventScene::Create(m_Driver->Root(), 0, 0, 0, EventScene(), placement, 0);
+    ASSERT_NE(es, nullptr);
+    ASSERT_EQ(es->IsFullEvent(), 1);
+    XgTextureSurface* target = CRenderLayerMgr::GetColorTarget(0);
+    ASSERT_NE(target, nullptr);
+    EXPECT_NE(es->GetMainTrack(), nullptr);
+    for (int frame = 0; frame < 3; ++frame) {
+        CRenderLayerMgr::Clear(-1);
+        m_Driver->Step();
+        CRenderLayerMgr::Render(-1);
+        xgEnvResetAll();
+    }
+    EXPECT_EQ(es->GetFrameCounter(), 3);
+    EXPECT_EQ(CRenderLayerMgr::GetColorTarget(0), target);  // kept while it plays
+    delete es;
+    EXPECT_EQ(CRenderLayerMgr::GetColorTarget(0), nullptr);
+}
+
+}  // namespace
