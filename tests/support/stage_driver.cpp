@@ -24,9 +24,12 @@ StageDriver* g_PlayRootDriver = nullptr;
 CCameraCtrl* LookupView(int32_t view) { return g_PlayRootDriver ? g_PlayRootDriver->View(view) : nullptr; }
 
 const xgMatrix* FloorOf(int32_t slot);
-const SPlayRootQueries kQueries = {nullptr, FloorOf, nullptr, nullptr, nullptr};
+const xgMatrix* ObjectFloorOf(int32_t index);
+const SPlayRootQueries kQueries = {nullptr, FloorOf, ObjectFloorOf, nullptr, nullptr};
 xgMatrix g_Floor;
+xgMatrix g_ObjectFloor;
 const xgMatrix* FloorOf(int32_t slot) { return slot >= 1 && slot <= 3 ? &g_Floor : nullptr; }
+const xgMatrix* ObjectFloorOf(int32_t index) { return index >= 1 ? &g_ObjectFloor : nullptr; }
 }  // namespace
 
 StageDriver::StageDriver() {
@@ -76,14 +79,18 @@ CEntityLoader* StageDriver::LoadBytes(const std::string& name, const std::vector
     return loader;
 }
 
+void StageDriver::StandInForPlayRoot() {
+    if (m_PlayRoot) return;
+    m_PlayRoot = true;
+    g_PlayRootDriver = this;
+    xgMatrixUnit(&g_Floor);
+    xgMatrixUnit(&g_ObjectFloor);
+    PlayRootSetQueries(&kQueries);
+    PlayRootSetCameraLookup(LookupView);
+}
+
 void StageDriver::AddCameraViews(int count) {
-    if (!m_PlayRoot) {
-        m_PlayRoot = true;
-        g_PlayRootDriver = this;
-        xgMatrixUnit(&g_Floor);
-        PlayRootSetQueries(&kQueries);
-        PlayRootSetCameraLookup(LookupView);
-    }
+    StandInForPlayRoot();
     for (int i = 0; i < count; ++i) {
         CCameraCtrl* ctrl = CCameraCtrl::Create(m_Root, int32_t(m_Views.size()));
         if (ctrl) ctrl->SetStart(1);
@@ -98,6 +105,11 @@ CCameraCtrl* StageDriver::View(int index) const {
 void StageDriver::SetFloorMatrix(const xgMatrix& floor) {
     g_Floor = floor;
     for (int32_t slot = 1; slot <= 3; ++slot) CCharaMgr::SetBaseMatrix(slot, &floor);
+}
+
+void StageDriver::SetObjectFloorMatrix(const xgMatrix& floor) {
+    StandInForPlayRoot();
+    g_ObjectFloor = floor;
 }
 
 void StageDriver::Step(int frames) {

@@ -55,6 +55,10 @@ public:
     void AddCameraViews(int count);
     CCameraCtrl* View(int index) const;
     void SetFloorMatrix(const xgMatrix& floor);
+    // The background's moving-floor matrix of object 1 and on (the ship's
+    // roll that boxes slide on): identity until set. Like the camera views,
+    // it makes the driver stand in for the play root.
+    void SetObjectFloorMatrix(const xgMatrix& floor);
 
     // Whole frames.
     void Step(int frames = 1);
@@ -71,6 +75,7 @@ private:
     std::list<std::string> m_Names;  // loaders keep the names until they load
     std::vector<CCameraCtrl*> m_Views;
     bool m_PlayRoot = false;
+    void StandInForPlayRoot();
 };
 
 }  // namespace testkit
