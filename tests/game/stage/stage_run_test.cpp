@@ -22,6 +22,7 @@
 #include "game/stage/gim_mgr.h"
 #include "game/stage/gim_rock_wall.h"
 #include "game/stage/gim_valve.h"
+#include "game/state/game_state.h"
 #include "game/state/play_scene.h"
 #include "game/state/player_status.h"
 #include "graphics/xg_math.h"
@@ -54,6 +55,7 @@ protected:
         driver->Stepper().AddSystem(system);  // the fighters step in the same frames
         ASSERT_NE(CGimMgr::Create(driver->Root()), nullptr);
         PlayScene::SetSubIndex(0);
+        GameState::SetByte(SHARED_AREA, 0);  // the warehouse: its drums read bank 475
     }
     void TearDown() override {
         delete driver;  // the loaders, their gimmicks and the manager
