@@ -100,6 +100,9 @@ void xgPoseWorkLayout(XgPoseWork* work, const XggldModel* data) {
     work->nodeFlags.Set(reinterpret_cast<uint16_t*>(at));
     std::memset(at, 0, 2 * size_t(data->nodeCount));
     at += 2 * size_t(data->nodeCount);
+    // The node words are 32-bit: after an odd count of 16-bit flags they
+    // start 2 bytes on, which the size's rounding always leaves room for.
+    at += (2 * size_t(data->nodeCount)) & 2;
     work->nodeWords.Set(reinterpret_cast<uint32_t*>(at));
 }
 

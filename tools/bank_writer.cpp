@@ -56,3 +56,66 @@ bool ToolBankWriter::Write(const std::string& path) const {
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && ok;
 }
+
+bool ToolBankAssembly::Put(int32_t index, const char* tag4, const std::vector<uint8_t>& data, const char* source) {
+    if (index < 0) {
+        KoPrintError("bank assembly: %s puts an entry at index %d\n", source, index);
+        return false;
+    }
+    const std::string tag(tag4, 4);
+    auto found = m_Entries.find(index);
+    if (found == m_Entries.end()) {
+        m_Entries.emplace(index, Entry{tag, data, source});
+        return true;
+    }
+    if (found->second.tag == tag) return true;
+    KoPrintError("bank assembly: entry %d is \"%s\" for %s and \"%s\" for %s\n", index, found->second.tag.c_str(),
+                 found->second.source.c_str(), tag.c_str(), source);
+    return false;
+}
+
+void ToolBankAssembly::PutModel(int32_t model, const std::vector<uint8_t>& file, const char* source) {
+    if (model >= 0) m_Models.emplace(model, Entry{"HMDL", file, source});
+}
+
+int32_t ToolBankAssembly::ModelEntry(int32_t model) const {
+    if (model < 0 || model >= ModelCount()) return -1;
+    int32_t next = 0;
+    for (int32_t index = m_ModelStart;; ++index) {
+        if (m_Entries.count(index)) continue;
+        if (next++ == model) return index;
+    }
+}
+
+bool ToolBankAssembly::Write(ToolBankWriter* bank, bool models) const {
+    if (bank->GetEntryCount() != 0) {
+        KoPrintError("bank assembly: the writer already holds entries\n");
+        return false;
+    }
+    const int32_t modelCount = ModelCount();
+    for (int32_t model = 0; model < modelCount; ++model) {
+        if (!m_Models.count(model) && m_Fill.empty()) {
+            KoPrintError("bank assembly: model %d has no file and there is no fill\n", model);
+            return false;
+        }
+    }
+    const int32_t lastEntry = m_Entries.empty() ? -1 : m_Entries.rbegin()->first;
+    const int32_t lastModel = modelCount > 0 ? ModelEntry(modelCount - 1) : -1;
+    const int32_t last = lastEntry > lastModel ? lastEntry : lastModel;
+    int32_t model = 0;
+    for (int32_t index = 0; index <= last; ++index) {
+        auto entry = m_Entries.find(index);
+        if (entry != m_Entries.end()) {
+            bank->Add(0, entry->second.tag.c_str(), entry->second.data);
+        } else if (index >= m_ModelStart && model < modelCount) {
+            auto given = m_Models.find(model++);
+            if (models)
+                bank->Add(0, "HMDL", given != m_Models.end() ? given->second.data : m_Fill);
+            else
+                bank->AddEmpty(0);
+        } else {
+            bank->AddEmpty(0);
+        }
+    }
+    return true;
+}

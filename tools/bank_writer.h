@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,4 +32,49 @@ public:
 private:
     std::vector<std::vector<std::vector<uint8_t>>> m_Lists;
     int32_t m_Entries = 0;
+};
+
+// One bank's entries put together by index from several sources (each
+// gimmick class's items, later the background's) before it is written.
+// Models count the bank's model entries in entry order, not entry indices:
+// model templates fill, in model order, the entries that no source took,
+// from the model start on, so a source's entry indices and model numbers
+// both hold whatever the others add.
+class ToolBankAssembly {
+public:
+    // Entry index: a chunk of the tag around the data, for the named source.
+    // An index another source took with the same tag serves both (its data
+    // stays); another tag there is refused with a message naming both.
+    bool Put(int32_t index, const char* tag4, const std::vector<uint8_t>& data, const char* source);
+    // Model template `model` (a model file). A number another source gave
+    // serves both (its file stays).
+    void PutModel(int32_t model, const std::vector<uint8_t>& file, const char* source);
+    // The file of every model number below the highest that no source gave.
+    void SetModelFill(const std::vector<uint8_t>& file) { m_Fill = file; }
+    // The first entry a model may take (0 unless set).
+    void SetModelStart(int32_t entry) { m_ModelStart = entry; }
+
+    // The entry model `model` lands in; -1 when no model of that number is
+    // written.
+    int32_t ModelEntry(int32_t model) const;
+    int32_t ModelCount() const { return m_Models.empty() ? 0 : m_Models.rbegin()->first + 1; }
+
+    // Appends the entries to an empty writer's list 0: every index up to the
+    // last one taken or modelled, the empty entries between them of no
+    // chunk. Without models (banks for tests without graphics) the model
+    // entries stay empty too, so every other index holds. False with a
+    // message: the writer is not empty, or a model number below the highest
+    // has no file and there is no fill.
+    bool Write(ToolBankWriter* bank, bool models) const;
+
+private:
+    struct Entry {
+        std::string tag;
+        std::vector<uint8_t> data;
+        std::string source;
+    };
+    std::map<int32_t, Entry> m_Entries;
+    std::map<int32_t, Entry> m_Models;
+    std::vector<uint8_t> m_Fill;
+    int32_t m_ModelStart = 0;
 };

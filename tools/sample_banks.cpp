@@ -289,9 +289,9 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
         }
     }
     if (id == 466) {
-        // Effects 4 to 17: the gimmicks' hit sparks (8 to 17), quads like
-        // effect 0.
-        while (abda.effects.size() < 18) abda.effects.push_back(abda.effects[0]);
+        // Effects 4 to 19: the gimmicks' hit sparks (8 to 17) and the
+        // drums' explosions (18, 19), quads like effect 0.
+        while (abda.effects.size() < 20) abda.effects.push_back(abda.effects[0]);
     }
     std::vector<ToolAbrsItem> items(1);
     items[0].data = ToolAbrsItemBlock("DDS ", WhiteTexture());
@@ -311,26 +311,7 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
     return true;
 }
 
-bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures) {
-    // Effects 0 to 11 (the stage models carry 2 to 7 and break with 11):
-    // quads of the white texture.
-    ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, 60.0f);
-    while (abda.effects.size() < 12) abda.effects.push_back(abda.effects[0]);
-    std::vector<ToolAbrsItem> items(1);
-    items[0].data = ToolAbrsItemBlock("DDS ", WhiteTexture());
-    bank->Add(0, "ABDA", ToolWriteAbda(abda));
-    bank->Add(0, "ABRS", ToolWriteAbrs(items));
-    if (textures) {
-        // Model templates 0 to 49 (the stage models use 44 to 49).
-        const std::vector<uint8_t> box = XggldWriteModelFile(XggldMakeBoxFigure());
-        for (int32_t model = 0; model < 50; ++model) bank->Add(0, "HMDL", box);
-    }
-    // Shot colliders 237 to 242: boxes of side 20 on the floor.
-    FillTo(bank, 237);
-    for (int32_t item = 237; item <= 242; ++item)
-        ToolAddCollMesh(bank, 0, ToolCollMeshBox(ToolCollPoint{-10.0f, 0.0f, -10.0f}, ToolCollPoint{10.0f, 20.0f, 10.0f}));
-    return true;
-}
+bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures) { return ToolSampleStageBank(474, bank, textures); }
 
 bool ToolSampleCameraBank(int32_t id, ToolBankWriter* bank) {
     // Bank 161: the camera works' motions (entries 2 to 48), 40 frames each;
@@ -423,9 +404,7 @@ bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
 
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (id == 466 || id == 320) return ToolSampleEffectBank(id, bank, textures);
-    if (id == 474) return ToolSampleStageShipBank(bank, textures);
-    if (id == 470) return ToolSampleHongKongBank(bank, textures);
-    if (id == 475) return ToolSampleSoukoBank(bank, textures);
+    if (ToolIsSampleStageBank(id)) return ToolSampleStageBank(id, bank, textures);
     if (id == 162) return ToolSampleBank162(bank, textures);
     if (id == 161 || id == 193) return ToolSampleCameraBank(id, bank);
     if (id == 206 || id == 232 || id == 222) return ToolSampleEventOverlayBank(id, bank, textures);
@@ -453,9 +432,7 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     ids.push_back(90);
     for (int32_t id : {193, 188, 238, 206, 232, 222}) ids.push_back(id);
     ids.push_back(313);
-    ids.push_back(474);
-    ids.push_back(470);
-    ids.push_back(475);
+    for (int32_t stage : kToolSampleStageBanks) ids.push_back(stage);
     ids.push_back(SAMPLE_SHARED_BANK);
     ids.push_back(SAMPLE_FIGHTER_BANK);
     for (int32_t id : ids) {

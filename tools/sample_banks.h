@@ -24,13 +24,11 @@ bool ToolSampleBank90(ToolBankWriter* bank, bool textures);
 // ABRS (entry 1) blocks of two effects (320: twenty-six, the line effects 0
 // to 6 being quads like effect 0, 7 the particle flare, 8 to 25 the
 // fighters' effects with the three-part 22, 23 and 25, and effect 0 also
-// the muzzle flash's nodes 100 and 200; 466: eighteen, 4 to 17 quads like
-// effect 0 for the gimmicks' hit effects 8 to 17); 466 also a
+// the muzzle flash's nodes 100 and 200; 466: twenty, 4 to 19 quads like
+// effect 0 for the gimmicks' hit effects 8 to 17 and the drums' 18 and 19); 466 also a
 // model (5) and its texture (11), which its category-50 virtual items name.
 bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures);
-// Bank 474 "stage_ship": ABDA (entry 0) and ABRS (1) of twelve quad effects,
-// with textures fifty box-figure model templates (entries 2 to 51), and box
-// collision meshes at entries 237 to 242 (the stage models' shot colliders).
+// Bank 474 "stage_ship" (tools/sample_stage_banks.h).
 bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures);
 // Banks 161 (camera motions at entries 2, 11, 12, 16, 17, 21-32, 34, 36,
 // 38-42 and 44-48) and 193 (entry 0): camera files of
@@ -49,7 +47,7 @@ std::vector<uint8_t> ToolSampleEventScene(int32_t animations);
 // Bank <id> as the sample tree holds it.
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures);
 
-// Writes the power-on banks, banks 90, 313 and 474 under every file name they may load
+// Writes the power-on banks, banks 90 and 313 and the stage banks under every file name they may load
 // from (region and screen variants) into fsDir/test; the sound banks take
 // their cue sheets from fsDir/snd/<name>.hsnd when present. Existing files
 // are kept.

@@ -1,7 +1,13 @@
 #include "tools/sample_stage_banks.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "game/stage/gim_crane.h"
+#include "game/stage/gim_drum.h"
+#include "game/stage/gim_rock_wall.h"
+#include "game/stage/gim_wall_window.h"
 #include "graphics/xgld_keyframe.h"
 #include "graphics/xgld_material_motion.h"
 #include "tools/bank_writer.h"
@@ -14,26 +20,191 @@
 
 namespace {
 
-void FillTo(ToolBankWriter* bank, int32_t index) {
-    while (bank->GetEntryCount() < index) bank->AddEmpty(0);
+// The item layout is taken from the classes' own tables where they publish
+// them, so that the sample banks hold what the classes read.
+
+std::vector<uint8_t> BoxModel(uint32_t nodes = 4) { return XggldWriteModelFile(XggldMakeBoxFigure(nodes)); }
+
+// The box figure's motion cut to frames 0 to last, played once.
+std::vector<uint8_t> ShortMotion(float last) {
+    XggldMotionWriter m = XggldMakeBoxFigureMotion();
+    m.SetFlags(XGGLD_MOTION_NODES | XGGLD_PLAY_CLAMP);
+    m.SetRange(0.0f, last);
+    return XggldWriteMotionFile(m);
 }
 
-// Quad effects 0 to count - 1 on a flat white texture.
-void AddQuadEffects(ToolBankWriter* bank, size_t count) {
+std::vector<uint8_t> BoxMesh(ToolCollPoint min, ToolCollPoint max) {
+    return ToolWriteCollMesh(ToolCollMeshBox(min, max));
+}
+// A box of side 20 standing on the floor at the origin.
+std::vector<uint8_t> FloorBox() { return BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 20.0f, 10.0f}); }
+
+// Quad effects 0 to count - 1 on a flat white texture at entries 0 and 1.
+bool PutQuadEffects(ToolBankAssembly* a, size_t count, const char* source) {
     ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, 60.0f);
     while (abda.effects.size() < count) abda.effects.push_back(abda.effects[0]);
     std::vector<ToolAbrsItem> items(1);
     ToolDdsDesc white;
     white.width = white.height = 8;
     items[0].data = ToolAbrsItemBlock("DDS ", ToolWriteDds(white, {std::vector<uint32_t>(64, 0xFFFFFFFFu)}));
-    bank->Add(0, "ABDA", ToolWriteAbda(abda));
-    bank->Add(0, "ABRS", ToolWriteAbrs(items));
+    return a->Put(0, "ABDA", ToolWriteAbda(abda), source) && a->Put(1, "ABRS", ToolWriteAbrs(items), source);
 }
 
-void AddModels(ToolBankWriter* bank, int32_t count) {
-    const std::vector<uint8_t> box = XggldWriteModelFile(XggldMakeBoxFigure());
-    for (int32_t i = 0; i < count; ++i) bank->Add(0, "HMDL", box);
+// --- Rock walls -------------------------------------------------------------
+// The wall model is the box figure with a node for every piece: node 0 at
+// the origin, 1 above it, 2 at +1.5 along x, every further node 1.5 further
+// along -x. A piece's collider is a unit box at its node, a little deeper
+// than the wall's own collider so that a shot there meets the piece first.
+
+constexpr uint32_t kWallNodes = GIM_ROCK_WALL_MAX_PIECES + 1;
+
+ToolCollPoint NodePlace(int32_t node) {
+    if (node == 1) return {0.0f, 1.5f, 0.0f};
+    if (node == 2) return {1.5f, 0.0f, 0.0f};
+    return {node <= 0 ? 0.0f : -1.5f * float(node - 2), 0.0f, 0.0f};
 }
+
+std::vector<uint8_t> PieceMesh(int32_t node) {
+    const ToolCollPoint c = NodePlace(node);
+    return BoxMesh({c.x - 0.5f, c.y - 0.5f, -0.75f}, {c.x + 0.5f, c.y + 0.5f, 0.75f});
+}
+
+std::vector<uint8_t> WallMesh(int32_t pieces) {
+    const float left = NodePlace(pieces + 1).x - 0.5f;
+    return BoxMesh({left, -0.5f, -0.5f}, {2.0f, 2.0f, 0.5f});
+}
+
+bool PutRockWalls(int32_t bank, ToolBankAssembly* a) {
+    const char* source = "CGimRockWall";
+    for (int32_t variant = 0; variant < GIM_ROCK_WALL_VARIANTS; ++variant) {
+        const SGimRockWallVariant* v = GimRockWallVariant(variant);
+        if (!v || v->bank != bank) continue;
+        a->PutModel(v->wallModel, BoxModel(kWallNodes), source);
+        if (v->damagedModel >= 0) a->PutModel(v->damagedModel, BoxModel(kWallNodes), source);
+        if (variant == 3) a->PutModel(78, BoxModel(), source);  // the tutorial wall's second model
+        for (int32_t item : {v->shotItem, v->bodyItem, v->stageItem})
+            if (item >= 0 && !a->Put(item, "MCDB", WallMesh(v->pieces), source)) return false;
+        if (variant == 4 && !a->Put(384, "MCDB", WallMesh(v->pieces), source)) return false;
+        for (int32_t i = 0; i < v->pieces; ++i) {
+            const SGimRockWallRow* row = GimRockWallRow(variant, i);
+            a->PutModel(row->model, BoxModel(), source);
+            if (!a->Put(row->motion, "HMOT", ShortMotion(30.0f), source)) return false;
+            if (row->collision > 0 && !a->Put(row->collision, "MCDB", PieceMesh(row->node), source)) return false;
+        }
+    }
+    return true;
+}
+
+// --- Drums ------------------------------------------------------------------
+
+// A falling drum's motion lasts past its burst frame and its last bounce.
+float DrumFallLength(const SGimDrumMotion& row) {
+    int32_t last = row.burst;
+    for (int32_t i = 0; i < row.bounceCount; ++i) last = std::max(last, row.bounces[i]);
+    return float(last + 30);
+}
+
+bool PutDrums(int32_t bank, ToolBankAssembly* a) {
+    const char* source = "CGimDrum";
+    for (int32_t stage : {0, 3, 6}) {
+        SGimDrumStage s;
+        if (!GimDrumStageOf(stage, &s) || s.bank != bank) continue;
+        a->PutModel(s.fallModel, BoxModel(), source);
+        a->PutModel(6, BoxModel(), source);  // plain
+        a->PutModel(8, BoxModel(), source);  // play-scene kind 12
+        for (int32_t item : {s.collision1, s.collision2})
+            if (!a->Put(item, "MCDB", FloorBox(), source)) return false;
+        for (int32_t r = 0; r < GIM_DRUM_MOTION_ROWS; ++r) {
+            const SGimDrumMotion* row = GimDrumMotion(r);
+            if (!a->Put(row->motion, "HMOT", ShortMotion(DrumFallLength(*row)), source)) return false;
+        }
+        if (bank == 475) {
+            a->PutModel(7, BoxModel(), source);  // debris
+            if (!a->Put(127, "HMOT", ShortMotion(30.0f), source)) return false;
+        }
+    }
+    return true;
+}
+
+// The dent: model 0 (entry 1) the box figure, its morph target (entry 2)
+// pressing the top of every node's box down to its middle.
+bool PutDentedBox(ToolBankAssembly* a) {
+    const char* source = "CGimDrum";
+    XggldMorphTargetWriter targets(1);
+    std::vector<uint8_t> positions(8 * 12);
+    for (int i = 0; i < 8; ++i) {
+        const float p[3] = {(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.0f : -0.5f, (i & 4) ? 0.5f : -0.5f};
+        std::memcpy(&positions[12 * size_t(i)], p, 12);
+    }
+    targets.SetList(targets.AddTarget(), 0, XGGLD_VF_POSITION, 8, {{XGGLD_VF_POSITION, 3, 0x1406, 0, {0}}}, positions);
+    a->SetModelStart(1);
+    a->PutModel(0, BoxModel(), source);
+    return a->Put(2, "HMRT", XggldWriteMorphTargetFile(targets), source);
+}
+
+// --- Valves, pipes, boxes and cardboard -------------------------------------
+
+bool PutWarehouseProps(ToolBankAssembly* a) {
+    a->PutModel(124, BoxModel(), "CGimVulve");
+    a->PutModel(98, BoxModel(), "CGimVulve");
+    a->PutModel(99, BoxModel(), "CGimVulvePipe");
+    a->PutModel(107, BoxModel(), "CGimCardBoard");
+    a->PutModel(108, BoxModel(), "CGimCardBoard");
+    return a->Put(166, "HMOT", ShortMotion(30.0f), "CGimVulve") && a->Put(294, "MCDB", FloorBox(), "CGimVulve") &&
+           a->Put(295, "MCDB", BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 30.0f, 10.0f}), "CGimVulve") &&
+           a->Put(371, "MCDB", FloorBox(), "CGimVulvePipe") && a->Put(298, "MCDB", FloorBox(), "CGimCardBoard") &&
+           a->Put(299, "MCDB", FloorBox(), "CGimCardBoard");
+}
+
+// The stage models: effects 0-11 (they carry 2 to 7 and break with 11),
+// templates 44-49 among 0-49, shot colliders 237-242.
+bool PutShipStageModels(ToolBankAssembly* a) {
+    const char* source = "CGimStageModel";
+    if (!PutQuadEffects(a, 12, source)) return false;
+    for (int32_t model = 0; model < 50; ++model) a->PutModel(model, BoxModel(), source);
+    for (int32_t item = 237; item <= 242; ++item)
+        if (!a->Put(item, "MCDB", FloorBox(), source)) return false;
+    return true;
+}
+
+bool PutShipProps(ToolBankAssembly* a) {
+    const char* source = "CGimWoodenBox";
+    for (int32_t model : {50, 51, 53}) a->PutModel(model, BoxModel(), source);
+    return a->Put(104, "HMOT", ShortMotion(30.0f), source) && a->Put(243, "MCDB", FloorBox(), source) &&
+           a->Put(244, "MCDB", BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 5.0f, 10.0f}), source);
+}
+
+// --- Crane ------------------------------------------------------------------
+
+bool PutCrane(ToolBankAssembly* a) {
+    const char* source = "CGimCrane";
+    for (int32_t model : {102, 103, 104, 105, 106, 110, 111}) a->PutModel(model, BoxModel(), source);
+    // The girder: 65 long, 6 deep, its top 4.07 above its origin.
+    return a->Put(GIM_CRANE_MESH_ITEM, "MCDB", BoxMesh({-32.5f, 0.0f, -3.0f}, {32.5f, 4.07173f, 3.0f}), source);
+}
+
+// --- Wall windows -------------------------------------------------------------
+
+bool PutWallWindows(int32_t bank, ToolBankAssembly* a) {
+    const char* source = "CGimWallWindow";
+    const int32_t first = bank == 467 ? 2 : 0;
+    const int32_t last = bank == 467 ? 2 : 1;
+    for (int32_t set = first; set <= last; ++set) {
+        const int32_t panes = set == 2 ? GIM_WALL_WINDOW_DESERT_PANES : GIM_WALL_WINDOW_PANES;
+        for (int32_t i = 0; i < panes; ++i) {
+            const SGimWallWindowPane* p = GimWallWindowPane(set, i);
+            if (p->model >= 0) a->PutModel(p->model, BoxModel(), source);
+            if (p->fallModel >= 0) a->PutModel(p->fallModel, BoxModel(), source);
+            if (p->fallMotion >= 0 && !a->Put(p->fallMotion, "HMOT", ShortMotion(30.0f), source)) return false;
+            if (p->collision >= 0 &&
+                !a->Put(p->collision, "MCDB", BoxMesh({-5.0f, 0.0f, -1.0f}, {5.0f, 10.0f, 1.0f}), source))
+                return false;
+        }
+    }
+    return true;
+}
+
+// --- Signboards -----------------------------------------------------------------
 
 // Material 0's diffuse colour: red at 0, green at the middle, blue at the end.
 std::vector<uint8_t> SignMaterialMotion() {
@@ -48,39 +219,77 @@ std::vector<uint8_t> SignMaterialMotion() {
     return XggldWriteMaterialMotionFile(m);
 }
 
-std::vector<uint8_t> FallMotion() {
-    XggldMotionWriter m = XggldMakeBoxFigureMotion();
-    m.SetFlags(XGGLD_MOTION_NODES | XGGLD_PLAY_CLAMP);
-    m.SetRange(0.0f, TOOL_SIGN_MOTION_END);
-    return XggldWriteMotionFile(m);
+bool PutSignboards(ToolBankAssembly* a) {
+    const char* source = "CGimSignboardPiece";
+    const std::vector<uint8_t> material = SignMaterialMotion();
+    for (int32_t entry = 3; entry <= 9; ++entry)
+        if (!a->Put(entry, "HMAT", material, source)) return false;
+    // Sign models 35-51, panels 78-89 and the flicker models 229-231 among
+    // the templates below 232.
+    for (int32_t model = 0; model < 232; ++model) a->PutModel(model, BoxModel(), source);
+    const std::vector<uint8_t> fall = ShortMotion(TOOL_SIGN_MOTION_END);
+    for (int32_t entry = 251; entry <= 267; ++entry)
+        if (!a->Put(entry, "HMOT", fall, source)) return false;
+    const std::vector<uint8_t> box = BoxMesh({-10.0f, -10.0f, -2.0f}, {10.0f, 10.0f, 2.0f});
+    for (int32_t entry = 541; entry <= 548; ++entry)
+        if (!a->Put(entry, "MCDB", box, source)) return false;
+    return a->Put(580, "MCDB", box, source);
 }
 
-void AddBox(ToolBankWriter* bank, ToolCollPoint min, ToolCollPoint max) {
-    ToolAddCollMesh(bank, 0, ToolCollMeshBox(min, max));
+// --- The dummy's test stage bank -----------------------------------------------
+
+bool PutDummies(ToolBankAssembly* a) {
+    const char* source = "CGimDummy";
+    for (int32_t model : {3, 4, 5}) a->PutModel(model, BoxModel(), source);
+    for (int32_t item : {21, 22, 23})
+        if (!a->Put(item, "MCDB", FloorBox(), source)) return false;
+    return true;
 }
 
 }  // namespace
 
-bool ToolSampleHongKongBank(ToolBankWriter* bank, bool textures) {
-    AddQuadEffects(bank, 5);
-    FillTo(bank, 3);
-    const std::vector<uint8_t> material = SignMaterialMotion();
-    for (int32_t entry = 3; entry <= 9; ++entry) bank->Add(0, "HMAT", material);
-    if (textures) AddModels(bank, 232);
-    FillTo(bank, 251);
-    const std::vector<uint8_t> fall = FallMotion();
-    for (int32_t entry = 251; entry <= 267; ++entry) bank->Add(0, "HMOT", fall);
-    FillTo(bank, 541);
-    for (int32_t entry = 541; entry <= 548; ++entry) AddBox(bank, {-10.0f, -10.0f, -2.0f}, {10.0f, 10.0f, 2.0f});
-    FillTo(bank, 580);
-    AddBox(bank, {-10.0f, -10.0f, -2.0f}, {10.0f, 10.0f, 2.0f});
-    return true;
+bool ToolIsSampleStageBank(int32_t id) {
+    for (int32_t stage : kToolSampleStageBanks)
+        if (stage == id) return true;
+    return false;
 }
 
-bool ToolSampleSoukoBank(ToolBankWriter* bank, bool textures) {
-    AddQuadEffects(bank, 2);
-    if (textures) AddModels(bank, 112);
-    FillTo(bank, 297);
-    AddBox(bank, {-32.5f, 0.0f, -3.0f}, {32.5f, 4.07173f, 3.0f});
-    return true;
+bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
+    a->SetModelFill(BoxModel());
+    switch (id) {
+        case 464:
+            return PutRockWalls(id, a);
+        case 467:
+            return PutQuadEffects(a, 7, "CGimWallWindow") && PutWallWindows(id, a);
+        case 470:
+            a->SetModelStart(10);
+            return PutQuadEffects(a, 5, "CGimSignboardPiece") && PutSignboards(a) && PutWallWindows(id, a);
+        case 474:
+            a->SetModelStart(2);
+            return PutShipStageModels(a) && PutShipProps(a);
+        case 475:
+            a->SetModelStart(2);
+            return PutQuadEffects(a, 2, "CGimVulve") && PutRockWalls(id, a) && PutDrums(id, a) &&
+                   PutWarehouseProps(a) && PutCrane(a);
+        case 476:
+            return PutDentedBox(a) && PutDrums(id, a);
+        case 477:
+            return PutQuadEffects(a, 2, "CGimBase") && PutRockWalls(id, a) && PutDrums(id, a);
+        case 197:
+            return PutRockWalls(id, a);
+        case 490:
+            return PutDummies(a);
+        default:
+            return true;
+    }
 }
+
+bool ToolSampleStageBank(int32_t id, ToolBankWriter* bank, bool textures) {
+    ToolBankAssembly assembly;
+    if (!ToolAddStageGimmickItems(id, &assembly)) return false;
+    return assembly.Write(bank, textures);
+}
+
+bool ToolSampleHongKongBank(ToolBankWriter* bank, bool textures) { return ToolSampleStageBank(470, bank, textures); }
+
+bool ToolSampleSoukoBank(ToolBankWriter* bank, bool textures) { return ToolSampleStageBank(475, bank, textures); }

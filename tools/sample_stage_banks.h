@@ -2,23 +2,53 @@
 
 #include <cstdint>
 
+class ToolBankAssembly;
 class ToolBankWriter;
 
-// Sample stage banks of the gimmicks that carry their own models.
+// Sample stage banks: every item the placed gimmicks read, as box-figure
+// models, short box-figure motions and box collision meshes, put together by
+// index (ToolBankAssembly) so that the background can add its own models and
+// meshes to the same banks. Models count the model entries in entry order:
+// they fill the entries the other items leave free, so every model number
+// and entry index the classes name holds at once (the warehouse bank's
+// falling-drum motions at entries 82-102 sit between its models).
+//
+// 464 "stage_boss": rock walls 2 and 4-7. 467 "stage_desert": seven quad
+// effects and the desert's wall window. 470 "stage_hongkong": five quad
+// effects, the signs' material motions (entries 3-9, frames 0-180, material
+// 0's diffuse colour from red through green to blue), models 0-232 from
+// entry 10 on (signs 35-51, panels 78-89, flicker models 229-231, the wall
+// window's panes), the fall motions (251-267, frames 0-180; the wall
+// window's 259 is one of them) and the window's (268-297), the signs' box
+// meshes (541-548, 580) and the panes' (575-644). 474 "stage_ship": twelve
+// quad effects, models 0-53 (the stage models 44-49, the wooden box 50, 51
+// and 53), the box's debris motion (104), the stage models' meshes
+// (237-242) and the box's (243, 244). 475 "stage_souko": two quad effects,
+// rock wall 0, the drums (models 5-8, meshes 300 and 301, fall motions
+// 82-102, debris motion 127), valve, pipe and cardboard, the crane (models
+// 102-106, 110, 111; the girder's mesh at 297: 65 long, 6 deep, its top
+// 4.07 above its origin). 476 "stage_souko_morph": the dented box (model 0
+// at entry 1, its morph target at entry 2) and the drums of stage 6. 477
+// "stage_subway": two quad effects, rock wall 1 and the drums of stage 3.
+// 197 "gametutorial2": rock wall 3. 490 "test_stage3": the dummy's models
+// 3-5 and meshes 21-23.
+//
+// A rock wall's model is the box figure with a node for each piece (node 0
+// at the origin, 1 above it, 2 at +1.5 along x, each further node 1.5
+// further along -x); a piece's mesh is a unit box at its node, deeper than
+// the wall's own mesh around all of them.
+inline constexpr int32_t kToolSampleStageBanks[] = {197, 464, 467, 470, 474, 475, 476, 477, 490};
+bool ToolIsSampleStageBank(int32_t id);
 
-// Bank 470 "stage_hongkong", the signboards: ABDA (entry 0) and ABRS (1) of
-// five quad effects (1 dust, 3 break, 4 smoke); material motions at entries
-// 3 to 9 (frames 0-180, material 0's diffuse colour from red through green
-// to blue); with textures 232 box-figure model templates (entries 10 to
-// 241: the sign models 35-51, the panels 78-89, the flicker models
-// 229-231); fall motions at entries 251 to 267 (frames 0-180); box
-// collision meshes at entries 541 to 548 and 580 (the pieces' colliders).
+// The gimmicks' items of bank id into the assembly; false (with a message)
+// when two of them take one entry with different kinds.
+bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* assembly);
+// Stage bank id as the sample tree holds it; without textures the model
+// entries stay empty (tests without graphics) and every index holds.
+bool ToolSampleStageBank(int32_t id, ToolBankWriter* bank, bool textures);
+
+// Banks 470 and 475 (ToolSampleStageBank).
 bool ToolSampleHongKongBank(ToolBankWriter* bank, bool textures);
-// Bank 475 "stage_souko", the crane: ABDA (0) and ABRS (1) of two quad
-// effects; with textures 112 box-figure model templates (entries 2 to 113:
-// the crane's models 102-111); the girder's box mesh at entry 297 (its
-// shot mesh and body shape: 65 long, 6 deep, its top 4.07 above the
-// girder's origin).
 bool ToolSampleSoukoBank(ToolBankWriter* bank, bool textures);
 
 // The frame range of the signboard's material and fall motions.

@@ -74,7 +74,7 @@ TEST_F(XgPoseWorkTest, SizesFollowNodeAndPaletteCounts) {
     struct Case {
         uint32_t nodes, palette, pose, work;
     };
-    for (const Case& c : {Case{1, 0, 80, 96}, Case{10, 4, 528, 992}}) {
+    for (const Case& c : {Case{1, 0, 80, 96}, Case{10, 4, 528, 992}, Case{3, 0, 176, 240}, Case{65, 0, 3280, 4576}}) {
         XgModel* model = Make(Nodes(c.nodes, c.palette));
         EXPECT_EQ(xgModelGetPoseBufferSize(model), c.pose) << c.nodes;
         EXPECT_EQ(xgModelGetPoseWorkSize(model), c.work) << c.nodes;
@@ -85,9 +85,13 @@ TEST_F(XgPoseWorkTest, SizesFollowNodeAndPaletteCounts) {
         EXPECT_EQ(w->paletteCount, int32_t(c.palette));
         const uint8_t* base = static_cast<uint8_t*>(work.data);
         EXPECT_EQ(reinterpret_cast<uint8_t*>(w->nodeMatrices.Get()) - base, 24);
-        EXPECT_EQ(reinterpret_cast<uint8_t*>(w->nodeWords.Get() + c.nodes) - base,
-                  ptrdiff_t(24 + 70 * c.nodes + 64 * c.palette));
-        EXPECT_LE(24 + 70 * c.nodes + 64 * c.palette, c.work);
+        // The node words on a 4-byte boundary: 2 bytes after an odd count
+        // of node flags.
+        const uint32_t pad = c.nodes % 2 ? 2 : 0;
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(w->nodeWords.Get()) - base,
+                  ptrdiff_t(24 + 66 * c.nodes + 64 * c.palette + pad));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(w->nodeWords.Get()) % 4, 0u);
+        EXPECT_LE(24 + 70 * c.nodes + 64 * c.palette + pad, c.work);
         Block pose(c.pose);
         XgPoseBuffer* p = pose.As<XgPoseBuffer>();
         xgModelInitPoseWork(p, model);

@@ -25,9 +25,12 @@ StageDriver* g_PlayRootDriver = nullptr;
 CCameraCtrl* LookupView(int32_t view) { return g_PlayRootDriver ? g_PlayRootDriver->View(view) : nullptr; }
 
 const xgMatrix* FloorOf(int32_t slot);
-const SPlayRootQueries kQueries = {nullptr, FloorOf, nullptr, nullptr, nullptr};
+const xgMatrix* ObjectFloorOf(int32_t index);
+const SPlayRootQueries kQueries = {nullptr, FloorOf, ObjectFloorOf, nullptr, nullptr};
 xgMatrix g_Floor;
+xgMatrix g_ObjectFloor;
 const xgMatrix* FloorOf(int32_t slot) { return slot >= 1 && slot <= 3 ? &g_Floor : nullptr; }
+const xgMatrix* ObjectFloorOf(int32_t index) { return index >= 1 ? &g_ObjectFloor : nullptr; }
 }  // namespace
 
 StageDriver::StageDriver() {
@@ -78,14 +81,18 @@ CEntityLoader* StageDriver::LoadBytes(const std::string& name, const std::vector
     return loader;
 }
 
+void StageDriver::StandInForPlayRoot() {
+    if (m_PlayRoot) return;
+    m_PlayRoot = true;
+    g_PlayRootDriver = this;
+    xgMatrixUnit(&g_Floor);
+    xgMatrixUnit(&g_ObjectFloor);
+    PlayRootSetQueries(&kQueries);
+    PlayRootSetCameraLookup(LookupView);
+}
+
 void StageDriver::AddCameraViews(int count) {
-    if (!m_PlayRoot) {
-        m_PlayRoot = true;
-        g_PlayRootDriver = this;
-        xgMatrixUnit(&g_Floor);
-        PlayRootSetQueries(&kQueries);
-        PlayRootSetCameraLookup(LookupView);
-    }
+    StandInForPlayRoot();
     for (int i = 0; i < count; ++i) {
         CCameraCtrl* ctrl = CCameraCtrl::Create(m_Root, int32_t(m_Views.size()));
         if (ctrl) ctrl->SetStart(1);
@@ -108,6 +115,11 @@ CStageLight* StageDriver::AddStageLight() {
         PlayRootSetStageLight(m_StageLight);
     }
     return m_StageLight;
+}
+
+void StageDriver::SetObjectFloorMatrix(const xgMatrix& floor) {
+    StandInForPlayRoot();
+    g_ObjectFloor = floor;
 }
 
 void StageDriver::Step(int frames) {

@@ -56,6 +56,10 @@ public:
     void AddCameraViews(int count);
     CCameraCtrl* View(int index) const;
     void SetFloorMatrix(const xgMatrix& floor);
+    // The background's moving-floor matrix of object 1 and on (the ship's
+    // roll that boxes slide on): identity until set. Like the camera views,
+    // it makes the driver stand in for the play root.
+    void SetObjectFloorMatrix(const xgMatrix& floor);
 
     // The play root's stage light under the root, installed for
     // CStageLight::Flash and ApplyStageLighting (one; a second call gives
@@ -79,6 +83,7 @@ private:
     std::vector<CCameraCtrl*> m_Views;
     bool m_PlayRoot = false;
     CStageLight* m_StageLight = nullptr;
+    void StandInForPlayRoot();
 };
 
 }  // namespace testkit

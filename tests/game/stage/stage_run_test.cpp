@@ -1,0 +1,251 @@
+// Sample placement files played on the stage driver with fighters of the
+// sample model, the sample stage banks and the gimmick manager, frame by
+// frame as the game runs them: the warehouse (shots break a rock wall's
+// pieces, a drum's blast hurts a fighter, a hide position follows the
+// wooden box the ship's roll slides) and the crane (a fighter stands on the
+// girder through its floor index and moves with it; the girder's end hurts
+// the fighter riding there).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "game/collision/coll_shot.h"
+#include "game/collision/coll_shot_target.h"
+#include "game/collision/coll_stage.h"
+#include "game/effect/avp_diamante.h"
+#include "game/stage/entity_loader.h"
+#include "game/stage/gim_crane.h"
+#include "game/stage/gim_drum.h"
+#include "game/stage/gim_hide_position.h"
+#include "game/stage/gim_mgr.h"
+#include "game/stage/gim_rock_wall.h"
+#include "game/stage/gim_valve.h"
+#include "game/state/game_state.h"
+#include "game/state/play_scene.h"
+#include "game/state/player_status.h"
+#include "graphics/xg_math.h"
+#include "tests/game/collision/coll_world_fixture.h"
+#include "tests/game/effect/effect_fixture.h"
+#include "tests/game/fighter/fighter_model_fixture.h"
+#include "tests/support/stage_driver.h"
+#include "tools/coll_mesh_writer.h"
+#include "tools/mxe_writer.h"
+#include "tools/sample_banks.h"
+
+namespace {
+
+class StageRunTest : public ModelFighterTest {
+protected:
+    void SetUp() override {
+        hitLists[1] = {Ball(0, 0.5f)};  // the attack-hit shape blasts and touches meet
+        ModelFighterTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(m_Effects.Start());
+        CAvpDiamanteCache::Create();
+        // The stage banks as the sample tree holds them, without models
+        // (no graphics here); the hide positions await the common bank.
+        for (int32_t id : {161, 466, 474, 475, 476, 490}) {
+            ToolBankWriter bank;
+            ASSERT_TRUE(ToolSampleBank(id, &bank, false));
+            ASSERT_NO_FATAL_FAILURE(LoadFromMemory(id, bank));
+        }
+        CAvpDiamanteCache::Add(466, 0, 1);
+        driver = new testkit::StageDriver;
+        driver->Stepper().AddSystem(system);  // the fighters step in the same frames
+        ASSERT_NE(CGimMgr::Create(driver->Root()), nullptr);
+        PlayScene::SetSubIndex(0);
+        GameState::SetByte(SHARED_AREA, 0);  // the warehouse: its drums read bank 475
+    }
+    void TearDown() override {
+        delete driver;  // the loaders, their gimmicks and the manager
+        delete system;  // the fighters
+        system = nullptr;
+        CAvpDiamanteCache::ReleaseAll();
+        CAvpDiamanteCache::Destroy();
+        CDataBank::ReleaseAll();
+        m_Effects.Stop();
+        PlayScene::SetSubIndex(0);
+        ModelFighterTest::TearDown();
+    }
+
+    // The sample tree's placement files written into the driver's data
+    // tree, one of them loaded on the next frame.
+    CEntityLoader* Load(const std::string& name) {
+        EXPECT_TRUE(ToolMakeSampleMxe(driver->Dirs().Fs()));
+        CEntityLoader* loader = driver->AddLoader(name);
+        Frame();
+        return loader;
+    }
+    template <class T>
+    static std::vector<T*> Made(CEntityLoader* loader) {
+        std::vector<T*> made;
+        for (ApTask* child : testkit::StageDriver::Children(loader))
+            if (auto* t = dynamic_cast<T*>(child)) made.push_back(t);
+        return made;
+    }
+    // One frame as the game runs it: the tasks of both systems, then every
+    // target and body forgets this frame's hits, and the state modules take
+    // the frame's inputs.
+    void Frame(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            driver->Step();
+            CCollShot::ResetHits();
+            CCollBody::ResetHits();
+            NextFrame();
+        }
+    }
+    // A shot of a fighter's gun along the ray, as the shot world hands it
+    // to the first target it meets.
+    static void Shoot(const xgVec3& from, const xgVec3& direction, float damage) {
+        SShotRecord shot = collfix::Shot(0, 0, 0);
+        shot.damage = damage;
+        const SCollRay ray = collfix::Ray(from, direction);
+        SCollHit hit{};
+        CCollShotTarget* target = nullptr;
+        ASSERT_EQ(CCollShot::PickRay(&ray, &shot, &hit, &target), 1);
+        CCollShot::NotifyHit(target, &shot, &hit);
+    }
+    static xgVec3 Position(CZp* zp) {
+        xgVec3 at;
+        zp->CalcPosition(&at);
+        return at;
+    }
+
+    testkit::StageDriver* driver = nullptr;
+
+private:
+    GameEffectRuntime m_Effects;
+};
+
+// The action that puts a fighter on the crane: gravity and the floor and
+// wall tests off, riding floor 1.
+constexpr int32_t kCraneRide = 33;
+constexpr int32_t kCraneReady = 35;
+
+float Distance(const xgVec3& a, const xgVec3& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+TEST_F(StageRunTest, WarehouseShotsBreakPiecesADrumsBlastHurtsAFighterAndACoverFollowsItsBox) {
+    KindZp* player0 = MakeModelZp(0, 0, -60.0f, -20.0f);
+    KindZp* player1 = MakeModelZp(1, 1, 40.0f, 14.0f);  // in front of the drum at (40, 0, 30)
+    ASSERT_TRUE(player0 && player1);
+    PlayerStatus::SetLife(0, 100);
+    PlayerStatus::SetLife(1, 100);
+    CEntityLoader* loader = Load("stage_souko_01.mxe");
+    ASSERT_NE(loader, nullptr);
+    const std::vector<CGimRockWall*> walls = Made<CGimRockWall>(loader);
+    const std::vector<CGimDrum*> drums = Made<CGimDrum>(loader);
+    const std::vector<CGimWoodenBox*> boxes = Made<CGimWoodenBox>(loader);
+    const std::vector<CGimHidePosition*> covers = Made<CGimHidePosition>(loader);
+    ASSERT_EQ(walls.size(), 1u);
+    ASSERT_EQ(drums.size(), 2u);
+    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(covers.size(), 3u);
+    Frame(4);  // banks ready, colliders made, the pieces in place
+    CGimRockWall* wall = walls[0];
+    ASSERT_EQ(wall->GetPieceCount(), 64);
+    ASSERT_EQ(wall->GetHp(), 100);
+
+    // Shots from the fighters' side of the wall at the pieces of rows 0 and
+    // 2 (nodes 2 and 4 of the wall model): each piece falls, the wall loses
+    // what the piece lost.
+    const xgVec3 wallAt = *wall->GetPosition();
+    struct PieceCase {
+        int32_t row;
+        float x;  // the node's place along the wall
+    };
+    const PieceCase pieces[] = {{0, 1.5f}, {2, -3.0f}};
+    int32_t hp = wall->GetHp();
+    for (const PieceCase& c : pieces) {
+        SCOPED_TRACE(c.row);
+        ASSERT_NE(wall->GetPiece(c.row), nullptr);
+        EXPECT_FALSE(wall->GetPiece(c.row)->IsFallen());
+        Shoot(xgVec3{wallAt.x + c.x, wallAt.y, 0.0f, 1.0f}, xgVec3{0.0f, 0.0f, 1.0f, 0.0f}, 10.0f);
+        Frame();
+        EXPECT_TRUE(wall->GetPiece(c.row)->IsFallen());
+        EXPECT_EQ(wall->GetHp(), --hp);  // a warehouse piece passes 1
+    }
+
+    // The drum before player 1: a shot for its 20 hit points blows it up and
+    // its blast (fighters only) reaches player 1 and not player 0 far away.
+    CGimDrum* drum = drums[0]->GetPosition()->x > 0.0f ? drums[0] : drums[1];
+    const xgVec3 drumAt = *drum->GetPosition();
+    Shoot(xgVec3{drumAt.x, 5.0f, 0.0f, 1.0f}, xgVec3{0.0f, 0.0f, 1.0f, 0.0f}, 20.0f);
+    Frame(3);
+    EXPECT_LE(drum->GetHp(), 0);
+    EXPECT_LT(PlayerStatus::GetLife(1), 100);
+    EXPECT_EQ(PlayerStatus::GetLife(0), 100);
+
+    // The ship's roll: the box slides along z and the first hide position
+    // of slot 1, whose stand point lies beside the box, follows it.
+    CGimHidePosition* first = nullptr;
+    for (CGimHidePosition* c : covers)
+        if (c->GetHideId() == 1) first = c;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetCarrier(), boxes[0]);
+    const xgVec3 before = *first->GetHidePoint();
+    xgMatrix roll;
+    xgMatrixUnit(&roll);
+    xgMatrixRotateXYZ(&roll, &roll, 2048, 0, 0);
+    driver->SetObjectFloorMatrix(roll);
+    Frame(5);
+    const xgVec3 slid = boxes[0]->GetSlide();
+    EXPECT_GT(std::fabs(slid.z), 1.0f);
+    const xgVec3 after = *first->GetHidePoint();
+    EXPECT_NEAR(after.z - before.z, slid.z, 1e-3f);
+    EXPECT_FLOAT_EQ(after.x, before.x);
+}
+
+TEST_F(StageRunTest, AFighterRidesTheCraneGirderThroughItsFloorIndexAndTheGirdersEndHurtsTheOther) {
+    PlayScene::SetSubIndex(1);  // the head travels
+    CEntityLoader* loader = Load("crane.mxe");
+    ASSERT_NE(loader, nullptr);
+    const std::vector<CGimCrane*> cranes = Made<CGimCrane>(loader);
+    ASSERT_EQ(cranes.size(), 1u);
+    CGimCrane* crane = cranes[0];
+    Frame();
+    // Player 0 boards the crane as a bout on it starts: floor 1, the girder.
+    KindZp* rider = MakeModelZp(0, 0, 0.0f, 0.0f);
+    ASSERT_NE(rider, nullptr);
+    rider->Restart(SZpRestart{kCraneRide, 0, 2, 1, 0});
+    rider->RequestAction(kCraneReady);  // the ride's idle action, as a fresh fighter takes it
+    ASSERT_EQ(rider->GetFloorIndex(), 1);
+    PlayerStatus::SetLife(0, 100);
+    PlayerStatus::SetLife(1, 100);
+    const xgVec3 start = Position(rider);
+    for (int frame = 0; frame < 60; ++frame) {
+        Frame();
+        const xgMatrix& girder = *CCharaMgr::GetBaseMatrix(1);
+        ASSERT_EQ(std::memcmp(&girder, &crane->GetBaseMatrix1(), sizeof girder), 0);
+        // The rider's world position is its floor-local one through base matrix 1.
+        xgVec3 expected;
+        xgMatrixTransformPoint(&expected, &girder, rider->GetMover()->GetPositionPtr());
+        const xgVec3 at = Position(rider);
+        ASSERT_NEAR(at.x, expected.x, 1e-3f) << frame;
+        ASSERT_NEAR(at.y, expected.y, 1e-3f) << frame;
+        ASSERT_NEAR(at.z, expected.z, 1e-3f) << frame;
+    }
+    EXPECT_GT(Distance(start, Position(rider)), 5.0f);  // carried by the travelling girder
+
+    // Player 1 on a platform under the girder's end: the end's touch sphere
+    // reaches its body; the rider at the girder's middle stays out of both.
+    const xgVec3 end = crane->GetEndPoint(0);
+    collfix::Block platform(ToolCollMeshSquare(10.0f, 0));
+    CCollStageShape* floor = CCollStageShape::Create(platform.Mesh(), platform.Size());
+    ASSERT_NE(floor, nullptr);
+    const xgVec3 top{end.x, end.y - 1.0f, end.z, 1.0f};
+    floor->SetPosition(&top);
+    ASSERT_EQ(CCollStage::Register(1, floor), 1);
+    KindZp* other = MakeModelZp(1, 1, top.x, top.z);
+    ASSERT_NE(other, nullptr);
+    other->SetPosition(&top);
+    Frame(4);
+    EXPECT_LT(Distance(Position(other), crane->GetEndPoint(0)), GIM_CRANE_END_RADIUS);
+    EXPECT_LT(PlayerStatus::GetLife(1), 100);
+    EXPECT_EQ(PlayerStatus::GetLife(0), 100);
+    CCollStage::ClearAll();  // before the platform's block goes
+}
+
+}  // namespace
