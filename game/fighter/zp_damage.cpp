@@ -148,8 +148,8 @@ void CZp::ProcessDamage() {
     if (IsDamaged()) {
         for (int32_t i = 0; i < m_DamageCount; ++i) {
             const SZpDamage& d = m_Damage[i];
-            const float product = d.value * GetDamageRate(ClassifyDamage(d.type, d.bodyPart, d.attackerMode)) *
-                                  CsdFloat(csd, CSD_STAGGER_STEP);
+            const float product =
+                d.value * GetDamageRate(ClassifyDamage(d.type, d.bodyPart, d.attackerMode)) * CsdFloat(csd, CSD_STAGGER_STEP);
             m_DamageHeat = float(double(m_DamageHeat) + double(product) * 0.1);
         }
     }
@@ -260,8 +260,8 @@ int32_t CZp::CheckDamageReaction() {
 void CZp::RequestDamageMotion(const SMotionRef& motion) {
     m_DamageMotion = motion;
     const int32_t id = GetActionStateId();
-    const bool atBase =
-        id == ZP_ST_BASE_APPEAR || id == ZP_ST_BASE_ATTACK || id == ZP_ST_BASE_HIDE || id == ZP_ST_BASE_DAMAGE;
+    const bool atBase = id == ZP_ST_BASE_APPEAR || id == ZP_ST_BASE_ATTACK || id == ZP_ST_BASE_HIDE ||
+                        id == ZP_ST_BASE_DAMAGE;
     RequestAction(atBase ? 13 : 14);
 }
 
