@@ -165,10 +165,10 @@ bool ToolSampleGunBank(ToolBankWriter* bank, bool clientMemory) {
 void ToolKindBonePlace(int32_t code, float out[3]) {
     // A figure about 4.5 tall facing +z: body, chest, head, upper arms,
     // hands, thighs, shins, waist, eyes.
-    static const float kPlaces[15][3] = {
-        {0, 2.0f, 0},         {0, 3.0f, 0},         {0, 4.2f, 0},         {1.0f, 3.4f, 0},      {-1.0f, 3.4f, 0},
-        {1.6f, 2.6f, 0.4f},   {-1.6f, 2.6f, 0.4f},  {-0.5f, 1.3f, 0},     {0.5f, 1.3f, 0},      {-0.5f, 0.4f, 0},
-        {0.5f, 0.4f, 0},      {0, 2.5f, 0},         {0, 2.8f, 0},         {0.3f, 4.3f, 0.4f},   {-0.3f, 4.3f, 0.4f}};
+    static const float kPlaces[15][3] = {{0, 2.0f, 0},     {0, 3.0f, 0},       {0, 4.2f, 0},        {1.0f, 3.4f, 0},
+                                         {-1.0f, 3.4f, 0}, {1.6f, 2.6f, 0.4f}, {-1.6f, 2.6f, 0.4f}, {-0.5f, 1.3f, 0},
+                                         {0.5f, 1.3f, 0},  {-0.5f, 0.4f, 0},   {0.5f, 0.4f, 0},     {0, 2.5f, 0},
+                                         {0, 2.8f, 0},     {0.3f, 4.3f, 0.4f}, {-0.3f, 4.3f, 0.4f}};
     const int32_t c = code >= 0 && code < 15 ? code : 0;
     for (int i = 0; i < 3; ++i) out[i] = kPlaces[c][i];
 }
@@ -263,8 +263,8 @@ bool OwnKindBank(const SZpKindData& kind, ToolBankWriter* bank, const ToolKindEf
         for (int32_t i = 1; i < 12; ++i)
             if (gun->motions[i][0] == kind.ownBank) entries[gun->motions[i][1]] = true;
     }
-    static const std::pair<int32_t, int32_t> kOwnRows[] = {{106, 90},  {106, 91},  {122, 88},
-                                                           {122, 118}, {122, 120}, {128, 145}, {139, 133}};
+    static const std::pair<int32_t, int32_t> kOwnRows[] = {{106, 90},  {106, 91},  {122, 88}, {122, 118},
+                                                           {122, 120}, {128, 145}, {139, 133}};
     for (const auto& [own, entry] : kOwnRows)
         if (own == kind.ownBank) entries[entry] = false;
     for (const auto& [entry, gunMotion] : entries) {
@@ -272,10 +272,10 @@ bool OwnKindBank(const SZpKindData& kind, ToolBankWriter* bank, const ToolKindEf
         if (gunMotion) {
             bank->Add(0, "HMOT", GunMotion(10.0f + float(entry % 8)));
         } else {
-            bank->Add(0, "HMOT", Motion(30, [](XggldMotionWriter* m, float last) {
-                          m->AddChannel<XggldKeyF1>(XGGLD_CH_TRANSLATE_Y, kLinear, 0, 0, last, 0, last,
-                                                    {{0, 0}, {last, 0}});
-                      }));
+            bank->Add(
+                0, "HMOT", Motion(30, [](XggldMotionWriter* m, float last) {
+                    m->AddChannel<XggldKeyF1>(XGGLD_CH_TRANSLATE_Y, kLinear, 0, 0, last, 0, last, {{0, 0}, {last, 0}});
+                }));
         }
     }
     FillKindTo(bank, SAMPLE_KIND_MOTION_BASE);
@@ -287,14 +287,18 @@ bool ModelKindBank(const SZpKindData& kind, int32_t variation, ToolBankWriter* b
     const SCharaModelDesc& d = *kind.model[variation];
     std::map<int32_t, std::vector<uint8_t>> items;
     for (int32_t i = 0; i < 3; ++i) items[d.parts[i][1]] = KindFigure(kind, clientMemory);
-    for (int32_t slot = 0; slot < kind.gunCount; ++slot) items[kind.gun[variation][slot]->entry] = SmallBox(clientMemory);
+    for (int32_t slot = 0; slot < kind.gunCount; ++slot)
+        items[kind.gun[variation][slot]->entry] = SmallBox(clientMemory);
     if (kind.charaType == 7) {
         for (int32_t weapon : {0, 2, 5}) items[CZp09::GunOf(weapon, variation)->entry] = SmallBox(clientMemory);
         items[0] = SmallBox(clientMemory);  // the device
     }
-    for (const auto& [entry, bytes] : items) {
-        FillKindTo(bank, entry);
-        bank->Add(0, "HMDL", bytes);
+    // Model items count the bank's models: every entry up to the last item
+    // holds one (small boxes between the named items).
+    const int32_t last = items.rbegin()->first;
+    for (int32_t entry = 0; entry <= last; ++entry) {
+        const auto it = items.find(entry);
+        bank->Add(0, "HMDL", it != items.end() ? it->second : SmallBox(clientMemory));
     }
     return true;
 }

@@ -87,7 +87,8 @@ bool ToolSampleGunBank(ToolBankWriter* bank, bool clientMemory);
 //   entries its tables name, and at SAMPLE_KIND_MOTION_BASE + e the kind's
 //   copy of shared motion e (0 to SAMPLE_DEFAULT_MOTION_LAST).
 // - Model banks ("ch2_zpNNa", "b"): the three body parts (entries 0-2; 1-3
-//   for CZp09, whose device is entry 0), the gun models at the kind's items.
+//   for CZp09, whose device is entry 0), the gun models at the kind's items;
+//   every entry holds a model, so that item numbers are model numbers.
 // - Face banks ("_morph"): the face morph model (0), its morph targets (1)
 //   and the face motions (3-9, 10 frames each).
 // - "_effect" banks: like an own bank's effects only.

@@ -89,8 +89,10 @@ protected:
         ASSERT_TRUE(ToolSampleFighterBank(&fighter, true));
         for (const std::vector<ToolHitShape>& list : hitLists) ToolAddHitShapeList(&hits, 0, list);
         LoadFromMemory(SAMPLE_SHARED_BANK, shared);
-        LoadFromMemory(SAMPLE_FIGHTER_BANK, fighter);
-        LoadFromMemory(kHitBank, hits);
+        if (sampleFigureBanks) {
+            LoadFromMemory(SAMPLE_FIGHTER_BANK, fighter);
+            LoadFromMemory(kHitBank, hits);
+        }
         param.hitBody = SZpHitBodyParam{kHitBank, {0, 1, 2}};
         param.list1 = SZpIntList{int32_t(SAMPLE_CHARA_NODES), kPartOfBone};
         param.pointBones[2] = 1;
@@ -148,6 +150,9 @@ protected:
     std::vector<float> extraMotionLengths;
     // Bank 160 with the motions of the default parameter tables.
     bool defaultMotions = false;
+    // Clear: banks SAMPLE_FIGHTER_BANK and kHitBank stay free for the
+    // character kinds' own banks.
+    bool sampleFigureBanks = true;
     // Gun-hit, attack-hit and body lists of the hit bank.
     std::vector<ToolHitShape> hitLists[3] = {{Ball(0, 0.45f), Ball(1, 0.3f)}, {}, {}};
 
