@@ -106,7 +106,7 @@ TEST_F(FighterTest, FactoryMakesTheKindsByTypeAndTheBoss) {
         bool made;
     };
     const Case cases[] = {
-        {0, 0, true},   {7, 1, true},  {9, 2, true},    {8, 173, true}, {10, 3, true},
+        {0, 0, true},   {7, 1, true},   {9, 2, true},    {8, 173, true}, {10, 3, true},
         {11, 4, false}, {-1, 5, false}, {2, 174, false}, {3, -1, false},
     };
     for (const Case& c : cases) {
@@ -153,7 +153,8 @@ TEST_F(FighterTest, BaseMatricesDefaultTargetAndBankLists) {
     struct Row {
         int32_t type, count, first;
     };
-    for (const Row& r : {Row{0, 2, 106}, Row{6, 2, 139}, Row{7, 2, 148}, Row{9, 2, 143}, Row{10, 0, 0}, Row{-1, 0, 0}}) {
+    for (const Row& r :
+         {Row{0, 2, 106}, Row{6, 2, 139}, Row{7, 2, 148}, Row{9, 2, 143}, Row{10, 0, 0}, Row{-1, 0, 0}}) {
         const SCharaBankList list = CCharaMgr::GetCharaBankList(r.type);
         EXPECT_EQ(list.count, r.count) << r.type;
         if (list.count) {
