@@ -252,7 +252,10 @@ int32_t CZp::CheckDamageReaction() {
     if (m.bank >= 0 && (m_Model.GetFrameRate(6) > 0.5f || !m_Model.IsPlaying(m))) {
         m_Model.PlayMotion(m, 6);
         m_Model.SetBoneMask(1, 6);
-        if (IsMoving()) KoPrintNotBuilt("fighters: the kind's reaction bone list (flinch while moving)");
+        // On the move the reaction bones keep the motion of the other channels.
+        const SZpIntList* reaction = GetParamList2();
+        if (IsMoving() && reaction && reaction->entries)
+            m_Model.SetBoneMaskList(0, reaction->count, reaction->entries, 6);
     }
     return 0;
 }
