@@ -402,7 +402,45 @@ bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
     return true;
 }
 
+namespace {
+
+// A kind's effects: items 0-9 quads of the white texture; the fighter
+// effects and the stagger effects (which loop) show three never-ending
+// parts, nodes 100, 200 and 300.
+ToolKindEffects KindEffects(int32_t id) {
+    static const std::pair<int32_t, int32_t> kLooping[] = {{106, 0}, {111, 0}, {116, 0}, {122, 1}, {128, 0},
+                                                           {128, 2}, {128, 3}, {133, 0}, {133, 1}, {139, 0},
+                                                           {139, 9}, {139, 4}, {139, 5}, {148, 0}, {148, 2},
+                                                           {154, 0}};
+    ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, 60.0f);
+    const ToolVqEffect quad = abda.effects[0];
+    ToolVqEffect parts = quad;
+    parts.endTime = -1.0f;
+    parts.nodes.clear();
+    for (int32_t part : {100, 200, 300}) {
+        ToolVqNode node = quad.nodes[0];
+        node.id = part;
+        node.endTime = -1.0f;
+        parts.nodes.push_back(node);
+    }
+    abda.effects.clear();
+    for (int32_t item = 0; item < 10; ++item) {
+        bool looping = false;
+        for (const auto& [bank, looped] : kLooping) looping = looping || (bank == id && looped == item);
+        abda.effects.push_back(looping ? parts : quad);
+    }
+    std::vector<ToolAbrsItem> items(1);
+    items[0].data = ToolAbrsItemBlock("DDS ", WhiteTexture());
+    return ToolKindEffects{ToolWriteAbda(abda), ToolWriteAbrs(items)};
+}
+
+}  // namespace
+
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
+    if (ToolIsSampleKindBank(id)) {
+        const ToolKindEffects effects = KindEffects(id);
+        return ToolSampleKindBank(id, bank, !textures, &effects);
+    }
     if (id == 466 || id == 320) return ToolSampleEffectBank(id, bank, textures);
     if (ToolIsSampleStageBank(id)) return ToolSampleStageBank(id, bank, textures);
     if (id == 162) return ToolSampleBank162(bank, textures);
@@ -418,7 +456,6 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
         options.defaultMotions = true;
         return ToolSampleCharaBank160(bank, !textures, options);
     }
-    if (id == SAMPLE_FIGHTER_BANK) return ToolSampleFighterBank(bank, !textures);
     // One entry of no kind: the bank loads and is ready.
     bank->Add(0, "NONE", {0, 0, 0, 0});
     return true;
@@ -434,7 +471,8 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     ids.push_back(313);
     for (int32_t stage : kToolSampleStageBanks) ids.push_back(stage);
     ids.push_back(SAMPLE_SHARED_BANK);
-    ids.push_back(SAMPLE_FIGHTER_BANK);
+    // The character kinds' banks.
+    for (int32_t id = 106; id <= 159; ++id) ids.push_back(id);
     for (int32_t id : ids) {
         std::set<int32_t> files;
         for (bool overseas : {false, true}) {

@@ -1,13 +1,17 @@
 #include "tools/sample_chara.h"
 
+#include <array>
 #include <cstring>
+#include <map>
 #include <vector>
 
+#include "game/fighter/zp_kinds.h"
 #include "graphics/xgld_material_motion.h"
 #include "tools/bank_writer.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_morph_writer.h"
 #include "tools/xgld_sample_model.h"
+#include "tools/zp_hit_shape_writer.h"
 
 namespace {
 
@@ -154,4 +158,196 @@ bool ToolSampleGunBank(ToolBankWriter* bank, bool clientMemory) {
         bank->Add(0, "HMOT", XggldWriteMotionFile(motion));
     }
     return true;
+}
+
+// --- The character kinds' banks --------------------------------------------------------------
+
+void ToolKindBonePlace(int32_t code, float out[3]) {
+    // A figure about 4.5 tall facing +z: body, chest, head, upper arms,
+    // hands, thighs, shins, waist, eyes.
+    static const float kPlaces[15][3] = {{0, 2.0f, 0},     {0, 3.0f, 0},       {0, 4.2f, 0},        {1.0f, 3.4f, 0},
+                                         {-1.0f, 3.4f, 0}, {1.6f, 2.6f, 0.4f}, {-1.6f, 2.6f, 0.4f}, {-0.5f, 1.3f, 0},
+                                         {0.5f, 1.3f, 0},  {-0.5f, 0.4f, 0},   {0.5f, 0.4f, 0},     {0, 2.5f, 0},
+                                         {0, 2.8f, 0},     {0.3f, 4.3f, 0.4f}, {-0.3f, 4.3f, 0.4f}};
+    const int32_t c = code >= 0 && code < 15 ? code : 0;
+    for (int i = 0; i < 3; ++i) out[i] = kPlaces[c][i];
+}
+
+namespace {
+
+enum class KindBankRole { None, Own, Effect, Model, Face };
+
+struct KindBank {
+    KindBankRole role = KindBankRole::None;
+    const SZpKindData* kind = nullptr;
+    int32_t variation = 0;
+};
+
+KindBank FindKindBank(int32_t id) {
+    for (int32_t type = 0; type < 10; ++type) {
+        const SZpKindData* kind = ZpKindData(type);
+        if (id == kind->ownBank) return {KindBankRole::Own, kind, 0};
+        for (int32_t v = 0; v < 2; ++v) {
+            const int32_t model = kind->model[v]->parts[0][0];
+            if (id == model) return {KindBankRole::Model, kind, v};
+            // The face bank follows its model bank ("_morph"), also where the
+            // kind shows no faces.
+            if (id == model + 1 && model + 1 != kind->model[1]->parts[0][0] &&
+                (type != 6 || v == 0))  // CZp07 has no "b_morph"
+                return {KindBankRole::Face, kind, v};
+        }
+        if (id == kind->ownBank + 1 && id != kind->model[0]->parts[0][0]) return {KindBankRole::Effect, kind, 0};
+    }
+    return {};
+}
+
+void FillKindTo(ToolBankWriter* bank, int32_t index) {
+    while (bank->GetEntryCount() < index) bank->AddEmpty(0);
+}
+
+std::vector<uint8_t> KindFigure(const SZpKindData& kind, bool clientMemory) {
+    std::vector<std::array<float, 3>> places(size_t(kind.bones));
+    for (int32_t bone = 1; bone < kind.bones; ++bone) {
+        const int32_t code = kind.param->list1.entries[bone];
+        ToolKindBonePlace(code, places[size_t(bone)].data());
+    }
+    XggldModelWriter figure = XggldMakeBoxFigure(places);
+    if (clientMemory) figure.SetFlags(XGGLD_MODEL_CLIENT_MEMORY);
+    return XggldWriteModelFile(figure);
+}
+
+std::vector<uint8_t> SmallBox(bool clientMemory) {
+    XggldModelWriter box = XggldMakeBoxFigure(1);
+    if (clientMemory) box.SetFlags(XGGLD_MODEL_CLIENT_MEMORY);
+    return XggldWriteModelFile(box);
+}
+
+// A gun motion: the gun turns about x over the entry's length.
+std::vector<uint8_t> GunMotion(float last) {
+    XggldMotionWriter motion;
+    motion.SetFlags(XGGLD_MOTION_NODES | XGGLD_PLAY_CLAMP);
+    motion.SetRange(0, last);
+    motion.AddChannel<XggldKeyI1>(XGGLD_CH_ROTATE_X, kLinear, 0, 0, last, 0, last, {{0, 0}, {last, 4096}});
+    return XggldWriteMotionFile(motion);
+}
+
+bool OwnKindBank(const SZpKindData& kind, ToolBankWriter* bank, const ToolKindEffects* effects) {
+    if (effects) {
+        bank->Add(0, "ABDA", effects->abda);
+        bank->Add(0, "ABRS", effects->abrs);
+    }
+    FillKindTo(bank, 2);
+    // Shape lists 2-4: the attack reach and the body on the root, the gun
+    // hits on the bone of every body part.
+    ToolHitShape reach;
+    reach.bone = 1;
+    reach.size8 = 1.5f;
+    ToolAddHitShapeList(bank, 0, {reach});
+    ToolHitShape body;
+    body.size8 = 1.2f;
+    body.offset[1] = 2.0f;
+    ToolAddHitShapeList(bank, 0, {body});
+    std::vector<ToolHitShape> parts;
+    for (int32_t code = 0; code < 15; ++code) {
+        ToolHitShape s;
+        s.bone = kind.param->pointBones[code];
+        s.size8 = code == 2 ? 0.6f : 0.5f;
+        parts.push_back(s);
+    }
+    ToolAddHitShapeList(bank, 0, parts);
+    // Every entry the kind names in its own bank: gun motions, then the
+    // rows of its own (reloads, moves, flinches).
+    std::map<int32_t, bool> entries;  // entry -> gun motion
+    for (const SZpGunDesc* gun : kind.gunDesc) {
+        if (!gun) continue;
+        for (int32_t i = 1; i < 12; ++i)
+            if (gun->motions[i][0] == kind.ownBank) entries[gun->motions[i][1]] = true;
+    }
+    static const std::pair<int32_t, int32_t> kOwnRows[] = {{106, 90},  {106, 91},  {122, 88}, {122, 118},
+                                                           {122, 120}, {128, 145}, {139, 133}};
+    for (const auto& [own, entry] : kOwnRows)
+        if (own == kind.ownBank) entries[entry] = false;
+    for (const auto& [entry, gunMotion] : entries) {
+        FillKindTo(bank, entry);
+        if (gunMotion) {
+            bank->Add(0, "HMOT", GunMotion(10.0f + float(entry % 8)));
+        } else {
+            bank->Add(
+                0, "HMOT", Motion(30, [](XggldMotionWriter* m, float last) {
+                    m->AddChannel<XggldKeyF1>(XGGLD_CH_TRANSLATE_Y, kLinear, 0, 0, last, 0, last, {{0, 0}, {last, 0}});
+                }));
+        }
+    }
+    FillKindTo(bank, SAMPLE_KIND_MOTION_BASE);
+    for (int32_t entry = 0; entry <= SAMPLE_DEFAULT_MOTION_LAST; ++entry) bank->Add(0, "HMOT", DefaultMotion(entry));
+    return true;
+}
+
+bool ModelKindBank(const SZpKindData& kind, int32_t variation, ToolBankWriter* bank, bool clientMemory) {
+    const SCharaModelDesc& d = *kind.model[variation];
+    std::map<int32_t, std::vector<uint8_t>> items;
+    for (int32_t i = 0; i < 3; ++i) items[d.parts[i][1]] = KindFigure(kind, clientMemory);
+    for (int32_t slot = 0; slot < kind.gunCount; ++slot)
+        items[kind.gun[variation][slot]->entry] = SmallBox(clientMemory);
+    if (kind.charaType == 7) {
+        for (int32_t weapon : {0, 2, 5}) items[CZp09::GunOf(weapon, variation)->entry] = SmallBox(clientMemory);
+        items[0] = SmallBox(clientMemory);  // the device
+    }
+    // Model items count the bank's models: every entry up to the last item
+    // holds one (small boxes between the named items).
+    const int32_t last = items.rbegin()->first;
+    for (int32_t entry = 0; entry <= last; ++entry) {
+        const auto it = items.find(entry);
+        bank->Add(0, "HMDL", it != items.end() ? it->second : SmallBox(clientMemory));
+    }
+    return true;
+}
+
+bool FaceKindBank(const SZpKindData& kind, ToolBankWriter* bank, bool clientMemory) {
+    bank->Add(0, "HMDL", KindFigure(kind, clientMemory));
+    // The target swells every box by half.
+    XggldMorphTargetWriter targets(1);
+    std::vector<uint8_t> positions(8 * 12);
+    for (int i = 0; i < 8; ++i) {
+        const float p[3] = {(i & 1) ? 0.75f : -0.75f, (i & 2) ? 0.75f : -0.75f, (i & 4) ? 0.75f : -0.75f};
+        std::memcpy(&positions[12 * i], p, 12);
+    }
+    targets.SetList(targets.AddTarget(), 0, XGGLD_VF_POSITION, 8, {{XGGLD_VF_POSITION, 3, 0x1406, 0, {0}}}, positions);
+    bank->Add(0, "HMRT", XggldWriteMorphTargetFile(targets));
+    FillKindTo(bank, 3);
+    for (int32_t face = 3; face <= 9; ++face) {
+        XggldMotionWriter morph;
+        morph.SetFlags(XGGLD_MOTION_MORPH | XGGLD_PLAY_REPEAT);
+        morph.SetRange(0, 10);
+        morph.AddChannel(0x1000000, XGGLD_INTERP_LINEAR | XGGLD_PLAY_CLAMP, 0, 0, 10, 0, 10,
+                         std::vector<XggldKeyF1>{{0, 0}, {10, float(face) / 9.0f}});
+        bank->Add(0, "HMMT", XggldWriteMorphMotionFile(morph));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ToolIsSampleKindBank(int32_t id) { return FindKindBank(id).role != KindBankRole::None; }
+
+bool ToolSampleKindBank(int32_t id, ToolBankWriter* bank, bool clientMemory, const ToolKindEffects* effects) {
+    const KindBank k = FindKindBank(id);
+    switch (k.role) {
+        case KindBankRole::Own:
+            return OwnKindBank(*k.kind, bank, effects);
+        case KindBankRole::Effect:
+            if (effects) {
+                bank->Add(0, "ABDA", effects->abda);
+                bank->Add(0, "ABRS", effects->abrs);
+            } else {
+                bank->AddEmpty(0);
+            }
+            return true;
+        case KindBankRole::Model:
+            return ModelKindBank(*k.kind, k.variation, bank, clientMemory);
+        case KindBankRole::Face:
+            return FaceKindBank(*k.kind, bank, clientMemory);
+        default:
+            return false;
+    }
 }

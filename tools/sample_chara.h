@@ -77,3 +77,28 @@ struct ToolSampleMotionShape {
 ToolSampleMotionShape ToolSampleDefaultMotion(int32_t entry);
 bool ToolSampleFighterBank(ToolBankWriter* bank, bool clientMemory);
 bool ToolSampleGunBank(ToolBankWriter* bank, bool clientMemory);
+
+// The character kinds' banks 106-159 (tools/sample_chara): box figures of
+// the kind's skeleton (46, 51 or 74 bones), each bone a box placed by its
+// body-part code, with the gun models and the kind's motions.
+// - Own bank ("ch2_zpNN"): entries 0 and 1 the effect holder and its
+//   resources when given (else empty), 2-4 the attack-hit, body-overlap
+//   and gun-hit shape lists, the gun motions and the kind's own rows at the
+//   entries its tables name, and at SAMPLE_KIND_MOTION_BASE + e the kind's
+//   copy of shared motion e (0 to SAMPLE_DEFAULT_MOTION_LAST).
+// - Model banks ("ch2_zpNNa", "b"): the three body parts (entries 0-2; 1-3
+//   for CZp09, whose device is entry 0), the gun models at the kind's items;
+//   every entry holds a model, so that item numbers are model numbers.
+// - Face banks ("_morph"): the face morph model (0), its morph targets (1)
+//   and the face motions (3-9, 10 frames each).
+// - "_effect" banks: like an own bank's effects only.
+constexpr int32_t SAMPLE_KIND_MOTION_BASE = 300;
+struct ToolKindEffects {
+    std::vector<uint8_t> abda;
+    std::vector<uint8_t> abrs;
+};
+// False for a bank outside the kinds' banks.
+bool ToolIsSampleKindBank(int32_t id);
+bool ToolSampleKindBank(int32_t id, ToolBankWriter* bank, bool clientMemory, const ToolKindEffects* effects = nullptr);
+// Where a bone of a body-part code stands in the figure (node 0 at the origin).
+void ToolKindBonePlace(int32_t code, float out[3]);

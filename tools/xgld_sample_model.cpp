@@ -1,5 +1,7 @@
 #include "tools/xgld_sample_model.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -19,8 +21,11 @@ XggldColorRecord Emission(float r, float g, float b) {
 
 }  // namespace
 
-XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount) {
-    if (nodeCount < 4) nodeCount = 4;
+namespace {
+
+// The figure's blends, materials, box and index lists; the caller adds the
+// nodes, then BoxFigureSets links them and adds the mesh sets.
+XggldModelWriter BoxFigureBase(uint32_t nodeCount) {
     XggldModelWriter writer;
     writer.SetBound(0, 0.5f, 0, 3.0f + 1.5f * static_cast<float>(nodeCount - 4));
 
@@ -46,7 +51,23 @@ XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount) {
     // Counter-clockwise seen from outside.
     writer.AddIndexList(kGlTriangles, {{0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
                                         2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5}});
+    return writer;
+}
 
+void BoxFigureSets(XggldModelWriter* writer, uint32_t nodeCount) {
+    writer->LinkNodes();
+    writer->AddMeshSet(XGGLD_SET_NODE_BOUND | 1,
+                       {XggldModelWriter::MakeMesh(0, 0, 0, 0, 0), XggldModelWriter::MakeMesh(1, 1, 1, 0, 0)});
+    std::vector<XggldMesh> limbs;
+    for (uint32_t i = 2; i < nodeCount; ++i) limbs.push_back(XggldModelWriter::MakeMesh(i, i, 2, 0, 0));
+    writer->AddMeshSet(XGGLD_SET_NODE_BOUND | 2, limbs);
+}
+
+}  // namespace
+
+XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount) {
+    if (nodeCount < 4) nodeCount = 4;
+    XggldModelWriter writer = BoxFigureBase(nodeCount);
     const float body[3] = {0, 0, 0}, head[3] = {0, 1.5f, 0}, right[3] = {1.5f, 0, 0}, left[3] = {-1.5f, 0, 0};
     // Every node has the palette slot of its index, so that palettes and node
     // matrices index the same way.
@@ -60,13 +81,21 @@ XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount) {
         writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, static_cast<int>(i - 1), left, nullptr, nullptr,
                                                   static_cast<int>(i)));
     }
-    writer.LinkNodes();
+    BoxFigureSets(&writer, nodeCount);
+    return writer;
+}
 
-    writer.AddMeshSet(XGGLD_SET_NODE_BOUND | 1,
-                      {XggldModelWriter::MakeMesh(0, 0, 0, 0, 0), XggldModelWriter::MakeMesh(1, 1, 1, 0, 0)});
-    std::vector<XggldMesh> limbs;
-    for (uint32_t i = 2; i < nodeCount; ++i) limbs.push_back(XggldModelWriter::MakeMesh(i, i, 2, 0, 0));
-    writer.AddMeshSet(XGGLD_SET_NODE_BOUND | 2, limbs);
+XggldModelWriter XggldMakeBoxFigure(const std::vector<std::array<float, 3>>& places) {
+    const uint32_t nodeCount = static_cast<uint32_t>(std::max<size_t>(places.size(), 4));
+    XggldModelWriter writer = BoxFigureBase(nodeCount);
+    const float origin[3] = {0, 0, 0};
+    writer.AddNode(
+        XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, -1, origin, nullptr, nullptr, 0));
+    for (uint32_t i = 1; i < nodeCount; ++i) {
+        const float* at = i < places.size() ? places[i].data() : origin;
+        writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, 0, at, nullptr, nullptr, static_cast<int>(i)));
+    }
+    BoxFigureSets(&writer, nodeCount);
     return writer;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "tools/xgld_model_writer.h"
 
@@ -18,6 +20,9 @@
 // head with material 1 (unlit: vertex colours). Set 1 (kind 2,
 // node-bound): every other node with material 2 (lit, emission blue).
 XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount = 4);
+// The same boxes, materials and sets on a flat tree: node 0 at the origin,
+// every further node i a child of node 0 at places[i] (at least four nodes).
+XggldModelWriter XggldMakeBoxFigure(const std::vector<std::array<float, 3>>& places);
 
 // The figure's motion over frames 0 to 60, repeating: the body moves from
 // x = 0 to x = 3 (linear), every node from 2 on turns about Z by a quarter

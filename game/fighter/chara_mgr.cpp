@@ -3,12 +3,12 @@
 #include <new>
 
 #include "framework/ko_print.h"
-#include "framework/ko_string.h"
 #include "game/bank/data_bank.h"
 #include "game/bank/job_que.h"
 #include "game/fighter/boss.h"
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
+#include "game/fighter/zp_kinds.h"
 
 namespace {
 
@@ -19,15 +19,9 @@ const xgVec3 kNoTarget{0, 0, 0, 1.0f};
 // its children in the four phases.
 constexpr uint32_t kSuspendBits = 0x0ef08000u;
 
-// Kind names in factory order (types 7, 8 and 9 are not in class order).
-const char* const kKindNames[10] = {"CZp01", "CZp02", "CZp03", "CZp04", "CZp05",
-                                    "CZp06", "CZp07", "CZp09", "CZp12", "CZp08"};
 // Each kind's own bank, then the motions every fighter shares.
 const int32_t kKindBanks[10][2] = {{106, 160}, {111, 160}, {116, 160}, {122, 160}, {128, 160},
                                    {133, 160}, {139, 160}, {148, 160}, {154, 160}, {143, 160}};
-
-// The plain fighter's parameter block until the kinds bring their own.
-const SZpParam kEmptyParam{{0, 0, 0}, {-1, {0, 0, 0}}, {}, {0, nullptr}, {0, nullptr}};
 
 bool g_RegistryFullTold = false;
 bool g_BadIndexTold = false;
@@ -110,12 +104,7 @@ CZp* CCharaMgr::CreateZpByType(const SZpParticipant& participant) {
     const int32_t type = participant.charaType;
     if (type == CH_TYPE_BOSS) return CreateBoss(m_Root, participant);
     if (type < 0 || type > CH_TYPE_BOSS) return nullptr;
-    char name[160];
-    KoSnprintf(name, sizeof name, "fighters: character kind %s (a plain CZp with an empty parameter block stands in)",
-               kKindNames[type]);
-    KoPrintNotBuilt(name);
-    const SCharaModelDesc noModel{};
-    return GameTaskCreate<CZp>(m_Root, participant, noModel, &kEmptyParam);
+    return ZpCreateKind(m_Root, participant);
 }
 
 // --- Registry -----------------------------------------------------------------

@@ -270,10 +270,11 @@ void CZp::Main() {
     xgMatrix world;
     GetWorldMatrix(&world);
     m_HitBody.Update(&world, m_Model.GetSkeleton());
-    // 15. Part visibility.
+    // 15. Wounds: each body part's wound level (0-2) picks the model part
+    // that shows the part's node.
     for (int32_t i = 0; i < 15; ++i) {
-        const int32_t part = GetVisibilityPart(i);
-        if (part >= 0) m_Model.SetPartVisible(part, m_VisibilityWords[i]);
+        const int32_t node = GetVisibilityPart(i);
+        if (node >= 0) m_Model.SetPartVisible(node, m_WoundLevel[i]);
     }
     // 16-17. Note and reload machines.
     UpdateNoteMachine();
@@ -366,7 +367,9 @@ void CZp::UpdateFade() {
     if (m_FadeHold < 0.0f) m_FadeHold = 0.0f;
     if (!IsMoving()) m_FadeHold = CsdFloat(csd, CSD_FADE_HOLD);
     if (IsHitReacting() || !IsMoving() || m_FadeHold == 0.0f) {
-        m_FadeHold = 0.0f;
+        // A hit or the spent delay ends this move's fade; standing keeps the
+        // delay just set, so that the next move can fade out.
+        if (IsMoving()) m_FadeHold = 0.0f;
         m_Alpha += t * CsdFloat(csd, CSD_FADE_IN_RATE);
         RequestAction(61);
     } else {

@@ -925,6 +925,8 @@ public:
     void GetPointLocalMatrix(xgMatrix* out, int32_t i) { GetNodeLocalMatrix(out, GetPointBone(i)); }
     virtual int32_t GetVisibilityPart(int32_t) { return -1; }
     virtual SMotionRef GetMorphRecord() { return SMotionRef{0, 0, 0}; }
+    // The morph motion of face 0-6; all zero (no face motion) in the base.
+    virtual SMotionRef GetFaceMotion(int32_t) { return SMotionRef{0, 0, 0}; }
     virtual bool HasFading() { return false; }
     float GetAlpha() const { return m_Alpha; }
     int32_t GetShotHit() const { return m_ShotHit; }

@@ -67,6 +67,7 @@ public:
     const xgMatrix& GetAttachMatrix() const { return m_Matrix; }
     CModelObj* GetModel() { return &m_Model; }
     CZp* GetOwner() const { return m_Owner; }
+    const SZpAttachParam* GetParam() const { return m_Param; }
     // The owner is being deleted: the attachment stops reading it.
     void ForgetOwner() { m_Owner = nullptr; }
 

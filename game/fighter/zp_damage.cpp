@@ -252,7 +252,10 @@ int32_t CZp::CheckDamageReaction() {
     if (m.bank >= 0 && (m_Model.GetFrameRate(6) > 0.5f || !m_Model.IsPlaying(m))) {
         m_Model.PlayMotion(m, 6);
         m_Model.SetBoneMask(1, 6);
-        if (IsMoving()) KoPrintNotBuilt("fighters: the kind's reaction bone list (flinch while moving)");
+        // On the move the reaction bones keep the motion of the other channels.
+        const SZpIntList* reaction = GetParamList2();
+        if (IsMoving() && reaction && reaction->entries)
+            m_Model.SetBoneMaskList(0, reaction->count, reaction->entries, 6);
     }
     return 0;
 }
@@ -306,7 +309,9 @@ int32_t CZp::GetFacePriority(int32_t face) {
 void CZp::SetFace(int32_t face) {
     if (face < 0 || face > 6) return;
     m_Face = face;
-    if (face != 0) KoPrintNotBuilt("fighters: face morph motions (CZp::GetFaceMotion)");
+    // Face 0 comes back when another face's motion has ended.
+    m_Model.PlayMorph(GetFaceMotion(face));
+    m_MorphRequest = face != 0 ? 1 : 0;
 }
 
 void CZp::RaiseFace(int32_t face) {

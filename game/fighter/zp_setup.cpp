@@ -38,10 +38,8 @@ void CZp::Init() {
     RequestAction(79);
 }
 
-// The kinds bring the gun attachments; the stand-in kinds have none.
-void CZp::CreateAttachments() {
-    KoPrintNotBuilt("fighters: the character kinds' gun attachments (CZp::CreateAttachments); none made");
-}
+// The base fighter carries nothing; the character kinds make their guns.
+void CZp::CreateAttachments() {}
 
 void CZp::SetAttachment(int32_t i, CZpAttach* a) {
     if (i == 0 || i == 1) m_Attachments[i] = a;

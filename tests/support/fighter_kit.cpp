@@ -71,8 +71,9 @@ bool LoadSampleFighterBanks(const SampleFighterBanks& banks, const char* owner) 
         return false;
     }
     for (const std::vector<ToolHitShape>& list : banks.hitLists) ToolAddHitShapeList(&hits, 0, list);
-    return LoadBank(SAMPLE_SHARED_BANK, shared, owner) && LoadBank(SAMPLE_FIGHTER_BANK, fighter, owner) &&
-           LoadBank(kSampleHitBank, hits, owner);
+    if (!LoadBank(SAMPLE_SHARED_BANK, shared, owner)) return false;
+    return !banks.figureBanks ||
+           (LoadBank(SAMPLE_FIGHTER_BANK, fighter, owner) && LoadBank(kSampleHitBank, hits, owner));
 }
 
 SCharaModelDesc SampleFighterDesc() {

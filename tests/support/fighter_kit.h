@@ -36,8 +36,11 @@ struct SampleFighterBanks {
     bool defaultMotions = false;
     std::vector<float> extraMotionLengths;
     std::vector<ToolHitShape> hitLists[3] = {{Ball(0, 0.45f), Ball(1, 0.3f)}, {}, {}};
+    // False: only bank 160, leaving the figure's banks to a test's own kind.
+    bool figureBanks = true;
 };
 // Builds bank 160, the fighter bank and the hit bank and loads them from
+// (the last two only with `figureBanks`)
 // memory, each requested under `owner` (so they are loaded when it returns).
 // The bank manager and its job queue must exist.
 bool LoadSampleFighterBanks(const SampleFighterBanks& banks, const char* owner);

@@ -2,6 +2,7 @@
 // suspend and resume, the frame counter, base matrices and loaded types.
 #include <gmock/gmock.h>
 
+#include "game/fighter/zp_kinds.h"
 #include "tests/game/fighter/fighter_fixture.h"
 
 namespace {
@@ -99,13 +100,13 @@ TEST_F(FighterTest, SuspendAndResumeTouchOnlyTheSkipBits) {
     EXPECT_STREQ(Current(zp), "CZp::BaseWait");
 }
 
-TEST_F(FighterTest, FactoryMakesPlainFightersUntilTheKindsExistAndTheBoss) {
+TEST_F(FighterTest, FactoryMakesTheKindsByTypeAndTheBoss) {
     struct Case {
         int32_t type, csd;
         bool made;
     };
     const Case cases[] = {
-        {0, 0, true},   {7, 1, true},  {9, 2, true},    {8, 173, true}, {10, 3, true},
+        {0, 0, true},   {7, 1, true},   {9, 2, true},    {8, 173, true}, {10, 3, true},
         {11, 4, false}, {-1, 5, false}, {2, 174, false}, {3, -1, false},
     };
     for (const Case& c : cases) {
@@ -117,6 +118,14 @@ TEST_F(FighterTest, FactoryMakesPlainFightersUntilTheKindsExistAndTheBoss) {
         if (zp) {
             EXPECT_EQ(CCharaMgr::GetZpBySide(1), zp);
             EXPECT_EQ(zp->GetCharaType(), c.type);
+            // Types 0-6 are CZp01-CZp07, 7 CZp09, 8 CZp12, 9 CZp08.
+            const char* const names[10] = {"CZp01", "CZp02", "CZp03", "CZp04", "CZp05",
+                                           "CZp06", "CZp07", "CZp09", "CZp12", "CZp08"};
+            if (c.type < 10) {
+                auto* kind = dynamic_cast<CZpKind*>(zp);
+                ASSERT_NE(kind, nullptr);
+                EXPECT_STREQ(kind->GetKind().name, names[c.type]);
+            }
             EXPECT_EQ(zp->GetParent(), CCharaMgr::GetRootTask());
             delete zp;
         }
@@ -144,7 +153,8 @@ TEST_F(FighterTest, BaseMatricesDefaultTargetAndBankLists) {
     struct Row {
         int32_t type, count, first;
     };
-    for (const Row& r : {Row{0, 2, 106}, Row{6, 2, 139}, Row{7, 2, 148}, Row{9, 2, 143}, Row{10, 0, 0}, Row{-1, 0, 0}}) {
+    for (const Row& r :
+         {Row{0, 2, 106}, Row{6, 2, 139}, Row{7, 2, 148}, Row{9, 2, 143}, Row{10, 0, 0}, Row{-1, 0, 0}}) {
         const SCharaBankList list = CCharaMgr::GetCharaBankList(r.type);
         EXPECT_EQ(list.count, r.count) << r.type;
         if (list.count) {

@@ -81,6 +81,7 @@ protected:
         banks.defaultMotions = defaultMotions;
         banks.extraMotionLengths = extraMotionLengths;
         for (int i = 0; i < 3; ++i) banks.hitLists[i] = hitLists[i];
+        banks.figureBanks = sampleFigureBanks;
         ASSERT_TRUE(testkit::LoadSampleFighterBanks(banks, "ModelFighterTest"));
         testkit::SetSampleFighterParam(&param);
         TakePrinted();
@@ -125,6 +126,9 @@ protected:
     std::vector<float> extraMotionLengths;
     // Bank 160 with the motions of the default parameter tables.
     bool defaultMotions = false;
+    // Clear: banks SAMPLE_FIGHTER_BANK and kHitBank stay free for the
+    // character kinds' own banks.
+    bool sampleFigureBanks = true;
     // Gun-hit, attack-hit and body lists of the hit bank.
     std::vector<ToolHitShape> hitLists[3] = {{Ball(0, 0.45f), Ball(1, 0.3f)}, {}, {}};
 
