@@ -12,6 +12,7 @@
 #include "game/system_scenes.h"
 #include "tools/bank_writer.h"
 #include "tools/coll_mesh_writer.h"
+#include "tools/sample_boss.h"
 #include "tools/sample_chara.h"
 #include "tools/sample_link_banks.h"
 #include "tools/sample_stage_banks.h"
@@ -281,9 +282,9 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
         }
     }
     if (id == 466) {
-        // Effects 4 to 17: the gimmicks' hit sparks (8 to 17), quads like
-        // effect 0.
-        while (abda.effects.size() < 18) abda.effects.push_back(abda.effects[0]);
+        // Effects 4 to 20: the gimmicks' hit sparks (8 to 17) and the boss's
+        // explosions (19, 20), quads like effect 0.
+        while (abda.effects.size() < 21) abda.effects.push_back(abda.effects[0]);
     }
     std::vector<ToolAbrsItem> items(1);
     items[0].data = ToolAbrsItemBlock("DDS ", WhiteTexture());
@@ -320,7 +321,8 @@ bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures) {
     // Shot colliders 237 to 242: boxes of side 20 on the floor.
     FillTo(bank, 237);
     for (int32_t item = 237; item <= 242; ++item)
-        ToolAddCollMesh(bank, 0, ToolCollMeshBox(ToolCollPoint{-10.0f, 0.0f, -10.0f}, ToolCollPoint{10.0f, 20.0f, 10.0f}));
+        ToolAddCollMesh(bank, 0,
+                        ToolCollMeshBox(ToolCollPoint{-10.0f, 0.0f, -10.0f}, ToolCollPoint{10.0f, 20.0f, 10.0f}));
     return true;
 }
 
@@ -340,6 +342,7 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
         return ToolSampleCharaBank160(bank, !textures, options);
     }
     if (id == SAMPLE_FIGHTER_BANK) return ToolSampleFighterBank(bank, !textures);
+    if (id >= 101 && id <= SAMPLE_BOSS_COMMON_BANK) return ToolSampleBossBank(id, bank, !textures);
     // One entry of no kind: the bank loads and is ready.
     bank->Add(0, "NONE", {0, 0, 0, 0});
     return true;
@@ -357,6 +360,7 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     ids.push_back(475);
     ids.push_back(SAMPLE_SHARED_BANK);
     ids.push_back(SAMPLE_FIGHTER_BANK);
+    for (int32_t boss = 101; boss <= SAMPLE_BOSS_COMMON_BANK; ++boss) ids.push_back(boss);
     for (int32_t id : ids) {
         std::set<int32_t> files;
         for (bool overseas : {false, true}) {

@@ -19,10 +19,10 @@ XggldColorRecord Emission(float r, float g, float b) {
 
 }  // namespace
 
-XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount) {
+XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount, float chainStep) {
     if (nodeCount < 4) nodeCount = 4;
     XggldModelWriter writer;
-    writer.SetBound(0, 0.5f, 0, 3.0f + 1.5f * static_cast<float>(nodeCount - 4));
+    writer.SetBound(0, 0.5f, 0, 3.0f + chainStep * static_cast<float>(nodeCount - 4));
 
     XggldBlendRecord blend{};
     blend.flags = XGGLD_BLEND_DEPTH_TEST;
@@ -56,8 +56,9 @@ XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount) {
         XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, 0, head, nullptr, nullptr, 1));
     writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, 0, right, nullptr, nullptr, 2));
     writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, 0, left, nullptr, nullptr, 3));
+    const float link[3] = {-chainStep, 0, 0};
     for (uint32_t i = 4; i < nodeCount; ++i) {
-        writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, static_cast<int>(i - 1), left, nullptr, nullptr,
+        writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, static_cast<int>(i - 1), link, nullptr, nullptr,
                                                   static_cast<int>(i)));
     }
     writer.LinkNodes();

@@ -10,14 +10,15 @@
 //
 // Nodes: 0 the body at the origin; 1 the head at (0, 1.5, 0); 2 and 3 the
 // arms at (+-1.5, 0, 0); every further node a child of the one before it
-// (from node 3 on), 1.5 further along -X; node i has palette slot i. Every
+// (from node 3 on), chainStep (1.5 by default) further along -X; node i
+// has palette slot i. Every
 // node carries a unit box (corners at +-0.5) drawn from one shared vertex
 // list (positions and vertex colours, green) and one index list (12
 // triangles).
 // Set 0 (kind 1, node-bound): body with material 0 (lit, emission red) and
 // head with material 1 (unlit: vertex colours). Set 1 (kind 2,
 // node-bound): every other node with material 2 (lit, emission blue).
-XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount = 4);
+XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount = 4, float chainStep = 1.5f);
 
 // The figure's motion over frames 0 to 60, repeating: the body moves from
 // x = 0 to x = 3 (linear), every node from 2 on turns about Z by a quarter
