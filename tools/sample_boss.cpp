@@ -109,7 +109,13 @@ bool ToolSampleBossBank(int32_t id, ToolBankWriter* bank, bool clientMemory) {
         else
             bank->AddEmpty(0);
     }
-    for (int32_t item = 51; item <= 72; ++item)
-        ToolAddCollMesh(bank, 0, ToolCollMeshBox(ToolCollPoint{-0.5f, -0.5f, -0.5f}, ToolCollPoint{0.5f, 0.5f, 0.5f}));
+    // The drone's colliders: shots count on every one (attribute 15) but
+    // item 72, armour that only sparks (16). Each box lies behind its node,
+    // so that the drone's own shots from its muzzle nodes leave it.
+    for (int32_t item = 51; item <= 72; ++item) {
+        ToolCollMesh box = ToolCollMeshBox(ToolCollPoint{-0.5f, -0.5f, -1.0f}, ToolCollPoint{0.5f, 0.5f, -0.2f});
+        for (ToolCollTriangle& t : box.parts[0].triangles) t.attribute = item == 72 ? 16 : 15;
+        ToolAddCollMesh(bank, 0, box);
+    }
     return true;
 }

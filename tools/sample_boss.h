@@ -14,7 +14,9 @@ class ToolBankWriter;
 // models 0 to 5 at entries 4 to 9 (1 the extra model, 3 the drone of
 // SAMPLE_DRONE_NODES nodes, 5 the missile); still motions at the entries
 // the boss and its drones play (their lengths from ToolSampleBossMotionLength)
-// and box colliders of side 1 at entries 51 to 72.
+// and box colliders at entries 51 to 72 (x and y within 0.5 of the node,
+// z from -1.0 to -0.2: behind it; triangle attribute 15, a shot's hit; 72
+// attribute 16, armour).
 
 constexpr int32_t SAMPLE_BOSS_COMMON_BANK = 104;
 constexpr uint32_t SAMPLE_BOSS_BONES = 46;

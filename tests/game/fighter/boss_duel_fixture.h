@@ -40,6 +40,8 @@ protected:
     static constexpr int32_t kBossPlayer = 1;
     static constexpr float kShotDamage = 10.0f;
     static constexpr float kLaserDamage = 40.0f;
+    static constexpr int32_t kDroneHitPoints = 3;
+    static constexpr int32_t kMaxLife = 1000;
 
     void SetUp() override {
         // The gun fighter takes the boss's area attacks on its body.
@@ -57,7 +59,14 @@ protected:
         table.SetFloat(0, CSD_WEAPON0_DAMAGE, kShotDamage);
         table.SetFloat(0, CSD_WEAPON4_DAMAGE, kShotDamage);
         table.SetFloat(kBossCsd, CSD_SATELLITE_DAMAGE, kLaserDamage);
-        table.SetInt(kBossCsd, CSD_DRONE_HP, 3);
+        table.SetInt(kBossCsd, CSD_DRONE_HP, kDroneHitPoints);
+        table.SetFloat(kBossCsd, CSD_DRONE_MISSILE, 5.0f);
+        table.SetFloat(kBossCsd, CSD_DRONE_LASER, 5.0f);
+        table.SetFloat(kBossCsd, CSD_DRONE_GUN, 1.0f);
+        table.SetFloat(kBossCsd, CSD_DRONE_RAM, 5.0f);
+        table.SetFloat(kBossCsd, CSD_BLAST_RADIUS, 8.0f);
+        // Every player's maximum life (status record 0) at every level.
+        for (int32_t level = 0; level < 16; ++level) table.SetInt(0, 4 * (6 + level), kMaxLife);
     }
 
     // The sample boss stage's points as covers of the test kit.
@@ -85,6 +94,9 @@ protected:
         GameLevelSet(level);
         table.SetInt(kBossCsd, CSD_BOSS_VARIANT, variant);
         ASSERT_TRUE(LoadCsdDataFrom(table.Bytes().data(), table.Bytes().size()));
+        // Maximum lives from the status records (the fixture's teardown
+        // takes the lookup away again).
+        PlayerStatus::SetCsdLookup(GetCsdRecord);
         LoadBossStage();
         gun = Place(MakeModelZp<RunnerZp>(0, 0, 0.0f, 0.0f), 1);
         CCharaMgr::CreateZp(SZpParticipant{0, CH_TYPE_BOSS, kBossPlayer, 1, 2, kBossCsd, 0});
