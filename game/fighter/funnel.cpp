@@ -513,7 +513,10 @@ void CFunnel::TurnStep() {
     xgMatrix world;
     GetWorldMatrix(&world);
     const xgVec3 d{world.m[8], world.m[9], world.m[10], 0.0f};
-    if (AngleBetween(&d, &m_Facing) == 0) {
+    // Done when aligned; the angle reads 0 for opposite directions too,
+    // which still need the half turn.
+    const float dot = d.x * m_Facing.x + d.y * m_Facing.y + d.z * m_Facing.z;
+    if (AngleBetween(&d, &m_Facing) == 0 && dot >= 0.0f) {
         m_Flags &= ~kTurning;
         return;
     }

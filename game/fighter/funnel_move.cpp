@@ -144,8 +144,9 @@ bool CFunnel::ApproachStep() {
     m_Path.AddPoint(&p);
     m_Path.AddPoint(&f);
     m_Path.Finish();
-    m_PathStart = m_Path.GetPoint(1)->distance;
+    // The length first: it measures the points' distances.
     m_PathLength = m_Path.GetLength();
+    m_PathStart = m_Path.GetPoint(1)->distance;
     if (m_Acceleration >= 0.0f) {
         m_PathPosition = m_PathStart;
         if (Distance(f, p) < 10.0f) {

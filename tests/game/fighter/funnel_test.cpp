@@ -614,6 +614,141 @@ TEST_F(Funnel, MissilesLaunchAtFrames70To90FromTheirNodes) {
     }
 }
 
+TEST_F(Funnel, ApproachEndsAtTheRoundSpeedNearTheFormation) {
+    ASSERT_NO_FATAL_FAILURE(MakeQuietDuel(0));
+    const float round = CBoss::GetLevelParams()->w[12].f;
+    TestFunnel* d = MakeDrone(CFunnel::kModeRecruital);
+    d->SetFlag(CFunnel::kHidden, false);
+    d->SetPosition(xgVec3{60.0f, 40.0f, 60.0f, 1.0f});
+    d->GetMachine().Init(d);
+    d->SetMode(CFunnel::kModeApproach);
+    d->SetSpeeds(0.0f, 0.0f, 0.0f, 0.0f);
+    d->RequestByMode();
+    int32_t frames = 0;
+    while (frames < 2000 && d->GetStateId() != CFunnel::kApproach) ++frames, Step(1);
+    while (frames < 2000 && d->GetStateId() == CFunnel::kApproach) ++frames, Step(1);
+    ASSERT_LT(frames, 2000);
+    EXPECT_LE(d->GetSpeed(), round + 1e-4f);
+    EXPECT_GT(d->GetSpeed(), round - 0.11f);
+    // Within 10 of the formation point in the boss's frame.
+    xgMatrix bossWorld;
+    boss->GetWorldMatrix(&bossWorld);
+    const float reach = CBoss::GetLevelParams()->w[13].f * 2.0f;
+    const xgVec3 local{0.0f, 2.5f, 20.0f + d->GetAxisA().z * reach, 1.0f};
+    xgVec3 f;
+    xgMatrixTransformPoint(&f, &bossWorld, &local);
+    EXPECT_LT(Dist(Pos(d), f), 10.0f);
+}
+
+TEST_F(Funnel, VariantOneReplacementStopsBeyondAimPointFourOrThree) {
+    ASSERT_NO_FATAL_FAILURE(MakeQuietDuel(1));
+    TestFunnel* d = MakeDrone(CFunnel::kModeRecruital);
+    Step(300);
+    ASSERT_FALSE(d->GetFlags() & CFunnel::kHidden);
+    const int32_t index = d->GetAimIndex();
+    ASSERT_TRUE(index == 3 || index == 4) << index;
+    EXPECT_EQ(*boss->GetAimPointMask(d->GetSide()), 1u << (index - 1));
+    const xgVec3 stand = *boss->FindBase(index)->GetStandPoint();
+    const float from = Pos(d).z;
+    int32_t frames = 0;
+    while (frames < 1000 && d->GetStateId() == CFunnel::kRecruital) ++frames, Step(1);
+    ASSERT_LT(frames, 1000);
+    const xgVec3 end = Pos(d);
+    EXPECT_NEAR(end.x, stand.x, 0.05f);
+    EXPECT_NEAR(end.y, stand.y, 0.05f);
+    // Past the point, on the side away from where it came in.
+    EXPECT_GT((end.z - stand.z) * (stand.z - from), 0.0f);
+    EXPECT_LT(d->GetSpeed(), 1e-4f);
+}
+
+TEST_F(Funnel, LaserSweepsFromHalfWayLocksBeforeTheEndAndStops) {
+    ASSERT_NO_FATAL_FAILURE(MakeQuietDuel(2));
+    const SBossLevelRow* L = CBoss::GetLevelParams();
+    const float duration = L->w[29].f, lead = L->w[30].f;
+    TestFunnel* d = MakeDrone(CFunnel::kModeRound);
+    Step(2);
+    d->SetMode(CFunnel::kModeLaser);
+    d->RequestByMode();
+    d->SetSpeeds(0.0f, 0.4f, 0.0f, 0.0f);
+    xgVec3 g;
+    gun->CalcPosition(&g);
+    bool locked = false, checkedSweep = false;
+    xgVec3 lastAim{};
+    int32_t frames = 0;
+    for (; frames < 600 && d->GetStateId() != 0; ++frames) {
+        Step(1);
+        if (d->GetStateId() != CFunnel::kLaserAttack) continue;
+        const float t = d->GetAttackTimer();
+        if (!checkedSweep && d->GetPhase() >= 3) {
+            // The first firing frames: half way, on the floor (the aim is
+            // taken before the frame's timer step).
+            const xgVec3 q = Pos(d);
+            const float f = std::fmin((t - 1.0f) * 0.5f / duration + 0.5f, 1.0f);
+            EXPECT_NEAR(d->GetLaserAim().x, q.x + (g.x - q.x) * f, 0.5f);
+            EXPECT_NEAR(d->GetLaserAim().z, q.z + (g.z - q.z) * f, 0.5f);
+            EXPECT_FLOAT_EQ(d->GetLaserAim().y, 0.0f);
+            checkedSweep = true;
+        }
+        const bool lockedNow = (d->GetLaserFlags() & 2) != 0;
+        if (lockedNow && !locked) {
+            EXPECT_GE(t, duration - lead);
+            EXPECT_LT(t, duration - lead + 1.5f);
+            // The gun fighter moves away; the sweep ends where it stood.
+            const xgVec3 away{g.x + 30.0f, g.y, g.z, 1.0f};
+            gun->SetPosition(&away);
+        }
+        locked = lockedNow;
+        lastAim = d->GetLaserAim();
+    }
+    EXPECT_TRUE(checkedSweep);
+    EXPECT_TRUE(locked);
+    EXPECT_LT(Dist(lastAim, xgVec3{g.x, 0.0f, g.z, 1.0f}), 1.0f);
+    EXPECT_LT(frames, 600);
+    // Its effects and sounds are gone, the engine back.
+    EXPECT_EQ(d->GetBeamEffect(), nullptr);
+    EXPECT_NE(d->GetEngineEffect(), nullptr);
+}
+
+TEST_F(Funnel, ChargeWaitsFrozenWhileTheOpponentIsDownAndHurtsInItsSecondHalf) {
+    ASSERT_NO_FATAL_FAILURE(MakeQuietDuel(2));
+    const float wait = CBoss::GetLevelParams()->w[36].f;
+    TestFunnel* d = MakeDrone(CFunnel::kModeRound);
+    Step(2);
+    d->SetMode(CFunnel::kModeCharge);
+    d->RequestByMode();
+    Step(1);
+    ASSERT_EQ(d->GetStateId(), CFunnel::kChargeAttack);
+    // Down: the wait does not run.
+    const float before = d->GetAttackTimer();
+    for (int32_t i = 0; i < 5; ++i) {
+        gun->Enter(ZP_ST_GO_OFF_START);
+        Step(1);
+    }
+    EXPECT_FLOAT_EQ(d->GetAttackTimer(), before);
+    gun->Enter(ZP_ST_BASE_WAIT);
+    int32_t frames = 0;
+    while (frames < 200 && d->GetPhase() == 0) ++frames, Step(1);
+    EXPECT_NEAR(float(frames), wait - 1.0f, 2.0f);
+    ASSERT_EQ(d->GetPhase(), 1);
+    // Hits (the charge's sound) only past the path's half and in the coast.
+    SoundRecorder::Calls().clear();
+    bool hitEarly = false;
+    int32_t hits = 0;
+    while (frames < 2000 && d->GetStateId() == CFunnel::kChargeAttack && d->GetPhase() < 3) {
+        const bool secondHalf =
+            d->GetPhase() == 2 || d->GetPathPosition() - d->GetPath().GetPoint(1)->distance >
+                                      (d->GetPathLength() - d->GetPath().GetPoint(1)->distance) * 0.5f;
+        const size_t calls = SoundRecorder::Calls().size();
+        Step(1);
+        ++frames;
+        const int32_t now = CountSound(0x80135216);
+        if (now > hits && !secondHalf && SoundRecorder::Calls().size() > calls) hitEarly = true;
+        hits = now;
+    }
+    EXPECT_FALSE(hitEarly);
+    EXPECT_GT(hits, 0);
+}
+
 class FunnelMissile : public Funnel {
 protected:
     // A missile launched from a drone far from the gun fighter, its matrix
