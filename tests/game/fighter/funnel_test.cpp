@@ -749,6 +749,112 @@ TEST_F(Funnel, ChargeWaitsFrozenWhileTheOpponentIsDownAndHurtsInItsSecondHalf) {
     EXPECT_GT(hits, 0);
 }
 
+// A variant-2 boss with its four drones against the gun fighter: one
+// frame of every drone as a line.
+class FunnelDuel : public Funnel {
+protected:
+    std::string DroneLine() {
+        std::string line = std::to_string(stepper.GetFrameCount());
+        for (int32_t i = 0; i < 4; ++i) {
+            CFunnel* d = boss->GetDrone(i);
+            if (!d) {
+                line += " | -";
+                continue;
+            }
+            const xgVec3 p = Pos(d);
+            char part[96];
+            std::snprintf(part, sizeof part, " | %d %d %d %.2f %.2f %.2f %.1f", d->GetStateId(), d->GetMode(),
+                          d->GetPhase(), p.x, p.y, p.z, d->GetHitPoints());
+            line += part;
+        }
+        return line;
+    }
+};
+
+TEST_F(FunnelDuel, EveryAttackMissilesOnTheFighterACrashAndItsReplacement) {
+    Seed(17);
+    ASSERT_NO_FATAL_FAILURE(MakeDuel(2, 8, 20000));
+    PlayerStatus::SetLife(0, 30000);
+    std::set<int32_t> states;
+    bool missileOnFighter = false;
+    // Each missile's last place: one gone next to the gun fighter exploded
+    // on it (missiles in flight end only by an explosion or off screen).
+    std::vector<std::pair<CFunnelMissile*, xgVec3>> flying;
+    for (int32_t frame = 0; frame < 9000; ++frame) {
+        Step(1);
+        for (int32_t i = 0; i < 4; ++i)
+            if (CFunnel* d = boss->GetDrone(i)) states.insert(d->GetStateId());
+        // The script gets the gun fighter up at once after a knock-down.
+        const int32_t id = gun->GetActionStateId();
+        if (id == ZP_ST_MOVE_RECOVER || (id >= ZP_ST_GO_OFF_START && id <= ZP_ST_GO_OFF_SPIN))
+            gun->Enter(ZP_ST_BASE_WAIT);
+        xgVec3 g;
+        gun->CalcPosition(&g);
+        std::vector<std::pair<CFunnelMissile*, xgVec3>> now;
+        for (ApTask* t = boss->GetFirstChild(); t; t = t->GetNext()) {
+            auto* m = dynamic_cast<CFunnelMissile*>(t);
+            if (!m || m->IsKilled() || m->GetPhase() < CFunnelMissile::kLaunched) continue;
+            const xgMatrix& w = m->GetWorld();
+            now.push_back({m, xgVec3{w.m[12], w.m[13], w.m[14], 1.0f}});
+        }
+        for (const auto& [m, p] : flying) {
+            bool alive = false;
+            for (const auto& n : now) alive |= n.first == m;
+            if (!alive && Dist(p, g) < 4.0f) missileOnFighter = true;
+        }
+        flying = now;
+    }
+    for (int32_t id : {CFunnel::kRoundMove, CFunnel::kAimPointMove, CFunnel::kMissileAttack, CFunnel::kLaserAttack,
+                       CFunnel::kMachineGunFire, CFunnel::kChargeAttack, CFunnel::kApproach})
+        EXPECT_TRUE(states.count(id)) << "state " << id;
+    EXPECT_TRUE(missileOnFighter);
+    EXPECT_LT(PlayerStatus::GetLife(0), 30000);
+    // The gun fighter's shots (ten each, its hit points three) crash the
+    // drone of slot 2: its replacement comes in hidden and shows 300 frames
+    // later.
+    CFunnel* target = boss->GetDrone(2);
+    ASSERT_NE(target, nullptr);
+    const uint32_t targetUid = target->GetUid();
+    int32_t frames = 0;
+    while (frames < 600 && target->GetStateId() != CFunnel::kCrash) {
+        if (!(target->GetFlags() & CFunnel::kHidden)) ShootNode(target, 3, 1, kShotDamage);
+        Step(1);
+        ++frames;
+    }
+    ASSERT_EQ(target->GetStateId(), CFunnel::kCrash);
+    frames = 0;
+    // Its slot is freed in its next frame (the pointer may come back for
+    // the new drone, which has a new id).
+    Step(1);
+    EXPECT_EQ(boss->GetDrone(2), nullptr);
+    Step(1);
+    CFunnel* replacement = boss->GetDrone(2);
+    ASSERT_NE(replacement, nullptr);
+    ASSERT_NE(replacement->GetUid(), targetUid);
+    EXPECT_EQ(replacement->GetStateId(), CFunnel::kRecruital);
+    frames = 0;
+    while (frames < 400 && (replacement->GetFlags() & CFunnel::kHidden)) ++frames, Step(1);
+    EXPECT_NEAR(frames, 300, 2);
+}
+
+TEST_F(FunnelDuel, TheTraceRepeatsUnderOneSeed) {
+    auto duel = [this](uint32_t seed) {
+        Seed(seed);
+        MakeDuel(2, 6, 20000);
+        std::vector<std::string> lines;
+        for (int32_t frame = 0; frame < 1500; ++frame) {
+            Step(1);
+            lines.push_back(DroneLine());
+        }
+        return lines;
+    };
+    const std::vector<std::string> first = duel(5);
+    Rebuild();
+    EXPECT_EQ(duel(5), first);
+    Rebuild();
+    EXPECT_NE(duel(6), first);
+}
+
 class FunnelMissile : public Funnel {
 protected:
     // A missile launched from a drone far from the gun fighter, its matrix
