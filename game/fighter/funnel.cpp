@@ -451,6 +451,7 @@ int32_t CFunnel::PickAimPoint() {
 int32_t CFunnel::IsOnScreen(const xgVec3& p) {
     // The main camera comes with the play root's camera control; layer 4's
     // camera and screen stand in for it.
+    KoPrintNotBuilt("the main camera (CCameraCtrl::GetMainCamera); drones and missiles see through layer 4's camera");
     XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
     if (!camera) return 0;
     int32_t x = 0, y = 0, width = 0, height = 0;
