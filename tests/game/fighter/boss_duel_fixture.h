@@ -110,10 +110,11 @@ protected:
         TakePrinted();
     }
 
-    // The camera 20 units behind the gun fighter and 15 up, on the boss.
+    // The camera 20 units behind the gun fighter (the origin without one)
+    // and 15 up, on the boss.
     void AimCamera() {
-        xgVec3 g, b;
-        gun->CalcPosition(&g);
+        xgVec3 g{0.0f, 0.0f, 0.0f, 1.0f}, b;
+        if (gun) gun->CalcPosition(&g);
         boss->CalcPosition(&b);
         float dx = b.x - g.x, dz = b.z - g.z;
         const float n = std::sqrt(dx * dx + dz * dz);

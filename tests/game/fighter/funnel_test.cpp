@@ -530,15 +530,38 @@ TEST_F(Funnel, FireAimPointByNearnessAndTheMasks) {
 
 TEST_F(Funnel, WithoutAnOpponentBaseTheMachineGunAndTheChargeFail) {
     ASSERT_NO_FATAL_FAILURE(MakeQuietDuel(2));
-    gun->SetBase(0);
-    ASSERT_EQ(gun->GetBase(), nullptr);
+    // The opponent: a fighter of slot 3, where the stage has no base.
+    gun->Kill();
+    Step(1);
+    gun = nullptr;
+    TestZp* opponent = MakeZp(Participant(0, 0, 3));
+    const xgVec3 at{0.0f, 0.0f, 0.0f, 1.0f};
+    opponent->SetPosition(&at);
+    ASSERT_EQ(CCharaMgr::GetZpBySide(0), opponent);
+    ASSERT_EQ(opponent->GetBase(), nullptr);
     TestFunnel* d = MakeDrone(CFunnel::kModeRecruital);
     EXPECT_EQ(d->PickFireAimPoint(), 0);
     d->GetMachine().Init(d);
     d->SetMode(6);
     d->RequestByMode();
     EXPECT_EQ(d->GetMachine().GetPending().id, 0);
-    EXPECT_NE(TakePrinted().find("no base"), std::string::npos);
+    // The charge is given up at the end of its wait (its message is said
+    // once per process); the drone is on screen, at the boss.
+    xgVec3 b;
+    boss->CalcPosition(&b);
+    d->SetPosition(b);
+    d->SetMode(CFunnel::kModeCharge);
+    d->RequestByMode();
+    Step(1);
+    ASSERT_EQ(d->GetStateId(), CFunnel::kChargeAttack);
+    int32_t frames = 0, phase = 0;
+    while (frames < 200 && d->GetStateId() == CFunnel::kChargeAttack) {
+        phase = std::max(phase, d->GetPhase());
+        ++frames, Step(1);
+    }
+    EXPECT_LT(frames, 200);
+    EXPECT_EQ(phase, 0);
+    EXPECT_EQ(d->GetStateId(), CFunnel::kApproach);
 }
 
 TEST_F(Funnel, MachineGunBurstsOfLevelShotsSixFramesApartTwelveBetweenBursts) {
