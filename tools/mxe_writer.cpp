@@ -258,7 +258,8 @@ std::vector<uint8_t> ToolMxeWriter::Bytes(ToolMxeLayout* layoutOut) const {
         for (uint32_t v : indices) l.indices.push_back(base + v);
         for (uint32_t v : blocks) l.blocks.push_back(base + v);
         for (uint32_t v : slots) l.slots.push_back(base + v);
-        for (size_t i = 0; i < m_Targets.size(); ++i) l.targets.push_back(base + targets + 32 * static_cast<uint32_t>(i));
+        for (size_t i = 0; i < m_Targets.size(); ++i)
+            l.targets.push_back(base + targets + 32 * static_cast<uint32_t>(i));
         for (uint32_t v : names) l.names.push_back(base + v);
     }
     return file;
@@ -293,9 +294,9 @@ std::vector<std::string> ToolSampleMxeFileNames() {
         PlayScene::GetAreaEntityFiles(area, 4, &count, files);
         for (int32_t i = 0; i < count; ++i) names.insert(files[i]);
     }
-    static const char* const kLayoutAreas[9] = {"stage_souko", "pos_test",      "stage_hongkong",
-                                                "stage_desert", "stage_subway", "stage_ship",
-                                                "stage_factory", "stage_japan", "stage_boss"};
+    static const char* const kLayoutAreas[9] = {"stage_souko",   "pos_test",     "stage_hongkong",
+                                                "stage_desert",  "stage_subway", "stage_ship",
+                                                "stage_factory", "stage_japan",  "stage_boss"};
     for (const char* area : kLayoutAreas) {
         for (int i = 1; i <= 10; ++i) {
             char name[64];
@@ -379,6 +380,38 @@ std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description) {
     return w.Bytes();
 }
 
+std::vector<ToolBossStagePoint> ToolSampleBossStagePoints() {
+    std::vector<ToolBossStagePoint> points;
+    points.push_back({2, SAMPLE_BOSS_START_ID, {0.0f, 30.0f, 110.0f}, 10});
+    for (uint32_t id = 1; id <= 6; ++id) points.push_back({2, id, {-50.0f + 20.0f * float(id - 1), 20.0f, 60.0f}, 10});
+    // The opponent's covers stand at x = 0 and 20, near the plane x = 20
+    // that the satellite laser aims into.
+    points.push_back({1, 1, {10.0f, 0.0f, 0.0f}, -10});
+    points.push_back({1, 2, {30.0f, 0.0f, 0.0f}, -10});
+    return points;
+}
+
+std::vector<uint8_t> ToolSampleBossStageMxe(const std::string& description) {
+    ToolMxeWriter w;
+    std::vector<uint8_t> text(description.begin(), description.end());
+    text.push_back(0);
+    w.AddEntity("*StaticModel", {w.AddDefinition(text)});
+    for (const ToolBossStagePoint& p : ToolSampleBossStagePoints()) {
+        ToolMxeBaseBlock b;
+        for (int i = 0; i < 3; ++i) b.position[i] = b.worldPosition[i] = p.hide[i];
+        b.active = 1;
+        ToolMxeHideRecord r;
+        for (int i = 0; i < 3; ++i) r.hidePoint[i] = r.standPoint[i] = p.hide[i];
+        r.standPoint[0] += float(p.standOffset);
+        r.slot = p.slot;
+        r.hideId = p.hideId;
+        w.AddEntity("CGimHidePosition",
+                    {w.AddDefinition(ToolMxeBaseBlockBytes(b)), w.AddDefinition(ToolMxeHideRecordBytes(r)),
+                     w.AddDefinition(ToolMxeHidePositionBlockBytes({p.standOffset}))});
+    }
+    return w.Bytes();
+}
+
 bool ToolMakeSampleMxe(const std::string& fsFolder) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(fsFolder) / "MxTestData";
@@ -391,8 +424,9 @@ bool ToolMakeSampleMxe(const std::string& fsFolder) {
     for (const std::string& name : ToolSampleMxeFileNames()) {
         const fs::path path = folder / name;
         if (fs::exists(path, ec)) continue;
-        const std::vector<uint8_t> bytes =
-            name == "stage_souko_01.mxe" ? ToolSampleWarehouseMxe(name) : ToolSampleMxeFile(name);
+        const std::vector<uint8_t> bytes = name == "stage_souko_01.mxe"  ? ToolSampleWarehouseMxe(name)
+                                           : name == "stage_boss_01.mxe" ? ToolSampleBossStageMxe(name)
+                                                                         : ToolSampleMxeFile(name);
         if (!ToolWriteMxeFile(path.string(), bytes)) {
             std::fprintf(stderr, "sample placement files: cannot write %s\n", path.c_str());
             return false;

@@ -86,15 +86,15 @@ std::vector<uint8_t> ToolMxeHidePositionBlockBytes(const ToolMxeHidePositionBloc
 
 // Where the writer put things, as byte offsets in the file.
 struct ToolMxeLayout {
-    uint32_t base = 0;            // the body chunk's header: offsets count from here
-    uint32_t bodyEnd = 0;         // end of the body chunk
-    uint32_t root = 0;            // root record
+    uint32_t base = 0;     // the body chunk's header: offsets count from here
+    uint32_t bodyEnd = 0;  // end of the body chunk
+    uint32_t root = 0;     // root record
     uint32_t entityList = 0;
-    uint32_t records = 0;         // entity records (32 bytes each)
+    uint32_t records = 0;  // entity records (32 bytes each)
     uint32_t linkTable = 0;
-    uint32_t slotOffsets = 0;     // link slot offset words
-    uint32_t relocation = 0;      // relocation chunk header
-    uint32_t stream = 0;          // relocation stream (its length word)
+    uint32_t slotOffsets = 0;       // link slot offset words
+    uint32_t relocation = 0;        // relocation chunk header
+    uint32_t stream = 0;            // relocation stream (its length word)
     std::vector<uint32_t> indices;  // each entity's parameter index array
     std::vector<uint32_t> blocks;   // each definition's parameter block
     std::vector<uint32_t> slots;    // each link slot
@@ -160,6 +160,22 @@ std::vector<uint8_t> ToolSampleMxeFile(const std::string& name);
 // two drums, a wooden box, a dummy and a chain of three hide positions in
 // fighter slot 1.
 std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description);
+// The sample boss stage ("stage_boss_01.mxe"): its static model, then a
+// hide position (placement block, hide record, own block) for each point
+// of ToolSampleBossStagePoints. A hide position's stand point lies its own
+// block's distance along x from its hide point (the gimmick's position).
+struct ToolBossStagePoint {
+    int32_t slot;
+    uint32_t hideId;
+    float hide[3];
+    int32_t standOffset;  // along x
+};
+// In the boss's slot (2): the start base (hide id SAMPLE_BOSS_START_ID) at
+// the first move point of variant 0 and the drones' aim points 1-6 on a
+// row at z = 60, height 20; in slot 1 two covers (1, 2) at z = 0.
+constexpr uint32_t SAMPLE_BOSS_START_ID = 7;
+std::vector<ToolBossStagePoint> ToolSampleBossStagePoints();
+std::vector<uint8_t> ToolSampleBossStageMxe(const std::string& description);
 // Writes each of them into <fsFolder>/MxTestData as a file of one static
 // model (existing files are kept). False with a message when one cannot be
 // written.

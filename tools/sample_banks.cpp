@@ -12,6 +12,7 @@
 #include "game/system_scenes.h"
 #include "tools/bank_writer.h"
 #include "tools/coll_mesh_writer.h"
+#include "tools/sample_boss.h"
 #include "tools/sample_chara.h"
 #include "tools/sample_link_banks.h"
 #include "tools/sample_stage_banks.h"
@@ -289,9 +290,9 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
         }
     }
     if (id == 466) {
-        // Effects 4 to 19: the gimmicks' hit sparks (8 to 17) and the
-        // drums' explosions (18, 19), quads like effect 0.
-        while (abda.effects.size() < 20) abda.effects.push_back(abda.effects[0]);
+        // Effects 4 to 20: the gimmicks' hit sparks (8 to 17), the drums'
+        // explosions (18, 19) and the boss's (19, 20), quads like effect 0.
+        while (abda.effects.size() < 21) abda.effects.push_back(abda.effects[0]);
     }
     std::vector<ToolAbrsItem> items(1);
     items[0].data = ToolAbrsItemBlock("DDS ", WhiteTexture());
@@ -456,6 +457,7 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
         options.defaultMotions = true;
         return ToolSampleCharaBank160(bank, !textures, options);
     }
+    if (id >= 101 && id <= SAMPLE_BOSS_COMMON_BANK) return ToolSampleBossBank(id, bank, !textures);
     // One entry of no kind: the bank loads and is ready.
     bank->Add(0, "NONE", {0, 0, 0, 0});
     return true;
@@ -473,6 +475,7 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     ids.push_back(SAMPLE_SHARED_BANK);
     // The character kinds' banks.
     for (int32_t id = 106; id <= 159; ++id) ids.push_back(id);
+    for (int32_t boss = 101; boss <= SAMPLE_BOSS_COMMON_BANK; ++boss) ids.push_back(boss);
     for (int32_t id : ids) {
         std::set<int32_t> files;
         for (bool overseas : {false, true}) {

@@ -227,6 +227,9 @@ std::vector<uint32_t> ToolSampleCueIds(int32_t bankId) {
             ids.push_back(10118);  // coin inserted
             ids.push_back(10119);  // coin counted as a credit
         }
+        // The boss's and its drones' voices and sounds follow in se2_zp10.
+        if (row[1] == 19)
+            for (uint32_t id = 21004; id <= 21024; ++id) ids.push_back(id);
     }
     return ids;
 }

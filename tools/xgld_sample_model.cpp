@@ -25,9 +25,9 @@ namespace {
 
 // The figure's blends, materials, box and index lists; the caller adds the
 // nodes, then BoxFigureSets links them and adds the mesh sets.
-XggldModelWriter BoxFigureBase(uint32_t nodeCount) {
+XggldModelWriter BoxFigureBase(uint32_t nodeCount, float chainStep) {
     XggldModelWriter writer;
-    writer.SetBound(0, 0.5f, 0, 3.0f + 1.5f * static_cast<float>(nodeCount - 4));
+    writer.SetBound(0, 0.5f, 0, 3.0f + chainStep * static_cast<float>(nodeCount - 4));
 
     XggldBlendRecord blend{};
     blend.flags = XGGLD_BLEND_DEPTH_TEST;
@@ -65,9 +65,9 @@ void BoxFigureSets(XggldModelWriter* writer, uint32_t nodeCount) {
 
 }  // namespace
 
-XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount) {
+XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount, float chainStep) {
     if (nodeCount < 4) nodeCount = 4;
-    XggldModelWriter writer = BoxFigureBase(nodeCount);
+    XggldModelWriter writer = BoxFigureBase(nodeCount, chainStep);
     const float body[3] = {0, 0, 0}, head[3] = {0, 1.5f, 0}, right[3] = {1.5f, 0, 0}, left[3] = {-1.5f, 0, 0};
     // Every node has the palette slot of its index, so that palettes and node
     // matrices index the same way.
@@ -77,8 +77,9 @@ XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount) {
         XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, 0, head, nullptr, nullptr, 1));
     writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, 0, right, nullptr, nullptr, 2));
     writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, 0, left, nullptr, nullptr, 3));
+    const float link[3] = {-chainStep, 0, 0};
     for (uint32_t i = 4; i < nodeCount; ++i) {
-        writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, static_cast<int>(i - 1), left, nullptr, nullptr,
+        writer.AddNode(XggldModelWriter::MakeNode(XGGLD_NODE_NO_SCALE, static_cast<int>(i - 1), link, nullptr, nullptr,
                                                   static_cast<int>(i)));
     }
     BoxFigureSets(&writer, nodeCount);
@@ -87,7 +88,7 @@ XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount) {
 
 XggldModelWriter XggldMakeBoxFigure(const std::vector<std::array<float, 3>>& places) {
     const uint32_t nodeCount = static_cast<uint32_t>(std::max<size_t>(places.size(), 4));
-    XggldModelWriter writer = BoxFigureBase(nodeCount);
+    XggldModelWriter writer = BoxFigureBase(nodeCount, 1.5f);
     const float origin[3] = {0, 0, 0};
     writer.AddNode(
         XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, -1, origin, nullptr, nullptr, 0));

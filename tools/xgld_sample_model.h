@@ -12,14 +12,15 @@
 //
 // Nodes: 0 the body at the origin; 1 the head at (0, 1.5, 0); 2 and 3 the
 // arms at (+-1.5, 0, 0); every further node a child of the one before it
-// (from node 3 on), 1.5 further along -X; node i has palette slot i. Every
+// (from node 3 on), chainStep (1.5 by default) further along -X; node i
+// has palette slot i. Every
 // node carries a unit box (corners at +-0.5) drawn from one shared vertex
 // list (positions and vertex colours, green) and one index list (12
 // triangles).
 // Set 0 (kind 1, node-bound): body with material 0 (lit, emission red) and
 // head with material 1 (unlit: vertex colours). Set 1 (kind 2,
 // node-bound): every other node with material 2 (lit, emission blue).
-XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount = 4);
+XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount = 4, float chainStep = 1.5f);
 // The same boxes, materials and sets on a flat tree: node 0 at the origin,
 // every further node i a child of node 0 at places[i] (at least four nodes).
 XggldModelWriter XggldMakeBoxFigure(const std::vector<std::array<float, 3>>& places);

@@ -11,6 +11,7 @@
 #include "game/effect/effect_obj.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/csd_data.h"
+#include "game/fighter/funnel.h"
 #include "game/fighter/zp_sound.h"
 #include "game/render/light_mgr.h"
 #include "game/render/render_layer_mgr.h"
@@ -258,18 +259,32 @@ void CBoss::Init() {
         GameTaskCreate<CBossAttachModel>(this);
     }
     const int32_t mode = m_Variant == 1 ? 1 : 0;
+    // The masks are cleared before the first drones take their aim points,
+    // so that those stay marked.
+    m_AimPointMasks[0] = m_AimPointMasks[1] = 0;
     // Only drones actually made are counted; the frame step fills the rest.
     m_DroneCount = 0;
     for (int32_t c = 0; c < v.initialDrones; ++c) {
         m_Drones[c] = MakeDrone(c, mode, mode);
         if (m_Drones[c]) ++m_DroneCount;
     }
-    m_AimPointMasks[0] = m_AimPointMasks[1] = 0;
 }
 
-CFunnel* CBoss::MakeDrone(int32_t, int32_t, int32_t) {
-    KoPrintNotBuilt("drones (CFunnel); the boss flies without drones");
-    return nullptr;
+CFunnel* CBoss::MakeDrone(int32_t slot, int32_t mode, int32_t defaultMode) {
+    const SBossDroneRow& row = kDroneRows[m_Variant][slot & 3];
+    SFunnelSpawn spawn{};
+    for (int32_t i = 0; i < 3; ++i) {
+        spawn.offset[i] = row.offset[i];
+        spawn.axis[i] = row.axis[i];
+    }
+    spawn.angleA = row.angleA;
+    spawn.angleB = row.angleB;
+    spawn.heightAdd = row.heightAdd;
+    spawn.side = row.side;
+    spawn.mode = mode;
+    spawn.defaultMode = defaultMode;
+    spawn.slot = slot;
+    return GameTaskCreate<CFunnel>(this, spawn);
 }
 
 void CBoss::ReplaceDrone() {

@@ -93,7 +93,16 @@ public:
     // without aim points.
     int32_t PickAimPoint(int32_t current);
     int32_t GetAimPointCount() const { return m_AimPointCount; }
+    // The aim-point mask of a drone side (0 or 1): bit i - 1 while aim
+    // point i is taken.
+    uint32_t* GetAimPointMask(int32_t side) { return &m_AimPointMasks[side & 1]; }
+    // Empties drone slot i and counts one drone less (a crash).
     void ReleaseDrone(int32_t i);
+    // Empties drone slot i but keeps the count (a kill: no replacement).
+    void ForgetDrone(int32_t i) {
+        if (i >= 0 && i < 4) m_Drones[i] = nullptr;
+    }
+    CFunnel* GetDrone(int32_t i) const { return i >= 0 && i < 4 ? m_Drones[i] : nullptr; }
     // Plays on the player of the handle, making one (kind 5) when negative.
     static void PlaySoundOnPlayer(int32_t* handle, uint32_t id);
     static void StopSoundPlayer(int32_t handle);

@@ -211,9 +211,9 @@ TEST_F(CacheTest, CountsUsesAndFindsByBank) {
     EXPECT_EQ(holder->GetTrackCount(), 26u);
     EXPECT_EQ(CAvpDiamanteCache::Find(320, -1), holder);
     EXPECT_NE(CAvpDiamanteCache::Find(466, -1), holder);
-    // Bank 466 up to the drums' explosions 18 and 19.
+    // Bank 466 up to the boss's explosions 19 and 20.
     ASSERT_NE(CAvpDiamanteCache::Find(466, -1), nullptr);
-    EXPECT_EQ(CAvpDiamanteCache::Find(466, -1)->GetTrackCount(), 20u);
+    EXPECT_EQ(CAvpDiamanteCache::Find(466, -1)->GetTrackCount(), 21u);
     EXPECT_EQ(CAvpDiamanteCache::Find(320, 5), nullptr);
 
     // Add twice, release once: kept; the second release destroys it.

@@ -120,8 +120,9 @@ TEST_F(BossTest, FactoryMakesTheVariantByTheStatusWordAndClampsOthersToVariantZe
         EXPECT_EQ(boss->GetVariant(), expected[i]);
         EXPECT_EQ(boss->GetDroneMaximum(), maxima[i]);
         EXPECT_EQ(boss->GetAimPointCount(), aims[i]);
-        // No drones exist yet: none is counted.
-        EXPECT_EQ(boss->GetDroneCount(), 0);
+        // The variant's first drones, each in its slot.
+        EXPECT_EQ(boss->GetDroneCount(), maxima[i]);
+        for (int32_t slot = 0; slot < 4; ++slot) EXPECT_EQ(boss->GetDrone(slot) != nullptr, slot < maxima[i]);
         if (expected[i] == 0) EXPECT_NE(dynamic_cast<CBossA*>(boss), nullptr);
         if (expected[i] == 1) EXPECT_NE(dynamic_cast<CBossB*>(boss), nullptr);
         if (expected[i] == 2) EXPECT_NE(dynamic_cast<CBossC*>(boss), nullptr);

@@ -1,13 +1,14 @@
 // The sample data tree's placement files: one for every file the play-scene
 // rows, the areas and the layout table name, each loading as a static model
 // through "fsys+MxTestData"; the crane's file and the first Hong Kong file
-// add their gimmicks after it.
+// add their gimmicks after it, the boss stage its hide positions.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "game/stage/gim_crane.h"
+#include "game/stage/gim_hide_position.h"
 #include "game/stage/gim_signboard.h"
 #include "game/state/play_scene.h"
 #include "tests/game/stage/stage_fixture.h"
@@ -26,8 +27,8 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
         PlayScene::GetSceneEntityFiles(scene, 4, &count, files);
         for (int32_t i = 0; i < count; ++i) EXPECT_TRUE(named.count(files[i])) << files[i];
     }
-    for (const char* name : {"stage_souko_01.mxe", "stage_boss_10.mxe", "pos_test_05.mxe", "tutorial1.mxe",
-                             "crane.mxe", "stage_ship_01.mxe"})
+    for (const char* name : {"stage_souko_01.mxe", "stage_boss_10.mxe", "pos_test_05.mxe", "tutorial1.mxe", "crane.mxe",
+                             "stage_ship_01.mxe"})
         EXPECT_TRUE(named.count(name)) << name;
 
     ASSERT_TRUE(ToolMakeSampleMxe(driver->Dirs().Fs()));
@@ -41,6 +42,7 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
         const size_t gimmicks = names[i] == "crane.mxe"               ? 1
                                 : names[i] == "stage_hongkong_01.mxe" ? 5
                                 : names[i] == "stage_souko_01.mxe"    ? 8
+                                : names[i] == "stage_boss_01.mxe"     ? ToolSampleBossStagePoints().size()
                                                                       : 0;
         ASSERT_EQ(children.size(), 1u + gimmicks);
         auto* model = dynamic_cast<CEntityStaticModel*>(children[0]);
@@ -55,6 +57,19 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                 EXPECT_EQ(sign->GetForm(), int32_t(g - 1));
                 EXPECT_EQ(sign->GetHideKind(), g <= 3 ? 1 : 2);
                 EXPECT_EQ(sign->GetHp(), 10);
+            } else if (names[i] == "stage_boss_01.mxe") {
+                // The stand point its own block's distance along x from the
+                // hide point, as the points' table gives it.
+                const ToolBossStagePoint p = ToolSampleBossStagePoints()[g - 1];
+                auto* hide = dynamic_cast<CGimHidePosition*>(children[g]);
+                ASSERT_NE(hide, nullptr);
+                EXPECT_EQ(hide->GetSlotNo(), p.slot);
+                EXPECT_EQ(hide->GetHideId(), p.hideId);
+                const xgVec3* stand = hide->GetStandPoint();
+                ASSERT_NE(stand, nullptr);
+                EXPECT_FLOAT_EQ(stand->x, p.hide[0] + float(p.standOffset));
+                EXPECT_FLOAT_EQ(stand->z, p.hide[2]);
+                EXPECT_FLOAT_EQ(hide->GetHidePoint()->x, p.hide[0]);
             }
         }
     }

@@ -1,0 +1,144 @@
+// The boss in a duel against the scripted gun fighter on the sample boss
+// banks and stage: placement and chained moves of every variant, variant
+// 1's satellite laser striking the opponent on its frame, shots bringing
+// the damage reactions and the lose, and the trace repeating under a seed.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "game/bank/data_bank.h"
+#include "game/collision/coll_shot_target.h"
+#include "graphics/xg_object.h"
+#include "tests/game/fighter/boss_duel_fixture.h"
+
+namespace {
+
+class BossDuel : public BossDuelTest {};
+
+// What the boss and its drones name in the sample banks is there, of the
+// kind they load it as.
+TEST_F(BossDuel, SampleBanksHoldTheItemsTheBossAndItsDronesName) {
+    for (int32_t id = 101; id <= 103; ++id) {
+        auto* figure = static_cast<XgObject*>(CDataBank::GetModel(id, 0));
+        ASSERT_NE(figure, nullptr) << id;
+        EXPECT_EQ(xgObjectGetNodeCount(figure), int32_t(SAMPLE_BOSS_BONES)) << id;
+        EXPECT_NE(CDataBank::GetModel(id, 1), nullptr) << id;
+    }
+    constexpr int32_t kCommon = SAMPLE_BOSS_COMMON_BANK;
+    EXPECT_EQ(CDataBank::GetEntryType(kCommon, 0), DBE_ABDA);
+    EXPECT_EQ(CDataBank::GetEntryType(kCommon, 1), DBE_ABRS);
+    for (int32_t entry : {2, 3}) EXPECT_EQ(CDataBank::GetEntryType(kCommon, entry), DBE_HBCL) << entry;
+    for (int32_t model : {1, 3, 5}) EXPECT_NE(CDataBank::GetModel(kCommon, model), nullptr) << model;
+    auto* drone = static_cast<XgObject*>(CDataBank::GetModel(kCommon, 3));
+    ASSERT_NE(drone, nullptr);
+    // The highest drone node named: launcher 37.
+    EXPECT_GE(xgObjectGetNodeCount(drone), 38);
+    std::vector<int32_t> motions = {10, 12, 13, 14, 15, 16, 37, 38, 39, 40, 41, 43};
+    for (int32_t m = 17; m <= 33; ++m) motions.push_back(m);
+    for (int32_t m : motions) {
+        EXPECT_EQ(CDataBank::GetEntryType(kCommon, m), DBE_HMOT) << m;
+        EXPECT_GT(ToolSampleBossMotionLength(m), 0.0f) << m;
+    }
+    for (int32_t item = 51; item <= 72; ++item) {
+        CCollNode* node = CCollNode::CreateByItem(kCommon, item);
+        EXPECT_NE(node, nullptr) << item;
+        if (node) node->Detach();
+    }
+}
+
+TEST_F(BossDuel, EachVariantStartsAtItsFirstMovePointAndChainsMoves) {
+    for (int32_t variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(variant);
+        if (variant) Rebuild();
+        Seed(3);
+        ASSERT_NO_FATAL_FAILURE(MakeDuel(variant, 0, 5000));
+        const SBossMovePoint first = boss->GetMovePoints()[0];
+        xgVec3 at;
+        boss->CalcPosition(&at);
+        EXPECT_FLOAT_EQ(at.x, first.x);
+        EXPECT_FLOAT_EQ(at.z, first.z);
+        Run(4000);
+        // Every move leaves the point it started from; several follow.
+        std::vector<int32_t> points;
+        for (const BossDuelFrame& f : bossTrace)
+            if (points.empty() || points.back() != f.movePoint) points.push_back(f.movePoint);
+        EXPECT_GE(points.size(), 4u);
+        std::set<int32_t> distinct(points.begin(), points.end());
+        EXPECT_GE(distinct.size(), 3u);
+        // Only moves (and no laser at level 0); the boss arrives where it went.
+        for (const BossDuelFrame& f : bossTrace) EXPECT_NE(f.subState, CBoss::kSatelliteLaser);
+        const BossDuelFrame& last = bossTrace.back();
+        EXPECT_GT(last.y, 20.0f);
+        EXPECT_EQ(last.reported, ZP_ST_JUMP_ATTACK);
+    }
+}
+
+TEST_F(BossDuel, VariantOneSatelliteLaserHurtsTheOpponentOnItsFrame) {
+    constexpr int32_t kLevel = 1;
+    Seed(5);
+    ASSERT_NO_FATAL_FAILURE(MakeDuel(1, kLevel, 5000));
+    const float hit = CBoss::GetLevelParams()->w[38].f + 127.0f;
+    Run(2000);
+    // The frame on which the laser's timer crosses its impact time.
+    size_t impact = 0;
+    for (size_t i = 1; i < bossTrace.size() && !impact; ++i)
+        if (bossTrace[i].laserPhase == 3 && bossTrace[i].laserTimer >= hit && bossTrace[i - 1].laserTimer < hit)
+            impact = i;
+    ASSERT_GT(impact, 0u) << "no satellite laser in 2000 frames";
+    // Nothing hurt the gun fighter before; the laser does within two frames.
+    for (size_t i = 0; i < impact; ++i) ASSERT_EQ(bossTrace[i].gunLife, bossTrace[0].gunLife) << i;
+    ASSERT_LT(impact + 2, bossTrace.size());
+    EXPECT_LT(bossTrace[impact + 2].gunLife, bossTrace[impact - 1].gunLife);
+    // One hit only: the life stays after it until a second laser.
+    const int32_t after = bossTrace[impact + 2].gunLife;
+    for (size_t i = impact + 2; i < bossTrace.size() && bossTrace[i].subState == CBoss::kSatelliteLaser; ++i)
+        EXPECT_EQ(bossTrace[i].gunLife, after) << i;
+}
+
+TEST_F(BossDuel, ShotsBringReactionsAndFinallyTheLose) {
+    for (int32_t variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(variant);
+        if (variant) Rebuild();
+        Seed(9);
+        ASSERT_NO_FATAL_FAILURE(MakeDuel(variant, 0, 60));
+        // The strong shot (type 5) of weapon kind 4: a middle damage.
+        gun->weaponKind = 4;
+        Run(900, 15);
+        ASSERT_GT(bossTrace.size(), 40u);
+        // The shots took the life away.
+        EXPECT_LT(bossTrace[40].bossLife, 60);
+        bool reacted = false;
+        size_t lost = 0;
+        for (size_t i = 0; i < bossTrace.size(); ++i) {
+            const BossDuelFrame& f = bossTrace[i];
+            reacted |= f.reported == ZP_ST_HEAD_SHOT || f.reported == ZP_ST_GO_OFF_START ||
+                       f.reported == ZP_ST_MOVE_DAMAGE || f.subState == CBoss::kMiddleDamage ||
+                       f.subState == CBoss::kHeadShot;
+            if (!lost && f.reported == ZP_ST_LOSE_NORMAL) lost = i;
+        }
+        EXPECT_TRUE(reacted);
+        ASSERT_GT(lost, 0u);
+        // The lose is final.
+        for (size_t i = lost; i < bossTrace.size(); ++i) {
+            EXPECT_EQ(bossTrace[i].subState, CBoss::kLose) << i;
+            EXPECT_EQ(bossTrace[i].reported, ZP_ST_LOSE_NORMAL) << i;
+        }
+        EXPECT_EQ(bossTrace.back().bossState, 6);
+    }
+}
+
+TEST_F(BossDuel, TheTraceRepeatsUnderOneSeed) {
+    auto duel = [this](uint32_t seed) {
+        Seed(seed);
+        MakeDuel(1, 3, 400);
+        Run(900, 40);
+        return BossLines();
+    };
+    const std::vector<std::string> first = duel(7);
+    Rebuild();
+    EXPECT_EQ(duel(7), first);
+    Rebuild();
+    EXPECT_NE(duel(8), first);
+}
+
+}  // namespace
