@@ -274,6 +274,72 @@ TEST_F(FighterDriverTest, ADoublePressJumps) {
     }
 }
 
+// A pedal pressed at a cover runs the fighter to the neighbouring cover on
+// that pedal's side: the neighbour is its base from the press on, the run
+// ends within the arrival distance of the neighbour's stand point and the
+// fighter hides there. Held on toward a further cover, the pedal carries the
+// run past the neighbour to the cover after it.
+TEST_F(FighterDriverTest, AHeldPedalRunsTheFighterToTheNextCover) {
+    struct Case {
+        const char* name;
+        int32_t from;
+        bool left;
+        uint32_t heldFrames;  // from the press on
+        int32_t to;
+    };
+    const Case cases[] = {
+        {"left from the middle to the first", 2, true, 60, 1},
+        {"right from the middle to the last", 2, false, 60, 3},
+        {"right from the first, let go, to the middle", 1, false, 1, 2},
+        {"right from the first, held on, past the middle to the last", 1, false, 200, 3},
+    };
+    constexpr uint32_t kPress = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field.Stop();
+        testkit::SampleFighterBanks banks;
+        banks.defaultMotions = true;
+        ASSERT_TRUE(field.Start(table, banks));
+        Build(false, c.from);
+        shooter->script = [&c](uint32_t frame, SNetInput* in) {
+            const int8_t held = int8_t(frame >= kPress && frame < kPress + c.heldFrames);
+            int8_t& pedal = c.left ? in->pedalLeft : in->pedalRight;
+            int8_t& pedalHeld = c.left ? in->pedalLeftHeld : in->pedalRightHeld;
+            pedal = int8_t(frame == kPress);
+            pedalHeld = held;
+        };
+        target->script = AimAt(shooter, 0);
+        field.Play(400);
+        Dump();
+        const std::vector<FighterFrame> s = Of(shooter);
+        ASSERT_EQ(s[kPress - 1].state, ZP_ST_BASE_WAIT);
+        ASSERT_EQ(s[kPress - 1].baseId, c.from);
+        EXPECT_EQ(s[kPress].state, ZP_ST_MOVE_NEXT);
+        // The first neighbour is the base from the press on; a carried run
+        // only moves on along the pedal's side.
+        EXPECT_NE(s[kPress].baseId, c.from);
+        for (size_t i = kPress + 1; i < s.size(); ++i) {
+            ASSERT_NE(s[i].baseId, c.from) << i;
+            if (c.left) {
+                ASSERT_LE(s[i].baseId, s[i - 1].baseId) << i;
+            } else {
+                ASSERT_GE(s[i].baseId, s[i - 1].baseId) << i;
+            }
+        }
+        EXPECT_EQ(s.back().baseId, c.to);
+        const size_t hide = FirstIn(s, ZP_ST_MOVE_HIDE, kPress);
+        ASSERT_LT(hide, s.size());
+        EXPECT_EQ(s[hide].baseId, c.to);
+        const float standX = kRowGap * float(c.to - 1);
+        EXPECT_LT(std::hypot(s[hide].x - standX, s[hide].z), 10.0f);
+        EXPECT_LT(FirstIn(s, ZP_ST_BASE_WAIT, hide), s.size());
+        EXPECT_EQ(s.back().state, ZP_ST_BASE_WAIT);
+        EXPECT_NEAR(s.back().x, standX, 1.0f);
+        EXPECT_NEAR(s.back().z, 0.0f, 1.0f);
+        for (const FighterFrame& f : s) ASSERT_NEAR(f.y, 0.0f, 1e-3f) << f.frame;
+    }
+}
+
 // The same seed plays the same frames: the target here is a computer
 // fighter (the play scene's default think table) whose choices draw on the
 // game's generator, set up anew for each run.
