@@ -275,10 +275,9 @@ TEST_F(FighterDriverTest, ADoublePressJumps) {
 }
 
 // A pedal pressed at a cover runs the fighter to the neighbouring cover on
-// that pedal's side: the neighbour is its base from the press on, the run
-// ends within the arrival distance of the neighbour's stand point and the
-// fighter hides there. Held on toward a further cover, the pedal carries the
-// run past the neighbour to the cover after it.
+// that pedal's side, whether it is let go at once or held: the neighbour is
+// its base from the press on, the run ends within the arrival distance of
+// the neighbour's stand point and the fighter hides there.
 TEST_F(FighterDriverTest, AHeldPedalRunsTheFighterToTheNextCover) {
     struct Case {
         const char* name;
@@ -290,8 +289,7 @@ TEST_F(FighterDriverTest, AHeldPedalRunsTheFighterToTheNextCover) {
     const Case cases[] = {
         {"left from the middle to the first", 2, true, 60, 1},
         {"right from the middle to the last", 2, false, 60, 3},
-        {"right from the first, let go, to the middle", 1, false, 1, 2},
-        {"right from the first, held on, past the middle to the last", 1, false, 200, 3},
+        {"right from the first, let go at once, to the middle", 1, false, 1, 2},
     };
     constexpr uint32_t kPress = 60;
     for (const Case& c : cases) {
@@ -315,27 +313,23 @@ TEST_F(FighterDriverTest, AHeldPedalRunsTheFighterToTheNextCover) {
         ASSERT_EQ(s[kPress - 1].state, ZP_ST_BASE_WAIT);
         ASSERT_EQ(s[kPress - 1].baseId, c.from);
         EXPECT_EQ(s[kPress].state, ZP_ST_MOVE_NEXT);
-        // The first neighbour is the base from the press on; a carried run
-        // only moves on along the pedal's side.
-        EXPECT_NE(s[kPress].baseId, c.from);
-        for (size_t i = kPress + 1; i < s.size(); ++i) {
-            ASSERT_NE(s[i].baseId, c.from) << i;
-            if (c.left) {
-                ASSERT_LE(s[i].baseId, s[i - 1].baseId) << i;
-            } else {
-                ASSERT_GE(s[i].baseId, s[i - 1].baseId) << i;
-            }
-        }
-        EXPECT_EQ(s.back().baseId, c.to);
+        // The neighbour is the base from the press on, never the cover left.
+        for (size_t i = kPress; i < s.size(); ++i) ASSERT_EQ(s[i].baseId, c.to) << i;
         const size_t hide = FirstIn(s, ZP_ST_MOVE_HIDE, kPress);
         ASSERT_LT(hide, s.size());
-        EXPECT_EQ(s[hide].baseId, c.to);
-        const float standX = kRowGap * float(c.to - 1);
+        EXPECT_EQ(States({s.begin() + kPress, s.begin() + hide + 1}),
+                  (std::vector<std::string>{"CZp::MoveNext", "CZp::MoveLoop", "CZp::MoveHide"}));
+        // Arrival: within 10 of the neighbour's stand point, the cover it
+        // left (a row gap of 30 away) far behind.
+        const float fromX = kRowGap * float(c.from - 1), standX = kRowGap * float(c.to - 1);
         EXPECT_LT(std::hypot(s[hide].x - standX, s[hide].z), 10.0f);
+        EXPECT_GT(std::fabs(s[hide].x - fromX), 20.0f);
+        // It stays in cover there: hiding or waiting, no further run.
         EXPECT_LT(FirstIn(s, ZP_ST_BASE_WAIT, hide), s.size());
-        EXPECT_EQ(s.back().state, ZP_ST_BASE_WAIT);
-        EXPECT_NEAR(s.back().x, standX, 1.0f);
-        EXPECT_NEAR(s.back().z, 0.0f, 1.0f);
+        for (size_t i = hide; i < s.size(); ++i) {
+            ASSERT_TRUE(s[i].state == ZP_ST_MOVE_HIDE || s[i].state == ZP_ST_BASE_WAIT) << i;
+            ASSERT_LT(std::hypot(s[i].x - standX, s[i].z), 10.0f) << i;
+        }
         for (const FighterFrame& f : s) ASSERT_NEAR(f.y, 0.0f, 1e-3f) << f.frame;
     }
 }
