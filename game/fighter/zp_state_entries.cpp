@@ -528,8 +528,12 @@ void CZp::MoveCurrent_Start() {
 }
 
 void CZp::MoveNext_Start() {
-    CGimBase* base = BaseFor("CZp::MoveNext");
-    SetTargetBaseOf(base ? GetNeighbourBase(base, m_CoverSide, 1) : nullptr);
+    // The neighbour becomes the base before the run is planned: the route,
+    // the stand record and the arrival all go by the current base.
+    if (BaseFor("CZp::MoveNext")) {
+        SelectNextBaseOnSide();
+        SetTargetBase(m_CurrentBaseId);
+    }
     StateStart(ZP_ST_MOVE_SHARED);
 }
 

@@ -15,6 +15,7 @@
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
 #include "game/state/player_status.h"
+#include "game/util/game_math.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_math.h"
 #include "tests/game/fighter/cover_state_fixture.h"
@@ -31,16 +32,19 @@ public:
     const SMotionRef* GetAppearMotionC() override { return &kLeanOut; }
     // Stands at the base's stand point, facing as the base asks.
     void StandAtBase() { PlaceAtBase(); }
-    // The run to a neighbouring cover: the move toward the next base writes
-    // its target hide id but keeps the current base, so the run plans its
-    // route to the cover it leaves and ends there. A fighter that sets off
-    // toward its cover side is carried to that cover's stand point instead;
-    // the run's own states then arrive and hide. True when carried.
+    // The run to a neighbouring cover: the move toward the next base makes
+    // the neighbour its base, but the sample bank holds none of the table's
+    // turn and run motions, so the fighter would turn on the spot for ever.
+    // A fighter that sets off is carried to its new base's stand point
+    // instead; the run's own states then arrive and hide. True when carried.
     bool CarryRun() {
         if (GetActionStateId() != ZP_ST_MOVE_NEXT) return false;
-        CGimBase* next = GetNeighbourBase(GetBase(), GetCoverSide(), 1);
-        if (!next) return false;
-        SetBase(next->GetHideId());
+        CGimBase* base = GetBase();
+        const xgVec3* stand = base ? base->GetStandPoint() : nullptr;
+        if (!stand) return false;
+        xgVec3 at;
+        CalcPosition(&at);
+        if (DistanceXZ(&at, stand) < 1.0f) return false;  // there already
         PlaceAtBase();
         return true;
     }

@@ -274,6 +274,66 @@ TEST_F(FighterDriverTest, ADoublePressJumps) {
     }
 }
 
+// A pedal pressed at a cover runs the fighter to the neighbouring cover on
+// that pedal's side, whether it is let go at once or held: the neighbour is
+// its base from the press on, the run ends within the arrival distance of
+// the neighbour's stand point and the fighter hides there.
+TEST_F(FighterDriverTest, AHeldPedalRunsTheFighterToTheNextCover) {
+    struct Case {
+        const char* name;
+        int32_t from;
+        bool left;
+        uint32_t heldFrames;  // from the press on
+        int32_t to;
+    };
+    const Case cases[] = {
+        {"left from the middle to the first", 2, true, 60, 1},
+        {"right from the middle to the last", 2, false, 60, 3},
+        {"right from the first, let go at once, to the middle", 1, false, 1, 2},
+    };
+    constexpr uint32_t kPress = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field.Stop();
+        testkit::SampleFighterBanks banks;
+        banks.defaultMotions = true;
+        ASSERT_TRUE(field.Start(table, banks));
+        Build(false, c.from);
+        shooter->script = [&c](uint32_t frame, SNetInput* in) {
+            const int8_t held = int8_t(frame >= kPress && frame < kPress + c.heldFrames);
+            int8_t& pedal = c.left ? in->pedalLeft : in->pedalRight;
+            int8_t& pedalHeld = c.left ? in->pedalLeftHeld : in->pedalRightHeld;
+            pedal = int8_t(frame == kPress);
+            pedalHeld = held;
+        };
+        target->script = AimAt(shooter, 0);
+        field.Play(400);
+        Dump();
+        const std::vector<FighterFrame> s = Of(shooter);
+        ASSERT_EQ(s[kPress - 1].state, ZP_ST_BASE_WAIT);
+        ASSERT_EQ(s[kPress - 1].baseId, c.from);
+        EXPECT_EQ(s[kPress].state, ZP_ST_MOVE_NEXT);
+        // The neighbour is the base from the press on, never the cover left.
+        for (size_t i = kPress; i < s.size(); ++i) ASSERT_EQ(s[i].baseId, c.to) << i;
+        const size_t hide = FirstIn(s, ZP_ST_MOVE_HIDE, kPress);
+        ASSERT_LT(hide, s.size());
+        EXPECT_EQ(States({s.begin() + kPress, s.begin() + hide + 1}),
+                  (std::vector<std::string>{"CZp::MoveNext", "CZp::MoveLoop", "CZp::MoveHide"}));
+        // Arrival: within 10 of the neighbour's stand point, the cover it
+        // left (a row gap of 30 away) far behind.
+        const float fromX = kRowGap * float(c.from - 1), standX = kRowGap * float(c.to - 1);
+        EXPECT_LT(std::hypot(s[hide].x - standX, s[hide].z), 10.0f);
+        EXPECT_GT(std::fabs(s[hide].x - fromX), 20.0f);
+        // It stays in cover there: hiding or waiting, no further run.
+        EXPECT_LT(FirstIn(s, ZP_ST_BASE_WAIT, hide), s.size());
+        for (size_t i = hide; i < s.size(); ++i) {
+            ASSERT_TRUE(s[i].state == ZP_ST_MOVE_HIDE || s[i].state == ZP_ST_BASE_WAIT) << i;
+            ASSERT_LT(std::hypot(s[i].x - standX, s[i].z), 10.0f) << i;
+        }
+        for (const FighterFrame& f : s) ASSERT_NEAR(f.y, 0.0f, 1e-3f) << f.frame;
+    }
+}
+
 // The same seed plays the same frames: the target here is a computer
 // fighter (the play scene's default think table) whose choices draw on the
 // game's generator, set up anew for each run.
