@@ -97,6 +97,30 @@ int OpenLocked(const std::string& host, int flags, LockedFile* file) {
     }
 }
 
+// Opens and locks the folder's temporary file, which writers of every
+// chunk file in the folder share. A writer that renamed it away while we
+// waited leaves us holding its data file: then the path is opened again.
+// The descriptor, or -1.
+int OpenLockedTemp(const std::string& temp) {
+    for (;;) {
+        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) return -1;
+        int locked;
+        do {
+            locked = flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        struct stat held;
+        if (locked != 0 || fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            close(fd);
+            return -1;
+        }
+        struct stat now;
+        if (lstat(temp.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) return fd;
+        flock(fd, LOCK_UN);
+        close(fd);
+    }
+}
+
 // The search on a locked file. *walked (may be null) gets the offset where
 // a search that found nothing stopped: the file's size when it is whole
 // chunks.
@@ -170,7 +194,7 @@ int Rewrite(const char* caller, const std::string& host, const LockedFile& file,
     const size_t slash = host.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
     const std::string temp = folder + "/" + TEMP_NAME;
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = OpenLockedTemp(temp);
     if (fd < 0) {
         if (g_LogLevel > 0) {
             std::fprintf(stderr, "%s : Failed Open Temp File[%s]\n", caller, temp.c_str());
@@ -179,7 +203,7 @@ int Rewrite(const char* caller, const std::string& host, const LockedFile& file,
         return AM_CHUNK_DATA_ERROR_FILE;
     }
     int64_t at = 0;
-    bool ok = CopyRange(file.fd, fd, 0, range.start, &at);
+    bool ok = ftruncate(fd, 0) == 0 && CopyRange(file.fd, fd, 0, range.start, &at);
     if (ok && chunk && !chunk->empty()) {
         ok = PlatformWriteDurable(fd, chunk->data(), chunk->size(), at);
         at += static_cast<int64_t>(chunk->size());
@@ -187,12 +211,12 @@ int Rewrite(const char* caller, const std::string& host, const LockedFile& file,
     ok = ok && CopyRange(file.fd, fd, range.end, file.size, &at);
     // An empty result still needs its bytes on disk before the rename.
     ok = ok && fdatasync(fd) == 0;
-    ok = close(fd) == 0 && ok;
+    // The lock is held until the rename is done (or the file is gone), so
+    // the next writer in this folder never truncates a file being renamed.
     ok = ok && rename(temp.c_str(), host.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return AM_CHUNK_DATA_ERROR_FILE;
-    }
+    if (!ok) unlink(temp.c_str());
+    ok = close(fd) == 0 && ok;
+    if (!ok) return AM_CHUNK_DATA_ERROR_FILE;
     SyncFolder(folder);
     return AM_CHUNK_DATA_OK;
 }

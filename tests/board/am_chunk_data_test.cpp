@@ -246,6 +246,40 @@ TEST_F(AmChunkDataTest, ConcurrentWritersLoseNoUpdate) {
     EXPECT_EQ(File().size(), 12u + kWriters * 10u);
 }
 
+// Writers of two chunk files in one folder share its temporary file:
+// neither truncates the other's file on its way to the rename, so both
+// files hold only their own chunks.
+TEST_F(AmChunkDataTest, WritersOfTwoFilesInOneFolderKeepTheirOwnData) {
+    Write({{"BASE", Bytes("kept")}});
+    const std::string other = "/tmp/dizereve/other";
+    ASSERT_TRUE(ToolWriteChunkFile(m_Dirs.Root() + other, {{"BASE", Bytes("also")}}));
+    constexpr int kRounds = 40;
+    std::vector<std::thread> writers;
+    std::vector<int> failures(2, 0);
+    const std::string paths[2] = {kPath, other};
+    for (int w = 0; w < 2; ++w) {
+        writers.emplace_back([w, &paths, &failures] {
+            for (int round = 0; round < kRounds; ++round) {
+                const std::string value = std::string(w == 0 ? "first-" : "second-") + std::to_string(round);
+                if (amChunkDataSet(paths[w].c_str(), "DATA", value.data(), static_cast<uint32_t>(value.size())) != 0)
+                    ++failures[w];
+            }
+        });
+    }
+    for (std::thread& writer : writers) writer.join();
+    for (int w = 0; w < 2; ++w) {
+        SCOPED_TRACE(w);
+        EXPECT_EQ(failures[w], 0);
+        char value[16] = {};
+        uint32_t size = sizeof value;
+        EXPECT_EQ(amChunkDataGet(paths[w].c_str(), "DATA", value, &size), 0);
+        EXPECT_EQ(std::string(value, size), std::string(w == 0 ? "first-" : "second-") + std::to_string(kRounds - 1));
+        size = sizeof value;
+        EXPECT_EQ(amChunkDataGet(paths[w].c_str(), "BASE", value, &size), 0);
+        EXPECT_EQ(std::string(value, size), w == 0 ? "kept" : "also");
+    }
+}
+
 // Every change, cut after each possible number of written bytes, leaves
 // the old file or the new one, never a mix, and no temporary file.
 TEST_F(AmChunkDataTest, AChangeCutAtEveryByteLeavesTheOldOrTheNewFile) {
