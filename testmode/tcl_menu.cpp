@@ -2,12 +2,22 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
 void CopyText(char* dest, const char* text) { std::snprintf(dest, kTclTextSize, "%s", text ? text : "(null)"); }
 
 const char* OrNull(const char* text) { return text ? text : "(null)"; }
+
+// dest := first + second, cut to the 63 characters a line text holds.
+void JoinText(char* dest, const char* first, const char* second) {
+    size_t n = 0;
+    for (const char* part : {first, second}) {
+        for (const char* c = part; *c && n < kTclTextSize - 1; ++c) dest[n++] = *c;
+    }
+    dest[n] = '\0';
+}
 
 }  // namespace
 
@@ -210,7 +220,7 @@ void TCL_CURSOR_ITEM::OnTick(uint32_t flags) {
 }
 
 const char* TCL_CURSOR_ITEM::GetText() {
-    std::snprintf(text_, sizeof(text_), "%s%s", cursorFlag_ ? "->" : "  ", GetLabel());
+    JoinText(text_, cursorFlag_ ? "->" : "  ", GetLabel());
     return text_;
 }
 
@@ -267,7 +277,7 @@ const char* TCL_TOGGLE_ITEM::GetText() {
     int32_t index = GetValue();
     if (index > count_ - 1) index = count_ - 1;
     const char* option = (options_ && index >= 0) ? options_[index] : nullptr;
-    std::snprintf(text_, sizeof(text_), "%s%s", cursorText, OrNull(option));
+    JoinText(text_, cursorText, OrNull(option));
     return text_;
 }
 
@@ -417,7 +427,7 @@ TCL_POINT TCL_IPADR_ITEM::Draw(TCL_POINT pos) {
 int32_t TCL_IPADR_ITEM::IsDisable() { return (automatic_ && *automatic_) || TCL_ITEM::IsDisable(); }
 
 const char* TCL_STRING_ITEM::GetText() {
-    std::snprintf(text_, sizeof(text_), "%s%s", GetLabel(), OrNull(value_));
+    JoinText(text_, GetLabel(), OrNull(value_));
     return text_;
 }
 
@@ -429,7 +439,7 @@ TCL_BOOL_ITEM::TCL_BOOL_ITEM(const char* label, const int32_t* value, const char
 
 const char* TCL_BOOL_ITEM::GetText() {
     const char* state = value_ ? (*value_ ? trueText_ : falseText_) : nullptr;
-    std::snprintf(text_, sizeof(text_), "%s%s", GetLabel(), OrNull(state));
+    JoinText(text_, GetLabel(), OrNull(state));
     return text_;
 }
 
