@@ -26,7 +26,8 @@ protected:
         const std::string boot = dirs_.Root() + "/usr/lib/boot/";
         ASSERT_TRUE(ToolWriteBinaryFile(boot + "TAMO_KakuGothic-DB-Roman_12.tga",
                                         ToolTgaBytes(ToolSampleFontImage(kCellW, kCellH))));
-        ASSERT_TRUE(ToolWriteBinaryFile(boot + "TAMO_KakuGothic-DB-Roman_12.abc", ToolAbcBytes(ToolSampleFontGlyphs())));
+        ASSERT_TRUE(
+            ToolWriteBinaryFile(boot + "TAMO_KakuGothic-DB-Roman_12.abc", ToolAbcBytes(ToolSampleFontGlyphs())));
         ToolTgaImage cursor;
         cursor.width = cursor.height = 16;
         cursor.bitsPerPixel = 32;
