@@ -1,4 +1,5 @@
 #include "testmode/tcl_gl_draw.h"
+#include "testmode/tcl_monitor_test.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -159,6 +160,32 @@ TEST_F(TclGlDrawTest, BoxesShadowsAndTheLightingStateAroundDrawing) {
     draw.DrawCursor(300, 300);
     EXPECT_EQ(Pixel(300, 300), 0xFF0000u);
     EXPECT_EQ(Pixel(300 + 9, 300), 0x4B4B4Bu);
+}
+
+TEST_F(TclGlDrawTest, MonitorGradationOnA640By480Screen) {
+    CBackupMgr::Create(640, 480);
+    TCL_GL_DRAW draw;
+    testing::internal::CaptureStdout();
+    draw.Init(0);
+    testing::internal::GetCapturedStdout();
+    // The screen is the window's top left 640 x 480 pixels.
+    glViewport(0, kHeight - 480, 640, 480);
+    TCL_GRADATION_TEST_MENU page;
+    page.Draw({0, 0});
+    // Steps of 13 pixels from x 112, bars of 80 pixels from y 80.
+    const int top = 0;
+    struct Case {
+        int bar, step;
+        uint32_t colour;
+    } cases[] = {{0, 0, 0x000000},  {0, 16, 0x830000}, {0, 31, 0xFF0000},
+                 {1, 16, 0x008300}, {2, 31, 0x0000FF}, {3, 16, 0x838383}};
+    for (const Case& c : cases) {
+        const int x = 112 + c.step * 13 + 6, y = 80 + c.bar * 80 + 40;
+        EXPECT_EQ(Pixel(x, top + y), c.colour) << "bar " << c.bar << " step " << c.step;
+        // Both edge columns of the step have the step's colour.
+        EXPECT_EQ(Pixel(112 + c.step * 13, top + y), c.colour);
+        EXPECT_EQ(Pixel(112 + c.step * 13 + 12, top + y), c.colour);
+    }
 }
 
 }  // namespace
