@@ -34,6 +34,7 @@
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_morph_writer.h"
 #include "tools/xgld_sample_model.h"
+#include "tools/tga_writer.h"
 #include "game/net/net_packet.h"
 #include "graphics/xgld_light.h"
 
@@ -1458,11 +1459,29 @@ static bool RouteResolverSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+static bool FontFilesSeeds(std::vector<FuzzSeed>* seeds) {
+    ToolTgaImage image;
+    image.width = 3;
+    image.height = 2;
+    image.bitsPerPixel = 24;
+    image.pixels = {1, 2, 3, 1, 2, 3, 1, 2, 3, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+    seeds->push_back({"rgb.tga", ToolTgaBytes(image)});
+    image.runLength = true;
+    seeds->push_back({"rgb_rle.tga", ToolTgaBytes(image)});
+    ToolTgaImage font = ToolSampleFontImage(4, 6);
+    seeds->push_back({"font_rle.tga", ToolTgaBytes(font)});
+    seeds->push_back({"overflow_rle.tga", ToolTgaRunLengthBytes(2, 2, 32, {{0x85, {1, 2, 3, 4}}})});
+    seeds->push_back({"font.abc", ToolAbcBytes(ToolSampleFontGlyphs())});
+    return true;
+}
+
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
     seeds->clear();
     bool made = false;
     if (target == "chunk_archive_fuzz") {
         made = ChunkArchiveSeeds(seeds);
+    } else if (target == "font_files_fuzz") {
+        made = FontFilesSeeds(seeds);
     } else if (target == "chunk_data_fuzz") {
         made = ChunkDataSeeds(seeds);
     } else if (target == "disk_volume_fuzz") {

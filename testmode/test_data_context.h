@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+
+#include "board/am_backup.h"
+
+// What the operator pages edit: pointers to the board's mirrored system
+// records (the copies the board library uses, so an edit takes effect at
+// once) and one save per record, plus facts about the machine collected
+// when the context is made. One context is current at a time: the
+// constructor makes it current (TestDataContext::GetCurrent), the
+// destructor clears that. Saves return the mirrored write's result (0 on
+// success, a negative code otherwise); pages show a failure.
+
+struct TestSystemInfo {
+    char kernelRelease[24];
+    int32_t memoryMb;
+    int32_t diskMb;
+    char diskModel[64];
+    char graphicsName[64];
+    char soundName[64];
+};
+
+// A network view: index 0 saves to the main network record, 1 and 2 to the
+// second one.
+struct TestNetworkRecord {
+    int32_t index;
+    const AmBackupRecord* record;  // the mirrored pair it saves to
+    void* data;
+};
+
+struct TestGameValues {
+    int32_t values[4];
+};
+
+// Filled by the test program's host; the pages do not use it.
+struct TestIoNodeInfo {
+    int32_t nodeCount;
+};
+
+class TestDataContext {
+public:
+    // The records (board, small, network views 0 to 2, coin, credit) and the
+    // host's four game values; gameInfo (64 bytes) may be null: the game
+    // information block is then zero.
+    TestDataContext(void* board, void* small, void* network0, void* network1, void* network2, void* coin, void* credit,
+                    const TestGameValues* gameValues = nullptr, const void* gameInfo = nullptr);
+    ~TestDataContext();
+    TestDataContext(const TestDataContext&) = delete;
+    TestDataContext& operator=(const TestDataContext&) = delete;
+
+    static TestDataContext* GetCurrent();
+
+    int TestBoardRecordWrite();
+    int TestSmallRecordWrite();
+    int TestNetworkRecordWrite(int32_t view);
+    // Takes the credit module's credit slots and bookkeeping into the credit
+    // record (clearing the module's two change flags), then writes the coin
+    // settings record and then the credit record: the first failure's code.
+    int TestCoinRecordWrite();
+    int TestCreditRecordWrite();
+
+    int TestBoardRecordRead();
+    int TestSmallRecordRead();
+    int TestNetworkRecordRead(int32_t view);
+    int TestCoinRecordRead();
+    int TestCreditRecordRead();
+
+    uint8_t* GetBoardRecord() const { return board_; }
+    uint8_t* GetSmallRecord() const { return small_; }
+    uint8_t* GetNetworkRecord(int32_t view) const;
+    uint8_t* GetCoinRecord() const { return coin_; }
+    uint8_t* GetCreditRecord() const { return credit_; }
+    const TestSystemInfo& GetSystemInfo() const { return systemInfo_; }
+    const TestGameValues& GetGameValues() const { return gameValues_; }
+    TestIoNodeInfo& GetIoNodeInfo() { return ioNodeInfo_; }
+    const uint8_t* GetGameInfo() const { return gameInfo_; }
+
+    // Collects the machine's facts, in order: kernel release, memory, graphics
+    // and sound names, disk size and model; the first file that cannot be
+    // read leaves it and the later fields as they were.
+    static void CollectSystemInfo(TestSystemInfo* info);
+
+private:
+    uint8_t* board_;
+    TestSystemInfo systemInfo_ = {};
+    uint8_t* small_;
+    TestNetworkRecord network_[3];
+    uint8_t* coin_;
+    uint8_t* credit_;
+    TestGameValues gameValues_ = {};
+    TestIoNodeInfo ioNodeInfo_ = {};
+    uint8_t gameInfo_[64] = {};
+};

@@ -1,0 +1,191 @@
+#include "testmode/tcl_gl_draw.h"
+#include "testmode/tcl_monitor_test.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "game/machine/backup_mgr.h"
+#include "platform/system_paths.h"
+#include "tests/support/temp_dirs.h"
+#include "tools/tga_writer.h"
+// X11's macros clash with other headers: last.
+#include "tests/support/gl_window.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 960;  // 4:3: 80 x 30 cells of 16 x 32
+constexpr int kCellW = 16, kCellH = 32;
+
+class TclGlDrawTest : public testing::Test {
+protected:
+    void SetUp() override {
+        previousRoot_ = PlatformGetSystemRoot();
+        PlatformSetSystemRoot(dirs_.Root());
+        const std::string boot = dirs_.Root() + "/usr/lib/boot/";
+        ASSERT_TRUE(ToolWriteBinaryFile(boot + "TAMO_KakuGothic-DB-Roman_12.tga",
+                                        ToolTgaBytes(ToolSampleFontImage(kCellW, kCellH))));
+        ASSERT_TRUE(
+            ToolWriteBinaryFile(boot + "TAMO_KakuGothic-DB-Roman_12.abc", ToolAbcBytes(ToolSampleFontGlyphs())));
+        ToolTgaImage cursor;
+        cursor.width = cursor.height = 16;
+        cursor.bitsPerPixel = 32;
+        for (int i = 0; i < 256; ++i) cursor.pixels.insert(cursor.pixels.end(), {255, 0, 0, 255});
+        ASSERT_TRUE(ToolWriteBinaryFile(dirs_.Fs() + "/texture/cursor.tga", ToolTgaBytes(cursor)));
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        previousCwd_ = cwd;
+        ASSERT_EQ(chdir(dirs_.Run().c_str()), 0);
+        CBackupMgr::Create(kWidth, kHeight);
+        ASSERT_TRUE(gl_.Open(kWidth, kHeight, testkit::kGlColour));
+        glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    void TearDown() override {
+        gl_.Close();
+        CBackupMgr::Create(0, 0);
+        PlatformSetSystemRoot(previousRoot_);
+        if (!previousCwd_.empty()) {
+            EXPECT_EQ(chdir(previousCwd_.c_str()), 0);
+        }
+    }
+
+    // Screen pixel (x, y from the top) as 0xRRGGBB.
+    uint32_t Pixel(int x, int y) {
+        uint8_t rgba[4];
+        glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return static_cast<uint32_t>(rgba[0]) << 16 | rgba[1] << 8 | rgba[2];
+    }
+
+    // Checks the 4 x 4 blocks of the sample glyph of code drawn in white at
+    // the cell's pixel corner (x, y): set blocks white, the rest not.
+    void ExpectGlyph(int code, int x, int y) {
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                const int px = 1 + (2 * column + 1) * (kCellW - 2) / 8;
+                const int py = 1 + (2 * row + 1) * (kCellH - 2) / 8;
+                const bool set = ToolSampleFontPixel(code, px, py, kCellW, kCellH);
+                const uint32_t red = Pixel(x + px, y + py) >> 16;
+                if (set) {
+                    EXPECT_GT(red, 200u) << "code " << code << " block " << column << "," << row;
+                } else {
+                    EXPECT_LT(red, 60u) << "code " << code << " block " << column << "," << row;
+                }
+            }
+        }
+    }
+
+    testkit::TempDirs dirs_;
+    testkit::GlWindow gl_;
+    std::string previousRoot_;
+    std::string previousCwd_;
+};
+
+TEST_F(TclGlDrawTest, InitTakesTheScreenAndLoadsTheFont) {
+    TCL_GL_DRAW draw;
+    EXPECT_EQ(TclGetCurrentGlDraw(), &draw);
+    EXPECT_EQ(TclGetCurrentDraw(), &draw);
+    testing::internal::CaptureStdout();
+    draw.Init(0);
+    // Only the logo is missing.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error could not open texture file\n");
+    EXPECT_NE(draw.GetFontTexture().name, 0u);
+    EXPECT_EQ(draw.GetFontTexture().pixels, nullptr);  // freed after upload
+    EXPECT_EQ(draw.GetCharWidth(), kCellW);
+    EXPECT_EQ(draw.GetCharHeight(), kCellH);
+    EXPECT_EQ(draw.GetRowsAsSeen(), 30);
+    EXPECT_EQ(draw.GetTextWidth("ABCD"), 4 * kCellW);
+    EXPECT_EQ(draw.GetGlyphs()[1].b, 1);
+}
+
+TEST_F(TclGlDrawTest, TextIsDrawnGlyphByGlyphInCells) {
+    TCL_GL_DRAW draw;
+    testing::internal::CaptureStdout();
+    draw.Init(0);
+    testing::internal::GetCapturedStdout();
+    draw.DrawText({2, 3}, "A5~", 0xFFFFFFFFu, 0, 0);
+    ExpectGlyph('A', 2 * kCellW, 3 * kCellH);
+    ExpectGlyph('5', 3 * kCellW, 3 * kCellH);
+    ExpectGlyph('~', 4 * kCellW, 3 * kCellH);
+    // Line feeds start a new row at the text's x.
+    draw.DrawString(10 * kCellW, 6 * kCellH, 0xFFFFFFFFu, "B\nC");
+    ExpectGlyph('B', 10 * kCellW, 6 * kCellH);
+    ExpectGlyph('C', 10 * kCellW, 7 * kCellH);
+    // Centred on the 80 columns: "XY" at column 39.
+    draw.DrawText({0, 9}, "XY", 0xFFFFFFFFu, 3, 0);
+    ExpectGlyph('X', 39 * kCellW, 9 * kCellH);
+}
+
+TEST_F(TclGlDrawTest, CodesWithoutAGlyphDrawNothing) {
+    TCL_GL_DRAW draw;
+    testing::internal::CaptureStdout();
+    draw.Init(0);
+    testing::internal::GetCapturedStdout();
+    const char text[] = {'\x01', '\xC8', '\xFF', 'A', 0};
+    draw.DrawText({0, 1}, text, 0xFFFFFFFFu, 0, 0);
+    for (int x = 0; x < 3 * kCellW; ++x) {
+        for (int y = kCellH; y < 2 * kCellH; y += 3) ASSERT_EQ(Pixel(x, y), 0x0000FFu) << x << "," << y;
+    }
+    ExpectGlyph('A', 3 * kCellW, kCellH);
+}
+
+TEST_F(TclGlDrawTest, BoxesShadowsAndTheLightingStateAroundDrawing) {
+    TCL_GL_DRAW draw;
+    testing::internal::CaptureStdout();
+    draw.Init(0);
+    testing::internal::GetCapturedStdout();
+    const float ambient[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT1);
+    glLightfv(GL_LIGHT1, GL_AMBIENT, ambient);
+    draw.DrawBox(100, 100, 200, 150, 0x00FF00FFu);
+    EXPECT_EQ(Pixel(150, 125), 0x00FF00u);
+    EXPECT_EQ(Pixel(99, 125), 0x0000FFu);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
+    float after[4];
+    glGetLightfv(GL_LIGHT1, GL_AMBIENT, after);
+    EXPECT_EQ(after[1], 0.5f);
+    glDisable(GL_LIGHTING);
+
+    // Attribute 2: a black box behind the text, the width of the text.
+    draw.DrawText({20, 10}, "  ", 0xFFFFFFFFu, 0, 2);
+    EXPECT_EQ(Pixel(20 * kCellW + 5, 10 * kCellH + 5), 0x000000u);
+    EXPECT_EQ(Pixel(22 * kCellW + 5, 10 * kCellH + 5), 0x0000FFu);
+
+    draw.FillScreen();
+    EXPECT_EQ(Pixel(640, 480), 0x4B4B4Bu);
+    draw.DrawCursor(300, 300);
+    EXPECT_EQ(Pixel(300, 300), 0xFF0000u);
+    EXPECT_EQ(Pixel(300 + 9, 300), 0x4B4B4Bu);
+}
+
+TEST_F(TclGlDrawTest, MonitorGradationOnA640By480Screen) {
+    CBackupMgr::Create(640, 480);
+    TCL_GL_DRAW draw;
+    testing::internal::CaptureStdout();
+    draw.Init(0);
+    testing::internal::GetCapturedStdout();
+    // The screen is the window's top left 640 x 480 pixels.
+    glViewport(0, kHeight - 480, 640, 480);
+    TCL_GRADATION_TEST_MENU page;
+    page.Draw({0, 0});
+    // Steps of 13 pixels from x 112, bars of 80 pixels from y 80.
+    const int top = 0;
+    struct Case {
+        int bar, step;
+        uint32_t colour;
+    } cases[] = {{0, 0, 0x000000},  {0, 16, 0x830000}, {0, 31, 0xFF0000},
+                 {1, 16, 0x008300}, {2, 31, 0x0000FF}, {3, 16, 0x838383}};
+    for (const Case& c : cases) {
+        const int x = 112 + c.step * 13 + 6, y = 80 + c.bar * 80 + 40;
+        EXPECT_EQ(Pixel(x, top + y), c.colour) << "bar " << c.bar << " step " << c.step;
+        // Both edge columns of the step have the step's colour.
+        EXPECT_EQ(Pixel(112 + c.step * 13, top + y), c.colour);
+        EXPECT_EQ(Pixel(112 + c.step * 13 + 12, top + y), c.colour);
+    }
+}
+
+}  // namespace

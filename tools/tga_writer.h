@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// TGA images as the operator test mode reads them: true colour, type 2
+// (uncompressed) or type 10 (run-length), 24 or 32 bits a pixel, rows in
+// file order, each pixel stored blue, green, red (and alpha).
+
+struct ToolTgaImage {
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t bitsPerPixel = 32;  // 24 or 32
+    // width x height pixels, each red, green, blue (and alpha with 32 bits).
+    std::vector<uint8_t> pixels;
+    bool runLength = false;
+};
+
+// The file bytes. Run-length data packs runs of equal pixels (up to 128) as
+// repeat packets and the rest as raw packets.
+std::vector<uint8_t> ToolTgaBytes(const ToolTgaImage& image);
+// Run-length bytes of hand-made packets: each packet is its header byte and
+// the pixels it carries (red, green, blue order as in `pixels`); for broken
+// files (too many pixels, short data).
+std::vector<uint8_t> ToolTgaRunLengthBytes(uint16_t width, uint16_t height, uint8_t bitsPerPixel,
+                                           const std::vector<std::pair<uint8_t, std::vector<uint8_t>>>& packets);
+// Writes bytes to path, making missing folders; false with a message.
+bool ToolWriteBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// A bitmap-font pair: a 32-bit TGA of 16 x 8 glyph cells for the codes 32 to
+// 159 and its ".abc" metrics (a 28-byte header and one 24-byte record a
+// code: texture rectangle left, top, right, bottom as floats, then a, b, c
+// and a reserved 16-bit word). Glyphs are blocky procedural letters: each
+// code's cell is filled where a small bit pattern of the code is set, so
+// every glyph differs and tests can read cells back.
+struct ToolAbcGlyph {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    int16_t a = 0, b = 0, c = 0;
+};
+std::vector<uint8_t> ToolAbcBytes(const std::vector<ToolAbcGlyph>& glyphs);
+// The sample font: a texture of cellWidth x cellHeight pixel cells (run-length
+// coded); every glyph's metrics a = 0, b = c = 1, so a quad is one cell wide.
+ToolTgaImage ToolSampleFontImage(int cellWidth, int cellHeight);
+std::vector<ToolAbcGlyph> ToolSampleFontGlyphs();
+// Whether the sample font's glyph of code has its pixel (x, y) of the cell set.
+bool ToolSampleFontPixel(int code, int x, int y, int cellWidth, int cellHeight);
