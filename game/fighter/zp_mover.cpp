@@ -171,8 +171,9 @@ void CZpMover::BuildPath(const SZpPointList* list, int32_t startIndex) {
     }
     m_Path.Finish();
     m_PathLength = m_Path.GetLength();
-    const int32_t point = startIndex + 1;  // path point 0 is the lead-in end point
-    m_PathStart = startIndex >= 0 && point <= m_Path.GetCount() ? m_Path.GetPoint(point)->distance : 0.0f;
+    // The index counts the path's own points: 0 is the lead-in end point,
+    // so 1 is the list's first point (where a move from the fighter starts).
+    m_PathStart = startIndex >= 0 && startIndex <= m_Path.GetCount() ? m_Path.GetPoint(startIndex)->distance : 0.0f;
 }
 
 bool CZpMover::IsPathDone() const { return m_PositionMode == ZP_MOVE_PATH_ROOT && m_PathDistance >= m_PathLength; }

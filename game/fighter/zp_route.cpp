@@ -290,7 +290,7 @@ void CZp::UpdateMove() {
     // 5. Detours and offset; the side they were planned on.
     m_PlannerSide = m_Route.Plan() == 1 ? GetOppositeSide(m_CoverSide) : m_CoverSide;
     // 6. The path, its whole length first.
-    m_Mover.BuildPath(m_Route.GetPoints(), 0);
+    m_Mover.BuildPath(m_Route.GetPoints(), 1);  // the run starts at the route's first point
     const float length = m_Mover.GetPathLength();
     m_PathDistance = length;
     // 7. Catch-up: back from the path's end to the first point near the

@@ -568,6 +568,10 @@ void CZp::MoveLoop_Start() {
 
 void CZp::MoveHide_Start() {
     PlayChannel0(*GetHideMoveMotion(m_BaseTurnMode), kFade);
+    // The last stretch ends at the base's stand position, the point arrival
+    // and the wait at the base measure from: a run's move target is where
+    // its route was last planned from.
+    SetMoveTarget(&m_BaseStandWorld);
     PathMove(m_CoverSide, 1);
 }
 

@@ -220,6 +220,14 @@ TEST_F(FighterDriverTest, AStrayFighterRunsBackAroundAWallIntoCover) {
         widest = std::max(widest, std::fabs(f.z));
     }
     EXPECT_GT(widest, 5.0f);
+    // The last stretch walks into cover: the runner ends at its stand point
+    // and waits there, asked to move no more.
+    const size_t wait = FirstIn(s, ZP_ST_BASE_WAIT, hide);
+    ASSERT_LT(wait, s.size());
+    for (size_t i = wait; i < s.size(); ++i) {
+        ASSERT_EQ(s[i].state, ZP_ST_BASE_WAIT) << i;
+        ASSERT_LT(std::hypot(s[i].x, s[i].z), 1.5f) << i;
+    }
 }
 
 // A pedal against the run's side turns the runner (the turn at cover side 1
@@ -324,11 +332,13 @@ TEST_F(FighterDriverTest, AHeldPedalRunsTheFighterToTheNextCover) {
         const float fromX = kRowGap * float(c.from - 1), standX = kRowGap * float(c.to - 1);
         EXPECT_LT(std::hypot(s[hide].x - standX, s[hide].z), 10.0f);
         EXPECT_GT(std::fabs(s[hide].x - fromX), 20.0f);
-        // It stays in cover there: hiding or waiting, no further run.
-        EXPECT_LT(FirstIn(s, ZP_ST_BASE_WAIT, hide), s.size());
+        // It stays in cover there: hiding, then waiting at the stand point
+        // for good, no further run.
+        const size_t wait = FirstIn(s, ZP_ST_BASE_WAIT, hide);
+        ASSERT_LT(wait, s.size());
         for (size_t i = hide; i < s.size(); ++i) {
-            ASSERT_TRUE(s[i].state == ZP_ST_MOVE_HIDE || s[i].state == ZP_ST_BASE_WAIT) << i;
-            ASSERT_LT(std::hypot(s[i].x - standX, s[i].z), 10.0f) << i;
+            ASSERT_EQ(s[i].state, i < wait ? ZP_ST_MOVE_HIDE : ZP_ST_BASE_WAIT) << i;
+            ASSERT_LT(std::hypot(s[i].x - standX, s[i].z), i < wait ? 10.0f : 1.5f) << i;
         }
         for (const FighterFrame& f : s) ASSERT_NEAR(f.y, 0.0f, 1e-3f) << f.frame;
     }

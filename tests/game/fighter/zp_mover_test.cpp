@@ -98,7 +98,9 @@ TEST(ZpMover, PathsKeepTheirFirst32PointsAndReportProgress) {
     EXPECT_EQ(mover.GetPath().GetCount(), 32);
     // Distances count from the lead-in end point, 10 before the first point.
     EXPECT_NEAR(mover.GetPathLength(), 320.0f, 1.0f);
-    EXPECT_NEAR(mover.GetPathStart(), 30.0f, 1.0f);  // list point 2
+    // The start index counts the path's own points from the lead-in end
+    // point (0): index 2 is the list's second point.
+    EXPECT_NEAR(mover.GetPathStart(), 20.0f, 1.0f);
     xgVec3 p;
     mover.GetPathPoint(mover.GetPathLength(), &p);
     EXPECT_NEAR(p.z, 310.0f, 0.5f);
