@@ -12,6 +12,7 @@
 #include "game/fighter/zp_sound.h"
 #include "game/state/play_stats.h"
 #include "game/state/player_status.h"
+#include "graphics/xg_math.h"
 
 namespace {
 
@@ -148,8 +149,8 @@ void CZp::ProcessDamage() {
     if (IsDamaged()) {
         for (int32_t i = 0; i < m_DamageCount; ++i) {
             const SZpDamage& d = m_Damage[i];
-            const float product =
-                d.value * GetDamageRate(ClassifyDamage(d.type, d.bodyPart, d.attackerMode)) * CsdFloat(csd, CSD_STAGGER_STEP);
+            const float product = d.value * GetDamageRate(ClassifyDamage(d.type, d.bodyPart, d.attackerMode)) *
+                                  CsdFloat(csd, CSD_STAGGER_STEP);
             m_DamageHeat = float(double(m_DamageHeat) + double(product) * 0.1);
         }
     }
@@ -263,14 +264,25 @@ int32_t CZp::CheckDamageReaction() {
 void CZp::RequestDamageMotion(const SMotionRef& motion) {
     m_DamageMotion = motion;
     const int32_t id = GetActionStateId();
-    const bool atBase = id == ZP_ST_BASE_APPEAR || id == ZP_ST_BASE_ATTACK || id == ZP_ST_BASE_HIDE ||
-                        id == ZP_ST_BASE_DAMAGE;
+    const bool atBase =
+        id == ZP_ST_BASE_APPEAR || id == ZP_ST_BASE_ATTACK || id == ZP_ST_BASE_HIDE || id == ZP_ST_BASE_DAMAGE;
     RequestAction(atBase ? 13 : 14);
 }
 
 SMotionRef CZp::GetFlinchMotion() {
-    KoPrintNotBuilt("fighters: flinch motions (CZp::GetFlinchMotion0, Stand, Turn, Low)");
-    return SMotionRef{0, -1, -1};
+    // The flinch index is the body part of the hit that decided the reaction.
+    const SZpDamage& hit = m_DamageResult.record;
+    const int32_t index = hit.bodyPart;
+    if (HasAttr(ZP_ATTR_DOWN)) return GetFlinchMotion0()->motion;
+    if (HasAttr(ZP_ATTR_MOVING)) return *GetFlinchMotionStand(index);
+    const int32_t id = GetActionStateId();
+    if (GetStance() != 1 || id == 3 || id == 4 || id == 5) {
+        // The facing against the direction to the shooter (the record's
+        // direction points from the hit toward the shot's origin).
+        const int32_t toShooter = static_cast<uint16_t>(xgAtan2(hit.direction.x, hit.direction.z));
+        return *GetFlinchMotionTurn(index, toShooter - m_Mover.GetYaw());
+    }
+    return *GetFlinchMotionLow(index);
 }
 
 // --- Reset -----------------------------------------------------------------------------

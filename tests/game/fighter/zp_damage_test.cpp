@@ -175,9 +175,9 @@ TEST_F(ZpDamageTest, StatisticsRows) {
         std::vector<int32_t> counted;
     };
     const Row rows[] = {
-        {shooter, 3, {3}},      {target, 3, {4}},       {side2, 13, {5}},  {shooter, 14, {3, 6}},
-        {target, 14, {4, 7}},   {side2, 14, {5, 8}},    {shooter, 9, {9}}, {shooter, 8, {11}},
-        {shooter, 6, {3, 10}},  {shooter, 16, {3, 10}}, {target, 9, {}},   {target, 1, {}},
+        {shooter, 3, {3}},     {target, 3, {4}},       {side2, 13, {5}},  {shooter, 14, {3, 6}},
+        {target, 14, {4, 7}},  {side2, 14, {5, 8}},    {shooter, 9, {9}}, {shooter, 8, {11}},
+        {shooter, 6, {3, 10}}, {shooter, 16, {3, 10}}, {target, 9, {}},   {target, 1, {}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "side " << r.on->GetSide() << " type " << r.type);
@@ -251,6 +251,36 @@ TEST_F(ZpDamageTest, ReactionRows) {
         EXPECT_EQ(Resolve(target), 1);
         EXPECT_EQ(Pending(target), r.pending);
         target->Finish();
+    }
+}
+
+// The flinch motion follows the state and the hit's body part: entry 95
+// when down, the standing row on the move, else (stance 0) the turning row
+// by the shooter's side: in front here, the shot coming from +z.
+TEST_F(ZpDamageTest, FlinchMotionByStateAndBodyPart) {
+    static const int32_t kStand[15] = {219, 219, 221, 229, 225, 229, 225, 230, 231, 230, 231, 219, 219, 221, 221};
+    static const int32_t kTurnFront[15] = {219, 219, 221, 229, 225, 229, 225, 226, 222, 226, 222, 219, 219, 221, 221};
+    struct Row {
+        const char* name;
+        int32_t state;
+        const int32_t* table;  // null: entry 95
+    };
+    const Row rows[] = {
+        {"down", ZP_ST_GO_OFF_DOWN, nullptr}, {"moving", ZP_ST_MOVE_LOOP, kStand}, {"at a base", ZP_ST_BASE_WAIT, kTurnFront}};
+    for (const Row& r : rows) {
+        for (int32_t part : {2, 3}) {
+            SCOPED_TRACE(std::string(r.name) + " part " + std::to_string(part));
+            target->ResetDamage();
+            target->Enter(r.state);
+            Hit(1, part, 1.0f);
+            target->UpdateDamage();
+            const int32_t bodyPart = target->GetDamageResult()->record.bodyPart;
+            ASSERT_GE(bodyPart, 0);
+            ASSERT_LT(bodyPart, 15);
+            const SMotionRef m = target->GetFlinchMotion();
+            EXPECT_EQ(m.entry, r.table ? r.table[bodyPart] : 95);
+            target->Finish();
+        }
     }
 }
 
@@ -328,8 +358,8 @@ TEST_F(ZpDamageTest, ReceiversReadTheResolvedRecord) {
 }
 
 TEST(ZpStateAttributes, TableRowsAndSecondNames) {
-    const std::pair<int32_t, uint32_t> rows[] = {{4, 0x1381},  {10, 0x306},  {15, 0x100050}, {30, 0xc200},
-                                                 {32, 0x4c000}, {41, 0x20000}, {60, 0x4481},  {0, 0}};
+    const std::pair<int32_t, uint32_t> rows[] = {{4, 0x1381},   {10, 0x306},   {15, 0x100050}, {30, 0xc200},
+                                                 {32, 0x4c000}, {41, 0x20000}, {60, 0x4481},   {0, 0}};
     for (const auto& [id, attr] : rows) EXPECT_EQ(CZp::GetStateAttr(id), attr) << id;
 }
 
