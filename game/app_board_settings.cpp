@@ -105,6 +105,9 @@ void ApplySettings(KoPropertyNode* board, PlatformBoardSettings* settings) {
     ReadText(board, "KEY_SERVICE", &keys.service);
     ReadText(board, "KEY_TEST", &keys.test);
     ApplyLinkSettings(board, &settings->link);
+    ReadText(board, "NETWORK_TEST_HOST", &settings->networkService.host);
+    ReadText(board, "NETWORK_TEST_PATH", &settings->networkService.path);
+    ReadText(board, "NETWORK_TEST_ACK", &settings->networkService.acknowledgement);
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ int AppRunGame(int argc, char** argv) {
     KoPadServerSetJoystickSource(settings.realJoysticks ? PlatformRealJoystickSource() : nullptr);
     PcInputFeederSetKeyNames(settings.keys);
     NetSetLinkSettings(settings.link);
+    PlatformSetNetworkService(settings.networkService);
     // The interface address is set for real only on a cabinet.
     static PlatformRealNetConfig s_RealNetConfig;
     PlatformSetNetConfig(settings.link.realNetwork ? &s_RealNetConfig : nullptr);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/link_net.h"
+#include "platform/network_service.h"
 
 // Keys of the cabinet controls on a PC, as X key symbol names
 // ("Return", "z", "5", ...).
@@ -54,4 +55,6 @@ struct PlatformBoardSettings {
     // The cabinet link: ports, the other cabinet's address, the real network
     // set-up (off) and the fault hook.
     PlatformLinkSettings link;
+    // The network service the operator's network test fetches a page from.
+    PlatformNetworkServiceSettings networkService;
 };

@@ -92,9 +92,9 @@ public:
     // Runs the DHCP client "dhcpcd" with fixed arguments and waits for it
     // (its stop requests); the exit status, or -1 when it cannot run.
     virtual int RunDhcpClient(const std::vector<std::string>& arguments) = 0;
-    // Starts the interface's DHCP client detached ("dhcpcd <interface>", no
-    // descriptor of ours inherited); 0, or an errno value.
-    virtual int StartDhcpClient(const std::string& interfaceName) = 0;
+    // Starts the interface's DHCP client detached ("dhcpcd [options]
+    // <interface>", no descriptor of ours inherited); 0, or an errno value.
+    virtual int StartDhcpClient(const std::string& interfaceName, const std::vector<std::string>& options = {}) = 0;
     // The pid of a client this program started for the interface that still
     // runs; 0 when none (before its pid file exists, this is how it is found).
     virtual int32_t StartedDhcpClient(const std::string& interfaceName) = 0;
@@ -128,7 +128,7 @@ public:
     int DeleteRoute(const std::string& interfaceName, uint32_t destination, uint32_t netmask) override;
     int AddDefaultRoute(const std::string& interfaceName, uint32_t gateway) override;
     int RunDhcpClient(const std::vector<std::string>& arguments) override;
-    int StartDhcpClient(const std::string& interfaceName) override;
+    int StartDhcpClient(const std::string& interfaceName, const std::vector<std::string>& options = {}) override;
     int32_t StartedDhcpClient(const std::string& interfaceName) override;
     bool IsDhcpClient(int32_t pid) override;
     int SignalProcess(int32_t pid, int signal) override;
@@ -140,7 +140,7 @@ public:
     // "setflags <if> 0x<hex>", "setaddr <if> <a.b.c.d>", "setmask <if>
     // <a.b.c.d>", "delroute <if> <dest>/<mask>" or "delroute <if> default",
     // "addroute <if> default gw <a.b.c.d>", "dhcpcd <arguments>", "start
-    // dhcpcd <if>", "kill <pid> <signal>", "resolver write <text>" (text as
+    // dhcpcd [options] <if>", "kill <pid> <signal>", "resolver write <text>" (text as
     // written, newlines included), "resolver remove".
     const std::vector<std::string>& Requests() const { return m_Requests; }
     void ClearRequests() { m_Requests.clear(); }
@@ -194,7 +194,7 @@ public:
     int DeleteRoute(const std::string& interfaceName, uint32_t destination, uint32_t netmask) override;
     int AddDefaultRoute(const std::string& interfaceName, uint32_t gateway) override;
     int RunDhcpClient(const std::vector<std::string>& arguments) override;
-    int StartDhcpClient(const std::string& interfaceName) override;
+    int StartDhcpClient(const std::string& interfaceName, const std::vector<std::string>& options = {}) override;
     int32_t StartedDhcpClient(const std::string& interfaceName) override;
     bool IsDhcpClient(int32_t pid) override;
     int SignalProcess(int32_t pid, int signal) override;

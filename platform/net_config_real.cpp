@@ -131,7 +131,7 @@ int PlatformRealNetConfig::RunDhcpClient(const std::vector<std::string>& argumen
     return PlatformRunProgram(argv.data());
 }
 
-int PlatformRealNetConfig::StartDhcpClient(const std::string& interfaceName) {
+int PlatformRealNetConfig::StartDhcpClient(const std::string& interfaceName, const std::vector<std::string>& options) {
     // Its own session, standard streams on /dev/null; our descriptors are
     // close-on-exec, so the client holds none of them.
     posix_spawn_file_actions_t actions;
@@ -142,11 +142,14 @@ int PlatformRealNetConfig::StartDhcpClient(const std::string& interfaceName) {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    std::string name = interfaceName;
-    char program[] = "dhcpcd";
-    char* argv[] = {program, name.data(), nullptr};
+    std::vector<std::string> words{"dhcpcd"};
+    words.insert(words.end(), options.begin(), options.end());
+    words.push_back(interfaceName);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    const int error = posix_spawnp(&pid, program, &actions, &attributes, argv, environ);
+    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) return error;

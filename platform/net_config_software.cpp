@@ -159,9 +159,10 @@ int PlatformSoftwareNetConfig::RunDhcpClient(const std::vector<std::string>& arg
     return 0;
 }
 
-int PlatformSoftwareNetConfig::StartDhcpClient(const std::string& interfaceName) {
+int PlatformSoftwareNetConfig::StartDhcpClient(const std::string& interfaceName,
+                                               const std::vector<std::string>& options) {
     if (int error = Failure("start")) return error;
-    m_Requests.push_back("start dhcpcd " + interfaceName);
+    m_Requests.push_back("start dhcpcd" + Join(options) + " " + interfaceName);
     m_Clients.push_back({interfaceName, m_NextPid++});
     return 0;
 }
