@@ -22,6 +22,18 @@ bool WriteText(const std::string& root, const char* path, const std::string& tex
 
 }  // namespace
 
+namespace {
+
+bool WriteReleaseImages(const std::string& root, const ToolOsFixture& fixture) {
+    for (size_t slot = 0; slot < fixture.releaseImages.size(); ++slot) {
+        const std::string path = "/tmp/dizereve/" + std::to_string(slot);
+        if (!WriteText(root, path.c_str(), fixture.releaseImages[slot])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 uint32_t ToolIpv4(int a, int b, int c, int d) {
     const uint8_t bytes[4] = {static_cast<uint8_t>(a), static_cast<uint8_t>(b), static_cast<uint8_t>(c),
                               static_cast<uint8_t>(d)};
@@ -48,5 +60,11 @@ bool ToolWriteOsFixture(const std::string& root, const ToolOsFixture& fixture) {
            WriteText(root, "/proc/ide/hdb/capacity", fixture.ideCapacity) &&
            WriteText(root, "/proc/driver/nvidia/cards/0", fixture.nvidiaCard) &&
            WriteText(root, "/proc/net/route", fixture.route) && WriteText(root, "/etc/resolv.conf", fixture.resolver) &&
-           WriteText(root, "/var/run/dhcpcd-eth0.pid", fixture.dhcpPid);
+           WriteText(root, "/var/run/dhcpcd-eth0.pid", fixture.dhcpPid) &&
+           WriteText(root, "/var/run/dhcpcd-eth1.pid", fixture.dhcpPidEth1) &&
+           WriteText(root, "/etc/dhcpc/dhcpcd-eth1.cache", fixture.leaseEth1) && WriteReleaseImages(root, fixture);
+}
+
+std::string ToolReleaseImageText(const ToolReleaseImage& image) {
+    return image.date + "\n" + image.build + "\n" + image.version + "\n" + image.name + "\n";
 }

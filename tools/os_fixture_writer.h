@@ -7,8 +7,8 @@
 // A tree of the operating system's files as the board library reads them
 // under a system root: kernel release, memory, processor, modules, the PCI
 // listing, the disk's model and capacity, the graphics driver's card file,
-// the routing table, the resolver file, the DHCP client's pid file and the
-// boot version. An empty text leaves its file out.
+// the routing table, the resolver file, the DHCP clients' pid and lease
+// files, the boot version and the boot loader's release image files. An empty text leaves its file out.
 
 struct ToolRouteLine {
     std::string interfaceName = "eth0";
@@ -22,6 +22,16 @@ struct ToolRouteLine {
 std::string ToolRouteTable(const std::vector<ToolRouteLine>& routes);
 // An IPv4 address in network order from its four parts.
 uint32_t ToolIpv4(int a, int b, int c, int d);
+
+// A release image file of the boot loader ("/tmp/dizereve/<slot>"): four
+// lines, the date, a line the readers skip, the version and the name.
+struct ToolReleaseImage {
+    std::string date = "2006/03/14";
+    std::string build = "BUILD 0001";
+    std::string version = "3";
+    std::string name = "SAMP";
+};
+std::string ToolReleaseImageText(const ToolReleaseImage& image);
 
 struct ToolOsFixture {
     std::string osrelease = "2.6.11-sample\n";
@@ -39,6 +49,11 @@ struct ToolOsFixture {
     std::string route;
     std::string resolver;
     std::string dhcpPid;
+    // eth1's DHCP client: its pid file and its lease file.
+    std::string dhcpPidEth1;
+    std::string leaseEth1;
+    // Release image files by slot (an empty text leaves the slot out).
+    std::vector<std::string> releaseImages;
     // What "lspci" prints (tests answer the program seam with it).
     std::string lspci =
         "00:1f.5 Multimedia audio controller: Intel Corporation 82801EB AC'97 Audio Controller (rev 02)\n"

@@ -115,8 +115,7 @@ protected:
     TestDataContext& Context(const void* gameInfo = nullptr) {
         context_.reset();
         context_ = std::make_unique<TestDataContext>(board_.data(), small_.data(), network0_.data(), network2_.data(),
-                                                     network2_.data(), coin_.data(), credit_.data(), nullptr,
-                                                     gameInfo);
+                                                     network2_.data(), coin_.data(), credit_.data(), nullptr, gameInfo);
         return *context_;
     }
     AmSysDataBoardRecord* Board() { return reinterpret_cast<AmSysDataBoardRecord*>(board_.data()); }

@@ -67,16 +67,18 @@ struct FixtureCase {
 
 TEST_F(SystemInformationTest, ValuesFollowTheMachine) {
     const FixtureCase cases[] = {
-        {"Celeron", [](ToolOsFixture* os, AmSysDataBoardRecord*) {
+        {"Celeron",
+         [](ToolOsFixture* os, AmSysDataBoardRecord*) {
              os->cpuinfo = "model name\t: Intel(R) Celeron(R) CPU 2.80GHz\n";
-         }, "CPU MODEL", "CPU MODEL      2.80"},
-        {"another processor", [](ToolOsFixture* os, AmSysDataBoardRecord*) {
-             os->cpuinfo = "model name\t: AMD Athlon(tm) 64\n";
-         }, "CPU MODEL", "CPU MODEL      UNKNOWN"},
-        {"no processor information", [](ToolOsFixture* os, AmSysDataBoardRecord*) { os->cpuinfo = ""; },
+         },
+         "CPU MODEL", "CPU MODEL      2.80"},
+        {"another processor",
+         [](ToolOsFixture* os, AmSysDataBoardRecord*) { os->cpuinfo = "model name\t: AMD Athlon(tm) 64\n"; },
          "CPU MODEL", "CPU MODEL      UNKNOWN"},
-        {"no boot version", [](ToolOsFixture* os, AmSysDataBoardRecord*) { os->bootVersion = ""; },
-         "BOOT VERSION", "BOOT VERSION   0.00(BUILD 0000)"},
+        {"no processor information", [](ToolOsFixture* os, AmSysDataBoardRecord*) { os->cpuinfo = ""; }, "CPU MODEL",
+         "CPU MODEL      UNKNOWN"},
+        {"no boot version", [](ToolOsFixture* os, AmSysDataBoardRecord*) { os->bootVersion = ""; }, "BOOT VERSION",
+         "BOOT VERSION   0.00(BUILD 0000)"},
         {"a two-digit major", [](ToolOsFixture* os, AmSysDataBoardRecord*) { os->bootVersion = "1A0B00FF\n"; },
          "BOOT VERSION", "BOOT VERSION   1A.0B(BUILD 00FF)"},
         {"region US", [](ToolOsFixture*, AmSysDataBoardRecord* board) { board->region = 1; }, "REGION",
@@ -85,15 +87,16 @@ TEST_F(SystemInformationTest, ValuesFollowTheMachine) {
          "REGION         EX"},
         {"a region out of range", [](ToolOsFixture*, AmSysDataBoardRecord* board) { board->region = 5; }, "REGION",
          "REGION         Unknown"},
-        {"a model type out of range shows its number", [](ToolOsFixture*, AmSysDataBoardRecord* board) {
-             board->modelType = 12;
-         }, "MODEL TYPE", "MODEL TYPE     12"},
-        {"no baseboard on the bus", [](ToolOsFixture* os, AmSysDataBoardRecord*) {
+        {"a model type out of range shows its number",
+         [](ToolOsFixture*, AmSysDataBoardRecord* board) { board->modelType = 12; }, "MODEL TYPE", "MODEL TYPE     12"},
+        {"no baseboard on the bus",
+         [](ToolOsFixture* os, AmSysDataBoardRecord*) {
              os->lspci = "00:1f.5 Multimedia audio controller: Intel Corporation 82801EB AC'97\n";
-         }, "BASE BOARD", ""},
-        {"the baseboard without its driver", [](ToolOsFixture* os, AmSysDataBoardRecord*) {
-             os->modules = "snd 1 0 - Live 0x0\n";
-         }, "FIRM VERSION", "FIRM VERSION   -.--"},
+         },
+         "BASE BOARD", ""},
+        {"the baseboard without its driver",
+         [](ToolOsFixture* os, AmSysDataBoardRecord*) { os->modules = "snd 1 0 - Live 0x0\n"; }, "FIRM VERSION",
+         "FIRM VERSION   -.--"},
     };
     const ToolOsFixture original = os_;
     for (const FixtureCase& c : cases) {
@@ -115,7 +118,9 @@ TEST_F(SystemInformationTest, ValuesFollowTheMachine) {
             EXPECT_EQ(Row("SERIAL NO.     "), "SERIAL NO.     " + std::string(Board()->serial, 16)) << c.name;
             EXPECT_EQ(draw_.Snapshot().find("Unknown"), std::string::npos) << c.name;
         }
-        if (std::string(c.name) == "no baseboard on the bus") EXPECT_EQ(Row("FIRM VERSION"), "") << c.name;
+        if (std::string(c.name) == "no baseboard on the bus") {
+            EXPECT_EQ(Row("FIRM VERSION"), "") << c.name;
+        }
     }
 }
 
