@@ -1459,6 +1459,17 @@ static bool RouteResolverSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+static bool OperatorTextSeeds(std::vector<FuzzSeed>* seeds) {
+    seeds->push_back({"release_image.txt", TextBytes(ToolReleaseImageText(ToolReleaseImage()))});
+    ToolReleaseImage longName;
+    longName.name = "LONGNAME";
+    longName.version = "12";
+    seeds->push_back({"release_image_long_name.txt", TextBytes(ToolReleaseImageText(longName))});
+    seeds->push_back({"ifconfig.txt", TextBytes("eth0      Link encap:Ethernet  HWaddr 00:D0:F1:00:12:34  \n"
+                                                "          inet addr:192.168.1.20  Bcast:192.168.1.255\n")});
+    return true;
+}
+
 static bool FontFilesSeeds(std::vector<FuzzSeed>* seeds) {
     ToolTgaImage image;
     image.width = 3;
@@ -1486,6 +1497,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = ChunkDataSeeds(seeds);
     } else if (target == "disk_volume_fuzz") {
         made = DiskVolumeSeeds(seeds);
+    } else if (target == "operator_text_fuzz") {
+        made = OperatorTextSeeds(seeds);
     } else if (target == "route_resolver_fuzz") {
         made = RouteResolverSeeds(seeds);
     } else if (target == "buffer_ini_fuzz") {

@@ -91,6 +91,20 @@ TEST(BoardSettingsTest, NodesAndKeysAreRead) {
     KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);
 }
 
+TEST(BoardSettingsTest, TheNetworkServiceOfTheNetworkTestIsRead) {
+    testkit::TempDirs dirs;
+    std::string path = dirs.Nvram() + "/board.def";
+    ASSERT_TRUE(testkit::WriteFile(path, "BOARD ( NETWORK_TEST_HOST = \"service.example\", NETWORK_TEST_PATH = "
+                                         "\"/alive.html\", NETWORK_TEST_ACK = \"ALIVE\" ),\n"));
+    PlatformBoardSettings settings;
+    EXPECT_EQ(settings.networkService.host, "");
+    EXPECT_EQ(settings.networkService.path, "/");
+    EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings));
+    EXPECT_EQ(settings.networkService.host, "service.example");
+    EXPECT_EQ(settings.networkService.path, "/alive.html");
+    EXPECT_EQ(settings.networkService.acknowledgement, "ALIVE");
+}
+
 TEST(BoardSettingsTest, TheSampleFileReadsBackAndIsNotOverwritten) {
     testkit::TempDirs dirs;
     std::string path = dirs.Nvram() + "/board.def";
