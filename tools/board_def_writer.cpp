@@ -53,6 +53,11 @@ std::string ToolSampleBoardDefText(const std::string& systemRoot) {
     SetInt(board, "LINK_OWN_PORT", 5320, "cabinet link: own UDP/TCP port");
     SetString(board, "LINK_PEER_ADDRESS", "", "cabinet link: the other cabinet (empty: 10.0.0.1 or 10.0.0.2 by role)");
     SetInt(board, "LINK_PEER_PORT", 5320, "cabinet link: the other cabinet's port");
+    SetString(board, "NETWORK_TEST_HOST", "",
+              "network test: the maker's service host (empty: the server check fails), its test page and the text it "
+              "answers");
+    SetString(board, "NETWORK_TEST_PATH", "/", "");
+    SetString(board, "NETWORK_TEST_ACK", "", "");
     MlString text = KoPropertyTree::Write(&tree, true);
     return text.GetText();
 }
