@@ -94,8 +94,9 @@ TEST(BoardSettingsTest, NodesAndKeysAreRead) {
 TEST(BoardSettingsTest, TheNetworkServiceOfTheNetworkTestIsRead) {
     testkit::TempDirs dirs;
     std::string path = dirs.Nvram() + "/board.def";
-    ASSERT_TRUE(testkit::WriteFile(path, "BOARD ( NETWORK_TEST_HOST = \"service.example\", NETWORK_TEST_PATH = "
-                                         "\"/alive.html\", NETWORK_TEST_ACK = \"ALIVE\" ),\n"));
+    ASSERT_TRUE(testkit::WriteFile(path,
+                                   "BOARD ( NETWORK_TEST_HOST = \"service.example\", NETWORK_TEST_PATH = "
+                                   "\"/alive.html\", NETWORK_TEST_ACK = \"ALIVE\" ),\n"));
     PlatformBoardSettings settings;
     EXPECT_EQ(settings.networkService.host, "");
     EXPECT_EQ(settings.networkService.path, "/");
