@@ -14,6 +14,7 @@
 
 #include "framework/ko_print.h"
 #include "game/app_launch.h"
+#include "game/flow/game_ctrl.h"
 #include "game/movie_task.h"
 #include "game/net/net_check.h"
 #include "game/stage/game_timer.h"
@@ -35,11 +36,6 @@ ApTask* CreateAttract(ApTask*) {
     return nullptr;
 }
 
-ApTask* CreateGameFlow(ApTask*) {
-    KoPrintNotBuilt("root scene: game flow (TGameCtrl)");
-    return nullptr;
-}
-
 ApTask* CreateAttractAfterGame(ApTask*) {
     KoPrintNotBuilt("root scene: attract after a game (TAdvtsCtrl, screens)");
     return nullptr;
@@ -50,7 +46,7 @@ const RootSceneEntry kRootSceneTable[ROOT_SCENE_COUNT] = {
     {CNetNegotiation::Create, 0, ROOT_SCENE_WARNING},
     {TWarningDisp::Create, 0, ROOT_SCENE_ATTRACT},
     {CreateAttract, 0, ROOT_SCENE_GAME},
-    {CreateGameFlow, 0, ROOT_SCENE_ATTRACT_AFTER_GAME},
+    {TGameCtrl::Create, 0, ROOT_SCENE_ATTRACT_AFTER_GAME},
     {CreateAttractAfterGame, 0, ROOT_SCENE_GAME},
     {CJvsErr::Create, 0, -1},
     {CNetErrorMode::Create, 0, -1},
