@@ -442,9 +442,13 @@ int32_t CtrlGenerateGetCameraInfo(int32_t player, xgVec3* out) {
     return c && out ? c->GetWork3Point(out) : 0;
 }
 
+// The zoom target controllers are not built: no zoom engages, no hold timer runs.
 int32_t CtrlGenerateIsZoomOn(int32_t) { return 0; }
 int32_t CtrlGenerateIsZoomActive0() { return 0; }
-int32_t CtrlGenerateTestPlayerObject(int32_t) { return 0; }
+int32_t CtrlGenerateTestPlayerObject(int32_t) {
+    if (g_PlayRoot) KoPrintNotBuilt("zoom target controllers (TZoomCtrl)");
+    return 0;
+}
 
 void CtrlGeneratePause() {
     if (!g_PlayRoot) return;
