@@ -29,7 +29,8 @@ CCtrlGenerate* g_PlayRoot = nullptr;
 
 constexpr const char* kEntityDirectory = "fsys+MxTestData";
 constexpr int32_t kVersusAreaOfLayout[9] = {0, 9, 1, 2, 3, 7, 6, 4, 5};
-// Frames of bank waiting after which the missing banks are named.
+// Frames of bank waiting after which the missing banks are named and the
+// stage is built without them.
 constexpr int32_t kBankWaitReport = 600;
 
 // The background control answers; until it exists the play root answers
@@ -134,17 +135,16 @@ void CCtrlGenerate::Main() {
             m_Step = 3;
             break;
         case 3: {
+            // A bank that never loads (a missing or refused file) is named
+            // once; the stage is then built from what did load.
             if (!CGameDataCtrlIsLoaded()) {
-                // A bank that never loads is named once, the wait goes on.
-                if (++m_Countdown == kBankWaitReport && !m_WaitReported) {
-                    m_WaitReported = true;
-                    for (int32_t i = 0; i < m_BankCount; ++i) {
-                        if (!CDataBank::IsReady(m_Banks[i]))
-                            KoPrintWarning("play root: bank %d (%s) does not load\n", m_Banks[i],
-                                           CDataBank::GetName(m_Banks[i]) ? CDataBank::GetName(m_Banks[i]) : "?");
-                    }
+                if (++m_BankWait < kBankWaitReport) break;
+                for (int32_t i = 0; i < m_BankCount; ++i) {
+                    if (CDataBank::IsReady(m_Banks[i])) continue;
+                    const char* name = CDataBank::GetName(m_Banks[i]);
+                    KoPrintWarning("play root: bank %d (%s) did not load; the stage goes on without it\n", m_Banks[i],
+                                   name ? name : "?");
                 }
-                break;
             }
             SwapCollectAtSceneChange();
             CreateCameras();

@@ -105,7 +105,7 @@ private:
     SZpStartRecord m_StartRecords[3] = {};
     int32_t m_Banks[64] = {};
     int32_t m_BankCount = 0;
-    bool m_WaitReported = false;
+    int32_t m_BankWait = 0;
 };
 
 // --- Play-root accessors: neutral answers without a play root.
