@@ -80,12 +80,15 @@ public:
     int32_t GetBankCount() const { return m_BankCount; }
     const int32_t* GetBanks() const { return m_Banks; }
 
-private:
+    // The choice of step 1 by the game main's mode; each writes its bytes
+    // into the own shared game record and fills the bank list.
     void Choose();
     void ChooseDemo();
     void ChooseSpectator();
     void ChooseStory();
     void ChooseVersus();
+
+private:
     void CreateCameras();
     void CreateEnvironment();
     void CreateStageObjects();

@@ -56,6 +56,8 @@ public:
     void StartGameMain(int32_t jump, int32_t variant);
     int32_t AnswerChallenge();
 
+    // Moves to a state (the table's step runs from the next frame on).
+    void SetState(int32_t state);
     int32_t GetState() const { return m_State; }
     int32_t GetNextState() const { return m_NextState; }
     int32_t GetCounter() const { return m_Counter; }
@@ -66,7 +68,6 @@ public:
     int32_t GetSorryKind() const { return m_SorryKind; }
 
 private:
-    void SetState(int32_t state);
     void AfterPlayerSelect();
     void RunGame();
     void RivalHandshake();
