@@ -5,6 +5,10 @@
 #include "framework/ko_print.h"
 #include "game/bank/data_bank.h"
 #include "game/camera/camera_ctrl.h"
+#include "game/collision/coll_area.h"
+#include "game/collision/coll_body.h"
+#include "game/collision/coll_shot.h"
+#include "game/collision/coll_stage.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/flow/game_ctrl.h"
 #include "game/flow/game_main.h"
@@ -87,9 +91,14 @@ CCtrlGenerate::CCtrlGenerate(ApTask* parent) : CGameTask(parent) {
 }
 
 CCtrlGenerate::~CCtrlGenerate() {
-    // The stage's collision worlds empty themselves with the stage objects
-    // they hold, which die with this task as its children.
+    // The children (stage objects, fighters) are gone by now; what they left
+    // in the collision worlds goes with the stage.
+    CCollStage::ClearAll();
+    CCollShot::Clear();
+    CCollBody::Clear();
+    CCollTwoGroup::Clear();
     SndReleasePlayersOfKind(5);
+    SndStopVoice();
     if (g_PlayRoot == this) {
         g_PlayRoot = nullptr;
         PlayRootSetQueries(nullptr);

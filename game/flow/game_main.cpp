@@ -325,7 +325,7 @@ void TGameMain::Main() {
                 for (int32_t v = 0; v < 3; ++v) InitViewCamera(v);
                 m_CameraControl = m_EndCamera = 1;
             }
-            if (m_Mode == 0 && !(Own(SHARED_PLAY_KIND) == 0 && (PlayScene::GetCurrentFlags() & 0x80)))
+            if (!(Own(SHARED_PLAY_KIND) == 0 && (PlayScene::GetCurrentFlags() & 0x80)))
                 KoPrintNotBuilt("background control (CBgCtrl::StartStageSound)");
             GameState::SetWord(SHARED_ROUND_TIME, CBackupMgr::GetPowerOnSeconds());
             SetState(12);
@@ -359,10 +359,9 @@ void TGameMain::Main() {
                 if (Linked()) {
                     PlayTimeRestore();
                 } else {
-                    SGameFlowInfo info = ReadFlowInfo();
-                    info.words[5] = static_cast<int32_t>(PlayTimeGet());
+                    // The stage's play time (the play-time display's time
+                    // less flow info word 5) comes with that display.
                     PlayTimeSave();
-                    StoreFlowInfo(info);
                     Write(SHARED_STAGE_COUNTER, Own(SHARED_STAGE_COUNTER) + 1);
                 }
             }
@@ -405,7 +404,8 @@ void TGameMain::Main() {
             ChildNotBuilt("round result (TRoundResult)");
             Write(SHARED_ROUTE_STEP, Own(SHARED_ROUTE_STEP) + 1);
             SetState(23, 21);
-            if (m_PausedAfterClear && m_PlayRoot) AppPauseTaskTree(m_PlayRoot);
+            if (m_PausedAfterClear && m_PlayRoot && !(m_Mode == 4 && PlayScene::GetState() == PLAY_SCENE_FAILED))
+                AppPauseTaskTree(m_PlayRoot);
             SndReleasePlayersOfKind(5);
             FinishMatch();
             break;
