@@ -27,9 +27,6 @@ int32_t Peer(int32_t offset) { return GameState::GetPeerByte(offset); }
 void Write(int32_t offset, int32_t value) { GameState::SetByte(offset, value); }
 bool EventMode() { return GameState::GetNetworkOperationMode() == 1; }
 
-// The attract controller is not built: its scene reads as none (9).
-constexpr int32_t kNoAttract = 9;
-
 }  // namespace
 
 int32_t AppGetGameFlowInfo(SGameFlowInfo* out) {
@@ -58,8 +55,8 @@ TGameCtrl::TGameCtrl(ApTask* parent) : CGameTask(parent) {
     g_GameCtrl = this;
     PlayStats::ClearPlayCounters();
     PlayTimeClear();
-    LampSetMode(10);  // no attract controller runs during a game
-    (void)kNoAttract;
+    // No attract controller runs during a game (its scene reads 9).
+    LampSetMode(10);
     m_State = 0;
 }
 
@@ -194,12 +191,14 @@ void TGameCtrl::Main() {
             break;
         case 10:
             ClearLinkErrors();
+            if (!m_GameMain) StartGameMain(0, 0);  // its creation failed before
             if (!m_GameMain || !(m_GameMain->GetStatus() & kStageReady)) break;
             if (Own(SHARED_IN_GAME) && Peer(SHARED_ENTRY_OPEN)) Write(SHARED_ENTRY_PENDING, 1);
             m_GameMain->SetStatus(m_GameMain->GetStatus() & ~kHold);
             SetState(14);
             break;
         case 11:
+            if (!m_GameMain) StartGameMain(0, 0);
             if (!m_GameMain || !(m_GameMain->GetStatus() & kStageReady)) break;
             m_GameMain->SetStatus(m_GameMain->GetStatus() & ~kHold);
             SetState(14);
@@ -214,6 +213,7 @@ void TGameCtrl::Main() {
         case 13:
             // Without the outline the game main is released once its stage is ready.
             ClearLinkErrors();
+            if (!m_GameMain) StartGameMain(0, 0);
             if (!m_GameMain || !(m_GameMain->GetStatus() & kStageReady)) break;
             m_GameMain->SetStatus(m_GameMain->GetStatus() & ~kHold);
             SetState(14);
@@ -236,9 +236,12 @@ void TGameCtrl::Main() {
             }
             if (EventMode()) break;
             if (--m_Counter > 0) break;
-            KoPrintWarning("<< BATTLE RECEIVE TIMEOUT!! >>\n");
-            if (CLogBuffer* log = AppGetLogBuffer()) log->Printf("WARNING:BATTLE RECEIVE TIMEOUT\n");
-            NetSendFlagOff();
+            if (m_Counter == 0) {
+                KoPrintWarning("<< BATTLE RECEIVE TIMEOUT!! >>\n");
+                if (CLogBuffer* log = AppGetLogBuffer()) log->Printf("WARNING:BATTLE RECEIVE TIMEOUT\n");
+                NetSendFlagOff();
+            }
+            // A game main that could not be made is tried again next frame.
             StartGameMain(1, 0);
             break;
         case 17:
@@ -278,8 +281,6 @@ void TGameCtrl::Main() {
 
 void TGameCtrl::AfterPlayerSelect() {
     if (Own(SHARED_MODE) != 0) {
-        const int32_t stage = Own(SHARED_STAGE_COUNTER);
-        (void)stage;
         if (m_FlowInfo.words[1] == 0) m_FlowInfo.words[6] = Own(SHARED_CHARACTER);
         CFadeMgr::FadeIn(30);
         KoPrintNotBuilt("stage screen (ResultVS::TRoot)");

@@ -218,6 +218,7 @@ void TGameMain::Main() {
             }
             break;
         case 5: {
+            if (!m_PlayRoot) CreatePlayRoot();
             if (!m_PlayRoot || !(m_PlayRoot->GetStatus() & GAME_TASK_STARTED)) break;
             if (TakeSavedResult(nullptr)) {
                 SetState(9);
@@ -817,9 +818,8 @@ void TGameMain::PlaceFighters() {
 
 void TGameMain::CreatePlayRoot() {
     if (m_PlayRoot) return;
-    // A failed allocation is tried again in the next frame's state 5.
+    // A failed allocation is tried again in the next frame (state 5).
     m_PlayRoot = CCtrlGenerate::Create(this);
-    if (!m_PlayRoot) KoPrintWarning("game main: the play root could not be made; trying again\n");
 }
 
 void TGameMain::EndStage() {
