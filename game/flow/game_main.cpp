@@ -934,6 +934,11 @@ int32_t TGameMain::UpdateEndCamera() {
     CCameraCtrl* v0 = CCameraCtrl::GetCtrl(0);
     CCameraCtrl* v1 = CCameraCtrl::GetCtrl(1);
     auto runs = [](CCameraCtrl* c, int32_t w) { return c && c->GetMainType() == w; };
+    // The place of view 0's controller in the play root's creation order.
+    int32_t creation0 = 0;
+    if (m_PlayRoot)
+        for (int32_t i = 0; i < 3; ++i)
+            if (m_PlayRoot->GetCameraOrder()[i] == 0) creation0 = i;
     const int32_t order[3] = {Linked() && NetGetRole() == 1 ? 0 : 1, Linked() && NetGetRole() == 1 ? 1 : 0, 2};
     for (int32_t p : order) {
         switch (choice[p]) {
@@ -945,13 +950,13 @@ int32_t TGameMain::UpdateEndCamera() {
                 return 1;
             case 13:
                 if (runs(v0, 13) || runs(v1, 14)) continue;
-                if (v0 && v0->GetIndex() != 0 && (runs(v0, 6) || runs(v0, 7))) continue;
+                if (creation0 != 0 && (runs(v0, 6) || runs(v0, 7))) continue;
                 if (v0) v0->RequestWork(13, 0, 0);
                 if (v1) v1->RequestWork(14, 0, 0);
                 return 1;
             case 14:
                 if (runs(v0, 14) || runs(v1, 13)) continue;
-                if (!(v0 && v0->GetIndex() == 1) && (runs(v1, 6) || runs(v1, 7))) continue;
+                if (creation0 != 1 && (runs(v1, 6) || runs(v1, 7))) continue;
                 if (v0) v0->RequestWork(14, 0, 0);
                 if (v1) v1->RequestWork(13, 0, 0);
                 return 1;

@@ -210,6 +210,17 @@ TEST_F(PlayRootTest, TheBuiltStageHoldsACameraAndAFighterPerParticipant) {
         int32_t fighters = 0;
         for (int32_t p = 0; p < 3; ++p) fighters += CCharaMgr::GetZpByPlayer(p) != nullptr;
         EXPECT_EQ(fighters, expected);
+        // The placement files are not in this test's file tree: each is
+        // named once, and the stage goes on without it.
+        if (c.playKind == 0) {
+            const char* files[TEntityLoaderSet::kSlots] = {};
+            int32_t count = 0;
+            PlayScene::GetSceneEntityFiles(PlayScene::GetCurrentNo(), TEntityLoaderSet::kSlots, &count, files);
+            ASSERT_GT(count, 0);
+            const std::string printed = TakePrinted();
+            EXPECT_NE(printed.find(files[0]), std::string::npos) << printed;
+            EXPECT_NE(playRoot->GetLoaderSet(), nullptr);
+        }
         main->Kill();
         Step();
         EXPECT_EQ(CCtrlGenerate::Get(), nullptr);
@@ -228,6 +239,42 @@ TEST_F(PlayRootTest, AccessorsAnswerNeutrallyWithoutAPlayRoot) {
     CtrlGenerateResume();
     CtrlGenerateAddEntityFile("fsys+MxTestData", "none.mxe");
     EXPECT_EQ(CCtrlGenerate::Get(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The end camera of a versus round on a built stage: the winner's round
+// turns view 0 to work 13 and view 1 to work 14, the loser's the other way;
+// a round still running requests nothing.
+TEST_F(PlayRootTest, TheEndCameraTurnsBothViewsByTheRoundsOutcome) {
+    struct Case {
+        int32_t code, view0, view1, requested;
+    };
+    const Case cases[] = {{1, 13, 14, 1}, {2, 14, 13, 1}, {0, -1, -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        TGameMain* main = TGameMain::Create(root, 0, 0);
+        ASSERT_NE(main, nullptr);
+        main->SetFlags(main->GetFlags() | KO_TASK_SKIP_MAIN | KO_TASK_SKIP_PREPARE);
+        Set(SHARED_PLAY_KIND, 1);
+        Set(SHARED_MODE, 1);
+        Set(SHARED_ROUND_END, 0);
+        main->CreatePlayRoot();
+        CCtrlGenerate* playRoot = main->GetPlayRoot();
+        ASSERT_NE(playRoot, nullptr);
+        for (int i = 0; i < 1000 && !(playRoot->GetStatus() & GAME_TASK_STARTED); ++i) Step();
+        ASSERT_NE(playRoot->GetCameraCtrl(1), nullptr);
+        Set(SHARED_ROUND_END, c.code);
+        EXPECT_EQ(main->UpdateEndCamera(), c.requested);
+        if (c.requested) {
+            EXPECT_EQ(playRoot->GetCameraCtrl(0)->GetRequestedType(), c.view0);
+            EXPECT_EQ(playRoot->GetCameraCtrl(1)->GetRequestedType(), c.view1);
+        }
+        main->Kill();
+        Step();
+    }
 }
 
 }  // namespace
