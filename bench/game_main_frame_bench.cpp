@@ -6,6 +6,7 @@
 
 #include "game/app_screen.h"
 #include "game/app_task_system.h"
+#include "game/fighter/chara_mgr.h"
 #include "game/fighter/csd_data.h"
 #include "game/flow/ctrl_generate.h"
 #include "game/flow/game_main.h"
@@ -61,6 +62,9 @@ void BM_StorySceneFrame(benchmark::State& state) {
         state.SkipWithError("the scene did not reach the fight");
     } else {
         playRoot->SetFlags(playRoot->GetFlags() & ~CCtrlGenerate::kHoldFlags);
+        int32_t fighters = 0;
+        for (int32_t p = 0; p < 3; ++p) fighters += CCharaMgr::GetZpByPlayer(p) != nullptr;
+        state.counters["fighters"] = fighters;
         for (auto _ : state) Frame(system);
     }
     delete system;

@@ -26,6 +26,7 @@ protected:
         link.peerPort = 9;  // nothing is sent to it within these frames
         NetSetLinkSettings(link);
         CPrivateNetworkMgr::Create(NET_TRANSPORT_UDP);
+        NetUpdate();  // the first step takes the role and binds the socket
     }
 };
 
