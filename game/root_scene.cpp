@@ -40,7 +40,7 @@ CRootScene* g_RootScene = nullptr;
 class CAttractStartWatch : public CGameTask {
 public:
     explicit CAttractStartWatch(ApTask* parent) : CGameTask(parent) {
-        KoPrintNotBuilt("root scene: attract loop (TAdvtsCtrl, screens); START still starts a game");
+        KoPrintNotBuilt("root scene: attract loop (TAdvtsCtrl, screens; only its START rule runs)");
     }
     void Main() override {
         LampSetMode(CCreditMgr::CanPay(CREDIT_CODE_START) == 2 ? 0 : 10);
