@@ -14,6 +14,12 @@
 
 #include "framework/ko_print.h"
 #include "game/app_launch.h"
+#include "game/lamp.h"
+#include "game/machine/credit_mgr.h"
+#include "game/net/net_link_data.h"
+#include "game/net/network_mgr.h"
+#include "game/state/game_state.h"
+#include "game/flow/game_ctrl.h"
 #include "game/movie_task.h"
 #include "game/net/net_check.h"
 #include "game/stage/game_timer.h"
@@ -27,31 +33,45 @@ namespace {
 
 CRootScene* g_RootScene = nullptr;
 
-// Scenes whose subsystems come later: none is made, so the manager stays
-// without a scene until something requests another; the first time each is
-// reached it says so on standard error.
-ApTask* CreateAttract(ApTask*) {
-    KoPrintNotBuilt("root scene: attract loop (TAdvtsCtrl, screens)");
-    return nullptr;
-}
+// The attract loop (TAdvtsCtrl) comes with the screens. Until then scenes 3
+// and 5 keep only its start rules: the start lamp pattern, and a START
+// press that is free or paid (cost code 400) leaves for the game flow in
+// the same frame; event operation starts only while linked.
+class CAttractStartWatch : public CGameTask {
+public:
+    explicit CAttractStartWatch(ApTask* parent) : CGameTask(parent) {
+        KoPrintNotBuilt("root scene: attract loop (TAdvtsCtrl, screens; only its START rule runs)");
+    }
+    void Main() override {
+        LampSetMode(CCreditMgr::CanPay(CREDIT_CODE_START) == 2 ? 0 : 10);
+        if (m_Started) return;
+        SNetInput input{};
+        if (!CNetLinkData::ReadInput(&input, 0) || !input.start) return;
+        if (GameState::GetNetworkOperationMode() == 1 && !NetIsLinked()) {
+            SndPlaySe(0x80002784u);
+            return;
+        }
+        const int free = CCreditMgr::IsFreePlay();
+        if (free == 1 || (free == 0 && CCreditMgr::PayCostSingle(CREDIT_CODE_START))) {
+            SndPlaySystemSe(0x80002785u);
+            m_Started = 1;
+            AppGoNextSceneOf(this);
+        }
+    }
 
-ApTask* CreateGameFlow(ApTask*) {
-    KoPrintNotBuilt("root scene: game flow (TGameCtrl)");
-    return nullptr;
-}
+private:
+    int32_t m_Started = 0;
+};
 
-ApTask* CreateAttractAfterGame(ApTask*) {
-    KoPrintNotBuilt("root scene: attract after a game (TAdvtsCtrl, screens)");
-    return nullptr;
-}
+ApTask* CreateAttract(ApTask* parent) { return GameTaskCreate<CAttractStartWatch>(parent); }
 
 const RootSceneEntry kRootSceneTable[ROOT_SCENE_COUNT] = {
     {TPowerOnInit::Create, 0, ROOT_SCENE_NETWORK_CHECK},
     {CNetNegotiation::Create, 0, ROOT_SCENE_WARNING},
     {TWarningDisp::Create, 0, ROOT_SCENE_ATTRACT},
     {CreateAttract, 0, ROOT_SCENE_GAME},
-    {CreateGameFlow, 0, ROOT_SCENE_ATTRACT_AFTER_GAME},
-    {CreateAttractAfterGame, 0, ROOT_SCENE_GAME},
+    {TGameCtrl::Create, 0, ROOT_SCENE_ATTRACT_AFTER_GAME},
+    {CreateAttract, 0, ROOT_SCENE_GAME},
     {CJvsErr::Create, 0, -1},
     {CNetErrorMode::Create, 0, -1},
 };

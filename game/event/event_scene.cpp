@@ -12,6 +12,7 @@
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_attach.h"
+#include "game/flow/ctrl_generate.h"
 #include "game/machine/backup_mgr.h"
 #include "game/net/net_link_data.h"
 #include "game/render/camera_mgr.h"
@@ -98,7 +99,7 @@ CEventScene* CEventScene::Create(ApTask* parent, int32_t type, int32_t character
     const int32_t sprAbr = row ? row->spriteEvent[2] : -1;
     if (index != 7 && info.pause) {
         CEventOverlay::ClearCharacter();
-        KoPrintNotBuilt("the play root's pause (CtrlGeneratePause); full events leave the match running");
+        CtrlGeneratePause();
     }
     auto* es = GameTaskCreate<CEventScene>(parent, type, scene, info.length, placement, info.pause, closeFrame);
     if (!es) return nullptr;
@@ -269,7 +270,7 @@ void CEventScene::Stop() {
 void CEventScene::FinishScene() {
     if (m_Finished) return;
     m_Finished = 1;
-    if (m_FullEvent) KoPrintNotBuilt("the play root's resume (CtrlGenerateResume)");
+    if (m_FullEvent) CtrlGenerateResume();
     CGimMgr::StopAll();
     m_FinishedByFinish = 1;
     m_FlagWord |= EVENT_CAMERA_RELEASED;

@@ -13,6 +13,7 @@
 #include "game/collision/coll_shot.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
+#include "game/flow/ctrl_generate.h"
 #include "game/net/net_link_data.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
@@ -360,8 +361,7 @@ void CZpCtrlCpu::AimAndFire(int32_t x, int32_t y) {
 }
 
 int32_t CZpCtrlCpu::CameraPhase() const {
-    KoPrintNotBuilt("play root camera phase (CtrlGenerateGetCameraPhase); the computer's zoom waits time out");
-    return 0;
+    return GetOwner() ? CtrlGenerateGetCameraPhase(GetOwner()->GetPlayerNo()) : 0;
 }
 
 // --- Think nodes and tables ----------------------------------------------------------------

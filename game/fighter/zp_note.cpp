@@ -8,6 +8,7 @@
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_note_mark.h"
+#include "game/flow/ctrl_generate.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/stage/gim_base.h"
@@ -20,10 +21,7 @@ float FrameStep() { return AppGetFrameDelta() * AppGetTimeScale(); }
 
 // The play root answers whether the player's extra object is out; without
 // the play root it never is.
-int32_t TestPlayerObject(int32_t) {
-    KoPrintNotBuilt("game flow: the player's extra object (CtrlGenerateTestPlayerObject)");
-    return 0;
-}
+int32_t TestPlayerObject(int32_t player) { return CtrlGenerateTestPlayerObject(player); }
 
 XgCamera* ViewCamera() {
     KoPrintNotBuilt("camera control (CCameraCtrl::GetViewCamera); fighters aim through layer 4's camera and screen");

@@ -11,6 +11,8 @@
 #include "game/net/network_mgr.h"
 #include "framework/ko_timer.h"
 #include "game/app_launch.h"
+#include "game/flow/game_ctrl.h"
+#include "game/flow/game_main.h"
 #include "media/snd_manager.h"
 
 namespace {
@@ -27,12 +29,9 @@ constexpr int kGameCtrlOpening = 1;
 constexpr int kNoAttract = 9;
 constexpr uint8_t kIndividualChutes = 1;
 
-// The game control's state (AppGetGameCtrlState) comes with the game flow;
-// without a game control it answers 22.
-int GameCtrlState() { return 22; }
-// The game main's state (AppGetGameMainState) comes with the game flow;
-// without a game main it answers 26.
-int GameMainState() { return 26; }
+// 22 without a game control, 26 without a game main.
+int GameCtrlState() { return AppGetGameCtrlState(); }
+int GameMainState() { return AppGetGameMainState(); }
 // The attract controller's scene (AdvtsGetScene) comes with the screens;
 // without an attract controller it answers 9.
 int AttractScene() { return kNoAttract; }

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -198,6 +199,34 @@ TEST_F(GameEndToEndTest, CoinsDuringPowerOnAndTapsShorterThanAFrameAllCount) {
     EXPECT_EQ(record.bookkeeping.coin[0], 6u);
     std::printf("coins counted: %u, %d of the power-on presses before power-on ended\n", record.bookkeeping.totalCoins,
                 duringPowerOn);
+}
+
+// Coins and START leave the attract for the game flow, whose opening scene
+// builds its stage (the play root goes on without the banks this data tree
+// lacks) and reaches the match start, which is not built yet.
+TEST_F(GameEndToEndTest, CoinsAndStartBuildTheOpeningScene) {
+    // The warning screen has been shown before (its bank is not in this tree).
+    std::error_code error;
+    std::filesystem::create_directories(dirs_.Root() + "/var/tmp", error);
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Root() + "/var/tmp/warning", ""));
+    testkit::ChildProcess game;
+    StartGame(&game);
+    WaitForPowerOn(game);
+    auto waitFor = [&](const char* text, int seconds) {
+        for (int i = 0; i < seconds * 20 && Log().find(text) == std::string::npos; ++i) usleep(50000);
+        return Log().find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(waitFor("attract loop", 60)) << Log();
+    for (int i = 0; i < 3; ++i) PressKey(XK_5);
+    PressKey(XK_Return);
+    EXPECT_TRUE(waitFor("HUD widget task (THudWidgetTask) is not built yet", 20)) << Log();
+    EXPECT_TRUE(waitFor("match start (TMatchStartTask) is not built yet", 90)) << Log();
+    EXPECT_NE(Log().find("background control (CBgCtrl) is not built yet"), std::string::npos) << Log();
+    ASSERT_TRUE(game.Signal(SIGTERM));
+    WaitForExit(game);
+    AmSysDataCreditRecord record{};
+    ASSERT_TRUE(ReadCreditRecord(&record)) << Log();
+    EXPECT_EQ(record.bookkeeping.totalCoins, 3u) << Log();
 }
 
 TEST_F(GameEndToEndTest, ANarrowScreenInTheDefaultRegionFailsTheStatusCheck) {

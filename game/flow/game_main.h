@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+
+#include "game/collision/zp_hit_body.h"
+#include "game/game_task.h"
+#include "game/net/net_packet.h"
+
+class CCtrlGenerate;
+class TGameMain;
+
+// The game main's state 0-25; 26 without a game main.
+int32_t AppGetGameMainState();
+// Its mode: 0 a scene of the game, 1 the attract's explanation, 2 the
+// spectator view, 3 the opening scene, 4 the practice scene; 5 without one.
+int32_t AppGetGameMainMode();
+// The game main's copy of a player's input this frame (0 or 1); without a
+// game main the link data block's record of that slot is read into a
+// buffer whose address is returned.
+const SNetInput* AppGetGameMainInput(int32_t player);
+
+// A gun hit on the player's fighter shakes that player's view.
+class TGameMainHitReceiver : public CHitReceiver {
+public:
+    explicit TGameMainHitReceiver(int32_t player);
+    ~TGameMainHitReceiver() override;
+    // A gun hit with a body part: camera work 5 (damage x 10, body part) on
+    // the player's view; without a body part one line at debug level 3.
+    int32_t OnDamage(CZp* fighter, const SZpDamageResult* damage) override;
+    int32_t GetPlayer() const { return m_Player; }
+
+private:
+    int32_t m_Player = 0;
+    CZp* m_Fighter = nullptr;
+};
+
+// One stretch of a game: a story scene, the rounds of a versus match, the
+// opening and practice scenes, the attract's explanation and the spectator
+// view. It creates the stage play root, meets the linked cabinet in lock-
+// step, judges each round into shared byte 26, starts the round ends and
+// decides what follows; the performances and screens it would create are
+// not built yet (said once each) and count as finished.
+class TGameMain : public CGameTask {
+public:
+    static constexpr uint32_t kHold = 0x40u;
+    static constexpr uint32_t kStageReady = 0x80u;
+
+    TGameMain(ApTask* parent, int32_t mode, int32_t variant);
+    ~TGameMain() override;
+    // Null when the allocation failed.
+    static TGameMain* Create(ApTask* parent, int32_t mode, int32_t variant);
+    static TGameMain* Get();
+
+    void Prepare() override;
+    void Main() override;
+
+    void SetState(int32_t state, int32_t next = 26);
+    // Round judging (each frame of the fight).
+    void CheckStoryEnd();
+    void JudgeRound();
+    int32_t GetEndKind() const;
+    void StartRoundEnd(int32_t kind);
+    bool CanGainMissionPoint() const;
+    void FinishMatch();
+    void ResetMatch();
+    void EnableFighters();
+    void PlaceFighters();
+    void CreatePlayRoot();
+    void EndStage();
+    void BeginTransition(int32_t wipe);
+    // Camera works.
+    void UpdateViewCamera(int32_t view);
+    int32_t UpdateEndCamera();
+    void ResetViewCamera(int32_t view);
+    void InitViewCamera(int32_t view);
+
+    int32_t GetMode() const { return m_Mode; }
+    int32_t GetState() const { return m_State; }
+    int32_t GetNextState() const { return m_NextState; }
+    int32_t GetFramesInState() const { return m_FramesInState; }
+    int32_t IsTimeUp() const { return m_TimeUp; }
+    int32_t IsCameraControlOn() const { return m_CameraControl; }
+    CCtrlGenerate* GetPlayRoot() const { return m_PlayRoot; }
+    const SNetInput* GetInput(int32_t player) const { return &m_Input[player & 1]; }
+    // The round-end description of the last StartRoundEnd (7 words).
+    const int32_t* GetRoundEndInfo() const { return m_RoundEnd; }
+    int32_t GetZoomState(int32_t view) const { return m_ZoomState[view]; }
+
+private:
+    void StateStoryFailed();
+    void StateRoundWon();
+    void StateRoundLost();
+    void StateContinue();
+    void BuildClearResult(int32_t* out) const;
+    bool TakeSavedResult(int32_t* out) const;
+    void ClearSavedResult();
+    void ChildNotBuilt(const char* name);
+    bool Linked() const;
+
+    int32_t m_Mode = 0;
+    int32_t m_Variant = 0;
+    float m_Timer = 0.0f;
+    int32_t m_LinkWait = 0;
+    int32_t m_State = 0;
+    int32_t m_NextState = 0;
+    CCtrlGenerate* m_PlayRoot = nullptr;
+    int32_t m_LastAction[3] = {};
+    int32_t m_ZoomState[3] = {};
+    int32_t m_EndAction[3] = {};
+    int32_t m_MatchFinished = 0;
+    int32_t m_CameraControl = 0;
+    int32_t m_EndCamera = 0;
+    int32_t m_TimeUp = 0;
+    int32_t m_KnockDownCamera = 1;
+    int32_t m_Wipe = 0;
+    int32_t m_PausedAfterClear = 0;
+    int32_t m_Resume = 0;
+    int32_t m_Restored = 0;
+    int32_t m_MatchWon = 0;
+    TGameMainHitReceiver* m_Receivers[2] = {};
+    SNetInput m_Input[2] = {};
+    int32_t m_FramesInState = 0;
+    int32_t m_RoundEnd[7] = {};
+};

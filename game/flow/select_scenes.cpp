@@ -1,0 +1,437 @@
+#include "game/flow/select_scenes.h"
+
+#include "framework/ko_print.h"
+#include "game/app_frame_timer.h"
+#include "game/app_screen.h"
+#include "game/bank/data_bank.h"
+#include "game/flow/game_ctrl.h"
+#include "game/machine/backup_mgr.h"
+#include "game/machine/credit_mgr.h"
+#include "game/machine/swap_reclaim.h"
+#include "game/net/net_link_data.h"
+#include "game/net/network_mgr.h"
+#include "game/render/fade_mgr.h"
+#include "game/stage/game_timer.h"
+#include "game/state/game_level.h"
+#include "game/state/game_state.h"
+#include "game/state/play_scene.h"
+#include "game/state/play_stats.h"
+#include "graphics/xg_math.h"
+#include "media/snd_manager.h"
+
+namespace {
+
+constexpr uint32_t kChangeSe = 0x8000278du;
+constexpr uint32_t kDecideSe = 0x8000278eu;
+constexpr uint32_t kCursorSe = 0x80012af9u;
+constexpr int32_t kSelectBgm = 17;
+constexpr int32_t kPortraitCharacter[8] = {1, 0, 4, 3, 2, 5, 6, 7};
+constexpr int32_t kPortraitBox[8][4] = {{144, 568, 240, 700},  {272, 568, 368, 700},  {400, 568, 496, 700},
+                                        {528, 568, 624, 700},  {656, 568, 752, 700},  {784, 568, 880, 700},
+                                        {920, 568, 1016, 700}, {1040, 568, 1144, 700}};
+constexpr int32_t kPortraitVoices[8][3] = {{877, 878, 879}, {874, 875, 876}, {889, 890, 891}, {886, 887, 888},
+                                           {880, 884, 885}, {892, 893, 894}, {895, 897, 898}, {899, 900, 902}};
+
+int32_t Own(int32_t offset) { return GameState::GetByte(offset); }
+int32_t Peer(int32_t offset) { return GameState::GetPeerByte(offset); }
+void Write(int32_t offset, int32_t value) { GameState::SetByte(offset, value); }
+float FrameStep() { return AppGetFrameDelta() * AppGetTimeScale(); }
+
+SNetInput OwnInput() {
+    SNetInput in{};
+    CNetLinkData::ReadInput(&in, 0);
+    return in;
+}
+
+int32_t HalfWidth() {
+    int32_t width = 1280, height = 768;
+    AppGetScreenSizeOf(&width, &height, AppGetScreenMode());
+    return width / 2;
+}
+
+void StartSelectBgm() {
+    int32_t current = -1;
+    if (!SndGetCurrentBgm(&current) || current != kSelectBgm) SndPlayBgm(kSelectBgm);
+    SndSetBgmVolume(0.8f);
+}
+
+bool Finished(const ApTask* task) { return task && (task->GetStatus() & GAME_TASK_FINISHED) != 0; }
+
+void KillChild(ApTask*& task) {
+    if (task) task->Kill();
+    task = nullptr;
+}
+
+void ShowOverlay() { KoPrintNotBuilt("the overlay holder (OverlaySetVisible)"); }
+
+}  // namespace
+
+int32_t SelectPanelUnderGun(int32_t current, int32_t onScreen, int32_t x) {
+    if (!onScreen) return current;
+    return x > HalfWidth() ? 1 : 0;
+}
+
+int32_t SelectPortraitAt(int32_t x, int32_t y, bool vgaLayout) {
+    for (int32_t i = 0; i < 8; ++i) {
+        int32_t l = kPortraitBox[i][0], t = kPortraitBox[i][1], r = kPortraitBox[i][2], b = kPortraitBox[i][3];
+        if (vgaLayout) {
+            l /= 2;
+            r /= 2;
+            t = t / 2 + 48;
+            b = b / 2 + 48;
+        }
+        if (l <= x && x <= r && t <= y && y <= b) return i;
+    }
+    return -1;
+}
+
+int32_t SelectCharacterOfPortrait(int32_t portrait) {
+    return portrait >= 0 && portrait < 8 ? kPortraitCharacter[portrait] : 0;
+}
+
+// --- Loader
+
+TSelectLoad::TSelectLoad(ApTask* parent, int32_t bank, const char* requester)
+    : CGameTask(parent), m_Bank(bank), m_Requester(requester) {}
+
+void TSelectLoad::Main() {
+    if (m_Step == 0) {
+        CDataBank::Request(m_Requester, m_Bank);
+        SetStatus(GetStatus() | GAME_TASK_STARTED);
+        m_Step = 2;
+        return;
+    }
+    if (m_Step != 2) return;
+    if (!CDataBank::IsReady(m_Bank)) {
+        if (++m_Waited < kBankPatience) return;
+        KoPrintWarning("select screen: bank %d (%s) is not loaded; the screen goes on without its pictures\n", m_Bank,
+                       CDataBank::GetName(m_Bank) ? CDataBank::GetName(m_Bank) : "?");
+    }
+    KoPrintNotBuilt("2D layout sets (CSprLayoutSet): the select screens draw nothing");
+    SetStatus(GetStatus() | GAME_TASK_FINISHED);
+    m_Step = 3;
+}
+
+// --- Mode select
+
+TGameModeSelectCtrl::TGameModeSelectCtrl(ApTask* parent) : CGameTask(parent) {
+    SwapCollectAtSceneChange();
+    CFadeMgr::FadeOut(0);
+    const int32_t region = CBackupMgr::GetRegion();
+    m_Bank = region == 1 || region == 2 ? 309 : 308;
+}
+
+TGameModeSelectCtrl::~TGameModeSelectCtrl() {
+    CDataBank::Release("TGameModeSelectCtrl::~TGameModeSelectCtrl()", m_Bank);
+}
+
+TGameModeSelectCtrl* TGameModeSelectCtrl::Create(ApTask* parent) { return GameTaskCreate<TGameModeSelectCtrl>(parent); }
+
+void TGameModeSelectCtrl::Main() {
+    switch (m_Step) {
+        case 0:
+            m_Loader = GameTaskCreate<TSelectLoad>(this, m_Bank, "void TGameModeSelectLoad::Main()");
+            if (!m_Loader) return;
+            SetStatus(GetStatus() | GAME_TASK_STARTED);
+            m_Step = 1;
+            break;
+        case 1:
+            if (!Finished(m_Loader)) return;
+            m_Screen = GameTaskCreate<TGameModeSelectScreen>(this);
+            if (!m_Screen) return;
+            m_Loader->Kill();
+            m_Loader = nullptr;
+            m_Step = 2;
+            break;
+        case 2:
+            if (!Finished(m_Screen)) return;
+            m_Screen->Kill();
+            m_Screen = nullptr;
+            SetStatus(GetStatus() | GAME_TASK_FINISHED);
+            break;
+        default:
+            break;
+    }
+    if (GetStatus() & GAME_TASK_FINISHED) m_Step = 3;
+}
+
+TGameModeSelectScreen::TGameModeSelectScreen(ApTask* parent) : CGameTask(parent) {}
+
+TGameModeSelectScreen::~TGameModeSelectScreen() { KoPrintNotBuilt("the overlay holder (OverlaySetVisible)"); }
+
+void TGameModeSelectScreen::Main() {
+    // Locks and unlocks play no animation yet: each ends at once.
+    for (int32_t& look : m_Look)
+        if (look == 0 || look == 2) ++look;
+    switch (m_Step) {
+        case 0:
+            GameTimerSetLimit(20.0f);
+            GameTimerStart();
+            KoPrintNotBuilt("countdown display (TCSprTimer)");
+            StartSelectBgm();
+            ShowOverlay();
+            if (CCreditMgr::CanPay(CREDIT_CODE_VERSUS) != 2) {
+                m_Look[0] = 0;
+                m_Selection = 1;
+            } else if (CCreditMgr::CanPay(CREDIT_CODE_STORY) != 2) {
+                m_Look[1] = 0;
+                m_Selection = 0;
+            } else {
+                m_Selection = CCreditMgr::GetGameCost3() < CCreditMgr::GetGameCost1() ? 0 : 1;
+            }
+            SetStatus(GetStatus() | GAME_TASK_STARTED);
+            CFadeMgr::FadeIn(15);
+            m_Step = 1;
+            break;
+        case 1:
+            if (!CFadeMgr::IsDone()) break;
+            m_Delay = 10.0f;
+            m_Step = 2;
+            break;
+        case 2: {
+            if (CCreditMgr::IsCreditTextChanged()) GameTimerRestart();
+            if (m_Delay > 0.0f) {
+                m_Delay -= FrameStep();
+                break;
+            }
+            const SNetInput in = OwnInput();
+            if (m_Look[0] == 3 && m_Look[1] == 3) {
+                const int32_t selection = SelectPanelUnderGun(m_Selection, in.onScreen, in.x);
+                if (selection != m_Selection) SndPlaySe(kChangeSe);
+                m_Selection = selection;
+            } else {
+                if (m_Look[0] == 1 && CCreditMgr::CanPay(CREDIT_CODE_VERSUS) == 2) {
+                    m_Look[0] = 2;
+                    m_Selection = 0;
+                }
+                if (m_Look[1] == 1 && CCreditMgr::CanPay(CREDIT_CODE_STORY) == 2) {
+                    m_Look[1] = 2;
+                    m_Selection = 1;
+                }
+            }
+            if (!in.trigger && GameTimerGetRemaining() != 0.0f) break;
+            const bool versus = m_Selection == 0;
+            Write(SHARED_MODE, versus ? 1 : 0);
+            if (versus) {
+                GameLevelStartFixed();
+                PlayStats::ResetVersus();
+            } else {
+                GameLevelStartDynamic();
+                PlayStats::ResetAll();
+            }
+            Write(SHARED_PLAY_KIND, Own(SHARED_MODE));
+            SndPlaySe(kDecideSe);
+            if (!versus) PlayScene::ForgetScene();
+            Write(SHARED_IN_GAME, 1);
+            CFadeMgr::FadeOut(15);
+            m_Step = 3;
+            break;
+        }
+        case 3:
+            if (!CFadeMgr::IsDone()) break;
+            CCreditMgr::PayCostSingle(Own(SHARED_MODE) == 1 ? CREDIT_CODE_VERSUS : CREDIT_CODE_STORY);
+            CBackupMgr::BeginPlay(Own(SHARED_MODE));
+            GameTimerStop();
+            SetStatus(GetStatus() | GAME_TASK_FINISHED);
+            m_Step = 4;
+            break;
+        default:
+            break;
+    }
+}
+
+// --- Player select
+
+TGamePlayerSelectCtrl::TGamePlayerSelectCtrl(ApTask* parent, int32_t argument)
+    : CGameTask(parent), m_Argument(argument) {
+    SwapCollectAtSceneChange();
+    CFadeMgr::FadeOut(0);
+}
+
+TGamePlayerSelectCtrl* TGamePlayerSelectCtrl::Create(ApTask* parent, int32_t argument) {
+    return GameTaskCreate<TGamePlayerSelectCtrl>(parent, argument);
+}
+
+void TGamePlayerSelectCtrl::Main() {
+    switch (m_Step) {
+        case 0:
+            m_Loader = GameTaskCreate<TSelectLoad>(this, 321, "void TGamePlayerSelectLoad::Main()");
+            if (!m_Loader) return;
+            SetStatus(GetStatus() | GAME_TASK_STARTED);
+            m_Step = 1;
+            break;
+        case 1:
+            if (!Finished(m_Loader)) return;
+            m_Screen = GameTaskCreate<TGamePlayerSelectScreen>(this);
+            if (!m_Screen) return;
+            KillChild(m_Loader);
+            m_Step = 2;
+            break;
+        case 2:
+            if (!Finished(m_Screen)) return;
+            KillChild(m_Screen);
+            CDataBank::Release("void TGamePlayerSelectCtrl::Main()", 321);
+            if (Own(SHARED_MODE) == 1) {
+                KoPrintNotBuilt("ranking start (RankingSetStart)");
+                SetStatus(GetStatus() | GAME_TASK_FINISHED);
+                break;
+            }
+            KoPrintNotBuilt("ranking start (RankingSetStart)");
+            m_Loader = GameTaskCreate<TSelectLoad>(this, 327, "void TGamePracticeSelectLoad::Main()");
+            if (!m_Loader) return;
+            m_Step = 3;
+            break;
+        case 3:
+            if (!Finished(m_Loader)) return;
+            m_Screen = GameTaskCreate<TGamePracticeSelectScreen>(this);
+            if (!m_Screen) return;
+            KillChild(m_Loader);
+            m_Step = 4;
+            break;
+        case 4:
+            if (!Finished(m_Screen)) return;
+            KillChild(m_Screen);
+            CDataBank::Release("void TGamePlayerSelectCtrl::Main()", 327);
+            SetStatus(GetStatus() | GAME_TASK_FINISHED);
+            break;
+        default:
+            break;
+    }
+    if (GetStatus() & GAME_TASK_FINISHED) m_Step = 5;
+}
+
+TGamePlayerSelectScreen::TGamePlayerSelectScreen(ApTask* parent) : CGameTask(parent) {
+    const int32_t character = Own(SHARED_CHARACTER);
+    for (int32_t p = 0; p < 8; ++p)
+        if (kPortraitCharacter[p] == character) m_Cursor = p;
+    m_Costume = Own(SHARED_VARIANT);
+    m_Selectable = 6;
+    if (Own(SHARED_PLAY_KIND) == 1) KoPrintNotBuilt("input-sequence watcher (CommandWatcherIsMatched)");
+}
+
+int32_t TGamePlayerSelectScreen::ResolveCostume() {
+    if (!Peer(SHARED_SELECT_DONE)) return 0;
+    if (Own(SHARED_CHARACTER) != Peer(SHARED_CHARACTER) || Own(SHARED_VARIANT) != Peer(SHARED_VARIANT)) return 0;
+    Write(SHARED_VARIANT, 1 - Peer(SHARED_VARIANT));
+    return 1;
+}
+
+void TGamePlayerSelectScreen::Main() {
+    switch (m_Step) {
+        case 0:
+            StartSelectBgm();
+            for (int32_t c = 0; c < 9; ++c)
+                m_Costumes[c] = Peer(SHARED_SELECT_DONE) && Peer(SHARED_CHARACTER) == c && Peer(SHARED_VARIANT) != 1;
+            ShowOverlay();
+            GameTimerSetLimit(60.0f);
+            GameTimerStart();
+            KoPrintNotBuilt("countdown display (TCSprTimer)");
+            SetStatus(GetStatus() | GAME_TASK_STARTED);
+            CFadeMgr::FadeIn(15);
+            m_Step = 1;
+            break;
+        case 1:
+            if (CFadeMgr::IsDone()) m_Step = 2;
+            break;
+        case 2: {
+            if (!Own(SHARED_SELECT_DONE)) {
+                const SNetInput in = OwnInput();
+                if (in.onScreen) {
+                    const int32_t p = SelectPortraitAt(in.x, in.y, CBackupMgr::IsVgaLayout() != 0);
+                    if (p >= 0 && p < m_Selectable && p != m_Cursor) {
+                        m_Cursor = p;
+                        SndPlaySe(kCursorSe + static_cast<uint32_t>(kPortraitCharacter[p]));
+                    }
+                }
+                m_Character = kPortraitCharacter[m_Cursor];
+                m_Costume = m_Costumes[m_Character];
+                if (in.trigger || GameTimerGetRemaining() == 0.0f) {
+                    Write(SHARED_SELECT_DONE, 1);
+                    Write(SHARED_CHARACTER, m_Character);
+                    Write(SHARED_VARIANT, m_Costume);
+                    SndPlayVoice(kPortraitVoices[m_Cursor][xgRand(3)]);
+                }
+            }
+            if (Own(SHARED_SELECT_DONE)) {
+                m_Counter = 60.0f;
+                ResolveCostume();
+                // The second cabinet to resolve sees the first one's change.
+                m_ResolveMark = 10.0f + 30.0f * static_cast<float>(NetGetRole() > 0 ? NetGetRole() : 0);
+                m_Step = 3;
+                break;
+            }
+            m_Counter += 1.0f;
+            break;
+        }
+        case 3:
+            if (m_ResolveMark >= 0.0f && m_Counter < m_ResolveMark) {
+                ResolveCostume();
+                m_ResolveMark = -1.0f;
+            }
+            if (m_Counter <= 0.0f) {
+                CFadeMgr::FadeOut(15);
+                m_Step = 4;
+            }
+            m_Counter -= FrameStep();
+            break;
+        case 4:
+            if (!CFadeMgr::IsDone()) break;
+            if (Own(SHARED_MODE) == 1) SndStopBgm();
+            GameTimerStop();
+            SetStatus(GetStatus() | GAME_TASK_FINISHED);
+            m_Step = 5;
+            break;
+        default:
+            break;
+    }
+}
+
+// --- Practice select
+
+TGamePracticeSelectScreen::TGamePracticeSelectScreen(ApTask* parent) : CGameTask(parent) {}
+
+void TGamePracticeSelectScreen::Main() {
+    switch (m_Step) {
+        case 0:
+            GameTimerSetLimit(10.0f);
+            GameTimerStart();
+            KoPrintNotBuilt("countdown display (TCSprTimer)");
+            ShowOverlay();
+            CFadeMgr::FadeIn(15);
+            SetStatus(GetStatus() | GAME_TASK_STARTED);
+            m_Step = 1;
+            break;
+        case 1:
+            if (CFadeMgr::IsDone()) m_Step = 2;
+            break;
+        case 2: {
+            const SNetInput in = OwnInput();
+            const int32_t selection = SelectPanelUnderGun(m_Selection, in.onScreen, in.x);
+            if (selection != m_Selection) SndPlaySe(kChangeSe);
+            m_Selection = selection;
+            if (!in.trigger && GameTimerGetRemaining() != 0.0f) break;
+            SndPlaySe(kDecideSe);
+            SGameFlowInfo info;
+            AppGetGameFlowInfo(&info);
+            info.words[0] = m_Selection == 0 ? 1 : 0;
+            AppSetGameFlowInfo(&info);
+            m_Countdown = 60.0f;
+            m_Step = 3;
+            break;
+        }
+        case 3:
+            m_Countdown -= FrameStep();
+            if (m_Countdown > 0.0f) break;
+            CFadeMgr::FadeOut(15);
+            m_Step = 4;
+            break;
+        case 4:
+            if (!CFadeMgr::IsDone()) break;
+            GameTimerStop();
+            SetStatus(GetStatus() | GAME_TASK_FINISHED);
+            m_Step = 5;
+            break;
+        default:
+            break;
+    }
+}

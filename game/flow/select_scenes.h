@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+
+#include "game/game_task.h"
+
+// The screens before a game: mode select (story or versus, each paid by its
+// cost code), player select (character and costume) and, in story, the
+// practice select. Each controller loads its screen's bank through a loader
+// and then runs the screen, which reads the gun and writes the decision into
+// the own shared game record and the game flow info. The 2D layouts that
+// would draw them are not built yet: the screens decide without pictures.
+
+// Waits for one select bank. A bank that is not ready after kBankPatience
+// frames is named once and the screen goes on without its pictures.
+class TSelectLoad : public CGameTask {
+public:
+    static constexpr int32_t kBankPatience = 300;
+    TSelectLoad(ApTask* parent, int32_t bank, const char* requester);
+    void Main() override;
+    int32_t GetStep() const { return m_Step; }
+
+private:
+    int32_t m_Bank = 0;
+    const char* m_Requester = nullptr;
+    int32_t m_Step = 0;
+    int32_t m_Waited = 0;
+};
+
+// The left/right choice both the mode and the practice screens make with
+// the gun: x above half the width is the right panel, at or below it the
+// left; off screen nothing changes.
+int32_t SelectPanelUnderGun(int32_t current, int32_t onScreen, int32_t x);
+// The portrait 0-7 whose hit box holds the point (1280x768 boxes; halved,
+// y plus 48 in the 4:3 layout); -1 between boxes.
+int32_t SelectPortraitAt(int32_t x, int32_t y, bool vgaLayout);
+// Portrait index to character number and back (the map is its own inverse).
+int32_t SelectCharacterOfPortrait(int32_t portrait);
+
+class TGameModeSelectScreen : public CGameTask {
+public:
+    explicit TGameModeSelectScreen(ApTask* parent);
+    ~TGameModeSelectScreen() override;
+    void Main() override;
+    int32_t GetSelection() const { return m_Selection; }
+    // Panel looks: 0 being locked, 1 locked, 2 unlocking, 3 available.
+    int32_t GetLook(int32_t panel) const { return m_Look[panel]; }
+    int32_t GetStep() const { return m_Step; }
+
+private:
+    float m_Delay = 0.0f;
+    int32_t m_Selection = 0;
+    int32_t m_Look[2] = {3, 3};
+    int32_t m_Step = 0;
+};
+
+class TGameModeSelectCtrl : public CGameTask {
+public:
+    explicit TGameModeSelectCtrl(ApTask* parent);
+    ~TGameModeSelectCtrl() override;
+    static TGameModeSelectCtrl* Create(ApTask* parent);
+    void Main() override;
+    TGameModeSelectScreen* GetScreen() const { return m_Screen; }
+    int32_t GetStep() const { return m_Step; }
+
+private:
+    int32_t m_Step = 0;
+    int32_t m_Bank = 308;
+    TSelectLoad* m_Loader = nullptr;
+    TGameModeSelectScreen* m_Screen = nullptr;
+};
+
+class TGamePlayerSelectScreen : public CGameTask {
+public:
+    explicit TGamePlayerSelectScreen(ApTask* parent);
+    void Main() override;
+    int32_t ResolveCostume();
+    int32_t GetCursor() const { return m_Cursor; }
+    int32_t GetSelectable() const { return m_Selectable; }
+    int32_t GetStep() const { return m_Step; }
+    int32_t GetCostume(int32_t character) const { return m_Costumes[character]; }
+
+private:
+    float m_Counter = 0.0f;
+    float m_ResolveMark = 0.0f;
+    int32_t m_Cursor = 0;
+    int32_t m_Step = 0;
+    int32_t m_Character = 0;
+    int32_t m_Costumes[9] = {};
+    int32_t m_Costume = 0;
+    int32_t m_Selectable = 6;
+};
+
+class TGamePracticeSelectScreen : public CGameTask {
+public:
+    explicit TGamePracticeSelectScreen(ApTask* parent);
+    void Main() override;
+    int32_t GetSelection() const { return m_Selection; }
+    int32_t GetStep() const { return m_Step; }
+
+private:
+    int32_t m_Step = 0;
+    int32_t m_Selection = 0;
+    float m_Countdown = 0.0f;
+};
+
+class TGamePlayerSelectCtrl : public CGameTask {
+public:
+    TGamePlayerSelectCtrl(ApTask* parent, int32_t argument);
+    static TGamePlayerSelectCtrl* Create(ApTask* parent, int32_t argument);
+    void Main() override;
+    ApTask* GetScreen() const { return m_Screen; }
+    int32_t GetStep() const { return m_Step; }
+
+private:
+    int32_t m_Step = 0;
+    int32_t m_Argument = 0;
+    ApTask* m_Loader = nullptr;
+    ApTask* m_Screen = nullptr;
+};

@@ -1,0 +1,280 @@
+// The stage play root: its step timing, the choice it writes into the shared
+// game record, the participant records and the camera controllers it makes.
+#include <gtest/gtest.h>
+
+#include "game/camera/camera_ctrl.h"
+#include "game/fighter/chara_mgr.h"
+#include "game/stage/play_root_query.h"
+#include "game/state/play_scene.h"
+#include "tests/game/flow/flow_fixture.h"
+
+namespace {
+
+class PlayRootTest : public FlowTest {
+protected:
+    void SetUp() override {
+        FlowTest::SetUp();
+        CGameDataCtrlCreate();
+    }
+    // A game main in the mode, its own steps skipped, to give the play root
+    // its mode.
+    TGameMain* MakeMain(int32_t mode) {
+        TGameMain* main = TGameMain::Create(root, mode, 0);
+        if (main) main->SetFlags(main->GetFlags() | KO_TASK_SKIP_MAIN | KO_TASK_SKIP_PREPARE);
+        return main;
+    }
+    // The first story scene of the table with the given number of opponents.
+    static int32_t SceneWithOpponents(int32_t n, int32_t* route, int32_t* step) {
+        for (int32_t r = 0; r < PLAY_SCENE_ROUTES; ++r)
+            for (int32_t s = 2; s < PLAY_SCENE_STEPS; ++s) {
+                const int32_t scene = PlayScene::GetTableValue(r, s);
+                if (PlayScene::CountSpecialEnemies(scene) == n) {
+                    *route = r;
+                    *step = s;
+                    return scene;
+                }
+            }
+        return -1;
+    }
+};
+
+TEST_F(PlayRootTest, BankRequestsGoOutOnTheSixthFrameAfterTheChoice) {
+    TGameMain* main = MakeMain(0);
+    Set(SHARED_PLAY_KIND, 1);
+    Set(SHARED_MODE, 1);
+    CCtrlGenerate* playRoot = CCtrlGenerate::Create(main);
+    ASSERT_NE(playRoot, nullptr);
+    Step(2);  // the counter display, then the choice
+    EXPECT_EQ(playRoot->GetStep(), 2);
+    Step(5);
+    EXPECT_EQ(playRoot->GetStep(), 2);
+    EXPECT_EQ(CGameDataCtrlGet()->current[2], 0);  // nothing requested yet
+    Step();
+    EXPECT_EQ(playRoot->GetStep(), 3);
+    EXPECT_GT(CGameDataCtrlGet()->current[2], 0);
+    EXPECT_GT(playRoot->GetBankCount(), 0);
+}
+
+TEST_F(PlayRootTest, AVersusChoiceWritesTheOpponentAndMendsAnAreaAboveSeven) {
+    struct Case {
+        int32_t character, variation, linked, ownArea, peerCharacter, peerVariation;
+        int32_t area, opponentVariation;
+    };
+    const Case cases[] = {
+        // Linked with this cabinet's claim: its area, 9 mended to 0.
+        {2, 0, 1, 9, 5, 1, 0, 1},
+        {2, 1, 1, 6, 2, 0, 6, 0},
+    };
+    TGameMain* main = MakeMain(0);
+    CCtrlGenerate* playRoot = CCtrlGenerate::Create(main);
+    ASSERT_NE(playRoot, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ownArea);
+        Set(SHARED_PLAY_KIND, 1);
+        Set(SHARED_CHARACTER, c.character);
+        Set(SHARED_VARIANT, c.variation);
+        Set(SHARED_LINKED_MATCH, c.linked);
+        Set(SHARED_ANSWERED, 1);
+        Set(SHARED_AREA, c.ownArea);
+        SetPeer(SHARED_CHARACTER, c.peerCharacter);
+        SetPeer(SHARED_VARIANT, c.peerVariation);
+        SetPeer(SHARED_ANSWERED, 0);
+        playRoot->ChooseVersus();
+        EXPECT_EQ(Get(SHARED_AREA), c.area);
+        EXPECT_EQ(Get(SHARED_OPPONENT0), c.peerCharacter);
+        EXPECT_EQ(Get(SHARED_OPPONENT0_VARIATION), c.opponentVariation);
+    }
+}
+
+// Unlinked, the opponent is the route's: a mirror match flips the costume.
+TEST_F(PlayRootTest, AMirrorMatchAgainstTheComputerShowsTheOtherCostume) {
+    TGameCtrl* ctrl = MakeIdleCtrl();
+    ASSERT_NE(ctrl, nullptr);
+    TGameMain* main = MakeMain(0);
+    CCtrlGenerate* playRoot = CCtrlGenerate::Create(main);
+    ASSERT_NE(playRoot, nullptr);
+    Set(SHARED_PLAY_KIND, 1);
+    Set(SHARED_LINKED_MATCH, 0);
+    Set(SHARED_STAGE_COUNTER, 0);
+    ctrl->FlowInfo().words[6] = 0;
+    const int32_t opponent = GameState::GetRouteStageId(0, 0);
+    ASSERT_GE(opponent, 0);
+    ASSERT_NE(opponent, 6);
+    for (int32_t variation : {0, 1}) {
+        Set(SHARED_CHARACTER, opponent);
+        Set(SHARED_VARIANT, variation);
+        playRoot->ChooseVersus();
+        EXPECT_EQ(Get(SHARED_OPPONENT0), opponent);
+        EXPECT_EQ(Get(SHARED_OPPONENT0_VARIATION), 1 - variation) << variation;
+        EXPECT_LE(Get(SHARED_AREA), 7);
+    }
+    Set(SHARED_CHARACTER, opponent == 0 ? 1 : 0);
+    Set(SHARED_VARIANT, 0);
+    playRoot->ChooseVersus();
+    EXPECT_EQ(Get(SHARED_OPPONENT0_VARIATION), 0);
+}
+
+TEST_F(PlayRootTest, ParticipantsOfAVersusMatchAgainstTheComputer) {
+    TGameMain* main = MakeMain(0);
+    CCtrlGenerate* playRoot = CCtrlGenerate::Create(main);
+    ASSERT_NE(playRoot, nullptr);
+    Set(SHARED_PLAY_KIND, 1);
+    Set(SHARED_CHARACTER, 2);
+    Set(SHARED_VARIANT, 1);
+    Set(SHARED_OPPONENT0, 4);
+    Set(SHARED_OPPONENT0_VARIATION, 0);
+    for (int32_t round : {1, 2}) {
+        SCOPED_TRACE(round);
+        Set(SHARED_ROUND, round);
+        playRoot->BuildParticipants(1);
+        ASSERT_EQ(playRoot->GetParticipantCount(), 2);
+        const SZpParticipant& me = playRoot->GetParticipant(0);
+        const SZpParticipant& cpu = playRoot->GetParticipant(1);
+        EXPECT_EQ(me.controllerType, 0);
+        EXPECT_EQ(me.charaType, 2);
+        EXPECT_EQ(me.csdIndex, kCsdVersus[2]);
+        EXPECT_EQ(me.variation, 1);
+        EXPECT_EQ(cpu.controllerType, 4);
+        EXPECT_EQ(cpu.playerNo, 1);
+        EXPECT_EQ(cpu.side, 1);
+        EXPECT_EQ(cpu.csdIndex, kCsdVersusCpu[4]);
+        // The round's parity orders the slots.
+        EXPECT_EQ(me.slotNo, round == 1 ? 1 : 2);
+        EXPECT_EQ(cpu.slotNo, round == 1 ? 2 : 1);
+        const int32_t* start = PlayScene::GetSideStart(playRoot->GetArea(), me.slotNo);
+        ASSERT_NE(start, nullptr);
+        EXPECT_EQ(playRoot->GetStartRecord(0).firstAction, start[0]);
+        EXPECT_EQ(playRoot->GetStartRecord(0).baseId, start[1]);
+    }
+}
+
+TEST_F(PlayRootTest, AStoryScenesParticipantsComeFromItsEntries) {
+    int32_t route = 0, step = 0;
+    const int32_t scene = SceneWithOpponents(2, &route, &step);
+    if (scene < 0) GTEST_SKIP() << "no scene with two opponents";
+    TGameMain* main = MakeMain(0);
+    CCtrlGenerate* playRoot = CCtrlGenerate::Create(main);
+    ASSERT_NE(playRoot, nullptr);
+    Set(SHARED_PLAY_KIND, 0);
+    Set(SHARED_CHARACTER, route);
+    Set(SHARED_ROUTE_STEP, step);
+    playRoot->ChooseStory();
+    EXPECT_EQ(PlayScene::GetCurrentNo(), scene);
+    EXPECT_EQ(Get(SHARED_AREA), PlayScene::GetArea(scene));
+    playRoot->BuildParticipants(2);
+    ASSERT_EQ(playRoot->GetParticipantCount(), 3);
+    for (int32_t k = 0; k < 2; ++k) {
+        const SPlaySceneEntry* e = PlayScene::GetEnemyEntry(scene, 0, k);
+        const SZpParticipant& p = playRoot->GetParticipant(k + 1);
+        EXPECT_EQ(p.charaType, e->character);
+        EXPECT_EQ(p.playerNo, k + 1);
+        EXPECT_EQ(p.slotNo, k + 2);
+        EXPECT_EQ(p.controllerType, e->controller);
+        EXPECT_EQ(p.csdIndex, e->csd[route] >= 0 ? e->csd[route] : kCsdStoryOpponent[e->character]);
+        EXPECT_EQ(p.variation, e->character == 6 ? 1 : 0);
+        EXPECT_EQ(playRoot->GetStartRecord(k + 1).firstAction, e->action);
+    }
+}
+
+// The whole build: a story scene with two opponents has three camera
+// controllers and three fighters, a versus match two.
+TEST_F(PlayRootTest, TheBuiltStageHoldsACameraAndAFighterPerParticipant) {
+    struct Case {
+        int32_t playKind;
+        int32_t opponents;
+    };
+    const Case cases[] = {{0, 2}, {1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.playKind);
+        TGameMain* main = MakeMain(0);
+        Set(SHARED_PLAY_KIND, c.playKind);
+        Set(SHARED_MODE, c.playKind);
+        if (c.playKind == 0) {
+            int32_t route = 0, step = 0;
+            ASSERT_GE(SceneWithOpponents(c.opponents, &route, &step), 0);
+            Set(SHARED_CHARACTER, route);
+            Set(SHARED_ROUTE_STEP, step);
+        }
+        CCtrlGenerate* playRoot = CCtrlGenerate::Create(main);
+        ASSERT_NE(playRoot, nullptr);
+        for (int i = 0; i < 1000 && !(playRoot->GetStatus() & GAME_TASK_STARTED); ++i) Step();
+        ASSERT_NE(playRoot->GetStatus() & GAME_TASK_STARTED, 0u);
+        EXPECT_EQ(playRoot->GetStep(), 7);
+        EXPECT_EQ(playRoot->GetFlags() & CCtrlGenerate::kHoldFlags, CCtrlGenerate::kHoldFlags);
+        const int32_t expected = c.opponents + 1;
+        for (int32_t v = 0; v < 3; ++v) EXPECT_EQ(playRoot->GetCameraCtrl(v) != nullptr, v < expected) << v;
+        EXPECT_EQ(PlayRootGetCameraCtrl(0), playRoot->GetCameraCtrl(0));
+        EXPECT_NE(playRoot->GetStageLight(), nullptr);
+        EXPECT_TRUE(playRoot->AreFightersCreated());
+        EXPECT_EQ(playRoot->GetParticipantCount(), expected);
+        int32_t fighters = 0;
+        for (int32_t p = 0; p < 3; ++p) fighters += CCharaMgr::GetZpByPlayer(p) != nullptr;
+        EXPECT_EQ(fighters, expected);
+        // The placement files are not in this test's file tree: each is
+        // named once, and the stage goes on without it.
+        if (c.playKind == 0) {
+            const char* files[TEntityLoaderSet::kSlots] = {};
+            int32_t count = 0;
+            PlayScene::GetSceneEntityFiles(PlayScene::GetCurrentNo(), TEntityLoaderSet::kSlots, &count, files);
+            ASSERT_GT(count, 0);
+            const std::string printed = TakePrinted();
+            EXPECT_NE(printed.find(files[0]), std::string::npos) << printed;
+            EXPECT_NE(playRoot->GetLoaderSet(), nullptr);
+        }
+        main->Kill();
+        Step();
+        EXPECT_EQ(CCtrlGenerate::Get(), nullptr);
+        EXPECT_EQ(PlayRootGetCameraCtrl(0), nullptr);
+        EXPECT_EQ(CCharaMgr::Get(), nullptr);
+    }
+}
+
+TEST_F(PlayRootTest, AccessorsAnswerNeutrallyWithoutAPlayRoot) {
+    EXPECT_EQ(CtrlGenerateGetCameraPhase(0), 0);
+    xgVec3 v{};
+    EXPECT_EQ(CtrlGenerateGetCameraInfo(1, &v), 0);
+    EXPECT_EQ(CtrlGenerateIsZoomOn(0), 0);
+    EXPECT_EQ(CtrlGenerateTestPlayerObject(0), 0);
+    CtrlGeneratePause();
+    CtrlGenerateResume();
+    CtrlGenerateAddEntityFile("fsys+MxTestData", "none.mxe");
+    EXPECT_EQ(CCtrlGenerate::Get(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The end camera of a versus round on a built stage: the winner's round
+// turns view 0 to work 13 and view 1 to work 14, the loser's the other way;
+// a round still running requests nothing.
+TEST_F(PlayRootTest, TheEndCameraTurnsBothViewsByTheRoundsOutcome) {
+    struct Case {
+        int32_t code, view0, view1, requested;
+    };
+    const Case cases[] = {{1, 13, 14, 1}, {2, 14, 13, 1}, {0, -1, -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        TGameMain* main = TGameMain::Create(root, 0, 0);
+        ASSERT_NE(main, nullptr);
+        main->SetFlags(main->GetFlags() | KO_TASK_SKIP_MAIN | KO_TASK_SKIP_PREPARE);
+        Set(SHARED_PLAY_KIND, 1);
+        Set(SHARED_MODE, 1);
+        Set(SHARED_ROUND_END, 0);
+        main->CreatePlayRoot();
+        CCtrlGenerate* playRoot = main->GetPlayRoot();
+        ASSERT_NE(playRoot, nullptr);
+        for (int i = 0; i < 1000 && !(playRoot->GetStatus() & GAME_TASK_STARTED); ++i) Step();
+        ASSERT_NE(playRoot->GetCameraCtrl(1), nullptr);
+        Set(SHARED_ROUND_END, c.code);
+        EXPECT_EQ(main->UpdateEndCamera(), c.requested);
+        if (c.requested) {
+            EXPECT_EQ(playRoot->GetCameraCtrl(0)->GetRequestedType(), c.view0);
+            EXPECT_EQ(playRoot->GetCameraCtrl(1)->GetRequestedType(), c.view1);
+        }
+        main->Kill();
+        Step();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// The game main: its mode bytes, the round judging into shared byte 26, the
+// round ends with their counters and match decisions, and what follows a
+// won, lost or failed stretch.
+#include <gtest/gtest.h>
+
+#include "game/fighter/chara_mgr.h"
+#include "game/fighter/zp.h"
+#include "game/state/play_scene.h"
+#include "game/state/player_status.h"
+#include "tests/game/flow/flow_fixture.h"
+
+namespace {
+
+class GameMainTest : public FlowTest {
+protected:
+    // A game main whose own steps the test calls (Main and Prepare skipped).
+    TGameMain* MakeMain(int32_t mode = 0, int32_t variant = 0) {
+        TGameMain* main = TGameMain::Create(root, mode, variant);
+        if (main) main->SetFlags(main->GetFlags() | KO_TASK_SKIP_MAIN | KO_TASK_SKIP_PREPARE);
+        return main;
+    }
+    // Lives are read from the frame's copy of the extra block.
+    static void Lives(int32_t own, int32_t other) {
+        PlayerStatus::SetLife(0, own);
+        PlayerStatus::SetLife(1, other);
+        NextFrame();
+    }
+    static void Timer(float seconds) {
+        GameTimerSetLimit(seconds);
+        GameTimerStart();
+    }
+    static int32_t SceneOfKind(int32_t kind) {
+        for (int32_t s = 0; s < PLAY_SCENE_COUNT; ++s)
+            if (PlayScene::GetKind(s) == kind) return s;
+        return -1;
+    }
+};
+
+TEST_F(GameMainTest, TheSpectatorModeWritesKindOneAndMinusOneAtItsEnd) {
+    EXPECT_EQ(AppGetGameMainState(), 26);
+    EXPECT_EQ(AppGetGameMainMode(), 5);
+    TGameMain* main = MakeMain(2);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(Get(SHARED_PLAY_KIND), 1);
+    EXPECT_EQ(AppGetGameMainMode(), 2);
+    EXPECT_FLOAT_EQ(AppGetFrameDelta(), 1.0f);
+    main->Kill();
+    Step();
+    EXPECT_EQ(Get(SHARED_PLAY_KIND), -1);
+    EXPECT_EQ(AppGetGameMainState(), 26);
+}
+
+TEST_F(GameMainTest, AStartVariantBeginsBehindTheWipeAndGoesOnToAFreshStage) {
+    Set(SHARED_WINS0, 1);
+    Set(SHARED_ANSWERED, 1);
+    TGameMain* main = MakeMain(0, 1);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->GetState(), 24);
+    EXPECT_EQ(main->GetNextState(), 1);
+    EXPECT_EQ(Get(SHARED_MAIN_STATE), 24);
+    EXPECT_EQ(Get(SHARED_WINS0), 0);
+    EXPECT_EQ(Get(SHARED_ANSWERED), 0);
+}
+
+// Versus judging: byte 26 by the two lives and the stage timer.
+TEST_F(GameMainTest, VersusRoundsAreJudgedByLivesAndTime) {
+    struct Case {
+        int32_t own, other;
+        float seconds;  // 0: the time is up
+        int32_t code, endKind, timeUp;
+    };
+    const Case cases[] = {
+        {100, 0, 30, 1, 1, 0}, {0, 100, 30, 2, 2, 0}, {0, 0, 30, 5, 3, 0},  {50, 60, 30, 0, 0, 0},
+        {70, 60, 0, 3, 1, 1},  {50, 60, 0, 4, 2, 1},  {60, 60, 0, 6, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.own << " vs " << c.other << " at " << c.seconds);
+        TGameMain* main = MakeMain();
+        Set(SHARED_PLAY_KIND, 1);
+        Set(SHARED_ROUND_END, 0);
+        Lives(c.own, c.other);
+        Timer(c.seconds);
+        main->JudgeRound();
+        EXPECT_EQ(Get(SHARED_ROUND_END), c.code);
+        EXPECT_EQ(main->GetEndKind(), c.endKind);
+        EXPECT_EQ(main->IsTimeUp(), c.timeUp);
+        main->Kill();
+        Step();
+    }
+}
+
+// Story judging: byte 26 from the scene's end state and its reason (the
+// first scene whose masks admit the reason is used).
+TEST_F(GameMainTest, StoryJudgingFollowsTheSceneEndState) {
+    struct Case {
+        int32_t cleared;  // 1 cleared, 0 failed
+        int32_t reason;
+        int32_t code, endKind, practiceEndKind, timeUp;
+    };
+    const Case cases[] = {{1, 1, 1, 4, 4, 0}, {1, 14, 3, 4, 4, 0}, {0, 1, 2, 5, 4, 0}, {0, 8, 4, 5, 4, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cleared << " reason " << c.reason);
+        auto end = [&](int32_t scene) {
+            PlayScene::Start(scene);
+            if (c.cleared) {
+                PlayScene::SetCleared(c.reason, 0.0f);
+                return PlayScene::GetState() == PLAY_SCENE_CLEARED && PlayScene::GetClearReason() == c.reason;
+            }
+            PlayScene::SetFailed(c.reason, 0.0f);
+            return PlayScene::GetState() == PLAY_SCENE_FAILED && PlayScene::GetFailReason() == c.reason;
+        };
+        int32_t scene = 0;
+        while (scene < PLAY_SCENE_COUNT && !end(scene)) ++scene;
+        ASSERT_LT(scene, PLAY_SCENE_COUNT) << "no scene admits the reason";
+        for (int32_t mode : {0, 4}) {
+            TGameMain* main = MakeMain(mode);
+            Set(SHARED_PLAY_KIND, 0);
+            Set(SHARED_ROUND_END, 0);
+            EXPECT_EQ(main->GetEndKind(), 0);  // nothing judged yet
+            main->JudgeRound();
+            EXPECT_EQ(Get(SHARED_ROUND_END), c.code);
+            EXPECT_EQ(main->GetEndKind(), mode == 4 ? c.practiceEndKind : c.endKind);
+            EXPECT_EQ(main->IsTimeUp(), c.timeUp);
+            main->Kill();
+            Step();
+        }
+    }
+}
+
+// A round with both fighters down counts for both sides; with a match count
+// of 1 in a linked versus match the cabinet holding byte 23 wins.
+TEST_F(GameMainTest, ADrawnDecidingRoundGoesToTheCabinetWithTheStageChoice) {
+    struct Case {
+        int32_t linked, answered;
+        int32_t nextState;  // 13 won (or a plain draw), 15 lost
+        int32_t matchOver;
+    };
+    const Case cases[] = {{1, 1, 13, 1}, {1, 0, 15, 0}, {0, 1, 15, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "linked " << c.linked << " answered " << c.answered);
+        Settings()->matchCount = 1;
+        TGameMain* main = MakeMain();
+        Set(SHARED_PLAY_KIND, 1);
+        Set(SHARED_LINKED_MATCH, c.linked);
+        Set(SHARED_ANSWERED, c.answered);
+        Set(SHARED_WINS0, 0);
+        Set(SHARED_WINS1, 0);
+        Set(SHARED_ROUND, 1);
+        Lives(0, 0);
+        Timer(30);
+        main->JudgeRound();
+        ASSERT_EQ(Get(SHARED_ROUND_END), 5);
+        main->StartRoundEnd(main->GetEndKind());
+        EXPECT_EQ(Get(SHARED_WINS0), 1);
+        EXPECT_EQ(Get(SHARED_WINS1), 1);
+        EXPECT_EQ(main->GetState(), c.nextState);
+        EXPECT_EQ(main->GetRoundEndInfo()[0], c.matchOver);
+        EXPECT_EQ(main->GetRoundEndInfo()[3], 1);  // drawn
+        EXPECT_EQ(Get(SHARED_ROUND), 2);
+        Set(SHARED_LINKED_MATCH, 0);
+        main->Kill();
+        Step();
+    }
+}
+
+TEST_F(GameMainTest, ADrawBeforeTheMatchCountIsAPlainDraw) {
+    Settings()->matchCount = 2;
+    TGameMain* main = MakeMain();
+    Set(SHARED_PLAY_KIND, 1);
+    Set(SHARED_WINS0, 0);
+    Set(SHARED_WINS1, 0);
+    main->StartRoundEnd(3);
+    EXPECT_EQ(main->GetState(), 13);
+    EXPECT_EQ(main->GetRoundEndInfo()[0], 0);
+    EXPECT_EQ(main->GetRoundEndInfo()[2], 0);
+}
+
+// With a fighter of player 1 present: position 2's life keeps a two-opponent
+// scene running, but not a scene of kind 15, where only position 1 counts.
+TEST_F(GameMainTest, InASceneOfKindFifteenOnlyPositionOneCounts) {
+    int32_t twoOpponents = -1;
+    for (int32_t s = 0; s < PLAY_SCENE_COUNT && twoOpponents < 0; ++s)
+        if (PlayScene::GetKind(s) != 15 && PlayScene::CountSpecialEnemies(s) == 2) twoOpponents = s;
+    const int32_t kind15 = SceneOfKind(15);
+    if (kind15 < 0 || twoOpponents < 0) GTEST_SKIP() << "no scene of kind 15 or with two opponents";
+    ASSERT_NE(CCharaMgr::Create(root), nullptr);
+    const SCharaModelDesc noModel{};
+    ASSERT_NE(GameTaskCreate<CZp>(CCharaMgr::GetRootTask(), SZpParticipant{4, 0, 1, 1, 2, 0, 0}, noModel, nullptr),
+              nullptr);
+    Set(SHARED_PLAY_KIND, 0);
+    TGameMain* main = MakeMain();
+    Timer(30);
+    struct Case {
+        int32_t scene, life1, life2, state;
+    };
+    const Case cases[] = {
+        {twoOpponents, 0, 80, PLAY_SCENE_RUNNING},
+        {twoOpponents, 0, 0, PLAY_SCENE_CLEARED},
+        {kind15, 0, 80, PLAY_SCENE_CLEARED},
+        {kind15, 50, 0, PLAY_SCENE_RUNNING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scene " << c.scene << " lives " << c.life1 << ", " << c.life2);
+        PlayScene::Start(c.scene);
+        PlayerStatus::SetLife(0, 100);
+        PlayerStatus::SetLife(1, c.life1);
+        PlayerStatus::SetLife(2, c.life2);
+        NextFrame();
+        main->CheckStoryEnd();
+        EXPECT_EQ(PlayScene::GetState(), c.state);
+    }
+    // Own life gone: failed.
+    PlayScene::Start(kind15);
+    PlayerStatus::SetLife(0, 0);
+    PlayerStatus::SetLife(1, 50);
+    NextFrame();
+    main->CheckStoryEnd();
+    EXPECT_EQ(PlayScene::GetState(), PLAY_SCENE_FAILED);
+}
+
+TEST_F(GameMainTest, TwoFailuresOfANormalSceneRaiseTheRetryCountToTwo) {
+    TGameCtrl* ctrl = MakeIdleCtrl();
+    ASSERT_NE(ctrl, nullptr);
+    int32_t scene = -1;
+    for (int32_t s = PlayScene::GetTableValue(0, 2); s < PLAY_SCENE_COUNT; ++s)
+        if (PlayScene::IsNormal(s)) {
+            scene = s;
+            break;
+        }
+    ASSERT_GE(scene, 0);
+    Set(SHARED_PLAY_KIND, 0);
+    Set(SHARED_MISSION_POINT, 2);
+    PlayScene::Start(scene);
+    TGameMain* main = MakeMain();
+    for (int32_t failure = 1; failure <= 2; ++failure) {
+        main->SetState(22);
+        main->Main();
+        EXPECT_EQ(ctrl->FlowInfo().words[9], failure);
+        EXPECT_EQ(main->GetState(), 24);
+        EXPECT_EQ(main->GetNextState(), 1);
+    }
+}
+
+TEST_F(GameMainTest, WithoutMissionPointsAFailedSceneOffersTheContinue) {
+    TGameCtrl* ctrl = MakeIdleCtrl();
+    ASSERT_NE(ctrl, nullptr);
+    Set(SHARED_PLAY_KIND, 0);
+    Set(SHARED_MISSION_POINT, 0);
+    PlayScene::Start(PlayScene::GetTableValue(0, 3));
+    TGameMain* main = MakeMain();
+    main->SetState(22);
+    main->Main();
+    EXPECT_EQ(main->GetState(), 17);
+    // Nobody paid (byte 22 clear): game over, then the end.
+    Set(SHARED_CONTINUE, 0);
+    main->Main();
+    EXPECT_EQ(main->GetState(), 16);
+    main->Main();
+    EXPECT_EQ(main->GetState(), 24);
+    EXPECT_EQ(main->GetNextState(), 25);
+}
+
+TEST_F(GameMainTest, WinningTheEighthStageUnlinkedLeadsToTheEnding) {
+    TGameCtrl* ctrl = MakeIdleCtrl();
+    ASSERT_NE(ctrl, nullptr);
+    Settings()->matchCount = 1;
+    Set(SHARED_PLAY_KIND, 1);
+    Set(SHARED_MODE, 1);
+    Set(SHARED_LINKED_MATCH, 0);
+    for (int32_t stage : {6, 7}) {
+        SCOPED_TRACE(stage);
+        Set(SHARED_STAGE_COUNTER, stage);
+        Set(SHARED_WINS0, 0);
+        Set(SHARED_WINS1, 0);
+        TGameMain* main = MakeMain();
+        main->StartRoundEnd(1);
+        ASSERT_EQ(main->GetState(), 13);
+        main->Main();
+        EXPECT_EQ(Get(SHARED_STAGE_COUNTER), stage + 1);
+        EXPECT_EQ(main->GetState(), 24);
+        EXPECT_EQ(main->GetNextState(), stage == 7 ? 18 : 1);
+        // The won match starts the next one from zero.
+        EXPECT_EQ(Get(SHARED_WINS0), 0);
+        main->Kill();
+        Step();
+    }
+}
+
+TEST_F(GameMainTest, InEventModeAMatchEndsInGameOverNeverContinue) {
+    Settings()->communication = 1;
+    Settings()->operationMode = 1;
+    Settings()->matchCount = 1;
+    for (int32_t kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        Set(SHARED_PLAY_KIND, 1);
+        Set(SHARED_MODE, 1);
+        Set(SHARED_LINKED_MATCH, 0);
+        Set(SHARED_WINS0, 0);
+        Set(SHARED_WINS1, 0);
+        TGameMain* main = MakeMain();
+        main->StartRoundEnd(kind);
+        main->Main();
+        EXPECT_EQ(main->GetState(), 16);
+        main->Kill();
+        Step();
+    }
+}
+
+TEST_F(GameMainTest, ALostRoundThatDoesNotEndTheMatchGoesBackToAFreshRound) {
+    Settings()->matchCount = 2;
+    Set(SHARED_PLAY_KIND, 1);
+    Set(SHARED_MODE, 1);
+    Set(SHARED_CONTINUE, 1);
+    TGameMain* main = MakeMain();
+    main->StartRoundEnd(2);
+    EXPECT_EQ(Get(SHARED_WINS1), 1);
+    main->Main();
+    EXPECT_EQ(main->GetState(), 24);
+    EXPECT_EQ(main->GetNextState(), 1);
+    EXPECT_EQ(Get(SHARED_CONTINUE), 0);
+}
+
+TEST_F(GameMainTest, TheStateIsMirroredInByte28AndCountsItsFrames) {
+    TGameMain* main = MakeMain();
+    main->SetState(12, 21);
+    EXPECT_EQ(Get(SHARED_MAIN_STATE), 12);
+    EXPECT_EQ(main->GetNextState(), 21);
+    main->SetState(5);
+    EXPECT_EQ(main->GetNextState(), 21);
+    EXPECT_EQ(main->GetFramesInState(), 0);
+}
+
+}  // namespace

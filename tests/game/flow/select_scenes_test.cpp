@@ -1,0 +1,166 @@
+// Mode, player and practice select: the gun's panels and portraits, the
+// locked panel, the story portrait limit, the costume tie-break between two
+// cabinets and the countdowns that decide.
+#include <gtest/gtest.h>
+
+#include "game/machine/credit_mgr.h"
+#include "tests/game/flow/flow_fixture.h"
+
+namespace {
+
+class SelectTest : public FlowTest {
+protected:
+    // Runs frames until the task finished (the loaders give up on their
+    // missing banks after their patience).
+    bool RunUntilFinished(ApTask* task, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            if (task->GetStatus() & GAME_TASK_FINISHED) return true;
+            Step();
+        }
+        return (task->GetStatus() & GAME_TASK_FINISHED) != 0;
+    }
+};
+
+TEST_F(SelectTest, TheGunPicksTheLeftPanelUpToTheMiddleColumn) {
+    struct Case {
+        int32_t current, onScreen, x, expected;
+    };
+    const Case cases[] = {
+        {1, 1, 640, 0},                                               // exactly the middle column counts as left
+        {0, 1, 641, 1}, {1, 1, 0, 0}, {0, 0, 1000, 0}, {1, 0, 0, 1},  // off screen keeps the choice
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SelectPanelUnderGun(c.current, c.onScreen, c.x), c.expected) << c.x << " on " << c.onScreen;
+}
+
+TEST_F(SelectTest, PortraitHitBoxesIncludeTheirEdgesAndLeaveGapsBetween) {
+    struct Case {
+        int32_t x, y;
+        bool vga;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {144, 568, false, 0},  {240, 700, false, 0},   {250, 600, false, -1}, {272, 600, false, 1},
+        {1144, 700, false, 7}, {1145, 700, false, -1}, {500, 567, false, -1}, {72, 332, true, 0},
+        {72, 331, true, -1},   {572, 398, true, 7},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SelectPortraitAt(c.x, c.y, c.vga), c.expected) << c.x << "," << c.y << " vga " << c.vga;
+    for (int32_t p = 0; p < 8; ++p) EXPECT_EQ(SelectCharacterOfPortrait(SelectCharacterOfPortrait(p)), p);
+}
+
+TEST_F(SelectTest, WithoutCreditForEitherModeTheLeftPanelIsLockedAndStorySelected) {
+    auto* screen = GameTaskCreate<TGameModeSelectScreen>(root);
+    ASSERT_NE(screen, nullptr);
+    Step(2);
+    EXPECT_EQ(screen->GetSelection(), 1);
+    EXPECT_EQ(screen->GetLook(0), 1);
+    EXPECT_EQ(screen->GetLook(1), 3);
+    // The gun does not move a locked choice.
+    Aim(100, 300, 1, 0);
+    Step(20);
+    EXPECT_EQ(screen->GetSelection(), 1);
+    // The 20-second countdown decides: story.
+    Step(20 * 60);
+    EXPECT_NE(screen->GetStatus() & GAME_TASK_FINISHED, 0u);
+    EXPECT_EQ(Get(SHARED_MODE), 0);
+    EXPECT_EQ(Get(SHARED_PLAY_KIND), 0);
+    EXPECT_EQ(Get(SHARED_IN_GAME), 1);
+}
+
+TEST_F(SelectTest, TheModeSelectControllerGoesOnWithoutItsBankAndSaysSo) {
+    TGameModeSelectCtrl* ctrl = TGameModeSelectCtrl::Create(root);
+    ASSERT_NE(ctrl, nullptr);
+    Step(TSelectLoad::kBankPatience + 3);
+    EXPECT_NE(ctrl->GetScreen(), nullptr);
+    const std::string printed = TakePrinted();
+    // Bank 308, or 309 in the US and EX regions.
+    EXPECT_NE(printed.find("bank 30"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("modeselect"), std::string::npos) << printed;
+    Aim(0, 0, 1, 1);
+    EXPECT_TRUE(RunUntilFinished(ctrl, 60));
+    EXPECT_EQ(TakePrinted().find("modeselect"), std::string::npos);
+}
+
+TEST_F(SelectTest, StoryAllowsTheFirstSixPortraitsOnly) {
+    Set(SHARED_PLAY_KIND, 0);
+    Set(SHARED_CHARACTER, 1);  // portrait 0
+    auto* screen = GameTaskCreate<TGamePlayerSelectScreen>(root);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->GetCursor(), 0);
+    EXPECT_EQ(screen->GetSelectable(), 6);
+    Step(2);
+    Aim(950, 600, 1, 0);  // portrait 6
+    Step();
+    EXPECT_EQ(screen->GetCursor(), 0);
+    Aim(800, 600, 1, 0);  // portrait 5
+    Step();
+    EXPECT_EQ(screen->GetCursor(), 5);
+    Aim(260, 600, 1, 0);  // between portraits 0 and 1
+    Step();
+    EXPECT_EQ(screen->GetCursor(), 5);
+    Aim(800, 600, 1, 1);
+    Step();
+    EXPECT_EQ(Get(SHARED_SELECT_DONE), 1);
+    EXPECT_EQ(Get(SHARED_CHARACTER), 5);
+    EXPECT_EQ(screen->GetStep(), 3);
+}
+
+TEST_F(SelectTest, TheSameCharacterAndCostumeOnBothCabinetsEndsWithTheOtherCostume) {
+    auto* screen = GameTaskCreate<TGamePlayerSelectScreen>(root);
+    ASSERT_NE(screen, nullptr);
+    Set(SHARED_SELECT_DONE, 1);
+    Set(SHARED_CHARACTER, 3);
+    Set(SHARED_VARIANT, 0);
+    // The other cabinet has not decided: nothing to resolve.
+    EXPECT_EQ(screen->ResolveCostume(), 0);
+    SetPeer(SHARED_SELECT_DONE, 1);
+    SetPeer(SHARED_CHARACTER, 3);
+    SetPeer(SHARED_VARIANT, 0);
+    EXPECT_EQ(screen->ResolveCostume(), 1);
+    EXPECT_EQ(Get(SHARED_VARIANT), 1);
+    // Different now: the second resolve leaves it.
+    EXPECT_EQ(screen->ResolveCostume(), 0);
+    EXPECT_EQ(Get(SHARED_VARIANT), 1);
+    SetPeer(SHARED_CHARACTER, 4);
+    Set(SHARED_VARIANT, 0);
+    EXPECT_EQ(screen->ResolveCostume(), 0);
+    EXPECT_EQ(Get(SHARED_VARIANT), 0);
+}
+
+TEST_F(SelectTest, ACharacterTheOtherCabinetTookInCostumeZeroStartsInCostumeOne) {
+    SetPeer(SHARED_SELECT_DONE, 1);
+    SetPeer(SHARED_CHARACTER, 4);
+    SetPeer(SHARED_VARIANT, 0);
+    auto* screen = GameTaskCreate<TGamePlayerSelectScreen>(root);
+    ASSERT_NE(screen, nullptr);
+    Step();
+    EXPECT_EQ(screen->GetCostume(4), 1);
+    EXPECT_EQ(screen->GetCostume(3), 0);
+}
+
+TEST_F(SelectTest, ThePracticeScreenTimesOutToThePracticeScene) {
+    TGameCtrl* ctrl = MakeIdleCtrl();
+    ASSERT_NE(ctrl, nullptr);
+    ctrl->FlowInfo().words[0] = 0;
+    auto* screen = GameTaskCreate<TGamePracticeSelectScreen>(root);
+    ASSERT_NE(screen, nullptr);
+    Aim(0, 0, 0, 0);
+    EXPECT_TRUE(RunUntilFinished(screen, 10 * 60 + 80));
+    EXPECT_EQ(screen->GetSelection(), 0);
+    EXPECT_EQ(ctrl->FlowInfo().words[0], 1);
+}
+
+TEST_F(SelectTest, ThePracticeScreensRightPanelSkipsPractice) {
+    TGameCtrl* ctrl = MakeIdleCtrl();
+    ASSERT_NE(ctrl, nullptr);
+    ctrl->FlowInfo().words[0] = 1;
+    auto* screen = GameTaskCreate<TGamePracticeSelectScreen>(root);
+    ASSERT_NE(screen, nullptr);
+    Step(2);
+    Aim(1000, 300, 1, 1);
+    EXPECT_TRUE(RunUntilFinished(screen, 90));
+    EXPECT_EQ(ctrl->FlowInfo().words[0], 0);
+}
+
+}  // namespace
