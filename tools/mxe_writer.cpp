@@ -108,6 +108,25 @@ std::vector<uint8_t> ToolMxeDrumBlockBytes(const ToolMxeDrumBlock& b) {
     return bytes;
 }
 
+std::vector<uint8_t> ToolMxeCarBlockBytes(const ToolMxeCarBlock& b) {
+    std::vector<uint8_t> bytes(8, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(b.hp));
+    Put32(bytes, 4, static_cast<uint32_t>(b.noVehicle));
+    return bytes;
+}
+
+std::vector<uint8_t> ToolMxePumpBlockBytes(const ToolMxePumpBlock& b) {
+    std::vector<uint8_t> bytes(4, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(b.hp));
+    return bytes;
+}
+
+std::vector<uint8_t> ToolMxeCrowdBlockBytes(const ToolMxeCrowdBlock& b) {
+    std::vector<uint8_t> bytes(4, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(b.visible));
+    return bytes;
+}
+
 std::vector<uint8_t> ToolMxePropBlockBytes(const ToolMxePropBlock& b) {
     std::vector<uint8_t> bytes(8, 0);
     Put32(bytes, 0, static_cast<uint32_t>(b.word0));

@@ -207,8 +207,7 @@ void CGimCarBody::RunDriveIn() {
 void CGimCarBody::RunWreck() {
     if (!m_Destroyed || m_Frame >= m_EndFrame) return;
     const float step = GimFrameStep();
-    if (m_Frame < kWreckSoundFrame && m_Frame + step >= kWreckSoundFrame)
-        ZpPlaySound(-1, GIM_CAR_WRECK_SOUND, 1.0f);
+    if (m_Frame < kWreckSoundFrame && m_Frame + step >= kWreckSoundFrame) ZpPlaySound(-1, GIM_CAR_WRECK_SOUND, 1.0f);
     if (Advance(step)) {
         m_Step = 1;
         m_WreckDone = 1;
