@@ -240,12 +240,18 @@ bool PutSignboards(ToolBankAssembly* a) {
 
 // Bank 316 "obj_car": the car's models 0-40 (bodies, parts and their
 // wrecks in both colour variants, the shadow 13), the windows' breaking
-// motions (46-51), the wreck motions (75-78, 83), the drive-in and bomb-car
+// motions (46-51), the wreck motions (75-78, 83; the body's wrecks 2 and 33
+// have no arms), the drive-in and bomb-car
 // motions of the body and wheels (84-98), the front part's area (52) and the
 // colliders (146-150, 158, 160-166). A wreck motion passes frame 126.
 bool PutCar(ToolBankAssembly* a) {
     const char* source = "CGimCar";
-    for (int32_t model = 0; model <= 40; ++model) a->PutModel(model, BoxModel(), source);
+    // The body's wrecks (2, 33) stack the figure's boxes on the body instead
+    // of the arms beside it, so a wreck looks unlike the intact car.
+    const std::vector<uint8_t> wreck = XggldWriteModelFile(
+        XggldMakeBoxFigure({{{0.0f, 0.0f, 0.0f}, {0.0f, 1.5f, 0.0f}, {0.0f, 3.0f, 0.0f}, {0.0f, 4.5f, 0.0f}}}));
+    for (int32_t model = 0; model <= 40; ++model)
+        a->PutModel(model, model == 2 || model == 33 ? wreck : BoxModel(), source);
     for (int32_t motion = 46; motion <= 51; ++motion)
         if (!a->Put(motion, "HMOT", ShortMotion(30.0f), source)) return false;
     for (int32_t motion : {75, 76, 77, 78, 83})
