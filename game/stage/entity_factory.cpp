@@ -8,6 +8,7 @@
 #include "game/stage/gim_crane.h"
 #include "game/stage/gim_signboard.h"
 #include "game/stage/gim_drum.h"
+#include "game/stage/gim_enemys.h"
 #include "game/stage/gim_dummy.h"
 #include "game/stage/gim_hide_position.h"
 #include "game/stage/gim_placement.h"
@@ -37,7 +38,7 @@ const SEntityClass kClasses[ENTITY_CLASS_COUNT] = {
     {"CGimHKBgWall", kGimmick, nullptr},
     {"CGimDummy", kGimmick, &GimCreateWithBlocks<CGimDummy, 3>},
     {"CGimCrane", kGimmick, &CGimCrane::Create},
-    {"CGimEnemys", kGimmick, nullptr},
+    {"CGimEnemys", kGimmick, &GimCreateWithBlocks<CGimEnemys, 2>},
     {"CGimHidePosition", kGimmick, &GimCreateWithBlocks<CGimHidePosition, 3>},
     {"CGimWallWindow", kGimmick, &GimCreateWithBlocks<CGimWallWindow, 3>},
     {"CGimSignboard", kGimmick, &EntityCreateAs<CGimSignboard>},
