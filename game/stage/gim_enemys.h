@@ -112,6 +112,9 @@ public:
     const xgVec3& GetShotTarget() const { return m_ShotTarget; }
     const xgVec3& GetFocus() const { return m_Focus; }
     const float* GetRow() const { return m_Row; }
+    // Whether the soldier's skeleton is posed (its model and work buffers
+    // exist); without it every unit point is its placement.
+    bool IsPosed() const { return m_PoseBuffer && m_Matrices; }
     CGimEnemysUnit* GetUnit(int32_t i) { return i >= 0 && i < GIM_ENEMYS_UNITS ? &m_Units[i] : nullptr; }
     int32_t IsPointTaken(int32_t point) const;
     // The shot warning model a unit shows this frame (0-2), -1 for none.

@@ -69,6 +69,7 @@ TEST_F(GimEnemysTest, TenUnitsAtProgressZeroThenReinforcementsWithinTheirLimits)
     PlayScene::SetSubIndex(0);
     Frame();
     EXPECT_EQ(crowd->GetStep(), 2);
+    EXPECT_TRUE(crowd->IsPosed());  // the sample soldier in client memory
     // Four tries in group 0 and six in group 3; group 0 has three points, so
     // the fourth finds none and nothing is counted for it.
     EXPECT_EQ(crowd->GetSpawned(), 9);
