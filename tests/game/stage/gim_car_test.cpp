@@ -11,6 +11,8 @@
 #include "game/stage/gim_car_parts.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
+#include "game/state/player_status.h"
+#include "game/net/net_link_data.h"
 #include "tests/game/collision/coll_world_fixture.h"
 #include "tests/game/stage/gim_fixture.h"
 
@@ -80,6 +82,12 @@ protected:
     void Remove(CGimCar* car) {
         car->GetParent()->Kill();
         Frame();
+    }
+    // Player 0's life as the link exchange delivers it.
+    static void SetLife0(int32_t life) {
+        PlayerStatus::SetLife0(life);
+        CNetLinkData* block = CNetLinkData::Get();
+        std::memcpy(block->extraReceived, block->extraToSend, sizeof block->extraReceived);
     }
     // Story play of a scene (the link mode byte 0).
     static void StoryScene(int32_t scene) {
@@ -257,6 +265,43 @@ TEST_F(GimCarTest, BombCarCarriesItsBlastAndTurnsItsMotionAtTheEnd) {
     Frame(40);
     EXPECT_EQ(Under<CGimAreaDamage>(body).size(), 1u);  // never ends by itself
     EXPECT_FLOAT_EQ(blast->GetRadius(), 13.0f);
+}
+
+// While player 0 is hurt and at a base the guide shows late in every
+// bomb-car motion, at most twice: after the second hiding it stays hidden.
+TEST_F(GimCarTest, BombCarGuideShowsAtMostTwice) {
+    StoryScene(32);
+    TestZp* player = MakeZp(Participant(0, 0, 2));
+    player->HoldStates();
+    player->Restart(SZpRestart{9, 0, 2, 0, 0});
+    ASSERT_TRUE(player->IsBaseAction());
+    const int32_t max = PlayerStatus::GetMaxLife(0);
+    SetLife0(max > 10 ? max - 10 : max + 10);  // any life but the maximum
+    ASSERT_NE(PlayerStatus::GetLife0(), max);
+    CGimCarBody* body = Run(MakeCar(1, 10));
+    ASSERT_NE(body, nullptr);
+    int32_t shows = 0, shown = 0;
+    bool lateOnly = true;
+    for (int i = 0; i < 300; ++i) {
+        Frame();
+        if (body->IsGuideShown() && !shown) {
+            ++shows;
+            lateOnly &= body->GetFrame() > 0.8f * body->GetEndFrame();
+        }
+        shown = body->IsGuideShown();
+    }
+    EXPECT_EQ(shows, 2);
+    EXPECT_TRUE(lateOnly);
+    EXPECT_EQ(body->GetGuideCount(), 2);
+    EXPECT_EQ(body->IsGuideShown(), 0);
+
+    // At full life the guide is left alone.
+    SetLife0(max);
+    CGimCarBody* other = Run(MakeCar(2, 10, 0, 0.0f, 80.0f));
+    ASSERT_NE(other, nullptr);
+    Frame(100);
+    EXPECT_EQ(other->GetGuideCount(), 0);
+    EXPECT_EQ(other->IsGuideShown(), 0);
 }
 
 // Drive-in scenes start no blast; story scenes 32, 56 and 123 clear with
