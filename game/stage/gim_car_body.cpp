@@ -272,7 +272,6 @@ void CGimCarBody::Explode() {
 }
 
 void CGimCarBody::FollowCar() {
-    if (m_LifeGauge) KoPrintNotBuilt("HUD: the car's small life gauge (CMiniLifeBar)");
     xgMatrix node;
     NodeMatrix(&node);
     if (!m_Destroyed) {

@@ -66,7 +66,6 @@ private:
     CGimCarDoor* m_Doors[2] = {};
     int32_t m_GuideShown = 0;
     uint32_t m_GuideCount = 0;
-    int32_t m_LifeGauge = 0;  // the HUD's small life gauge would be made here
     XgObject* m_Shadow = nullptr;
     int32_t m_Explosions = 0;
 };

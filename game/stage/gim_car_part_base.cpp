@@ -58,10 +58,9 @@ CGimCarPartBase::~CGimCarPartBase() {
 void CGimCarPartBase::ReleaseSoundPlayer(bool stop) {
     if (m_SoundPlayer < 0) return;
     if (stop) SndStopPlayer(m_SoundPlayer);
-    if (SndReleasePlayer(m_SoundPlayer))
-        m_SoundPlayer = -2;
-    else
-        m_SoundPlayer = -2;  // a handle the manager does not know is no player either
+    // A handle the manager refuses is no player either: never asked again.
+    SndReleasePlayer(m_SoundPlayer);
+    m_SoundPlayer = -2;
 }
 
 xgVec3* CGimCarPartBase::GetPosition() {
