@@ -350,6 +350,44 @@ TEST_F(GimCarTest, ScriptedScenesClearAfterWreckFrameTwelve) {
     }
 }
 
+// Story scene 56: the body shows from progress 0 on, drives in only from
+// progress 1, has no stage collider, and its wheels follow the drive-in.
+TEST_F(GimCarTest, DriveInWaitsForTheSceneAndHasNoStageCollider) {
+    StoryScene(56);
+    PlayScene::SetSubIndex(-1);
+    CGimCar* car = MakeCar(1, 10);
+    ASSERT_NE(car, nullptr);
+    ASSERT_TRUE(stepper.StepUntil([&] { return car->GetVehicle() != nullptr; }, 4));
+    CGimCarBody* body = car->GetVehicle();
+    Frame(2);
+    EXPECT_EQ(body->IsDriveIn(), 1);
+    EXPECT_EQ(body->GetMotionNo(), 94);
+    EXPECT_EQ(body->GetStep(), 1);
+    EXPECT_EQ(body->IsShown(), 0);
+    EXPECT_EQ(body->GetStageCollider(), nullptr);
+    EXPECT_NE(body->GetShotCollider(), nullptr);
+    for (CGimCarWheel* wheel : Under<CGimCarWheel>(body)) EXPECT_EQ(wheel->IsDriveIn(), 1);
+    PlayScene::SetSubIndex(0);
+    Frame(3);
+    EXPECT_EQ(body->GetStep(), 2);
+    EXPECT_EQ(body->IsShown(), 1);
+    EXPECT_FLOAT_EQ(body->GetFrame(), 0.0f);  // waits for progress 1
+    PlayScene::SetSubIndex(1);
+    Frame(3);
+    EXPECT_FLOAT_EQ(body->GetFrame(), 3.0f);
+    ASSERT_TRUE(stepper.StepUntil([&] { return body->GetFrame() >= body->GetEndFrame(); }, 100));
+
+    // A window of the drive-in scenes only hides when it breaks.
+    CGimCarWindow* window = body->GetWindow(1);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Shoot(window, 1.0f));
+    ASSERT_NO_FATAL_FAILURE(Shoot(window, 1.0f));
+    EXPECT_EQ(window->GetDamageStage(), 2);
+    EXPECT_EQ(window->IsShown(), 0);
+    EXPECT_EQ(window->GetMotionNo(), -1);
+    EXPECT_TRUE(Under<CGimPieceTask>(window).empty());
+}
+
 // --- Parts ------------------------------------------------------------------
 
 TEST_F(GimCarTest, PartsAreMadeInTheirTablesPlaces) {

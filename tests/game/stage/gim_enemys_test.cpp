@@ -3,6 +3,7 @@
 // visible word, the shot timing by units left, the aiming motion and the
 // shot warning, the row byte from the other cabinet, and bad records.
 #include <algorithm>
+#include <cmath>
 
 #include "game/stage/gim_enemys.h"
 #include "game/state/game_state.h"
@@ -221,6 +222,43 @@ TEST_F(GimEnemysTest, AimingMotionAndShotWarningByFramesLeft) {
     EXPECT_EQ(models, (std::vector<int32_t>{0, 2}));
     unit->shotTimer = 299.0f;
     ASSERT_TRUE(stepper.StepUntil([&] { return crowd->GetShotPending() == 1 || unit->action != 16; }, 4));
+}
+
+// The camera looks at the active unit nearest to player 0's fighter within
+// 50 along z, or 50 aside of the fighter without one; the saved point
+// follows a tenth of the way each frame.
+TEST_F(GimEnemysTest, CameraFocusFollowsTheNearestUnitSmoothly) {
+    CGimEnemys* crowd = MakeCrowd();
+    ASSERT_NE(crowd, nullptr);
+    PlayScene::SetSubIndex(0);
+    Frame(2);
+    float raw[4], saved[4];
+    PlayScene::LoadVector2(raw);
+    const CGimEnemysUnit* nearest = nullptr;
+    float best = 1e9f;
+    for (int32_t i = 0; i < GIM_ENEMYS_UNITS; ++i) {
+        const CGimEnemysUnit* u = crowd->GetUnit(i);
+        const float x = u->collider.m[12], z = u->collider.m[14];
+        if (!u->active || z < -50.0f || z > 50.0f) continue;
+        const float d = std::sqrt(x * x + z * z);
+        if (d < best) best = d, nearest = u;
+    }
+    ASSERT_NE(nearest, nullptr);
+    EXPECT_NEAR(raw[0], nearest->collider.m[12], 1e-3f);
+    EXPECT_FLOAT_EQ(raw[1], 10.0f);
+    EXPECT_NEAR(raw[2], nearest->collider.m[14], 1e-3f);
+
+    // Far from every unit: the point 50 aside, approached a tenth a frame.
+    PlayScene::LoadVector(saved);
+    const xgVec3 away{0.0f, 0.0f, 1000.0f, 1.0f};
+    player->SetPosition(&away);
+    Frame();
+    PlayScene::LoadVector2(raw);
+    EXPECT_FLOAT_EQ(raw[0], -50.0f);
+    EXPECT_FLOAT_EQ(raw[2], 1000.0f);
+    float now[4];
+    PlayScene::LoadVector(now);
+    EXPECT_NEAR(now[2], saved[2] + 0.1f * (1000.0f - saved[2]), 1e-2f);
 }
 
 // The character byte may come from the other cabinet: outside 0-5 it reads
