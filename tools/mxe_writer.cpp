@@ -108,6 +108,25 @@ std::vector<uint8_t> ToolMxeDrumBlockBytes(const ToolMxeDrumBlock& b) {
     return bytes;
 }
 
+std::vector<uint8_t> ToolMxeCarBlockBytes(const ToolMxeCarBlock& b) {
+    std::vector<uint8_t> bytes(8, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(b.hp));
+    Put32(bytes, 4, static_cast<uint32_t>(b.noVehicle));
+    return bytes;
+}
+
+std::vector<uint8_t> ToolMxePumpBlockBytes(const ToolMxePumpBlock& b) {
+    std::vector<uint8_t> bytes(4, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(b.hp));
+    return bytes;
+}
+
+std::vector<uint8_t> ToolMxeCrowdBlockBytes(const ToolMxeCrowdBlock& b) {
+    std::vector<uint8_t> bytes(4, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(b.visible));
+    return bytes;
+}
+
 std::vector<uint8_t> ToolMxePropBlockBytes(const ToolMxePropBlock& b) {
     std::vector<uint8_t> bytes(8, 0);
     Put32(bytes, 0, static_cast<uint32_t>(b.word0));
@@ -315,6 +334,35 @@ std::vector<uint8_t> ToolSampleMxeFile(const std::string& name) {
     if (name == "crane.mxe") {
         const uint32_t block = w.AddDefinition(ToolMxeBaseBlockBytes(ToolMxeBaseBlock{}));
         w.AddEntity("CGimCrane", {block, w.AddDefinition(ToolMxeCraneSwitchBytes(1))});
+    }
+    if (name == "stage_desert_01.mxe") {
+        // A car of each side and a pump of slot 1's chain.
+        for (int32_t slot = 1; slot <= 2; ++slot) {
+            ToolMxeBaseBlock base;
+            base.position[0] = slot == 1 ? -40.0f : 40.0f;
+            base.active = 1;
+            base.word176 = 30;
+            ToolMxeHideRecord hide;
+            hide.slot = slot;
+            hide.hideId = 1;
+            w.AddEntity("CGimCar",
+                        {w.AddDefinition(ToolMxeBaseBlockBytes(base)), w.AddDefinition(ToolMxeHideRecordBytes(hide)),
+                         w.AddDefinition(ToolMxeCarBlockBytes({60, 0}))});
+        }
+        ToolMxeBaseBlock base;
+        base.position[2] = 60.0f;
+        base.active = 1;
+        base.word176 = 20;
+        ToolMxeHideRecord hide;
+        hide.slot = 1;
+        hide.hideId = 2;
+        w.AddEntity("CGimPump",
+                    {w.AddDefinition(ToolMxeBaseBlockBytes(base)), w.AddDefinition(ToolMxeHideRecordBytes(hide)),
+                     w.AddDefinition(ToolMxePumpBlockBytes({100}))});
+    }
+    if (name == "stage_desert_02.mxe") {
+        w.AddEntity("CGimEnemys", {w.AddDefinition(ToolMxeBaseBlockBytes(ToolMxeBaseBlock{})),
+                                   w.AddDefinition(ToolMxeCrowdBlockBytes({1}))});
     }
     if (name == "stage_hongkong_01.mxe") {
         for (int32_t form = 0; form <= 4; ++form) {

@@ -78,6 +78,21 @@ struct ToolMxeDummyBlock {
     int32_t stays = 0;       // stays active after breaking
 };
 std::vector<uint8_t> ToolMxeDummyBlockBytes(const ToolMxeDummyBlock& block);
+// Car: hit points of its vehicle and the no-vehicle flag; pump: hit
+// points; crowd (block 1 of its two): word 0 above 0 makes it visible.
+struct ToolMxeCarBlock {
+    int32_t hp = 0;
+    int32_t noVehicle = 0;
+};
+std::vector<uint8_t> ToolMxeCarBlockBytes(const ToolMxeCarBlock& block);
+struct ToolMxePumpBlock {
+    int32_t hp = 0;
+};
+std::vector<uint8_t> ToolMxePumpBlockBytes(const ToolMxePumpBlock& block);
+struct ToolMxeCrowdBlock {
+    int32_t visible = 1;
+};
+std::vector<uint8_t> ToolMxeCrowdBlockBytes(const ToolMxeCrowdBlock& block);
 // Hide position: the stand point's distance along the local x axis.
 struct ToolMxeHidePositionBlock {
     int32_t standOffset = 0;

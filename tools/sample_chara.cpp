@@ -263,6 +263,17 @@ bool OwnKindBank(const SZpKindData& kind, ToolBankWriter* bank, const ToolKindEf
         for (int32_t i = 1; i < 12; ++i)
             if (gun->motions[i][0] == kind.ownBank) entries[gun->motions[i][1]] = true;
     }
+    // The enemy crowd's soldiers play motions 7-33 of CZp08's own bank
+    // (their last frames 30 to 45).
+    if (kind.ownBank == 143) {
+        for (int32_t entry = 7; entry <= 33; ++entry) {
+            FillKindTo(bank, entry);
+            bank->Add(
+                0, "HMOT", Motion(30 + 5 * (entry % 4), [](XggldMotionWriter* m, float last) {
+                    m->AddChannel<XggldKeyF1>(XGGLD_CH_TRANSLATE_Y, kLinear, 0, 0, last, 0, last, {{0, 0}, {last, 0}});
+                }));
+        }
+    }
     static const std::pair<int32_t, int32_t> kOwnRows[] = {{106, 90},  {106, 91},  {122, 88}, {122, 118},
                                                            {122, 120}, {128, 145}, {139, 133}};
     for (const auto& [own, entry] : kOwnRows)
@@ -289,6 +300,8 @@ bool ModelKindBank(const SZpKindData& kind, int32_t variation, ToolBankWriter* b
     for (int32_t i = 0; i < 3; ++i) items[d.parts[i][1]] = KindFigure(kind, clientMemory);
     for (int32_t slot = 0; slot < kind.gunCount; ++slot)
         items[kind.gun[variation][slot]->entry] = SmallBox(clientMemory);
+    // The enemy crowd draws the soldier as model 7 of CZp08's model bank.
+    if (d.parts[0][0] == 144) items[7] = KindFigure(kind, clientMemory);
     if (kind.charaType == 7) {
         for (int32_t weapon : {0, 2, 5}) items[CZp09::GunOf(weapon, variation)->entry] = SmallBox(clientMemory);
         items[0] = SmallBox(clientMemory);  // the device

@@ -236,6 +236,48 @@ bool PutSignboards(ToolBankAssembly* a) {
     return a->Put(580, "MCDB", box, source);
 }
 
+// --- Car and pump ----------------------------------------------------------------
+
+// Bank 316 "obj_car": the car's models 0-40 (bodies, parts and their
+// wrecks in both colour variants, the shadow 13), the windows' breaking
+// motions (46-51), the wreck motions (75-78, 83; the body's wrecks 2 and 33
+// have no arms), the drive-in and bomb-car
+// motions of the body and wheels (84-98), the front part's area (52) and the
+// colliders (146-150, 158, 160-166). A wreck motion passes frame 126.
+bool PutCar(ToolBankAssembly* a) {
+    const char* source = "CGimCar";
+    // The body's wrecks (2, 33) stack the figure's boxes on the body instead
+    // of the arms beside it, so a wreck looks unlike the intact car.
+    const std::vector<uint8_t> wreck = XggldWriteModelFile(
+        XggldMakeBoxFigure({{{0.0f, 0.0f, 0.0f}, {0.0f, 1.5f, 0.0f}, {0.0f, 3.0f, 0.0f}, {0.0f, 4.5f, 0.0f}}}));
+    for (int32_t model = 0; model <= 40; ++model)
+        a->PutModel(model, model == 2 || model == 33 ? wreck : BoxModel(), source);
+    for (int32_t motion = 46; motion <= 51; ++motion)
+        if (!a->Put(motion, "HMOT", ShortMotion(30.0f), source)) return false;
+    for (int32_t motion : {75, 76, 77, 78, 83})
+        if (!a->Put(motion, "HMOT", ShortMotion(150.0f), source)) return false;
+    for (int32_t motion = 84; motion <= 98; ++motion)
+        if (!a->Put(motion, "HMOT", ShortMotion(60.0f), source)) return false;
+    if (!a->Put(52, "MCDB", BoxMesh({-10.0f, 0.0f, -5.0f}, {10.0f, 10.0f, 5.0f}), source)) return false;
+    // The body 20 long, 12 wide and 10 high; parts are small boxes.
+    if (!a->Put(146, "MCDB", BoxMesh({-6.0f, 0.0f, -10.0f}, {6.0f, 10.0f, 10.0f}), source) ||
+        !a->Put(166, "MCDB", BoxMesh({-6.0f, 0.0f, -10.0f}, {6.0f, 10.0f, 10.0f}), source))
+        return false;
+    for (int32_t item : {147, 148, 149, 150, 158, 160, 161, 162, 163, 164, 165})
+        if (!a->Put(item, "MCDB", BoxMesh({-2.0f, -2.0f, -2.0f}, {2.0f, 2.0f, 2.0f}), source)) return false;
+    return true;
+}
+
+// The pump of bank 467: models 0-2 and the wreck 9, its collapse motion
+// (28) and colliders 54, 55 (the wreck, lower) and 65.
+bool PutPump(ToolBankAssembly* a) {
+    const char* source = "CGimPump";
+    for (int32_t model : {0, 1, 2, 9}) a->PutModel(model, BoxModel(), source);
+    return a->Put(28, "HMOT", ShortMotion(60.0f), source) && a->Put(54, "MCDB", FloorBox(), source) &&
+           a->Put(65, "MCDB", FloorBox(), source) &&
+           a->Put(55, "MCDB", BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 8.0f, 10.0f}), source);
+}
+
 // --- The dummy's test stage bank -----------------------------------------------
 
 bool PutDummies(ToolBankAssembly* a) {
@@ -260,7 +302,9 @@ bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
         case 464:
             return PutRockWalls(id, a);
         case 467:
-            return PutQuadEffects(a, 7, "CGimWallWindow") && PutWallWindows(id, a);
+            return PutQuadEffects(a, 7, "CGimWallWindow") && PutWallWindows(id, a) && PutPump(a);
+        case 316:
+            return PutCar(a);
         case 470:
             a->SetModelStart(10);
             return PutQuadEffects(a, 5, "CGimSignboardPiece") && PutSignboards(a) && PutWallWindows(id, a);

@@ -13,8 +13,10 @@ class ToolBankWriter;
 // and entry index the classes name holds at once (the warehouse bank's
 // falling-drum motions at entries 82-102 sit between its models).
 //
-// 464 "stage_boss": rock walls 2 and 4-7. 467 "stage_desert": seven quad
-// effects and the desert's wall window. 470 "stage_hongkong": five quad
+// 316 "obj_car": the car, its body and parts (models 0-40, motions, the
+// front part's area 52, colliders 146-166). 464 "stage_boss": rock walls 2
+// and 4-7. 467 "stage_desert": seven quad effects, the desert's wall window
+// and the pump (models 0-2, 9, motion 28, colliders 54, 55, 65). 470 "stage_hongkong": five quad
 // effects, the signs' material motions (entries 3-9, frames 0-180, material
 // 0's diffuse colour from red through green to blue), models 0-232 from
 // entry 10 on (signs 35-51, panels 78-89, flicker models 229-231, the wall
@@ -37,7 +39,7 @@ class ToolBankWriter;
 // at the origin, 1 above it, 2 at +1.5 along x, each further node 1.5
 // further along -x); a piece's mesh is a unit box at its node, deeper than
 // the wall's own mesh around all of them.
-inline constexpr int32_t kToolSampleStageBanks[] = {197, 464, 467, 470, 474, 475, 476, 477, 490};
+inline constexpr int32_t kToolSampleStageBanks[] = {197, 316, 464, 467, 470, 474, 475, 476, 477, 490};
 bool ToolIsSampleStageBank(int32_t id);
 
 // The gimmicks' items of bank id into the assembly; false (with a message)

@@ -128,6 +128,7 @@ SZpCpuParam CZpCtrl::MakeCpuParam(int32_t controllerType) {
 }
 
 CZpCtrl* CZpCtrl::Create(CZp* owner, int32_t controllerType) {
+    if (CZpCtrl* stage = CreateStageCtrl(owner, controllerType)) return stage;
     const SZpCpuParam param = MakeCpuParam(controllerType);
     switch (controllerType) {
         case 0:
@@ -138,17 +139,6 @@ CZpCtrl* CZpCtrl::Create(CZp* owner, int32_t controllerType) {
         case 18:
         case 19:
             return new (std::nothrow) CZpCtrlLink(owner, controllerType - 18);
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-        case 10:
-        case 13:
-        case 14:
-        case 17:
-        case 20:
-            return NotBuiltCtrl(owner,
-                                "fighters: stage gun controllers (CZpCtrl::CreateStageCtrl); a fighter without input");
         case 4:
             return new (std::nothrow) CZpCtrlCpu(owner, param);
         case 9:

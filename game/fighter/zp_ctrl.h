@@ -55,12 +55,16 @@ public:
     const SZpInput* GetPreviousInput() const { return &m_PreviousInput; }
     CZp* GetOwner() const { return m_Owner; }
 
-    // The controller of a controller type: 0/1 the gun of player slot 0/1,
-    // 3 the random dodger, 4/9 the computer (cpu_ctrl), 18/19 link record
-    // 0/1, 2 and unlisted types the base. The stage guns, the scripted and attract
-    // controllers are not built yet: a base controller, said once per kind.
-    // Null only when the allocation fails.
+    // The controller of a controller type: the stage gun of CreateStageCtrl
+    // first, else 0/1 the gun of player slot 0/1, 3 the random dodger, 4/9
+    // the computer (cpu_ctrl), 18/19 link record 0/1, 2 and unlisted types
+    // the base. The scripted and attract controllers are not built yet: a
+    // base controller, said once per kind. Null only when the allocation
+    // fails.
     static CZpCtrl* Create(CZp* owner, int32_t controllerType);
+    // The stage gun controller (zp_ctrl_stage) of types 5, 6, 7, 8, 10, 13,
+    // 14, 17 and 20; null for every other type or when the allocation fails.
+    static CZpCtrl* CreateStageCtrl(CZp* owner, int32_t controllerType);
     // The think parameter of the computer-driven controllers.
     static SZpCpuParam MakeCpuParam(int32_t controllerType);
     // The opposing fighter of a side: side 0 looks at side 1, sides 1 and 2

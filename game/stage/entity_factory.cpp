@@ -4,12 +4,15 @@
 
 #include "framework/ko_print.h"
 #include "game/stage/entity_loader.h"
+#include "game/stage/gim_car.h"
 #include "game/stage/gim_crane.h"
 #include "game/stage/gim_signboard.h"
 #include "game/stage/gim_drum.h"
+#include "game/stage/gim_enemys.h"
 #include "game/stage/gim_dummy.h"
 #include "game/stage/gim_hide_position.h"
 #include "game/stage/gim_placement.h"
+#include "game/stage/gim_pump.h"
 #include "game/stage/gim_rock_wall.h"
 #include "game/stage/gim_valve.h"
 #include "game/stage/gim_wall_window.h"
@@ -29,13 +32,13 @@ const SEntityClass kClasses[ENTITY_CLASS_COUNT] = {
     {"CGimVulve", kGimmick, &GimCreateWithBlocks<CGimVulve, 2>},
     {"CGimWoodenBox", kGimmick, &GimCreateWithBlocks<CGimWoodenBox, 2>},
     {"CGimCardBoard", kGimmick, &GimCreateWithBlocks<CGimCardBoard, 2>},
-    {"CGimCar", kGimmick, nullptr},
-    {"CGimPump", kGimmick, nullptr},
+    {"CGimCar", kGimmick, &GimCreateWithBlocks<CGimCar, 3>},
+    {"CGimPump", kGimmick, &GimCreateWithBlocks<CGimPump, 3>},
     {"CGimOutdoorMachine", kGimmick, nullptr},
     {"CGimHKBgWall", kGimmick, nullptr},
     {"CGimDummy", kGimmick, &GimCreateWithBlocks<CGimDummy, 3>},
     {"CGimCrane", kGimmick, &CGimCrane::Create},
-    {"CGimEnemys", kGimmick, nullptr},
+    {"CGimEnemys", kGimmick, &GimCreateWithBlocks<CGimEnemys, 2>},
     {"CGimHidePosition", kGimmick, &GimCreateWithBlocks<CGimHidePosition, 3>},
     {"CGimWallWindow", kGimmick, &GimCreateWithBlocks<CGimWallWindow, 3>},
     {"CGimSignboard", kGimmick, &EntityCreateAs<CGimSignboard>},

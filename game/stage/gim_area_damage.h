@@ -49,6 +49,11 @@ public:
     const float* GetCentre() const { return m_Centre; }
     float GetRadius() const { return m_Radius; }
     float GetLife() const { return m_Life; }
+    float GetGrowth() const { return m_Growth; }
+    int32_t GetDamageType() const { return m_DamageType; }
+    int32_t GetSpared() const { return m_Spared; }
+    int32_t IsSelfEnding() const { return m_SelfEnding; }
+    uint32_t GetDamage() const { return m_Damage; }
 
 private:
     float m_Radius;

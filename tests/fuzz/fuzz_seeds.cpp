@@ -961,8 +961,8 @@ static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
                                           signs.AddDefinition(ToolMxeHideRecordBytes(hide)),
                                           signs.AddDefinition(ToolMxeSignboardRecordBytes({form, 10}))});
     }
-    signs.AddEntity("CGimSignboard", {signs.AddDefinition(ToolMxeBaseBlockBytes({})),
-                                      signs.AddDefinition(ToolMxeHideRecordBytes({}))});
+    signs.AddEntity("CGimSignboard",
+                    {signs.AddDefinition(ToolMxeBaseBlockBytes({})), signs.AddDefinition(ToolMxeHideRecordBytes({}))});
     seeds->push_back({"signboards.mxe", signs.Bytes()});
     // The placed gimmicks with their own blocks: the block counts they take,
     // out-of-range variants and negative hit points, then every one of them
@@ -985,6 +985,12 @@ static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
         {"CGimHidePosition", {-20}, true},
         {"CGimWallWindow", {5, 9}, true},
         {"CGimWallWindow", {-3, 2}, true},
+        {"CGimCar", {30, 0}, true},
+        {"CGimCar", {-4, 1}, true},
+        {"CGimPump", {100}, true},
+        {"CGimPump", {0}, true},
+        {"CGimEnemys", {1}, false},
+        {"CGimEnemys", {-1}, false},
     };
     ToolMxeWriter right, fewer, more;
     for (const Placed& p : placed) {

@@ -9,6 +9,7 @@
 #include "game/collision/coll_stage.h"
 #include "game/fighter/cpu_ctrl.h"
 #include "game/fighter/zp_ctrl.h"
+#include "game/fighter/zp_ctrl_stage.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "graphics/xg_camera.h"
@@ -106,7 +107,12 @@ TEST_F(ZpCtrlTest, FactoryRows) {
         {3, typeid(CZpCtrlRandom), -1}, {18, typeid(CZpCtrlLink), 0}, {19, typeid(CZpCtrlLink), 1},
         {21, typeid(CZpCtrl), -1},      {-1, typeid(CZpCtrl), -1},    {4, typeid(CZpCtrlCpu), -1},
         {9, typeid(CZpCtrlCpuEx), -1},
-        {5, typeid(CZpCtrl), -1},       {12, typeid(CZpCtrl), -1},
+        {12, typeid(CZpCtrl), -1},
+        // The stage guns: gun 0 of player slot 0.
+        {5, typeid(CZpCtrlStage), 0},   {6, typeid(CZpCtrlStage), 0}, {7, typeid(CZpCtrlStage), 0},
+        {8, typeid(CZpCtrlStage), 0},   {10, typeid(CZpCtrlStage), 0}, {13, typeid(CZpCtrlStage), 0},
+        {14, typeid(CZpCtrlStage), 0},  {17, typeid(CZpCtrlStage), 0}, {20, typeid(CZpCtrlStage), 0},
+        {11, typeid(CZpCtrl), -1},      {15, typeid(CZpCtrl), -1},  {16, typeid(CZpCtrl), -1},
     };
     TestZp* owner = MakeZp();
     for (const Row& r : rows) {

@@ -44,9 +44,9 @@ TEST_F(FactoryTest, EachNameCreatesItsKindAndOnlyGimmicksAreListed) {
         bool unknownMessage;  // the debug line
     };
     const Case cases[] = {
-        {"*StaticModel", true, false},  {"EntityMoveFloor", false, false}, {"cgimrockwall", false, true},
-        {"CGimCar", false, false},  // a gimmick class not built yet
-        {"CGimLiftBoard", false, false}, {"NoSuchEntity", false, true},    {"", false, true},
+        {"*StaticModel", true, false},        {"EntityMoveFloor", false, false}, {"cgimrockwall", false, true},
+        {"CGimOutdoorMachine", false, false},  // a gimmick class not built yet
+        {"CGimLiftBoard", false, false},      {"NoSuchEntity", false, true},     {"", false, true},
     };
     KoDebugSetLevel(3);
     for (const Case& c : cases) {
@@ -102,9 +102,9 @@ TEST_F(FactoryTest, ParameterBlocksByIndexAndCount) {
     hide.hideId = 7;
     const uint32_t b1 = w.AddDefinition(ToolMxeHideRecordBytes(hide));
     const uint32_t b2 = w.AddDefinition({'x', 0});
-    w.AddEntity("*StaticModel", {b2, b1});            // two blocks, shared with the next
-    w.AddEntity("*StaticModel", {b0, b1, b2});        // three
-    w.AddEntity("*StaticModel");                      // none
+    w.AddEntity("*StaticModel", {b2, b1});      // two blocks, shared with the next
+    w.AddEntity("*StaticModel", {b0, b1, b2});  // three
+    w.AddEntity("*StaticModel");                // none
     ToolMxeLayout layout;
     CEntityLoader* loader = driver->LoadBytes("params.mxe", w.Bytes(&layout));
     ASSERT_NE(loader->GetImage(), nullptr);
@@ -117,9 +117,8 @@ TEST_F(FactoryTest, ParameterBlocksByIndexAndCount) {
         void* expected;
     };
     const Case cases[] = {
-        {0, 0, block(b2)}, {0, 1, block(b1)}, {0, 2, nullptr}, {0, 0xFFFFFFFFu, nullptr},
-        {1, 0, block(b0)}, {1, 1, block(b1)}, {1, 2, block(b2)}, {1, 3, nullptr},
-        {2, 0, nullptr},
+        {0, 0, block(b2)}, {0, 1, block(b1)}, {0, 2, nullptr}, {0, 0xFFFFFFFFu, nullptr}, {1, 0, block(b0)},
+        {1, 1, block(b1)}, {1, 2, block(b2)}, {1, 3, nullptr}, {2, 0, nullptr},
     };
     for (const Case& c : cases) {
         auto* entity = static_cast<CEntity*>(children[c.entity]);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <deque>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -189,6 +190,36 @@ protected:
         return effects;
     }
 
+    // Loads a placement file of one entity of the class with the blocks
+    // under a loader of its own; the entity made (or null).
+    CEntity* PlaceEntity(const std::string& name, const std::vector<std::vector<uint8_t>>& blocks) {
+        ToolMxeWriter w;
+        std::vector<uint32_t> indices;
+        for (const auto& b : blocks) indices.push_back(w.AddDefinition(b));
+        w.AddEntity(name, indices);
+        m_PlacedFiles.push_back(w.Bytes());
+        CEntityLoader* loader = GameTaskCreate<CEntityLoader>(root);
+        if (!loader || !loader->LoadBytes("test.mxe", m_PlacedFiles.back().data(), m_PlacedFiles.back().size()))
+            return nullptr;
+        ApTask* child = loader->GetFirstChild();
+        return child ? dynamic_cast<CEntity*>(child) : nullptr;
+    }
+    // One shot hit of the damage by the shooter (a fighter's uid, or 0) on
+    // the target at the point, as the shot world delivers it.
+    static bool HitTarget(CCollShotTarget* target, float damage, uint32_t shooter = 0,
+                          xgVec3 at = xgVec3{0.0f, 0.0f, 0.0f, 1.0f}) {
+        if (!target) return false;
+        SShotRecord shot{};
+        shot.shooterKey = shooter;
+        shot.damage = damage;
+        SCollHit hit{};
+        hit.hit = 1;
+        hit.part = hit.triangle = -1;
+        hit.point = at;
+        hit.normal = xgVec3{0.0f, 1.0f, 0.0f, 0.0f};
+        return CCollShot::NotifyHit(target, &shot, &hit) == 1;
+    }
+
     TestGim* MakeGim() { return GameTaskCreate<TestGim>(root); }
     TestCover* MakeCover() { return GameTaskCreate<TestCover>(root); }
 
@@ -206,6 +237,7 @@ protected:
 
     CGimMgr* gimMgr = nullptr;
     testkit::TempDirs m_Dirs;
+    std::deque<std::vector<uint8_t>> m_PlacedFiles;  // the loaders use them in place
 
 private:
     char m_OldCwd[PATH_MAX] = {};

@@ -7,7 +7,10 @@
 
 #include <set>
 
+#include "game/stage/gim_car.h"
 #include "game/stage/gim_crane.h"
+#include "game/stage/gim_enemys.h"
+#include "game/stage/gim_pump.h"
 #include "game/stage/gim_hide_position.h"
 #include "game/stage/gim_signboard.h"
 #include "game/state/play_scene.h"
@@ -43,6 +46,8 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                                 : names[i] == "stage_hongkong_01.mxe" ? 5
                                 : names[i] == "stage_souko_01.mxe"    ? 8
                                 : names[i] == "stage_boss_01.mxe"     ? ToolSampleBossStagePoints().size()
+                                : names[i] == "stage_desert_01.mxe"   ? 3
+                                : names[i] == "stage_desert_02.mxe"   ? 1
                                                                       : 0;
         ASSERT_EQ(children.size(), 1u + gimmicks);
         auto* model = dynamic_cast<CEntityStaticModel*>(children[0]);
@@ -57,6 +62,19 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                 EXPECT_EQ(sign->GetForm(), int32_t(g - 1));
                 EXPECT_EQ(sign->GetHideKind(), g <= 3 ? 1 : 2);
                 EXPECT_EQ(sign->GetHp(), 10);
+            } else if (names[i] == "stage_desert_01.mxe") {
+                // A car of each side, then a pump in slot 1's chain.
+                if (g <= 2) {
+                    auto* car = dynamic_cast<CGimCar*>(children[g]);
+                    ASSERT_NE(car, nullptr);
+                    EXPECT_EQ(car->GetHideKind(), int32_t(g));
+                } else {
+                    auto* pump = dynamic_cast<CGimPump*>(children[g]);
+                    ASSERT_NE(pump, nullptr);
+                    EXPECT_EQ(pump->GetMaxHp(), 100);
+                }
+            } else if (names[i] == "stage_desert_02.mxe") {
+                EXPECT_NE(dynamic_cast<CGimEnemys*>(children[g]), nullptr);
             } else if (names[i] == "stage_boss_01.mxe") {
                 // The stand point its own block's distance along x from the
                 // hide point, as the points' table gives it.

@@ -1,0 +1,306 @@
+// The enemy crowd (seeded): the first ten units and the reinforcements with
+// their limits, one-hit kills and the clear on the 30th, the counts, the
+// visible word, the shot timing by units left, the aiming motion and the
+// shot warning, the row byte from the other cabinet, and bad records.
+#include <algorithm>
+#include <cmath>
+
+#include "game/stage/gim_enemys.h"
+#include "game/state/game_state.h"
+#include "game/state/play_scene.h"
+#include "graphics/xg_math.h"
+#include "tests/game/stage/gim_fixture.h"
+#include "tests/support/print_capture.h"
+
+namespace {
+
+class GimEnemysTest : public GimTest {
+protected:
+    void SetUp() override {
+        GimTest::SetUp();
+        for (int32_t id : {143, 144, 160, 320}) {
+            ASSERT_NO_FATAL_FAILURE(WriteSampleBank(id));
+            ASSERT_NO_FATAL_FAILURE(LoadBank(id));
+        }
+        CAvpDiamanteCache::Add(320, 0, 1);
+        GameState::SetByte(SHARED_PLAY_KIND, 0);
+        GameState::SetByte(SHARED_CHARACTER, 0);
+        PlayScene::Start(2);
+        PlayScene::SetSubIndex(-1);
+        xgSrand(7);
+        player = MakeZp(Participant(0, 0, 1));
+        const xgVec3 at{0.0f, 0.0f, 0.0f, 1.0f};
+        player->SetPosition(&at);
+    }
+    CGimEnemys* MakeCrowd(int32_t visible = 1) {
+        auto* crowd = dynamic_cast<CGimEnemys*>(
+            PlaceEntity("CGimEnemys", {ToolMxeBaseBlockBytes({}), ToolMxeCrowdBlockBytes({visible})}));
+        if (!crowd || !stepper.StepUntil([&] { return crowd->GetStep() == 1; }, 3)) return nullptr;
+        return crowd;
+    }
+    void Frame(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            stepper.Step();
+            CCollShot::ResetHits();
+            CCollBody::ResetHits();
+        }
+    }
+    // Shoots the first live unit that is not dying; false when none.
+    bool ShootOne(CGimEnemys* crowd) {
+        for (int32_t i = 0; i < GIM_ENEMYS_UNITS; ++i) {
+            CGimEnemysUnit* unit = crowd->GetUnit(i);
+            if (unit->active && unit->action != GIM_ENEMYS_DYING && unit->cylinder)
+                return HitTarget(reinterpret_cast<CCollShotTarget*>(unit->cylinder), 1.0f);
+        }
+        return false;
+    }
+    static int32_t Count(CGimEnemys* crowd, bool (*test)(const CGimEnemysUnit&)) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < GIM_ENEMYS_UNITS; ++i) n += test(*crowd->GetUnit(i)) ? 1 : 0;
+        return n;
+    }
+    TestZp* player = nullptr;
+};
+
+TEST_F(GimEnemysTest, TenUnitsAtProgressZeroThenReinforcementsWithinTheirLimits) {
+    CGimEnemys* crowd = MakeCrowd();
+    ASSERT_NE(crowd, nullptr);
+    Frame(5);
+    EXPECT_EQ(crowd->GetSpawned(), 0);  // the scene has not begun
+    PlayScene::SetSubIndex(0);
+    Frame();
+    EXPECT_EQ(crowd->GetStep(), 2);
+    EXPECT_TRUE(crowd->IsPosed());  // the sample soldier in client memory
+    // Four tries in group 0 and six in group 3; group 0 has three points, so
+    // the fourth finds none and nothing is counted for it.
+    EXPECT_EQ(crowd->GetSpawned(), 9);
+    EXPECT_EQ(crowd->GetAlive(), 9);
+    int32_t byGroup[4] = {};
+    for (int32_t p = 0; p < GIM_ENEMYS_POINTS; ++p)
+        if (crowd->IsPointTaken(p)) ++byGroup[GimEnemysPoint(p)->group];
+    EXPECT_EQ(byGroup[0], 3);
+    EXPECT_EQ(byGroup[3], 6);
+    Frame(120);
+    EXPECT_EQ(crowd->GetSpawned(), 9);  // no reinforcements at progress 0
+    PlayScene::SetSubIndex(1);
+    int32_t mostAlive = 0;
+    for (int i = 0; i < 1200; ++i) {
+        Frame();
+        mostAlive = std::max(mostAlive, crowd->GetAlive());
+        // A kill now and then keeps the reinforcements coming.
+        if (i % 20 == 0) ShootOne(crowd);
+        ASSERT_LE(crowd->GetSpawned(), 30);
+    }
+    EXPECT_LE(mostAlive, 15);
+    EXPECT_EQ(crowd->GetSpawned(), 30);
+}
+
+TEST_F(GimEnemysTest, OneHitKillsAndTheThirtiethKillClearsTheScene) {
+    CGimEnemys* crowd = MakeCrowd();
+    ASSERT_NE(crowd, nullptr);
+    PlayScene::SetSubIndex(1);
+    Frame();
+    ASSERT_GT(crowd->GetAlive(), 0);
+    ASSERT_TRUE(ShootOne(crowd));
+    Frame();
+    int32_t defeated = -1, target = -1;
+    crowd->GetCounts(&defeated, &target);
+    EXPECT_EQ(defeated, 1);
+    EXPECT_EQ(target, 30);
+    EXPECT_EQ(Count(crowd, [](const CGimEnemysUnit& u) { return u.active && u.action == GIM_ENEMYS_DYING; }), 1);
+    EXPECT_EQ(std::count(Sounds().begin(), Sounds().end(), GIM_ENEMYS_HIT_SOUND), 1);
+    EXPECT_EQ(std::count(Sounds().begin(), Sounds().end(), GIM_ENEMYS_HIT_SOUND2), 1);
+    // The dying motion, not a timer, removes it.
+    const int32_t alive = crowd->GetAlive();
+    ASSERT_TRUE(stepper.StepUntil([&] { return crowd->GetAlive() < alive || crowd->GetSpawned() > 10; }, 60));
+    for (int i = 0; i < 4000 && defeated < 30; ++i) {
+        if (defeated < 29)
+            ShootOne(crowd);
+        else if (i % 2 == 0) {
+            EXPECT_EQ(PlayScene::GetClearReason(), 0);
+            ShootOne(crowd);
+        }
+        Frame();
+        crowd->GetCounts(&defeated, &target);
+    }
+    ASSERT_EQ(defeated, 30);
+    EXPECT_EQ(PlayScene::GetClearReason(), 10);
+    EXPECT_FLOAT_EQ(PlayScene::GetEndDelay(), 120.0f);
+    EXPECT_EQ(crowd->GetSpawned(), 30);
+}
+
+TEST_F(GimEnemysTest, TheVisibleWordDecidesWhetherUnitsAreEverDrawn) {
+    for (int32_t visible : {1, 0, -3}) {
+        SCOPED_TRACE(visible);
+        CGimEnemys* crowd = MakeCrowd(visible);
+        ASSERT_NE(crowd, nullptr);
+        PlayScene::SetSubIndex(0);
+        Frame();
+        crowd->Draw();
+        EXPECT_EQ(Count(crowd, [](const CGimEnemysUnit& u) { return u.active && u.drawn; }),
+                  visible > 0 ? crowd->GetAlive() : 0);
+        crowd->MarkChanged();
+        Frame();
+    }
+}
+
+// Shot delays come from row words 10 and 11 while more than five units
+// remain, from words 12 and 13 after.
+TEST_F(GimEnemysTest, ShotDelaysAreShorterWithFiveOrFewerLeft) {
+    GameState::SetByte(SHARED_CHARACTER, 3);
+    const float* row = GimEnemysRow(3);
+    CGimEnemys* crowd = MakeCrowd();
+    ASSERT_NE(crowd, nullptr);
+    PlayScene::SetSubIndex(1);
+    int32_t defeated = 0, target = 0;
+    std::vector<float> early, late;
+    float seen[GIM_ENEMYS_UNITS];
+    std::fill(std::begin(seen), std::end(seen), -1.0f);
+    for (int i = 0; i < 6000 && defeated < 30; ++i) {
+        Frame();
+        crowd->GetCounts(&defeated, &target);
+        for (int32_t u = 0; u < GIM_ENEMYS_UNITS; ++u) {
+            const CGimEnemysUnit* unit = crowd->GetUnit(u);
+            if (unit->active && unit->shotDelay >= 0.0f && unit->shotTimer <= 1.0f && unit->shotDelay != seen[u]) {
+                (defeated >= 25 ? late : early).push_back(unit->shotDelay);
+                seen[u] = unit->shotDelay;
+            }
+        }
+        // From the 25th kill on the units are left to plan a few shots.
+        if (i % 15 == 0 && (defeated < 25 || late.size() >= 3)) ShootOne(crowd);
+    }
+    ASSERT_FALSE(early.empty());
+    ASSERT_FALSE(late.empty()) << defeated << " defeated, " << early.size() << " early";
+    for (float d : early) {
+        EXPECT_GE(d, row[10]);
+        EXPECT_LT(d, row[10] + row[11]);
+    }
+    for (float d : late) {
+        EXPECT_GE(d, row[12]);
+        EXPECT_LT(d, row[12] + row[13]);
+    }
+}
+
+// In its last 80 frames before the shot a unit of action 16 aims (motion
+// 32) at half speed; the warning blinks in the last 90 and changes model
+// in the last 50.
+TEST_F(GimEnemysTest, AimingMotionAndShotWarningByFramesLeft) {
+    CGimEnemys* crowd = MakeCrowd();
+    ASSERT_NE(crowd, nullptr);
+    PlayScene::SetSubIndex(1);
+    Frame();
+    CGimEnemysUnit* unit = nullptr;
+    for (int32_t i = 0; i < GIM_ENEMYS_UNITS && !unit; ++i)
+        if (crowd->GetUnit(i)->active) unit = crowd->GetUnit(i);
+    ASSERT_NE(unit, nullptr);
+    unit->action = 16;
+    unit->motionNo = 31;
+    unit->speed = 1.0f;
+    unit->shotDelay = 300.0f;
+    unit->shotTimer = 205.0f;  // 95 left, 94 after the frame: not yet
+    Frame();
+    EXPECT_EQ(unit->motionNo, 31);
+    EXPECT_EQ(crowd->WarningModel(*unit), -1);
+    unit->shotTimer = 225.0f;  // 75 left
+    Frame();
+    EXPECT_EQ(unit->motionNo, 32);
+    EXPECT_FLOAT_EQ(unit->speed, 0.5f);
+    std::vector<int32_t> models;
+    for (int i = 0; i < 2; ++i) {
+        models.push_back(crowd->WarningModel(*unit));
+        Frame();
+    }
+    std::sort(models.begin(), models.end());
+    EXPECT_EQ(models, (std::vector<int32_t>{0, 1}));
+    unit->shotTimer = 260.0f;  // 40 left
+    models.clear();
+    for (int i = 0; i < 2; ++i) {
+        models.push_back(crowd->WarningModel(*unit));
+        Frame();
+    }
+    std::sort(models.begin(), models.end());
+    EXPECT_EQ(models, (std::vector<int32_t>{0, 2}));
+    unit->shotTimer = 299.0f;
+    ASSERT_TRUE(stepper.StepUntil([&] { return crowd->GetShotPending() == 1 || unit->action != 16; }, 4));
+}
+
+// The camera looks at the active unit nearest to player 0's fighter within
+// 50 along z, or 50 aside of the fighter without one; the saved point
+// follows a tenth of the way each frame.
+TEST_F(GimEnemysTest, CameraFocusFollowsTheNearestUnitSmoothly) {
+    CGimEnemys* crowd = MakeCrowd();
+    ASSERT_NE(crowd, nullptr);
+    PlayScene::SetSubIndex(0);
+    Frame(2);
+    float raw[4], saved[4];
+    PlayScene::LoadVector2(raw);
+    const CGimEnemysUnit* nearest = nullptr;
+    float best = 1e9f;
+    for (int32_t i = 0; i < GIM_ENEMYS_UNITS; ++i) {
+        const CGimEnemysUnit* u = crowd->GetUnit(i);
+        const float x = u->collider.m[12], z = u->collider.m[14];
+        if (!u->active || z < -50.0f || z > 50.0f) continue;
+        const float d = std::sqrt(x * x + z * z);
+        if (d < best) best = d, nearest = u;
+    }
+    ASSERT_NE(nearest, nullptr);
+    EXPECT_NEAR(raw[0], nearest->collider.m[12], 1e-3f);
+    EXPECT_FLOAT_EQ(raw[1], 10.0f);
+    EXPECT_NEAR(raw[2], nearest->collider.m[14], 1e-3f);
+
+    // Far from every unit: the point 50 aside, approached a tenth a frame.
+    PlayScene::LoadVector(saved);
+    const xgVec3 away{0.0f, 0.0f, 1000.0f, 1.0f};
+    player->SetPosition(&away);
+    Frame();
+    PlayScene::LoadVector2(raw);
+    EXPECT_FLOAT_EQ(raw[0], -50.0f);
+    EXPECT_FLOAT_EQ(raw[2], 1000.0f);
+    float now[4];
+    PlayScene::LoadVector(now);
+    EXPECT_NEAR(now[2], saved[2] + 0.1f * (1000.0f - saved[2]), 1e-2f);
+}
+
+// The character byte may come from the other cabinet: outside 0-5 it reads
+// row 0.
+TEST_F(GimEnemysTest, ARowByteOutsideTheTableReadsRowZero) {
+    EXPECT_FLOAT_EQ(GimEnemysRow(3)[10], 90.0f);
+    EXPECT_FLOAT_EQ(GimEnemysRow(5)[12], 110.0f);
+    for (int32_t byte : {9, -1, 6, 255}) {
+        SCOPED_TRACE(byte);
+        EXPECT_EQ(GimEnemysRow(byte), GimEnemysRow(0));
+        GameState::SetByte(SHARED_CHARACTER, byte);
+        CGimEnemys* crowd = MakeCrowd();
+        ASSERT_NE(crowd, nullptr);
+        PlayScene::SetSubIndex(1);
+        Frame(3);
+        EXPECT_EQ(crowd->GetRow(), GimEnemysRow(0));
+        crowd->MarkChanged();
+        Frame();
+    }
+}
+
+TEST_F(GimEnemysTest, RecordsWithoutTwoBlocksAreRefused) {
+    const std::vector<uint8_t> base = ToolMxeBaseBlockBytes({});
+    const std::vector<uint8_t> block = ToolMxeCrowdBlockBytes({1});
+    for (const std::vector<std::vector<uint8_t>>& blocks :
+         {std::vector<std::vector<uint8_t>>{base}, {base, block, block}, {}}) {
+        testkit::PrintCapture capture;
+        EXPECT_EQ(PlaceEntity("CGimEnemys", blocks), nullptr);
+        EXPECT_EQ(capture.CountLines("CGimEnemys"), 1);
+        EXPECT_EQ(CGimMgr::FindByType(GIM_ENEMYS_TYPE), nullptr);
+    }
+}
+
+TEST_F(GimEnemysTest, NoUnitWithoutPlayerZerosFighter) {
+    player->Kill();
+    Frame();
+    CGimEnemys* crowd = MakeCrowd();
+    ASSERT_NE(crowd, nullptr);
+    PlayScene::SetSubIndex(1);
+    Frame(40);
+    EXPECT_EQ(crowd->GetSpawned(), 0);
+    EXPECT_FALSE(crowd->Spawn(0, -1, 0));
+}
+
+}  // namespace
