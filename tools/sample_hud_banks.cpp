@@ -83,6 +83,8 @@ bool IsScene487(int32_t item) {
 
 bool ToolIsSampleHudBank(int32_t id) { return id == 487 || id == 211; }
 
+std::vector<uint8_t> ToolSampleHudScene(int32_t item) { return Scene487(item); }
+
 bool ToolSampleHudBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (id == 211) {
         for (int32_t item = 0; item <= 35; ++item) {

@@ -28,4 +28,6 @@ constexpr int32_t kSampleDigitFrames = 60;
 constexpr int32_t kSampleBulletFrames = 30;
 
 bool ToolIsSampleHudBank(int32_t id);
+// The 2D scene block ("DBLK" of kind "SCNE") of bank 487's entry item.
+std::vector<uint8_t> ToolSampleHudScene(int32_t item);
 bool ToolSampleHudBank(int32_t id, ToolBankWriter* bank, bool textures);
