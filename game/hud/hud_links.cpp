@@ -4,6 +4,7 @@
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_damage.h"
+#include "game/fighter/zp_states.h"
 #include "game/net/net_link_data.h"
 #include "game/stage/gim_base.h"
 #include "game/stage/gim_mgr.h"
@@ -73,7 +74,8 @@ SHudFighter HudReadFighter(CZp* zp) {
     f.waiting = zp->IsWaiting();
     f.down = zp->IsDown();
     f.vanishing = zp->IsVanishing();
-    f.aiming = zp->IsAiming() != 0;
+    // Aiming: in the attack stance ("CZp::BaseAttack" or the zoom state) with the aim flag set.
+    f.aiming = (f.actionId == ZP_ST_BASE_ATTACK || f.actionId == ZP_ST_ZOOM) && zp->IsAiming() != 0;
     f.quickZoom = zp->IsQuickZoom();
     f.reloadStart = zp->IsInReloadStart();
     f.coverSide = zp->GetCoverSide();
