@@ -18,13 +18,18 @@ class HudFighterTest : public StateTest {
 protected:
     void SetUp() override {
         StateTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Build());
+    }
+    // The field: a floor; slot 1 three covers along x (hide ids 1-3), slot
+    // 2 one across.
+    void Build() {
+        field.Stop();
         ToolCsdTable table;
         table.SetInt(0, CSD_MAGAZINE, 6);
         testkit::SampleFighterBanks banks;
         banks.defaultMotions = true;
         ASSERT_TRUE(field.Start(table, banks));
         ASSERT_TRUE(field.AddStageBox(xgVec3{-100, -10, -100, 1}, xgVec3{200, 0, 200, 1}));
-        // Slot 1: three covers along x (hide ids 1-3); slot 2: one across.
         std::vector<testkit::CoverPlace> places;
         for (uint32_t id = 1; id <= 3; ++id) places.push_back({1, id, 30.0f * float(id - 1), 0.0f, 10.0f});
         places.push_back({2, 1, 0.0f, 100.0f, 90.0f});
@@ -50,6 +55,7 @@ TEST_F(HudFighterTest, SnapshotKnowsTheHideAndItsNeighbours) {
     } cases[] = {{1, true, false}, {2, true, true}, {3, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.base);
+        ASSERT_NO_FATAL_FAILURE(Build());  // a new field: one fighter at a time
         CZp* zp = AddPlayer(c.base);
         ASSERT_NE(zp, nullptr);
         field.Play(1);
@@ -62,8 +68,6 @@ TEST_F(HudFighterTest, SnapshotKnowsTheHideAndItsNeighbours) {
         EXPECT_EQ(f.hasPrevHide, c.prev);
         EXPECT_TRUE(HudGetFighter(HUD_FIGHTER_PLAYER0).exists);
         EXPECT_EQ(HudGetPlayerState(), HudClassifyPlayerState(f));
-        zp->Kill();
-        field.Play(1);
     }
 }
 
