@@ -14,6 +14,7 @@
 #include "tools/coll_mesh_writer.h"
 #include "tools/sample_boss.h"
 #include "tools/sample_chara.h"
+#include "tools/sample_hud_banks.h"
 #include "tools/sample_link_banks.h"
 #include "tools/sample_stage_banks.h"
 #include "tools/dds_writer.h"
@@ -445,6 +446,7 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (id == 466 || id == 320) return ToolSampleEffectBank(id, bank, textures);
     if (ToolIsSampleStageBank(id)) return ToolSampleStageBank(id, bank, textures);
     if (id == 162) return ToolSampleBank162(bank, textures);
+    if (ToolIsSampleHudBank(id)) return ToolSampleHudBank(id, bank, textures);
     if (id == 161 || id == 193) return ToolSampleCameraBank(id, bank);
     if (id == 206 || id == 232 || id == 222) return ToolSampleEventOverlayBank(id, bank, textures);
     if (id == 188 || id == 238) return ToolSampleEventBank(id, bank, textures);

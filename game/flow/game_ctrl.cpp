@@ -5,6 +5,7 @@
 #include "framework/ko_print.h"
 #include "game/flow/game_main.h"
 #include "game/flow/select_scenes.h"
+#include "game/hud/hud_spr.h"
 #include "game/lamp.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/log_buffer.h"
@@ -136,7 +137,7 @@ void TGameCtrl::Main() {
             SetState(2);
             break;
         case 2:
-            KoPrintNotBuilt("HUD visibility (HudSetVisible)");
+            HudSetVisible(1);
             if (EventMode()) {
                 Write(SHARED_MODE, 1);
                 Write(SHARED_PLAY_KIND, 1);

@@ -11,6 +11,7 @@
 #include "game/fighter/zp_damage.h"
 #include "game/flow/ctrl_generate.h"
 #include "game/flow/game_ctrl.h"
+#include "game/hud/hud_links.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/swap_reclaim.h"
 #include "game/net/net_link_data.h"
@@ -92,6 +93,8 @@ int32_t TGameMainHitReceiver::OnDamage(CZp* fighter, const SZpDamageResult* dama
 TGameMain::TGameMain(ApTask* parent, int32_t mode, int32_t variant)
     : CGameTask(parent), m_Mode(mode), m_Variant(variant) {
     PlayerStatus::Create();
+    // The HUD reads the match state through this; it answers 26 once no game main is left.
+    HudSetMatchStateQuery(&AppGetGameMainState);
     KoPrintNotBuilt("play-time display (TCSprPlayTime)");
     if (variant != 0) {
         ResetMatch();

@@ -29,6 +29,7 @@
 #include "tools/shared_record_writer.h"
 #include "tools/nl_camera_light_writer.h"
 #include "tools/sample_banks.h"
+#include "tools/sample_hud_banks.h"
 #include "tools/nl_chunk_writer.h"
 #include "tools/sound_writers.h"
 #include "tools/xgld_model_writer.h"
@@ -542,10 +543,14 @@ static bool BankLoadSeeds(std::vector<FuzzSeed>* seeds) {
     nl.Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
     nl.Add(0, "HMOT", XggldWriteMotionFile(XggldMakeBoxFigureMotion()));
     nl.AddChunk(0, ToolBankTextureTable({}));
+    ToolBankWriter hud487, hud211;  // the HUD banks: 2D scenes, lists and plain images
+    if (!ToolSampleHudBank(487, &hud487, false) || !ToolSampleHudBank(211, &hud211, false)) return false;
     for (auto& [name, writer] : {std::pair<const char*, ToolBankWriter*>{"data.bnk", &data},
                                  {"models.bnk", &models},
                                  {"table.bnk", &table},
-                                 {"nl.bnk", &nl}}) {
+                                 {"nl.bnk", &nl},
+                                 {"hud487.bnk", &hud487},
+                                 {"hud211.bnk", &hud211}}) {
         std::vector<uint8_t> bytes;
         if (!writer->Build(&bytes)) return false;
         seeds->push_back({name, bytes});
@@ -770,6 +775,11 @@ static bool SceneDblkSeeds(std::vector<FuzzSeed>* seeds) {
     const std::vector<uint8_t> texc = ToolWriteTexc({texture});
     seeds->push_back({"scene.blk", ToolMakeChunk(TOOL_DBLK_BANK_TAG, scne.data(), uint32_t(scne.size()))});
     seeds->push_back({"texc.blk", ToolMakeChunk(TOOL_DBLK_BANK_TAG, texc.data(), uint32_t(texc.size()))});
+    // HUD scenes: a life bar (a scale curve), a banner of two animations.
+    for (auto [name, item] : {std::pair{"hud_life.blk", 33}, std::pair{"hud_banner.blk", 23}}) {
+        const std::vector<uint8_t> hud = ToolSampleHudScene(item);
+        seeds->push_back({name, ToolMakeChunk(TOOL_DBLK_BANK_TAG, hud.data(), uint32_t(hud.size()))});
+    }
     return true;
 }
 

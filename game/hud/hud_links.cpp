@@ -1,0 +1,137 @@
+#include "game/hud/hud_links.h"
+
+#include "framework/ko_print.h"
+#include "game/fighter/chara_mgr.h"
+#include "game/fighter/zp.h"
+#include "game/fighter/zp_damage.h"
+#include "game/fighter/zp_states.h"
+#include "game/net/net_link_data.h"
+#include "game/stage/gim_base.h"
+#include "game/stage/gim_mgr.h"
+#include "media/snd_manager.h"
+
+namespace {
+
+HudSoundHook g_SoundHook = nullptr;
+HudFighterSource g_FighterSource = nullptr;
+HudMatchStateQuery g_MatchState = nullptr;
+
+constexpr int32_t kNoMatchTask = 26;
+constexpr int32_t kMatchEndByte = 26;
+
+CGimBase* CurrentHideOf(CZp* zp) {
+    if (!zp) return nullptr;
+    CGimBase* base = zp->FindNearestBase(2);
+    if (!base) return nullptr;
+    return CGimMgr::FindInList(zp->GetSlotNo(), base->GetHideId());
+}
+
+}  // namespace
+
+HudSoundHook HudSetSoundHook(HudSoundHook hook) {
+    HudSoundHook old = g_SoundHook;
+    g_SoundHook = hook;
+    return old;
+}
+
+int32_t HudSound(int32_t kind, uint32_t value) {
+    if (g_SoundHook) return g_SoundHook(SHudSoundCall{kind, value});
+    const int32_t n = static_cast<int32_t>(value);
+    switch (kind) {
+        case HUD_SOUND_SE:
+            SndPlaySe(value, 1.0f);
+            return 0;
+        case HUD_SOUND_VOICE:
+            SndPlayVoice(n);
+            return 0;
+        case HUD_SOUND_STOP_BGM:
+            SndStopBgm();
+            return 0;
+        case HUD_SOUND_PLAY_BGM:
+            SndPlayBgm(n);
+            return 0;
+        case HUD_SOUND_CREATE_PLAYER:
+            return SndCreatePlayer(n);
+        case HUD_SOUND_STOP_PLAYER:
+            SndStopPlayer(n);
+            return 0;
+        case HUD_SOUND_RELEASE_PLAYER:
+            return SndReleasePlayer(n);
+        default:
+            return 0;
+    }
+}
+
+SHudFighter HudReadFighter(CZp* zp) {
+    SHudFighter f;
+    if (!zp) return f;
+    f.exists = true;
+    f.actionId = zp->GetActionStateId();
+    f.moving = zp->IsMoving();
+    f.hitReacting = zp->IsHitReacting();
+    f.damaged = zp->IsDamaged();
+    f.slideEdge = zp->IsSlideEdge();
+    f.waiting = zp->IsWaiting();
+    f.down = zp->IsDown();
+    f.vanishing = zp->IsVanishing();
+    // Aiming: in the attack stance ("CZp::BaseAttack" or the zoom state) with the aim flag set.
+    f.aiming = (f.actionId == ZP_ST_BASE_ATTACK || f.actionId == ZP_ST_ZOOM) && zp->IsAiming() != 0;
+    f.quickZoom = zp->IsQuickZoom();
+    f.reloadStart = zp->IsInReloadStart();
+    f.coverSide = zp->GetCoverSide();
+    f.comboCount = zp->GetHitComboCount();
+    // The hide is always that of the first side's fighter.
+    if (CGimBase* hide = CurrentHideOf(CCharaMgr::GetZpBySide(0))) {
+        f.hasHide = true;
+        f.hasNextHide = hide->FindNextHide(1) != nullptr;
+        f.hasPrevHide = hide->FindPrevHide(1) != nullptr;
+    }
+    return f;
+}
+
+HudFighterSource HudSetFighterSource(HudFighterSource source) {
+    HudFighterSource old = g_FighterSource;
+    g_FighterSource = source;
+    return old;
+}
+
+SHudFighter HudGetFighter(int32_t who) {
+    if (g_FighterSource) return g_FighterSource(who);
+    return HudReadFighter(who == HUD_FIGHTER_SIDE0 ? CCharaMgr::GetZpBySide(0) : CCharaMgr::GetZpByPlayer(0));
+}
+
+CGimBase* HudGetCurrentHide() { return CurrentHideOf(CCharaMgr::GetZpBySide(0)); }
+
+SHudDamage HudDamageOf(const SZpDamageResult* result) {
+    SHudDamage d{};
+    if (!result) return d;
+    d.partClass = result->record.bodyPart;
+    d.level = result->level;
+    // The fighter resolves a hit of the player's own object at level 7.
+    d.playerFlag = result->level == 7 ? 1 : 0;
+    d.stagger = result->staggerPeak;
+    return d;
+}
+
+HudMatchStateQuery HudSetMatchStateQuery(HudMatchStateQuery query) {
+    HudMatchStateQuery old = g_MatchState;
+    g_MatchState = query;
+    return old;
+}
+
+int32_t HudGetMatchState() { return g_MatchState ? g_MatchState() : kNoMatchTask; }
+
+int32_t HudGetMatchEndCode() {
+    CNetLinkData* link = CNetLinkData::Get();
+    return link ? link->shared0[kMatchEndByte] : 0;
+}
+
+// The play root's zoom controllers are not built: no zoom.
+float HudGetZoomValue0() {
+    KoPrintNotBuilt("zoom controller (TZoomCtrl) for the aiming sight");
+    return 0.0f;
+}
+float HudGetZoomLimit0() { return 0.0f; }
+int32_t HudGetCameraPhase0() { return 0; }
+
+void HudStartScreenFlash(ApTask*, float) { KoPrintNotBuilt("screen flash (AppStartScreenFlash)"); }

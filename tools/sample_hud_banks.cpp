@@ -1,0 +1,115 @@
+#include "tools/sample_hud_banks.h"
+
+#include <set>
+
+#include "tools/bank_writer.h"
+#include "tools/dds_writer.h"
+#include "tools/scne_writer.h"
+
+namespace {
+
+constexpr uint32_t kWhite = ToolRgba(255, 255, 255, 255);
+constexpr uint32_t kLifeGreen = ToolRgba(40, 220, 60, 255);
+constexpr uint32_t kBulletGold = ToolRgba(240, 200, 40, 255);
+
+// One quad of w x h at the scene's origin in the colour, with `animations`
+// animations of `length` frames; with `shrink` the quad's x scale runs from
+// 1 at frame 0 to 0 at the end of each animation.
+std::vector<uint8_t> QuadScene(int32_t w, int32_t h, uint32_t color, int32_t animations, int32_t length, bool shrink) {
+    ToolScneScene scene;
+    ToolScneLayer layer;
+    ToolScnePart part;
+    part.id = 1;
+    part.cellId = 10;
+    layer.parts = {part};
+    ToolScneCell cell;
+    cell.id = 10;
+    cell.width = w;
+    cell.height = h;
+    for (uint32_t& corner : cell.corners) corner = color;
+    layer.cells = {cell};
+    scene.layers.push_back(layer);
+    for (int32_t a = 0; a < animations; ++a) {
+        ToolScneAnimation animation;
+        animation.length = length;
+        if (shrink) {
+            ToolScneTrack track;
+            track.partId = 1;
+            track.curves[3].keys = {ToolScneFloatKey(0, 1.0f), ToolScneFloatKey(length, 0.0f)};
+            animation.tracks.push_back(track);
+        }
+        scene.animations.push_back(animation);
+    }
+    return ToolWriteScne(scene);
+}
+
+std::vector<uint8_t> FlatTexc() {
+    ToolScneTexture t;
+    t.id = 0;
+    t.name = "flat";
+    t.cells = {ToolScneUvCell{}};
+    return ToolWriteTexc({t});
+}
+
+void AddImage(ToolBankWriter* bank, bool textures) {
+    if (textures) {
+        ToolDdsDesc desc;
+        desc.width = desc.height = 8;
+        bank->Add(0, "HTEX", ToolWriteDds(desc, {std::vector<uint32_t>(64, 0xFFFFFFFFu)}));
+    } else {
+        bank->Add(0, TOOL_DBLK_BANK_TAG, {0, 0, 0, 0});
+    }
+}
+
+std::vector<uint8_t> Scene487(int32_t item) {
+    static const std::set<int32_t> kLife = {2, 4, 30, 31, 32, 33, 35, 36, 37};
+    static const std::set<int32_t> kBullets = {15, 79, 80, 81, 82};
+    if (kLife.count(item)) return QuadScene(kSampleLifeBar[0], kSampleLifeBar[1], kLifeGreen, 1, 100, true);
+    if (kBullets.count(item))
+        return QuadScene(kSampleBulletIcon[0], kSampleBulletIcon[1], kBulletGold, 1, kSampleBulletFrames, false);
+    if (item == 83) return QuadScene(kSampleHudQuad[0], kSampleHudQuad[1], kWhite, 1, kSampleTimerFrames, false);
+    if (item >= 43 && item <= 52)
+        return QuadScene(kSampleHudQuad[0], kSampleHudQuad[1], kWhite, 1, kSampleDigitFrames, false);
+    return QuadScene(kSampleHudQuad[0], kSampleHudQuad[1], kWhite, 2, kSampleHudFrames, false);
+}
+
+bool IsScene487(int32_t item) {
+    return item <= 12 || (item >= 15 && item <= 24) || (item >= 26 && item <= 33) || (item >= 35 && item <= 52) ||
+           item == 56 || item == 57 || item == 74 || item == 76 || item == 77 || (item >= 79 && item <= 85) ||
+           item == 87 || (item >= 92 && item <= 109);
+}
+
+}  // namespace
+
+bool ToolIsSampleHudBank(int32_t id) { return id == 487 || id == 211; }
+
+std::vector<uint8_t> ToolSampleHudScene(int32_t item) { return Scene487(item); }
+
+bool ToolSampleHudBank(int32_t id, ToolBankWriter* bank, bool textures) {
+    if (id == 211) {
+        for (int32_t item = 0; item <= 35; ++item) {
+            if (item == 2 || item == 6)
+                bank->Add(0, TOOL_DBLK_BANK_TAG,
+                          QuadScene(kSampleHudQuad[0], kSampleHudQuad[1], kWhite, 2, kSampleHudFrames, false));
+            else if (item == 28)
+                bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
+            else if (item == 35)
+                AddImage(bank, textures);
+            else
+                bank->AddEmpty(0);
+        }
+        return true;
+    }
+    if (id != 487) return false;
+    for (int32_t item = 0; item <= 123; ++item) {
+        if (IsScene487(item))
+            bank->Add(0, TOOL_DBLK_BANK_TAG, Scene487(item));
+        else if ((item >= 110 && item <= 112) || (item >= 114 && item <= 116))
+            bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
+        else if (item >= 117)
+            AddImage(bank, textures);
+        else
+            bank->AddEmpty(0);
+    }
+    return true;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class ToolBankWriter;
+
+// The HUD sprite banks of the sample tree: 487 "test_spr" and 211
+// "mission_commonspr". Every scene is a 2D scene of flat quads on the
+// white image:
+// - 487: scenes 0-12, 15-24, 26-33, 35-52, 56, 57, 74, 76, 77, 79-85, 87
+//   and 92-109 with animations 0 and 1 of kSampleHudFrames frames (one
+//   quad of kSampleHudQuad), except the life gauge scenes (2, 4, 30-33,
+//   35-37: one animation of 100 frames whose bar of kSampleLifeBar shrinks
+//   from full at frame 0 to nothing at 100), the bullet icons (15, 79-82:
+//   kSampleBulletIcon, one animation of 30 frames), the timer's main scene
+//   (83: 160 frames) and its digits (43-52: 60 frames); texture lists 110-
+//   112 and 114-116, images 117-123.
+// - 211: scenes 2 and 6 (animations 0 and 1), list 28, image 35.
+// Without textures the images are plain data entries (tests without a
+// graphics system).
+constexpr int32_t kSampleHudFrames = 60;
+constexpr int32_t kSampleHudQuad[2] = {64, 32};
+constexpr int32_t kSampleLifeBar[2] = {200, 16};
+constexpr int32_t kSampleBulletIcon[2] = {8, 16};
+constexpr int32_t kSampleTimerFrames = 160;
+constexpr int32_t kSampleDigitFrames = 60;
+constexpr int32_t kSampleBulletFrames = 30;
+
+bool ToolIsSampleHudBank(int32_t id);
+// The 2D scene block ("DBLK" of kind "SCNE") of bank 487's entry item.
+std::vector<uint8_t> ToolSampleHudScene(int32_t item);
+bool ToolSampleHudBank(int32_t id, ToolBankWriter* bank, bool textures);
