@@ -186,9 +186,9 @@ void CBgCtrl::StartStageSound() {
     SeedStream();
     if (m_Kind != BG_FACTORY_KIND) return;
     if (m_SePort < 1) {
-        KoPrintDebug("---------------------------------------------\n");
-        KoPrintDebug("NO REMAIN SE PORT!!!\n");
-        KoPrintDebug("---------------------------------------------\n");
+        KoPrintDebug("---------------------------------------------");
+        KoPrintDebug("NO REMAIN SE PORT!!!");
+        KoPrintDebug("---------------------------------------------");
         return;
     }
     ZpPlaySound(m_SePort, BG_FACTORY_SOUND, 1.0f);

@@ -155,9 +155,11 @@ void CBgCtrl::UpdateShipSway() {
         const float* weights = kSwayWeights[m_SwayLevel];
         float r = m_Rand.NextFloat(weights[0] + weights[1] + weights[2] + weights[3]);
         int32_t pick = 0;
+        // A draw of exactly 0 must not pick a set whose weight is 0: only a
+        // weighted entry ends the walk.
         for (; pick < 4; ++pick) {
             r -= weights[pick];
-            if (r <= 0.0f || pick == 3) break;
+            if ((r <= 0.0f && weights[pick] > 0.0f) || pick == 3) break;
         }
         m_Sway = &kSwaySets[kWeightSet[pick]];
         ZpPlaySound(-1, BG_SWAY_SOUND, 1.0f);

@@ -210,6 +210,10 @@ const SBgStageRow* BgGetStageRow(int32_t kind) {
     return &g_Rows[kind];
 }
 
+const SBgStageRow* BgGetDefaultStageRow(int32_t kind) {
+    return kind >= 0 && kind < BG_STAGE_KINDS ? &kDefaultRows[kind] : nullptr;
+}
+
 SBgCollLists* BgGetCollLists(int32_t kind) {
     if (kind < 0 || kind >= BG_STAGE_KINDS) return nullptr;
     EnsureRestored();

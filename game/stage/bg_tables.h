@@ -73,6 +73,7 @@ struct SBgOverrideResult {
 void BgRestoreTables();
 // Kinds 0-10; null outside.
 const SBgStageRow* BgGetStageRow(int32_t kind);
+const SBgStageRow* BgGetDefaultStageRow(int32_t kind);
 SBgCollLists* BgGetCollLists(int32_t kind);
 // The default collision lists of a kind (null outside 0-10).
 const SBgCollLists* BgGetDefaultCollLists(int32_t kind);
