@@ -39,7 +39,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(CacheEffects(466));
     }
     void TearDown() override {
-        CCollShot::OnDestroy();
+        CCollShot::Clear();  // the test's targets go with their entries
         BgTest::TearDown();
         m_Meshes.Clear();
     }
@@ -99,7 +99,7 @@ TEST_F(BgHitEffectTest, TheShootersClassChoosesTheEffectRow) {
         EXPECT_THAT(EffectItems(task), ElementsAre(c.effect));
         task->Kill();
         zp->Kill();
-        CCollShot::OnDestroy();
+        CCollShot::Clear();
         stepper.Step(1);
     }
 }
