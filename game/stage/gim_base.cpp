@@ -49,7 +49,9 @@ void SetStagePose(CCollStageMesh* shape, const xgVec3* position, const xgQuat* r
 
 }  // namespace
 
-CGimBase::CGimBase(ApTask* parent, SMxeRoot* root, SMxeEntityRecord* record) : CEntity(parent, root, record) { Init(); }
+CGimBase::CGimBase(ApTask* parent, SMxeRoot* root, SMxeEntityRecord* record) : CEntity(parent, root, record) {
+    Init();
+}
 
 CGimBase::CGimBase(ApTask* parent) : CEntity(parent) { Init(); }
 

@@ -392,9 +392,8 @@ int32_t CGimMgr::IsInView(const xgVec3* point) {
 const char* CGimMgr::GetAreaLayoutFile() {
     // Nine areas of ten files, "<area>_01.mxe" to "<area>_10.mxe"; the
     // layout test (off for the whole run) would pick among them.
-    static const char* const kAreas[9] = {"stage_souko",   "pos_test",     "stage_hongkong",
-                                          "stage_desert",  "stage_subway", "stage_ship",
-                                          "stage_factory", "stage_japan",  "stage_boss"};
+    static const char* const kAreas[9] = {"stage_souko", "pos_test",   "stage_hongkong", "stage_desert", "stage_subway",
+                                          "stage_ship",  "stage_factory", "stage_japan", "stage_boss"};
     static char name[32];
     std::snprintf(name, sizeof name, "%s_%02d.mxe", kAreas[GetLayoutArea()], 1);
     return name;

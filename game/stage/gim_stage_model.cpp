@@ -61,8 +61,7 @@ void CGimStageModel::Main() {
         case 0: {
             if (IsLoaded() != 2) return;
             m_Object = static_cast<XgObject*>(CDataBank::NewModelInstance(m_Bank, row->model));
-            if (CGimEffectTask* effect =
-                    GimEffectStart(this, GimEffectParamAt(m_HitPosition, kEffectBank, row->effect), 1))
+            if (CGimEffectTask* effect = GimEffectStart(this, GimEffectParamAt(m_HitPosition, kEffectBank, row->effect), 1))
                 m_HeldEffectId = effect->GetId();
             m_Ready = 1;
             m_LoadStep = 1;

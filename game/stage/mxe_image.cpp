@@ -145,11 +145,11 @@ const char* Checker::CheckEntities(uint64_t root) {
         if (!Value(r + 12, &params)) return "bad parameter count word";
         if (params == 0) continue;
         uint64_t indices = 0;
-        if (!Follow(r + 16, static_cast<uint64_t>(params) * 4, 4, &indices))
-            return "parameter indices outside the body";
+        if (!Follow(r + 16, static_cast<uint64_t>(params) * 4, 4, &indices)) return "parameter indices outside the body";
         if (!definitionsFollowed) {
             uint64_t definitionList = 0;
-            if (!Follow(root + 4, sizeof(SMxeDefinitionList), 4, &definitionList)) return "bad definition list pointer";
+            if (!Follow(root + 4, sizeof(SMxeDefinitionList), 4, &definitionList))
+                return "bad definition list pointer";
             if (!Follow(definitionList + 8, 0, 4, &definitions)) return "bad definitions pointer";
             definitionsFollowed = true;
         }
@@ -159,7 +159,8 @@ const char* Checker::CheckEntities(uint64_t root) {
             const uint64_t definition = definitions + static_cast<uint64_t>(index) * sizeof(SMxeDefinition);
             if (definition + sizeof(SMxeDefinition) > m_BodyEnd) return "parameter index past the definitions";
             uint64_t block = 0;
-            if (!Follow(definition + 12, 0, 4, &block) || block >= m_BodyEnd) return "parameter block outside the body";
+            if (!Follow(definition + 12, 0, 4, &block) || block >= m_BodyEnd)
+                return "parameter block outside the body";
         }
     }
     return nullptr;
