@@ -410,10 +410,9 @@ namespace {
 // effects and the stagger effects (which loop) show three never-ending
 // parts, nodes 100, 200 and 300.
 ToolKindEffects KindEffects(int32_t id) {
-    static const std::pair<int32_t, int32_t> kLooping[] = {{106, 0}, {111, 0}, {116, 0}, {122, 1}, {128, 0},
-                                                           {128, 2}, {128, 3}, {133, 0}, {133, 1}, {139, 0},
-                                                           {139, 9}, {139, 4}, {139, 5}, {148, 0}, {148, 2},
-                                                           {154, 0}};
+    static const std::pair<int32_t, int32_t> kLooping[] = {{106, 0}, {111, 0}, {116, 0}, {122, 1}, {128, 0}, {128, 2},
+                                                           {128, 3}, {133, 0}, {133, 1}, {139, 0}, {139, 9}, {139, 4},
+                                                           {139, 5}, {148, 0}, {148, 2}, {154, 0}};
     ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, 60.0f);
     const ToolVqEffect quad = abda.effects[0];
     ToolVqEffect parts = quad;
@@ -447,7 +446,14 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (ToolIsSampleStageBank(id)) return ToolSampleStageBank(id, bank, textures);
     if (id == 162) return ToolSampleBank162(bank, textures);
     if (ToolIsSampleHudBank(id)) return ToolSampleHudBank(id, bank, textures);
-    if (id == 161 || id == 193) return ToolSampleCameraBank(id, bank);
+    if (id == 161 || id == 193) {
+        if (!ToolSampleCameraBank(id, bank)) return false;
+        // Bank 161 with graphics: models 0-3 after the motions, model 3 the
+        // bullet hole of the stage's hit effects.
+        for (int32_t model = 0; id == 161 && textures && model < 4; ++model)
+            bank->Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
+        return true;
+    }
     if (id == 206 || id == 232 || id == 222) return ToolSampleEventOverlayBank(id, bank, textures);
     if (id == 188 || id == 238) return ToolSampleEventBank(id, bank, textures);
     if (id == 90) return ToolSampleBank90(bank, textures);

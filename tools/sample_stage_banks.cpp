@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
+#include "game/stage/bg_tables.h"
+#include "game/stage/gim_bg_part.h"
 #include "game/stage/gim_crane.h"
 #include "game/stage/gim_drum.h"
 #include "game/stage/gim_rock_wall.h"
@@ -288,6 +291,84 @@ bool PutDummies(ToolBankAssembly* a) {
     return true;
 }
 
+// --- The background's items ------------------------------------------------------
+// Every model of the stage table's lists (defaults and override variants)
+// as the box figure, every collision entry of the per-kind lists and their
+// overrides as a box: group-1 entries a floor slab 500 wide whose top is
+// y = 0, the rest boxes of side 20 on the floor.
+
+std::vector<uint8_t> FloorSlab() { return BoxMesh({-250.0f, -10.0f, -250.0f}, {250.0f, 0.0f, 250.0f}); }
+
+void PutModelList(const SBgModelRec* list, ToolBankAssembly* a) {
+    for (int32_t i = 0; list && list[i].entry != -1; ++i) a->PutModel(list[i].entry, BoxModel(), "CBgStage");
+}
+
+bool PutMeshes(std::initializer_list<int32_t> entries, const std::vector<uint8_t>& mesh, ToolBankAssembly* a) {
+    for (int32_t entry : entries)
+        if (!a->Put(entry, "MCDB", mesh, "CBgCtrl")) return false;
+    return true;
+}
+
+bool PutList(const int32_t* list, const std::vector<uint8_t>& mesh, ToolBankAssembly* a) {
+    for (int32_t i = 0; i < BG_LIST_MAX && list[i] != -1; ++i)
+        if (!a->Put(list[i], "MCDB", mesh, "CBgCtrl")) return false;
+    return true;
+}
+
+// The items of the factory floor parts and their pieces.
+bool PutFloorParts(ToolBankAssembly* a) {
+    const char* source = "CGimBgPart";
+    for (int32_t part = 0; part < GIM_BG_PART_COUNT; ++part) {
+        const SGimBgPartRow* row = GimBgPartRow(part);
+        a->PutModel(row->model, BoxModel(), source);
+        if (!a->Put(row->shot, "MCDB", FloorBox(), source)) return false;
+    }
+    for (int32_t variant = 0; variant < 6; ++variant) {
+        const SGimBgPieceRow* row = GimBgPieceRow(variant);
+        a->PutModel(row->model, BoxModel(), source);
+        if (!a->Put(row->collider, "MCDB", FloorBox(), source)) return false;
+    }
+    return true;
+}
+
+bool PutBackground(int32_t id, ToolBankAssembly* a) {
+    for (int32_t kind = 0; kind < BG_STAGE_KINDS; ++kind) {
+        const SBgStageRow* row = BgGetDefaultStageRow(kind);
+        const SBgCollLists* lists = BgGetDefaultCollLists(kind);
+        if (!row || row->bank != id) continue;
+        PutModelList(row->models, a);
+        if (!PutList(lists->group1, FloorSlab(), a) || !PutList(lists->group4, FloorBox(), a) ||
+            !PutList(lists->group8, FloorBox(), a) || !PutList(lists->shot, FloorBox(), a))
+            return false;
+        if (lists->area != -1 && !a->Put(lists->area, "MCDB", FloorBox(), "CBgCtrl")) return false;
+    }
+    // What the per-scene overrides put into the rows and lists.
+    switch (id) {
+        case 464:
+            PutModelList(BgGetModelList(BgList::BossA), a);
+            PutModelList(BgGetModelList(BgList::BossB), a);
+            return true;
+        case 469:
+            PutModelList(BgGetModelList(BgList::Factory1500), a);
+            PutModelList(BgGetModelList(BgList::FactoryFour), a);
+            return PutFloorParts(a);
+        case 472:
+            return PutMeshes({150}, FloorBox(), a);
+        case 474:
+            return PutMeshes({250}, FloorSlab(), a);
+        case 475:
+            return PutMeshes({372}, FloorSlab(), a);
+        case 477:
+            return PutMeshes({334, 330, 332}, FloorSlab(), a);
+        case 470:
+            return PutMeshes({631}, FloorBox(), a);
+        case 467:
+            return PutMeshes({63}, FloorBox(), a);
+        default:
+            return true;
+    }
+}
+
 }  // namespace
 
 bool ToolIsSampleStageBank(int32_t id) {
@@ -328,9 +409,14 @@ bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
     }
 }
 
+bool ToolAddStageBackgroundItems(int32_t id, ToolBankAssembly* a) {
+    a->SetModelFill(BoxModel());
+    return PutBackground(id, a);
+}
+
 bool ToolSampleStageBank(int32_t id, ToolBankWriter* bank, bool textures) {
     ToolBankAssembly assembly;
-    if (!ToolAddStageGimmickItems(id, &assembly)) return false;
+    if (!ToolAddStageGimmickItems(id, &assembly) || !ToolAddStageBackgroundItems(id, &assembly)) return false;
     return assembly.Write(bank, textures);
 }
 

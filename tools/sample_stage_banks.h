@@ -33,18 +33,24 @@ class ToolBankWriter;
 // at entry 1, its morph target at entry 2) and the drums of stage 6. 477
 // "stage_subway": two quad effects, rock wall 1 and the drums of stage 3.
 // 197 "gametutorial2": rock wall 3. 490 "test_stage3": the dummy's models
-// 3-5 and meshes 21-23.
+// 3-5 and meshes 21-23. Every stage bank of the stage table (and 469
+// "stage_factory", 472 "stage_japan") also holds the background's models
+// and collision boxes (ToolAddStageBackgroundItems).
 //
 // A rock wall's model is the box figure with a node for each piece (node 0
 // at the origin, 1 above it, 2 at +1.5 along x, each further node 1.5
 // further along -x); a piece's mesh is a unit box at its node, deeper than
 // the wall's own mesh around all of them.
-inline constexpr int32_t kToolSampleStageBanks[] = {197, 316, 464, 467, 470, 474, 475, 476, 477, 490};
+inline constexpr int32_t kToolSampleStageBanks[] = {197, 316, 464, 467, 469, 470, 472, 474, 475, 476, 477, 490};
 bool ToolIsSampleStageBank(int32_t id);
 
 // The gimmicks' items of bank id into the assembly; false (with a message)
 // when two of them take one entry with different kinds.
 bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* assembly);
+// The background's items of bank id (stage models of every list that
+// names the bank, the per-kind collision meshes and their overrides, the
+// factory floor parts in 469) into the assembly; false as above.
+bool ToolAddStageBackgroundItems(int32_t id, ToolBankAssembly* assembly);
 // Stage bank id as the sample tree holds it; without textures the model
 // entries stay empty (tests without graphics) and every index holds.
 bool ToolSampleStageBank(int32_t id, ToolBankWriter* bank, bool textures);

@@ -16,6 +16,7 @@
 #include "game/render/light_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/render/shadow_mgr.h"
+#include "game/stage/bg_ctrl.h"
 #include "game/stage/gim_base.h"
 #include "game/stage/stage_light.h"
 #include "game/state/game_level.h"
@@ -493,8 +494,8 @@ void CBoss::Draw() {
         m_Model.DrawExtra(world.m);
         xgEnvSetAttrFlags(env, ~kShadowAttrFlag, 0);
     }
-    // The ship stage's extra pass waits for the background control.
-    KoPrintNotBuilt("background control (CBgCtrl::IsShipStage); the boss draws no ship-stage pass");
+    // The ship stage's extra pass: the mirror camera's layer.
+    if (CBgCtrl::IsShipStage() && CRenderLayerMgr::Select(3)) m_Model.DrawExtra2(world.m);
     if (layerBefore >= 0) CRenderLayerMgr::Select(layerBefore);
 }
 

@@ -15,6 +15,7 @@
 #include "game/render/light_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/render/shadow_mgr.h"
+#include "game/stage/bg_ctrl.h"
 #include "game/stage/gim_base.h"
 #include "game/stage/gim_mgr.h"
 #include "game/state/game_state.h"
@@ -383,9 +384,7 @@ void CZp::UpdateFade() {
     m_Model.SetAlphaMode(m_Alpha < 1.0f ? 1 : 0);
 }
 
-bool CZp::IsGravityOn() const {
-    return m_GravityEnable && (!m_Grounded || GetActionStateId() == ZP_ST_SLIDE_LOOP);
-}
+bool CZp::IsGravityOn() const { return m_GravityEnable && (!m_Grounded || GetActionStateId() == ZP_ST_SLIDE_LOOP); }
 
 // --- Phases 3 and 4 -------------------------------------------------------------
 
@@ -400,9 +399,8 @@ void CZp::Draw() {
         ApplyStageLighting(RENDER_LAYER_MAIN, GetTeamIndex(), p.x, p.y, p.z);
         m_Model.Draw(world.m);
     }
-    // Stages are never the ship stage until the background control exists.
-    KoPrintNotBuilt("background control (CBgCtrl::IsShipStage); fighters draw their shadows on every stage");
-    for (int32_t c = 0; c < 2; ++c) {
+    // The ship stage draws no shadow passes.
+    for (int32_t c = 0; c < 2 && !CBgCtrl::IsShipStage(); ++c) {
         if (!ShadowMgr::GetParam(4, c)) continue;
         XgEnv* env = CRenderLayerMgr::Select(1 + c);
         if (!env) continue;

@@ -3,6 +3,8 @@
 #include "framework/ko_print.h"
 #include "game/app_screen.h"
 #include "game/render/render_layer_mgr.h"
+#include "game/stage/bg_ctrl.h"
+#include "game/state/game_state.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_screen.h"
@@ -160,10 +162,16 @@ void Update() {
     xgCameraGetPosition(main, &eye);
     xgCameraGetTarget(main, &target);
     xgCameraGetUp(main, &up);
-    // The ground plane y = 0. The ship stage's moving floor (a plane carried
-    // by the stage's background) joins when the stage play root exists.
-    const xgVec3 point{0.0f, 0.0f, 0.0f};
-    const xgVec3 normal{0.0f, 1.0f, 0.0f};
+    // The ground plane y = 0, carried by the ship's swaying deck (the
+    // background's moving-floor matrix 1) on the ship stage.
+    xgVec3 point{0.0f, 0.0f, 0.0f, 1.0f};
+    xgVec3 normal{0.0f, 1.0f, 0.0f, 0.0f};
+    if (GameState::GetByte(SHARED_AREA) == BG_SHIP_KIND && CBgCtrl::GetCurrent()) {
+        const xgMatrix* deck = CBgCtrl::GetCurrent()->GetFloorMatrix(1);
+        const xgVec3 p = point, n = normal;
+        xgMatrixTransformPoint(&point, deck, &p);
+        xgMatrixTransformVector(&normal, deck, &n);
+    }
     const xgVec3 eyeR = Reflect(eye, point, normal);
     const xgVec3 targetR = Reflect(target, point, normal);
     const xgVec3 upR = Reflect(up, xgVec3{0.0f, 0.0f, 0.0f}, normal);

@@ -4,6 +4,7 @@
 
 #include "framework/ko_print.h"
 #include "game/render/render_layer_mgr.h"
+#include "game/stage/bg_ctrl.h"
 #include "game/stage/play_root_query.h"
 #include "game/stage/stage_light.h"
 #include "graphics/xg_env.h"
@@ -20,7 +21,6 @@ struct Manager {
 Manager* g_Lights = nullptr;
 bool g_BadSetReported = false;
 bool g_BadBlockReported = false;
-bool g_ZoneReported = false;
 
 const SLightPreset kMode2Presets[5] = {
     {{0.15f, 0.2f, 0.2f}, {0.75f, 1.0f, 0.9f}, {0.25f, 0.3f, 0.3f}},
@@ -123,14 +123,14 @@ void RecomputeLamp(SLightSet* set, float x, float y, float z) {
     MakeDirectional(set->handles[1], light0.vector, light0.color, scale);
 }
 
-void RecomputeZone(SLightSet* set, int32_t mode) {
-    // The light zone of a point comes from the background control, which
-    // comes with the stages; until then the stored lights stay.
-    (void)set;
-    if (!g_ZoneReported) {
-        g_ZoneReported = true;
-        KoPrintWarning("[CLightMgr] light mode %d needs the stage's light zones, which are not built yet\n", mode);
-    }
+// Modes 2 and 3: the preset of the background's light zone at the point.
+void RecomputeZone(SLightSet* set, int32_t mode, float x, float y, float z) {
+    const xgVec3 point{x, y, z, 1.0f};
+    const SLightPreset* preset = CLightMgr::GetPreset(mode, CLightMgr::ZonePreset(mode, CBgCtrl::GetLightZone(&point)));
+    if (!preset) return;
+    MakeAmbient(set->handles[0], preset->ambient);
+    MakeDirectional(set->handles[1], set->blocks[1].vector, preset->light0);
+    MakeDirectional(set->handles[2], set->blocks[1].vector, preset->light1);
 }
 
 }  // namespace
@@ -285,7 +285,7 @@ int32_t ApplyToLayer(int32_t layer, int32_t s, float x, float y, float z) {
         if (g_Lights->mode == 1)
             RecomputeLamp(set, x, y, z);
         else if (g_Lights->mode == 2 || g_Lights->mode == 3)
-            RecomputeZone(set, g_Lights->mode);
+            RecomputeZone(set, g_Lights->mode, x, y, z);
     }
     XgEnv* env = CRenderLayerMgr::GetEnv(layer);
     XgLightSet* lights = env ? xgEnvEditLights(env) : nullptr;

@@ -16,7 +16,9 @@
 #include "game/bank/data_bank.h"
 #include "game/render/fog_mgr.h"
 #include "game/bank/job_que.h"
+#include "game/app_task_system.h"
 #include "game/render/light_mgr.h"
+#include "game/stage/bg_ctrl.h"
 #include "game/model/model_obj.h"
 #include "game/render/shader_env.h"
 #include "game/render/shadow_mgr.h"
@@ -157,17 +159,40 @@ TEST_F(RenderEnvGLTest, LightSetsBindToALayer) {
     xgLightGetColor(CLightMgr::GetSet(1)->handles[1], color);
     EXPECT_FLOAT_EQ(color[0], 1.0f);
 
-    // Modes 2 and 3 wait for the stage's light zones: nothing recomputed.
+    // Modes 2 and 3 take the preset of the background's light zone: without
+    // a background every point is zone 7 (mode 2 preset 0, mode 3 preset 1);
+    // on Hong Kong (136, 0, 91) lies outside the street, zone 6 (mode 2
+    // preset 1).
+    auto expectPreset = [&](int32_t mode, int32_t preset) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << " preset " << preset);
+        const SLightPreset* p = CLightMgr::GetPreset(mode, preset);
+        ASSERT_NE(p, nullptr);
+        float c[4];
+        xgLightGetColor(set->handles[1], c);
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(c[i], p->light0[i]);
+        xgLightGetColor(set->handles[2], c);
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(c[i], p->light1[i]);
+        xgLightGetColor(set->handles[0], c);
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(c[i], p->ambient[i]);
+    };
     CLightMgr::SetLightMode(2);
-    CLightMgr::Update();
-    CLightMgr::ApplyToLayer(RENDER_LAYER_MAIN, 0, 0, 0, 0);
+    CLightMgr::ApplyToLayer(RENDER_LAYER_MAIN, 0, 136, 0, 91);
+    expectPreset(2, 0);
     CLightMgr::SetLightMode(3);
-    CLightMgr::ApplyToLayer(RENDER_LAYER_MAIN, 0, 0, 0, 0);
-    xgLightGetColor(set->handles[1], color);
-    EXPECT_FLOAT_EQ(color[1], 0.5f);
-    const std::string printed = Printed();
-    EXPECT_THAT(printed, HasSubstr("light zones"));
-    EXPECT_EQ(printed.find("light zones"), printed.rfind("light zones"));
+    CLightMgr::ApplyToLayer(RENDER_LAYER_MAIN, 0, 136, 0, 91);
+    expectPreset(3, 1);
+    {
+        CGameTaskSystem system;
+        CBgCtrl* bg = CBgCtrl::Create(new ApTask(&system));
+        ASSERT_NE(bg, nullptr);
+        ASSERT_EQ(bg->SetStage(1), 1);
+        CLightMgr::SetLightMode(2);
+        CLightMgr::ApplyToLayer(RENDER_LAYER_MAIN, 0, 136, 0, 91);
+        expectPreset(2, 1);
+        CLightMgr::ApplyToLayer(RENDER_LAYER_MAIN, 0, 136, 0, 45);  // in the street, no signboard
+        expectPreset(2, 0);
+    }
+    EXPECT_EQ(CBgCtrl::GetCurrent(), nullptr);
 
     // Outside stage play the stage lighting changes nothing.
     XgLightSet* before = Main()->lights;
