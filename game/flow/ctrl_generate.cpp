@@ -17,6 +17,7 @@
 #include "game/my_app.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
+#include "game/stage/bg_ctrl.h"
 #include "game/stage/entity_loader.h"
 #include "game/stage/game_timer.h"
 #include "game/stage/gim_mgr.h"
@@ -37,9 +38,9 @@ constexpr int32_t kVersusAreaOfLayout[9] = {0, 9, 1, 2, 3, 7, 6, 4, 5};
 // stage is built without them.
 constexpr int32_t kBankWaitReport = 600;
 
-// The background control answers; until it exists the play root answers
-// itself: no stage kind, identity floors, the main camera through the
-// camera lookup, zone side 3.
+// Until the background control exists the play root answers itself: no
+// stage kind, identity floors, zone side 3; the background's answers replace
+// these once it is created.
 int32_t NoStageKind() { return -1; }
 const SPlayRootQueries kPlayRootQueries = {NoStageKind, nullptr, nullptr, nullptr, nullptr};
 
@@ -162,8 +163,10 @@ void CCtrlGenerate::Main() {
             break;
         }
         case 4:
-            // The background control's ready flag comes with it; until then
-            // the stage counts as ready at once.
+            if (m_WaitForBackground) {
+                const CBgCtrl* background = CBgCtrl::GetCurrent();
+                if (background && !background->IsBuilt()) break;
+            }
             CreateStageObjects();
             m_Step = 5;
             break;
@@ -318,9 +321,7 @@ void CCtrlGenerate::CreateEnvironment() {
     m_Light = CStageLight::Create(this);
     if (m_Light) PlayRootSetStageLight(m_Light);
     KoPrintNotBuilt("stage environment tasks (shadow, fog, shader vectors, post effect)");
-    // Background control is created here and given the area (SetStage);
-    // until it exists the stage counts as built at once.
-    KoPrintNotBuilt("background control (CBgCtrl)");
+    if (CBgCtrl::Create(this)) PlayRootSetQueries(CBgCtrl::PlayRootQueries());
     const bool story = Own(SHARED_PLAY_KIND) == 0 && AppGetGameMainMode() != 1;
     if (m_Light) {
         if (story) {
@@ -330,6 +331,9 @@ void CCtrlGenerate::CreateEnvironment() {
         }
     }
     KoPrintNotBuilt("effect cache entries of the stage (CAvpDiamanteCache)");
+    // A background that refuses the area builds nothing, so nothing waits on it.
+    CBgCtrl* background = CBgCtrl::GetCurrent();
+    m_WaitForBackground = background && background->SetStage(m_Area) ? 1 : 0;
 }
 
 void CCtrlGenerate::CreateStageObjects() {
@@ -464,7 +468,7 @@ void CtrlGeneratePause() {
     if (TEntityLoaderSet* set = g_PlayRoot->GetLoaderSet())
         set->SetFlags(set->GetFlags() | KO_TASK_CONSTRUCT_FAILED_FLAGS);
     CCharaMgr::Suspend();
-    KoPrintNotBuilt("background control (CBgCtrl::FreezeStage)");
+    if (CBgCtrl* background = CBgCtrl::GetCurrent()) background->FreezeStage();
 }
 
 void CtrlGenerateResume() {
@@ -472,6 +476,7 @@ void CtrlGenerateResume() {
     if (TEntityLoaderSet* set = g_PlayRoot->GetLoaderSet())
         set->SetFlags(set->GetFlags() & ~KO_TASK_CONSTRUCT_FAILED_FLAGS);
     CCharaMgr::Resume();
+    if (CBgCtrl* background = CBgCtrl::GetCurrent()) background->UnfreezeStage();
 }
 
 void CtrlGenerateAddEntityFile(const char* directory, const char* file) {

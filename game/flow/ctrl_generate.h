@@ -98,6 +98,8 @@ private:
     int32_t m_Step = 0;
     int32_t m_Countdown = 0;
     CStageLight* m_Light = nullptr;
+    // Set once the background control took the area: step 4 waits for its build.
+    int32_t m_WaitForBackground = 0;
     TEntityLoaderSet* m_Loaders = nullptr;
     SZpParticipant m_Participants[3];
     int32_t m_ParticipantCount = 0;

@@ -17,6 +17,7 @@
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
 #include "game/render/fade_mgr.h"
+#include "game/stage/bg_ctrl.h"
 #include "game/stage/game_timer.h"
 #include "game/stage/gim_mgr.h"
 #include "game/state/game_level.h"
@@ -330,7 +331,7 @@ void TGameMain::Main() {
                 m_CameraControl = m_EndCamera = 1;
             }
             if (!(Own(SHARED_PLAY_KIND) == 0 && (PlayScene::GetCurrentFlags() & 0x80)))
-                KoPrintNotBuilt("background control (CBgCtrl::StartStageSound)");
+                if (CBgCtrl* background = CBgCtrl::GetCurrent()) background->StartStageSound();
             GameState::SetWord(SHARED_ROUND_TIME, CBackupMgr::GetPowerOnSeconds());
             SetState(12);
             break;
