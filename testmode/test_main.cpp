@@ -157,9 +157,10 @@ int TestModeMain(int argc, char** argv) {
         WriteExitMarker();
         return 1;
     }
-    XCloseDisplay(display);
-
     glutInit(&argc, argv);
+    // Closed only now: an X server that resets when its last client leaves
+    // would refuse GLUT's connection in between.
+    XCloseDisplay(display);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(mode.width, mode.height);
     glutInitWindowPosition(0, 0);

@@ -48,7 +48,8 @@ void TTestMenuTask::Main() {
 void TTestMenuTask::Finish() {
     if (!controller_) return;
     controller_->Draw(TCL_POINT(28, 2));
-    if (standIn_ && renderer_ && controller_->GetDepth() > 0) {
-        renderer_->DrawText(TCL_POINT(0, 0), "BOARD NOT READY: CHANGES ARE NOT SAVED", 0xFFFFFFFFu, 3, 0);
+    TCL_DRAW* draw = TclGetCurrentDraw();
+    if (standIn_ && draw && controller_->GetDepth() > 0) {
+        draw->DrawText(TCL_POINT(0, 0), "BOARD NOT READY: CHANGES ARE NOT SAVED", 0xFFFFFFFFu, 3, 0);
     }
 }
