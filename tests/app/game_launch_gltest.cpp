@@ -118,7 +118,8 @@ TEST_F(GameLaunchTest, AnIdleRunEndsCleanlyUnderTheLeakChecker) {
     const std::string suppressions = std::string(testkit::SourceDir()) + "/tests/support/lsan.supp";
     ChildProcess game;
     ASSERT_TRUE(game.Start(testkit::GameExecutable(), {}, dirs_.Run(),
-                           {"ASAN_OPTIONS=detect_leaks=1", "LSAN_OPTIONS=suppressions=" + suppressions}, Output()));
+                           {"ASAN_OPTIONS=detect_leaks=1", "LSAN_OPTIONS=suppressions=" + suppressions},
+                           Output()));
     Window window = 0;
     XWindowAttributes attributes{};
     ASSERT_TRUE(WaitForWindow("TEST(CORAVEL)", &window, &attributes)) << ReadOutput();
