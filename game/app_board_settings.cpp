@@ -78,6 +78,7 @@ void ApplySettings(KoPropertyNode* board, PlatformBoardSettings* settings) {
     ReadFlag(board, "REAL_BASEBOARD", &settings->realBaseboard);
     ReadFlag(board, "REAL_CHIPSET_PORTS", &settings->realChipsetPorts);
     ReadFlag(board, "REAL_EEPROM", &settings->realEeprom);
+    ReadFlag(board, "REAL_CLOCK", &settings->realClock);
     int32_t value = 0;
     if (ReadInt(board, "DIP_SWITCHES", &value)) {
         if (value >= 0 && value <= 255) {

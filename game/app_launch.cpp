@@ -18,6 +18,7 @@
 #include "platform/install_volume.h"
 #include "platform/joystick.h"
 #include "platform/link_net.h"
+#include "platform/system_clock.h"
 #include "platform/system_paths.h"
 
 namespace {
@@ -77,6 +78,8 @@ int AppRunGame(int argc, char** argv) {
     // The interface address is set for real only on a cabinet.
     static PlatformRealNetConfig s_RealNetConfig;
     PlatformSetNetConfig(settings.link.realNetwork ? &s_RealNetConfig : nullptr);
+    static PlatformRealSystemClock s_RealClock;
+    PlatformSetSystemClock(settings.realClock ? &s_RealClock : nullptr);
 
     xgLoadGLExtensions(0);
     g_SystemReady = 0;

@@ -43,6 +43,9 @@ struct PlatformBoardSettings {
     // The I2C EEPROM "/dev/i2c/0". Off: the software EEPROM. Never on outside
     // a cabinet: address 0x57 is often a memory module's EEPROM on a PC.
     bool realEeprom = false;
+    // The host's clock, set by the operator's CLOCK SETTING page. Off: the
+    // software clock, which only records the changes.
+    bool realClock = false;
     // The software baseboard's JVS bus: 0 to 3 I/O nodes, and the
     // identification text they report (empty: the built-in one).
     int jvsNodeCount = 1;

@@ -81,16 +81,24 @@ uint8_t* TestDataContext::GetNetworkRecord(int32_t view) const {
     return (view >= 0 && view < 3) ? static_cast<uint8_t*>(network_[view].data) : nullptr;
 }
 
-int TestDataContext::TestBoardRecordWrite() { return amBackupRecordWriteDup(board_, Pair(AM_SYSDATA_RECORD_BOARD)); }
+int TestDataContext::TestBoardRecordWrite() {
+    if (savesDisabled_) return kTestDataSaveRefused;
+    return amBackupRecordWriteDup(board_, Pair(AM_SYSDATA_RECORD_BOARD));
+}
 
-int TestDataContext::TestSmallRecordWrite() { return amBackupRecordWriteDup(small_, Pair(AM_SYSDATA_RECORD_SMALL)); }
+int TestDataContext::TestSmallRecordWrite() {
+    if (savesDisabled_) return kTestDataSaveRefused;
+    return amBackupRecordWriteDup(small_, Pair(AM_SYSDATA_RECORD_SMALL));
+}
 
 int TestDataContext::TestNetworkRecordWrite(int32_t view) {
+    if (savesDisabled_) return kTestDataSaveRefused;
     if (view < 0 || view >= 3) return -11;
     return amBackupRecordWriteDup(network_[view].data, network_[view].record);
 }
 
 int TestDataContext::TestCoinRecordWrite() {
+    if (savesDisabled_) return kTestDataSaveRefused;
     auto* record = reinterpret_cast<AmSysDataCreditRecord*>(credit_);
     if (record) {
         amCreditGetPlayerData(record->slots);
@@ -103,7 +111,10 @@ int TestDataContext::TestCoinRecordWrite() {
     return coin != 0 ? coin : creditResult;
 }
 
-int TestDataContext::TestCreditRecordWrite() { return amBackupRecordWriteDup(credit_, Pair(AM_SYSDATA_RECORD_CREDIT)); }
+int TestDataContext::TestCreditRecordWrite() {
+    if (savesDisabled_) return kTestDataSaveRefused;
+    return amBackupRecordWriteDup(credit_, Pair(AM_SYSDATA_RECORD_CREDIT));
+}
 
 int TestDataContext::TestBoardRecordRead() { return amBackupRecordReadDup(Pair(AM_SYSDATA_RECORD_BOARD), board_); }
 

@@ -12,6 +12,9 @@
 // destructor clears that. Saves return the mirrored write's result (0 on
 // success, a negative code otherwise); pages show a failure.
 
+// What every save answers while saves are off.
+constexpr int kTestDataSaveRefused = -20;
+
 struct TestSystemInfo {
     char kernelRelease[24];
     int32_t memoryMb;
@@ -50,6 +53,12 @@ public:
     TestDataContext& operator=(const TestDataContext&) = delete;
 
     static TestDataContext* GetCurrent();
+
+    // While off (a host edits a zero-filled stand-in because the board is not
+    // ready), every save writes nothing and answers kTestDataSaveRefused, so
+    // the stand-in never overwrites the real records.
+    void SetSavesDisabled(int disabled) { savesDisabled_ = disabled ? 1 : 0; }
+    int AreSavesDisabled() const { return savesDisabled_; }
 
     int TestBoardRecordWrite();
     int TestSmallRecordWrite();
@@ -91,4 +100,5 @@ private:
     TestGameValues gameValues_ = {};
     TestIoNodeInfo ioNodeInfo_ = {};
     uint8_t gameInfo_[64] = {};
+    int savesDisabled_ = 0;
 };

@@ -38,6 +38,7 @@ std::string ToolSampleBoardDefText(const std::string& systemRoot) {
     SetInt(board, "REAL_BASEBOARD", 0, "1: the baseboard driver /dev/cbb (cabinet only)");
     SetInt(board, "REAL_CHIPSET_PORTS", 0, "1: the chipset's DIP-switch ports through iopl (cabinet only)");
     SetInt(board, "REAL_EEPROM", 0, "1: the I2C EEPROM /dev/i2c/0 (cabinet only)");
+    SetInt(board, "REAL_CLOCK", 0, "1: CLOCK SETTING sets the host's clock and hardware clock (cabinet only)");
     SetInt(board, "DRIVER_VERSION", 16777216, "software baseboard driver version: 16777216 = 0x1000000");
     SetString(board, "INSTALL_VOLUME", "../nvram/install.img",
               "file standing for the install volume /dev/hdb3 (\"/dev/hdb3\": the real partition, cabinet only)");

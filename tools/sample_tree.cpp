@@ -13,6 +13,7 @@
 #include "tools/mxe_writer.h"
 #include "tools/post_effect_shader_writer.h"
 #include "tools/std_shader_writer.h"
+#include "tools/tga_writer.h"
 #include "tools/xgld_sample_model.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +68,20 @@ bool ToolMakeSampleSystemTree(const std::string& parent) {
     if (!ToolWriteOsFixture(root, fixture)) return false;
     const std::vector<std::string> costs = {"1 PLAY", "CONTINUE", "VERSUS", "", "", "", "", ""};
     if (!ToolWriteChunkFile(root + "/tmp/dizereve/dizereve", {{"GBID", ToolMakeGbid("SAMPLE GAME", costs)}})) {
+        return false;
+    }
+    // The operator test program's font (16 x 32 cells), logo and gun cursor.
+    const std::string boot = root + "/usr/lib/boot/";
+    ToolTgaImage logo;
+    logo.width = logo.height = 64;
+    for (int i = 0; i < 64 * 64; ++i) logo.pixels.insert(logo.pixels.end(), {40, 80, 160, 255});
+    ToolTgaImage cursor;
+    cursor.width = cursor.height = 16;
+    for (int i = 0; i < 16 * 16; ++i) cursor.pixels.insert(cursor.pixels.end(), {255, 0, 0, i % 17 == 0 ? 255 : 0});
+    if (!ToolWriteBinaryFile(boot + "TAMO_KakuGothic-DB-Roman_12.tga", ToolTgaBytes(ToolSampleFontImage(16, 32))) ||
+        !ToolWriteBinaryFile(boot + "TAMO_KakuGothic-DB-Roman_12.abc", ToolAbcBytes(ToolSampleFontGlyphs())) ||
+        !ToolWriteBinaryFile(boot + "logo.tga", ToolTgaBytes(logo)) ||
+        !ToolWriteBinaryFile(parent + "/fs/texture/cursor.tga", ToolTgaBytes(cursor))) {
         return false;
     }
     return ToolWriteSampleInstallVolume(parent + "/nvram/install.img");

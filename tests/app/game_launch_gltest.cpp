@@ -158,13 +158,20 @@ TEST_F(GameLaunchTest, AMarkerThatCannotBeWrittenIsReported) {
 }
 
 TEST_F(GameLaunchTest, OnlyAnExactDashTStartsTheTestProgram) {
-    EXPECT_EQ(testkit::RunProgram(testkit::GameExecutable(), {"-t", "anything"}, dirs_.Run(), {"DISPLAY="}, Output(), 20000), 2);
-    EXPECT_NE(ReadOutput().find("operator test mode is not built yet"), std::string::npos) << ReadOutput();
-    EXPECT_FALSE(testkit::FileExists(Marker()));
+    // The test program: without a display it tears down, leaves the marker
+    // and answers 1, saying its screen could not be made.
+    EXPECT_EQ(
+        testkit::RunProgram(testkit::GameExecutable(), {"-t", "anything"}, dirs_.Run(), {"DISPLAY="}, Output(), 20000),
+        1);
+    EXPECT_NE(ReadOutput().find("the test screen could not be made"), std::string::npos) << ReadOutput();
+    EXPECT_EQ(ReadOutput().find("the game window could not be made"), std::string::npos) << ReadOutput();
+    EXPECT_TRUE(testkit::FileExists(Marker()));
+    std::remove(Marker().c_str());
     // Any other first argument starts the game (here it fails for want of a
     // display and writes the marker).
     for (const char* arg : {"-T", "--t", "t"}) {
-        EXPECT_EQ(testkit::RunProgram(testkit::GameExecutable(), {arg}, dirs_.Run(), {"DISPLAY="}, Output(), 20000), 1) << arg;
+        EXPECT_EQ(testkit::RunProgram(testkit::GameExecutable(), {arg}, dirs_.Run(), {"DISPLAY="}, Output(), 20000), 1)
+            << arg;
         EXPECT_TRUE(testkit::FileExists(Marker())) << arg;
         std::remove(Marker().c_str());
     }

@@ -1,0 +1,204 @@
+// The real "game -t" on the software board against the test's own Xvfb,
+// driven with XTest keys at its window: the video mode of the display byte,
+// the caution of a 4:3 screen in region JP, a walk through every page of the
+// root menu and back, and the end with the marker and status 0.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/support/process.h"
+#include "tests/support/temp_dirs.h"
+#include "tools/sample_tree.h"
+
+// X11 last: its macros clash with the names above.
+#include "tests/support/build_paths.h"
+#include "tests/support/x_windows.h"
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+class TestProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // The font, logo and OS files under the sample system root.
+        ASSERT_TRUE(ToolMakeSampleSystemTree(dirs_.Base()));
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr);
+    }
+    void TearDown() override {
+        if (display_) XCloseDisplay(display_);
+    }
+
+    std::string Root() const { return dirs_.Base() + "/sysroot"; }
+    std::string Marker() const { return Root() + "/tmp/dizereve/test"; }
+    std::string Log() const {
+        std::string text;
+        testkit::ReadFile(dirs_.Base() + "/test.log", &text);
+        return text;
+    }
+
+    // Starts "game -t" with the display byte and waits for its window, with
+    // the pointer on it so that keys go there.
+    void Start(int dip, XWindowAttributes* attributes) {
+        ASSERT_TRUE(testkit::WriteFile(
+            dirs_.Nvram() + "/board.def",
+            "BOARD ( SYSTEM_ROOT = \"" + Root() + "\", DIP_SWITCHES = " + std::to_string(dip) + " ),\n"));
+        std::remove(Marker().c_str());
+        ASSERT_TRUE(program_.Start(testkit::GameExecutable(), {"-t"}, dirs_.Run(), {}, dirs_.Base() + "/test.log"));
+        ASSERT_TRUE(testkit::WaitForWindow(display_, "TEST MODE", 15000, &window_, attributes)) << Log();
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 10, 10, &x, &y, &child);
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+        XSync(display_, False);
+        // Past the board start and the first frames.
+        for (int i = 0; i < 200 && Log().find("Enter main loop") == std::string::npos; ++i) usleep(50000);
+        ASSERT_NE(Log().find("Enter main loop"), std::string::npos) << Log();
+        usleep(300000);
+    }
+
+    // A key held for a few frames, then a few frames' pause.
+    void Tap(const char* name) {
+        const KeyCode key = XKeysymToKeycode(display_, XStringToKeysym(name));
+        XTestFakeKeyEvent(display_, key, True, CurrentTime);
+        XSync(display_, False);
+        usleep(100000);
+        XTestFakeKeyEvent(display_, key, False, CurrentTime);
+        XSync(display_, False);
+        usleep(250000);
+    }
+    // Polls for up to 10 s: frames may be slow on a loaded machine.
+    static bool WaitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 200; ++i) {
+            if (done()) return true;
+            usleep(50000);
+        }
+        return done();
+    }
+    int NotBuiltCount() {
+        const std::string log = Log();
+        int count = 0;
+        for (size_t at = log.find("is not built yet"); at != std::string::npos;
+             at = log.find("is not built yet", at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+    void Service() { Tap("9"); }
+    void Test() { Tap("0"); }
+
+    // The window's pixel as 0xRRGGBB.
+    uint32_t Pixel(int x, int y) {
+        XImage* image = XGetImage(display_, window_, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return 0xDEADBEEF;
+        const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    }
+    // White pixels in a band of the window (every second pixel counted).
+    int WhitePixels(int y0, int y1, int width) {
+        XImage* image = XGetImage(display_, window_, 0, y0, width, y1 - y0, AllPlanes, ZPixmap);
+        if (!image) return -1;
+        int white = 0;
+        for (int y = 0; y < y1 - y0; y += 2) {
+            for (int x = 0; x < width; x += 2) white += (XGetPixel(image, x, y) & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+        }
+        XDestroyImage(image);
+        return white;
+    }
+
+    void ExpectEndedWithTheMarker() {
+        int status = -1;
+        ASSERT_TRUE(program_.Wait(20000, &status)) << Log();
+        EXPECT_EQ(status, 0) << Log();
+        struct stat info = {};
+        ASSERT_EQ(stat(Marker().c_str(), &info), 0) << Log();
+        EXPECT_EQ(info.st_mode & 0777, 0666u);
+    }
+
+    testkit::TempDirs dirs_;
+    Display* display_ = nullptr;
+    Window window_ = 0;
+    testkit::ChildProcess program_;
+};
+
+// The software board's DIP byte also holds the board's own TEST and SERVICE
+// switches in bits 0 and 1: the display bytes here keep them off.
+TEST_F(TestProgramTest, TheWidestDisplayByteGivesItsModeAndExitLeaves) {
+    XWindowAttributes attributes{};
+    Start(0xFC, &attributes);
+    EXPECT_EQ(attributes.width, 1360);
+    EXPECT_EQ(attributes.height, 768);
+    EXPECT_NE(Log().find("Video mode 1360x768:32@60"), std::string::npos) << Log();
+    EXPECT_TRUE(WaitFor([this] { return Pixel(3, 3) == 0x4C4C4Cu; }));
+    EXPECT_TRUE(program_.IsRunning());
+    Test();  // the cursor starts on EXIT
+    ExpectEndedWithTheMarker();
+}
+
+TEST_F(TestProgramTest, AFourToThreeScreenInJapanShowsTheCautionUntilTest) {
+    XWindowAttributes attributes{};
+    Start(0x1C, &attributes);
+    EXPECT_EQ(attributes.width, 640);
+    EXPECT_EQ(attributes.height, 480);
+    EXPECT_NE(Log().find("Video mode 640x480:32@60"), std::string::npos) << Log();
+    // Black, with text on rows 12 and 14 (16-pixel rows on a 4:3 screen) only.
+    EXPECT_TRUE(WaitFor([this] { return WhitePixels(12 * 16, 13 * 16, 640) > 10; }));
+    EXPECT_EQ(Pixel(3, 3), 0x000000u);
+    EXPECT_GT(WhitePixels(14 * 16, 15 * 16, 640), 10);
+    EXPECT_EQ(WhitePixels(0, 12 * 16, 640), 0);
+    Service();
+    EXPECT_TRUE(program_.IsRunning());
+    Test();
+    ExpectEndedWithTheMarker();
+}
+
+TEST_F(TestProgramTest, ServiceAndTestWalkEveryPageAndBack) {
+    XWindowAttributes attributes{};
+    Start(0x60, &attributes);
+    // The root page: grey, the title on row 2 (32-pixel rows), nothing above.
+    EXPECT_TRUE(WaitFor([this] { return Pixel(3, 3) == 0x4C4C4Cu; }));
+    EXPECT_GT(WhitePixels(2 * 32, 3 * 32, 1280), 20);
+    EXPECT_EQ(WhitePixels(0, 2 * 32, 1280), 0);
+
+    Service();  // from EXIT round to the first page
+    const auto grey = [this] { return Pixel(3, 3) == 0x4C4C4Cu; };
+    // Row 15 holds a link on the root page and nothing on the clock and
+    // clear pages.
+    const auto rootRowShown = [this] { return WhitePixels(15 * 32, 16 * 32, 1280) > 0; };
+    for (int link = 0; link < 13; ++link) {
+        SCOPED_TRACE(link);
+        const int notBuilt = NotBuiltCount();
+        Test();
+        switch (link) {
+            case 2:  // MONITOR TEST: the gradation, then the grid
+                EXPECT_TRUE(WaitFor([&] { return !grey(); }));
+                Test();
+                EXPECT_TRUE(WaitFor([this] { return Pixel(159, 300) == 0xFFFFFFu; }));
+                Test();
+                break;
+            case 4:   // CLOCK SETTING: on its EXIT
+            case 12:  // BACKUP DATA CLEAR: on NO (CANCEL)
+                EXPECT_TRUE(WaitFor([&] { return !rootRowShown(); }));
+                Test();
+                break;
+            default:  // a page not built yet: the menu stays
+                EXPECT_TRUE(WaitFor([&] { return NotBuiltCount() == notBuilt + 1; })) << Log();
+                break;
+        }
+        EXPECT_TRUE(WaitFor([&] { return grey() && rootRowShown(); }));
+        ASSERT_TRUE(program_.IsRunning()) << Log();
+        Service();
+    }
+    Test();  // EXIT
+    ExpectEndedWithTheMarker();
+    EXPECT_EQ(NotBuiltCount(), 10) << Log();
+    EXPECT_NE(Log().find("TCL_CONTINUOUS_MENU::OnCoExit"), std::string::npos);
+}
+
+}  // namespace

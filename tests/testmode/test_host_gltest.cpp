@@ -1,0 +1,157 @@
+#include "testmode/test_host.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "game/machine/backup_mgr.h"
+#include "game/machine/board_io.h"
+#include "platform/system_paths.h"
+#include "tests/game/machine/board_io_fixture.h"
+#include "tests/support/tcl_record_draw.h"
+#include "tools/tga_writer.h"
+// X11's macros clash with other headers: last.
+#include "tests/support/gl_window.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 768;
+
+// The test program's host over a started software board and its own GL
+// window, one display frame at a time as GLUT would run them.
+class TestHostTest : public boardiotest::BoardIoFixture {
+protected:
+    void SetUp() override {
+        BoardIoFixture::SetUp();
+        previousRoot_ = PlatformGetSystemRoot();
+        PlatformSetSystemRoot(m_Dirs.Root());
+        const std::string boot = m_Dirs.Root() + "/usr/lib/boot/";
+        ASSERT_TRUE(
+            ToolWriteBinaryFile(boot + "TAMO_KakuGothic-DB-Roman_12.tga", ToolTgaBytes(ToolSampleFontImage(16, 32))));
+        ASSERT_TRUE(
+            ToolWriteBinaryFile(boot + "TAMO_KakuGothic-DB-Roman_12.abc", ToolAbcBytes(ToolSampleFontGlyphs())));
+        ASSERT_TRUE(gl_.Open(kWidth, kHeight, testkit::kGlColourDepth));
+        StartGame();
+        CBackupMgr::Create(kWidth, kHeight);
+        CBackupMgr::Load();
+        BoardIoGetState()->testMode = 1;
+    }
+    void TearDown() override {
+        gl_.Close();
+        CBackupMgr::Destroy();
+        PlatformSetSystemRoot(previousRoot_);
+        BoardIoFixture::TearDown();
+    }
+
+    // One redisplay with the first node's switches as given, after the idle
+    // step read the replies to the last one.
+    int32_t Display(TestHost* host, bool test, bool service) {
+        PlatformJvsNodeInputs inputs;
+        inputs.test = test;
+        inputs.service = service;
+        Board().SetInputs(0, inputs);
+        BoardIoUpdate();
+        return TestModeDisplayFrame(host);
+    }
+    TCL_GAME_TEST* Root(TestHost* host) { return dynamic_cast<TCL_GAME_TEST*>(host->GetRoot()); }
+    std::string CursorLine(TestHost* host) {
+        TCL_MENU& page = Root(host)->GetRootPage();
+        TCL_ITEM* item = page.GetItem(page.GetCursor());
+        return item ? item->GetLabel() : "";
+    }
+    // Pixel (x, y from the top) as 0xRRGGBB.
+    uint32_t Pixel(int x, int y) {
+        uint8_t rgba[4];
+        glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return static_cast<uint32_t>(rgba[0]) << 16 | rgba[1] << 8 | rgba[2];
+    }
+    int WhitePixelsInRow(int cellRow) {
+        int white = 0;
+        for (int y = cellRow * 32; y < cellRow * 32 + 32; y += 2) {
+            for (int x = 0; x < kWidth; x += 2) white += Pixel(x, y) == 0xFFFFFF ? 1 : 0;
+        }
+        return white;
+    }
+
+    std::string previousRoot_;
+    testkit::GlWindow gl_;
+};
+
+TEST_F(TestHostTest, TheRootIsMadeByTheFirstFrameAndDrawsTheMenu) {
+    TestHost host;
+    host.Init(0);
+    EXPECT_EQ(TestHost::GetCurrent(), &host);
+    EXPECT_EQ(host.GetRoot(), nullptr);
+    EXPECT_EQ(Display(&host, false, false), 0);
+    ASSERT_NE(Root(&host), nullptr);
+    EXPECT_EQ(host.GetFrameCount(), 1);
+    EXPECT_EQ(Root(&host)->GetContext().GetIoNodeInfo().nodeCount, 1);
+    glFinish();
+    // The grey background, the title on row 2 and nothing on row 1.
+    EXPECT_EQ(Pixel(3, 3), 0x4C4C4Cu);
+    EXPECT_GT(WhitePixelsInRow(2), 20);
+    EXPECT_EQ(WhitePixelsInRow(1), 0);
+    EXPECT_GT(WhitePixelsInRow(18), 5);  // EXIT
+}
+
+TEST_F(TestHostTest, HeldServiceMovesOnceAndLeavingTheRootEndsTheProgram) {
+    TestHost host;
+    host.Init(0);
+    Display(&host, false, false);
+    for (int i = 0; i < 90; ++i) Display(&host, false, true);  // past any repeat
+    EXPECT_EQ(CursorLine(&host), "SYSTEM INFORMATION     ");
+    for (int i = 0; i < 3; ++i) Display(&host, false, false);
+    Display(&host, false, true);
+    Display(&host, false, true);
+    EXPECT_EQ(CursorLine(&host), "STORAGE INFORMATION    ");
+    // Round to EXIT, then TEST.
+    for (int i = 0; i < 12; ++i) {
+        Display(&host, false, false);
+        Display(&host, false, false);
+        Display(&host, false, true);
+        Display(&host, false, true);
+    }
+    Display(&host, false, false);
+    ASSERT_EQ(CursorLine(&host), "EXIT                   ");
+    int32_t leave = 0;
+    for (int i = 0; i < 6 && !leave; ++i) leave = Display(&host, true, false);
+    EXPECT_EQ(leave, 1);
+    EXPECT_EQ(host.GetRoot(), nullptr);
+    EXPECT_EQ(host.GetExitFlag(), 1);
+    EXPECT_EQ(BoardIoGetState()->testMode, 0);
+    const int32_t frames = host.GetFrameCount();
+    EXPECT_EQ(Display(&host, false, false), 1);
+    EXPECT_EQ(host.GetFrameCount(), frames);
+}
+
+TEST_F(TestHostTest, AFourToThreeScreenInJapanShowsTheCautionUntilTest) {
+    struct Case {
+        int32_t width, height;
+        uint8_t region;
+        bool caution;
+    } cases[] = {{640, 480, 0, true}, {640, 480, 1, false}, {640, 480, 2, false}, {1280, 768, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " region " << int(c.region));
+        CBackupMgr::Create(c.width, c.height);
+        BoardIoGetState()->boardRecord.region = c.region;
+        TestHost host;
+        TclRecordDraw draw(c.width, c.height, 80, 30);
+        EXPECT_EQ(Display(&host, false, false), 0);
+        EXPECT_EQ(host.GetRoot() == nullptr, c.caution);
+        const std::string snapshot = draw.Snapshot();
+        EXPECT_EQ(snapshot.find("Caution 51") != std::string::npos, c.caution) << snapshot;
+        EXPECT_EQ(snapshot.find("Wrong Resolution Setting.") != std::string::npos, c.caution);
+        if (c.caution) {
+            EXPECT_EQ(draw.calls[0].pos.y, 12);
+            EXPECT_EQ(draw.calls[2].pos.y, 14);
+            int32_t leave = 0;
+            for (int i = 0; i < 4 && !leave; ++i) leave = Display(&host, true, false);
+            EXPECT_EQ(leave, 1);
+        }
+        Display(&host, false, false);
+    }
+}
+
+}  // namespace
