@@ -65,9 +65,9 @@ TEST_F(InputTestPage, EachInputShowsOnItsOwnLine) {
          "             PEDAL LEFT         ON"},
         {"right pedal", [](PlatformJvsNodeInputs* in) { in->pedalRight = true; }, 0, "PEDAL RIGHT",
          "             PEDAL RIGHT        ON"},
-        {"start", [](PlatformJvsNodeInputs* in) { in->start = true; }, 0, "START", "             START              ON"},
-        {"service", [](PlatformJvsNodeInputs*) {}, kTclInputService, "SERVICE",
-         "             SERVICE            ON"},
+        {"start", [](PlatformJvsNodeInputs* in) { in->start = true; }, 0, "START",
+         "             START              ON"},
+        {"service", [](PlatformJvsNodeInputs*) {}, kTclInputService, "SERVICE", "             SERVICE            ON"},
         {"test", [](PlatformJvsNodeInputs*) {}, kTclInputTest, "TEST  ", "             TEST               ON"},
     };
     Boot();
@@ -154,8 +154,8 @@ TEST_F(OutputTestPage, EachToggleDrivesItsOutputBitAlone) {
         int32_t line;
         uint32_t bit;
     } cases[] = {
-        {kStartLamp, 0x80},      {kPanel, 0x8000},        {kLed1, 1u << 9},        {kLed1 + 1, 1u << 10},
-        {kLed1 + 2, 1u << 11},   {kLed1 + 3, 1u << 12},   {kLed1 + 4, 1u << 13},   {kLed1 + 5, 1u << 14},
+        {kStartLamp, 0x80},    {kPanel, 0x8000},      {kLed1, 1u << 9},      {kLed1 + 1, 1u << 10},
+        {kLed1 + 2, 1u << 11}, {kLed1 + 3, 1u << 12}, {kLed1 + 4, 1u << 13}, {kLed1 + 5, 1u << 14},
     };
     constexpr uint32_t kAll = 0x80 | 0x8000 | 0x7E00 | 0x40;
     Boot();
