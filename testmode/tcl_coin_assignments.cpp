@@ -7,7 +7,6 @@
 
 #include "board/am_chunk_data.h"
 #include "board/am_credit.h"
-#include "platform/system_paths.h"
 #include "testmode/test_data_context.h"
 
 namespace {
@@ -315,8 +314,8 @@ void TCL_GAME_COST_SETTING_MENU::OnEnter() {
     }
     std::memset(gbid_, 0, sizeof gbid_);
     uint32_t size = sizeof gbid_;
-    const std::string path = PlatformSystemPath(kBootInfoPath);
-    if (path.empty() || amChunkDataGet(path.c_str(), "GBID", gbid_, &size) != 0 || size == 0) return;
+    // A system path: the chunk module finds it under the system root.
+    if (amChunkDataGet(kBootInfoPath, "GBID", gbid_, &size) != 0 || size == 0) return;
     for (int32_t i = 0; i < 8; ++i) {
         const int32_t offset = kCostNameOffset + i * kCostNameSize;
         char name[kCostNameSize + 1] = {};
