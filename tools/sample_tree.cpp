@@ -13,6 +13,7 @@
 #include "tools/mxe_writer.h"
 #include "tools/post_effect_shader_writer.h"
 #include "tools/std_shader_writer.h"
+#include "tools/tga_writer.h"
 #include "tools/xgld_sample_model.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +68,15 @@ bool ToolMakeSampleSystemTree(const std::string& parent) {
     if (!ToolWriteOsFixture(root, fixture)) return false;
     const std::vector<std::string> costs = {"1 PLAY", "CONTINUE", "VERSUS", "", "", "", "", ""};
     if (!ToolWriteChunkFile(root + "/tmp/dizereve/dizereve", {{"GBID", ToolMakeGbid("SAMPLE GAME", costs)}})) {
+        return false;
+    }
+    // The test program's font (cells of 16 x 32, the 1280 x 768 screen's),
+    // its logo and, beside the game's data, its gun cursor.
+    const std::string boot = root + "/usr/lib/boot/";
+    if (!ToolWriteBinaryFile(boot + "TAMO_KakuGothic-DB-Roman_12.tga", ToolTgaBytes(ToolSampleFontImage(16, 32))) ||
+        !ToolWriteBinaryFile(boot + "TAMO_KakuGothic-DB-Roman_12.abc", ToolAbcBytes(ToolSampleFontGlyphs())) ||
+        !ToolWriteBinaryFile(boot + "logo.tga", ToolTgaBytes(ToolSampleLogoImage())) ||
+        !ToolWriteBinaryFile(parent + "/fs/texture/cursor.tga", ToolTgaBytes(ToolSampleCursorImage()))) {
         return false;
     }
     return ToolWriteSampleInstallVolume(parent + "/nvram/install.img");
