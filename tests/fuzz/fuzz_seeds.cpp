@@ -961,8 +961,8 @@ static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
                                           signs.AddDefinition(ToolMxeHideRecordBytes(hide)),
                                           signs.AddDefinition(ToolMxeSignboardRecordBytes({form, 10}))});
     }
-    signs.AddEntity("CGimSignboard", {signs.AddDefinition(ToolMxeBaseBlockBytes({})),
-                                      signs.AddDefinition(ToolMxeHideRecordBytes({}))});
+    signs.AddEntity("CGimSignboard",
+                    {signs.AddDefinition(ToolMxeBaseBlockBytes({})), signs.AddDefinition(ToolMxeHideRecordBytes({}))});
     seeds->push_back({"signboards.mxe", signs.Bytes()});
     // The placed gimmicks with their own blocks: the block counts they take,
     // out-of-range variants and negative hit points, then every one of them
@@ -1436,6 +1436,18 @@ static bool ChunkDataSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+static bool GameCostSeeds(std::vector<FuzzSeed>* seeds) {
+    seeds->push_back({"two_costs.bin", ToolChunkFileBytes({{"GBID", ToolMakeGbid("GAME", {"1 PLAY", "CONTINUE"})}})});
+    seeds->push_back(
+        {"format_names.bin", ToolChunkFileBytes({{"GBID", ToolMakeGbid("%s%n", {"%s%n%x", "%%", "", "%999999d"})}})});
+    std::vector<uint8_t> unterminated = ToolMakeGbid("GAME", {});
+    for (size_t i = 256; i < unterminated.size(); ++i) unterminated[i] = static_cast<uint8_t>(0x80 + i % 0x80);
+    seeds->push_back({"unterminated.bin", ToolChunkFileBytes({{"GBID", unterminated}})});
+    seeds->push_back({"short.bin", ToolChunkFileBytes({{"GBID", std::vector<uint8_t>(270, 'A')}})});
+    seeds->push_back({"long.bin", ToolChunkFileBytes({{"GBID", std::vector<uint8_t>(600, 'B')}})});
+    return true;
+}
+
 static bool DiskVolumeSeeds(std::vector<FuzzSeed>* seeds) {
     std::vector<ToolVolumeArea> areas(3);
     areas[0].spec.magic = "SKIP";
@@ -1484,6 +1496,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = FontFilesSeeds(seeds);
     } else if (target == "chunk_data_fuzz") {
         made = ChunkDataSeeds(seeds);
+    } else if (target == "game_cost_fuzz") {
+        made = GameCostSeeds(seeds);
     } else if (target == "disk_volume_fuzz") {
         made = DiskVolumeSeeds(seeds);
     } else if (target == "route_resolver_fuzz") {
