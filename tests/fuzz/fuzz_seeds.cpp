@@ -961,8 +961,8 @@ static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
                                           signs.AddDefinition(ToolMxeHideRecordBytes(hide)),
                                           signs.AddDefinition(ToolMxeSignboardRecordBytes({form, 10}))});
     }
-    signs.AddEntity("CGimSignboard",
-                    {signs.AddDefinition(ToolMxeBaseBlockBytes({})), signs.AddDefinition(ToolMxeHideRecordBytes({}))});
+    signs.AddEntity("CGimSignboard", {signs.AddDefinition(ToolMxeBaseBlockBytes({})),
+                                      signs.AddDefinition(ToolMxeHideRecordBytes({}))});
     seeds->push_back({"signboards.mxe", signs.Bytes()});
     // The placed gimmicks with their own blocks: the block counts they take,
     // out-of-range variants and negative hit points, then every one of them
