@@ -70,18 +70,13 @@ bool ToolMakeSampleSystemTree(const std::string& parent) {
     if (!ToolWriteChunkFile(root + "/tmp/dizereve/dizereve", {{"GBID", ToolMakeGbid("SAMPLE GAME", costs)}})) {
         return false;
     }
-    // The operator test program's font (16 x 32 cells), logo and gun cursor.
+    // The test program's font (cells of 16 x 32, the 1280 x 768 screen's),
+    // its logo and, beside the game's data, its gun cursor.
     const std::string boot = root + "/usr/lib/boot/";
-    ToolTgaImage logo;
-    logo.width = logo.height = 64;
-    for (int i = 0; i < 64 * 64; ++i) logo.pixels.insert(logo.pixels.end(), {40, 80, 160, 255});
-    ToolTgaImage cursor;
-    cursor.width = cursor.height = 16;
-    for (int i = 0; i < 16 * 16; ++i) cursor.pixels.insert(cursor.pixels.end(), {255, 0, 0, i % 17 == 0 ? 255 : 0});
     if (!ToolWriteBinaryFile(boot + "TAMO_KakuGothic-DB-Roman_12.tga", ToolTgaBytes(ToolSampleFontImage(16, 32))) ||
         !ToolWriteBinaryFile(boot + "TAMO_KakuGothic-DB-Roman_12.abc", ToolAbcBytes(ToolSampleFontGlyphs())) ||
-        !ToolWriteBinaryFile(boot + "logo.tga", ToolTgaBytes(logo)) ||
-        !ToolWriteBinaryFile(parent + "/fs/texture/cursor.tga", ToolTgaBytes(cursor))) {
+        !ToolWriteBinaryFile(boot + "logo.tga", ToolTgaBytes(ToolSampleLogoImage())) ||
+        !ToolWriteBinaryFile(parent + "/fs/texture/cursor.tga", ToolTgaBytes(ToolSampleCursorImage()))) {
         return false;
     }
     return ToolWriteSampleInstallVolume(parent + "/nvram/install.img");

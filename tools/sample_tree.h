@@ -12,7 +12,7 @@ bool ToolMakeSampleTree(const std::string& parent);
 // Writes the sample OS tree under <parent>/sysroot (the sample board.def's
 // system root): the kernel and hardware files the operator pages read and
 // the boot loader's chunk file "/tmp/dizereve/dizereve" with its "GBID"
-// chunk; the test program's font, logo ("/usr/lib/boot/") and gun cursor
-// (<parent>/fs/texture/cursor.tga); and the sample install volume
-// <parent>/nvram/install.img.
+// chunk, the test program's font, glyph metrics and logo in /usr/lib/boot;
+// the test program's gun cursor <parent>/fs/texture/cursor.tga; and the
+// sample install volume <parent>/nvram/install.img.
 bool ToolMakeSampleSystemTree(const std::string& parent);

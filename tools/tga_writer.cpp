@@ -163,3 +163,44 @@ std::vector<ToolAbcGlyph> ToolSampleFontGlyphs() {
     }
     return glyphs;
 }
+
+ToolTgaImage ToolSampleLogoImage() {
+    ToolTgaImage image;
+    image.width = 256;
+    image.height = 64;
+    image.bitsPerPixel = 24;
+    image.runLength = true;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const bool frame = x < 2 || y < 2 || x >= image.width - 2 || y >= image.height - 2;
+            const uint8_t level = static_cast<uint8_t>(y * 4);
+            if (frame) {
+                image.pixels.insert(image.pixels.end(), {32, 32, 32});
+            } else {
+                image.pixels.insert(image.pixels.end(), {level, level, 255});
+            }
+        }
+    }
+    return image;
+}
+
+ToolTgaImage ToolSampleCursorImage() {
+    ToolTgaImage image;
+    image.width = 32;
+    image.height = 32;
+    image.bitsPerPixel = 32;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const int dx = 2 * x - 31, dy = 2 * y - 31;  // twice the offset from the centre
+            const int d2 = dx * dx + dy * dy;
+            if (d2 <= 4 * 3 * 3) {
+                image.pixels.insert(image.pixels.end(), {255, 0, 0, 255});
+            } else if (d2 >= 4 * 12 * 12 && d2 <= 4 * 15 * 15) {
+                image.pixels.insert(image.pixels.end(), {255, 255, 255, 255});
+            } else {
+                image.pixels.insert(image.pixels.end(), {0, 0, 0, 0});
+            }
+        }
+    }
+    return image;
+}

@@ -45,3 +45,10 @@ ToolTgaImage ToolSampleFontImage(int cellWidth, int cellHeight);
 std::vector<ToolAbcGlyph> ToolSampleFontGlyphs();
 // Whether the sample font's glyph of code has its pixel (x, y) of the cell set.
 bool ToolSampleFontPixel(int code, int x, int y, int cellWidth, int cellHeight);
+
+// The test program's other pictures in the sample tree: a 256 x 64 logo
+// (24 bits, run-length: a blue-to-white band with a dark frame) and a 32 x 32
+// gun cursor (32 bits, uncompressed: a white ring with a red centre dot on a
+// clear ground).
+ToolTgaImage ToolSampleLogoImage();
+ToolTgaImage ToolSampleCursorImage();

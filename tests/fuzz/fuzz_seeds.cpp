@@ -1452,6 +1452,18 @@ static bool ChunkDataSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+static bool GameCostSeeds(std::vector<FuzzSeed>* seeds) {
+    seeds->push_back({"two_costs.bin", ToolChunkFileBytes({{"GBID", ToolMakeGbid("GAME", {"1 PLAY", "CONTINUE"})}})});
+    seeds->push_back(
+        {"format_names.bin", ToolChunkFileBytes({{"GBID", ToolMakeGbid("%s%n", {"%s%n%x", "%%", "", "%999999d"})}})});
+    std::vector<uint8_t> unterminated = ToolMakeGbid("GAME", {});
+    for (size_t i = 256; i < unterminated.size(); ++i) unterminated[i] = static_cast<uint8_t>(0x80 + i % 0x80);
+    seeds->push_back({"unterminated.bin", ToolChunkFileBytes({{"GBID", unterminated}})});
+    seeds->push_back({"short.bin", ToolChunkFileBytes({{"GBID", std::vector<uint8_t>(270, 'A')}})});
+    seeds->push_back({"long.bin", ToolChunkFileBytes({{"GBID", std::vector<uint8_t>(600, 'B')}})});
+    return true;
+}
+
 static bool DiskVolumeSeeds(std::vector<FuzzSeed>* seeds) {
     std::vector<ToolVolumeArea> areas(3);
     areas[0].spec.magic = "SKIP";
@@ -1511,6 +1523,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = FontFilesSeeds(seeds);
     } else if (target == "chunk_data_fuzz") {
         made = ChunkDataSeeds(seeds);
+    } else if (target == "game_cost_fuzz") {
+        made = GameCostSeeds(seeds);
     } else if (target == "disk_volume_fuzz") {
         made = DiskVolumeSeeds(seeds);
     } else if (target == "operator_text_fuzz") {

@@ -13,6 +13,7 @@
 #include "game/app_board_settings.h"
 #include "platform/process_run.h"
 #include "platform/system_paths.h"
+#include "testmode/tcl_font_files.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/board_def_writer.h"
 #include "tools/os_fixture_writer.h"
@@ -61,6 +62,43 @@ TEST(SampleSystemTreeTest, TheBoardLibraryReadsTheSampleTree) {
         EXPECT_EQ(volume->images[i].segmentsToDo, 0u) << i;
     }
     amDiskDstVolumeClose(volume.get());
+}
+
+TEST(SampleSystemTreeTest, TheTestProgramReadsItsFontLogoAndCursor) {
+    testkit::TempDirs dirs;
+    ASSERT_TRUE(ToolMakeSampleSystemTree(dirs.Base()));
+    const std::string boot = dirs.Base() + "/sysroot/usr/lib/boot/";
+    struct Case {
+        std::string path;
+        int32_t width, height, bits;
+        // A pixel (x, y) and its red, green, blue and alpha (alpha only with 32 bits).
+        int32_t x, y;
+        std::vector<uint8_t> pixel;
+    } cases[] = {
+        {boot + "TAMO_KakuGothic-DB-Roman_12.tga", 256, 256, 32, 0, 0, {0, 0, 0, 0}},
+        {boot + "logo.tga", 256, 64, 24, 100, 10, {40, 40, 255}},
+        {boot + "logo.tga", 256, 64, 24, 0, 0, {32, 32, 32}},
+        {dirs.Base() + "/fs/texture/cursor.tga", 32, 32, 32, 16, 16, {255, 0, 0, 255}},
+        {dirs.Base() + "/fs/texture/cursor.tga", 32, 32, 32, 0, 0, {0, 0, 0, 0}},
+        {dirs.Base() + "/fs/texture/cursor.tga", 32, 32, 32, 16, 2, {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        TCL_TEXTURE texture;
+        ASSERT_TRUE(TgaLoad(c.path.c_str(), &texture)) << c.path;
+        EXPECT_EQ(texture.width, c.width) << c.path;
+        EXPECT_EQ(texture.height, c.height) << c.path;
+        EXPECT_EQ(texture.bitsPerPixel, c.bits) << c.path;
+        const size_t bytes = static_cast<size_t>(c.bits / 8);
+        const uint8_t* p = texture.pixels + (static_cast<size_t>(c.y) * texture.width + c.x) * bytes;
+        EXPECT_EQ(std::vector<uint8_t>(p, p + bytes), c.pixel) << c.path << " " << c.x << "," << c.y;
+        TgaFree(&texture);
+    }
+    TCL_GLYPH glyphs[kTclGlyphCount];
+    ASSERT_TRUE(TclLoadGlyphMetrics((boot + "TAMO_KakuGothic-DB-Roman_12.abc").c_str(), glyphs));
+    // 'A' is code 65: column 1, row 2 of the 16 x 8 cells.
+    EXPECT_FLOAT_EQ(glyphs[65 - 32].left, 1 / 16.0f);
+    EXPECT_FLOAT_EQ(glyphs[65 - 32].top, 2 / 8.0f);
+    EXPECT_EQ(glyphs[65 - 32].b, 1);
 }
 
 TEST(SampleSystemTreeTest, TheSampleBoardDefNamesTheRootAndTheInstallVolume) {
