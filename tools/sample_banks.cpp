@@ -378,6 +378,12 @@ bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
         ToolVqNode node = quad;
         node.id = i < 16 ? 100 + i : (i == 16 ? 1000 : 1100);
         node.endTime = kSampleEventFrames;
+        if (i < 8) {
+            // The fighters' and attachments' nodes are model nodes (with no
+            // model of their own): the scene poses its fighters from them.
+            node.leaves[0].kind = 0;
+            node.leaves[0].lists[0].clear();
+        }
         abda.effects[0].nodes.push_back(node);
     }
     while (abda.effects.size() < 24) abda.effects.push_back(abda.effects[0]);
@@ -409,10 +415,9 @@ namespace {
 // effects and the stagger effects (which loop) show three never-ending
 // parts, nodes 100, 200 and 300.
 ToolKindEffects KindEffects(int32_t id) {
-    static const std::pair<int32_t, int32_t> kLooping[] = {{106, 0}, {111, 0}, {116, 0}, {122, 1}, {128, 0},
-                                                           {128, 2}, {128, 3}, {133, 0}, {133, 1}, {139, 0},
-                                                           {139, 9}, {139, 4}, {139, 5}, {148, 0}, {148, 2},
-                                                           {154, 0}};
+    static const std::pair<int32_t, int32_t> kLooping[] = {{106, 0}, {111, 0}, {116, 0}, {122, 1}, {128, 0}, {128, 2},
+                                                           {128, 3}, {133, 0}, {133, 1}, {139, 0}, {139, 9}, {139, 4},
+                                                           {139, 5}, {148, 0}, {148, 2}, {154, 0}};
     ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, 60.0f);
     const ToolVqEffect quad = abda.effects[0];
     ToolVqEffect parts = quad;

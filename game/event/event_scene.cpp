@@ -60,10 +60,17 @@ void Identity(float* m) {
 
 CZp* FighterOfSlot(int32_t slot) { return slot != 0 ? CCharaMgr::GetZpBySlot(slot) : nullptr; }
 
+// Shown again at the end, the attachments follow their bones again.
 void ShowAttachments(CZp* zp, int32_t visible) {
-    for (int32_t i = 0; i < 2; ++i)
-        if (CZpAttach* a = zp->GetAttachment(i)) a->SetModelVisible(visible);
+    for (int32_t i = 0; i < 2; ++i) {
+        CZpAttach* a = zp->GetAttachment(i);
+        if (!a) continue;
+        a->SetModelVisible(visible);
+        if (visible) a->SetAttached(1);
+    }
 }
+
+bool NodeMatrix(ScnNode* node, xgMatrix* out) { return node && node->GetNodeMatrix(out->m, 0); }
 
 }  // namespace
 
@@ -467,21 +474,25 @@ void CEventScene::PoseCharacters() {
         CRenderLayerMgr::Select(kMainLayer);
         ApplyStageLighting(kMainLayer, 6, 0.0f, 0.0f, 0.0f);
         if (m_Type == 0 || !m_Done) {
-            // Slots 0 and 1 place fighters A and B at their node's matrix;
-            // a missing fighter or node is skipped.
+            // Slots 0 and 1 stand fighters A and B at their node's matrix,
+            // slots 4-5 and 6-7 hold attachments 0 and 1 of A and B; a
+            // missing fighter, attachment or node is skipped.
             const int32_t slots[2] = {m_SlotA, m_SlotB};
             for (int32_t i = 0; i < 2; ++i) {
                 CZp* zp = FighterOfSlot(slots[i]);
-                ScnNode* node = m_Nodes[i];
-                if (!zp || !node) continue;
-                float matrix[16];
-                if (!node->GetNodeMatrix(matrix, 0)) continue;
-                const xgVec3 at{matrix[12], matrix[13], matrix[14], 1.0f};
-                zp->SetPosition(&at);
+                if (!zp) continue;
+                xgMatrix matrix;
+                if (NodeMatrix(m_Nodes[i], &matrix)) zp->SetLocalTransform(&matrix);
+                for (int32_t a = 0; a < 2; ++a) {
+                    CZpAttach* attach = zp->GetAttachment(a);
+                    if (!attach || !NodeMatrix(m_Nodes[4 + 2 * a + i], &matrix)) continue;
+                    attach->SetAttached(0);
+                    attach->SetMatrix(&matrix);
+                }
             }
             KoPrintNotBuilt(
-                "the fighter's local transform and model pose from event nodes (CZp::SetLocalTransform); event "
-                "fighters are placed at their node's position only");
+                "the model pose and face morph from event nodes (CCharaModel pose copy, CZp::SetFaceMorph); event "
+                "fighters keep their own motion");
         }
     }
     CCharaMgr::ForceStep();
