@@ -28,6 +28,7 @@
 #include "graphics/scn_scene.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_env.h"
+#include "graphics/xg_prim.h"
 #include "graphics/xg_screen.h"
 #include "graphics/xgld_math.h"
 #include "media/snd_manager.h"
@@ -40,6 +41,7 @@ constexpr int32_t kSkipSteps = 10;
 constexpr uint32_t kSuspendedFlags = 0x4000000u | 0x8000000u;  // own Main and Prepare skipped
 constexpr int32_t kMainLayer = 4;
 constexpr int32_t kFullLayer = 0;
+constexpr float kQuadDepth = -1.787f;
 
 // Win performances by character 0-10 and variation 0-2.
 constexpr int32_t kWinTimes[11][3] = {{360, 360, 320}, {360, 360, 340}, {600, 380, 360}, {380, 300, 340},
@@ -71,6 +73,35 @@ void ShowAttachments(CZp* zp, int32_t visible) {
 }
 
 bool NodeMatrix(ScnNode* node, xgMatrix* out) { return node && node->GetNodeMatrix(out->m, 0); }
+
+// The full event's own target over the whole screen on the 2D layer, drawn
+// through post-effect program 1 at the depth of the screen's front.
+void DrawTargetQuad() {
+    XgTextureSurface* target = CRenderLayerMgr::GetColorTarget(kFullLayer);
+    XgEnv* env = CRenderLayerMgr::Select(RENDER_LAYER_2D);
+    if (!target || !env) return;
+    int32_t w = 0, h = 0;
+    CBackupMgr::GetScreenSize(&w, &h);
+    xgEnvPushMatrix(env);
+    xgMatrix identity;
+    xgMatrixIdentity(&identity);
+    xgEnvSetMatrix(env, &identity);
+    if (xgPrimBegin()) {
+        xgPrimSetModeHigh(3);
+        xgPrimSetType(21, 1);
+        xgPrimSetTexture(target);
+        if (XgPrimParams* program = CPostEffect::GetProgram(1)) xgPrimSetParams(program);
+        xgPrimSetBlend(6);
+        const float fw = float(w), fh = float(h);
+        const XgPrimInputVertex quad[4] = {{0.0f, 0.0f, kQuadDepth, 0.0f, 1.0f, 0xFFFFFFFFu},
+                                           {fw, 0.0f, kQuadDepth, 1.0f, 1.0f, 0xFFFFFFFFu},
+                                           {0.0f, fh, kQuadDepth, 0.0f, 0.0f, 0xFFFFFFFFu},
+                                           {fw, fh, kQuadDepth, 1.0f, 0.0f, 0xFFFFFFFFu}};
+        xgPrimAddVertices(quad, 4, 4, nullptr);
+        xgPrimEnd();
+    }
+    xgEnvPopMatrix(env);
+}
 
 }  // namespace
 
@@ -508,7 +539,7 @@ void CEventScene::DrawEffects() {
             ApplyStageLighting(kFullLayer, 9, 0.0f, 0.0f, 0.0f);
             m_SecondTrack->Draw();
         }
-        KoPrintNotBuilt("the full event's screen quad of layer 0's target on layer 13");
+        DrawTargetQuad();
     } else {
         CRenderLayerMgr::Select(kMainLayer);
         ApplyStageLighting(kMainLayer, 6, 0.0f, 0.0f, 0.0f);
