@@ -6,6 +6,7 @@
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
+#include "game/app_screen.h"
 #include "game/bank/data_bank.h"
 #include "game/effect/avp_diamante.h"
 #include "game/effect/effect_glue.h"
@@ -81,7 +82,7 @@ void DrawTargetQuad() {
     XgEnv* env = CRenderLayerMgr::Select(RENDER_LAYER_2D);
     if (!target || !env) return;
     int32_t w = 0, h = 0;
-    CBackupMgr::GetScreenSize(&w, &h);
+    AppGetScreenSize(&w, &h);
     xgEnvPushMatrix(env);
     xgMatrix identity;
     xgMatrixIdentity(&identity);
