@@ -82,4 +82,25 @@ TEST_F(EventSceneGLTest, FullEventRendersIntoItsOwnTargetAndGivesItBack) {
     EXPECT_EQ(CRenderLayerMgr::GetColorTarget(0), nullptr);
 }
 
+// The sample's caption textures: character 0's three captions (ids 100001
+// to 100003) on surface row 0 take their surfaces from bank 238's item 6;
+// an id past the three, or a character outside the table, gets none.
+TEST_F(EventSceneGLTest, CaptionsComeFromTheSampleTextures) {
+    CEventOverlay::LoadEvent(0, 0, EventScene(), 0);
+    ASSERT_EQ(CEventOverlay::GetRowCount(), 3);
+    struct Case {
+        int32_t character, id, captions;
+    };
+    for (const Case& c :
+         {Case{0, 100001, 1}, Case{0, 100003, 1}, Case{0, 100004, 0}, Case{0, 200001, 0}, Case{7, 800001, 0}}) {
+        SCOPED_TRACE(c.id);
+        const int32_t before = CEventOverlay::GetCaptionCount();
+        CEventOverlay::SetPlacement(SEventPlacement{nullptr, 0, 0, c.character, 0, 0, 0});
+        CEventOverlay::Show(20, c.id, 0, 0);
+        EXPECT_EQ(CEventOverlay::GetCaptionCount() - before, c.captions);
+    }
+    CEventOverlay::ReleaseEvent();
+    EXPECT_EQ(CEventOverlay::GetCaptionCount(), 0);
+}
+
 }  // namespace
