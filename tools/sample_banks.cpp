@@ -125,6 +125,19 @@ void AddImage(ToolBankWriter* bank, bool textures) {
         bank->Add(0, TOOL_DBLK_BANK_TAG, {0, 0, 0, 0});
 }
 
+// A caption entry: the three captions of a character (ids 1-3), flat
+// textures of three greys in one "DDM " container.
+void AddCaptions(ToolBankWriter* bank, bool textures) {
+    if (!textures) {
+        bank->Add(0, TOOL_DBLK_BANK_TAG, {0, 0, 0, 0});
+        return;
+    }
+    std::vector<std::vector<uint8_t>> captions;
+    for (uint32_t grey : {0xFF404040u, 0xFF808080u, 0xFFC0C0C0u})
+        captions.push_back(ToolFlatDds(ToolDdsFormat::ARGB8888, 32, 8, 1, grey));
+    bank->Add(0, "HTEX", ToolWriteDdm(captions));
+}
+
 // Fills entries up to (not including) index.
 void FillTo(ToolBankWriter* bank, int32_t index) {
     while (bank->GetEntryCount() < index) bank->AddEmpty(0);
@@ -372,13 +385,19 @@ bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
     // second pass) and 1100. Bank 188 (win performances): effects 0-23 at
     // entries 0 (ABDA) and 1 (ABRS). Bank 238 (route 0's first event bank):
     // effects at entries 0 and 1 (ABDA), 3 and 4 (ABRS), captions at 6, 10
-    // and 14 (an image).
+    // and 14 (three textures each).
     ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, kSampleEventFrames);
     const ToolVqNode quad = abda.effects[0].nodes[0];
     for (int32_t i = 0; i < 18; ++i) {
         ToolVqNode node = quad;
         node.id = i < 16 ? 100 + i : (i == 16 ? 1000 : 1100);
         node.endTime = kSampleEventFrames;
+        if (i < 8) {
+            // The fighters' and attachments' nodes are model nodes (with no
+            // model of their own): the scene poses its fighters from them.
+            node.leaves[0].kind = 0;
+            node.leaves[0].lists[0].clear();
+        }
         abda.effects[0].nodes.push_back(node);
     }
     while (abda.effects.size() < 24) abda.effects.push_back(abda.effects[0]);
@@ -397,7 +416,7 @@ bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
     bank->Add(0, "ABRS", resources);
     for (int32_t item = 5; item <= 14; ++item) {
         if (item == 6 || item == 10 || item == 14)
-            AddImage(bank, textures);
+            AddCaptions(bank, textures);
         else
             bank->AddEmpty(0);
     }

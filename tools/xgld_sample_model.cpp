@@ -100,6 +100,46 @@ XggldModelWriter XggldMakeBoxFigure(const std::vector<std::array<float, 3>>& pla
     return writer;
 }
 
+XggldModelWriter XggldMakeLitBox() {
+    XggldModelWriter writer;
+    writer.SetBound(0, 0, 0, 0.9f);
+    XggldBlendRecord blend{};
+    blend.flags = XGGLD_BLEND_DEPTH_TEST;
+    blend.depthFunc = 0x0203;  // GL_LEQUAL
+    XggldColorRecord color{};
+    for (int i = 0; i < 4; ++i) color.ambient[i] = color.diffuse[i] = 1.0f;
+    color.emission[3] = 1.0f;
+    writer.AddFixedMaterial(0, 0, writer.AddColor(color), -1, writer.AddBlend(blend));
+    // Each face: its normal and two axes spanning it (counter-clockwise
+    // seen from outside).
+    static const float kFaces[6][3][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                                          {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+                                          {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+    std::vector<uint8_t> data(24 * 24);
+    std::vector<uint16_t> indices;
+    for (int f = 0; f < 6; ++f) {
+        const float(*face)[3] = kFaces[f];
+        for (int k = 0; k < 4; ++k) {
+            const float a = (k & 1) ? 0.5f : -0.5f, b = (k & 2) ? 0.5f : -0.5f;
+            float p[3];
+            for (int i = 0; i < 3; ++i) p[i] = 0.5f * face[0][i] + a * face[1][i] + b * face[2][i];
+            std::memcpy(&data[12 * (4 * f + k)], p, 12);
+            std::memcpy(&data[288 + 12 * (4 * f + k)], face[0], 12);
+        }
+        const uint16_t v = uint16_t(4 * f);
+        for (uint16_t i : {0, 1, 3, 0, 3, 2}) indices.push_back(uint16_t(v + i));
+    }
+    writer.AddVertexList(XGGLD_VF_POSITION | XGGLD_VF_NORMAL, 24,
+                         {{XGGLD_VF_POSITION, 3, kGlFloat, 12, {0}}, {XGGLD_VF_NORMAL, 3, kGlFloat, 12, {288}}}, data);
+    writer.AddIndexList(kGlTriangles, {indices});
+    const float origin[3] = {0, 0, 0};
+    writer.AddNode(
+        XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, -1, origin, nullptr, nullptr, 0));
+    writer.LinkNodes();
+    writer.AddMeshSet(XGGLD_SET_NODE_BOUND | 1, {XggldModelWriter::MakeMesh(0, 0, 0, 0, 0)});
+    return writer;
+}
+
 XggldMotionWriter XggldMakeBoxFigureMotion(uint32_t nodeCount) {
     if (nodeCount < 4) nodeCount = 4;
     XggldMotionWriter motion;

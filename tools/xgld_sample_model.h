@@ -25,6 +25,11 @@ XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount = 4, float chainStep = 1.
 // every further node i a child of node 0 at places[i] (at least four nodes).
 XggldModelWriter XggldMakeBoxFigure(const std::vector<std::array<float, 3>>& places);
 
+// A lit unit box (corners at +-0.5) on one node: 24 vertices with face
+// normals, one material lit by the lights alone (white ambient and diffuse
+// reflectance, no emission), so its pixels show the lights' colours.
+XggldModelWriter XggldMakeLitBox();
+
 // The figure's motion over frames 0 to 60, repeating: the body moves from
 // x = 0 to x = 3 (linear), every node from 2 on turns about Z by a quarter
 // turn and back (linear angle keys at 0, 30, 60).

@@ -6,6 +6,7 @@
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
+#include "game/app_screen.h"
 #include "game/bank/data_bank.h"
 #include "game/effect/avp_diamante.h"
 #include "game/effect/effect_glue.h"
@@ -29,6 +30,7 @@
 #include "graphics/scn_scene.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_env.h"
+#include "graphics/xg_prim.h"
 #include "graphics/xg_screen.h"
 #include "graphics/xgld_math.h"
 #include "media/snd_manager.h"
@@ -41,6 +43,7 @@ constexpr int32_t kSkipSteps = 10;
 constexpr uint32_t kSuspendedFlags = 0x4000000u | 0x8000000u;  // own Main and Prepare skipped
 constexpr int32_t kMainLayer = 4;
 constexpr int32_t kFullLayer = 0;
+constexpr float kQuadDepth = -1.787f;
 
 // Win performances by character 0-10 and variation 0-2.
 constexpr int32_t kWinTimes[11][3] = {{360, 360, 320}, {360, 360, 340}, {600, 380, 360}, {380, 300, 340},
@@ -61,9 +64,45 @@ void Identity(float* m) {
 
 CZp* FighterOfSlot(int32_t slot) { return slot != 0 ? CCharaMgr::GetZpBySlot(slot) : nullptr; }
 
+// Shown again at the end, the attachments follow their bones again.
 void ShowAttachments(CZp* zp, int32_t visible) {
-    for (int32_t i = 0; i < 2; ++i)
-        if (CZpAttach* a = zp->GetAttachment(i)) a->SetModelVisible(visible);
+    for (int32_t i = 0; i < 2; ++i) {
+        CZpAttach* a = zp->GetAttachment(i);
+        if (!a) continue;
+        a->SetModelVisible(visible);
+        if (visible) a->SetAttached(1);
+    }
+}
+
+bool NodeMatrix(ScnNode* node, xgMatrix* out) { return node && node->GetNodeMatrix(out->m, 0); }
+
+// The full event's own target over the whole screen on the 2D layer, drawn
+// through post-effect program 1 at the depth of the screen's front.
+void DrawTargetQuad() {
+    XgTextureSurface* target = CRenderLayerMgr::GetColorTarget(kFullLayer);
+    XgEnv* env = CRenderLayerMgr::Select(RENDER_LAYER_2D);
+    if (!target || !env) return;
+    int32_t w = 0, h = 0;
+    AppGetScreenSize(&w, &h);
+    xgEnvPushMatrix(env);
+    xgMatrix identity;
+    xgMatrixIdentity(&identity);
+    xgEnvSetMatrix(env, &identity);
+    if (xgPrimBegin()) {
+        xgPrimSetModeHigh(3);
+        xgPrimSetType(21, 1);
+        xgPrimSetTexture(target);
+        if (XgPrimParams* program = CPostEffect::GetProgram(1)) xgPrimSetParams(program);
+        xgPrimSetBlend(6);
+        const float fw = float(w), fh = float(h);
+        const XgPrimInputVertex quad[4] = {{0.0f, 0.0f, kQuadDepth, 0.0f, 1.0f, 0xFFFFFFFFu},
+                                           {fw, 0.0f, kQuadDepth, 1.0f, 1.0f, 0xFFFFFFFFu},
+                                           {0.0f, fh, kQuadDepth, 0.0f, 0.0f, 0xFFFFFFFFu},
+                                           {fw, fh, kQuadDepth, 1.0f, 0.0f, 0xFFFFFFFFu}};
+        xgPrimAddVertices(quad, 4, 4, nullptr);
+        xgPrimEnd();
+    }
+    xgEnvPopMatrix(env);
 }
 
 }  // namespace
@@ -468,21 +507,25 @@ void CEventScene::PoseCharacters() {
         CRenderLayerMgr::Select(kMainLayer);
         ApplyStageLighting(kMainLayer, 6, 0.0f, 0.0f, 0.0f);
         if (m_Type == 0 || !m_Done) {
-            // Slots 0 and 1 place fighters A and B at their node's matrix;
-            // a missing fighter or node is skipped.
+            // Slots 0 and 1 stand fighters A and B at their node's matrix,
+            // slots 4-5 and 6-7 hold attachments 0 and 1 of A and B; a
+            // missing fighter, attachment or node is skipped.
             const int32_t slots[2] = {m_SlotA, m_SlotB};
             for (int32_t i = 0; i < 2; ++i) {
                 CZp* zp = FighterOfSlot(slots[i]);
-                ScnNode* node = m_Nodes[i];
-                if (!zp || !node) continue;
-                float matrix[16];
-                if (!node->GetNodeMatrix(matrix, 0)) continue;
-                const xgVec3 at{matrix[12], matrix[13], matrix[14], 1.0f};
-                zp->SetPosition(&at);
+                if (!zp) continue;
+                xgMatrix matrix;
+                if (NodeMatrix(m_Nodes[i], &matrix)) zp->SetLocalTransform(&matrix);
+                for (int32_t a = 0; a < 2; ++a) {
+                    CZpAttach* attach = zp->GetAttachment(a);
+                    if (!attach || !NodeMatrix(m_Nodes[4 + 2 * a + i], &matrix)) continue;
+                    attach->SetAttached(0);
+                    attach->SetMatrix(&matrix);
+                }
             }
             KoPrintNotBuilt(
-                "the fighter's local transform and model pose from event nodes (CZp::SetLocalTransform); event "
-                "fighters are placed at their node's position only");
+                "the model pose and face morph from event nodes (CCharaModel pose copy, CZp::SetFaceMorph); event "
+                "fighters keep their own motion");
         }
     }
     CCharaMgr::ForceStep();
@@ -498,7 +541,7 @@ void CEventScene::DrawEffects() {
             ApplyStageLighting(kFullLayer, 9, 0.0f, 0.0f, 0.0f);
             m_SecondTrack->Draw();
         }
-        KoPrintNotBuilt("the full event's screen quad of layer 0's target on layer 13");
+        DrawTargetQuad();
     } else {
         CRenderLayerMgr::Select(kMainLayer);
         ApplyStageLighting(kMainLayer, 6, 0.0f, 0.0f, 0.0f);

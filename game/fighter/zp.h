@@ -710,8 +710,7 @@ public:
     // screen while no play root keeps camera controllers).
     // Fires at a screen point: picks, notifies the target, counts; 1 on a hit.
     virtual int32_t FireAt(int32_t x, int32_t y, int32_t attachment);
-    virtual int32_t PickAtScreenPoint(int32_t x, int32_t y, SShotRecord* shot, SCollHit* hit,
-                                      CCollShotTarget** target);
+    virtual int32_t PickAtScreenPoint(int32_t x, int32_t y, SShotRecord* shot, SCollHit* hit, CCollShotTarget** target);
     virtual int32_t PickAtScreenPointSelf(int32_t x, int32_t y, SCollHit* hit, CCollShotTarget** target);
     virtual int32_t PickAlongRay(const SCollRay* ray, SShotRecord* shot, SCollHit* hit, CCollShotTarget** target);
     virtual int32_t PickAlongRaySelf(const SCollRay* ray, SCollHit* hit, CCollShotTarget** target);
@@ -755,9 +754,7 @@ public:
     const SZpDamageResult* GetDamageResult() const { return &m_DamageResult; }
     const SZpDamageResult& GetSavedReaction() const { return m_SavedReaction; }
     int32_t GetDamageCount() const { return m_DamageCount; }
-    const SZpDamage* GetDamageEntry(int32_t i) const {
-        return i >= 0 && i < m_DamageCount ? &m_Damage[i] : nullptr;
-    }
+    const SZpDamage* GetDamageEntry(int32_t i) const { return i >= 0 && i < m_DamageCount ? &m_Damage[i] : nullptr; }
     int32_t IsDamageResolved() const { return m_DamageResolved; }
     int32_t IsOneHit() const { return m_RestrictedDamage; }
     float GetStagger() const { return m_Stagger; }
@@ -988,6 +985,9 @@ public:
     // and yaw; nothing while base tracking is off.
     void SetBase(int32_t id);
     void SetBaseStandPosition(const xgVec3* world);
+    // Stands the fighter at a world placement on its moving base: the mover
+    // takes the world matrix in its floor's space (event scenes, directors).
+    void SetLocalTransform(const xgMatrix* world);
     // The stand point of a cover mode: AdjustPose with the mode's pair.
     void SnapStandPoint(xgVec3* point, int32_t yaw, int32_t mode) { AdjustPose(point, yaw, mode); }
     int32_t GetCurrentBaseId() const { return m_CurrentBaseId; }

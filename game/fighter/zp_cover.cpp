@@ -9,6 +9,7 @@
 #include "game/stage/gim_hide_base.h"
 #include "game/util/game_math.h"
 #include "graphics/xg_math.h"
+#include "graphics/xgld_math.h"
 
 namespace {
 
@@ -128,6 +129,14 @@ int32_t CZp::BaseFacing(CGimBase* base) {
 void CZp::SetBaseStandPosition(const xgVec3* world) {
     ToBaseFloorSpace(&m_BaseStandPosition, world);
     m_BaseStandPosition.w = 1.0f;
+}
+
+void CZp::SetLocalTransform(const xgMatrix* world) {
+    if (!world) return;
+    xgMatrix inverse, local;
+    if (!xggldMatInverse(inverse.m, CCharaMgr::GetBaseMatrix(m_FloorIndex)->m)) xgMatrixIdentity(&inverse);
+    xggldMatMultiply(local.m, inverse.m, world->m);
+    m_Mover.SetMatrix(&local);
 }
 
 void CZp::SetBase(int32_t id) {

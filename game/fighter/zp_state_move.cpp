@@ -22,6 +22,10 @@ float FrameStep() { return AppGetFrameDelta() * AppGetTimeScale(); }
 constexpr float kDegreesToAngle = 182.04445f;
 // Fighters see through neither the background (group 1) nor the gimmicks (2).
 constexpr uint32_t kSightGroups = 3;
+// The sight check runs this far above the fighter's position: for a figure
+// whose root sits at its feet (no foot offset) a ray from the position
+// would lie in the floor's plane and meet the floor every frame.
+constexpr float kSightLift = 1.0f;
 // A run arrives within this of the stand point.
 constexpr float kArrivalDistance = 10.0f;
 // A lost base is given up only this close to it.
@@ -99,7 +103,8 @@ void CZp::TrackCoverWhileMoving() {
     // from here.
     xgVec3 steer;
     xgMatrixTransformPoint(&steer, CCharaMgr::GetBaseMatrix(m_FloorIndex), &m_SteerPoint);
-    const SCollSegment sight{at, steer};
+    const SCollSegment sight{xgVec3{at.x, at.y + kSightLift, at.z, 1.0f},
+                             xgVec3{steer.x, steer.y + kSightLift, steer.z, 1.0f}};
     SCollHit hit;
     xgVec3 normal;
     if (CCollStage::RayCast(kSightGroups, &sight, &hit) && AcceptSurface(hit, &normal)) {

@@ -1,6 +1,6 @@
 // A full event under the test's own Xvfb: it renders into layer 0's own
-// 1024 x 1024 colour target while it plays and gives the target back at its
-// end; its effect draws there.
+// 1024 x 1024 colour target while it plays, shows that target on the screen
+// through a quad on the 2D layer, and gives the target back at its end.
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -8,6 +8,9 @@
 #include "game/event/event_overlay.h"
 #include "game/event/event_scene.h"
 #include "game/render/light_mgr.h"
+#include "game/render/post_effect.h"
+#include "game/render/shader_variant.h"
+#include "tools/post_effect_shader_writer.h"
 #include "game/state/play_scene.h"
 #include "graphics/xg_handle.h"
 #include "graphics/xg_texture.h"
@@ -26,9 +29,16 @@ protected:
         m_Hook = EventSetSeHook([](uint32_t) {});
         m_Driver = std::make_unique<testkit::StageDriver>();
         for (int32_t id : {206, 232, 162, 238}) ASSERT_NO_FATAL_FAILURE(LoadSampleBank(id));
+        // The post-effect programs: the full event's quad draws through one.
+        const std::string shaders = m_Dirs.Fs() + "/shader/";
+        ASSERT_TRUE(ToolWritePostEffectShaders(shaders));
+        ASSERT_EQ(KoFileServerAssign("shader+", KOFS_DEVICE_HOST, shaders.c_str(), KOFS_MODE_STD), 1);
+        ASSERT_EQ(CPostEffect::Create(), 1);
     }
     void TearDown() override {
         m_Driver.reset();
+        CPostEffect::Destroy();
+        CShaderVariant::Destroy();
         CEventOverlay::Destroy();
         EventSetSeHook(m_Hook);
         CLightMgr::Destroy();
@@ -57,15 +67,40 @@ TEST_F(EventSceneGLTest, FullEventRendersIntoItsOwnTargetAndGivesItBack) {
     ASSERT_NE(target, nullptr);
     EXPECT_NE(es->GetMainTrack(), nullptr);
     for (int frame = 0; frame < 3; ++frame) {
+        ClearWindow(0.0f, 0.0f, 0.0f);
         CRenderLayerMgr::Clear(-1);
         m_Driver->Step();
         CRenderLayerMgr::Render(-1);
         xgEnvResetAll();
     }
     EXPECT_EQ(es->GetFrameCounter(), 3);
+    // The target reaches the screen through its quad on the 2D layer: the
+    // event's white quads show on the black window.
+    EXPECT_GT(Lit(Screen()), 0);
     EXPECT_EQ(CRenderLayerMgr::GetColorTarget(0), target);  // kept while it plays
     delete es;
     EXPECT_EQ(CRenderLayerMgr::GetColorTarget(0), nullptr);
+}
+
+// The sample's caption textures: character 0's three captions (ids 100001
+// to 100003) on surface row 0 take their surfaces from bank 238's item 6;
+// an id past the three, or a character outside the table, gets none.
+TEST_F(EventSceneGLTest, CaptionsComeFromTheSampleTextures) {
+    CEventOverlay::LoadEvent(0, 0, EventScene(), 0);
+    ASSERT_EQ(CEventOverlay::GetRowCount(), 3);
+    struct Case {
+        int32_t character, id, captions;
+    };
+    for (const Case& c :
+         {Case{0, 100001, 1}, Case{0, 100003, 1}, Case{0, 100004, 0}, Case{0, 200001, 0}, Case{7, 800001, 0}}) {
+        SCOPED_TRACE(c.id);
+        const int32_t before = CEventOverlay::GetCaptionCount();
+        CEventOverlay::SetPlacement(SEventPlacement{nullptr, 0, 0, c.character, 0, 0, 0});
+        CEventOverlay::Show(20, c.id, 0, 0);
+        EXPECT_EQ(CEventOverlay::GetCaptionCount() - before, c.captions);
+    }
+    CEventOverlay::ReleaseEvent();
+    EXPECT_EQ(CEventOverlay::GetCaptionCount(), 0);
 }
 
 }  // namespace

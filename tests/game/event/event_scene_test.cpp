@@ -1,7 +1,11 @@
 // Event scenes: creation and its log line, skipping, stopping, win
 // performances, and the event fighters held while the scene plays.
+#include <cstring>
+
 #include "game/app_frame_timer.h"
 #include "game/fighter/chara_mgr.h"
+#include "graphics/scn_scene.h"
+#include "tests/effect/effect_fixture.h"
 #include "tests/game/event/event_fixture.h"
 
 namespace {
@@ -135,6 +139,68 @@ TEST_F(EventSceneTest, WinPerformanceEndsAtItsWinTime) {
         EXPECT_EQ(CEventScene::WinTime(c.character, c.variation), c.time);
         EXPECT_EQ(CEventScene::WinTrack(c.character, c.variation), c.track);
     }
+}
+
+// A model node of the event whose node matrix the test sets (the sample
+// event's model nodes hold no model to pose from).
+float g_NodeMatrix[16];
+struct PoseNode : effecttest::TestNode {
+    PoseNode() { SetTag("SBOB"); }
+    int32_t GetNodeMatrix(float* out, int32_t) override {
+        std::memcpy(out, g_NodeMatrix, sizeof g_NodeMatrix);
+        return 1;
+    }
+};
+ScnNode* MakePoseNode() { return new PoseNode(); }
+int32_t KindZero() { return 0; }
+
+// The event fighters stand at their node's placement, rotation and all,
+// on a moved floor too; held, they do not walk off it on their own.
+TEST_F(EventSceneTest, FightersStandAtTheirNodesPlacement) {
+    ASSERT_NO_FATAL_FAILURE(LoadEventBanks());
+    ScnNodeFactory* before = scnNodeFactoryGetCurrent();
+    ScnNodeFactory factory(8);
+    scnNodeFactoryAdd(&factory, MakePoseNode, KindZero);
+    scnNodeFactoryAdd(&factory, effecttest::MakeTestNode, effecttest::KindEight);
+    scnNodeFactorySetCurrent(nullptr);
+    ASSERT_EQ(scnNodeFactorySetCurrent(&factory), 1);
+    // A quarter turn about y, at (40, 5, -20).
+    const float node[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 40, 5, -20, 1};
+    std::memcpy(g_NodeMatrix, node, sizeof node);
+    struct Case {
+        const char* name;
+        float floorX;  // fighter B rides a floor moved this far along x
+    };
+    for (const Case& c : {Case{"static floor", 0.0f}, Case{"moved floor", 25.0f}}) {
+        SCOPED_TRACE(c.name);
+        xgMatrix floor;
+        xgMatrixIdentity(&floor);
+        floor.m[12] = c.floorX;
+        CCharaMgr::SetBaseMatrix(1, &floor);
+        b->SetFloor(1);
+        CEventScene* es = Event();
+        ASSERT_NE(es, nullptr);
+        for (int32_t slot : {0, 1}) ASSERT_NE(es->GetNodeSlot(slot), nullptr) << slot;
+        driver->Step(3);
+        for (CZp* zp : {static_cast<CZp*>(a), static_cast<CZp*>(b)}) {
+            xgMatrix world;
+            zp->GetWorldMatrix(&world);
+            for (int32_t i = 0; i < 16; ++i) EXPECT_NEAR(world.m[i], node[i], 1e-4f) << i;
+        }
+        xgVec3 at, later;
+        a->CalcPosition(&at);
+        driver->Step(2);
+        a->CalcPosition(&later);
+        EXPECT_NEAR(later.x, at.x, 1e-4f);
+        EXPECT_NEAR(later.z, at.z, 1e-4f);
+        delete es;
+        b->SetFloor(0);
+    }
+    xgMatrix identity;
+    xgMatrixIdentity(&identity);
+    CCharaMgr::SetBaseMatrix(1, &identity);
+    scnNodeFactorySetCurrent(nullptr);
+    scnNodeFactorySetCurrent(before);
 }
 
 TEST_F(EventSceneTest, BadScenesAreRefusedOrRunEmpty) {

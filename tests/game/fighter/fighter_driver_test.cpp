@@ -30,7 +30,7 @@ using testkit::ScriptedZp;
 
 constexpr int32_t kMagazine = 6;
 constexpr float kRowGap = 30.0f;
-constexpr float kFieldDepth = 100.0f;
+constexpr float kFieldDepth = -100.0f;
 
 class FighterDriverTest : public StateTest {
 protected:
@@ -48,21 +48,25 @@ protected:
     }
 
     // The field: a floor, the shooter's row of three covers (slot 1, hide
-    // ids 1-3 along x, stand points at z 0, hiding toward +z) and the
-    // target's two covers 100 units across (slot 2), the main camera behind
-    // the shooter's row. With a wall, a block stands across the straight
-    // way from the shooter's first stand point to its second.
+    // ids 1-3 along +x, stand points at z 0, hiding toward -z) and the
+    // target's two covers 100 units across (slot 2, ids 1-2 along -x), the
+    // main camera behind the shooter's row. Each chain runs the way a
+    // cover's sides are told apart: a fighter at one cover stands on side 0
+    // (toward the next) of the cover after it, the side from which a run
+    // toward the next covers comes. With a wall, a
+    // block stands across the straight way from the shooter's first stand
+    // point to its second.
     void Build(bool wall = false, int32_t shooterBase = 1) {
-        ASSERT_TRUE(field.AddStageBox(xgVec3{-100, -10, -100, 1}, xgVec3{200, 0, 200, 1}));
+        ASSERT_TRUE(field.AddStageBox(xgVec3{-100, -10, -200, 1}, xgVec3{200, 0, 100, 1}));
         if (wall) {
             ASSERT_TRUE(field.AddStageBox(xgVec3{13, 0, -4, 1}, xgVec3{17, 20, 4, 1}));
         }
         std::vector<testkit::CoverPlace> places;
-        for (uint32_t id = 1; id <= 3; ++id) places.push_back({1, id, kRowGap * float(id - 1), 0.0f, 10.0f});
+        for (uint32_t id = 1; id <= 3; ++id) places.push_back({1, id, kRowGap * float(id - 1), 0.0f, -10.0f});
         for (uint32_t id = 1; id <= 2; ++id)
-            places.push_back({2, id, kRowGap * float(id - 1), kFieldDepth, kFieldDepth - 10.0f});
+            places.push_back({2, id, -kRowGap * float(id - 1), kFieldDepth, kFieldDepth + 10.0f});
         ASSERT_TRUE(field.LoadCovers(places));
-        testkit::FighterField::LookFrom(xgVec3{kRowGap, 25.0f, -60.0f, 1.0f}, xgVec3{kRowGap, 5.0f, kFieldDepth, 1.0f});
+        testkit::FighterField::LookFrom(xgVec3{kRowGap, 25.0f, 60.0f, 1.0f}, xgVec3{kRowGap, 5.0f, kFieldDepth, 1.0f});
         PlayerStatus::SetLife(0, 999);
         PlayerStatus::SetLife(1, 999);
         shooter = field.AddFighter(SZpParticipant{2, 0, 0, 0, 1, 0, 0}, shooterBase, kMagazine);
@@ -234,8 +238,10 @@ TEST_F(FighterDriverTest, AStrayFighterRunsBackAroundAWallIntoCover) {
 // names bank 160 entry 0, which the sample bank does not hold as a motion:
 // the turn must not wait for the run's endless loop) and the run goes on.
 TEST_F(FighterDriverTest, AReversingPedalOnTheRunTurnsAndTheRunGoesOn) {
-    Build(true);
-    const xgVec3 away{kRowGap, 0, 0, 1};
+    // Strayed to the first cover's place, the fighter runs toward the next
+    // one, its base: the left pedal points back along the chain.
+    Build(true, 2);
+    const xgVec3 away{0, 0, 0, 1};
     shooter->SetPosition(&away);
     shooter->script = [](uint32_t frame, SNetInput* in) { in->pedalLeft = in->pedalLeftHeld = int8_t(frame == 50); };
     target->script = AimAt(shooter, 0);
@@ -342,6 +348,36 @@ TEST_F(FighterDriverTest, AHeldPedalRunsTheFighterToTheNextCover) {
         }
         for (const FighterFrame& f : s) ASSERT_NEAR(f.y, 0.0f, 1e-3f) << f.frame;
     }
+}
+
+// A pedal held on past the next cover carries the runner on along the row:
+// the base passes from the neighbour to the cover after it without a stop,
+// and the run ends there, at that cover's stand point, waiting in cover.
+TEST_F(FighterDriverTest, APedalHeldPastTheNextCoverCarriesTheRunnerOn) {
+    Build(false, 1);
+    constexpr uint32_t kPress = 60;
+    shooter->script = [](uint32_t frame, SNetInput* in) {
+        in->pedalRight = int8_t(frame == kPress);
+        in->pedalRightHeld = int8_t(frame >= kPress && frame < kPress + 250);
+    };
+    target->script = AimAt(shooter, 0);
+    field.Play(500);
+    Dump();
+    const std::vector<FighterFrame> s = Of(shooter);
+    ASSERT_EQ(s[kPress - 1].state, ZP_ST_BASE_WAIT);
+    EXPECT_EQ(s[kPress].state, ZP_ST_MOVE_NEXT);
+    EXPECT_EQ(s[kPress].baseId, 2);
+    const size_t hide = FirstIn(s, ZP_ST_MOVE_HIDE, kPress);
+    ASSERT_LT(hide, s.size());
+    // No stop on the way: the run goes on until the last cover is the base.
+    EXPECT_EQ(States({s.begin() + kPress, s.begin() + hide + 1}),
+              (std::vector<std::string>{"CZp::MoveNext", "CZp::MoveLoop", "CZp::MoveHide"}));
+    EXPECT_EQ(s[hide].baseId, 3);
+    for (size_t i = kPress + 1; i < s.size(); ++i) ASSERT_GE(s[i].baseId, s[i - 1].baseId) << i;
+    const float standX = 2.0f * kRowGap;
+    const FighterFrame& last = s.back();
+    EXPECT_EQ(last.state, ZP_ST_BASE_WAIT);
+    EXPECT_LT(std::hypot(last.x - standX, last.z), 1.5f);
 }
 
 // The same seed plays the same frames: the target here is a computer

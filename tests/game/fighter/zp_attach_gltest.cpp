@@ -9,7 +9,6 @@
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_attach.h"
-#include "game/render/shadow_fit.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_env.h"
 #include "tests/game/fighter/fighter_fixture.h"
@@ -55,16 +54,6 @@ protected:
         m_Stepper.Step();
         CRenderLayerMgr::Render(-1);
         xgEnvResetAll();
-    }
-    static std::vector<int> PixelAt(const xgVec3& p) {
-        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
-        float proj[16], view[16], m[16];
-        FitPerspective(proj, xgCameraGetFov(camera), xgCameraGetAspect(camera), xgCameraGetNear(camera),
-                       xgCameraGetFar(camera));
-        xgCameraGetViewMatrix(camera, view);
-        FitMatMultiply(m, proj, view);
-        const SFitPoint n = FitTransform(m, {p.x, p.y, p.z, 1.0f});
-        return Pixel(int((n.x + 1.0f) * 0.5f * kWidth), int((1.0f - n.y) * 0.5f * kHeight));
     }
     // One frame; the attributes of the last entry queued in the main layer.
     XgAttr StepAndTakeLast() {

@@ -10,7 +10,6 @@
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
-#include "game/render/shadow_fit.h"
 #include "game/render/shadow_mgr.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_env.h"
@@ -53,17 +52,6 @@ protected:
         CRenderLayerMgr::Render(-1);
         xgEnvResetAll();
     }
-    // The window pixel of a world point through the main camera.
-    static std::vector<int> PixelAt(float x, float y, float z) {
-        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
-        float p[16], v[16], m[16];
-        FitPerspective(p, xgCameraGetFov(camera), xgCameraGetAspect(camera), xgCameraGetNear(camera),
-                       xgCameraGetFar(camera));
-        xgCameraGetViewMatrix(camera, v);
-        FitMatMultiply(m, p, v);
-        const SFitPoint n = FitTransform(m, {x, y, z, 1.0f});
-        return Pixel(int((n.x + 1.0f) * 0.5f * kWidth), int((1.0f - n.y) * 0.5f * kHeight));
-    }
     static bool IsBackground(const std::vector<int>& rgb) { return rgb[0] + rgb[1] + rgb[2] == 0; }
 
     // The entries a draw phase queues in a layer, with the layer's attribute
@@ -79,9 +67,9 @@ protected:
 TEST_F(ZpDrawGLTest, FighterDrawsWhereItStandsInTheMainLayer) {
     MakeFighter(3.0f);
     for (int i = 0; i < 3; ++i) Frame();
-    EXPECT_FALSE(IsBackground(PixelAt(3.0f, 0.0f, 0.0f))) << "the fighter's body";
-    EXPECT_TRUE(IsBackground(PixelAt(-3.0f, 0.0f, 0.0f))) << "where no fighter stands";
-    EXPECT_TRUE(IsBackground(PixelAt(3.0f, 4.0f, 0.0f))) << "above its head";
+    EXPECT_FALSE(IsBackground(PixelAt(xgVec3{3.0f, 0.0f, 0.0f, 1.0f}))) << "the fighter's body";
+    EXPECT_TRUE(IsBackground(PixelAt(xgVec3{-3.0f, 0.0f, 0.0f, 1.0f}))) << "where no fighter stands";
+    EXPECT_TRUE(IsBackground(PixelAt(xgVec3{3.0f, 4.0f, 0.0f, 1.0f}))) << "above its head";
     // The layer current before the draw phase is current again.
     EXPECT_EQ(CRenderLayerMgr::GetCurrentIndex(), RENDER_LAYER_MAIN);
 }
@@ -126,7 +114,7 @@ TEST_F(ZpDrawGLTest, HiddenFighterDrawsNothing) {
     ShadowMgr::Enable(1);
     CZp* zp = MakeFighter(0.0f);
     Frame();
-    ASSERT_FALSE(IsBackground(PixelAt(0.0f, 0.0f, 0.0f)));
+    ASSERT_FALSE(IsBackground(PixelAt(xgVec3{0.0f, 0.0f, 0.0f, 1.0f})));
     zp->SetVisible(0);
     int32_t before[RENDER_LAYER_COUNT];
     for (int32_t layer = 0; layer < RENDER_LAYER_COUNT; ++layer) {
@@ -141,11 +129,11 @@ TEST_F(ZpDrawGLTest, HiddenFighterDrawsNothing) {
     }
     CRenderLayerMgr::Render(-1);
     xgEnvResetAll();
-    EXPECT_TRUE(IsBackground(PixelAt(0.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(IsBackground(PixelAt(xgVec3{0.0f, 0.0f, 0.0f, 1.0f})));
     // Shown again, it draws again.
     zp->SetVisible(1);
     Frame();
-    EXPECT_FALSE(IsBackground(PixelAt(0.0f, 0.0f, 0.0f)));
+    EXPECT_FALSE(IsBackground(PixelAt(xgVec3{0.0f, 0.0f, 0.0f, 1.0f})));
 }
 
 }  // namespace

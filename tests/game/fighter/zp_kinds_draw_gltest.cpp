@@ -12,7 +12,6 @@
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp_attach.h"
 #include "game/fighter/zp_kinds.h"
-#include "game/render/shadow_fit.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_handle.h"
@@ -51,16 +50,6 @@ protected:
         m_Stepper.Step();
         CRenderLayerMgr::Render(-1);
         xgEnvResetAll();
-    }
-    static std::vector<int> PixelAt(const xgVec3& w) {
-        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
-        float p[16], v[16], m[16];
-        FitPerspective(p, xgCameraGetFov(camera), xgCameraGetAspect(camera), xgCameraGetNear(camera),
-                       xgCameraGetFar(camera));
-        xgCameraGetViewMatrix(camera, v);
-        FitMatMultiply(m, p, v);
-        const SFitPoint n = FitTransform(m, {w.x, w.y, w.z, 1.0f});
-        return Pixel(int((n.x + 1.0f) * 0.5f * kWidth), int((1.0f - n.y) * 0.5f * kHeight));
     }
     static bool IsBackground(const std::vector<int>& rgb) { return rgb[0] + rgb[1] + rgb[2] == 0; }
 

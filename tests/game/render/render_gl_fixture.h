@@ -26,6 +26,7 @@
 #include "graphics/xg_gl_loader.h"
 #include "graphics/xg_system.h"
 #include "graphics/xgld_view.h"
+#include "tests/support/camera_pixel.h"
 #include "tests/support/graphics_session.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/bank_writer.h"
@@ -107,6 +108,11 @@ protected:
         glFinish();
         glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         return {rgba[0], rgba[1], rgba[2]};
+    }
+    // The pixel at which the main layer's camera shows a world point.
+    static std::vector<int> PixelAt(const xgVec3& world) {
+        const auto [x, y] = testkit::MainCameraPixel(world, kWidth, kHeight);
+        return Pixel(x, y);
     }
     static void ClearWindow(float r, float g, float b) {
         glViewport(0, 0, kWidth, kHeight);

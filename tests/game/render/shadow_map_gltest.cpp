@@ -10,7 +10,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "game/render/shadow_fit.h"
 #include "game/render/shadow_mgr.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_model.h"
@@ -77,14 +76,7 @@ protected:
     }
     // The window pixel of a world point through the main camera.
     static std::pair<int, int> ToScreen(float x, float y, float z) {
-        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
-        float p[16], v[16], m[16];
-        FitPerspective(p, xgCameraGetFov(camera), xgCameraGetAspect(camera), xgCameraGetNear(camera),
-                       xgCameraGetFar(camera));
-        xgCameraGetViewMatrix(camera, v);
-        FitMatMultiply(m, p, v);
-        const SFitPoint n = FitTransform(m, {x, y, z, 1.0f});
-        return {int((n.x + 1.0f) * 0.5f * kWidth), int((1.0f - n.y) * 0.5f * kHeight)};
+        return testkit::MainCameraPixel(xgVec3{x, y, z, 1.0f}, kWidth, kHeight);
     }
 
     // One frame: the caster into layer 1, the floor (receiving when asked)

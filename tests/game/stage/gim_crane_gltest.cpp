@@ -11,7 +11,6 @@
 #include "game/app_task_system.h"
 #include "game/collision/coll_body.h"
 #include "game/collision/coll_shot.h"
-#include "game/render/shadow_fit.h"
 #include "game/stage/entity_loader.h"
 #include "game/stage/gim_crane.h"
 #include "game/stage/gim_mgr.h"
@@ -68,17 +67,6 @@ protected:
         xgCameraSetNear(camera, 1.0f);
         xgCameraSetFar(camera, 400.0f);
     }
-    // The window pixel of a world point through layer 4's camera.
-    static std::pair<int, int> ToScreen(const xgVec3& p) {
-        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
-        float proj[16], view[16], m[16];
-        FitPerspective(proj, xgCameraGetFov(camera), xgCameraGetAspect(camera), xgCameraGetNear(camera),
-                       xgCameraGetFar(camera));
-        xgCameraGetViewMatrix(camera, view);
-        FitMatMultiply(m, proj, view);
-        const SFitPoint n = FitTransform(m, {p.x, p.y, p.z, 1.0f});
-        return {int((n.x + 1.0f) * 0.5f * kWidth), int((1.0f - n.y) * 0.5f * kHeight)};
-    }
     static xgVec3 GirderPoint(CGimCrane* crane, float x, float y, float z) {
         const xgVec3 local{x, y, z, 1.0f};
         xgVec3 world;
@@ -92,10 +80,6 @@ protected:
         crane->Draw();
         CRenderLayerMgr::Render(-1);
         xgEnvResetAll();
-    }
-    std::vector<int> PixelAt(const xgVec3& p) {
-        const auto [x, y] = ToScreen(p);
-        return Pixel(x, y);
     }
 
     CGameTaskSystem m_System;

@@ -11,7 +11,6 @@
 #include "game/collision/coll_body.h"
 #include "game/collision/coll_shot.h"
 #include "game/collision/coll_shot_target.h"
-#include "game/render/shadow_fit.h"
 #include "game/stage/entity_loader.h"
 #include "game/stage/gim_drum.h"
 #include "game/stage/gim_mgr.h"
@@ -75,16 +74,6 @@ protected:
         xgCameraSetUpXYZ(camera, 0.0f, 1.0f, 0.0f);
         xgCameraSetNear(camera, 1.0f);
         xgCameraSetFar(camera, 100.0f);
-    }
-    std::vector<int> PixelAt(const xgVec3& p) {
-        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
-        float proj[16], view[16], m[16];
-        FitPerspective(proj, xgCameraGetFov(camera), xgCameraGetAspect(camera), xgCameraGetNear(camera),
-                       xgCameraGetFar(camera));
-        xgCameraGetViewMatrix(camera, view);
-        FitMatMultiply(m, proj, view);
-        const SFitPoint n = FitTransform(m, {p.x, p.y, p.z, 1.0f});
-        return Pixel(int((n.x + 1.0f) * 0.5f * kWidth), int((1.0f - n.y) * 0.5f * kHeight));
     }
     void DrawFrame(CGimDrum* drum) {
         ClearWindow(0.0f, 0.0f, 0.0f);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "framework/ko_chunk.h"
@@ -13,6 +14,10 @@
 #include "game/stage/stage_light.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_light.h"
+#include "graphics/xg_model.h"
+#include "graphics/xg_object.h"
+#include "tools/xgld_model_writer.h"
+#include "tools/xgld_sample_model.h"
 #include "tests/game/fighter/fighter_fixture.h"
 #include "tests/game/fighter/fighter_gl_fixture.h"
 
@@ -25,7 +30,7 @@ public:
 };
 
 // A light record of mode 0 whose every set has the ambient and light 1
-// (from the viewer, along -z) given; other slots off.
+// (direction (0, 0, -1)) given; other slots off.
 std::vector<uint8_t> Record(const float ambient[3], const float light[3]) {
     std::vector<uint8_t> r(STAGE_LIGHT_RECORD_BYTES, 0);
     auto put = [&r](int32_t word, float v) { KoChunkStore32(&r[4 * word], std::bit_cast<uint32_t>(v)); };
@@ -117,6 +122,51 @@ TEST_F(StageLightGLTest, TheFighterDrawsUnderTheRecordsLights) {
     xgLightGetColor(CRenderLayerMgr::GetEnv(RENDER_LAYER_MAIN)->lights->slots[0], color);
     EXPECT_FLOAT_EQ(color[0], 3.0f);
     xgEnvResetAll();
+}
+
+TEST_F(StageLightGLTest, ALitBoxShowsTheRecordsLightColour) {
+    // The sample's lit box, facing the camera, drawn under the team set the
+    // record fills: its front face, lit head-on by light 1, shows the
+    // ambient plus the light's colour; a light behind it leaves the ambient.
+    // A directional light's direction points toward the light, as the
+    // light core hands it to GL.
+    CCharaMgr::GetZpByPlayer(0)->SetVisible(0);
+    const std::vector<uint8_t> file = XggldWriteModelFile(XggldMakeLitBox());
+    XgModel* model = new XgModel(file.data(), 1, file.size());
+    ASSERT_NE(model->GetModelData(), nullptr);
+    XgObject* box = new XgObject(model);
+    auto frontFace = [&]() {
+        ClearWindow(0.0f, 0.0f, 0.0f);
+        CRenderLayerMgr::Clear(-1);
+        m_Stepper.Step();
+        XgEnv* env = CRenderLayerMgr::Select(RENDER_LAYER_MAIN);
+        ApplyStageLighting(RENDER_LAYER_MAIN, 0, 0.0f, 0.0f, 0.0f);
+        xgMatrix m;  // unscaled: GL would scale the normals, and the light, with it
+        xgMatrixIdentity(&m);
+        xgEnvPushMatrix(env);
+        xgEnvSetMatrix(env, &m);
+        xgObjectDraw(box);
+        xgEnvPopMatrix(env);
+        CRenderLayerMgr::Render(-1);
+        xgEnvResetAll();
+        return Pixel(kWidth / 2, kHeight / 2);
+    };
+    const float dim[3] = {0.2f, 0.2f, 0.2f}, red[3] = {1, 0, 0}, green[3] = {0, 1, 0};
+    struct Case {
+        const float* light;
+        float z;  // the direction's z: +1 toward the camera, -1 behind the box
+        int rgb[3];
+    };
+    for (const Case& c :
+         {Case{red, 1.0f, {255, 51, 51}}, Case{green, 1.0f, {51, 255, 51}}, Case{red, -1.0f, {51, 51, 51}}}) {
+        std::vector<uint8_t> record = Record(dim, c.light);
+        for (int32_t set = 0; set < STAGE_LIGHT_RECORD_SETS; ++set)
+            KoChunkStore32(&record[4 * (StageLightWord(set, 1) + 6)], std::bit_cast<uint32_t>(c.z));
+        m_Light->ApplyRecord(record.data());
+        EXPECT_THAT(frontFace(), NearColor(c.rgb[0], c.rgb[1], c.rgb[2])) << c.light[0] << " " << c.z;
+    }
+    box->Release();
+    model->Release();
 }
 
 }  // namespace
