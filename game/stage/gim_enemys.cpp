@@ -332,7 +332,10 @@ bool CGimEnemys::Spawn(int32_t group, int32_t point, int32_t mode) {
     unit->start = unit->placement;
     unit->draw = unit->placement;
     unit->collider = unit->placement;
-    unit->cylinder = CCollCylinderShape::CreateAt(14.0f, 4.0f, 4.0f, &start, nullptr);
+    // Upright: null angles would leave the collider a zero rotation, whose
+    // singular transform no shot ray ever reaches.
+    const int32_t upright[3] = {0, 0, 0};
+    unit->cylinder = CCollCylinderShape::CreateAt(14.0f, 4.0f, 4.0f, &start, upright);
     unit->shape = CCollBodyShape::Create(&start, 1, 30.0f);
     unit->cylinderKey = unit->cylinder ? static_cast<CCollider*>(unit->cylinder)->GetKey() : 0;
     if (unit->cylinder) CCollShot::Add(unit->cylinder);

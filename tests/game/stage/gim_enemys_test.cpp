@@ -261,6 +261,63 @@ TEST_F(GimEnemysTest, CameraFocusFollowsTheNearestUnitSmoothly) {
     EXPECT_NEAR(now[2], saved[2] + 0.1f * (1000.0f - saved[2]), 1e-2f);
 }
 
+// A gun's shot finds a soldier by a pick in the shot world: rays from the
+// side, from the front and from above through every live unit's collider
+// pick that unit's cylinder (an upright collider, not a degenerate one), and
+// the picked hit delivered kills it.
+TEST_F(GimEnemysTest, ShotRaysThroughAUnitPickItsCylinderAndKillIt) {
+    CGimEnemys* crowd = MakeCrowd();
+    ASSERT_NE(crowd, nullptr);
+    PlayScene::SetSubIndex(0);
+    Frame(2);
+    ASSERT_GT(crowd->GetAlive(), 0);
+    struct RayCase {
+        const char* name;
+        xgVec3 from;  // offset of the ray's origin from the collider point
+    };
+    const RayCase rays[] = {
+        {"side", {10.0f, 3.0f, 0.0f, 1.0f}},
+        {"front", {0.0f, -2.0f, 10.0f, 1.0f}},
+        {"above", {0.0f, 20.0f, 0.0f, 1.0f}},
+    };
+    int32_t killed = 0;
+    for (int32_t i = 0; i < GIM_ENEMYS_UNITS; ++i) {
+        CGimEnemysUnit* unit = crowd->GetUnit(i);
+        if (!unit->active || unit->action == GIM_ENEMYS_DYING || !unit->cylinder) continue;
+        SCOPED_TRACE(i);
+        const xgVec3 at{unit->collider.m[12], unit->collider.m[13], unit->collider.m[14], 1.0f};
+        for (const RayCase& c : rays) {
+            SCOPED_TRACE(c.name);
+            SCollRay ray;
+            ray.origin = xgVec3{at.x + c.from.x, at.y + c.from.y, at.z + c.from.z, 1.0f};
+            xgVec3 direction{-c.from.x, -c.from.y, -c.from.z, 1.0f};
+            xgVec3Normalize(&direction, &direction);
+            direction.w = 1.0f;
+            ray.direction = direction;
+            SShotRecord shot{};
+            SCollHit hit{};
+            CCollShotTarget* found = nullptr;
+            ASSERT_EQ(CCollShot::PickRay(&ray, &shot, &hit, &found), 1);
+            EXPECT_EQ(found, reinterpret_cast<CCollShotTarget*>(unit->cylinder));
+        }
+        SShotRecord shot{};
+        shot.damage = 1.0f;
+        SCollRay ray;
+        ray.origin = xgVec3{at.x + 10.0f, at.y, at.z, 1.0f};
+        ray.direction = xgVec3{-1.0f, 0.0f, 0.0f, 1.0f};
+        SCollHit hit{};
+        CCollShotTarget* found = nullptr;
+        ASSERT_EQ(CCollShot::PickRay(&ray, &shot, &hit, &found), 1);
+        ASSERT_EQ(CCollShot::NotifyHit(found, &shot, &hit), 1);
+        Frame();
+        EXPECT_EQ(unit->action, GIM_ENEMYS_DYING);
+        ++killed;
+    }
+    int32_t defeated = -1, target = -1;
+    crowd->GetCounts(&defeated, &target);
+    EXPECT_EQ(defeated, killed);
+}
+
 // The character byte may come from the other cabinet: outside 0-5 it reads
 // row 0.
 TEST_F(GimEnemysTest, ARowByteOutsideTheTableReadsRowZero) {
