@@ -91,6 +91,43 @@ TEST(BoardSettingsTest, NodesAndKeysAreRead) {
     KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);
 }
 
+// The test-only keys: read only when asked for, each defaulting to "as
+// always"; a negative cap is refused.
+TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool hasSeed;
+        uint32_t seed;
+        bool hash, trace;
+        int32_t cap;
+    };
+    const Case cases[] = {
+        {"none", "BOARD ( DIP_SWITCHES = 96 ),\n", false, 0, false, false, 0},
+        {"all", "BOARD ( TEST_SEED = 77, TEST_FRAME_HASH = 1, TEST_TRACE = 1, TEST_TIME_CAP = 20 ),\n", true, 77, true,
+         true, 20},
+        {"seed zero is a seed", "BOARD ( TEST_SEED = 0 ),\n", true, 0, false, false, 0},
+        {"negative cap refused", "BOARD ( TEST_TIME_CAP = -5 ),\n", false, 0, false, false, 0},
+    };
+    KoDebugSetOutput(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempDirs dirs;
+        const std::string path = dirs.Nvram() + "/board.def";
+        ASSERT_TRUE(testkit::WriteFile(path, c.text));
+        PlatformBoardSettings settings;
+        AppTestSettings test;
+        EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, &test));
+        EXPECT_EQ(test.hasSeed, c.hasSeed);
+        EXPECT_EQ(test.seed, c.seed);
+        EXPECT_EQ(test.frameHash, c.hash);
+        EXPECT_EQ(test.trace, c.trace);
+        EXPECT_EQ(test.sceneTimeCap, c.cap);
+        EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, nullptr));
+    }
+    KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);
+}
+
 TEST(BoardSettingsTest, TheNetworkServiceOfTheNetworkTestIsRead) {
     testkit::TempDirs dirs;
     std::string path = dirs.Nvram() + "/board.def";
