@@ -218,6 +218,26 @@ TEST(BoardSettingsTest, LinkSettingsRoundTripThroughTheWriter) {
     EXPECT_EQ(settings.link.fault.at, 12);
     EXPECT_EQ(settings.link.fault.seed, 99u);
 
+    // The test-only keys are written only when given, and read back.
+    AppTestSettings none;
+    EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, &none));
+    EXPECT_FALSE(none.hasSeed || none.frameHash || none.trace || none.sceneTimeCap != 0);
+    AppTestSettings test;
+    test.hasSeed = true;
+    test.seed = 4242;
+    test.frameHash = true;
+    test.trace = true;
+    test.sceneTimeCap = 18;
+    ASSERT_TRUE(testkit::WriteFile(path, ToolLinkBoardDef(link, 0x60, "/tmp/x", &test)));
+    AppTestSettings back;
+    ASSERT_TRUE(AppReadBoardSettings(path.c_str(), &settings, &back));
+    EXPECT_TRUE(back.hasSeed);
+    EXPECT_EQ(back.seed, 4242u);
+    EXPECT_TRUE(back.frameHash);
+    EXPECT_TRUE(back.trace);
+    EXPECT_EQ(back.sceneTimeCap, 18);
+    EXPECT_EQ(settings.link.ownPort, 40001);
+
     // Defaults: the cabinet's port, the role's fixed peer, no real set-up.
     PlatformBoardSettings defaults;
     ASSERT_TRUE(testkit::WriteFile(path, ToolSampleBoardDefText()));
