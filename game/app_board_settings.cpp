@@ -111,9 +111,30 @@ void ApplySettings(KoPropertyNode* board, PlatformBoardSettings* settings) {
     ReadText(board, "NETWORK_TEST_ACK", &settings->networkService.acknowledgement);
 }
 
+void ApplyTestSettings(KoPropertyNode* board, AppTestSettings* test) {
+    int32_t value = 0;
+    if (ReadInt(board, "TEST_SEED", &value)) {
+        test->hasSeed = true;
+        test->seed = static_cast<uint32_t>(value);
+    }
+    ReadFlag(board, "TEST_FRAME_HASH", &test->frameHash);
+    ReadFlag(board, "TEST_TRACE", &test->trace);
+    if (ReadInt(board, "TEST_TIME_CAP", &value)) {
+        if (value >= 0) {
+            test->sceneTimeCap = value;
+        } else {
+            KoPrintWarning("board settings: TEST_TIME_CAP must be 0 or more seconds; no cap.");
+        }
+    }
+}
+
 }  // namespace
 
 bool AppReadBoardSettings(const char* path, PlatformBoardSettings* settings) {
+    return AppReadBoardSettings(path, settings, nullptr);
+}
+
+bool AppReadBoardSettings(const char* path, PlatformBoardSettings* settings, AppTestSettings* test) {
     std::string text;
     if (!ReadWholeFile(path, &text)) return true;  // no file: the defaults
     KoPropertyInitCharClass();
@@ -126,6 +147,7 @@ bool AppReadBoardSettings(const char* path, PlatformBoardSettings* settings) {
     KoPropertyNode* board = tree->FindChild("BOARD", 0);
     if (board) {
         ApplySettings(board, settings);
+        if (test) ApplyTestSettings(board, test);
     } else {
         KoPrintWarning("board settings: %s has no BOARD symbol; using the defaults.", path);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/app_test_settings.h"
 #include "platform/board_settings.h"
 
 // Where the launch reads the board settings, relative to the run folder.
@@ -10,3 +11,6 @@ constexpr const char* kAppBoardSettingsPath = "../nvram/board.def";
 // silently; a file that does not parse gives the defaults with a warning.
 // Returns false only for a file that exists but could not be used.
 bool AppReadBoardSettings(const char* path, PlatformBoardSettings* settings);
+
+// The same, also reading the test-only keys into *test (null: not read).
+bool AppReadBoardSettings(const char* path, PlatformBoardSettings* settings, AppTestSettings* test);

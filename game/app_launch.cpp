@@ -67,7 +67,9 @@ void AppScreenModeFromDip(uint8_t dip, int32_t* mode, uint32_t* baseWidth) {
 
 int AppRunGame(int argc, char** argv) {
     PlatformBoardSettings settings;
-    AppReadBoardSettings(kAppBoardSettingsPath, &settings);
+    AppTestSettings testSettings;
+    AppReadBoardSettings(kAppBoardSettingsPath, &settings, &testSettings);
+    AppSetTestSettings(testSettings);
     PlatformSetSystemRoot(settings.systemRoot);
     PlatformSetInstallVolume(settings.installVolume);
     AppInstallBoardDevices(settings);

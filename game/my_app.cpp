@@ -29,6 +29,7 @@
 #include "game/app_launch.h"
 #include "game/app_screen.h"
 #include "game/app_sound_hooks.h"
+#include "game/app_test_settings.h"
 #include "game/app_task_system.h"
 #include "game/util/game_math.h"
 #include "game/lamp.h"
@@ -354,6 +355,7 @@ void AppPostFrame() {
     CJobQue::Update();
     ShaderUpdate();
     CBackupMgr::Save();
+    AppPrintFrameHash();
     NetWaitSynch();
 }
 
@@ -485,6 +487,16 @@ void AppSetFovScale() {
 }
 
 void AppSeedRandom() {
+    const AppTestSettings& test = AppGetTestSettings();
+    if (test.hasSeed) {
+        // A repeatable run: each stream from the seed, told apart by its
+        // number so no two draw alike and no state is all zero.
+        xgSetRandState(test.seed, 1);
+        xgSetRandfState(test.seed, 2);
+        RandSetIntState(test.seed, 3);
+        RandSetFloatState(test.seed, 4);
+        return;
+    }
     // Each generator gets its own clock reading.
     uint64_t seed = static_cast<uint64_t>(KoClockUsec());
     xgSetRandState(static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32));

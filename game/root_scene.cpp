@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/app_test_settings.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/fade_mgr.h"
 #include "game/render/render_layer_mgr.h"
@@ -202,6 +203,7 @@ void CRootScene::Update() {
 
     ResetBetweenScenes();
     m_Scene = m_RequestedScene;
+    AppTrace("root scene %d", m_Scene);
     m_FrameCount = 0;
     m_ChangeRequested = 0;
     // Appended after the global tasks, so it runs after them in every phase,
@@ -247,6 +249,7 @@ void CRootScene::SetScene(int32_t n) {
         return;
     }
     m_Scene = m_RequestedScene = n;
+    AppTrace("root scene %d", m_Scene);
     m_FrameCount = 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/ko_property_tree.h"
+#include "game/app_test_settings.h"
 #include "game/net/net_packet.h"
 
 namespace {
@@ -113,7 +114,15 @@ void ToolLinkAddBoardDefProperties(KoPropertyNode* board, const PlatformLinkSett
     }
 }
 
-std::string ToolLinkBoardDef(const PlatformLinkSettings& settings, int dipSwitches, const std::string& systemRoot) {
+void ToolAddTestBoardDefProperties(KoPropertyNode* board, const AppTestSettings& test) {
+    if (test.hasSeed) SetInt(board, "TEST_SEED", static_cast<int32_t>(test.seed));
+    if (test.frameHash) SetInt(board, "TEST_FRAME_HASH", 1);
+    if (test.trace) SetInt(board, "TEST_TRACE", 1);
+    if (test.sceneTimeCap != 0) SetInt(board, "TEST_TIME_CAP", test.sceneTimeCap);
+}
+
+std::string ToolLinkBoardDef(const PlatformLinkSettings& settings, int dipSwitches, const std::string& systemRoot,
+                             const AppTestSettings* test) {
     KoPropertyTree tree;
     KoPropertyNode* board = tree.AddChild();
     board->SetKind(KoPropertyNode::kSymbol);
@@ -122,6 +131,7 @@ std::string ToolLinkBoardDef(const PlatformLinkSettings& settings, int dipSwitch
     SetInt(board, "DIP_SWITCHES", dipSwitches);
     SetInt(board, "JVS_NODES", 1);
     ToolLinkAddBoardDefProperties(board, settings);
+    if (test) ToolAddTestBoardDefProperties(board, *test);
     MlString text = KoPropertyTree::Write(&tree, true);
     return text.GetText();
 }

@@ -48,8 +48,14 @@ private:
 std::string ToolLinkSerialText(const std::vector<LinkBytes>& datagrams);
 
 class KoPropertyNode;
+struct AppTestSettings;
 
 // Adds the link settings to a board.def's BOARD symbol.
 void ToolLinkAddBoardDefProperties(KoPropertyNode* board, const PlatformLinkSettings& settings);
-// A whole board.def with the link settings and the given DIP-switch byte.
-std::string ToolLinkBoardDef(const PlatformLinkSettings& settings, int dipSwitches, const std::string& systemRoot);
+// Adds the test-only keys that differ from "as always" (no seed, no lines,
+// no cap) to a board.def's BOARD symbol.
+void ToolAddTestBoardDefProperties(KoPropertyNode* board, const AppTestSettings& test);
+// A whole board.def with the link settings and the given DIP-switch byte,
+// and the test-only keys when given.
+std::string ToolLinkBoardDef(const PlatformLinkSettings& settings, int dipSwitches, const std::string& systemRoot,
+                             const AppTestSettings* test = nullptr);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
+#include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/collision/coll_area.h"
@@ -211,10 +212,10 @@ void CCtrlGenerate::Choose() {
 
     const int32_t scene = PlayScene::GetCurrentNo();
     if (Own(SHARED_MODE) != 0) {
-        GameTimerSetLimit(60.0f);
+        GameTimerSetLimit(static_cast<float>(AppCapSceneTime(60)));
     } else {
         const SPlaySceneDesc* d = PlayScene::GetDesc(scene);
-        GameTimerSetLimit(static_cast<float>((d ? d->time : 0) / 60));
+        GameTimerSetLimit(static_cast<float>(AppCapSceneTime((d ? d->time : 0) / 60)));
     }
     GameTimerStop();
     m_Area = Own(SHARED_AREA);

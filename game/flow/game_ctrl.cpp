@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
+#include "game/app_test_settings.h"
 #include "game/flow/game_main.h"
 #include "game/flow/select_scenes.h"
 #include "game/hud/hud_spr.h"
@@ -76,7 +77,10 @@ bool TGameCtrl::Finished(const ApTask* task) { return !task || (task->GetStatus(
 
 void TGameCtrl::ClearLinkErrors() { NetTakeErrorPending(); }
 
-void TGameCtrl::SetState(int32_t state) { m_State = state; }
+void TGameCtrl::SetState(int32_t state) {
+    if (state != m_State) AppTrace("game ctrl %d", state);
+    m_State = state;
+}
 
 void TGameCtrl::SetFlowPhase(int32_t phase) { Write(SHARED_FLOW_PHASE, phase); }
 

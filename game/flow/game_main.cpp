@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
+#include "game/app_test_settings.h"
 #include "game/app_frame_timer.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/fighter/chara_mgr.h"
@@ -143,6 +144,7 @@ void TGameMain::ChildNotBuilt(const char* name) { KoPrintNotBuilt(name); }
 void TGameMain::SetState(int32_t state, int32_t next) {
     Write(SHARED_MAIN_STATE, state);
     m_FramesInState = 0;
+    if (state != m_State) AppTrace("game main %d", state);
     m_State = state;
     if (next != 26) m_NextState = next;
 }

@@ -91,6 +91,43 @@ TEST(BoardSettingsTest, NodesAndKeysAreRead) {
     KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);
 }
 
+// The test-only keys: read only when asked for, each defaulting to "as
+// always"; a negative cap is refused.
+TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool hasSeed;
+        uint32_t seed;
+        bool hash, trace;
+        int32_t cap;
+    };
+    const Case cases[] = {
+        {"none", "BOARD ( DIP_SWITCHES = 96 ),\n", false, 0, false, false, 0},
+        {"all", "BOARD ( TEST_SEED = 77, TEST_FRAME_HASH = 1, TEST_TRACE = 1, TEST_TIME_CAP = 20 ),\n", true, 77, true,
+         true, 20},
+        {"seed zero is a seed", "BOARD ( TEST_SEED = 0 ),\n", true, 0, false, false, 0},
+        {"negative cap refused", "BOARD ( TEST_TIME_CAP = -5 ),\n", false, 0, false, false, 0},
+    };
+    KoDebugSetOutput(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempDirs dirs;
+        const std::string path = dirs.Nvram() + "/board.def";
+        ASSERT_TRUE(testkit::WriteFile(path, c.text));
+        PlatformBoardSettings settings;
+        AppTestSettings test;
+        EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, &test));
+        EXPECT_EQ(test.hasSeed, c.hasSeed);
+        EXPECT_EQ(test.seed, c.seed);
+        EXPECT_EQ(test.frameHash, c.hash);
+        EXPECT_EQ(test.trace, c.trace);
+        EXPECT_EQ(test.sceneTimeCap, c.cap);
+        EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, nullptr));
+    }
+    KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);
+}
+
 TEST(BoardSettingsTest, TheNetworkServiceOfTheNetworkTestIsRead) {
     testkit::TempDirs dirs;
     std::string path = dirs.Nvram() + "/board.def";
@@ -180,6 +217,26 @@ TEST(BoardSettingsTest, LinkSettingsRoundTripThroughTheWriter) {
     EXPECT_EQ(settings.link.fault.kind, PlatformLinkFaultKind::Truncate);
     EXPECT_EQ(settings.link.fault.at, 12);
     EXPECT_EQ(settings.link.fault.seed, 99u);
+
+    // The test-only keys are written only when given, and read back.
+    AppTestSettings none;
+    EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, &none));
+    EXPECT_FALSE(none.hasSeed || none.frameHash || none.trace || none.sceneTimeCap != 0);
+    AppTestSettings test;
+    test.hasSeed = true;
+    test.seed = 4242;
+    test.frameHash = true;
+    test.trace = true;
+    test.sceneTimeCap = 18;
+    ASSERT_TRUE(testkit::WriteFile(path, ToolLinkBoardDef(link, 0x60, "/tmp/x", &test)));
+    AppTestSettings back;
+    ASSERT_TRUE(AppReadBoardSettings(path.c_str(), &settings, &back));
+    EXPECT_TRUE(back.hasSeed);
+    EXPECT_EQ(back.seed, 4242u);
+    EXPECT_TRUE(back.frameHash);
+    EXPECT_TRUE(back.trace);
+    EXPECT_EQ(back.sceneTimeCap, 18);
+    EXPECT_EQ(settings.link.ownPort, 40001);
 
     // Defaults: the cabinet's port, the role's fixed peer, no real set-up.
     PlatformBoardSettings defaults;

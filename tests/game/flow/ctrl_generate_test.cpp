@@ -2,8 +2,10 @@
 // game record, the participant records and the camera controllers it makes.
 #include <gtest/gtest.h>
 
+#include "game/app_test_settings.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/fighter/chara_mgr.h"
+#include "game/stage/game_timer.h"
 #include "game/stage/play_root_query.h"
 #include "game/state/play_scene.h"
 #include "tests/game/flow/flow_fixture.h"
@@ -53,6 +55,45 @@ TEST_F(PlayRootTest, BankRequestsGoOutOnTheSixthFrameAfterTheChoice) {
     EXPECT_EQ(playRoot->GetStep(), 3);
     EXPECT_GT(CGameDataCtrlGet()->current[2], 0);
     EXPECT_GT(playRoot->GetBankCount(), 0);
+}
+
+// The test-only cap cuts the scene's time limit (a story scene's from its
+// descriptor, a versus match's 60 s) and never lengthens it.
+TEST_F(PlayRootTest, TheChoiceSetsTheTimeLimitCutByTheTestCap) {
+    const int32_t scene = PlayScene::GetTableValue(0, 2);
+    const SPlaySceneDesc* d = PlayScene::GetDesc(scene);
+    ASSERT_NE(d, nullptr);
+    const int32_t story = d->time / 60;
+    ASSERT_GT(story, 1);
+    struct Case {
+        const char* name;
+        int32_t versus, cap;
+        float limit;
+    };
+    const Case cases[] = {
+        {"story, no cap", 0, 0, float(story)},
+        {"story, cap below", 0, story - 1, float(story - 1)},
+        {"story, cap above", 0, story + 5, float(story)},
+        {"versus, no cap", 1, 0, 60.0f},
+        {"versus, cap 15", 1, 15, 15.0f},
+    };
+    TGameMain* main = MakeMain(0);
+    CCtrlGenerate* playRoot = CCtrlGenerate::Create(main);
+    ASSERT_NE(playRoot, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTestSettings test;
+        test.sceneTimeCap = c.cap;
+        AppSetTestSettings(test);
+        Set(SHARED_PLAY_KIND, c.versus);
+        Set(SHARED_MODE, c.versus);
+        Set(SHARED_CHARACTER, 0);
+        Set(SHARED_ROUTE_STEP, 2);
+        playRoot->Choose();
+        if (!c.versus) EXPECT_EQ(PlayScene::GetCurrentNo(), scene);
+        EXPECT_FLOAT_EQ(GameTimerGetLimit(), c.limit * 60.0f);  // frames
+    }
+    AppSetTestSettings(AppTestSettings{});
 }
 
 TEST_F(PlayRootTest, AVersusChoiceWritesTheOpponentAndMendsAnAreaAboveSeven) {

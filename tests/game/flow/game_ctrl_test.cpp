@@ -2,7 +2,9 @@
 // the challenge handshake, and the flow info it keeps for one customer.
 #include <gtest/gtest.h>
 
+#include "game/app_test_settings.h"
 #include "tests/game/flow/flow_fixture.h"
+#include "tests/support/print_capture.h"
 
 namespace {
 
@@ -44,6 +46,29 @@ TEST_F(GameCtrlTest, TheOpeningSceneRunsAGameMainInModeThree) {
     EXPECT_EQ(AppGetGameMainMode(), 3);
     EXPECT_EQ(Get(SHARED_FLOW_PHASE), 1);
     EXPECT_EQ(Get(SHARED_PLAY_KIND), 0);
+}
+
+// The test-only trace: a line per change of the control's and the game
+// main's state, none while it is off.
+TEST_F(GameCtrlTest, TheTraceTellsEachStateChangeOnlyWhenTurnedOn) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "trace on" : "trace off");
+        AppTestSettings test;
+        test.trace = on;
+        AppSetTestSettings(test);
+        testkit::PrintCapture capture;
+        TGameCtrl* ctrl = MakeCtrl();
+        Step();
+        ASSERT_EQ(AppGetGameCtrlState(), 1);
+        EXPECT_EQ(capture.CountLines("trace game ctrl 1"), on ? 1 : 0);
+        EXPECT_EQ(capture.CountLines("trace game main "), on ? 1 : 0);
+        // No change, no line.
+        Step();
+        EXPECT_EQ(capture.CountLines("trace game ctrl "), on ? 1 : 0);
+        ctrl->Kill();
+        Step();
+    }
+    AppSetTestSettings(AppTestSettings{});
 }
 
 TEST_F(GameCtrlTest, EventModeSkipsOpeningAndModeSelectAndForcesVersus) {

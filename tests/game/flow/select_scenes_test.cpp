@@ -3,8 +3,11 @@
 // cabinets and the countdowns that decide.
 #include <gtest/gtest.h>
 
+#include "board/am_backup.h"
+#include "board/am_sysdata.h"
 #include "game/machine/credit_mgr.h"
 #include "tests/game/flow/flow_fixture.h"
+#include "tests/game/machine/board_io_fixture.h"
 
 namespace {
 
@@ -66,6 +69,84 @@ TEST_F(SelectTest, WithoutCreditForEitherModeTheLeftPanelIsLockedAndStorySelecte
     EXPECT_EQ(Get(SHARED_MODE), 0);
     EXPECT_EQ(Get(SHARED_PLAY_KIND), 0);
     EXPECT_EQ(Get(SHARED_IN_GAME), 1);
+}
+
+// The flow on a software board with a credit manager, so coins come in as
+// on a cabinet.
+class SelectCoinTest : public boardiotest::BoardIoFixtureOn<FlowTest> {
+protected:
+    void TearDown() override {
+        delete CCreditMgr::Get();
+        BoardIoFixtureOn<FlowTest>::TearDown();
+    }
+
+    // The board started with the operator's prices, then the manager.
+    void Boot(uint8_t cost1, uint8_t cost3) {
+        // The flow's backup manager, made before the board, is made again on it.
+        CBackupMgr::Destroy();
+        StartGame();
+        CBackupMgr::Create(1280, 768);
+        CBackupMgr::Load();
+        AmSysDataCoinRecord coin;
+        ASSERT_EQ(amBackupRecordReadDup(amSysDataRecordTable[AM_SYSDATA_RECORD_COIN], &coin), 0);
+        coin.config.cost[0] = cost1;
+        coin.config.cost[2] = cost3;
+        ASSERT_EQ(amBackupRecordWriteDup(&coin, amSysDataRecordTable[AM_SYSDATA_RECORD_COIN]), 0);
+        CSystemIo::Destroy();
+        AppSetSystemReady(0);
+        m_Board.reset();
+        StartGame();
+        CBackupMgr::Load();
+        CCreditMgr::Create();
+        BoardFrame();
+        BoardFrame();
+    }
+    void BoardFrame() {
+        Frame();
+        CCreditMgr::Update();
+    }
+    // Frames of the board, the credit manager and the tasks.
+    void Run(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            BoardFrame();
+            Step();
+        }
+    }
+    void InsertCoin() {
+        PlatformJvsNodeInputs inputs = Board().GetInputs(0);
+        ++inputs.coins[0];
+        Board().SetInputs(0, inputs);
+    }
+};
+
+TEST_F(SelectCoinTest, ACoinUnlocksTheLockedPanelAndRestartsTheCount) {
+    // Versus two credits, story one: START took the one credit, and versus
+    // wants one more.
+    Boot(2, 1);
+    InsertCoin();
+    BoardFrame();
+    ASSERT_EQ(CCreditMgr::PayCostSingle(CREDIT_CODE_START), 1);
+    ASSERT_EQ(CCreditMgr::CanPay(CREDIT_CODE_STORY), 2);
+    ASSERT_NE(CCreditMgr::CanPay(CREDIT_CODE_VERSUS), 2);
+    auto* screen = GameTaskCreate<TGameModeSelectScreen>(root);
+    ASSERT_NE(screen, nullptr);
+    Run(12 * 60);
+    EXPECT_EQ(screen->GetLook(0), 1);  // versus locked
+    EXPECT_EQ(screen->GetSelection(), 1);
+    const float limit = GameTimerGetLimit();
+    EXPECT_LT(GameTimerGetRemaining(), limit / 2);
+
+    InsertCoin();
+    Run(2);
+    EXPECT_EQ(screen->GetLook(0), 3);
+    EXPECT_EQ(screen->GetSelection(), 0);
+    EXPECT_GT(GameTimerGetRemaining(), limit - 5.0f * 60.0f);
+    // The restarted count still runs a good 19 seconds, then decides.
+    Run(19 * 60);
+    EXPECT_EQ(screen->GetStatus() & GAME_TASK_FINISHED, 0u);
+    Run(60);
+    EXPECT_NE(screen->GetStatus() & GAME_TASK_FINISHED, 0u);
+    EXPECT_EQ(Get(SHARED_MODE), 1);
 }
 
 TEST_F(SelectTest, TheModeSelectControllerGoesOnWithoutItsBankAndSaysSo) {

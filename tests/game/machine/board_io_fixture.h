@@ -38,7 +38,10 @@ struct StepClock {
     static void Sleep(void* user, int64_t usec) { static_cast<StepClock*>(user)->now += usec; }
 };
 
-class BoardIoFixture : public testing::Test {
+// Base: another fixture to run on the board (its set-up runs after the
+// board's, its tear-down before).
+template <class Base>
+class BoardIoFixtureOn : public Base {
 protected:
     void SetUp() override {
         PlatformSetChipsetPorts(&m_Ports);
@@ -48,9 +51,11 @@ protected:
         eeprom.imagePath = m_Dirs.Nvram() + "/eeprom.bin";
         m_Eeprom = std::make_unique<PlatformSoftwareEeprom>(eeprom);
         PlatformSetI2cDevice(m_Eeprom.get());
+        Base::SetUp();
     }
 
     void TearDown() override {
+        Base::TearDown();
         CSystemIo::Destroy();
         AppSetSystemReady(0);
         AppSetSystemUsed(0);
@@ -103,6 +108,8 @@ protected:
     std::unique_ptr<PlatformSoftwareEeprom> m_Eeprom;
     std::unique_ptr<testkit::SoftwareBoard> m_Board;
 };
+
+class BoardIoFixture : public BoardIoFixtureOn<testing::Test> {};
 
 // The frame request of a node with the default features: switches (1
 // player, 2 bytes), 8 analog channels, 2 coin slots.

@@ -83,6 +83,7 @@
 #include "game/machine/credit_mgr.h"
 #include "game/machine/system_io.h"
 #include "game/net/net_check.h"
+#include "game/net/net_frame_hash.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
 #include "game/root_scene.h"
@@ -183,25 +184,6 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         }
     }
     return (argc % 2) == 1;
-}
-
-uint32_t Fnv(uint32_t hash, const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 16777619u;
-    return hash;
-}
-
-uint32_t FrameHash() {
-    SNetInput own{}, other{};
-    CNetLinkData::ReadInput(&own, 0);
-    CNetLinkData::ReadInput(&other, 1);
-    uint8_t extra[16];
-    CNetLinkData::ReadExtra(extra);
-    const bool master = NetIsMaster() != 0;
-    uint32_t hash = 2166136261u;
-    hash = Fnv(hash, master ? &own : &other, sizeof own);
-    hash = Fnv(hash, master ? &other : &own, sizeof own);
-    return Fnv(hash, extra, sizeof extra);
 }
 
 std::string SharedHex(int32_t slot) {
@@ -350,7 +332,7 @@ int main(int argc, char** argv) {
         stepper.Step();
         NetSendFrame();
         CBackupMgr::Save();
-        const uint32_t hash = FrameHash();
+        const uint32_t hash = NetFrameHash();
         const int32_t lockFrame = NetGetFrame();
         const float delta = AppGetFrameDelta();
         std::string duelLine;

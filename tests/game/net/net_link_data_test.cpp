@@ -8,6 +8,7 @@
 #include "game/app_launch.h"
 #include "game/app_screen.h"
 #include "game/machine/backup_mgr.h"
+#include "game/net/net_frame_hash.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
 #include "platform/joystick.h"
@@ -117,6 +118,56 @@ TEST_F(NetLinkDataTest, AloneTheExtraBlockTakesEffectInTheSameFrameAndPlayerOneF
     CNetLinkData::ReadInput(&input, 1);
     EXPECT_EQ(input.x, 640 + 30);
     EXPECT_EQ(input.y, 384);
+}
+
+// The frame hash two linked cabinets compare covers every byte of both
+// input records and the extra block, and tells the two records apart.
+TEST_F(NetLinkDataTest, TheFrameHashFollowsBothInputRecordsAndTheExtraBlock) {
+    struct Frame {
+        uint8_t inputs[2][sizeof(SNetInput)] = {};
+        uint8_t extra[NET_EXTRA_SIZE] = {};
+    };
+    // Alone the extra block is taken in the same frame; the records are
+    // written after the sampling so they stand as given.
+    auto hash = [](const Frame& f) {
+        CNetLinkData::WriteExtra(f.extra, 0, NET_EXTRA_SIZE);
+        CNetLinkData::TakeInputs();
+        for (int32_t player = 0; player < 2; ++player) {
+            SNetInput record;
+            std::memcpy(&record, f.inputs[player], sizeof record);
+            CNetLinkData::WriteInput(&record, player);
+        }
+        return NetFrameHash();
+    };
+    Frame base;
+    for (size_t i = 0; i < sizeof(SNetInput); ++i) {
+        base.inputs[0][i] = static_cast<uint8_t>(i + 1);
+        base.inputs[1][i] = static_cast<uint8_t>(100 + i);
+    }
+    const uint32_t baseHash = hash(base);
+    EXPECT_EQ(hash(base), baseHash);
+
+    struct Change {
+        const char* name;
+        int32_t player;  // -1: the extra block
+        size_t offset;
+    };
+    const Change changes[] = {
+        {"player 0 first byte", 0, 0}, {"player 0 last byte", 0, sizeof(SNetInput) - 1},
+        {"player 1 first byte", 1, 0}, {"player 1 last byte", 1, sizeof(SNetInput) - 1},
+        {"extra first byte", -1, 0},   {"extra last byte", -1, NET_EXTRA_SIZE - 1},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        Frame changed = base;
+        uint8_t* byte = c.player < 0 ? &changed.extra[c.offset] : &changed.inputs[c.player][c.offset];
+        *byte ^= 0x5a;
+        EXPECT_NE(hash(changed), baseHash);
+    }
+    Frame swapped = base;
+    std::memcpy(swapped.inputs[0], base.inputs[1], sizeof(SNetInput));
+    std::memcpy(swapped.inputs[1], base.inputs[0], sizeof(SNetInput));
+    EXPECT_NE(hash(swapped), baseHash);
 }
 
 TEST_F(NetLinkDataTest, PadCursorClampsInclusivelyAndMovesFivePixelsAUnitIn43) {

@@ -1,0 +1,38 @@
+#include "game/app_test_settings.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "framework/ko_print.h"
+#include "game/net/net_frame_hash.h"
+#include "game/net/network_mgr.h"
+
+namespace {
+
+AppTestSettings g_TestSettings;
+
+}  // namespace
+
+void AppSetTestSettings(const AppTestSettings& settings) { g_TestSettings = settings; }
+
+const AppTestSettings& AppGetTestSettings() { return g_TestSettings; }
+
+void AppTrace(const char* format, ...) {
+    if (!g_TestSettings.trace) return;
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    KoPrint("trace %s\n", text);
+}
+
+void AppPrintFrameHash() {
+    if (!g_TestSettings.frameHash) return;
+    KoPrint("hash %d %08x\n", NetGetFrame(), NetFrameHash());
+}
+
+int32_t AppCapSceneTime(int32_t seconds) {
+    const int32_t cap = g_TestSettings.sceneTimeCap;
+    return cap > 0 && seconds > cap ? cap : seconds;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+// Test-only settings from "board.def" (keys TEST_SEED, TEST_FRAME_HASH,
+// TEST_TRACE, TEST_TIME_CAP). With none of them the game runs as always;
+// they make a run repeatable and let a test follow it from the outside.
+struct AppTestSettings {
+    // Seed of the four random streams, in place of the clock.
+    bool hasSeed = false;
+    uint32_t seed = 0;
+    // One "hash <lock-step frame> <8 hex digits>" line per frame on the
+    // diagnostics output: the link's input records and extra block.
+    bool frameHash = false;
+    // One "trace ..." line per root-scene switch and per game-control or
+    // game-main state change.
+    bool trace = false;
+    // Scene time limits cut to at most this many seconds (0: not cut).
+    int32_t sceneTimeCap = 0;
+};
+
+void AppSetTestSettings(const AppTestSettings& settings);
+const AppTestSettings& AppGetTestSettings();
+
+// Prints "trace <text>" when tracing is on.
+void AppTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Prints this frame's hash line when the hash line is on.
+void AppPrintFrameHash();
+
+// A scene's time limit in seconds after the cap.
+int32_t AppCapSceneTime(int32_t seconds);

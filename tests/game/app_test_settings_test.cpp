@@ -1,0 +1,94 @@
+// The test-only settings: the seeded random streams, the trace and hash
+// lines and the scene time cap.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "game/app_test_settings.h"
+#include "game/my_app.h"
+#include "game/net/net_frame_hash.h"
+#include "game/net/network_mgr.h"
+#include "game/util/game_math.h"
+#include "graphics/xg_math.h"
+#include "tests/support/print_capture.h"
+
+namespace {
+
+class AppTestSettingsTest : public testing::Test {
+protected:
+    void TearDown() override { AppSetTestSettings(AppTestSettings{}); }
+
+    static void Use(const AppTestSettings& test) { AppSetTestSettings(test); }
+};
+
+struct Draws {
+    int32_t xgInt[4];
+    float xgFloat[4];
+    int32_t gameInt[4];
+    float gameFloat[4];
+    bool operator==(const Draws&) const = default;
+};
+
+Draws DrawFromEveryStream() {
+    Draws d{};
+    for (int i = 0; i < 4; ++i) {
+        d.xgInt[i] = xgRand(0xFFFFFFFFu);
+        d.xgFloat[i] = xgRandf(1.0f);
+        d.gameInt[i] = RandInt(-1);
+        d.gameFloat[i] = RandFloat(1.0f);
+    }
+    return d;
+}
+
+TEST_F(AppTestSettingsTest, ASeedMakesEveryStreamRepeatAndTheStreamsDiffer) {
+    AppTestSettings test;
+    test.hasSeed = true;
+    test.seed = 1234;
+    Use(test);
+    AppSeedRandom();
+    const Draws first = DrawFromEveryStream();
+    AppSeedRandom();
+    EXPECT_TRUE(DrawFromEveryStream() == first);
+    // The integer streams of the graphics library and of the game are
+    // seeded apart, so they do not draw alike.
+    EXPECT_NE(first.xgInt[0], first.gameInt[0]);
+    EXPECT_NE(first.xgFloat[0], first.gameFloat[0]);
+
+    test.seed = 1235;
+    Use(test);
+    AppSeedRandom();
+    EXPECT_FALSE(DrawFromEveryStream() == first);
+}
+
+TEST_F(AppTestSettingsTest, TraceAndHashLinesPrintOnlyWhenTurnedOn) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        AppTestSettings test;
+        test.trace = on;
+        test.frameHash = on;
+        Use(test);
+        testkit::PrintCapture capture;
+        AppTrace("root scene %d", 4);
+        AppPrintFrameHash();
+        EXPECT_EQ(capture.CountLines("trace root scene 4"), on ? 1 : 0);
+        char line[64];
+        std::snprintf(line, sizeof line, "hash %d %08x", NetGetFrame(), NetFrameHash());
+        EXPECT_EQ(capture.CountLines(line), on ? 1 : 0) << capture.Text();
+    }
+}
+
+TEST_F(AppTestSettingsTest, TheCapCutsLongerLimitsOnly) {
+    struct Case {
+        int32_t cap, seconds, result;
+    };
+    const Case cases[] = {{0, 90, 90}, {20, 90, 20}, {20, 20, 20}, {20, 15, 15}, {20, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cap " << c.cap << ", " << c.seconds << " s");
+        AppTestSettings test;
+        test.sceneTimeCap = c.cap;
+        Use(test);
+        EXPECT_EQ(AppCapSceneTime(c.seconds), c.result);
+    }
+}
+
+}  // namespace
