@@ -333,6 +333,19 @@ void ScnObjectNode::EvaluatePose() {
     }
 }
 
+const float* ScnObjectNode::EvaluateNodeMatrices() {
+    if (m_Model == nullptr || m_Holder == nullptr || m_Holder->m_Poses[0] == nullptr ||
+        m_Holder->m_NodeMatrices == nullptr) {
+        return nullptr;
+    }
+    EvaluatePose();
+    xggldModelCalcNodeMatrices(m_Holder->m_NodeMatrices, m_Model, static_cast<XggldPoseEntry*>(m_Holder->m_Poses[0]),
+                               nullptr);
+    return m_Holder->m_NodeMatrices;
+}
+
+int32_t ScnObjectNode::GetModelNodeCount() const { return m_Model != nullptr ? int32_t(m_Model->nodeCount) : 0; }
+
 void ScnObjectNode::Draw(int32_t pass) { DrawModel(pass); }
 
 uint32_t ScnObjectNode::DrawModel(int32_t pass) {
@@ -381,7 +394,7 @@ void ScnObjectNode::PoseModel(ScnScene* scene, const float* top) {
     }
     xggldFillWords(m_Holder->m_NodeWords, int32_t(m_Model->nodeCount), 0);
 
-    EvaluatePose();
+    const float* nodeMatrices = EvaluateNodeMatrices();
     if (m_MaterialMotion != nullptr && m_MaterialList != nullptr && m_MaterialBuffers != nullptr) {
         xggldMotionEvalNodeChannels(m_MaterialWeights, m_MaterialList, Motion(m_MaterialMotion), GetMotionFrame(1));
         xggldModelApplyMotion(m_MaterialBuffers, m_Model, m_MaterialList, m_MaterialWeights, kMeshMaskAll);
@@ -390,10 +403,8 @@ void ScnObjectNode::PoseModel(ScnScene* scene, const float* top) {
         xggldModelApplyMaterialMotion(m_ShapeBuffer, m_Model, Motion(m_ShapeMotion), GetMotionFrame(2));
     }
 
-    float* nodeMatrices = m_Holder->m_NodeMatrices;
     float* world = m_Holder->m_ModelMatrices[0];
     float* final = m_Holder->m_ModelMatrices[1];
-    xggldModelCalcNodeMatrices(nodeMatrices, m_Model, static_cast<XggldPoseEntry*>(m_Holder->m_Poses[0]), nullptr);
     xggldModelCalcWorldMatrices(world, m_Model, nodeMatrices, nullptr);
     xggldMatMultiplyArray(final, base, world, m_Model->matrixCount);
     if (m_NodeMotion == nullptr && scene->m_MatrixPalette != 0) {

@@ -57,6 +57,16 @@ public:
     // draw; else 1.
     uint32_t DrawModel(int32_t pass);
 
+    // The pose the next draw would give (the rest pose without a node
+    // motion; with draw flag 0x2000000 and a previous motion, the previous
+    // motion's end blended into the motion's frame by the blend weight;
+    // else the motion at its frame) and its node matrices, one 4 x 4 per
+    // model node in the model holder's array (overwritten by the next
+    // evaluation or draw). Null without a model or its holder's arrays.
+    const float* EvaluateNodeMatrices();
+    // Nodes of the attached model (0 without one).
+    int32_t GetModelNodeCount() const;
+
     void SetUserUniform(int32_t index, float x, float y, float z, float w);
     void SetSpecialTexture(int32_t index, uint32_t name);
     void SetFeatureIndex(int32_t value) { m_FeatureIndex = value; }

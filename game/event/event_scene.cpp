@@ -74,7 +74,49 @@ void ShowAttachments(CZp* zp, int32_t visible) {
     }
 }
 
-bool NodeMatrix(ScnNode* node, xgMatrix* out) { return node && node->GetNodeMatrix(out->m, 0); }
+// A model node's evaluated node matrices (null for a node without a model).
+struct SNodePose {
+    const float* nodes = nullptr;
+    int32_t count = 0;
+};
+
+SNodePose EvaluateNode(ScnNode* node) {
+    auto* model = dynamic_cast<ScnObjectNode*>(node);
+    if (!model) return {};
+    const float* nodes = model->EvaluateNodeMatrices();
+    return nodes ? SNodePose{nodes, model->GetModelNodeCount()} : SNodePose{};
+}
+
+// A pose is copied whole into the target's nodes: one with fewer nodes
+// than the target has would be read past its end, so it is not taken.
+bool PoseFits(const SNodePose& pose, int32_t targetNodes, const char* what) {
+    if (!pose.nodes) return false;
+    if (pose.count >= targetNodes) return true;
+    static bool told = false;
+    KoPrintWarningOnce(&told, "CEventScene: an event node of %d nodes cannot pose %s of %d; it keeps its pose",
+                       pose.count, what, targetNodes);
+    return false;
+}
+
+// The fighter stands where the node is placed (its world matrix after the
+// track's last update), shows its face morph at the scene's clock and takes
+// the node's pose.
+void PoseFighter(CZp* zp, ScnNode* node, const SNodePose& pose, float clock) {
+    zp->SetMorphFrame(clock);
+    xgMatrix world;
+    std::memcpy(world.m, node->m_Local, sizeof world.m);
+    zp->SetLocalTransform(&world);
+    if (PoseFits(pose, zp->GetModel()->GetNodeCount(), "a fighter")) zp->SetPose(pose.nodes);
+}
+
+// Detached, the attachment stays at the node's placement and pose.
+void PoseAttachment(CZpAttach* attach, ScnNode* node, const SNodePose& pose) {
+    xgMatrix world;
+    std::memcpy(world.m, node->m_Local, sizeof world.m);
+    attach->SetAttached(0);
+    attach->SetMatrix(&world);
+    if (PoseFits(pose, attach->GetModel()->GetNodeCount(), "an attachment")) attach->ApplyNodeList(pose.nodes);
+}
 
 // The full event's own target over the whole screen on the 2D layer, drawn
 // through post-effect program 1 at the depth of the screen's front.
@@ -194,7 +236,8 @@ CEventScene* CEventScene::CreateWin(ApTask* parent, int32_t, int32_t kind, const
         CStageLight::SetWinVariation(g);
         const int32_t t = WinTrack(placement.characterA, g);
         track = t >= 0 ? t : 0;
-        KoPrintNotBuilt("the fighter's face morph (CZp::SetFaceMorph); the winner keeps its face");
+        // Faces 4-6 by variation; a face of higher priority showing stays.
+        if (CZp* winner = CCharaMgr::GetZpByPlayer(0)) winner->RaiseFace(4 + g);
     }
     if (kind == 0)
         if (CZp* loser = CCharaMgr::GetZpByPlayer(1)) loser->SetVisible(0);
@@ -507,25 +550,24 @@ void CEventScene::PoseCharacters() {
         CRenderLayerMgr::Select(kMainLayer);
         ApplyStageLighting(kMainLayer, 6, 0.0f, 0.0f, 0.0f);
         if (m_Type == 0 || !m_Done) {
-            // Slots 0 and 1 stand fighters A and B at their node's matrix,
-            // slots 4-5 and 6-7 hold attachments 0 and 1 of A and B; a
-            // missing fighter, attachment or node is skipped.
-            const int32_t slots[2] = {m_SlotA, m_SlotB};
-            for (int32_t i = 0; i < 2; ++i) {
-                CZp* zp = FighterOfSlot(slots[i]);
-                if (!zp) continue;
-                xgMatrix matrix;
-                if (NodeMatrix(m_Nodes[i], &matrix)) zp->SetLocalTransform(&matrix);
-                for (int32_t a = 0; a < 2; ++a) {
-                    CZpAttach* attach = zp->GetAttachment(a);
-                    if (!attach || !NodeMatrix(m_Nodes[4 + 2 * a + i], &matrix)) continue;
-                    attach->SetAttached(0);
-                    attach->SetMatrix(&matrix);
+            // Every model node is evaluated; slots 0 and 1 pose fighters A
+            // and B, slots 4-5 and 6-7 attachments 0 and 1 of A and B. Each
+            // target takes its pose before the next node is evaluated: nodes
+            // of one model share the holder's matrices. A missing fighter,
+            // attachment or node is skipped.
+            CZp* fighters[2] = {FighterOfSlot(m_SlotA), FighterOfSlot(m_SlotB)};
+            for (int32_t i = 0; i < EVENT_NODE_SLOTS; ++i) {
+                ScnNode* node = m_Nodes[i];
+                if (!node) continue;
+                const SNodePose pose = EvaluateNode(node);
+                if (i < 2) {
+                    if (fighters[i]) PoseFighter(fighters[i], node, pose, m_Clock);
+                } else if (i >= 4 && i < 8) {
+                    CZp* owner = fighters[i % 2];
+                    if (CZpAttach* attach = owner ? owner->GetAttachment((i - 4) / 2) : nullptr)
+                        PoseAttachment(attach, node, pose);
                 }
             }
-            KoPrintNotBuilt(
-                "the model pose and face morph from event nodes (CCharaModel pose copy, CZp::SetFaceMorph); event "
-                "fighters keep their own motion");
         }
     }
     CCharaMgr::ForceStep();

@@ -21,8 +21,9 @@ constexpr uint32_t EVENT_CHARACTERS_RESUMED = 0x2;
 
 // An in-engine cut scene: an effect of the scene's bank (and its SPR pair)
 // played on layer 4, or in a full event into layer 0's own 1024 x 1024
-// target; the character tree suspended while the two event fighters are
-// placed from the effect's nodes; the event overlay's rows loaded for it.
+// target; the character tree suspended while the two event fighters and
+// their attachments are placed and posed from the effect's model nodes; the
+// event overlay's rows loaded for it.
 // It ends when its main track finishes, its win timer runs out or it is
 // stopped, then marks itself finished; the creator kills it. Main thread.
 class CEventScene : public CGameTask {

@@ -892,6 +892,11 @@ public:
     void SetVisible(int32_t visible);
     SNetInput* GetInputRecord() { return &m_Input; }
     CCharaModel* GetModel() { return &m_Model; }
+    // Poses the body from a full set of node matrices, one per skeleton
+    // node (event scenes); the next model update poses it from its motions.
+    void SetPose(const float* nodes) { m_Model.SetPose(nodes); }
+    // The face morph's frame (held at the morph motion's end).
+    void SetMorphFrame(float frame) { m_Model.SetMorphFrame(frame); }
     CZpMover* GetMover() { return &m_Mover; }
     CZpHitBody* GetHitBody() { return &m_HitBody; }
     int32_t GetFloorIndex() const { return m_FloorIndex; }

@@ -1,12 +1,25 @@
 // Event scenes: creation and its log line, skipping, stopping, win
-// performances, and the event fighters held while the scene plays.
+// performances, and the event fighters held, placed and posed from the
+// event's model nodes while the scene plays.
 #include <cstring>
+#include <memory>
 
 #include "game/app_frame_timer.h"
+#include "game/bank/data_bank.h"
 #include "game/fighter/chara_mgr.h"
 #include "graphics/scn_scene.h"
+#include "graphics/xg_model.h"
+#include "graphics/xg_object.h"
+#include "graphics/xgld_node.h"
+#include "scene/scn_holder.h"
+#include "scene/scn_object_node.h"
 #include "tests/effect/effect_fixture.h"
 #include "tests/game/event/event_fixture.h"
+#include "tests/support/fighter_kit.h"
+#include "tests/support/xgld_model_fixture.h"
+#include "tools/sample_chara.h"
+#include "tools/xgld_model_writer.h"
+#include "tools/xgld_sample_model.h"
 
 namespace {
 
@@ -141,51 +154,65 @@ TEST_F(EventSceneTest, WinPerformanceEndsAtItsWinTime) {
     }
 }
 
-// A model node of the event whose node matrix the test sets (the sample
-// event's model nodes hold no model to pose from).
-float g_NodeMatrix[16];
-struct PoseNode : effecttest::TestNode {
-    PoseNode() { SetTag("SBOB"); }
-    int32_t GetNodeMatrix(float* out, int32_t) override {
-        std::memcpy(out, g_NodeMatrix, sizeof g_NodeMatrix);
-        return 1;
+// The scene library's own model nodes for the event's kind-0 leaves (the
+// effect kit makes plain test nodes), while the object lives.
+class ObjectNodes {
+public:
+    ObjectNodes() : m_Before(scnNodeFactoryGetCurrent()), m_Factory(8) {
+        scnNodeFactoryAdd(&m_Factory, scnCreateObjectNode, scnObjectNodeTypeId);
+        scnNodeFactoryAdd(&m_Factory, effecttest::MakeTestNode, effecttest::KindEight);
+        scnNodeFactorySetCurrent(nullptr);
+        scnNodeFactorySetCurrent(&m_Factory);
     }
-};
-ScnNode* MakePoseNode() { return new PoseNode(); }
-int32_t KindZero() { return 0; }
+    ~ObjectNodes() {
+        scnNodeFactorySetCurrent(nullptr);
+        scnNodeFactorySetCurrent(m_Before);
+    }
 
-// The event fighters stand at their node's placement, rotation and all,
-// on a moved floor too; held, they do not walk off it on their own.
+private:
+    ScnNodeFactory* m_Before;
+    ScnNodeFactory m_Factory;
+};
+
+// The event fighters stand where the event places their nodes (the play
+// root's floor 1 times the placement's base matrix), rotation and all, on
+// a moved floor of their own too; held, they do not walk off it.
 TEST_F(EventSceneTest, FightersStandAtTheirNodesPlacement) {
     ASSERT_NO_FATAL_FAILURE(LoadEventBanks());
-    ScnNodeFactory* before = scnNodeFactoryGetCurrent();
-    ScnNodeFactory factory(8);
-    scnNodeFactoryAdd(&factory, MakePoseNode, KindZero);
-    scnNodeFactoryAdd(&factory, effecttest::MakeTestNode, effecttest::KindEight);
-    scnNodeFactorySetCurrent(nullptr);
-    ASSERT_EQ(scnNodeFactorySetCurrent(&factory), 1);
+    ObjectNodes nodes;
+    driver->AddCameraViews(0);  // the driver stands in for the play root and its floors
     // A quarter turn about y, at (40, 5, -20).
-    const float node[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 40, 5, -20, 1};
-    std::memcpy(g_NodeMatrix, node, sizeof node);
+    const float base[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 40, 5, -20, 1};
     struct Case {
         const char* name;
-        float floorX;  // fighter B rides a floor moved this far along x
+        float fighterFloorX;  // fighter B rides a floor moved this far along x
+        float sceneFloorX;    // the play root's floor 1, under the scene
     };
-    for (const Case& c : {Case{"static floor", 0.0f}, Case{"moved floor", 25.0f}}) {
+    for (const Case& c : {Case{"static floor", 0.0f, 0.0f}, Case{"fighter on a moved floor", 25.0f, 0.0f},
+                          Case{"scene on a moved floor", 0.0f, -30.0f}}) {
         SCOPED_TRACE(c.name);
         xgMatrix floor;
         xgMatrixIdentity(&floor);
-        floor.m[12] = c.floorX;
+        floor.m[12] = c.fighterFloorX;
         CCharaMgr::SetBaseMatrix(1, &floor);
         b->SetFloor(1);
-        CEventScene* es = Event();
+        xgMatrix sceneFloor;
+        xgMatrixIdentity(&sceneFloor);
+        sceneFloor.m[12] = c.sceneFloorX;
+        driver->SetObjectFloorMatrix(sceneFloor);
+        SEventPlacement placement = Placement();
+        placement.baseMatrix = base;
+        CEventScene* es = CEventScene::Create(driver->Root(), 0, 0, 0, EventScene(), placement, 0);
         ASSERT_NE(es, nullptr);
-        for (int32_t slot : {0, 1}) ASSERT_NE(es->GetNodeSlot(slot), nullptr) << slot;
+        for (int32_t slot : {0, 1}) ASSERT_NE(dynamic_cast<ScnObjectNode*>(es->GetNodeSlot(slot)), nullptr) << slot;
         driver->Step(3);
+        float expected[16];
+        std::memcpy(expected, base, sizeof expected);
+        expected[12] += c.sceneFloorX;
         for (CZp* zp : {static_cast<CZp*>(a), static_cast<CZp*>(b)}) {
             xgMatrix world;
             zp->GetWorldMatrix(&world);
-            for (int32_t i = 0; i < 16; ++i) EXPECT_NEAR(world.m[i], node[i], 1e-4f) << i;
+            for (int32_t i = 0; i < 16; ++i) EXPECT_NEAR(world.m[i], expected[i], 1e-4f) << i;
         }
         xgVec3 at, later;
         a->CalcPosition(&at);
@@ -198,9 +225,190 @@ TEST_F(EventSceneTest, FightersStandAtTheirNodesPlacement) {
     }
     xgMatrix identity;
     xgMatrixIdentity(&identity);
+    driver->SetObjectFloorMatrix(identity);
     CCharaMgr::SetBaseMatrix(1, &identity);
-    scnNodeFactorySetCurrent(nullptr);
-    scnNodeFactorySetCurrent(before);
+}
+
+// The win performance's winner shows face 4, 5 or 6 by the variation the
+// scene takes, unless a face of higher priority shows.
+TEST_F(EventSceneTest, WinnerShowsTheFaceOfItsVariation) {
+    ASSERT_NO_FATAL_FAILURE(LoadSampleBank(EVENT_WIN_BANK));
+    struct Case {
+        int32_t before, after;
+    };
+    // Variations 1, 2, 0 in turn; face 2 outranks them all, face 5 outranks 4.
+    for (const Case& c : {Case{0, 5}, Case{0, 6}, Case{5, 5}, Case{2, 2}}) {
+        a->SetFace(c.before);
+        delete CEventScene::CreateWin(driver->Root(), 0, 0, Placement(1, 2, 0), 0);
+        EXPECT_EQ(a->GetFace(), c.after) << "variation " << CEventScene::GetWinVariation();
+    }
+}
+
+const SMotionRef kFaceMotion{1, SAMPLE_FIGHTER_BANK, SAMPLE_FIGHTER_MORPH_MOTION};
+
+// Event fighters on the sample figure (its face morph on node 5) posed from
+// model nodes that show the figure's skeleton (bank 160's model) under its
+// motions.
+class EventPoseTest : public EventTest {
+protected:
+    void SetUp() override {
+        EventTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(LoadEventBanks());
+        ASSERT_TRUE(testkit::LoadSampleFighterBanks(testkit::SampleFighterBanks{}, "EventPoseTest"));
+        nodes = std::make_unique<ObjectNodes>();
+        SCharaModelDesc desc = testkit::SampleFighterDesc();
+        for (int32_t i = 0; i < 3; ++i) {
+            desc.morphModels[i][0] = desc.morphTargets[i][0] = SAMPLE_FIGHTER_BANK;
+            desc.morphModels[i][1] = SAMPLE_FIGHTER_MORPH_MODEL;
+            desc.morphTargets[i][1] = SAMPLE_FIGHTER_MORPH_TARGET;
+        }
+        desc.morphNode = 5;
+        for (int32_t player : {0, 1}) {
+            zp[player] = GameTaskCreate<TestZp>(CCharaMgr::GetRootTask(), Participant(player, player, player + 1), desc,
+                                                nullptr);
+            ASSERT_NE(zp[player], nullptr);
+            ASSERT_EQ(zp[player]->GetModel()->GetNodeCount(), int32_t(SAMPLE_CHARA_NODES));
+        }
+        skeleton = static_cast<XgModel*>(CDataBank::GetEntry(SAMPLE_SHARED_BANK, SAMPLE_SHARED_SKELETON));
+        ASSERT_NE(skeleton, nullptr);
+        holder = new ScnModelHolder;
+        ASSERT_EQ(holder->LoadFromModel(skeleton->GetModelData(), nullptr, nullptr), 1);
+    }
+    void TearDown() override {
+        driver.reset();  // the scene's nodes before the holder they show
+        driver = std::make_unique<testkit::StageDriver>();
+        delete holder;
+        nodes.reset();
+        EventTest::TearDown();
+    }
+    static const XggldMotionData* Motion(int32_t entry) {
+        return xgMotionGetNodeData(static_cast<XgMotion*>(CDataBank::GetEntry(SAMPLE_SHARED_BANK, entry)));
+    }
+    // Node n of the skeleton under a motion at a frame (the rest pose
+    // without a motion), worked out apart from the node's own evaluation.
+    void Expected(float* out, int32_t entry, float frame, int32_t n) {
+        if (entry < 0)
+            xggldModelGetNodeMatrix(out, skeleton->GetModelData(), uint32_t(n), nullptr);
+        else
+            xgModelGetAnimatedNodeMatrix(static_cast<XgMotion*>(CDataBank::GetEntry(SAMPLE_SHARED_BANK, entry)), out,
+                                         skeleton, frame, n);
+    }
+    void ExpectPose(CZp* fighter, int32_t entry, float frame) {
+        for (int32_t n = 0; n < int32_t(SAMPLE_CHARA_NODES); ++n) {
+            float expected[16];
+            Expected(expected, entry, frame, n);
+            const float* got = fighter->GetModel()->GetNodeMatrix(n);
+            ASSERT_NE(got, nullptr);
+            for (int32_t i = 0; i < 16; ++i)
+                EXPECT_NEAR(got[i], expected[i], 1e-4f) << "node " << n << " [" << i << "]";
+        }
+    }
+    CEventScene* Event() { return CEventScene::Create(driver->Root(), 0, 0, 0, EventScene(), Placement(), 0); }
+
+    std::unique_ptr<ObjectNodes> nodes;
+    TestZp* zp[2] = {};
+    XgModel* skeleton = nullptr;
+    ScnModelHolder* holder = nullptr;
+};
+
+// Each event fighter's bones take its own node's pose: the node motion at
+// the node's frame, the rest pose without a motion, and with the blend flag
+// the previous motion's end blended into the motion by the node's weight.
+TEST_F(EventPoseTest, FightersBonesFollowTheirNodesPose) {
+    CEventScene* es = Event();
+    ASSERT_NE(es, nullptr);
+    ScnObjectNode* node[2] = {};
+    for (int32_t i = 0; i < 2; ++i) {
+        node[i] = dynamic_cast<ScnObjectNode*>(es->GetNodeSlot(i));
+        ASSERT_NE(node[i], nullptr);
+        ASSERT_EQ(node[i]->Attach(holder), 1);
+    }
+    // Fighter B stays on the shoot motion's turned arm throughout.
+    node[1]->m_NodeMotion = Motion(SAMPLE_MOTION_SHOOT);
+    node[1]->SetMotionFrame(0, 8.0f);
+    struct Case {
+        const char* name;
+        int32_t motion;  // -1: none
+        float frame;
+        int32_t previous;  // blended from this motion's first frame (-1: no blend)
+        float weight;
+        int32_t expectedMotion;
+        float expectedFrame;
+    };
+    for (const Case& c :
+         {Case{"run at 10", SAMPLE_MOTION_RUN, 10.0f, -1, 0.0f, SAMPLE_MOTION_RUN, 10.0f},
+          Case{"shoot at 8", SAMPLE_MOTION_SHOOT, 8.0f, -1, 0.0f, SAMPLE_MOTION_SHOOT, 8.0f},
+          Case{"no motion", -1, 0.0f, -1, 0.0f, -1, 0.0f},
+          Case{"half blend", SAMPLE_MOTION_SHOOT, 8.0f, SAMPLE_MOTION_SHOOT, 0.5f, SAMPLE_MOTION_SHOOT, 4.0f},
+          Case{"full blend", SAMPLE_MOTION_SHOOT, 8.0f, SAMPLE_MOTION_SHOOT, 1.0f, SAMPLE_MOTION_SHOOT, 8.0f},
+          Case{"blend from the start", SAMPLE_MOTION_SHOOT, 8.0f, SAMPLE_MOTION_SHOOT, 0.0f, SAMPLE_MOTION_SHOOT,
+               0.0f}}) {
+        SCOPED_TRACE(c.name);
+        node[0]->m_NodeMotion = c.motion >= 0 ? Motion(c.motion) : nullptr;
+        node[0]->SetMotionFrame(0, c.frame);
+        node[0]->m_DrawFlags &= ~0x2000000u;
+        node[0]->m_PreviousMotion = nullptr;
+        if (c.previous >= 0) {
+            node[0]->m_DrawFlags |= 0x2000000u;
+            node[0]->m_PreviousMotion = Motion(c.previous);
+            node[0]->m_PreviousFrame = 1.0f;  // its end: the frame before
+            node[0]->SetBlendParams(0.0f, c.weight);
+        }
+        driver->Step();
+        ExpectPose(zp[0], c.expectedMotion, c.expectedFrame);
+        ExpectPose(zp[1], SAMPLE_MOTION_SHOOT, 8.0f);
+    }
+    // Ended, the fighters pose from their own motions again.
+    es->Stop();
+    driver->Step();
+    EXPECT_NE(es->GetFlagWord() & EVENT_CHARACTERS_RESUMED, 0u);
+    delete es;
+}
+
+// The face morph runs on the scene's clock while the fighter is posed and
+// holds at the morph motion's end.
+TEST_F(EventPoseTest, FaceMorphFrameFollowsTheClock) {
+    zp[0]->GetModel()->PlayMorph(kFaceMotion);
+    CEventScene* es = Event();
+    ASSERT_NE(es, nullptr);
+    ASSERT_NE(es->GetNodeSlot(0), nullptr);
+    XgObject* morph = zp[0]->GetModel()->GetMorphObject(0);
+    ASSERT_NE(morph, nullptr);
+    struct Case {
+        int32_t frames;
+        float morphFrame;
+    };
+    for (const Case& c : {Case{3, 3.0f}, Case{4, 7.0f}, Case{10, 10.0f}}) {
+        driver->Step(c.frames);
+        // Posed in the draw step, after the frame's clock step.
+        EXPECT_FLOAT_EQ(zp[0]->GetModel()->GetMorphFrame(), c.morphFrame) << "clock " << es->GetClock();
+        EXPECT_FLOAT_EQ(morph->block.morphFrame, c.morphFrame);
+    }
+    delete es;
+}
+
+// A node whose model has fewer nodes than the fighter's skeleton would be
+// read past its end: the fighter keeps its own pose (placed all the same).
+TEST_F(EventPoseTest, ANodeOfTooFewNodesPosesNothing) {
+    XggldModelWriter small = XggldMakeBoxFigure(3);
+    small.SetFlags(XGGLD_MODEL_CLIENT_MEMORY);
+    XggldLoadedFile file(XggldWriteModelFile(small));
+    ASSERT_NE(file.Model(), nullptr);
+    ScnModelHolder* few = new ScnModelHolder;
+    ASSERT_EQ(few->LoadFromModel(file.Model(), nullptr, nullptr), 1);
+    CEventScene* es = Event();
+    ASSERT_NE(es, nullptr);
+    auto* node = dynamic_cast<ScnObjectNode*>(es->GetNodeSlot(0));
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->Attach(few), 1);
+    float before[SAMPLE_CHARA_NODES][16];
+    for (int32_t n = 0; n < int32_t(SAMPLE_CHARA_NODES); ++n)
+        std::memcpy(before[n], zp[0]->GetModel()->GetNodeMatrix(n), sizeof before[n]);
+    driver->Step(2);
+    for (int32_t n = 0; n < int32_t(SAMPLE_CHARA_NODES); ++n)
+        for (int32_t i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(zp[0]->GetModel()->GetNodeMatrix(n)[i], before[n][i]);
+    delete es;
+    delete few;
 }
 
 TEST_F(EventSceneTest, BadScenesAreRefusedOrRunEmpty) {
