@@ -409,8 +409,8 @@ int main(int argc, char** argv) {
             bg = fieldRunning ? CBgCtrl::Create(field.Root()) : nullptr;
             if (!bg || !bg->SetStage(options.bg)) std::fprintf(stderr, "link_driver: no background\n");
         }
-        if (bg && !duelRunning) field.Play(1);
-        if (bg) {
+        if (bg && NetIsSynchOn()) {
+            if (!duelRunning) field.Play(1);
             bgLine = std::to_string(lockFrame) + " " + std::to_string(bg->GetState()) + " " +
                      std::to_string(bg->IsBuilt()) + " " + std::to_string(GameState::GetByte(SHARED_BG_READY)) + " " +
                      std::to_string(GameState::GetPeerByte(SHARED_BG_READY)) + " " +

@@ -103,15 +103,19 @@ TEST_F(BgLinkPair, NeitherCabinetBuildsBeforeTheOthersReadyByteArrives) {
         for (const auto& [frame, f] : *frames) {
             SCOPED_TRACE(frame);
             EXPECT_EQ(f.error, 0);
-            if (!f.built) {
-                EXPECT_EQ(f.peer, 0);
-                if (f.own) EXPECT_EQ(f.state, 3);  // waiting
-            } else {
+            if (f.built) {
                 EXPECT_EQ(f.own, 1);
                 EXPECT_EQ(f.peer, 1);
                 EXPECT_EQ(f.state, 5);
+            } else if (f.own) {
+                EXPECT_EQ(f.state, 3);  // waiting
             }
         }
+    }
+    // The first waited without the other's byte until it came.
+    for (const auto& [frame, f] : masterFrames) {
+        if (frame >= masterBuilt) break;
+        EXPECT_EQ(f.peer, 0) << frame;
     }
 }
 
