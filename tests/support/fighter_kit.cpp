@@ -32,6 +32,7 @@
 #include "tests/game/stage/test_cover.h"
 #include "tools/bank_writer.h"
 #include "tools/coll_mesh_writer.h"
+#include "tools/sample_banks.h"
 #include "tools/sample_chara.h"
 
 namespace testkit {
@@ -72,6 +73,14 @@ bool LoadSampleFighterBanks(const SampleFighterBanks& banks, const char* owner) 
     }
     for (const std::vector<ToolHitShape>& list : banks.hitLists) ToolAddHitShapeList(&hits, 0, list);
     if (!LoadBank(SAMPLE_SHARED_BANK, shared, owner)) return false;
+    for (int32_t id : banks.sampleBanks) {
+        ToolBankWriter bank;
+        if (!ToolSampleBank(id, &bank, false)) {
+            std::fprintf(stderr, "fighter kit: no sample bank %d\n", id);
+            return false;
+        }
+        if (!LoadBank(id, bank, owner)) return false;
+    }
     return !banks.figureBanks ||
            (LoadBank(SAMPLE_FIGHTER_BANK, fighter, owner) && LoadBank(kSampleHitBank, hits, owner));
 }
@@ -291,7 +300,7 @@ ApTask* FighterField::ManagerRoot() { return CCharaMgr::GetRootTask(); }
 
 void FighterField::Place(ScriptedZp* zp, int32_t baseId, int32_t ammo) {
     zp->Init();
-    zp->Restart(SZpRestart{12, baseId, 2, 0, 0});
+    zp->Restart(SZpRestart{12, baseId, 2, placeFloor, placeFloor});
     zp->StandAtBase();
     zp->SetAmmo(ammo);
     zp->SetControlEnable(1);

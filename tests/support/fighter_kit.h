@@ -38,6 +38,9 @@ struct SampleFighterBanks {
     std::vector<ToolHitShape> hitLists[3] = {{Ball(0, 0.45f), Ball(1, 0.3f)}, {}, {}};
     // False: only bank 160, leaving the figure's banks to a test's own kind.
     bool figureBanks = true;
+    // More banks of tools/sample_banks (stage backgrounds, effects), without
+    // textures.
+    std::vector<int32_t> sampleBanks;
 };
 // Builds bank 160, the fighter bank and the hit bank and loads them from
 // (the last two only with `figureBanks`)
@@ -150,6 +153,10 @@ public:
         return zp;
     }
     const std::vector<ScriptedZp*>& Fighters() const { return m_Fighters; }
+    // The floor (base-matrix slot of the character manager) that fighters
+    // added from now on stand on, their covers' stand space with it; 0, the
+    // fixed ground, by default.
+    int32_t placeFloor = 0;
 
     // Runs frames: the link block takes the inputs of the frame (unless the
     // caller's frame does, takeLinkInputs clear), every fighter's script

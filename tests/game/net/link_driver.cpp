@@ -58,6 +58,14 @@
 //                         F line each such frame prints
 //   D <lockstep frame> <the duel's line>
 //
+//   --bg KIND             the stage background of a linked match: at lock-step
+//                         frame --bg-at (default 3) the fighter kit's field is
+//                         started (unless the duel runs), byte 6 (linked match)
+//                         is set and a background of the kind is created on
+//                         the field and stepped with it every lock-step frame.
+//                         After its F line each such frame prints
+//   B <lockstep frame> <state> <built> <own byte 24> <peer byte 24> <waited> <error>
+//
 // After the frames, "LOCKSTEP <frames> <usec>" gives the lock-step frames run
 // and the wall-clock time they took.
 
@@ -87,6 +95,7 @@
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
 #include "game/root_scene.h"
+#include "game/stage/bg_ctrl.h"
 #include "game/state/game_level.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
@@ -140,6 +149,8 @@ struct Options {
     int state = 0;
     int checkScreen = 0;
     int duel = 0;
+    int bg = -1;
+    int bgAt = 3;
 };
 
 // The lock-step frame in which both cabinets set the duel up.
@@ -177,6 +188,10 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->checkScreen = std::atoi(value);
         } else if (name == "--duel") {
             o->duel = std::atoi(value);
+        } else if (name == "--bg") {
+            o->bg = std::atoi(value);
+        } else if (name == "--bg-at") {
+            o->bgAt = std::atoi(value);
         } else if (name == "--coin-at") {
             o->coinAt = std::atoi(value);
         } else {
@@ -256,7 +271,7 @@ int main(int argc, char** argv) {
     root->SetScene(options.checkScreen ? ROOT_SCENE_POWER_ON : ROOT_SCENE_NETWORK_CHECK);
 
     CNetLinkData::Create();
-    if (options.duel) {
+    if (options.duel || options.bg >= 0) {
         // The game state a fighter reads besides the link block.
         PlayScene::Create();
         PlayStatsInit();
@@ -267,6 +282,8 @@ int main(int argc, char** argv) {
     field.takeLinkInputs = false;  // the frame below takes them
     testkit::CpuDuel duel;
     bool duelRunning = false;
+    bool fieldRunning = false;
+    CBgCtrl* bg = nullptr;
     CPrivateNetworkMgr::Create(options.transport);
     CPrivateNetworkMgr* mgr = CPrivateNetworkMgr::Get();
     mgr->FaultHook().Configure({});  // armed by the script only
@@ -341,7 +358,8 @@ int main(int argc, char** argv) {
                 ToolCsdTable table;
                 testkit::SampleFighterBanks banks;
                 banks.defaultMotions = true;  // the motions the states play
-                duelRunning = field.Start(table, banks) && testkit::SetUpCpuDuel(&field, 1, 6, &duel);
+                fieldRunning = field.Start(table, banks);
+                duelRunning = fieldRunning && testkit::SetUpCpuDuel(&field, 1, 6, &duel);
                 if (duelRunning) {
                     const bool master = NetIsMaster() != 0;
                     duel.gun->script = [master](uint32_t, SNetInput* in) {
@@ -363,6 +381,23 @@ int main(int argc, char** argv) {
                            std::to_string(PlayerStatus::GetLife(swapped ? 0 : 1));
             }
         }
+        std::string bgLine;
+        if (options.bg >= 0 && NetIsSynchOn() && !bg && lockFrame == options.bgAt) {
+            if (!fieldRunning) {
+                ToolCsdTable table;
+                fieldRunning = field.Start(table, testkit::SampleFighterBanks{});
+            }
+            GameState::SetByte(SHARED_LINKED_MATCH, 1);
+            bg = fieldRunning ? CBgCtrl::Create(field.Root()) : nullptr;
+            if (!bg || !bg->SetStage(options.bg)) std::fprintf(stderr, "link_driver: no background\n");
+        }
+        if (bg && NetIsSynchOn()) {
+            if (!duelRunning) field.Play(1);
+            bgLine = std::to_string(lockFrame) + " " + std::to_string(bg->GetState()) + " " +
+                     std::to_string(bg->IsBuilt()) + " " + std::to_string(GameState::GetByte(SHARED_BG_READY)) + " " +
+                     std::to_string(GameState::GetPeerByte(SHARED_BG_READY)) + " " +
+                     std::to_string(bg->GetWaitCount()) + " " + std::to_string(NetGetErrorCode());
+        }
         NetWaitSynch();
         BoardIoSendAll();
         g_FakeClock += frameUsec;
@@ -376,6 +411,7 @@ int main(int argc, char** argv) {
         std::printf("F %d %d %d %08x %.3f %d %d\n", frame, state, lockFrame, hash, delta, NetGetErrorCode(),
                     AppGetScene());
         if (!duelLine.empty()) std::printf("D %d %s\n", lockFrame, duelLine.c_str());
+        if (!bgLine.empty()) std::printf("B %s\n", bgLine.c_str());
         if (options.state) {
             std::printf("G %d %d %d %d %d %d %d %d %s\n", frame, lockFrame, written, GameState::GetPeerByte(29),
                         PlayerStatus::GetLife(0), PlayerStatus::GetLife(1), PlayerStatus::MapPosition(0),
@@ -423,8 +459,9 @@ int main(int argc, char** argv) {
     CBackupMgr::RequestSaveSettings();
     CBackupMgr::Save();
 
+    delete bg;  // before the field's task system
     field.Stop();
-    if (options.duel) {
+    if (options.duel || options.bg >= 0) {
         PlayerStatus::Destroy();
         GameLevelExit();
         PlayStatsExit();

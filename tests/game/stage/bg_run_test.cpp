@@ -1,0 +1,206 @@
+// The background end to end: every stage kind built in turn on the fighter
+// kit's field (sample stage banks, collision worlds, character manager),
+// rebuilt, and released; fighters standing on the factory's conveyors and
+// on the ship's deck are carried by them while a fighter on the ground
+// stays where it is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "game/collision/coll_area.h"
+#include "game/collision/coll_shot.h"
+#include "game/collision/coll_stage.h"
+#include "game/fighter/chara_mgr.h"
+#include "game/fighter/zp_sound.h"
+#include "game/stage/bg_ctrl.h"
+#include "game/stage/bg_stage.h"
+#include "game/stage/game_timer.h"
+#include "game/stage/play_root_query.h"
+#include "game/state/play_scene.h"
+#include "game/state/player_status.h"
+#include "graphics/xg_math.h"
+#include "graphics/xgld_math.h"
+#include "tests/game/state/state_fixture.h"
+#include "tests/support/fighter_kit.h"
+
+namespace {
+
+using testkit::ScriptedZp;
+
+int32_t ListLength(const int32_t* list) {
+    int32_t n = 0;
+    while (n < BG_LIST_MAX && list[n] != -1) ++n;
+    return n;
+}
+
+std::vector<uint32_t>& Sounds() {
+    static std::vector<uint32_t> sounds;
+    return sounds;
+}
+
+class BgRunTest : public StateTest {
+protected:
+    void SetUp() override {
+        StateTest::SetUp();
+        BgRestoreTables();
+        testkit::SampleFighterBanks banks;
+        banks.defaultMotions = true;
+        // Every kind's stage bank and the bullet holes' model bank.
+        banks.sampleBanks = {464, 467, 469, 470, 472, 474, 475, 477, 490, 193, 161};
+        ASSERT_TRUE(field.Start(table, banks));
+        testkit::SeedGame(55);
+        timer = CGameTimer::Create(field.Root());
+        ASSERT_NE(timer, nullptr);
+        PlayScene::Start(0);
+        Sounds().clear();
+        m_SoundHook = ZpSetSoundHook([](const ZpSoundCall& call) { Sounds().push_back(call.id); });
+    }
+    void TearDown() override {
+        delete bg;
+        bg = nullptr;
+        PlayRootSetQueries(nullptr);
+        field.Stop();
+        ZpSetSoundHook(m_SoundHook);
+        BgRestoreTables();
+        StateTest::TearDown();
+    }
+
+    // A background of the kind under the field's root, answering the play
+    // root's queries as the play root makes it, stepped until built.
+    ::testing::AssertionResult Build(int32_t kind) {
+        delete bg;
+        bg = CBgCtrl::Create(field.Root());
+        if (!bg) return ::testing::AssertionFailure() << "no background";
+        PlayRootSetQueries(CBgCtrl::PlayRootQueries());
+        if (bg->SetStage(kind) != 1) return ::testing::AssertionFailure() << "kind " << kind << " refused";
+        return StepUntilBuilt();
+    }
+    ::testing::AssertionResult StepUntilBuilt() {
+        for (int i = 0; i < 5; ++i) {
+            field.Play(1);
+            if (bg->GetState() == CBgCtrl::kRunning && bg->IsBuilt()) return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "not built, state " << bg->GetState();
+    }
+    static void ExpectCollidersOf(int32_t kind) {
+        const SBgCollLists* lists = BgGetDefaultCollLists(kind);
+        EXPECT_EQ(CCollStage::GetCount(1), ListLength(lists->group1));
+        EXPECT_EQ(CCollStage::GetCount(4), ListLength(lists->group4));
+        EXPECT_EQ(CCollStage::GetCount(8), ListLength(lists->group8));
+        EXPECT_EQ(CCollShot::GetCount(), ListLength(lists->shot));
+        EXPECT_EQ(CCollArea::GetCount(), lists->area != -1 ? 1 : 0);
+    }
+    // Two fighters at a row of covers, standing still: one on the ground
+    // (floor 0) and one on the floor given.
+    void PlaceFighters(int32_t floor) {
+        ASSERT_TRUE(field.LoadCovers({{1, 1, 0.0f, 0.0f, -10.0f}, {2, 1, 40.0f, -100.0f, -90.0f}}));
+        PlayerStatus::SetLife(0, 999);
+        PlayerStatus::SetLife(1, 999);
+        field.placeFloor = 0;
+        ground = field.AddFighter(SZpParticipant{2, 0, 0, 0, 1, 0, 0}, 1, 6);
+        field.placeFloor = floor;
+        rider = field.AddFighter(SZpParticipant{2, 0, 1, 1, 2, 0, 0}, 1, 6);
+        field.placeFloor = 0;
+        ASSERT_NE(ground, nullptr);
+        ASSERT_NE(rider, nullptr);
+        for (ScriptedZp* zp : {ground, rider}) zp->script = [](uint32_t, SNetInput*) {};  // no input
+    }
+    static xgVec3 At(CZp* zp) {
+        xgVec3 at;
+        zp->CalcPosition(&at);
+        return at;
+    }
+
+    ToolCsdTable table;
+    testkit::FighterField field;
+    CGameTimer* timer = nullptr;
+    CBgCtrl* bg = nullptr;
+    ScriptedZp* ground = nullptr;
+    ScriptedZp* rider = nullptr;
+    ZpSoundHook m_SoundHook = nullptr;
+};
+
+// Every registered collider: stage groups 1, 4 and 8, shots, areas.
+std::vector<int32_t> ColliderCounts() {
+    return {CCollStage::GetCount(1), CCollStage::GetCount(4), CCollStage::GetCount(8), CCollShot::GetCount(),
+            CCollArea::GetCount()};
+}
+
+TEST_F(BgRunTest, EveryKindBuildsRebuildsAndReleasesItsColliders) {
+    for (int32_t kind = 0; kind <= 10; ++kind) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(Build(kind));
+        EXPECT_EQ(CBgCtrl::GetStageKind(), kind);
+        EXPECT_EQ(CBgCtrl::IsShipStage(), kind == BG_SHIP_KIND);
+        ASSERT_NE(bg->GetStageTask(), nullptr);
+        // The sample bank of kind 10 (193) holds no stage items: its
+        // slots stay empty and the rest of the build goes on.
+        if (kind != 10) ExpectCollidersOf(kind);
+        // Running frames (the factory's parts add their pieces) and a
+        // rebuild of the same kind leave one set.
+        field.Play(10);
+        const std::vector<int32_t> running = ColliderCounts();
+        EXPECT_EQ(bg->SetStage(kind), 1);
+        ASSERT_TRUE(StepUntilBuilt());
+        field.Play(10);
+        EXPECT_EQ(ColliderCounts(), running);
+        int32_t stageTasks = 0;
+        for (ApTask* child = bg->GetFirstChild(); child; child = child->GetNext())
+            stageTasks += dynamic_cast<CBgStage*>(child) && !child->IsKilled();
+        EXPECT_EQ(stageTasks, 1);
+        delete bg;
+        bg = nullptr;
+        EXPECT_EQ(CBgCtrl::GetCurrent(), nullptr);
+        EXPECT_EQ(ColliderCounts(), std::vector<int32_t>(5, 0));
+    }
+}
+
+TEST_F(BgRunTest, TheFactoryConveyorCarriesAFighterOnItAndNotOneOnTheGround) {
+    ASSERT_NO_FATAL_FAILURE(PlaceFighters(1));
+    ASSERT_TRUE(Build(BG_FACTORY_KIND));
+    field.Play(5);
+    const xgVec3 groundStart = At(ground), riderStart = At(rider);
+    const float floorStart = bg->GetFloorPosition(1).z;
+    bg->StartStageSound();
+    bg->SetFloorSpeed(20.0f);
+    field.Play(60);
+    // The story schedule takes over the speed; the floor went well back.
+    const float moved = bg->GetFloorPosition(1).z - floorStart;
+    EXPECT_LT(moved, -50.0f);
+    // The rider goes back with the floor. Its cover stays on the ground in
+    // this field and the fighter steps back toward it a little, so most of
+    // the way, not all of it.
+    EXPECT_LT(At(rider).z - riderStart.z, 0.8f * moved);
+    EXPECT_NEAR(At(rider).x, riderStart.x, 0.5f);
+    EXPECT_NEAR(At(ground).z, groundStart.z, 0.5f);
+    EXPECT_NEAR(At(ground).x, groundStart.x, 0.5f);
+    EXPECT_FLOAT_EQ(CCharaMgr::GetBaseMatrix(1)->m[14], bg->GetFloorPosition(1).z);
+}
+
+TEST_F(BgRunTest, TheShipsDeckSwaysAFighterOnItAndNotOneOnTheGround) {
+    ASSERT_NO_FATAL_FAILURE(PlaceFighters(3));
+    ASSERT_TRUE(Build(BG_SHIP_KIND));
+    field.Play(5);
+    const xgVec3 groundStart = At(ground), riderStart = At(rider);
+    bg->StartStageSound();
+    // The deck's swing and the rider's: its cover stays on the ground in
+    // this field and the fighter steps back toward it a little, so the
+    // rider follows most of the swing, the fighter on the ground none.
+    float deckSwing = 0.0f, riderSwing = 0.0f;
+    for (int i = 0; i < 240; ++i) {
+        field.Play(1);
+        const xgMatrix* deck = CCharaMgr::GetBaseMatrix(3);
+        deckSwing = std::max(deckSwing, std::fabs(deck->m[14]) + std::fabs(deck->m[13]));
+        const xgVec3 now = At(rider);
+        riderSwing = std::max(riderSwing, std::fabs(now.z - riderStart.z) + std::fabs(now.y - riderStart.y));
+        EXPECT_NEAR(At(ground).z, groundStart.z, 0.5f);
+        EXPECT_NEAR(At(ground).y, groundStart.y, 0.5f);
+    }
+    EXPECT_GT(deckSwing, 1.0f);
+    EXPECT_GT(riderSwing, 0.5f * deckSwing);
+    EXPECT_NE(std::find(Sounds().begin(), Sounds().end(), BG_SWAY_SOUND), Sounds().end());
+}
+
+}  // namespace
