@@ -306,8 +306,8 @@ protected:
     void SetUp() override {
         TestModeBoard::SetUp();
         Boot(1280, 768);
-        // Built after the context, as the in-game host builds it before
-        // its context: no page needs either before it is entered.
+        // Built here after the context and the backup manager; the in-game
+        // host builds it before its context (see its test).
         menu_ = std::make_unique<TCL_GAME_TEST_MENU>();
         Open(menu_.get());
     }
