@@ -7,6 +7,9 @@
 #include "board/am_sysdata.h"
 #include "framework/ko_print.h"
 #include "game/machine/backup_mgr.h"
+#include "testmode/tcl_network_setting.h"
+#include "testmode/tcl_storage_information.h"
+#include "testmode/tcl_system_information.h"
 #include "testmode/test_data_context.h"
 
 namespace {
@@ -113,34 +116,31 @@ TCL_POINT TCL_BACKUP_CLEAR_MENU::Draw(TCL_POINT pos) {
     return guide_.Draw(TCL_POINT(pos.x, SelectRow()));
 }
 
-// ---- links of pages not built yet
-
-void TCL_NOT_BUILT_LINK_ITEM::OnDecide() { KoPrintNotBuilt(page_); }
-
 // ---- GAME TEST MENU
 
 TCL_GAME_TEST_MENU::TCL_GAME_TEST_MENU()
-    : title_("GAME TEST MENU"),
-      // Each page not built yet: its link says so; the page's own link and
-      // member take its place when the page comes.
-      systemInformationLink_("SYSTEM INFORMATION     ", "the SYSTEM INFORMATION page (TCL_SYSTEM_INFORMATION_MENU)"),
-      storageInformationLink_("STORAGE INFORMATION    ", "the STORAGE INFORMATION page (TCL_STORAGE_INFORMATION_MENU)"),
+    : systemInformation_(TclCreateSystemInformationMenu()),
+      storageInformation_(TclCreateStorageInformationMenu()),
+      networkSetting_(TclCreateNetworkSettingMenu()),
+      title_("GAME TEST MENU"),
+      systemInformationLink_("SYSTEM INFORMATION     ", systemInformation_.get()),
+      storageInformationLink_("STORAGE INFORMATION    ", storageInformation_.get()),
       monitorTestLink_("MONITOR TEST           ", &monitorTest_),
-      coinAssignmentsLink_("COIN ASSIGNMENTS       ", "the COIN ASSIGNMENTS page (TCL_COIN_ASSIGNMENTS_MENU)"),
+      coinAssignmentsLink_("COIN ASSIGNMENTS       ", &coinAssignments_),
       clockSettingLink_("CLOCK SETTING          ", &clockSetting_),
-      networkSettingLink_("NETWORK SETTING        ", "the NETWORK SETTING page (TCL_NETWORK_SETTING_MENU)"),
-      inputTestLink_("INPUT TEST             ", "the INPUT TEST page (TCL_INPUT_TEST_MENU)"),
-      outputTestLink_("OUTPUT TEST            ", "the OUTPUT TEST page (TCL_OUTPUT_TEST_MENU)"),
-      gameAssignmentsLink_("GAME ASSIGNMENTS       ", "the GAME ASSIGNMENTS page (TCL_GAMEASG_MENU)"),
-      gunAdjustmentLink_("GUN ADJUSTMENT         ", "the GUN ADJUSTMENT page (TCL_GUNSETTING_MENU)"),
-      networkAssignmentsLink_("NETWORK ASSIGNMENTS    ", "the NETWORK ASSIGNMENTS page (TCL_NETWORK_MENU)"),
-      bookkeepingLink_("BOOKKEEPING            ", "the BOOKKEEPING page (TCL_BOOKKEEPING_MENU)"),
+      networkSettingLink_("NETWORK SETTING        ", networkSetting_.get()),
+      inputTestLink_("INPUT TEST             ", &inputTest_),
+      outputTestLink_("OUTPUT TEST            ", &outputTest_),
+      gameAssignmentsLink_("GAME ASSIGNMENTS       ", &gameAssignments_),
+      gunAdjustmentLink_("GUN ADJUSTMENT         ", &gunAdjustment_),
+      networkAssignmentsLink_("NETWORK ASSIGNMENTS    ", &networkAssignments_),
+      bookkeepingLink_("BOOKKEEPING            ", &bookkeeping_),
       backupClearLink_("BACKUP DATA CLEAR      ", &backupClear_),
       exit_("EXIT                   ", nullptr),
       blank_(""),
       guide_("AND PRESS TEST BUTTON", 0) {
     AddItem(&title_);
-    for (TCL_CURSOR_ITEM* link : std::initializer_list<TCL_CURSOR_ITEM*>{
+    for (TCL_LINK_ITEM* link : std::initializer_list<TCL_LINK_ITEM*>{
              &systemInformationLink_, &storageInformationLink_, &monitorTestLink_, &coinAssignmentsLink_,
              &clockSettingLink_, &networkSettingLink_, &inputTestLink_, &outputTestLink_, &gameAssignmentsLink_,
              &gunAdjustmentLink_, &networkAssignmentsLink_, &bookkeepingLink_, &backupClearLink_, &exit_}) {

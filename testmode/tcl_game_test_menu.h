@@ -1,10 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "testmode/tcl_bookkeeping.h"
 #include "testmode/tcl_clock_setting.h"
+#include "testmode/tcl_coin_assignments.h"
+#include "testmode/tcl_game_assignments.h"
+#include "testmode/tcl_gun_adjust.h"
+#include "testmode/tcl_io_test.h"
 #include "testmode/tcl_menu.h"
 #include "testmode/tcl_monitor_test.h"
+#include "testmode/tcl_network_assignments.h"
 
 // GAME TEST MENU, the root page of the operator test mode that both hosts
 // push: a link to every test and setting page (all of them members of this
@@ -55,17 +62,6 @@ private:
     TCL_LINK_ITEM no_;
 };
 
-// The link of a page that is not built yet: deciding it says so once and
-// stays on the menu.
-class TCL_NOT_BUILT_LINK_ITEM : public TCL_CURSOR_ITEM {
-public:
-    TCL_NOT_BUILT_LINK_ITEM(const char* label, const char* page) : TCL_CURSOR_ITEM(label), page_(page) {}
-    void OnDecide() override;
-
-private:
-    const char* page_;
-};
-
 class TCL_GAME_TEST_MENU : public TCL_MENU {
 public:
     TCL_GAME_TEST_MENU();
@@ -76,30 +72,52 @@ public:
     void OnCoExit() override {}
     TCL_POINT Draw(TCL_POINT pos) override;
 
-    TCL_CLOCK_SETTING_MENU& GetClockSetting() { return clockSetting_; }
-    TCL_BACKUP_CLEAR_MENU& GetBackupClear() { return backupClear_; }
+    TCL_MENU* GetSystemInformation() { return systemInformation_.get(); }
+    TCL_MENU* GetStorageInformation() { return storageInformation_.get(); }
     TCL_MONITOR_TEST_MENU& GetMonitorTest() { return monitorTest_; }
+    TCL_COIN_ASSIGNMENTS_MENU& GetCoinAssignments() { return coinAssignments_; }
+    TCL_CLOCK_SETTING_MENU& GetClockSetting() { return clockSetting_; }
+    TCL_MENU* GetNetworkSetting() { return networkSetting_.get(); }
+    TCL_INPUT_TEST_MENU& GetInputTest() { return inputTest_; }
+    TCL_OUTPUT_TEST_MENU& GetOutputTest() { return outputTest_; }
+    TCL_GAMEASG_MENU& GetGameAssignments() { return gameAssignments_; }
+    TCL_GUNSETTING_MENU& GetGunAdjustment() { return gunAdjustment_; }
+    TCL_NETWORK_MENU& GetNetworkAssignments() { return networkAssignments_; }
+    TCL_BOOKKEEPING_MENU& GetBookkeeping() { return bookkeeping_; }
+    TCL_BACKUP_CLEAR_MENU& GetBackupClear() { return backupClear_; }
 
 private:
-    // The pages.
+    // The pages, built before the links that point at them. None reads the
+    // test data context or the backup manager before it is entered, so the
+    // hosts may build the root page before its context.
+    std::unique_ptr<TCL_MENU> systemInformation_;
+    std::unique_ptr<TCL_MENU> storageInformation_;
     TCL_MONITOR_TEST_MENU monitorTest_;
+    TCL_COIN_ASSIGNMENTS_MENU coinAssignments_;
     TCL_CLOCK_SETTING_MENU clockSetting_;
+    std::unique_ptr<TCL_MENU> networkSetting_;
+    TCL_INPUT_TEST_MENU inputTest_;
+    TCL_OUTPUT_TEST_MENU outputTest_;
+    TCL_GAMEASG_MENU gameAssignments_;
+    TCL_GUNSETTING_MENU gunAdjustment_;
+    TCL_NETWORK_MENU networkAssignments_;
+    TCL_BOOKKEEPING_MENU bookkeeping_;
     TCL_BACKUP_CLEAR_MENU backupClear_;
 
     TCL_TITLE_ITEM title_;
-    // The links in list order. A page not built yet has a not-built link.
-    TCL_NOT_BUILT_LINK_ITEM systemInformationLink_;
-    TCL_NOT_BUILT_LINK_ITEM storageInformationLink_;
+    // The links in list order.
+    TCL_LINK_ITEM systemInformationLink_;
+    TCL_LINK_ITEM storageInformationLink_;
     TCL_LINK_ITEM monitorTestLink_;
-    TCL_NOT_BUILT_LINK_ITEM coinAssignmentsLink_;
+    TCL_LINK_ITEM coinAssignmentsLink_;
     TCL_LINK_ITEM clockSettingLink_;
-    TCL_NOT_BUILT_LINK_ITEM networkSettingLink_;
-    TCL_NOT_BUILT_LINK_ITEM inputTestLink_;
-    TCL_NOT_BUILT_LINK_ITEM outputTestLink_;
-    TCL_NOT_BUILT_LINK_ITEM gameAssignmentsLink_;
-    TCL_NOT_BUILT_LINK_ITEM gunAdjustmentLink_;
-    TCL_NOT_BUILT_LINK_ITEM networkAssignmentsLink_;
-    TCL_NOT_BUILT_LINK_ITEM bookkeepingLink_;
+    TCL_LINK_ITEM networkSettingLink_;
+    TCL_LINK_ITEM inputTestLink_;
+    TCL_LINK_ITEM outputTestLink_;
+    TCL_LINK_ITEM gameAssignmentsLink_;
+    TCL_LINK_ITEM gunAdjustmentLink_;
+    TCL_LINK_ITEM networkAssignmentsLink_;
+    TCL_LINK_ITEM bookkeepingLink_;
     TCL_LINK_ITEM backupClearLink_;
     TCL_LINK_ITEM exit_;
     TCL_ITEM blank_;

@@ -20,6 +20,7 @@
 #include "platform/install_volume.h"
 #include "platform/link_net.h"
 #include "platform/monotonic_clock.h"
+#include "platform/network_service.h"
 #include "platform/system_clock.h"
 #include "platform/system_paths.h"
 #include "testmode/test_host.h"
@@ -110,6 +111,8 @@ void InstallHostSeams(const PlatformBoardSettings& settings) {
     PlatformSetSystemRoot(settings.systemRoot);
     PlatformSetInstallVolume(settings.installVolume);
     AppInstallBoardDevices(settings);
+    // The maker's service that NETWORK TEST checks.
+    PlatformSetNetworkService(settings.networkService);
     static PlatformRealNetConfig s_RealNetConfig;
     PlatformSetNetConfig(settings.link.realNetwork ? &s_RealNetConfig : nullptr);
     static PlatformRealSystemClock s_RealClock;

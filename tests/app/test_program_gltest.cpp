@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dirs.h"
@@ -90,6 +91,13 @@ protected:
         return count;
     }
     void Service() { Tap("9"); }
+    // A key pressed or released, then a few frames' pause.
+    void Hold(const char* name, bool down) {
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XStringToKeysym(name)), down ? True : False,
+                          CurrentTime);
+        XSync(display_, False);
+        usleep(150000);
+    }
     void Test() { Tap("0"); }
 
     // The window's pixel as 0xRRGGBB.
@@ -110,6 +118,14 @@ protected:
         }
         XDestroyImage(image);
         return white;
+    }
+
+    // White pixels of each 32-pixel row of a 1280x768 window: a page's
+    // fingerprint.
+    std::vector<int> Rows() {
+        std::vector<int> rows;
+        for (int row = 0; row < 24; ++row) rows.push_back(WhitePixels(row * 32, row * 32 + 32, 1280));
+        return rows;
     }
 
     void ExpectEndedWithTheMarker() {
@@ -168,36 +184,46 @@ TEST_F(TestProgramTest, ServiceAndTestWalkEveryPageAndBack) {
 
     Service();  // from EXIT round to the first page
     const auto grey = [this] { return Pixel(3, 3) == 0x4C4C4Cu; };
-    // Row 15 holds a link on the root page and nothing on the clock and
-    // clear pages.
-    const auto rootRowShown = [this] { return WhitePixels(15 * 32, 16 * 32, 1280) > 0; };
     for (int link = 0; link < 13; ++link) {
         SCOPED_TRACE(link);
-        const int notBuilt = NotBuiltCount();
-        Test();
+        // The root page as drawn with the cursor on this link.
+        const std::vector<int> root = Rows();
         switch (link) {
             case 2:  // MONITOR TEST: the gradation, then the grid
+                Test();
                 EXPECT_TRUE(WaitFor([&] { return !grey(); }));
                 Test();
                 EXPECT_TRUE(WaitFor([this] { return Pixel(159, 300) == 0xFFFFFFu; }));
                 Test();
                 break;
-            case 4:   // CLOCK SETTING: on its EXIT
-            case 12:  // BACKUP DATA CLEAR: on NO (CANCEL)
-                EXPECT_TRUE(WaitFor([&] { return !rootRowShown(); }));
+            case 6:  // INPUT TEST: left by TEST while SERVICE is held
+                Test();
+                EXPECT_TRUE(WaitFor([&] { return Rows() != root; })) << Log();
+                Test();  // alone, it stays
+                EXPECT_TRUE(program_.IsRunning());
+                EXPECT_NE(Rows(), root);
+                Hold("9", true);
+                Test();
+                Hold("9", false);
+                break;
+            case 11:  // BOOKKEEPING: four pages, TEST on each
+                Test();
+                EXPECT_TRUE(WaitFor([&] { return Rows() != root; })) << Log();
+                for (int page = 0; page < 4; ++page) Test();
+                break;
+            default:  // one page left by TEST (on its EXIT or NO line, or its guide)
+                Test();
+                EXPECT_TRUE(WaitFor([&] { return Rows() != root; })) << Log();
                 Test();
                 break;
-            default:  // a page not built yet: the menu stays
-                EXPECT_TRUE(WaitFor([&] { return NotBuiltCount() == notBuilt + 1; })) << Log();
-                break;
         }
-        EXPECT_TRUE(WaitFor([&] { return grey() && rootRowShown(); }));
+        EXPECT_TRUE(WaitFor([&] { return grey() && Rows() == root; })) << Log();
         ASSERT_TRUE(program_.IsRunning()) << Log();
         Service();
     }
     Test();  // EXIT
     ExpectEndedWithTheMarker();
-    EXPECT_EQ(NotBuiltCount(), 10) << Log();
+    EXPECT_EQ(NotBuiltCount(), 0) << Log();
     EXPECT_NE(Log().find("TCL_CONTINUOUS_MENU::OnCoExit"), std::string::npos);
 }
 

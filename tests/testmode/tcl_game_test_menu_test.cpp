@@ -14,6 +14,8 @@
 #include "testmode/test_host.h"
 #include "tests/game/machine/board_io_fixture.h"
 #include "tests/support/tcl_record_draw.h"
+#include "tests/testmode/tcl_machine_kit.h"
+#include "tests/testmode/test_mode_board.h"
 
 namespace {
 
@@ -101,6 +103,9 @@ protected:
         CBackupMgr::GetRanking()[100] ^= 0x5A;
     }
 
+    // The pages' programs (NETWORK SETTING asks for eth1 when it is built)
+    // go to a recorder that can start none.
+    tclkit::ProgramTable programs_;
     std::unique_ptr<TclRecordDraw> draw_;
     std::unique_ptr<TestDataContext> context_;
     std::unique_ptr<TCL_GAME_TEST_MENU> menu_;
@@ -159,11 +164,17 @@ TEST_F(GameTestMenuTest, LinksOpenTheirPagesAndExitLeavesTheRoot) {
     Press(kTclInputTest);  // its EXIT
     EXPECT_EQ(test_.GetTop(), menu_.get());
 
-    // A page not built yet: the menu stays.
+    // BOOKKEEPING: its four pages, one TEST each, then the menu again.
     ASSERT_TRUE(Select("BOOKKEEPING            "));
     Press(kTclInputTest);
+    Settle();
+    EXPECT_EQ(test_.GetTop(), &menu_->GetBookkeeping().GetCoinPage());
+    for (int page = 0; page < 4; ++page) {
+        Press(kTclInputTest);
+        Settle();
+    }
     EXPECT_EQ(test_.GetTop(), menu_.get());
-    EXPECT_EQ(test_.GetDepth(), 1);
+    EXPECT_EQ(CursorLine(), "BOOKKEEPING            ");
 
     ASSERT_TRUE(Select("MONITOR TEST           "));
     Press(kTclInputTest);
@@ -284,6 +295,99 @@ TEST_F(GameTestMenuTest, WithSavesOffNothingIsCleared) {
     EXPECT_EQ(StoredCredit(0), stored);
     Redraw();
     EXPECT_EQ(RowOf("BOARD NOT READY"), 12);
+}
+
+// ---- every link, on a board fed as the test program feeds it
+
+// The root page above an opener on a started board whose buttons reach both
+// the board's switch words (INPUT TEST reads those) and the controller.
+class GameTestMenuWalk : public tmtest::TestModeBoard {
+protected:
+    void SetUp() override {
+        TestModeBoard::SetUp();
+        Boot(1280, 768);
+        // Built here after the context and the backup manager; the in-game
+        // host builds it before its context (see its test).
+        menu_ = std::make_unique<TCL_GAME_TEST_MENU>();
+        Open(menu_.get());
+    }
+    void TearDown() override {
+        test_.reset();
+        menu_.reset();
+        TestModeBoard::TearDown();
+    }
+    std::string CursorLine() {
+        TCL_MENU* top = test_->GetTop();
+        TCL_ITEM* item = top ? top->GetItem(top->GetCursor()) : nullptr;
+        return item ? item->GetLabel() : "";
+    }
+    bool Select(const std::string& label) {
+        for (int i = 0; i < 40 && CursorLine() != label; ++i) Press(kTclInputService);
+        return CursorLine() == label;
+    }
+    // Frames without input until chained pages have been pushed and popped.
+    void Settle() {
+        for (int i = 0; i < 4; ++i) Tick(0);
+    }
+    std::vector<uint8_t> Sram() { return Board().SramImage(); }
+
+    tclkit::ProgramTable programs_;
+    std::unique_ptr<TCL_GAME_TEST_MENU> menu_;
+};
+
+TEST_F(GameTestMenuWalk, EveryLinkOpensItsPageAndItsWayOutLeadsBack) {
+    constexpr uint32_t kTest = kTclInputTest;
+    constexpr uint32_t kService = kTclInputService;
+    TCL_GAME_TEST_MENU& m = *menu_;
+    struct Case {
+        const char* link;
+        TCL_MENU* page;               // the page on top once the link is decided
+        const char* title;            // drawn by that page
+        std::vector<uint32_t> leave;  // the frames that lead back
+    } cases[] = {
+        {"SYSTEM INFORMATION     ", m.GetSystemInformation(), "SYSTEM INFORMATION", {kTest, 0}},
+        {"STORAGE INFORMATION    ", m.GetStorageInformation(), "STORAGE INFORMATION", {kTest, 0}},
+        {"MONITOR TEST           ", &m.GetMonitorTest().GetGradation(), "MONITOR TEST 1/2", {kTest, 0, 0, 0, kTest, 0}},
+        {"COIN ASSIGNMENTS       ", &m.GetCoinAssignments(), "COIN ASSIGNMENTS", {kTest, 0}},
+        {"CLOCK SETTING          ", &m.GetClockSetting(), "CLOCK SETTING", {kTest, 0}},
+        {"NETWORK SETTING        ", m.GetNetworkSetting(), "NETWORK SETTING", {kTest, 0}},
+        // Left only by TEST while SERVICE is held.
+        {"INPUT TEST             ", &m.GetInputTest(), "INPUT TEST", {kService, kService | kTest, 0}},
+        {"OUTPUT TEST            ", &m.GetOutputTest(), "OUTPUT TEST", {kTest, 0}},
+        {"GAME ASSIGNMENTS       ", &m.GetGameAssignments(), "GAME ASSIGNMENTS", {kTest, 0}},
+        {"GUN ADJUSTMENT         ", &m.GetGunAdjustment(), "GUN CALIBRATION SETTING", {kTest, 0}},
+        {"NETWORK ASSIGNMENTS    ", &m.GetNetworkAssignments(), "NETWORK ASSIGNMENTS", {kTest, 0}},
+        {"BOOKKEEPING            ",
+         &m.GetBookkeeping().GetCoinPage(),
+         "PAGE1/4",
+         {kTest, 0, 0, 0, kTest, 0, 0, 0, kTest, 0, 0, 0, kTest, 0}},
+        {"BACKUP DATA CLEAR      ", &m.GetBackupClear(), "BACKUP DATA CLEAR", {kTest, 0}},
+    };
+    const std::vector<uint8_t> settings = StoredSettings();
+    const std::vector<uint8_t> sram = Sram();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        ASSERT_NE(c.page, nullptr);
+        ASSERT_TRUE(Select(c.link));
+        Press(kTest);
+        Settle();
+        ASSERT_EQ(test_->GetTop(), c.page);
+        EXPECT_NE(draw_->Snapshot().find(c.title), std::string::npos) << draw_->Snapshot();
+        for (uint32_t buttons : c.leave) Tick(buttons);
+        Settle();
+        ASSERT_EQ(test_->GetTop(), menu_.get());
+        EXPECT_EQ(CursorLine(), c.link);
+        EXPECT_NE(draw_->Snapshot().find("GAME TEST MENU"), std::string::npos);
+    }
+    // Pages left without a change leave the stored records as they were
+    // (the assignment pages rewrite the settings on every exit: the same
+    // bytes), and nothing was cleared.
+    CBackupMgr::Save();
+    EXPECT_EQ(StoredSettings(), settings);
+    EXPECT_EQ(Sram(), sram);
+    ASSERT_TRUE(Select("EXIT                   "));
+    Press(kTest);
+    EXPECT_EQ(test_->GetTop(), &opener_);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/system_paths.h"
 #include "tests/game/machine/board_io_fixture.h"
 #include "tests/support/tcl_record_draw.h"
+#include "tests/testmode/tcl_machine_kit.h"
 #include "tools/tga_writer.h"
 // X11's macros clash with other headers: last.
 #include "tests/support/gl_window.h"
@@ -77,6 +78,8 @@ protected:
 
     std::string previousRoot_;
     testkit::GlWindow gl_;
+    // The pages' programs go to a recorder that can start none.
+    tclkit::ProgramTable programs_;
 };
 
 TEST_F(TestHostTest, TheRootIsMadeByTheFirstFrameAndDrawsTheMenu) {

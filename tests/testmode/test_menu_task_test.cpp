@@ -14,6 +14,7 @@
 #include "tests/game/machine/board_io_fixture.h"
 #include "tests/support/frame_stepper.h"
 #include "tests/support/tcl_record_draw.h"
+#include "tests/testmode/tcl_machine_kit.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ protected:
         return item ? item->GetLabel() : "";
     }
 
+    // The pages' programs go to a recorder that can start none.
+    tclkit::ProgramTable programs_;
     alignas(8) char text_[64 * 96];
     char format_[256];
     KoTaskSystem system_;
@@ -126,6 +129,55 @@ TEST_F(TestMenuTaskTest, WithTheBoardNotReadyItEditsAStandInThatSavesNothing) {
     stepper_.Step();
     EXPECT_NE(draw_->Snapshot().find("BOARD NOT READY"), std::string::npos);
     EXPECT_NE(draw_->Snapshot().find("GAME TEST MENU"), std::string::npos);
+}
+
+// The root page is built before the task's context: each page reads the
+// context and the backup manager only once entered, so every link opens its
+// page in the game too, and the page's way out leads back.
+TEST_F(TestMenuTaskTest, EveryLinkOpensItsPageInTheGame) {
+    StartGame();
+    CBackupMgr::Load();
+    TTestMenuTask* task = MakeTask();
+    TCL_GAME_TEST_MENU& m = *task->GetRootPage();
+    TCL_TEST& controller = *task->GetController();
+    struct Case {
+        const char* link;
+        TCL_MENU* page;
+        int testPresses;  // TEST presses that lead back (INPUT TEST: with SERVICE held)
+    } cases[] = {
+        {"SYSTEM INFORMATION     ", m.GetSystemInformation(), 1},
+        {"STORAGE INFORMATION    ", m.GetStorageInformation(), 1},
+        {"MONITOR TEST           ", &m.GetMonitorTest().GetGradation(), 2},
+        {"COIN ASSIGNMENTS       ", &m.GetCoinAssignments(), 1},
+        {"CLOCK SETTING          ", &m.GetClockSetting(), 1},
+        {"NETWORK SETTING        ", m.GetNetworkSetting(), 1},
+        {"INPUT TEST             ", &m.GetInputTest(), 1},
+        {"OUTPUT TEST            ", &m.GetOutputTest(), 1},
+        {"GAME ASSIGNMENTS       ", &m.GetGameAssignments(), 1},
+        {"GUN ADJUSTMENT         ", &m.GetGunAdjustment(), 1},
+        {"NETWORK ASSIGNMENTS    ", &m.GetNetworkAssignments(), 1},
+        {"BOOKKEEPING            ", &m.GetBookkeeping().GetCoinPage(), 4},
+        {"BACKUP DATA CLEAR      ", &m.GetBackupClear(), 1},
+    };
+    Frame(false, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        for (int i = 0; i < 20 && CursorLine(task) != c.link; ++i) {
+            Frame(false, true);
+            Frame(false, false);
+        }
+        ASSERT_EQ(CursorLine(task), c.link);
+        Frame(true, false);
+        for (int i = 0; i < 4; ++i) Frame(false, false);
+        ASSERT_EQ(controller.GetTop(), c.page);
+        const bool service = c.page == &m.GetInputTest();
+        for (int press = 0; press < c.testPresses; ++press) {
+            Frame(false, service);
+            Frame(true, service);
+            for (int i = 0; i < 4; ++i) Frame(false, false);
+        }
+        ASSERT_EQ(controller.GetTop(), &m);
+    }
 }
 
 }  // namespace
