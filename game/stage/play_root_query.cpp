@@ -26,13 +26,9 @@ const xgMatrix& Identity() {
     return s_Identity;
 }
 
-// The installed answers, or null (said once) without a play root.
-const SPlayRootQueries* Queries() {
-    if (!g_Queries) {
-        KoPrintNotBuilt("the stage play root (CCtrlGenerate: stage objects see no background or camera control)");
-    }
-    return g_Queries;
-}
+// The installed answers, or null outside play (no play root): the callers
+// then give the neutral answers.
+const SPlayRootQueries* Queries() { return g_Queries; }
 
 }  // namespace
 
