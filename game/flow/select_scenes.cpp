@@ -271,12 +271,11 @@ void TGamePlayerSelectCtrl::Main() {
             if (!Finished(m_Screen)) return;
             KillChild(m_Screen);
             CDataBank::Release("void TGamePlayerSelectCtrl::Main()", 321);
+            KoPrintNotBuilt("ranking start (RankingSetStart)");
             if (Own(SHARED_MODE) == 1) {
-                KoPrintNotBuilt("ranking start (RankingSetStart)");
                 SetStatus(GetStatus() | GAME_TASK_FINISHED);
                 break;
             }
-            KoPrintNotBuilt("ranking start (RankingSetStart)");
             m_Loader = GameTaskCreate<TSelectLoad>(this, 327, "void TGamePracticeSelectLoad::Main()");
             if (!m_Loader) return;
             m_Step = 3;
