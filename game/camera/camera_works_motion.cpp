@@ -244,7 +244,8 @@ CCamWorkMotion16::CCamWorkMotion16(CCameraCtrl* ctrl, int32_t introIndex)
 CCamWorkMotion16::~CCamWorkMotion16() {
     if (!m_FirstView) return;
     CEventOverlay::ReleasePortraits();
-    KoPrintNotBuilt("the fighter's effect flag (CZp::SetEffectFlag, CZp::ClearEffectFlag)");
+    for (int32_t player : {0, 1})
+        if (CZp* zp = CCharaMgr::GetZpByPlayer(player)) zp->ClearEffectA();
 }
 
 int32_t CCamWorkMotion16::IntroMotion(int32_t introIndex) {
@@ -281,6 +282,19 @@ void CCamWorkMotion16::TickSe() {
     }
 }
 
+// The shown fighter's aura comes on after 35 frames and fades out after 70.
+void CCamWorkMotion16::TickEffect(int32_t player) {
+    if (m_FirstView) {
+        if (CZp* zp = CCharaMgr::GetZpByPlayer(player)) {
+            if (m_Timer > 70.0f)
+                zp->ClearEffectA();
+            else if (m_Timer > 35.0f)
+                zp->StartEffectA();
+        }
+    }
+    m_Timer += FrameStep();
+}
+
 void CCamWorkMotion16::Calc() {
     switch (m_Phase) {
         case 0: {
@@ -305,7 +319,7 @@ void CCamWorkMotion16::Calc() {
             break;
         case 3:
             TickSe();
-            m_Timer += FrameStep();
+            TickEffect(GetTargetPlayer());
             if (MotionDone()) {
                 CEventOverlay::SetCharacter(100, -1);
                 StartMotion(FighterDesc(GetIndex(), 0));
@@ -316,6 +330,7 @@ void CCamWorkMotion16::Calc() {
             break;
         case 2:
             TickSe();
+            TickEffect(GetIndex());
             if (MotionDone()) {
                 KillMotion();
                 MarkFinished();

@@ -102,6 +102,7 @@ public:
     ~CCamWorkMotion16() override;
     void Calc() override;
     void TickSe();
+    void TickEffect(int32_t player);
     int32_t GetSoundCount() const { return m_SoundCount; }
     // Table lookups (a character type outside 0-7 reads row 0, an intro
     // index outside 0-9 entry 0).

@@ -436,9 +436,7 @@ void CEventScene::UpdateTracks() {
 void CEventScene::Main() {
     if (!(m_FlagWord & (EVENT_CAMERA_RELEASED | EVENT_CHARACTERS_RESUMED))) {
         for (int32_t player : {0, 1})
-            if (CZp* zp = CCharaMgr::GetZpByPlayer(player); zp && zp->GetFloorIndex() != 0)
-                KoPrintNotBuilt(
-                    "the fighter's floor index setter (CZp::SetFloorIndex); event fighters keep their floor");
+            if (CZp* zp = CCharaMgr::GetZpByPlayer(player)) zp->SetFloor(0);
     }
     float m[16];
     xggldMatMultiply(m, PlayRootGetFloorMatrix(1)->m, m_Base);
@@ -508,8 +506,18 @@ void CEventScene::Main() {
     }
     m_SkipRequest = 0;
     CEventOverlay::Animate();
-    if (m_Type == 2 || m_Type == 3)
-        KoPrintNotBuilt("the fighter's effect flag (CZp::SetEffectFlag, CZp::ClearEffectFlag)");
+    if (m_Type == 2 || m_Type == 3) {
+        // The auras of the two fighters come and go one after the other.
+        const float kOn[2] = {500.0f, 600.0f}, kOff[2] = {600.0f, 700.0f};
+        for (int32_t player : {0, 1}) {
+            CZp* zp = CCharaMgr::GetZpByPlayer(player);
+            if (!zp) continue;
+            if (m_Elapsed > kOff[player])
+                zp->ClearEffectA();
+            else if (m_Elapsed > kOn[player])
+                zp->StartEffectA();
+        }
+    }
     ++m_FrameCounter;
 }
 

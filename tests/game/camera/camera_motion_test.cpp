@@ -6,6 +6,7 @@
 #include "game/app_frame_timer.h"
 #include "game/camera/camera_motion_task.h"
 #include "game/camera/camera_works_motion.h"
+#include "game/fighter/zp_effect.h"
 #include "game/event/event_overlay.h"
 #include "graphics/xg_camera.h"
 #include "tests/game/camera/camera_fixture.h"
@@ -266,6 +267,44 @@ TEST_F(MotionWorksTest, MatchStartTicksOnViewZeroOnly) {
     // Three ticks for each fighter motion, all from view 0.
     EXPECT_EQ(std::count(Sounds().begin(), Sounds().end(), CCamWorkMotion16::kTickSound), 6);
     EXPECT_EQ(driver->View(0)->GetFlags() & 0x94, 0);
+}
+
+// The shown fighter's aura comes on after 35 frames of its motion (it would
+// go off after 70, but the sample motions are 40 frames long); the rival's
+// first, then the own fighter's; both go off with the work.
+TEST_F(MotionWorksTest, MatchStartSwitchesTheShownFightersAura) {
+    own->Init();
+    other->Init();
+    CZpEffect* ownAura = own->GetFighterEffect(0);
+    CZpEffect* rivalAura = other->GetFighterEffect(0);
+    ASSERT_TRUE(ownAura && rivalAura);
+    driver->View(0)->RequestWork(CAMWORK_MATCH_START, 0, 0);
+    driver->View(1)->RequestWork(CAMWORK_MATCH_START, 0, 0);
+    driver->Step();
+    auto* first = dynamic_cast<CCamWorkMotion16*>(driver->View(0)->GetMotionWork());
+    ASSERT_NE(first, nullptr);
+    std::vector<std::pair<int, int>> rivalOn, ownOn;  // (phase, on) per frame
+    for (int i = 0; i < 140 && driver->View(0)->GetMotionWork(); ++i) {
+        const int phase = first->GetPhase();
+        driver->Step();
+        rivalOn.emplace_back(phase, rivalAura->IsOn());
+        ownOn.emplace_back(phase, ownAura->IsOn());
+    }
+    auto switches = [](const std::vector<std::pair<int, int>>& seen, int phase) {
+        int on = 0, offAgain = 0;
+        for (auto [p, v] : seen) {
+            if (p != phase) continue;
+            if (v) on = 1;
+            if (on && !v) offAgain = 1;
+        }
+        return std::pair{on, offAgain};
+    };
+    EXPECT_EQ(switches(rivalOn, 3), std::pair(1, 0));  // rival shown
+    EXPECT_EQ(switches(ownOn, 3), std::pair(0, 0));
+    EXPECT_EQ(switches(ownOn, 2), std::pair(1, 0));  // own fighter shown
+    EXPECT_EQ(driver->View(0)->GetMotionWork(), nullptr);
+    EXPECT_EQ(ownAura->IsOn(), 0);
+    EXPECT_EQ(rivalAura->IsOn(), 0);
 }
 
 TEST_F(MotionWorksTest, MatchStartTables) {

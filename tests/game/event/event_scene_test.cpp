@@ -7,6 +7,7 @@
 #include "game/app_frame_timer.h"
 #include "game/bank/data_bank.h"
 #include "game/fighter/chara_mgr.h"
+#include "game/fighter/zp_effect.h"
 #include "graphics/scn_scene.h"
 #include "graphics/xg_model.h"
 #include "graphics/xg_object.h"
@@ -114,6 +115,36 @@ TEST_F(EventSceneTest, SkipNeedsTwoStepsLeft) {
     AppSetTimeScale(0.25f);
     EXPECT_EQ(es->CanSkip(), 1);
     AppSetTimeScale(1.0f);
+    delete es;
+}
+
+// While the scene holds them, the fighters stand on the fixed ground; in
+// scenes of types 2 and 3 their auras come and go one after the other.
+TEST_F(EventSceneTest, FightersStandOnTheGroundAndTheirAurasTakeTurns) {
+    ASSERT_NO_FATAL_FAILURE(LoadEventBanks());
+    a->Init();
+    b->Init();
+    CZpEffect* auraA = a->GetFighterEffect(0);
+    CZpEffect* auraB = b->GetFighterEffect(0);
+    ASSERT_TRUE(auraA && auraB);
+    a->SetFloor(2);
+    CEventScene* es = Event(2);
+    ASSERT_NE(es, nullptr);
+    driver->Step();
+    EXPECT_EQ(a->GetFloorIndex(), 0);
+    struct Probe {
+        int32_t frame, onA, onB;
+    };
+    // The sample scene is 600 frames long: fighter B's turn (600-700) never comes.
+    for (const Probe& p : {Probe{499, 0, 0}, Probe{560, 1, 0}, Probe{599, 1, 0}}) {
+        for (int guard = 0; guard < 1000 && es->GetElapsed() < float(p.frame) && !es->IsFinished(); ++guard)
+            driver->Step();
+        ASSERT_EQ(es->IsFinished(), 0) << "the sample scene ends before frame " << p.frame;
+        ASSERT_GE(es->GetElapsed(), float(p.frame));
+        driver->Step();
+        EXPECT_EQ(auraA->IsOn(), p.onA) << p.frame;
+        EXPECT_EQ(auraB->IsOn(), p.onB) << p.frame;
+    }
     delete es;
 }
 
