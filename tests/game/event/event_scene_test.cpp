@@ -16,6 +16,7 @@
 #include "scene/scn_object_node.h"
 #include "tests/effect/effect_fixture.h"
 #include "tests/game/event/event_fixture.h"
+#include "tests/game/fighter/fighter_kind_fixture.h"
 #include "tests/support/fighter_kit.h"
 #include "tests/support/xgld_model_fixture.h"
 #include "tools/sample_chara.h"
@@ -393,6 +394,40 @@ TEST_F(EventPoseTest, FightersBonesFollowTheirNodesPose) {
     es->Stop();
     driver->Step();
     EXPECT_NE(es->GetFlagWord() & EVENT_CHARACTERS_RESUMED, 0u);
+    delete es;
+}
+
+// Slots 4-7 place the fighters' attachments: detached, each stays at its
+// node's placement while the scene holds it (a missing attachment is
+// skipped), and follows its bone again when the scene ends.
+TEST_F(EventPoseTest, AttachmentsStayAtTheirNodesPlacement) {
+    ASSERT_NO_FATAL_FAILURE(LoadSampleBank(SAMPLE_GUN_BANK));
+    const SZpAttachParam param = TypicalGunParam();
+    CZpAttach* gunA0 = CZpAttach::Create(zp[0], 0, &param, TypicalGunDesc());  // slot 4
+    CZpAttach* gunB1 = CZpAttach::Create(zp[1], 1, &param, TypicalGunDesc());  // slot 7
+    ASSERT_TRUE(gunA0 && gunB1);
+    CEventScene* es = Event();
+    ASSERT_NE(es, nullptr);
+    for (int32_t slot : {4, 5, 6, 7}) {
+        auto* node = dynamic_cast<ScnObjectNode*>(es->GetNodeSlot(slot));
+        ASSERT_NE(node, nullptr) << slot;
+        ASSERT_EQ(node->Attach(holder), 1);
+    }
+    driver->Step(3);
+    struct Case {
+        CZpAttach* gun;
+        int32_t slot;
+    };
+    for (const Case& c : {Case{gunA0, 4}, Case{gunB1, 7}}) {
+        SCOPED_TRACE(c.slot);
+        EXPECT_EQ(c.gun->IsAttached(), 0);
+        const float* placed = es->GetNodeSlot(c.slot)->m_Local;
+        for (int32_t i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(c.gun->GetAttachMatrix().m[i], placed[i]) << i;
+    }
+    es->Stop();
+    driver->Step();
+    EXPECT_EQ(gunA0->IsAttached(), 1);
+    EXPECT_EQ(gunB1->IsAttached(), 1);
     delete es;
 }
 
