@@ -369,6 +369,29 @@ bool PutBackground(int32_t id, ToolBankAssembly* a) {
     }
 }
 
+// What the background's scenery reads: the boss hall's lights (effects
+// 0-7 of 464), the factory's belt machinery (effect 2 of 469), the ship's
+// effects, deck and mirror models (95, 96) and departure (models 7 and 8,
+// motions 102 and 103 of 100 frames), the warehouse's model 2.
+bool PutScenery(int32_t id, ToolBankAssembly* a) {
+    const char* source = "CBgScenery";
+    switch (id) {
+        case 464:
+            return PutQuadEffects(a, 8, source);
+        case 469:
+            return PutQuadEffects(a, 3, source);
+        case 474:
+            for (int32_t model : {7, 8, 95, 96}) a->PutModel(model, BoxModel(), source);
+            return PutQuadEffects(a, 12, source) && a->Put(102, "HMOT", ShortMotion(100.0f), source) &&
+                   a->Put(103, "HMOT", ShortMotion(100.0f), source);
+        case 475:
+            a->PutModel(2, BoxModel(), source);
+            return true;
+        default:
+            return true;
+    }
+}
+
 }  // namespace
 
 bool ToolIsSampleStageBank(int32_t id) {
@@ -411,7 +434,7 @@ bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
 
 bool ToolAddStageBackgroundItems(int32_t id, ToolBankAssembly* a) {
     a->SetModelFill(BoxModel());
-    return PutBackground(id, a);
+    return PutBackground(id, a) && PutScenery(id, a);
 }
 
 bool ToolSampleStageBank(int32_t id, ToolBankWriter* bank, bool textures) {

@@ -35,7 +35,10 @@ class ToolBankWriter;
 // 197 "gametutorial2": rock wall 3. 490 "test_stage3": the dummy's models
 // 3-5 and meshes 21-23. Every stage bank of the stage table (and 469
 // "stage_factory", 472 "stage_japan") also holds the background's models
-// and collision boxes (ToolAddStageBackgroundItems).
+// and collision boxes (ToolAddStageBackgroundItems), and the scenery's
+// items: quad effects 0-7 of 464 and 0-2 of 469, the ship's models 7, 8,
+// 95 and 96 and departure motions 102 and 103 (frames 0-100), the
+// warehouse's model 2.
 //
 // A rock wall's model is the box figure with a node for each piece (node 0
 // at the origin, 1 above it, 2 at +1.5 along x, each further node 1.5

@@ -5,6 +5,8 @@
 #include "game/fighter/zp_sound.h"
 #include "game/machine/backup_mgr.h"
 #include "game/net/network_mgr.h"
+#include "game/stage/bg_scenery.h"
+#include "game/stage/bg_ship_task.h"
 #include "game/stage/bg_stage.h"
 #include "game/stage/gim_mgr.h"
 #include "game/stage/play_root_query.h"
@@ -115,7 +117,7 @@ void CBgCtrl::Main() {
     BuildStage();
     BuildFactoryParts();
     m_StageTask = CBgStage::Create(this);
-    KoPrintNotBuilt("background scenery (CBgScenery); stages show no scenery effects");
+    m_Scenery = CBgScenery::Create(this, m_Kind);
     m_Built = 1;
     m_State = kRunning;
     InitFloorModes();
@@ -125,6 +127,8 @@ void CBgCtrl::Main() {
 void CBgCtrl::KillBuiltChildren() {
     KillChildren();
     m_StageTask = nullptr;
+    m_Scenery = nullptr;
+    m_ShipTask = nullptr;
 }
 
 int32_t CBgCtrl::SetStage(int32_t kind) {
@@ -255,7 +259,28 @@ void CBgCtrl::SetFlashTime(float time) {
 }
 
 void CBgCtrl::SceneryEnd() {
-    // Without the scenery root there is no lightning stream to reseed.
+    if (g_Current && g_Current->m_Scenery) g_Current->m_Scenery->ReseedLightning();
+}
+
+void CBgCtrl::StartShipTask() {
+    if (!g_Current || g_Current->m_ShipTask || g_Current->m_Kind != BG_SHIP_KIND) return;
+    const int32_t play = GameState::GetByte(SHARED_PLAY_KIND);
+    if (play != 1 && play != 2) return;
+    g_Current->m_ShipTask = CBgShipTask::Create(g_Current);
+}
+
+bool CBgCtrl::IsShipTaskReady() {
+    return !g_Current || !g_Current->m_ShipTask || g_Current->m_ShipTask->GetStep() >= CBgShipTask::kShowing;
+}
+
+void CBgCtrl::PlayShipMotion() {
+    if (g_Current && g_Current->m_ShipTask) g_Current->m_ShipTask->PlayMotion();
+}
+
+void CBgCtrl::KillShipTask() {
+    if (!g_Current || !g_Current->m_ShipTask) return;
+    g_Current->m_ShipTask->Kill();
+    g_Current->m_ShipTask = nullptr;
 }
 
 namespace {

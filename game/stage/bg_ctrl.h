@@ -7,6 +7,8 @@
 #include "game/util/game_math.h"
 #include "graphics/xg_vector.h"
 
+class CBgScenery;
+class CBgShipTask;
 class CBgStage;
 class CCollAreaShape;
 class CCollNode;
@@ -104,7 +106,18 @@ public:
     static int32_t IsRunning();
     static int32_t GetRandState(uint64_t out[2]);
     static void SetFlashTime(float time);
+    // The lightning stream of the scenery root from the shared seed again.
     static void SceneryEnd();
+
+    // --- The ship's departure (the ending sequence of a versus match) -----
+    // Makes the departure task under the background when there is none, the
+    // stage is the ship and byte 2 of the shared record is 1 or 2.
+    static void StartShipTask();
+    // True without a ship task, else once its models are loaded.
+    static bool IsShipTaskReady();
+    // Starts the departure motion once the models are loaded.
+    static void PlayShipMotion();
+    static void KillShipTask();
     // The seam's answers (stage kind, base and floor matrices, zone side).
     static const SPlayRootQueries* PlayRootQueries();
 
@@ -128,6 +141,8 @@ public:
     int32_t GetWaitCount() const { return m_WaitCount; }
     int32_t GetSchedulePosition() const { return m_SchedulePos; }
     CBgStage* GetStageTask() const { return m_StageTask; }
+    CBgScenery* GetScenery() const { return m_Scenery; }
+    CBgShipTask* GetShipTask() const { return m_ShipTask; }
     CCollNode* GetShotSlot(int32_t i) const { return i >= 0 && i < kSlotCount ? m_Shot[i] : nullptr; }
     CCollStageShape* GetStageSlot(int32_t i) const { return i >= 0 && i < 3 * kSlotCount ? m_StageShape[i] : nullptr; }
     CCollAreaShape* GetAreaSlot(int32_t i) const { return i >= 0 && i < 2 ? m_Area[i] : nullptr; }
@@ -165,6 +180,8 @@ private:
     int32_t m_SchedulePos = 0;
     int32_t m_WaitCount = 0;
     CBgStage* m_StageTask = nullptr;
+    CBgScenery* m_Scenery = nullptr;
+    CBgShipTask* m_ShipTask = nullptr;
     int32_t m_Bank = 0;
     int32_t m_LoopCode = 1;
     int32_t m_FloorAngles[2][3] = {};

@@ -221,8 +221,9 @@ TEST_F(GameEndToEndTest, CoinsAndStartBuildTheOpeningScene) {
     PressKey(XK_Return);
     EXPECT_TRUE(waitFor("HUD widget task (THudWidgetTask) is not built yet", 20)) << Log();
     EXPECT_TRUE(waitFor("match start (TMatchStartTask) is not built yet", 90)) << Log();
-    // The background built its stage (its scenery is what is left out).
-    EXPECT_NE(Log().find("background scenery (CBgScenery)"), std::string::npos) << Log();
+    // The background built its stage: the play root loads the placement
+    // file only after that (this data tree has none to give).
+    EXPECT_NE(Log().find("[CEntityLoader]"), std::string::npos) << Log();
     ASSERT_TRUE(game.Signal(SIGTERM));
     WaitForExit(game);
     AmSysDataCreditRecord record{};

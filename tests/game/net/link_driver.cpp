@@ -65,6 +65,11 @@
 //                         the field and stepped with it every lock-step frame.
 //                         After its F line each such frame prints
 //   B <lockstep frame> <state> <built> <own byte 24> <peer byte 24> <waited> <error>
+//   --lightning SEED      with --bg 7: before its background, the cabinet of id
+//                         0 writes SEED as the shared seed (byte 32) and each
+//                         cabinet allows lightning (byte 25). After its F line
+//                         each lock-step frame of the built ship prints
+//   L <lockstep frame> <strikes> <storm timer> <lightning stream state>
 //
 // After the frames, "LOCKSTEP <frames> <usec>" gives the lock-step frames run
 // and the wall-clock time they took.
@@ -96,6 +101,7 @@
 #include "game/net/network_mgr.h"
 #include "game/root_scene.h"
 #include "game/stage/bg_ctrl.h"
+#include "game/stage/bg_scenery.h"
 #include "game/state/game_level.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
@@ -151,6 +157,7 @@ struct Options {
     int duel = 0;
     int bg = -1;
     int bgAt = 3;
+    long long lightning = -1;
 };
 
 // The lock-step frame in which both cabinets set the duel up.
@@ -190,6 +197,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->duel = std::atoi(value);
         } else if (name == "--bg") {
             o->bg = std::atoi(value);
+        } else if (name == "--lightning") {
+            o->lightning = std::atoll(value);
         } else if (name == "--bg-at") {
             o->bgAt = std::atoi(value);
         } else if (name == "--coin-at") {
@@ -382,12 +391,18 @@ int main(int argc, char** argv) {
             }
         }
         std::string bgLine;
+        std::string lightningLine;
         if (options.bg >= 0 && NetIsSynchOn() && !bg && lockFrame == options.bgAt) {
             if (!fieldRunning) {
                 ToolCsdTable table;
                 fieldRunning = field.Start(table, testkit::SampleFighterBanks{});
             }
             GameState::SetByte(SHARED_LINKED_MATCH, 1);
+            if (options.lightning >= 0) {
+                if (CBackupMgr::GetCabinetId() == 0)
+                    GameState::SetWord(SHARED_RANDOM, static_cast<uint32_t>(options.lightning));
+                GameState::SetByte(SHARED_VERSUS_RUNNING, 1);
+            }
             bg = fieldRunning ? CBgCtrl::Create(field.Root()) : nullptr;
             if (!bg || !bg->SetStage(options.bg)) std::fprintf(stderr, "link_driver: no background\n");
         }
@@ -397,6 +412,14 @@ int main(int argc, char** argv) {
                      std::to_string(bg->IsBuilt()) + " " + std::to_string(GameState::GetByte(SHARED_BG_READY)) + " " +
                      std::to_string(GameState::GetPeerByte(SHARED_BG_READY)) + " " +
                      std::to_string(bg->GetWaitCount()) + " " + std::to_string(NetGetErrorCode());
+            CBgLightningTask* lightning = bg->GetScenery() ? bg->GetScenery()->GetLightning() : nullptr;
+            if (options.lightning >= 0 && lightning) {
+                char line[128];
+                std::snprintf(line, sizeof line, "%d %d %.3f %016llx", lockFrame, lightning->GetStrikes(),
+                              lightning->GetStormTimer(),
+                              static_cast<unsigned long long>(lightning->GetStream().m_IntState));
+                lightningLine = line;
+            }
         }
         NetWaitSynch();
         BoardIoSendAll();
@@ -412,6 +435,7 @@ int main(int argc, char** argv) {
                     AppGetScene());
         if (!duelLine.empty()) std::printf("D %d %s\n", lockFrame, duelLine.c_str());
         if (!bgLine.empty()) std::printf("B %s\n", bgLine.c_str());
+        if (!lightningLine.empty()) std::printf("L %s\n", lightningLine.c_str());
         if (options.state) {
             std::printf("G %d %d %d %d %d %d %d %d %s\n", frame, lockFrame, written, GameState::GetPeerByte(29),
                         PlayerStatus::GetLife(0), PlayerStatus::GetLife(1), PlayerStatus::MapPosition(0),

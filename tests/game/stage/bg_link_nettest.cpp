@@ -140,3 +140,43 @@ TEST_F(BgLinkPair, APeerThatNeverAnswersGivesLinkErrorFourOnTheThousandAndFirstW
 }
 
 }  // namespace
+
+namespace {
+
+// "L <lockstep frame> <strikes> <storm timer> <stream state>"
+std::map<int, std::string> LightningFrames(const std::string& text) {
+    std::map<int, std::string> frames;
+    std::istringstream in(text);
+    std::string row;
+    while (std::getline(in, row)) {
+        int lockFrame = 0;
+        char rest[128] = {};
+        if (std::sscanf(row.c_str(), "L %d %127[^\n]", &lockFrame, rest) == 2) frames[lockFrame] = rest;
+    }
+    return frames;
+}
+
+// Both cabinets build the ship with the seed cabinet 0 wrote into its
+// shared record: their lightning streams, storms and strikes agree frame
+// by frame.
+TEST_F(BgLinkPair, BothShipsStrikeOnTheSameFrames) {
+    const std::vector<std::string> args = {"--bg", "7", "--lightning", "77001"};
+    ASSERT_NO_FATAL_FAILURE(Run(args, args, 700));
+    const std::map<int, std::string> a = LightningFrames(masterText);
+    const std::map<int, std::string> b = LightningFrames(otherText);
+    ASSERT_GT(a.size(), 500u) << masterText.substr(0, 3000);
+    ASSERT_GT(b.size(), 500u) << otherText.substr(0, 3000);
+    int compared = 0;
+    int lastStrikes = 0;
+    for (const auto& [frame, line] : a) {
+        auto other = b.find(frame);
+        if (other == b.end()) continue;
+        ASSERT_EQ(line, other->second) << "lock-step frame " << frame;
+        ++compared;
+        std::sscanf(line.c_str(), "%d", &lastStrikes);
+    }
+    EXPECT_GT(compared, 500);
+    EXPECT_GT(lastStrikes, 0);
+}
+
+}  // namespace
