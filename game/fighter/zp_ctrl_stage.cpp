@@ -7,8 +7,10 @@
 #include "framework/ko_print.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
+#include "game/hud/hud_mission_arrow.h"
 #include "game/stage/gim_base.h"
 #include "game/stage/gim_mgr.h"
+#include "game/stage/play_root_query.h"
 #include "game/state/play_scene.h"
 
 namespace {
@@ -108,7 +110,7 @@ void CZpCtrlStage::UpdateTarget() {
 
 void CZpCtrlStage::UpdateReachTarget() {
     if (PlayScene::GetSubIndex() > 0 && PlayScene::GetState() == 2)
-        KoPrintNotBuilt("HUD: the mission arrows (TMissionArrowCtrl::ShowRight)");
+        if (TMissionArrowCtrl* arrows = PlayRootGetMissionArrows()) arrows->ShowRight();
     CZpCtrl::UpdateTarget();
     if (!m_Owner) return;
     CGimBase* base = m_Owner->FindNearestBase(2);

@@ -13,6 +13,7 @@
 #include "game/fighter/chara_mgr.h"
 #include "game/flow/game_ctrl.h"
 #include "game/flow/game_main.h"
+#include "game/hud/hud_mission_arrow.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/swap_reclaim.h"
 #include "game/my_app.h"
@@ -106,6 +107,7 @@ CCtrlGenerate::~CCtrlGenerate() {
         PlayRootSetQueries(nullptr);
         PlayRootSetCameraLookup(nullptr);
         if (PlayRootGetStageLight() == m_Light) PlayRootSetStageLight(nullptr);
+        if (PlayRootGetMissionArrows() == m_Arrows) PlayRootSetMissionArrows(nullptr);
     }
     AppSetServiceRepeat(5);
     PlayScene::SetSubIndex(-1);
@@ -347,7 +349,10 @@ void CCtrlGenerate::CreateStageObjects() {
         PlayScene::GetSceneEntityFiles(scene, TEntityLoaderSet::kSlots, &count, files);
         PlayScene::CallCreator(this, scene);
         m_Loaders = GameTaskCreate<TEntityLoaderSet>(this, files, count);
-        if (PlayScene::GetKind(scene) == 17) KoPrintNotBuilt("mission arrows (TMissionArrowCtrl)");
+        if (PlayScene::GetKind(scene) == 17) {
+            m_Arrows = TMissionArrowCtrl::Create(this);
+            PlayRootSetMissionArrows(m_Arrows);
+        }
     } else {
         if (CGimMgr::IsLayoutTest() && AppGetGameMainMode() != 1) {
             files[0] = CGimMgr::GetAreaLayoutFile();

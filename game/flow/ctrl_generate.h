@@ -29,6 +29,8 @@ inline constexpr int32_t kCsdDemo[11] = {55, 56, 57, 58, 59, 60, 61, 63, 64, 62,
 // The placement files of one scene: up to 50 loaders, made in order under
 // this task with the directory "fsys+MxTestData"; each reads its file on
 // its first frame.
+class TMissionArrowCtrl;
+
 class TEntityLoaderSet : public CGameTask {
 public:
     static constexpr int32_t kSlots = 50;
@@ -75,6 +77,7 @@ public:
     const int32_t* GetCameraOrder() const { return m_CameraOrder; }
     CStageLight* GetStageLight() const { return m_Light; }
     TEntityLoaderSet* GetLoaderSet() const { return m_Loaders; }
+    TMissionArrowCtrl* GetMissionArrows() const { return m_Arrows; }
     bool AreFightersCreated() const { return m_FightersCreated != 0; }
     // The bank list of the last choice.
     int32_t GetBankCount() const { return m_BankCount; }
@@ -101,6 +104,7 @@ private:
     // Set once the background control took the area: step 4 waits for its build.
     int32_t m_WaitForBackground = 0;
     TEntityLoaderSet* m_Loaders = nullptr;
+    TMissionArrowCtrl* m_Arrows = nullptr;
     SZpParticipant m_Participants[3];
     int32_t m_ParticipantCount = 0;
     int32_t m_Area = 0;

@@ -17,11 +17,13 @@
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_sound.h"
+#include "game/hud/hud_mission_arrow.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/light_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/stage/gim_mgr.h"
 #include "game/stage/gim_placement.h"
+#include "game/stage/play_root_query.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
 #include "game/state/play_stats.h"
@@ -691,6 +693,35 @@ int32_t CGimEnemys::WarningModel(const CGimEnemysUnit& unit) const {
     return left >= 50.0f ? 1 : 2;
 }
 
+// With no unit on screen the arrows point to the side most of the crowd
+// stands on: right when fewer stand ahead of player 0's fighter.
+void CGimEnemys::PointArrows() const {
+    TMissionArrowCtrl* arrows = PlayRootGetMissionArrows();
+    if (!arrows) return;
+    CZp* fighter = CCharaMgr::GetZpByPlayer(0);
+    if (m_DrawnCount != 0 || !fighter) {
+        arrows->HideAll();
+        return;
+    }
+    xgVec3 at;
+    fighter->CalcPosition(&at);
+    int32_t ahead = 0, behind = 0;
+    for (const CGimEnemysUnit& unit : m_Units) {
+        if (!unit.active) continue;
+        if (unit.draw.m[14] >= at.z)
+            ++ahead;
+        else
+            ++behind;
+    }
+    if (ahead < behind) {
+        arrows->ShowRight();
+        arrows->HideLeft();
+    } else {
+        arrows->ShowLeft();
+        arrows->HideRight();
+    }
+}
+
 bool CGimEnemys::IsOnScreen(const xgVec3& point) const {
     XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
     if (!camera) return false;
@@ -709,8 +740,7 @@ bool CGimEnemys::IsOnScreen(const xgVec3& point) const {
 void CGimEnemys::Draw() {
     // The visible word is the stop word that CGimMgr::StopAll sets.
     if (!m_Visible || m_Changed || !CGimMgr::IsStageShown()) return;
-    if (m_Step >= 2 && PlayScene::GetState() == PLAY_SCENE_RUNNING && m_DrawnCount == 0)
-        KoPrintNotBuilt("HUD: the mission arrows toward off-screen enemies (TMissionArrowCtrl)");
+    if (m_Step >= 2 && PlayScene::GetState() == PLAY_SCENE_RUNNING) PointArrows();
     const bool visible = GimBlockWord(m_CrowdBlock, 0) > 0;
     XgEnv* env = CRenderLayerMgr::Select(RENDER_LAYER_MAIN);
     if (visible && m_Step > 0) {

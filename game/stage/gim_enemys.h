@@ -119,6 +119,7 @@ public:
     int32_t IsPointTaken(int32_t point) const;
     // The shot warning model a unit shows this frame (0-2), -1 for none.
     int32_t WarningModel(const CGimEnemysUnit& unit) const;
+    void PointArrows() const;
 
     // A unit of the group (at the point, or -1 for any free one) in the
     // start mode (0 placed, 1 reinforcement); false when none was made.

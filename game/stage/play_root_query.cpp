@@ -10,6 +10,7 @@ namespace {
 const SPlayRootQueries* g_Queries = nullptr;
 PlayRootCameraLookup g_CameraLookup = nullptr;
 CStageLight* g_StageLight = nullptr;
+TMissionArrowCtrl* g_MissionArrows = nullptr;
 const SPlayRootZoomQueries* g_ZoomQueries = nullptr;
 
 const SPlayRootZoomQueries* ZoomQueries() {
@@ -78,6 +79,14 @@ CStageLight* PlayRootSetStageLight(CStageLight* light) {
 }
 
 CStageLight* PlayRootGetStageLight() { return g_StageLight; }
+
+TMissionArrowCtrl* PlayRootSetMissionArrows(TMissionArrowCtrl* arrows) {
+    TMissionArrowCtrl* old = g_MissionArrows;
+    g_MissionArrows = arrows;
+    return old;
+}
+
+TMissionArrowCtrl* PlayRootGetMissionArrows() { return g_MissionArrows; }
 
 int32_t PlayRootGetZoneSide(const xgVec3* point) {
     constexpr int32_t kDefaultSide = 3;

@@ -6,6 +6,7 @@
 
 class CCameraCtrl;
 class CStageLight;
+class TMissionArrowCtrl;
 class XgCamera;
 
 // What stage objects ask of the stage play root (CCtrlGenerate): its
@@ -49,6 +50,11 @@ bool PlayRootHasCameraCtrls();
 // CStageLight::Flash and ApplyStageLighting reach it only here.
 CStageLight* PlayRootSetStageLight(CStageLight* light);
 CStageLight* PlayRootGetStageLight();
+// The play root's mission arrows (null: none, a scene without arrows);
+// returns the one it replaced. The crowd, the stage controller and the end
+// of a play scene show and hide them only through here.
+TMissionArrowCtrl* PlayRootSetMissionArrows(TMissionArrowCtrl* arrows);
+TMissionArrowCtrl* PlayRootGetMissionArrows();
 // CBgCtrl::GetZoneSide: the light set (3, 4 or 5) of the stage half or
 // sector the point lies in; 3 without a background.
 int32_t PlayRootGetZoneSide(const xgVec3* point);

@@ -4,6 +4,8 @@
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
+#include "game/hud/hud_mission_arrow.h"
+#include "game/stage/play_root_query.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene_data.h"
 
@@ -131,7 +133,8 @@ void End(int32_t state, int32_t mask, int32_t reason, float value, int32_t* reas
     const SPlaySceneDesc* desc = PlayScene::GetDesc(g_Progress.current);
     // Without a current scene only the forced reason ends anything.
     if (desc && MaskHas(mask == 0 ? desc->clearMask : desc->failMask, reason)) g_Progress.state = state;
-    // The play root's mission arrows hide with the end; they come with it.
+    if (g_Progress.state != PLAY_SCENE_RUNNING)
+        if (TMissionArrowCtrl* arrows = PlayRootGetMissionArrows()) arrows->HideAll();
     g_Progress.endDelay = value;
     *reasonField = reason;
 }

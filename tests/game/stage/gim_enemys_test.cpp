@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/hud/hud_mission_arrow.h"
+#include "game/stage/play_root_query.h"
 #include "game/stage/gim_enemys.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
@@ -361,3 +363,27 @@ TEST_F(GimEnemysTest, NoUnitWithoutPlayerZerosFighter) {
 }
 
 }  // namespace
+
+// With no unit on screen the crowd points the play root's arrows toward the
+// side most of it stands on; the end of the scene hides both.
+TEST_F(GimEnemysTest, ArrowsPointTowardTheCrowdUntilTheSceneEnds) {
+    TMissionArrowCtrl* arrows = TMissionArrowCtrl::Create(root);
+    ASSERT_NE(arrows, nullptr);
+    PlayRootSetMissionArrows(arrows);
+    CGimEnemys* crowd = MakeCrowd();
+    ASSERT_NE(crowd, nullptr);
+    PlayScene::SetSubIndex(0);
+    Frame(3);
+    ASSERT_TRUE(arrows->GetRight() && arrows->GetLeft());
+    ASSERT_GT(crowd->GetAlive(), 0);
+    int32_t ahead = 0, behind = 0;
+    for (int32_t i = 0; i < GIM_ENEMYS_UNITS; ++i)
+        if (const CGimEnemysUnit* u = crowd->GetUnit(i); u->active) ++(u->draw.m[14] >= 0.0f ? ahead : behind);
+    // No camera here: no unit is ever on screen.
+    EXPECT_EQ(arrows->GetRight()->IsVisible(), ahead < behind ? 1 : 0);
+    EXPECT_EQ(arrows->GetLeft()->IsVisible(), ahead < behind ? 0 : 1);
+    PlayScene::SetCleared(1, 60.0f);
+    EXPECT_EQ(arrows->GetRight()->IsVisible(), 0);
+    EXPECT_EQ(arrows->GetLeft()->IsVisible(), 0);
+    PlayRootSetMissionArrows(nullptr);
+}
