@@ -12,6 +12,7 @@
 #include "tools/install_volume_writer.h"
 #include "tools/os_fixture_writer.h"
 #include "tools/coll_mesh_writer.h"
+#include "tools/area_blob_writer.h"
 #include "tools/csd_writer.h"
 #include "tools/zp_hit_shape_writer.h"
 #include "tools/scne_writer.h"
@@ -1024,6 +1025,19 @@ static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+static bool AreaBlobSeeds(std::vector<FuzzSeed>* seeds) {
+    seeds->push_back({"keys.area", ToolWriteAreaBlob(ToolNameEntryKeyAreas(false))});
+    seeds->push_back({"keys_vga.area", ToolWriteAreaBlob(ToolNameEntryKeyAreas(true))});
+    ToolAreaBlob overlap;
+    overlap.areas.push_back(ToolAreaRect(1, 1, 0, 0, 100, 100));
+    overlap.areas.push_back(ToolAreaRect(2, 2, 50, 50, 150, 150));
+    overlap.areas.push_back(ToolArea{});
+    seeds->push_back({"overlap.area", ToolWriteAreaBlob(overlap)});
+    overlap.withRelocationList = false;
+    seeds->push_back({"unlisted.area", ToolWriteAreaBlob(overlap)});
+    return true;
+}
+
 static bool CollMeshSeeds(std::vector<FuzzSeed>* seeds) {
     ToolCollMesh odd = ToolCollMeshSquare(1.0f, 3);
     odd.listUnreadWord = true;
@@ -1589,6 +1603,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = BossSetupSeeds(seeds);
     } else if (target == "csd_data_fuzz") {
         made = CsdDataSeeds(seeds);
+    } else if (target == "area_blob_fuzz") {
+        made = AreaBlobSeeds(seeds);
     } else if (target == "coll_mesh_fuzz") {
         made = CollMeshSeeds(seeds);
     } else if (target == "coll_world_fuzz") {
