@@ -37,6 +37,7 @@
 #include "tools/xgld_morph_writer.h"
 #include "tools/xgld_sample_model.h"
 #include "tools/tga_writer.h"
+#include "tools/ranking_block_writer.h"
 #include "game/net/net_packet.h"
 #include "graphics/xgld_light.h"
 
@@ -806,6 +807,36 @@ static bool CpuThinkSeeds(std::vector<FuzzSeed>* seeds) {
     versus.playKind = 1;
     versus.area = 7;
     seed("versus", versus, ToolLifeBlock(200, 5, 0), {12, 0, 0xFF, 0xFF, 1, 7, 6, 50, 2, 63, 1, 48, 3});
+    return true;
+}
+
+// A ranking block, then operations {kind, category, key} (9 bytes each).
+static bool RankingBlockSeeds(std::vector<FuzzSeed>* seeds) {
+    auto op = [](std::vector<uint8_t>& bytes, uint8_t kind, int32_t category, int32_t key) {
+        bytes.push_back(kind);
+        for (int32_t word : {category, key}) {
+            for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(word) >> (8 * i)));
+        }
+    };
+    auto withOps = [&](std::vector<uint8_t> bytes) {
+        op(bytes, 0, 3, 0);
+        op(bytes, 1, 5, 2);
+        op(bytes, 2, 0, 100000);
+        op(bytes, 3, 2, 260000);
+        op(bytes, 4, 1, 60000);
+        op(bytes, 5, 4, 300000);
+        op(bytes, 5, 6, 300000);
+        op(bytes, 0, 10, 0);
+        return bytes;
+    };
+    const ToolRankingBlock defaults = ToolDefaultRankingBlock();
+    seeds->push_back({"default", withOps(ToolRankingBlockBytes(defaults))});
+    ToolRankingBlock unsorted = defaults;
+    for (int i = 0; i < 10; ++i) unsorted.total[i].key = (i * 7 % 10) * 1000;
+    unsorted.category[2][0].key = -1;
+    unsorted.category[5][1].category = 99;
+    unsorted.tag = "RNKX";
+    seeds->push_back({"unsorted", withOps(ToolRankingBlockBytes(unsorted))});
     return true;
 }
 
@@ -1597,6 +1628,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = BankLoadSeeds(seeds);
     } else if (target == "cpu_think_fuzz") {
         made = CpuThinkSeeds(seeds);
+    } else if (target == "ranking_block_fuzz") {
+        made = RankingBlockSeeds(seeds);
     } else if (target == "game_state_fuzz") {
         made = GameStateSeeds(seeds);
     } else if (target == "boss_setup_fuzz") {
