@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/screens/screen_links.h"
 #include "graphics/xgld_math.h"
 
 namespace Result {
@@ -495,13 +496,26 @@ int TSpecialPanelBase::BuildChildren() {
     const int32_t kind = m_Desc.v[0];
     const SNumberDesc first{info->Item(58 + kind), info->Item(71), m_Desc.v[1], m_Desc.v[2], m_Desc.v[3]};
     switch (kind) {
-        case 1: m_Children[0] = GameTaskCreate<TNumberSpecial1>(this, first); break;
-        case 2: m_Children[0] = GameTaskCreate<TNumberSpecial2>(this, first); break;
-        case 3: m_Children[0] = GameTaskCreate<TNumberSpecial3>(this, first); break;
-        case 4: m_Children[0] = GameTaskCreate<TNumberSpecial4>(this, first); break;
-        case 5: m_Children[0] = GameTaskCreate<TNumberSpecial5>(this, first); break;
-        case 6: m_Children[0] = GameTaskCreate<TNumberSpecial6>(this, first); break;
-        default: return 0;
+        case 1:
+            m_Children[0] = GameTaskCreate<TNumberSpecial1>(this, first);
+            break;
+        case 2:
+            m_Children[0] = GameTaskCreate<TNumberSpecial2>(this, first);
+            break;
+        case 3:
+            m_Children[0] = GameTaskCreate<TNumberSpecial3>(this, first);
+            break;
+        case 4:
+            m_Children[0] = GameTaskCreate<TNumberSpecial4>(this, first);
+            break;
+        case 5:
+            m_Children[0] = GameTaskCreate<TNumberSpecial5>(this, first);
+            break;
+        case 6:
+            m_Children[0] = GameTaskCreate<TNumberSpecial6>(this, first);
+            break;
+        default:
+            return 0;
     }
     m_Children[1] = GameTaskCreate<TNumber>(this, SNumberDesc{info->Item(66), info->Item(72), 0, 0, m_Desc.v[4]});
     return 1;
@@ -616,14 +630,21 @@ void TBanner::Draw() {
 
 int32_t SpecialPanelKind(int32_t specialKind) {
     switch (specialKind) {
-        case 0: return 1;
+        case 0:
+            return 1;
         case 1:
-        case 6: return 2;
-        case 2: return 3;
-        case 3: return 4;
-        case 4: return 5;
-        case 5: return 6;
-        default: return 0;
+        case 6:
+            return 2;
+        case 2:
+            return 3;
+        case 3:
+            return 4;
+        case 4:
+            return 5;
+        case 5:
+            return 6;
+        default:
+            return 0;
     }
 }
 

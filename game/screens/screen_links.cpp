@@ -10,9 +10,19 @@ ScreenCallHook g_Hook = nullptr;
 // Says once per service that the HUD side is not there yet.
 void NotBuiltOnce(int32_t kind) {
     static bool s_Told[SCREEN_CALL_OVERLAY_VALUE_B + 1] = {};
-    static const char* const kNames[] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         "HudSetLifeFreeze", "HudSetLifeGaugeValue", "HudSetTimerValue",
-                                         "HudMissionGaugeSet", "OverlaySetVisible", "OverlaySetValueA",
+    static const char* const kNames[] = {nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         "HudSetLifeFreeze",
+                                         "HudSetLifeGaugeValue",
+                                         "HudSetTimerValue",
+                                         "HudMissionGaugeSet",
+                                         "OverlaySetVisible",
+                                         "OverlaySetValueA",
                                          "OverlaySetValueB"};
     if (s_Told[kind]) return;
     s_Told[kind] = true;

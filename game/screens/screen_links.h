@@ -12,16 +12,16 @@
 // nothing.
 
 enum ScreenCallKind : int32_t {
-    SCREEN_CALL_SE = 0,               // value: SE id, volume 1.0
-    SCREEN_CALL_SE_ON_PLAYER = 1,     // handle, value: SE id
-    SCREEN_CALL_CREATE_PLAYER = 2,    // value: kind; answers the handle or -2
-    SCREEN_CALL_STOP_PLAYER = 3,      // handle
-    SCREEN_CALL_RELEASE_PLAYER = 4,   // handle
-    SCREEN_CALL_STOP_ALL = 5,         // SndStopAll
-    SCREEN_CALL_PLAY_BGM = 6,         // value: BGM number
-    SCREEN_CALL_HUD_LIFE_FREEZE = 7,  // value: flag
-    SCREEN_CALL_HUD_LIFE_GAUGE = 8,   // rate
-    SCREEN_CALL_HUD_TIMER = 9,        // rate
+    SCREEN_CALL_SE = 0,                  // value: SE id, volume 1.0
+    SCREEN_CALL_SE_ON_PLAYER = 1,        // handle, value: SE id
+    SCREEN_CALL_CREATE_PLAYER = 2,       // value: kind; answers the handle or -2
+    SCREEN_CALL_STOP_PLAYER = 3,         // handle
+    SCREEN_CALL_RELEASE_PLAYER = 4,      // handle
+    SCREEN_CALL_STOP_ALL = 5,            // SndStopAll
+    SCREEN_CALL_PLAY_BGM = 6,            // value: BGM number
+    SCREEN_CALL_HUD_LIFE_FREEZE = 7,     // value: flag
+    SCREEN_CALL_HUD_LIFE_GAUGE = 8,      // rate
+    SCREEN_CALL_HUD_TIMER = 9,           // rate
     SCREEN_CALL_HUD_MISSION_GAUGE = 10,  // value: points
     SCREEN_CALL_OVERLAY_VISIBLE = 11,    // value
     SCREEN_CALL_OVERLAY_VALUE_A = 12,    // value
