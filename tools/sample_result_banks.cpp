@@ -93,6 +93,8 @@ bool ResultBank(ToolBankWriter* bank, bool textures) {
     for (int32_t item = 0; item <= 107; ++item) {
         if (item == 72)
             bank->Add(0, TOOL_DBLK_BANK_TAG, DigitScene());
+        else if (item == 8)  // the vanishing cell runs past its sound at 30 frames
+            bank->Add(0, TOOL_DBLK_BANK_TAG, QuadScene(0, 0, 16, 16, {kWhite}, 4, kSampleVanishFrames));
         else if (item <= 103)
             bank->Add(0, TOOL_DBLK_BANK_TAG, PlainScene());
         else if (item <= 105)

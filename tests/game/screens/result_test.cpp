@@ -201,7 +201,7 @@ TEST_F(ResultTest, RootCountsTheSceneAndDrainsTheHud) {
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->m_Desc.v[0], 2100);
     EXPECT_EQ(panel->m_Desc.v[4], 1);
-    Step(2);  // the panel builds its numbers
+    Step(2);                                   // the panel builds its numbers
     ASSERT_NE(panel->m_Children[3], nullptr);  // attempt value 1: four counts
     int frames = 0;
     while (!Result::IsFinished(root) && frames < 400) {
