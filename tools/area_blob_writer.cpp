@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tools/bank_writer.h"
+#include "tools/scne_writer.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ std::vector<uint8_t> ToolWriteAreaBlob(const ToolAreaBlob& blob) {
 }
 
 int32_t ToolAddAreaBlob(ToolBankWriter* bank, uint32_t list, const ToolAreaBlob& blob) {
-    return bank->Add(list, "AREA", ToolWriteAreaBlob(blob));
+    return bank->Add(list, TOOL_DBLK_BANK_TAG, ToolWriteAreaBlob(blob));
 }
 
 ToolArea ToolAreaRect(int32_t id, int32_t order, float left, float top, float right, float bottom) {

@@ -34,7 +34,8 @@ struct ToolAreaBlob {
 };
 
 std::vector<uint8_t> ToolWriteAreaBlob(const ToolAreaBlob& blob);
-// The blob as a bank entry of tag "AREA" in the list; returns the entry index.
+// The blob as a data entry of the list (the data-holder tag of
+// tools/scne_writer.h); returns the entry index.
 int32_t ToolAddAreaBlob(ToolBankWriter* bank, uint32_t list, const ToolAreaBlob& blob);
 
 // A rectangle area (outline clockwise on the screen).
