@@ -400,6 +400,34 @@ TEST_F(NameEntryTest, TimeOutCommits) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(Total(0).name), 4), "B   ");
 }
 
+// Create hooks whose allocation failed report success with an empty field:
+// the root counts the missing stage panel and board as finished instead of
+// waiting for them for ever.
+class RootWithFailedAllocations : public TRootTotal {
+public:
+    using TRootTotal::TRootTotal;
+    int IsRanked() override { return 1; }
+    int CreateStagePanel(ApTask*, TItem** field) override {
+        *field = nullptr;
+        return 1;
+    }
+    int CreateBoard(ApTask*, TItem** field) override {
+        *field = nullptr;
+        return 1;
+    }
+};
+
+TEST_F(NameEntryTest, FailedChildAllocationsCountAsFinished) {
+    auto* root = GameTaskCreate<RootWithFailedAllocations>(m_Root);
+    ASSERT_TRUE(StepUntil([&] { return root->m_State == 8 || root->m_State == 11; }, 400)) << root->m_State;
+    EXPECT_EQ(Count(SCREEN_CALL_PLAY_BGM, 12), 1);  // the board was due
+    EXPECT_EQ(Count(SCREEN_CALL_OVERLAY_VISIBLE, 0), 1);
+    EXPECT_TRUE(StepUntil([&] { return (root->GetStatus() & GAME_TASK_FINISHED) != 0; }, 200));
+    EXPECT_EQ(root->m_State, 11);
+    root->Kill();
+    Step();
+}
+
 TEST(NameEntryGlyphs, TimesDrawEveryDigit) {
     struct Case {
         int32_t t;
