@@ -15,6 +15,7 @@
 #include "tools/sample_boss.h"
 #include "tools/sample_chara.h"
 #include "tools/sample_hud_banks.h"
+#include "tools/sample_result_banks.h"
 #include "tools/sample_link_banks.h"
 #include "tools/sample_stage_banks.h"
 #include "tools/dds_writer.h"
@@ -467,6 +468,7 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (ToolIsSampleStageBank(id)) return ToolSampleStageBank(id, bank, textures);
     if (id == 162) return ToolSampleBank162(bank, textures);
     if (ToolIsSampleHudBank(id)) return ToolSampleHudBank(id, bank, textures);
+    if (ToolIsSampleResultBank(id)) return ToolSampleResultBank(id, bank, textures);
     if (id == 161 || id == 193) {
         if (!ToolSampleCameraBank(id, bank)) return false;
         // Bank 161 with graphics: models 0-3 after the motions, model 3 the
@@ -500,6 +502,7 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     ids.push_back(90);
     for (int32_t id : {193, 188, 238, 206, 232, 222}) ids.push_back(id);
     ids.push_back(313);
+    for (int32_t id : {430, 311, 312}) ids.push_back(id);
     for (int32_t stage : kToolSampleStageBanks) ids.push_back(stage);
     ids.push_back(SAMPLE_SHARED_BANK);
     // The character kinds' banks.

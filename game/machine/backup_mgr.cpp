@@ -10,6 +10,7 @@
 #include "game/machine/credit_mgr.h"
 #include "game/machine/gun_map.h"
 #include "game/machine/system_io.h"
+#include "game/screens/ranking_block.h"
 #include "framework/ko_print.h"
 #include "framework/ko_timer.h"
 #include "game/app_launch.h"
@@ -23,7 +24,6 @@ const char* const kRecordNames[RECORD_COUNT] = {"settings", "statistics", "ranki
 constexpr uint64_t kStatsWritePeriod = 2000;  // ms
 constexpr uint64_t kHistogramStep = 30000;    // ms
 constexpr uint64_t kNoPlay = ~uint64_t{0};
-constexpr uint32_t kRankingTagOffset = 12;
 
 constexpr AmBackupRecord MakeRecord(const AmBackupDevice* device, uint32_t address, uint32_t size) {
     return AmBackupRecord{device, address, size, 1, 1, {'T', 'Q', 'X', 'Z', 0, 0, 0, 0}};
@@ -109,10 +109,7 @@ void DefaultStats() {
     for (int kind = 0; kind < 3; ++kind) Store64(Field64(BACKUP_STATS_SHORTEST, kind), kNoPlay);
 }
 
-void DefaultRanking() {
-    std::memset(g_Ranking, 0, sizeof g_Ranking);
-    std::memcpy(g_Ranking + kRankingTagOffset, "RNKB", 4);
-}
+void DefaultRanking() { RankingWriteDefaultImage(g_Ranking); }
 
 void DefaultRecord(int index) {
     if (index == SETTINGS) {

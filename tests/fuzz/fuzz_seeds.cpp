@@ -12,8 +12,10 @@
 #include "tools/install_volume_writer.h"
 #include "tools/os_fixture_writer.h"
 #include "tools/coll_mesh_writer.h"
+#include "tools/area_blob_writer.h"
 #include "tools/csd_writer.h"
 #include "tools/zp_hit_shape_writer.h"
+#include "tools/layout_writer.h"
 #include "tools/scne_writer.h"
 #include "tools/buffer_ini_writer.h"
 #include "tools/dds_writer.h"
@@ -36,6 +38,7 @@
 #include "tools/xgld_morph_writer.h"
 #include "tools/xgld_sample_model.h"
 #include "tools/tga_writer.h"
+#include "tools/ranking_block_writer.h"
 #include "game/net/net_packet.h"
 #include "graphics/xgld_light.h"
 
@@ -731,6 +734,34 @@ bool TextureFileListSeeds(std::vector<FuzzSeed>* seeds) {
 
 // 2D scene blocks: a flat quad row with keyed tracks, a part tree with
 // patterns and hide keys, and a texture list.
+// The layout-description target's bank is made by ToolAddLayoutScenes:
+// items 0-11 scenes, 12 the list, 13 the image.
+static bool LayoutDescSeeds(std::vector<FuzzSeed>* seeds) {
+    auto with = [](uint8_t kind, std::vector<uint8_t> record) {
+        record.insert(record.begin(), kind);
+        return record;
+    };
+    ToolLayoutDesc layout;
+    layout.sceneItem = 3;
+    layout.texListItem = 12;
+    layout.imageItem = 13;
+    layout.bank = 90;
+    layout.nextAnimation = 1;
+    seeds->push_back({"layout.rec", with(0, ToolLayoutRecord(layout))});
+    ToolLayoutSetDesc set;
+    set.bank = 90;
+    set.first = 2;
+    set.last = 9;
+    set.texListItem = 12;
+    set.imageItem = 13;
+    set.priorities = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    set.extraItems = {11};
+    set.partAnimItems = {2, 3};
+    seeds->push_back({"set.rec", with(1, ToolLayoutSetRecord(set))});
+    seeds->push_back({"steps.rec", with(2, ToolLayoutSteps({{-1, 0, 3}, {4, 1, -1}, {11, 0, 2}, {0, 1, 5}}))});
+    return true;
+}
+
 static bool ScneStreamSeeds(std::vector<FuzzSeed>* seeds) {
     ToolScneScene row = ToolFlatQuadScene(4, 16, 8, 0.0f, 0.0f, 20.0f, 30, 50.0f);
     row.animations[0].tracks[0].curves[5].keys = {ToolScneColorKey(0, 0xFFFFFFFFu), ToolScneColorKey(10, 0x80FFFFFFu)};
@@ -805,6 +836,36 @@ static bool CpuThinkSeeds(std::vector<FuzzSeed>* seeds) {
     versus.playKind = 1;
     versus.area = 7;
     seed("versus", versus, ToolLifeBlock(200, 5, 0), {12, 0, 0xFF, 0xFF, 1, 7, 6, 50, 2, 63, 1, 48, 3});
+    return true;
+}
+
+// A ranking block, then operations {kind, category, key} (9 bytes each).
+static bool RankingBlockSeeds(std::vector<FuzzSeed>* seeds) {
+    auto op = [](std::vector<uint8_t>& bytes, uint8_t kind, int32_t category, int32_t key) {
+        bytes.push_back(kind);
+        for (int32_t word : {category, key}) {
+            for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(word) >> (8 * i)));
+        }
+    };
+    auto withOps = [&](std::vector<uint8_t> bytes) {
+        op(bytes, 0, 3, 0);
+        op(bytes, 1, 5, 2);
+        op(bytes, 2, 0, 100000);
+        op(bytes, 3, 2, 260000);
+        op(bytes, 4, 1, 60000);
+        op(bytes, 5, 4, 300000);
+        op(bytes, 5, 6, 300000);
+        op(bytes, 0, 10, 0);
+        return bytes;
+    };
+    const ToolRankingBlock defaults = ToolDefaultRankingBlock();
+    seeds->push_back({"default", withOps(ToolRankingBlockBytes(defaults))});
+    ToolRankingBlock unsorted = defaults;
+    for (int i = 0; i < 10; ++i) unsorted.total[i].key = (i * 7 % 10) * 1000;
+    unsorted.category[2][0].key = -1;
+    unsorted.category[5][1].category = 99;
+    unsorted.tag = "RNKX";
+    seeds->push_back({"unsorted", withOps(ToolRankingBlockBytes(unsorted))});
     return true;
 }
 
@@ -1021,6 +1082,19 @@ static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
     seeds->push_back({"gimmicks.mxe", right.Bytes()});
     seeds->push_back({"gimmicks_fewer_blocks.mxe", fewer.Bytes()});
     seeds->push_back({"gimmicks_more_blocks.mxe", more.Bytes()});
+    return true;
+}
+
+static bool AreaBlobSeeds(std::vector<FuzzSeed>* seeds) {
+    seeds->push_back({"keys.area", ToolWriteAreaBlob(ToolNameEntryKeyAreas(false))});
+    seeds->push_back({"keys_vga.area", ToolWriteAreaBlob(ToolNameEntryKeyAreas(true))});
+    ToolAreaBlob overlap;
+    overlap.areas.push_back(ToolAreaRect(1, 1, 0, 0, 100, 100));
+    overlap.areas.push_back(ToolAreaRect(2, 2, 50, 50, 150, 150));
+    overlap.areas.push_back(ToolArea{});
+    seeds->push_back({"overlap.area", ToolWriteAreaBlob(overlap)});
+    overlap.withRelocationList = false;
+    seeds->push_back({"unlisted.area", ToolWriteAreaBlob(overlap)});
     return true;
 }
 
@@ -1569,6 +1643,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = TimelineSeeds(seeds);
     } else if (target == "se_package_fuzz") {
         made = SePackageSeeds(seeds);
+    } else if (target == "layout_desc_fuzz") {
+        made = LayoutDescSeeds(seeds);
     } else if (target == "scne_stream_fuzz") {
         made = ScneStreamSeeds(seeds);
     } else if (target == "sfd_header_fuzz") {
@@ -1583,12 +1659,16 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = BankLoadSeeds(seeds);
     } else if (target == "cpu_think_fuzz") {
         made = CpuThinkSeeds(seeds);
+    } else if (target == "ranking_block_fuzz") {
+        made = RankingBlockSeeds(seeds);
     } else if (target == "game_state_fuzz") {
         made = GameStateSeeds(seeds);
     } else if (target == "boss_setup_fuzz") {
         made = BossSetupSeeds(seeds);
     } else if (target == "csd_data_fuzz") {
         made = CsdDataSeeds(seeds);
+    } else if (target == "area_blob_fuzz") {
+        made = AreaBlobSeeds(seeds);
     } else if (target == "coll_mesh_fuzz") {
         made = CollMeshSeeds(seeds);
     } else if (target == "coll_world_fuzz") {

@@ -9,7 +9,9 @@
 #include "game/machine/backup_mgr.h"
 #include "game/machine/credit_mgr.h"
 #include "framework/ko_timer.h"
+#include "game/screens/ranking_block.h"
 #include "tests/support/backup_board.h"
+#include "tools/ranking_block_writer.h"
 #include "tests/game/machine/board_io_fixture.h"
 
 namespace {
@@ -150,7 +152,8 @@ TEST_F(BackupMgrTest, FirstBootWritesEveryDefaultRecordAtItsAddress) {
         for (uint32_t address : {0xC800u, 0xCB00u}) {
             const Bytes ranking = Sram(address, BACKUP_RANKING_SIZE);
             EXPECT_TRUE(IsValidGameRecord(ranking));
-            EXPECT_EQ(std::memcmp(ranking.data() + 12, "RNKB", 4), 0);
+            const Bytes defaults = ToolRankingBlockBytes(ToolDefaultRankingBlock());
+            EXPECT_EQ(Bytes(ranking.begin() + 12, ranking.end()), Bytes(defaults.begin() + 12, defaults.end()));
         }
 
         // The game's coin settings, forced to the region.
@@ -202,6 +205,19 @@ TEST_F(BackupMgrTest, RecordsSurviveAPowerCycle) {
     EXPECT_EQ(info.playTime[1], 45u);
 }
 
+TEST_F(BackupMgrTest, RankingInsertIsWrittenAtTheNextSave) {
+    Boot();
+    const RankingRecord record = {2, 65000, {'N', 'E', 'W', ' '}, 0};
+    ASSERT_EQ(RankingInsertTotal(&record), 1);
+    CBackupMgr::Save();
+    for (uint32_t address : {0xC800u, 0xCB00u}) {
+        const Bytes ranking = Sram(address, BACKUP_RANKING_SIZE);
+        EXPECT_TRUE(IsValidGameRecord(ranking));
+        EXPECT_EQ(Le32(ranking.data() + 28 + 16 + 4), 65000u);
+        EXPECT_EQ(std::memcmp(ranking.data() + 28 + 16 + 8, "NEW ", 4), 0);
+    }
+}
+
 TEST_F(BackupMgrTest, DamagedPrimaryIsRepairedWithoutReset) {
     Boot();
     Play(BACKUP_PLAY_STORY, 10000);
@@ -229,7 +245,7 @@ TEST_F(BackupMgrTest, SettingsOfAnotherRegionResetEverything) {
     EXPECT_EQ(CBackupMgr::GetSettings()->region, 1);
     EXPECT_EQ(CBackupMgr::GetMatchCount(), 2);
     EXPECT_EQ(Bookkeeping().plays[0], 0u);
-    EXPECT_EQ(CBackupMgr::GetRanking()[100], 0);
+    EXPECT_EQ(CBackupMgr::GetRanking()[100], ToolRankingBlockBytes(ToolDefaultRankingBlock())[100]);
     EXPECT_EQ(Eeprom(0x1000 + 12, 1)[0], 1);
     EXPECT_EQ(StoredCoinConfig().maxCredit, 24);
 }
@@ -421,7 +437,7 @@ TEST_F(BackupMgrTest, SettingsAndRankingAreWrittenOnRequestOnly) {
     AdvanceMs(3000);
     CBackupMgr::Save();
     EXPECT_EQ(Eeprom(0x1000 + 17, 1)[0], 2);
-    EXPECT_EQ(Sram(0xC800 + 300, 1)[0], 0);
+    EXPECT_EQ(Sram(0xC800 + 300, 1)[0], ToolRankingBlockBytes(ToolDefaultRankingBlock())[300]);
 
     CBackupMgr::RequestSaveSettings();
     CBackupMgr::RequestSaveRanking();
@@ -449,7 +465,7 @@ TEST_F(BackupMgrTest, ClearStatsHoldsTheOperatingTimeAtZeroUntilTheNextLoad) {
     const BookkeepingInfo info = Bookkeeping();
     EXPECT_EQ(info.operatingTime, 0u);
     EXPECT_EQ(info.plays[0], 0u);
-    EXPECT_EQ(CBackupMgr::GetRanking()[200], 0);
+    EXPECT_EQ(CBackupMgr::GetRanking()[200], ToolRankingBlockBytes(ToolDefaultRankingBlock())[200]);
     EXPECT_EQ(Le64(Sram(0xC000 + BACKUP_STATS_OPERATING_TIME, 8).data()), 0u);
     EXPECT_EQ(Le32(Sram(0xC000 + BACKUP_STATS_PLAYS, 4).data()), 0u);
     EXPECT_EQ(CBackupMgr::IsSameGameAssign(&assign), 1);
