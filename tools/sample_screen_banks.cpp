@@ -155,7 +155,13 @@ bool ToolSampleScreenBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (id == 98) return Bank98(bank, textures);
     if (id == 480) return Bank480(bank, textures);
     if (id == 459) {
-        for (int32_t model = 0; model < 4; ++model) bank->Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
+        // Models need the graphics system; without textures plain entries.
+        for (int32_t model = 0; model < 4; ++model) {
+            if (textures)
+                bank->Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
+            else
+                bank->Add(0, TOOL_DBLK_BANK_TAG, {0, 0, 0, 0});
+        }
         return true;
     }
     if (id == 351) {

@@ -11,7 +11,8 @@ class ToolBankWriter;
 // - 98 "battle_commonspr": scenes 0, 1, 4 (the count labels), 6 (the
 //   play-time frame), 7-26 (digits), lists 27-28, images 29-30.
 // - 480 "state_mission": scenes 0-48, list 51, image 52.
-// - 459 "serif3D": models 0-3 (the box figure).
+// - 459 "serif3D": models 0-3 (the box figure; plain entries without
+//   textures, as models need the graphics system).
 // - 351 "ra_common": scenes 0-16, list 17, image 18; 354 "ra_static":
 //   scenes 0-4 (scenes 0, 1 and 4 with three animations), list 5, image 6;
 //   the characters' banks 356-418 (even): scene 0, list 1, image 2.
