@@ -5,7 +5,7 @@
 #include "game/app_screen.h"
 #include "game/bank/data_bank.h"
 #include "game/render/render_layer_mgr.h"
-#include "game/screens/screen_res.h"
+#include "game/sprite/spr_part.h"
 #include "game/sprite/scne_anim.h"
 #include "game/stage/game_timer.h"
 #include "graphics/xg_vector.h"
@@ -74,10 +74,10 @@ void TCSprPlayTime::FollowPlayTime() {
 bool TCSprPlayTime::Build() {
     if (!CDataBank::IsLoaded(kBank)) return false;
     m_Image = CDataBank::GetEntry(kBank, kImageItem);
-    m_TexList = ScreenNewTexList(kBank, kTexListItem, kImageItem, kWho);
+    m_TexList = SprNewTexList(kBank, kTexListItem, kImageItem, kWho);
     for (int32_t i = 0; i < 11; ++i) {
         const int32_t item = i == 0 ? kFrameItem : kFirstDigitItem + i - 1;
-        m_Scenes[i] = m_TexList ? ScreenNewScene(kBank, item, kWho) : nullptr;
+        m_Scenes[i] = m_TexList ? SprNewScene(kBank, item, kWho) : nullptr;
         if (!m_Scenes[i]) continue;
         auto* anim = new CScneAnim;
         anim->SetPriority(kPriority);

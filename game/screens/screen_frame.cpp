@@ -6,7 +6,7 @@
 #include "game/app_screen.h"
 #include "game/bank/data_bank.h"
 #include "game/render/render_layer_mgr.h"
-#include "game/screens/screen_res.h"
+#include "game/sprite/spr_part.h"
 #include "scene/scne_data.h"
 
 namespace {
@@ -33,9 +33,9 @@ int32_t CScreenFrame::OpenAnimation(int32_t look) {
 bool CScreenFrame::Load() {
     Release();
     m_State = SCREEN_FRAME_HIDDEN;
-    m_TexList = ScreenNewTexList(SCREEN_FRAME_BANK, kTexListItem, kImageItem, kWho);
+    m_TexList = SprNewTexList(SCREEN_FRAME_BANK, kTexListItem, kImageItem, kWho);
     m_Image = CDataBank::GetEntry(SCREEN_FRAME_BANK, kImageItem);
-    m_Scene = ScreenNewScene(SCREEN_FRAME_BANK, kSceneItem, kWho);
+    m_Scene = SprNewScene(SCREEN_FRAME_BANK, kSceneItem, kWho);
     if (!m_TexList || !m_Scene) {
         Release();
         return false;
