@@ -32,6 +32,12 @@ std::vector<uint8_t> QuadScene(float x, float y, int32_t w, int32_t h, uint32_t 
     for (int32_t length : lengths) {
         ToolScneAnimation animation;
         animation.length = length;
+        // Constant position keys: the part's place is readable as a node.
+        ToolScneTrack track;
+        track.partId = 1;
+        track.curves[0].keys = {ToolScneFloatKey(0, x)};
+        track.curves[1].keys = {ToolScneFloatKey(0, y)};
+        animation.tracks.push_back(track);
         scene.animations.push_back(animation);
     }
     return ToolWriteScne(scene);
