@@ -52,7 +52,9 @@ TRoot::~TRoot() {
 bool TRoot::Build() {
     const SParam& p = m_Param;
     if (p.character < 0 || p.character > 8 || p.number < 0 || p.number > 8) {
-        KoPrintWarning("ResultVS: character %d or number %d outside 0 to 8; nothing shown", p.character, p.number);
+        // The build is retried every frame until the game flow kills the screen.
+        KoPrintWarningOnce(&m_BadRecordTold, "ResultVS: character %d or number %d outside 0 to 8; nothing shown",
+                           p.character, p.number);
         return false;
     }
     m_Image = CDataBank::GetEntry(kBank, kImageItem);

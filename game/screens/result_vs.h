@@ -59,6 +59,7 @@ private:
     float m_Time = 0.0f;
     float m_PrevTime = 0.0f;
     int32_t m_Requested = 0;
+    bool m_BadRecordTold = false;
 };
 
 }  // namespace ResultVS
