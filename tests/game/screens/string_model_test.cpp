@@ -154,11 +154,10 @@ TEST_F(ScreenCopyModelTest, WaitsTwoFramesThenPlaysTheMotionToItsEnd) {
         ASSERT_FLOAT_EQ(copy->GetShownFrame(), static_cast<float>(f));
         ASSERT_FALSE(copy->IsKilled()) << f;
     }
-    // The frame whose elapsed time reaches the end kills it.
+    // The frame whose elapsed time reaches the end kills it (and the frame
+    // end deletes it).
     Step();
-    EXPECT_TRUE(copy->IsKilled());
-    EXPECT_EQ(copy->GetState(), 3);
-    EXPECT_FLOAT_EQ(copy->GetShownFrame(), static_cast<float>(kSampleCopyMotionFrames - 1));
+    EXPECT_EQ(m_Root->GetFirstChild(), nullptr);
 }
 
 TEST_F(ScreenCopyModelTest, ABankWithoutTheMotionEndsAtOnceAfterTheWait) {
@@ -168,8 +167,10 @@ TEST_F(ScreenCopyModelTest, ABankWithoutTheMotionEndsAtOnceAfterTheWait) {
     TScreenCopyModel* copy = TScreenCopyModel::Create(m_Root);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetInstance(), nullptr);
-    Step(3);
-    EXPECT_TRUE(copy->IsKilled());
+    Step(2);
+    ASSERT_EQ(m_Root->GetFirstChild(), copy);
+    Step();
+    EXPECT_EQ(m_Root->GetFirstChild(), nullptr);  // killed and deleted
 }
 
 }  // namespace
