@@ -59,6 +59,7 @@
 #include "graphics/xgld_math.h"
 #include "game/effect/avp_diamante.h"
 #include "game/event/event_overlay.h"
+#include "game/screens/screen_frame.h"
 #include "game/effect/effect_glue.h"
 #include "effect/vq_track.h"
 #include "graphics/xgld_view.h"
@@ -114,7 +115,7 @@ void AppCreateModules() {
     PlayStatsInit();
     GameLevelInit();
     CEventOverlay::Create();
-    // The screen frame overlay (HUD) joins here.
+    ScreenFrameCreate();
     CSlotRegistry::Create(0);
     CFrameLatch::Create();
     CDataBank::Create();
@@ -177,7 +178,7 @@ void AppDestroyModules() {
     CPostEffect::Destroy();
     PlayScene::Destroy();
     CEventOverlay::Destroy();
-    // The screen frame overlay (HUD) goes here.
+    ScreenFrameDestroy();
     CLayer3Camera::Destroy();
     CRenderLayerMgr::Destroy();
     CCameraMgr::Destroy();

@@ -17,6 +17,7 @@
 #include "tools/sample_hud_banks.h"
 #include "tools/sample_result_banks.h"
 #include "tools/sample_link_banks.h"
+#include "tools/sample_screen_banks.h"
 #include "tools/sample_stage_banks.h"
 #include "tools/dds_writer.h"
 #include "tools/effect_module_writer.h"
@@ -172,6 +173,7 @@ bool ToolSampleBank162(ToolBankWriter* bank, bool textures) {
     bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(1));
     for (int32_t item = 2; item <= 8; ++item) bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(1));
     bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(9));
+    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleScreenFrameScene());  // the screen frame
     FillTo(bank, 12);
     bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(1));
     bank->Add(0, TOOL_DBLK_BANK_TAG, WipeScene(false));
@@ -181,11 +183,13 @@ bool ToolSampleBank162(ToolBankWriter* bank, bool textures) {
     bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
     bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());  // the common messages' list
     bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());  // the portraits' list
+    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());  // the screen frame's list
     FillTo(bank, 22);
     AddImage(bank, textures);
     AddImage(bank, textures);
     AddImage(bank, textures);  // the common messages' image
     AddImage(bank, textures);  // the portraits' image
+    AddImage(bank, textures);  // the screen frame's image
     return true;
 }
 
@@ -469,12 +473,17 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (id == 162) return ToolSampleBank162(bank, textures);
     if (ToolIsSampleHudBank(id)) return ToolSampleHudBank(id, bank, textures);
     if (ToolIsSampleResultBank(id)) return ToolSampleResultBank(id, bank, textures);
+    if (ToolIsSampleScreenBank(id)) return ToolSampleScreenBank(id, bank, textures);
     if (id == 161 || id == 193) {
         if (!ToolSampleCameraBank(id, bank)) return false;
         // Bank 161 with graphics: models 0-3 after the motions, model 3 the
         // bullet hole of the stage's hit effects.
         for (int32_t model = 0; id == 161 && textures && model < 4; ++model)
             bank->Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
+        if (id == 161) {
+            FillTo(bank, 87);
+            bank->Add(0, "HMOT", ToolSampleCopyMotion());  // the screen-copy transition
+        }
         return true;
     }
     if (id == 206 || id == 232 || id == 222) return ToolSampleEventOverlayBank(id, bank, textures);
@@ -503,6 +512,7 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     for (int32_t id : {193, 188, 238, 206, 232, 222}) ids.push_back(id);
     ids.push_back(313);
     for (int32_t id : {430, 311, 312}) ids.push_back(id);
+    for (int32_t id : ToolSampleScreenBankIds()) ids.push_back(id);
     for (int32_t stage : kToolSampleStageBanks) ids.push_back(stage);
     ids.push_back(SAMPLE_SHARED_BANK);
     // The character kinds' banks.

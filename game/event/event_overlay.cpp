@@ -12,6 +12,7 @@
 #include "game/fighter/zp.h"
 #include "game/machine/backup_mgr.h"
 #include "game/render/render_layer_mgr.h"
+#include "game/screens/screen_frame.h"
 #include "game/sprite/scne_anim.h"
 #include "game/state/play_scene.h"
 #include "graphics/xg_env.h"
@@ -432,7 +433,7 @@ void CEventOverlay::Command(int32_t kind, int32_t value, int32_t on, int32_t p, 
         case 2:
             if (on) {
                 Show(2, p, x, y);
-                KoPrintNotBuilt("the screen frame (ScreenFrameSet); event scenes open no frame");
+                ScreenFrameSet(1, 0, 1);
             } else {
                 Hide(2);
             }

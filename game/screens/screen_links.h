@@ -2,10 +2,11 @@
 
 #include <cstdint>
 
-// What the result and name entry screens ask of sound, the HUD and the gun
-// sight overlay, each through one call. Tests install a hook that takes every
-// call instead (and answers a player create), so that the screens' timing
-// shows without a sound system or a HUD manager.
+// What the full screens (results, name entry, screen frame, rival
+// appearance, prologue, epilogue, versus result) ask of sound, lamps, the HUD
+// and the gun sight overlay, each through one call. Tests install a hook that
+// takes every call instead (and answers a player create), so that the
+// screens' timing shows without a sound system or a HUD manager.
 //
 // The HUD and overlay calls reach services that the HUD manager provides;
 // until they exist here each says once that it is not built and changes
@@ -26,6 +27,9 @@ enum ScreenCallKind : int32_t {
     SCREEN_CALL_OVERLAY_VISIBLE = 11,    // value
     SCREEN_CALL_OVERLAY_VALUE_A = 12,    // value
     SCREEN_CALL_OVERLAY_VALUE_B = 13,    // value
+    SCREEN_CALL_VOICE = 14,              // value: voice number
+    SCREEN_CALL_BGM_FADE = 15,           // value: frames
+    SCREEN_CALL_LAMP = 16,               // value: lamp pattern
 };
 
 struct SScreenCall {
@@ -63,3 +67,22 @@ inline void ScreenOverlaySetAll(int32_t value) {
     ScreenCall({SCREEN_CALL_OVERLAY_VALUE_A, 0, static_cast<uint32_t>(value), 0});
     ScreenCall({SCREEN_CALL_OVERLAY_VALUE_B, 0, static_cast<uint32_t>(value), 0});
 }
+inline void ScreenPlayVoice(int32_t number) { ScreenCall({SCREEN_CALL_VOICE, 0, static_cast<uint32_t>(number), 0}); }
+inline void ScreenFadeOutBgm(int32_t frames) { ScreenCall({SCREEN_CALL_BGM_FADE, 0, static_cast<uint32_t>(frames), 0}); }
+inline void ScreenSetLamp(int32_t pattern) { ScreenCall({SCREEN_CALL_LAMP, 0, static_cast<uint32_t>(pattern), 0}); }
+
+// The first player's START (byte 12 of the link block's first input record,
+// or of its delayed copy); 0 without the link block.
+int32_t ScreenStartPressed();
+int32_t ScreenStartPressedDelayed();
+
+// The first player's shared game record (40 bytes) or null without the
+// link block; player 1 gives the second record.
+const uint8_t* ScreenSharedRecord(int32_t player);
+
+// Clock step of the screens: frame delta x time scale.
+float ScreenFrameStep();
+
+// Two opaque black bars over the top and bottom 48 lines of the 640 x 480
+// screen on layer 13 at depth -1, one immediate primitive.
+void ScreenDrawLetterbox();

@@ -1,0 +1,110 @@
+// The screen frame and the versus result from the generated sample banks
+// drawn under the test's own Xvfb: the frame's bar read back on layer 15
+// and gone after a close at once, the result's first part on layer 13 and
+// its black bars only on the 4:3 screen.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "framework/ko_timer.h"
+#include "game/app_frame_timer.h"
+#include "game/app_task_system.h"
+#include "game/net/net_link_data.h"
+#include "game/screens/result_vs.h"
+#include "game/screens/screen_frame.h"
+#include "graphics/xg_texture_system.h"
+#include "tests/game/render/render_gl_fixture.h"
+#include "tests/support/frame_stepper.h"
+#include "tools/sample_screen_banks.h"
+
+namespace {
+
+class ScreensDrawGLTest : public RenderGLTest {
+protected:
+    void SetUp() override {
+        RenderGLTest::SetUp();
+        KoTimerInit(1);
+        AppCreateFrameTimer();
+        AppSetFixedFrameDelta(1.0f);
+        AppEnableFixedFrameDelta();
+        ASSERT_EQ(CNetLinkData::Create(), 1);
+        m_System = new CGameTaskSystem;
+        m_Root = new CGameTask(m_System);
+        m_Stepper.AddSystem(m_System);
+    }
+    void TearDown() override {
+        delete m_System;
+        ScreenFrameDestroy();
+        CNetLinkData::Destroy();
+        AppSetScreenMode(0);
+        AppDisableFixedFrameDelta();
+        AppDestroyFrameTimer();
+        RenderGLTest::TearDown();
+    }
+    // One frame: the tasks and the frame (their draws queue into the
+    // layers), the render, then the frame end's reset of the queues.
+    void Frame() {
+        ClearWindow(0.5f, 0.5f, 0.5f);
+        m_Stepper.Step();
+        ScreenFrameUpdate();
+        ScreenFrameDraw();
+        CRenderLayerMgr::Render(-1);
+        xgEnvResetAll();
+        CJobQue::DoAJob();
+        KoFileServerUpdate();
+    }
+
+    CGameTaskSystem* m_System = nullptr;
+    ApTask* m_Root = nullptr;
+    testkit::FrameStepper m_Stepper;
+};
+
+TEST_F(ScreensDrawGLTest, TheScreenFrameShowsOnLayer15UntilClosedAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(LoadSampleBank(SCREEN_FRAME_BANK));
+    xgTextureSystemFlushUploads();
+    ASSERT_EQ(ScreenFrameCreate(), 1);
+    ScreenFrameLoad();
+    ASSERT_TRUE(ScreenFrameGet()->IsLoaded());
+    Frame();
+    // Hidden: nothing drawn.
+    EXPECT_THAT(Pixel(10, 20), NearColor(128, 128, 128));
+    ScreenFrameSet(1, 0, 1);
+    Frame();
+    const uint8_t* teal = kSampleFrameRgb;
+    EXPECT_THAT(Pixel(10, 20), NearColor(teal[0], teal[1], teal[2]));
+    EXPECT_THAT(Pixel(10, kSampleFrameHeight + 20), NearColor(128, 128, 128));
+    // Closed at once: the next draw draws nothing.
+    ScreenFrameSet(0, 0, 1);
+    Frame();
+    EXPECT_THAT(Pixel(10, 20), NearColor(128, 128, 128));
+}
+
+TEST_F(ScreensDrawGLTest, TheVersusResultOnLayer13WithBarsOnlyOnThe4To3Screen) {
+    ASSERT_NO_FATAL_FAILURE(StartBanks());
+    ToolBankWriter bank;
+    ASSERT_TRUE(ToolSampleBank(ResultVS::kBank, &bank, true));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(bank.Build(&bytes));
+    ASSERT_TRUE(testkit::WriteFile(m_Dirs.Fs() + "/test/" + CDataBank::GetFileName(ResultVS::kBank) + ".bnk",
+                                   std::string(bytes.begin(), bytes.end())));
+    const ResultVS::SParam param{0, 0, 1, 1, 0, 180.0f, 600.0f};
+    ResultVS::TRoot* r = ResultVS::TRoot::Create(m_Root, &param);
+    ASSERT_NE(r, nullptr);
+    for (int f = 0; f < 50 && r->GetState() != 3; ++f) {
+        Frame();
+        xgTextureSystemFlushUploads();
+    }
+    ASSERT_EQ(r->GetState(), 3);
+    Frame();
+    const uint8_t* orange = kSampleResultRgb;
+    const int px = kSampleResultQuad[0] + kSampleResultQuad[2] - 20;
+    const int py = kSampleResultQuad[1] + kSampleResultQuad[3] - 20;
+    EXPECT_THAT(Pixel(px, py), NearColor(orange[0], orange[1], orange[2]));
+    EXPECT_THAT(Pixel(5, 5), NearColor(128, 128, 128));  // no bar
+    AppSetScreenMode(1);
+    Frame();
+    EXPECT_THAT(Pixel(5, 5), NearColor(0, 0, 0));
+    EXPECT_THAT(Pixel(200, 5), NearColor(0, 0, 0));
+    EXPECT_THAT(Pixel(5, 60), NearColor(128, 128, 128));  // below the 48-line bar
+}
+
+}  // namespace
