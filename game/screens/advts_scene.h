@@ -1,0 +1,6 @@
+#pragma once
+
+// The attract scene being shown: 0 logo, 1 attract movie, 2 title, 4 demo
+// movie, 5 ranking, 6 explanation demo, 8 rating notice, 9 none (between
+// scenes, or no attract running).
+int AdvtsGetScene();
