@@ -103,6 +103,28 @@ public:
     void SetTextureSource(XgHandle* source) { m_TextureSource = source; }
     XgHandle* GetTextureSource() const { return m_TextureSource; }
 
+    // Node n is layer n of the scene, shown by part 0 of its part list; its
+    // values are those of the current animation's track for that part at
+    // the current frame (a curve without keys: the part's own default).
+    // Each returns 1, or 0 for a missing scene, layer, part, animation or
+    // track and for n outside the layers. Colours come as four corner words.
+    // The local matrix: translation, rotation about z, scale.
+    int32_t GetNodeMatrix(xgMatrix* out, int32_t n) const;
+    // The local matrix times those of the first-child chain of part 0; a
+    // missing child part or track ends the walk with 0, out keeping the
+    // product so far.
+    int32_t GetNodeWorldMatrix(xgMatrix* out, int32_t n) const;
+    // Corner colours modulated by the node colour (white without keys).
+    int32_t GetNodeColor(uint32_t* out, int32_t n) const;
+    // The same, modulated by the colours of the first-child chain.
+    int32_t GetNodeColorInherited(uint32_t* out, int32_t n) const;
+    // Writes four colours over the corner colours that the last evaluation
+    // made for part `part` of the first layer (slot order); the next
+    // evaluation overwrites them. 0 for a part outside the first layer.
+    int32_t SetNodeColor(const uint32_t* colors, int32_t part);
+    // The same with white.
+    int32_t ClearNodeColor(int32_t part);
+
     // The screen depth of a priority: -1.01 - priority x 0.0001.
     static float DepthOf(int32_t priority);
     // The batch key of a part's flag word.

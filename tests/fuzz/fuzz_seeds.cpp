@@ -14,6 +14,7 @@
 #include "tools/coll_mesh_writer.h"
 #include "tools/csd_writer.h"
 #include "tools/zp_hit_shape_writer.h"
+#include "tools/layout_writer.h"
 #include "tools/scne_writer.h"
 #include "tools/buffer_ini_writer.h"
 #include "tools/dds_writer.h"
@@ -732,6 +733,34 @@ bool TextureFileListSeeds(std::vector<FuzzSeed>* seeds) {
 
 // 2D scene blocks: a flat quad row with keyed tracks, a part tree with
 // patterns and hide keys, and a texture list.
+// The layout-description target's bank is made by ToolAddLayoutScenes:
+// items 0-11 scenes, 12 the list, 13 the image.
+static bool LayoutDescSeeds(std::vector<FuzzSeed>* seeds) {
+    auto with = [](uint8_t kind, std::vector<uint8_t> record) {
+        record.insert(record.begin(), kind);
+        return record;
+    };
+    ToolLayoutDesc layout;
+    layout.sceneItem = 3;
+    layout.texListItem = 12;
+    layout.imageItem = 13;
+    layout.bank = 90;
+    layout.nextAnimation = 1;
+    seeds->push_back({"layout.rec", with(0, ToolLayoutRecord(layout))});
+    ToolLayoutSetDesc set;
+    set.bank = 90;
+    set.first = 2;
+    set.last = 9;
+    set.texListItem = 12;
+    set.imageItem = 13;
+    set.priorities = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    set.extraItems = {11};
+    set.partAnimItems = {2, 3};
+    seeds->push_back({"set.rec", with(1, ToolLayoutSetRecord(set))});
+    seeds->push_back({"steps.rec", with(2, ToolLayoutSteps({{-1, 0, 3}, {4, 1, -1}, {11, 0, 2}, {0, 1, 5}}))});
+    return true;
+}
+
 static bool ScneStreamSeeds(std::vector<FuzzSeed>* seeds) {
     ToolScneScene row = ToolFlatQuadScene(4, 16, 8, 0.0f, 0.0f, 20.0f, 30, 50.0f);
     row.animations[0].tracks[0].curves[5].keys = {ToolScneColorKey(0, 0xFFFFFFFFu), ToolScneColorKey(10, 0x80FFFFFFu)};
@@ -1600,6 +1629,8 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = TimelineSeeds(seeds);
     } else if (target == "se_package_fuzz") {
         made = SePackageSeeds(seeds);
+    } else if (target == "layout_desc_fuzz") {
+        made = LayoutDescSeeds(seeds);
     } else if (target == "scne_stream_fuzz") {
         made = ScneStreamSeeds(seeds);
     } else if (target == "sfd_header_fuzz") {
