@@ -13,6 +13,7 @@
 #include "game/app_launch.h"
 #include "game/flow/game_ctrl.h"
 #include "game/flow/game_main.h"
+#include "game/screens/advts_scene.h"
 #include "media/snd_manager.h"
 
 namespace {
@@ -32,9 +33,8 @@ constexpr uint8_t kIndividualChutes = 1;
 // 22 without a game control, 26 without a game main.
 int GameCtrlState() { return AppGetGameCtrlState(); }
 int GameMainState() { return AppGetGameMainState(); }
-// The attract controller's scene (AdvtsGetScene) comes with the screens;
-// without an attract controller it answers 9.
-int AttractScene() { return kNoAttract; }
+// 9 without an attract controller.
+int AttractScene() { return AdvtsGetScene(); }
 
 // Byte 1 of player 0's shared game values: set while a versus match runs.
 bool PlayingVersus() {

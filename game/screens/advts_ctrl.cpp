@@ -152,8 +152,7 @@ void AdvtsSetLinkState(const uint8_t* record) {
 }
 
 bool TAdvtsCtrl::IsLinkWaitShown() const {
-    return NetIsLinkEnabled() && m_State != ADVTS_STATE_RATING && m_State != ADVTS_STATE_RATING_FIRST &&
-           !NetIsLinked();
+    return NetIsLinkEnabled() && m_State != ADVTS_STATE_RATING && m_State != ADVTS_STATE_RATING_FIRST && !NetIsLinked();
 }
 
 void TAdvtsCtrl::Main() {

@@ -8,7 +8,6 @@
 #include "game/app_frame_timer.h"
 #include "game/app_screen.h"
 #include "game/bank/data_bank.h"
-#include "game/hud/spr_layout.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/board_io.h"
 #include "game/machine/credit_mgr.h"
@@ -18,6 +17,7 @@
 #include "game/render/render_layer_mgr.h"
 #include "game/screens/advts_ctrl.h"
 #include "game/sprite/scne_anim.h"
+#include "game/sprite/spr_layout.h"
 #include "graphics/xg_vector.h"
 #include "media/snd_manager.h"
 #include "scene/scne_data.h"
@@ -40,7 +40,7 @@ void MarkFinished(ApTask* task) { task->SetStatus(task->GetStatus() | GAME_TASK_
 CSprLayout* NewLayout(int32_t bank, int32_t scene, int32_t texList, int32_t image, int32_t priority, int32_t loop) {
     CSprLayout* layout = new CSprLayout;
     const CSprLayout::SInfo info = {bank, scene, texList, image, 0, -1, priority, loop};
-    layout->Load(&info);
+    layout->Load(info);
     return layout;
 }
 
@@ -228,7 +228,7 @@ void TAdvtsBoardId::DrawLine(const char* text, const SLine& line) {
         m_Player->ScnePlayer::Draw(false);
         xgMatrix m;
         xgMatrixIdentity(&m);
-        const xgVec3 at = {line.x + static_cast<float>(i) * line.step, line.y, 0.0f};
+        const xgVec3 at = {line.x + static_cast<float>(i) * line.step, line.y, 0.0f, 0.0f};
         xgMatrixTranslateSelf(&m, &at);
         m_Player->Draw(&m);
     }
@@ -291,9 +291,7 @@ TAdvtsTitle::~TAdvtsTitle() {
 
 ApTask* TAdvtsTitle::Create(ApTask* parent) { return GameTaskCreate<TAdvtsTitle>(parent); }
 
-CScneAnim* TAdvtsTitle::Item(int32_t item) const {
-    return m_Set ? m_Set->GetPlayer(item - kTitleFirstItem) : nullptr;
-}
+CScneAnim* TAdvtsTitle::Item(int32_t item) const { return m_Set ? m_Set->GetPlayer(item - kTitleFirstItem) : nullptr; }
 
 int32_t TAdvtsTitle::IsItemPlaying(int32_t item) const {
     if (item == 11) return m_Playing11;
@@ -327,13 +325,13 @@ void TAdvtsTitle::Main() {
             info.bank = kAdvertiseBank;
             info.first = kTitleFirstItem;
             info.last = kTitleLastItem;
-            info.texList = 17;
-            info.image = 21;
+            info.texListItem = 17;
+            info.imageItem = 21;
             info.animation = 0;
             info.unused = -1;
             info.priorities = kTitlePriorities;
             m_Set = new CSprLayoutSet;
-            m_Set->Load(&info);
+            m_Set->Load(info);
             for (int32_t item : {11, 12, 13}) {
                 if (CScneAnim* player = Item(item)) player->SetLoop(false);
             }
