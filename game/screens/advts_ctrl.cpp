@@ -35,6 +35,7 @@ constexpr int32_t kRankingStarts[4] = {0, 1, 0, 2};
 constexpr int32_t kVolumeLevels[5] = {4, 0, 1, 2, 3};
 
 TAdvtsCtrl* g_Running = nullptr;
+AdvtsSoundHook g_SoundHook = nullptr;
 int32_t g_RankingCounter = 0;
 int32_t g_DemoCounter = 0;
 int32_t g_Other[4] = {};
@@ -61,6 +62,24 @@ void KillTask(ApTask*& task) {
 }
 
 }  // namespace
+
+AdvtsSoundHook AdvtsSetSoundHook(AdvtsSoundHook hook) {
+    const AdvtsSoundHook old = g_SoundHook;
+    g_SoundHook = hook;
+    return old;
+}
+
+void AdvtsPlaySound(AdvtsSoundKind kind, uint32_t id) {
+    if (g_SoundHook) {
+        g_SoundHook(kind, id);
+    } else if (kind == ADVTS_SOUND_SYSTEM_SE) {
+        SndPlaySystemSe(id);
+    } else if (kind == ADVTS_SOUND_VOICE) {
+        SndPlayVoice(static_cast<int32_t>(id));
+    } else {
+        SndPlaySe(id);
+    }
+}
 
 TAdvtsCtrl::TAdvtsCtrl(ApTask* parent, AdvtsStartPoint start) : CGameTask(parent) {
     m_LinkWaitRes.Clear();
@@ -194,12 +213,12 @@ void TAdvtsCtrl::CheckStart() {
     SNetInput input{};
     if (!CNetLinkData::ReadInput(&input, 0) || !input.start) return;
     if (GameState::GetNetworkOperationMode() == 1 && !NetIsLinked()) {
-        SndPlaySe(kRefusedSe);
+        AdvtsPlaySound(ADVTS_SOUND_SE, kRefusedSe);
         return;
     }
     const int free = CCreditMgr::IsFreePlay();
     if (free == 1 || (free == 0 && CCreditMgr::PayCostSingle(CREDIT_CODE_START))) {
-        SndPlaySystemSe(kStartSe);
+        AdvtsPlaySound(ADVTS_SOUND_SYSTEM_SE, kStartSe);
         m_State = ADVTS_STATE_START;
     }
 }

@@ -92,6 +92,13 @@ private:
     CScneObj m_LinkWaitObj;
 };
 
+// The attract's sounds go through one call each; a hook installed by a test
+// takes every call instead of the sound manager (null puts it back).
+enum AdvtsSoundKind : int32_t { ADVTS_SOUND_SE = 0, ADVTS_SOUND_SYSTEM_SE = 1, ADVTS_SOUND_VOICE = 2 };
+using AdvtsSoundHook = void (*)(AdvtsSoundKind kind, uint32_t id);
+AdvtsSoundHook AdvtsSetSoundHook(AdvtsSoundHook hook);  // returns the one it replaced
+void AdvtsPlaySound(AdvtsSoundKind kind, uint32_t id);
+
 // Called by the link receiver with a received attract record (16 bytes,
 // four little-endian words). Cabinet 1 also takes the counters, so that
 // both show the same demo movie and ranking.

@@ -337,7 +337,7 @@ void TAdvtsTitle::Main() {
             }
             m_Frame = NewLayout(kAdvertiseBank, 2, 17, 21, 4700, 0);
             CFadeMgr::FadeIn(30);
-            SndPlayVoice(kTitleVoice);
+            AdvtsPlaySound(ADVTS_SOUND_VOICE, kTitleVoice);
             KoPrintNotBuilt("the input-sequence watcher (CommandWatcherEnable, TCommandWatcher)");
             m_State = 1;
             MarkStarted(this);
@@ -355,7 +355,7 @@ void TAdvtsTitle::Main() {
                         Restart(12, &m_Playing12);
                     }
                     Restart(13, &m_Playing13);
-                    SndPlaySe(kCreditChangeSe);
+                    AdvtsPlaySound(ADVTS_SOUND_SE, kCreditChangeSe);
                 }
                 AdvanceOneShot(11, &m_Playing11);
                 AdvanceOneShot(12, &m_Playing12);

@@ -69,9 +69,12 @@ const SSlotItem* SlotTable() {
 // The glyph of a number of credits 0-9.
 int32_t Digit(int32_t n) { return n < 0 ? 0 : n > 9 ? 9 : n; }
 
+CCreditDisp* g_Disp = nullptr;
+
 }  // namespace
 
 CCreditDisp::CCreditDisp(ApTask* parent) : CGameTask(parent) {
+    g_Disp = this;
     for (SSlot& slot : m_Slots) slot = {0, nullptr, nullptr, -1};
     m_State = 0;
     m_PageSlot = -1;
@@ -79,6 +82,7 @@ CCreditDisp::CCreditDisp(ApTask* parent) : CGameTask(parent) {
 }
 
 CCreditDisp::~CCreditDisp() {
+    if (g_Disp == this) g_Disp = nullptr;
     for (SSlot& slot : m_Slots) {
         delete slot.anim;
         delete slot.scene;
@@ -87,6 +91,7 @@ CCreditDisp::~CCreditDisp() {
 }
 
 CCreditDisp* CCreditDisp::Create(ApTask* parent) { return GameTaskCreate<CCreditDisp>(parent); }
+CCreditDisp* CCreditDisp::Get() { return g_Disp; }
 
 int32_t CCreditDisp::SlotItem(int32_t slot, bool overseas) {
     if (slot < 0 || slot >= kSlotCount) return -1;

@@ -47,6 +47,8 @@ public:
     explicit CCreditDisp(ApTask* parent);
     ~CCreditDisp() override;
     static CCreditDisp* Create(ApTask* parent);
+    // The running display, or null.
+    static CCreditDisp* Get();
 
     void Main() override;
     void Draw() override;
