@@ -225,3 +225,43 @@ TEST_F(AdvtsStartTest, ACreditChangeDuringTheRankingJumpsToTheTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+using attracttest::AttractTest;
+
+class AdvtsLinkStateTest : public AttractTest {};
+
+TEST_F(AdvtsLinkStateTest, CabinetOneTakesTheOtherCabinetsCounters) {
+    auto record = [](int32_t a, int32_t b, int32_t c, int32_t d) {
+        std::vector<uint8_t> bytes;
+        for (int32_t word : {a, b, c, d}) {
+            for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(word) >> (8 * i)));
+        }
+        return bytes;
+    };
+    struct Case {
+        int32_t cabinet;
+        std::vector<uint8_t> bytes;
+        int32_t ranking, demo;
+    };
+    const Case cases[] = {
+        {0, record(1, 4, 2, 1), 3, 2},  // cabinet 0 keeps its own
+        {1, record(1, 4, 2, 1), 2, 1},  // cabinet 1 shows the same as cabinet 0
+        {1, record(1, 4, 9, 1), 3, 2},  // counters outside their tables are not taken
+        {1, record(1, 4, 2, -1), 3, 2},
+    };
+    for (const Case& c : cases) {
+        CBackupMgr::GetSettings()->cabinetId = static_cast<uint8_t>(c.cabinet);
+        TAdvtsCtrl::SetCounters(3, 2);
+        AdvtsSetLinkState(c.bytes.data());
+        EXPECT_EQ(TAdvtsCtrl::GetRankingCounter(), c.ranking) << c.cabinet;
+        EXPECT_EQ(TAdvtsCtrl::GetDemoCounter(), c.demo) << c.cabinet;
+        EXPECT_EQ(TAdvtsCtrl::GetOtherRecord()[0], 1);
+        EXPECT_EQ(TAdvtsCtrl::GetOtherRecord()[1], 4);
+    }
+    AdvtsSetLinkState(nullptr);  // ignored
+    CBackupMgr::GetSettings()->cabinetId = 0;
+}
+
+}  // namespace
