@@ -23,6 +23,8 @@
 #include "game/flow/game_ctrl.h"
 #include "game/movie_task.h"
 #include "game/net/net_check.h"
+#include "game/screens/advts_ctrl.h"
+#include "game/screens/credit_disp.h"
 #include "game/stage/game_timer.h"
 #include "game/stage/gim_mgr.h"
 #include "game/system_scenes.h"
@@ -34,45 +36,13 @@ namespace {
 
 CRootScene* g_RootScene = nullptr;
 
-// The attract loop (TAdvtsCtrl) comes with the screens. Until then scenes 3
-// and 5 keep only its start rules: the start lamp pattern, and a START
-// press that is free or paid (cost code 400) leaves for the game flow in
-// the same frame; event operation starts only while linked.
-class CAttractStartWatch : public CGameTask {
-public:
-    explicit CAttractStartWatch(ApTask* parent) : CGameTask(parent) {
-        KoPrintNotBuilt("root scene: attract loop (TAdvtsCtrl, screens; only its START rule runs)");
-    }
-    void Main() override {
-        LampSetMode(CCreditMgr::CanPay(CREDIT_CODE_START) == 2 ? 0 : 10);
-        if (m_Started) return;
-        SNetInput input{};
-        if (!CNetLinkData::ReadInput(&input, 0) || !input.start) return;
-        if (GameState::GetNetworkOperationMode() == 1 && !NetIsLinked()) {
-            SndPlaySe(0x80002784u);
-            return;
-        }
-        const int free = CCreditMgr::IsFreePlay();
-        if (free == 1 || (free == 0 && CCreditMgr::PayCostSingle(CREDIT_CODE_START))) {
-            SndPlaySystemSe(0x80002785u);
-            m_Started = 1;
-            AppGoNextSceneOf(this);
-        }
-    }
-
-private:
-    int32_t m_Started = 0;
-};
-
-ApTask* CreateAttract(ApTask* parent) { return GameTaskCreate<CAttractStartWatch>(parent); }
-
 const RootSceneEntry kRootSceneTable[ROOT_SCENE_COUNT] = {
     {TPowerOnInit::Create, 0, ROOT_SCENE_NETWORK_CHECK},
     {CNetNegotiation::Create, 0, ROOT_SCENE_WARNING},
     {TWarningDisp::Create, 0, ROOT_SCENE_ATTRACT},
-    {CreateAttract, 0, ROOT_SCENE_GAME},
+    {TAdvtsCtrl::Create, 0, ROOT_SCENE_GAME},
     {TGameCtrl::Create, 0, ROOT_SCENE_ATTRACT_AFTER_GAME},
-    {CreateAttract, 0, ROOT_SCENE_GAME},
+    {TAdvtsCtrl::CreateAfterGame, 0, ROOT_SCENE_GAME},
     {CJvsErr::Create, 0, -1},
     {CNetErrorMode::Create, 0, -1},
 };
@@ -113,7 +83,7 @@ CRootScene::~CRootScene() {
 
 void CRootScene::CreateGlobalTasks() {
     // The tasks that live beside every scene, in this order, as their subsystems come:
-    // the credit display (CCreditDisp::Create (this)),
+    CCreditDisp::Create(this);
     CGimMgr::Create(this);
     TMovieTask::Create(this);
     CGameTimer::Create(this);

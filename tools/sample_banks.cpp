@@ -12,6 +12,7 @@
 #include "game/system_scenes.h"
 #include "tools/bank_writer.h"
 #include "tools/coll_mesh_writer.h"
+#include "tools/sample_attract_banks.h"
 #include "tools/sample_boss.h"
 #include "tools/sample_chara.h"
 #include "tools/sample_hud_banks.h"
@@ -193,15 +194,7 @@ bool ToolSampleBank162(ToolBankWriter* bank, bool textures) {
     return true;
 }
 
-bool ToolSampleBank90(ToolBankWriter* bank, bool textures) {
-    FillTo(bank, 9);
-    bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(1));
-    FillTo(bank, 18);
-    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
-    FillTo(bank, 22);
-    AddImage(bank, textures);
-    return true;
-}
+bool ToolSampleBank90(ToolBankWriter* bank, bool textures) { return ToolSampleAttractBank(90, bank, textures); }
 
 bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
     // Effect 0 a quad of the white texture for 60 frames; effect 1 the same
@@ -488,7 +481,7 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     }
     if (id == 206 || id == 232 || id == 222) return ToolSampleEventOverlayBank(id, bank, textures);
     if (id == 188 || id == 238) return ToolSampleEventBank(id, bank, textures);
-    if (id == 90) return ToolSampleBank90(bank, textures);
+    if (ToolIsSampleAttractBank(id)) return ToolSampleAttractBank(id, bank, textures);
     if (id == 96) return ToolSampleBank96(bank, textures, false);
     if (id == 313) return ToolSampleBank313(bank, textures, false);
     if (id == SAMPLE_SHARED_BANK) {
@@ -508,7 +501,7 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     std::vector<int32_t> ids(std::begin(kAppPowerOnBanks), std::end(kAppPowerOnBanks));
-    ids.push_back(90);
+    for (int32_t id : {90, 92, 189, 201, 428}) ids.push_back(id);
     for (int32_t id : {193, 188, 238, 206, 232, 222}) ids.push_back(id);
     ids.push_back(313);
     for (int32_t id : {430, 311, 312}) ids.push_back(id);

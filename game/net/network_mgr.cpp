@@ -16,6 +16,7 @@
 #include "game/net/net_link_data.h"
 #include "game/net/serial_port.h"
 #include "game/root_scene.h"
+#include "game/screens/advts_ctrl.h"
 
 namespace {
 
@@ -604,7 +605,7 @@ void CPrivateNetworkMgr::DispatchGameFlow(int32_t type, const uint8_t* packet) {
             break;
         case NET_PACKET_ATTRACT_STATE:
             std::memcpy(m_AttractPacket, packet, sizeof m_AttractPacket);
-            ReportOnce(NET_PACKET_ATTRACT_STATE, "stored; the attract loop (screens) that takes it is not built yet");
+            AdvtsSetLinkState(m_AttractPacket + 4);
             break;
         case NET_PACKET_RIVAL:
             ReportOnce(NET_PACKET_RIVAL, "the rival-appearance screen (screens) it asks for is not built yet");

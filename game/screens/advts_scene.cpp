@@ -1,4 +1,8 @@
 #include "game/screens/advts_scene.h"
 
-// No attract controller is built yet, so none ever runs.
-int32_t AdvtsGetScene() { return ADVTS_NO_ATTRACT; }
+#include "game/screens/advts_ctrl.h"
+
+int AdvtsGetScene() {
+    const TAdvtsCtrl* ctrl = TAdvtsCtrl::GetRunning();
+    return ctrl ? TAdvtsCtrl::SceneOf(ctrl->GetState()) : 9;
+}

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <cstdint>
-
-// The current attract scene id: 9 when no attract controller exists, that
-// is during a game (the credit manager and the HUD's lamp driver act only
-// then).
-constexpr int32_t ADVTS_NO_ATTRACT = 9;
-int32_t AdvtsGetScene();
+// The attract scene being shown: 0 logo, 1 attract movie, 2 title, 4 demo
+// movie, 5 ranking, 6 explanation demo, 8 rating notice, 9 none (between
+// scenes, or no attract running).
+constexpr int ADVTS_NO_ATTRACT = 9;
+int AdvtsGetScene();

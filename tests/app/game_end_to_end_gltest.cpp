@@ -216,7 +216,7 @@ TEST_F(GameEndToEndTest, CoinsAndStartBuildTheOpeningScene) {
         for (int i = 0; i < seconds * 20 && Log().find(text) == std::string::npos; ++i) usleep(50000);
         return Log().find(text) != std::string::npos;
     };
-    ASSERT_TRUE(waitFor("attract loop", 60)) << Log();
+    ASSERT_TRUE(waitFor("input-sequence watcher (CommandWatcherClearAll)", 60)) << Log();
     for (int i = 0; i < 3; ++i) PressKey(XK_5);
     PressKey(XK_Return);
     EXPECT_TRUE(waitFor("HUD widget task (THudWidgetTask) is not built yet", 20)) << Log();

@@ -1,0 +1,140 @@
+#include "tools/sample_attract_banks.h"
+
+#include "tools/bank_writer.h"
+#include "tools/dds_writer.h"
+#include "tools/scne_writer.h"
+#include "tools/sound_writers.h"
+
+namespace {
+
+void FillTo(ToolBankWriter* bank, int32_t index) {
+    while (bank->GetEntryCount() < index) bank->AddEmpty(0);
+}
+
+std::vector<uint8_t> FlatList() {
+    ToolScneTexture t;
+    t.id = 0;
+    t.name = "flat";
+    t.cells = {ToolScneUvCell{}};
+    return ToolWriteTexc({t});
+}
+
+void AddImage(ToolBankWriter* bank, bool textures) {
+    if (!textures) {
+        bank->Add(0, TOOL_DBLK_BANK_TAG, {0, 0, 0, 0});
+        return;
+    }
+    ToolDdsDesc desc;
+    desc.width = desc.height = 8;
+    bank->Add(0, "HTEX", ToolWriteDds(desc, {std::vector<uint32_t>(64, 0xFFFFFFFFu)}));
+}
+
+// One quad of w x h at (x, y) whose part is node 0: each animation moves it
+// right by 2 pixels a frame and carries a colour key.
+std::vector<uint8_t> QuadScene(int32_t animations, int32_t length, float x, float y, int32_t w, int32_t h,
+                               uint32_t color) {
+    ToolScneScene scene;
+    ToolScneLayer layer;
+    ToolScnePart part;
+    part.id = 1;
+    part.x = x;
+    part.y = y;
+    part.cellId = 10;
+    layer.parts = {part};
+    ToolScneCell cell;
+    cell.id = 10;
+    cell.width = w;
+    cell.height = h;
+    for (uint32_t& corner : cell.corners) corner = color;
+    layer.cells = {cell};
+    scene.layers.push_back(layer);
+    for (int32_t a = 0; a < animations; ++a) {
+        ToolScneAnimation animation;
+        animation.length = length;
+        ToolScneTrack track;
+        track.partId = 1;
+        track.curves[0].keys = {ToolScneFloatKey(0, x),
+                                ToolScneFloatKey(length, x + 2.0f * static_cast<float>(length))};
+        track.curves[1].keys = {ToolScneFloatKey(0, y)};
+        track.curves[5].keys = {ToolScneColorKey(0, color)};
+        animation.tracks.push_back(track);
+        scene.animations.push_back(animation);
+    }
+    return ToolWriteScne(scene);
+}
+
+void AddQuad(ToolBankWriter* bank, int32_t animations, int32_t length, float x, float y, int32_t w, int32_t h,
+             uint32_t color = 0xFFFFFFFFu) {
+    bank->Add(0, TOOL_DBLK_BANK_TAG, QuadScene(animations, length, x, y, w, h, color));
+}
+
+bool Bank90(ToolBankWriter* bank, bool textures) {
+    // Glyphs: 37 animations of one 16 x 16 cell.
+    AddQuad(bank, 37, kSampleAttractFrames, 0.0f, 0.0f, 16, 16);
+    FillTo(bank, 2);
+    AddQuad(bank, 1, kSampleAttractFrames, 0.0f, 0.0f, 1280, 48, ToolRgba(40, 40, 40, 255));      // title frame
+    AddQuad(bank, 1, kSampleAttractFrames, 340.0f, 284.0f, 600, 200, ToolRgba(0, 0, 255, 255));   // second logo
+    AddQuad(bank, 1, kSampleAttractFrames, 40.0f, 40.0f, 1200, 688, ToolRgba(255, 255, 0, 255));  // rating
+    AddQuad(bank, 1, kSampleAttractFrames, 40.0f, 40.0f, 1200, 688, ToolRgba(0, 255, 255, 255));  // rating (DIP)
+    AddQuad(bank, 1, kSampleAttractFrames, 340.0f, 284.0f, 600, 200, ToolRgba(255, 0, 0, 255));   // logo JP
+    AddQuad(bank, 1, kSampleAttractFrames, 340.0f, 284.0f, 600, 200, ToolRgba(0, 255, 0, 255));   // logo US/EX
+    FillTo(bank, 9);
+    AddQuad(bank, 1, kSampleAttractFrames, 40.0f, 40.0f, 560, 400, ToolRgba(128, 0, 0, 255));  // warning
+    // Title items 10-14: the logo, the credit animations, the press-start line.
+    AddQuad(bank, 1, 120, 240.0f, 160.0f, 800, 240, ToolRgba(255, 128, 0, 255));
+    AddQuad(bank, 1, 30, 500.0f, 500.0f, 280, 40, ToolRgba(255, 255, 255, 255));
+    AddQuad(bank, 1, 30, 500.0f, 540.0f, 280, 40, ToolRgba(200, 200, 200, 255));
+    AddQuad(bank, 1, 20, 500.0f, 580.0f, 280, 20, ToolRgba(255, 0, 255, 255));
+    AddQuad(bank, 1, 120, 440.0f, 620.0f, 400, 40, ToolRgba(0, 128, 255, 255));
+    for (int32_t list = 15; list <= 18; ++list) bank->Add(0, TOOL_DBLK_BANK_TAG, FlatList());
+    for (int32_t image = 19; image <= 22; ++image) AddImage(bank, textures);
+    return true;
+}
+
+bool Bank92(ToolBankWriter* bank, bool textures) {
+    AddQuad(bank, 1, kSampleAttractFrames, 40.0f, 680.0f, 400, 48);
+    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatList());
+    AddImage(bank, textures);
+    for (int32_t movie = 0; movie < 3; ++movie)
+        bank->Add(0, TOOL_DBLK_BANK_TAG, ToolBuildTimeline({{10.0f, 0, kSampleDemoTimelineSe}}));
+    return true;
+}
+
+// Scenes 0 to count - 1, then the list and the image.
+bool Scenes(ToolBankWriter* bank, bool textures, int32_t count, int32_t length, int32_t longItem, int32_t longLength) {
+    for (int32_t item = 0; item < count; ++item) {
+        const float x = static_cast<float>(20 + (item % 16) * 70);
+        const float y = static_cast<float>(20 + (item / 16) * 70);
+        AddQuad(bank, 1, item == longItem ? longLength : length, x, y, 24, 24,
+                ToolRgba(static_cast<uint8_t>(item * 2), 200, 255, 255));
+    }
+    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatList());
+    AddImage(bank, textures);
+    return true;
+}
+
+}  // namespace
+
+bool ToolIsSampleAttractBank(int32_t id) {
+    return id == 90 || id == 92 || id == 167 || id == 189 || id == 201 || id == 428 || id == 429;
+}
+
+bool ToolSampleAttractBank(int32_t id, ToolBankWriter* bank, bool textures) {
+    switch (id) {
+        case 90:
+            return Bank90(bank, textures);
+        case 92:
+            return Bank92(bank, textures);
+        case 167:
+            return Scenes(bank, textures, 80, kSampleCreditFrames, -1, 0);
+        case 189:
+            return Scenes(bank, textures, 20, kSampleAttractFrames, -1, 0);
+        case 201:
+            return Scenes(bank, textures, 1, kSampleAttractFrames, -1, 0);
+        case 428:
+        case 429:
+            return Scenes(bank, textures, 122, kSampleRankingFrames, 88, kSampleRankingMainFrames);
+        default:
+            return false;
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+class ToolBankWriter;
+
+// The attract loop's sample banks. Every scene is a 2D scene of one flat
+// quad on the white image whose part 0 carries a track in each animation
+// (position, colour), so anchors and node colours answer:
+// - 90 "advertise": the board-identifier glyph scene (entry 0, 37
+//   animations), the title frame (2), the logos (3, 6, 7), the rating
+//   pictures (4, 5), the warning scene (9), the title items (10-14), lists
+//   15-18 and images 19-22.
+// - 92 "advertisedemo": the caption (0), its list (1) and image (2), the
+//   sound timelines of the three demo movies (3-5: an SE at frame 10).
+// - 167 "credit": scenes 0-79 (kSampleCreditFrames frames), list 80, image 81.
+// - 189 "gameexplanation": scenes 0-19, list 20, image 21.
+// - 201 "ichidai_spr": the link-wait scene (0), its list (1) and image (2).
+// - 428 "ranking" and 429 "ranking_VGA": scenes 0-121 (the page's main
+//   animation 88 of kSampleRankingMainFrames frames, every other one of
+//   kSampleRankingFrames), list 122, image 123.
+// Without textures the images are plain data entries (tests without a
+// graphics system).
+constexpr int32_t kSampleAttractFrames = 60;
+constexpr int32_t kSampleCreditFrames = 60;
+constexpr int32_t kSampleRankingFrames = 60;
+constexpr int32_t kSampleRankingMainFrames = 400;
+constexpr int32_t kSampleDemoTimelineSe = 10118;
+
+bool ToolIsSampleAttractBank(int32_t id);
+bool ToolSampleAttractBank(int32_t id, ToolBankWriter* bank, bool textures);
