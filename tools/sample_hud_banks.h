@@ -16,13 +16,17 @@ class ToolBankWriter;
 //   kSampleBulletIcon, one animation of 30 frames), the timer's main scene
 //   (83: 160 frames) and its digits (43-52: 60 frames); texture lists 110-
 //   112 and 114-116, images 117-123.
-// - 211: scenes 2 and 6 (animations 0 and 1), list 28, image 35.
+// - 211: scenes 2 and 6 (animations 0 and 1), list 28, image 35; the mini
+//   life bar's frame (scene 0, one animation of 100 frames), bar and damage
+//   bar (17 and 18: kSampleMiniBar, shrinking from full at frame 0 to
+//   nothing at 100), its list 29 and image 36.
 // Without textures the images are plain data entries (tests without a
 // graphics system).
 constexpr int32_t kSampleHudFrames = 60;
 constexpr int32_t kSampleHudQuad[2] = {64, 32};
 constexpr int32_t kSampleLifeBar[2] = {200, 16};
 constexpr int32_t kSampleBulletIcon[2] = {8, 16};
+constexpr int32_t kSampleMiniBar[2] = {40, 6};
 constexpr int32_t kSampleTimerFrames = 160;
 constexpr int32_t kSampleDigitFrames = 60;
 constexpr int32_t kSampleBulletFrames = 30;
