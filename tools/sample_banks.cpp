@@ -165,8 +165,10 @@ bool ReadFile(const fs::path& path, std::vector<uint8_t>* bytes) {
 }  // namespace
 
 bool ToolSampleBank162(ToolBankWriter* bank, bool textures) {
-    // Portrait scenes of the event overlay at 2-8 and 12.
-    FillTo(bank, 2);
+    // The common messages' scenes (kinds 0 and 1), then the portrait scenes
+    // of the event overlay at 2-8 and 12.
+    bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(1));
+    bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(1));
     for (int32_t item = 2; item <= 8; ++item) bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(1));
     bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(9));
     FillTo(bank, 12);
@@ -176,12 +178,12 @@ bool ToolSampleBank162(ToolBankWriter* bank, bool textures) {
     FillTo(bank, 16);
     bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
     bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
-    FillTo(bank, 19);
+    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());  // the common messages' list
     bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());  // the portraits' list
     FillTo(bank, 22);
     AddImage(bank, textures);
     AddImage(bank, textures);
-    FillTo(bank, 25);
+    AddImage(bank, textures);  // the common messages' image
     AddImage(bank, textures);  // the portraits' image
     return true;
 }

@@ -80,18 +80,31 @@ bool IsScene487(int32_t item) {
            item == 87 || (item >= 92 && item <= 109);
 }
 
+bool IsScene211(int32_t item) {
+    return (item >= 1 && item <= 7) || item == 10 || item == 15 || item == 16 || item == 20 ||
+           (item >= 22 && item <= 26);
+}
+
 }  // namespace
 
 bool ToolIsSampleHudBank(int32_t id) { return id == 487 || id == 211; }
 
 std::vector<uint8_t> ToolSampleHudScene(int32_t item) { return Scene487(item); }
 
-bool ToolSampleHudBank(int32_t id, ToolBankWriter* bank, bool textures) {
+bool ToolSampleHudBank(int32_t id, ToolBankWriter* bank, bool textures, bool markLengths) {
+    auto length = [markLengths](int32_t item, int32_t frames) {
+        return markLengths ? kSampleHudMarkBase + item : frames;
+    };
     if (id == 211) {
-        for (int32_t item = 0; item <= 36; ++item) {
-            if (item == 2 || item == 6)
-                bank->Add(0, TOOL_DBLK_BANK_TAG,
-                          QuadScene(kSampleHudQuad[0], kSampleHudQuad[1], kWhite, 2, kSampleHudFrames, false));
+        for (int32_t item = 0; item <= 40; ++item) {
+            if (item == kSampleMissionDigitScene)
+                bank->Add(
+                    0, TOOL_DBLK_BANK_TAG,
+                    QuadScene(kSampleHudQuad[0], kSampleHudQuad[1], kWhite, 1, length(item, kSampleDigitFrames), true));
+            else if (IsScene211(item))
+                bank->Add(
+                    0, TOOL_DBLK_BANK_TAG,
+                    QuadScene(kSampleHudQuad[0], kSampleHudQuad[1], kWhite, 2, length(item, kSampleHudFrames), false));
             else if (item == 0)
                 bank->Add(0, TOOL_DBLK_BANK_TAG,
                           QuadScene(kSampleMiniBar[0] + 4, kSampleMiniBar[1] + 4, kWhite, 1, 100, false));
@@ -99,9 +112,9 @@ bool ToolSampleHudBank(int32_t id, ToolBankWriter* bank, bool textures) {
                 bank->Add(0, TOOL_DBLK_BANK_TAG,
                           QuadScene(kSampleMiniBar[0], kSampleMiniBar[1], item == 17 ? kLifeGreen : kDamageRed, 1, 100,
                                     true));
-            else if (item == 28 || item == 29)
+            else if (item >= 27 && item <= 33)
                 bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
-            else if (item == 35 || item == 36)
+            else if (item >= 34)
                 AddImage(bank, textures);
             else
                 bank->AddEmpty(0);
@@ -110,7 +123,10 @@ bool ToolSampleHudBank(int32_t id, ToolBankWriter* bank, bool textures) {
     }
     if (id != 487) return false;
     for (int32_t item = 0; item <= 123; ++item) {
-        if (IsScene487(item))
+        if (IsScene487(item) && markLengths)
+            bank->Add(0, TOOL_DBLK_BANK_TAG,
+                      QuadScene(kSampleHudQuad[0], kSampleHudQuad[1], kWhite, 2, length(item, 0), false));
+        else if (IsScene487(item))
             bank->Add(0, TOOL_DBLK_BANK_TAG, Scene487(item));
         else if ((item >= 110 && item <= 112) || (item >= 114 && item <= 116))
             bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());

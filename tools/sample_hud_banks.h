@@ -16,10 +16,14 @@ class ToolBankWriter;
 //   kSampleBulletIcon, one animation of 30 frames), the timer's main scene
 //   (83: 160 frames) and its digits (43-52: 60 frames); texture lists 110-
 //   112 and 114-116, images 117-123.
-// - 211: scenes 2 and 6 (animations 0 and 1), list 28, image 35; the mini
-//   life bar's frame (scene 0, one animation of 100 frames), bar and damage
-//   bar (17 and 18: kSampleMiniBar, shrinking from full at frame 0 to
-//   nothing at 100), its list 29 and image 36.
+// - 211: scenes 1-7, 10, 15, 16, 20 and 22-26 (animations 0 and 1 of
+//   kSampleHudFrames frames), except the mission counter's digit scene
+//   (kSampleMissionDigitScene: one animation of kSampleDigitFrames frames
+//   whose quad shrinks, so every digit frame evaluates a curve); lists 27,
+//   28 and 30-33, images 34, 35 and 37-40; the mini life bar's frame
+//   (scene 0, one animation of 100 frames), bar and damage bar (17 and 18:
+//   kSampleMiniBar, shrinking from full at frame 0 to nothing at 100), its
+//   list 29 and image 36.
 // Without textures the images are plain data entries (tests without a
 // graphics system).
 constexpr int32_t kSampleHudFrames = 60;
@@ -30,8 +34,14 @@ constexpr int32_t kSampleMiniBar[2] = {40, 6};
 constexpr int32_t kSampleTimerFrames = 160;
 constexpr int32_t kSampleDigitFrames = 60;
 constexpr int32_t kSampleBulletFrames = 30;
+constexpr int32_t kSampleMissionDigitScene = 24;
 
 bool ToolIsSampleHudBank(int32_t id);
 // The 2D scene block ("DBLK" of kind "SCNE") of bank 487's entry item.
 std::vector<uint8_t> ToolSampleHudScene(int32_t item);
-bool ToolSampleHudBank(int32_t id, ToolBankWriter* bank, bool textures);
+// With markLengths every scene's animations are kSampleHudMarkBase + the
+// entry index frames long (flat quads, the digit scene shrinking as
+// above), so that a test tells from a sprite's last frame which entry it
+// took.
+constexpr int32_t kSampleHudMarkBase = 1000;
+bool ToolSampleHudBank(int32_t id, ToolBankWriter* bank, bool textures, bool markLengths = false);

@@ -6,11 +6,16 @@
 #include "game/fighter/zp.h"
 #include "game/hud/hud_banner.h"
 #include "game/hud/hud_bullet.h"
+#include "game/hud/hud_chara_plate.h"
+#include "game/hud/hud_chstate.h"
 #include "game/hud/hud_life_gauge.h"
+#include "game/hud/hud_mission_gauge.h"
+#include "game/hud/hud_mission_group.h"
 #include "game/hud/hud_mgr.h"
 #include "game/hud/hud_move.h"
 #include "game/hud/hud_overlay.h"
 #include "game/hud/hud_timer.h"
+#include "game/hud/hud_win_symbol.h"
 #include "game/machine/backup_mgr.h"
 #include "game/net/net_link_data.h"
 #include "game/stage/game_timer.h"
@@ -181,8 +186,9 @@ int32_t CHudMgr::Build() {
     m_Timer = TCSprTimer::Create(this, SHudPlace{0.0f, 0.0f, 2000.0f}, timerRecord, 1);
     m_Lists[LIST_TIMER].Append(m_Timer);
 
-    // 3. The character-state displays of players 1 and 0.
-    KoPrintNotBuilt("HUD: the character-state displays (TCSprChstate)");
+    // 3. The character-state displays of players 1 and 0, in no list.
+    TCSprChstate::Create(this, SHudPlace{0.0f, 0.0f, 3000.0f}, 1);
+    TCSprChstate::Create(this, SHudPlace{0.0f, 0.0f, 3000.0f}, 0);
 
     // 4. The sight.
     OverlaySetVisible(1);
@@ -256,22 +262,65 @@ int32_t CHudMgr::Build() {
         }
     }
 
-    // 8-10. Side plates, player plates and the bullet row.
-    KoPrintNotBuilt("HUD: the character plates (TCSprCharaPlate)");
+    // 8. Side plates: swapped and apart on cabinet 1; plate B only with a
+    // second cabinet's game (S byte 6).
+    HudElementList& plates = m_Lists[LIST_PLATES];
+    auto plate = [&](int32_t slot, float x, float y, float z, int32_t kind, int32_t index) {
+        m_Plates[slot] = TCSprCharaPlate::Create(this, xgVec3{x, y, z, 1.0f}, kind, index);
+        plates.Append(m_Plates[slot]);
+        return m_Plates[slot];
+    };
+    const bool cabinet1 = CBackupMgr::GetCabinetId() == 1;
+    const float apart = cabinet1 ? m.Scaled(1105.0f) : 0.0f;
+    plate(3, -apart, 0.0f, 3000.0f, cabinet1 ? 3 : 2, 0);
+    if (m.shared[6] != 0) plate(4, apart, 0.0f, 3000.0f, cabinet1 ? 2 : 3, 0);
+
+    // 9. Player 0's plate and bullet row.
     if (m.fighter[0].exists) {
+        plate(0, m.Scaled(90.0f), m.Scaled(117.0f), 5000.0f, 4, HudGetCharaKind(m.fighter[0].charaType));
         const int32_t slot = HudGetCharaSlot(m.fighter[0].charaType);
         const xgVec3 at = HudGetCharaPlacement(slot);
         m_Bullet = TCSprBullet::Create(this, SHudPlace{at.x, at.y, at.z}, slot);
-        m_Lists[LIST_PLATES].Append(m_Bullet);
+        plates.Append(m_Bullet);
+    }
+
+    // 10. The opponent's plate; beside a second special enemy both shrink
+    // and part.
+    if (m.OpponentPlate()) {
+        const float x = W - m.Scaled(90.0f);
+        const float y = m.Scaled(117.0f);
+        TCSprCharaPlate* p1 = plate(1, x, y, 5000.0f, 5, HudGetCharaKind(m.fighter[1].charaType));
+        if (m.ThirdSet()) {
+            if (p1) {
+                p1->SetScale(0.7f);
+                p1->SetPosition(x - m.Scaled(25.0f), y - m.Scaled(40.0f), 5000.0f, 1.0f);
+            }
+            if (TCSprCharaPlate* p2 = plate(2, x, y, 5000.0f, 5, HudGetCharaKind(m.fighter[2].charaType))) {
+                p2->SetScale(0.7f);
+                p2->SetPosition(x + m.Scaled(25.0f), y + m.Scaled(30.0f), 5000.0f, 1.0f);
+            }
+        }
     }
 
     // 11-12. Win symbol in versus; mission gauge and group in story.
     if (!m.Story()) {
-        KoPrintNotBuilt("HUD: the win symbol (TCSprWinSymbol)");
+        m_WinSymbol = TCSprWinSymbol::Create(this, xgVec3{0.0f, 0.0f, 3000.0f, 1.0f}, 0);
+        if (m_WinSymbol) {
+            m_WinSymbol->SetWinCount(m.shared[16], 0);
+            m_WinSymbol->SetWinCount(m.shared[17], 1);
+        }
+        m_Lists[LIST_SCORE].Append(m_WinSymbol);
     } else {
-        if (m.kind != 4) KoPrintNotBuilt("HUD: the mission gauge (TCSprMissionGauge)");
-        if (m.flags & 8) KoPrintNotBuilt("HUD: the mission group (TCSprMissionGroup)");
-        (void)MissionGroupKind;
+        if (m.kind != 4) {
+            m_MissionGauge = TCSprMissionGauge::Create(this, xgVec3{0.0f, 0.0f, 3000.0f, 1.0f}, 0, m.shared[20],
+                                                       GameState::GetMaxMissionPoint());
+            m_Lists[LIST_SCORE].Append(m_MissionGauge);
+        }
+        if (m.flags & 8) {
+            m_MissionGroup =
+                TCSprMissionGroup::Create(this, xgVec3{0.0f, 0.0f, 3000.0f, 1.0f}, MissionGroupKind(m.scene));
+            plates.Append(m_MissionGroup);
+        }
     }
     return 1;
 }

@@ -7,7 +7,10 @@
 #include "game/hud/hud_life_gauge.h"
 #include "game/hud/hud_mgr.h"
 #include "game/hud/hud_move.h"
+#include "game/hud/hud_mission_gauge.h"
+#include "game/hud/hud_mission_group.h"
 #include "game/hud/hud_timer.h"
+#include "game/hud/hud_win_symbol.h"
 
 namespace {
 
@@ -147,9 +150,8 @@ void HudSetTimerVisible(int32_t show) {
     if (CHudMgr* hud = Hud()) ShowOrHide(hud->GetTimer(), show);
 }
 
-void HudSetWinCount(int32_t, int32_t) {
-    // The win symbol is not built yet: no HUD holds one.
-    if (CHudMgr* hud = Hud(); hud && hud->GetWinSymbol()) KoPrintNotBuilt("HUD: the win symbol (TCSprWinSymbol)");
+void HudSetWinCount(int32_t count, int32_t side) {
+    if (CHudMgr* hud = Hud(); hud && hud->GetWinSymbol()) hud->GetWinSymbol()->SetWinCount(count, side);
 }
 
 void HudSetWinSymbolValue(int32_t value) {
@@ -192,19 +194,16 @@ void HudSetTimerValue(float rate) {
     if (CHudMgr* hud = Hud(); hud && hud->GetTimer()) hud->GetTimer()->SetRate(rate);
 }
 
-void HudMissionGroupSet(int32_t) {
-    if (CHudMgr* hud = Hud(); hud && hud->GetMissionGroup())
-        KoPrintNotBuilt("HUD: the mission group (TCSprMissionGroup)");
+void HudMissionGroupSet(int32_t number) {
+    if (CHudMgr* hud = Hud(); hud && hud->GetMissionGroup()) hud->GetMissionGroup()->SetRightNumber(number);
 }
 
-void HudMissionGroupSetCount(int32_t) {
-    if (CHudMgr* hud = Hud(); hud && hud->GetMissionGroup())
-        KoPrintNotBuilt("HUD: the mission group (TCSprMissionGroup)");
+void HudMissionGroupSetCount(int32_t number) {
+    if (CHudMgr* hud = Hud(); hud && hud->GetMissionGroup()) hud->GetMissionGroup()->SetLeftNumber(number);
 }
 
-void HudMissionGaugeSet(int32_t) {
-    if (CHudMgr* hud = Hud(); hud && hud->GetMissionGauge())
-        KoPrintNotBuilt("HUD: the mission gauge (TCSprMissionGauge)");
+void HudMissionGaugeSet(int32_t value) {
+    if (CHudMgr* hud = Hud(); hud && hud->GetMissionGauge()) hud->GetMissionGauge()->SetPoints(value);
 }
 
 float HudGetLowLifeRatio() {

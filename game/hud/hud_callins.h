@@ -70,7 +70,9 @@ int32_t HudIsLifeFrozen();
 void HudSetLifeGaugeValue(float rate);
 // The timer display drains its picture by the rate while the life freeze is on.
 void HudSetTimerValue(float rate);
-// The mission group's two two-digit numbers; the mission gauge's value.
+// The mission group's two two-digit numbers (the first: the goal, on the
+// right; the second: the count so far, on the left); the mission gauge's
+// points.
 void HudMissionGroupSet(int32_t number);
 void HudMissionGroupSetCount(int32_t number);
 void HudMissionGaugeSet(int32_t value);

@@ -6,6 +6,7 @@
 #include "game/fighter/zp_damage.h"
 #include "game/fighter/zp_states.h"
 #include "game/net/net_link_data.h"
+#include "game/screens/advts_scene.h"
 #include "game/stage/gim_base.h"
 #include "game/stage/gim_mgr.h"
 #include "media/snd_manager.h"
@@ -15,6 +16,7 @@ namespace {
 HudSoundHook g_SoundHook = nullptr;
 HudFighterSource g_FighterSource = nullptr;
 HudMatchStateQuery g_MatchState = nullptr;
+HudAttractSceneQuery g_AttractScene = nullptr;
 
 constexpr int32_t kNoMatchTask = 26;
 constexpr int32_t kMatchEndByte = 26;
@@ -80,6 +82,7 @@ SHudFighter HudReadFighter(CZp* zp) {
     f.reloadStart = zp->IsInReloadStart();
     f.coverSide = zp->GetCoverSide();
     f.comboCount = zp->GetHitComboCount();
+    f.variation = zp->GetVariation();
     // The hide is always that of the first side's fighter.
     if (CGimBase* hide = CurrentHideOf(CCharaMgr::GetZpBySide(0))) {
         f.hasHide = true;
@@ -97,7 +100,8 @@ HudFighterSource HudSetFighterSource(HudFighterSource source) {
 
 SHudFighter HudGetFighter(int32_t who) {
     if (g_FighterSource) return g_FighterSource(who);
-    return HudReadFighter(who == HUD_FIGHTER_SIDE0 ? CCharaMgr::GetZpBySide(0) : CCharaMgr::GetZpByPlayer(0));
+    if (who == HUD_FIGHTER_SIDE0) return HudReadFighter(CCharaMgr::GetZpBySide(0));
+    return HudReadFighter(CCharaMgr::GetZpByPlayer(who == HUD_FIGHTER_PLAYER1 ? 1 : 0));
 }
 
 CGimBase* HudGetCurrentHide() { return CurrentHideOf(CCharaMgr::GetZpBySide(0)); }
@@ -120,6 +124,14 @@ HudMatchStateQuery HudSetMatchStateQuery(HudMatchStateQuery query) {
 }
 
 int32_t HudGetMatchState() { return g_MatchState ? g_MatchState() : kNoMatchTask; }
+
+HudAttractSceneQuery HudSetAttractSceneQuery(HudAttractSceneQuery query) {
+    HudAttractSceneQuery old = g_AttractScene;
+    g_AttractScene = query;
+    return old;
+}
+
+int32_t HudGetAttractScene() { return g_AttractScene ? g_AttractScene() : AdvtsGetScene(); }
 
 int32_t HudGetMatchEndCode() {
     CNetLinkData* link = CNetLinkData::Get();

@@ -42,12 +42,14 @@ struct SHudFighter {
     bool aiming = false, quickZoom = false, reloadStart = false;
     int32_t coverSide = 0;
     int32_t comboCount = 0;
+    int32_t variation = 0;  // CZp::GetVariation
     // The hide the fighter stands at (HudGetCurrentHide) and its neighbours.
     bool hasHide = false, hasNextHide = false, hasPrevHide = false;
 };
 enum HudFighterWho : int32_t {
     HUD_FIGHTER_SIDE0 = 0,    // CCharaMgr::GetZpBySide(0), the first side
     HUD_FIGHTER_PLAYER0 = 1,  // CCharaMgr::GetZpByPlayer(0)
+    HUD_FIGHTER_PLAYER1 = 2,  // CCharaMgr::GetZpByPlayer(1), the opponent
 };
 // A fighter's snapshot; exists false without the fighter.
 SHudFighter HudReadFighter(CZp* zp);
@@ -74,6 +76,12 @@ SHudDamage HudDamageOf(const SZpDamageResult* result);
 using HudMatchStateQuery = int32_t (*)();
 HudMatchStateQuery HudSetMatchStateQuery(HudMatchStateQuery query);
 int32_t HudGetMatchState();
+
+// The attract controller's scene (AdvtsGetScene): 9 while none runs, that
+// is during a game. A test installs its own answer.
+using HudAttractSceneQuery = int32_t (*)();
+HudAttractSceneQuery HudSetAttractSceneQuery(HudAttractSceneQuery query);
+int32_t HudGetAttractScene();
 
 // The match-end code, byte 26 of player 0's shared game record.
 int32_t HudGetMatchEndCode();

@@ -2,9 +2,13 @@
 
 #include "game/hud/hud_banner.h"
 #include "game/hud/hud_bullet.h"
+#include "game/hud/hud_chara_plate.h"
 #include "game/hud/hud_life_gauge.h"
+#include "game/hud/hud_mission_gauge.h"
+#include "game/hud/hud_mission_group.h"
 #include "game/hud/hud_move.h"
 #include "game/hud/hud_timer.h"
+#include "game/hud/hud_win_symbol.h"
 
 namespace {
 
@@ -27,11 +31,13 @@ CHudMgr::~CHudMgr() {
     m_Group6 = nullptr;
     for (TCSprMove*& p : m_Guides) p = nullptr;
     for (TCSprLifeGauge*& p : m_Gauges) p = nullptr;
-    for (TCSpr*& p : m_Plates) p = nullptr;
+    for (TCSprCharaPlate*& p : m_Plates) p = nullptr;
     for (TCSprBanner*& p : m_Banners) p = nullptr;
     m_Bullet = nullptr;
     m_Timer = nullptr;
-    m_WinSymbol = m_MissionGroup = m_MissionGauge = nullptr;
+    m_WinSymbol = nullptr;
+    m_MissionGroup = nullptr;
+    m_MissionGauge = nullptr;
     for (HudElementList& list : m_Lists) list.Release();
 }
 
@@ -71,7 +77,7 @@ void CHudMgr::ApplySlideOffset() {
         if (element) element->SetOffset(o.x, o.y, o.z, o.w);
     };
     for (TCSprLifeGauge* gauge : m_Gauges) apply(gauge);
-    for (TCSpr* plate : m_Plates) apply(plate);
+    for (TCSprCharaPlate* plate : m_Plates) apply(plate);
     apply(m_Timer);
     apply(m_WinSymbol);
     apply(m_Bullet);

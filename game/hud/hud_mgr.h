@@ -10,9 +10,13 @@
 class TCSpr;
 class TCSprBanner;
 class TCSprBullet;
+class TCSprCharaPlate;
 class TCSprLifeGauge;
+class TCSprMissionGauge;
+class TCSprMissionGroup;
 class TCSprMove;
 class TCSprTimer;
+class TCSprWinSymbol;
 
 // The in-game HUD of one match: one task, created by the match under
 // itself, that builds every HUD sprite of the match as its children, keeps
@@ -72,12 +76,12 @@ public:
     TCSprMove* GuideOfKind(int32_t kind) const;
     TCSprBanner* BannerOfKind(int32_t kind) const;
     TCSprLifeGauge* Gauge(int32_t slot) const { return slot >= 0 && slot < kGaugeSlots ? m_Gauges[slot] : nullptr; }
-    TCSpr* Plate(int32_t slot) const { return slot >= 0 && slot < kPlateSlots ? m_Plates[slot] : nullptr; }
+    TCSprCharaPlate* Plate(int32_t slot) const { return slot >= 0 && slot < kPlateSlots ? m_Plates[slot] : nullptr; }
     TCSprBullet* GetBullet() const { return m_Bullet; }
     TCSprTimer* GetTimer() const { return m_Timer; }
-    TCSpr* GetWinSymbol() const { return m_WinSymbol; }
-    TCSpr* GetMissionGroup() const { return m_MissionGroup; }
-    TCSpr* GetMissionGauge() const { return m_MissionGauge; }
+    TCSprWinSymbol* GetWinSymbol() const { return m_WinSymbol; }
+    TCSprMissionGroup* GetMissionGroup() const { return m_MissionGroup; }
+    TCSprMissionGauge* GetMissionGauge() const { return m_MissionGauge; }
     TCSpr* GetGroup6() const { return m_Group6; }
 
     void SetLifeFreeze(int32_t value) { m_LifeFreeze = value; }
@@ -103,13 +107,13 @@ private:
     TCSpr* m_Group6 = nullptr;
     TCSprMove* m_Guides[kGuideSlots] = {};
     TCSprLifeGauge* m_Gauges[kGaugeSlots] = {};
-    TCSpr* m_Plates[kPlateSlots] = {};
+    TCSprCharaPlate* m_Plates[kPlateSlots] = {};
     TCSprBullet* m_Bullet = nullptr;
     TCSprTimer* m_Timer = nullptr;
-    TCSpr* m_WinSymbol = nullptr;
+    TCSprWinSymbol* m_WinSymbol = nullptr;
     TCSprBanner* m_Banners[kBannerSlots] = {};
-    TCSpr* m_MissionGroup = nullptr;
-    TCSpr* m_MissionGauge = nullptr;
+    TCSprMissionGroup* m_MissionGroup = nullptr;
+    TCSprMissionGauge* m_MissionGauge = nullptr;
     int32_t m_WinSymbolValue = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "game/app_launch.h"
 #include "game/flow/game_ctrl.h"
 #include "game/flow/game_main.h"
+#include "game/screens/advts_scene.h"
 #include "media/snd_manager.h"
 
 namespace {
@@ -26,15 +27,11 @@ int g_GameCost[4] = {};
 
 constexpr int kGameMainContinue = 17;
 constexpr int kGameCtrlOpening = 1;
-constexpr int kNoAttract = 9;
 constexpr uint8_t kIndividualChutes = 1;
 
 // 22 without a game control, 26 without a game main.
 int GameCtrlState() { return AppGetGameCtrlState(); }
 int GameMainState() { return AppGetGameMainState(); }
-// The attract controller's scene (AdvtsGetScene) comes with the screens;
-// without an attract controller it answers 9.
-int AttractScene() { return kNoAttract; }
 
 // Byte 1 of player 0's shared game values: set while a versus match runs.
 bool PlayingVersus() {
@@ -104,7 +101,7 @@ void CCreditMgr::Update() {
 
     if (GameCtrlState() == kGameCtrlOpening) {
         CSystemIo::SetStartLamp(BlinkPhaseOn() ? 1 : 0);
-    } else if (AttractScene() == kNoAttract && GameMainState() != kGameMainContinue) {
+    } else if (AdvtsGetScene() == ADVTS_NO_ATTRACT && GameMainState() != kGameMainContinue) {
         CSystemIo::SetStartLamp(0);
     } else {
         bool requested = false;

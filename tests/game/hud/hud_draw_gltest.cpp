@@ -1,6 +1,6 @@
 // HUD sprites from the generated sample banks drawn under the test's own
-// Xvfb: a bullet row and a life bar read back in layer 13 at their pixels,
-// and nothing once the HUD is hidden.
+// Xvfb: a bullet row, a life bar and win marks read back in layer 13 at
+// their pixels, and nothing once the HUD is hidden.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "game/app_task_system.h"
 #include "game/hud/hud_bullet.h"
 #include "game/hud/hud_life_gauge.h"
+#include "game/hud/hud_win_symbol.h"
 #include "game/machine/backup_mgr.h"
 #include "game/net/net_link_data.h"
 #include "game/state/game_level.h"
@@ -107,6 +108,31 @@ TEST_F(HudDrawGLTest, BulletRowAndLifeBarInLayer13) {
     Frame();
     EXPECT_THAT(Pixel(24, 108), NearColor(0, 0, 0));
     EXPECT_THAT(Pixel(220, 168), NearColor(green[0], green[1], green[2]));
+}
+
+// Win marks (white 64 x 32 quads) at their slots: the first at x 60, the
+// second at 115 beside it, and the symbol's settled mark under the first.
+TEST_F(HudDrawGLTest, WinMarksAtTheirPixels) {
+    auto* symbol = TCSprWinSymbol::Create(m_Root, xgVec3{0.0f, 0.0f, 3000.0f, 0.0f}, 0);
+    ASSERT_NE(symbol, nullptr);
+    Frame();
+    EXPECT_THAT(Pixel(90, 225), NearColor(0, 0, 0));
+    symbol->SetWinCount(1, 0);
+    Frame();
+    Frame();
+    EXPECT_THAT(Pixel(90, 225), NearColor(255, 255, 255));
+    EXPECT_THAT(Pixel(170, 225), NearColor(0, 0, 0));
+    EXPECT_THAT(Pixel(50, 225), NearColor(0, 0, 0));
+    symbol->SetWinCount(2, 0);
+    Frame();
+    Frame();
+    EXPECT_THAT(Pixel(90, 225), NearColor(255, 255, 255));
+    EXPECT_THAT(Pixel(170, 225), NearColor(255, 255, 255));
+    EXPECT_THAT(Pixel(190, 225), NearColor(0, 0, 0));
+    HudSetVisible(0);
+    Frame();
+    EXPECT_THAT(Pixel(90, 225), NearColor(0, 0, 0));
+    EXPECT_THAT(Pixel(170, 225), NearColor(0, 0, 0));
 }
 
 TEST_F(HudDrawGLTest, HiddenHudLeavesLayer13Empty) {

@@ -53,7 +53,7 @@ protected:
         CGameTimer::Create(m_Root);
         Sounds().clear();
         Banner27().clear();
-        for (int i = 0; i < 2; ++i) Fighters()[i] = SHudFighter{};
+        for (int i = 0; i < 3; ++i) Fighters()[i] = SHudFighter{};
         MatchState() = 12;
         Answers() = SHudManagerAnswers{LowLife, Frozen, Banner25, SetBanner27};
         Ratio() = 0.2f;
@@ -133,11 +133,12 @@ protected:
         return n;
     }
     static SHudFighter* Fighters() {
-        static SHudFighter fighters[2];
+        static SHudFighter fighters[3];
         return fighters;
     }
     static SHudFighter& Side0() { return Fighters()[HUD_FIGHTER_SIDE0]; }
     static SHudFighter& Player0() { return Fighters()[HUD_FIGHTER_PLAYER0]; }
+    static SHudFighter& Player1() { return Fighters()[HUD_FIGHTER_PLAYER1]; }
     // The same fighter as the first side and player 0.
     static void SetFighter(const SHudFighter& f) { Side0() = Player0() = f; }
     static int32_t& MatchState() {
@@ -180,7 +181,7 @@ private:
         Sounds().push_back(call);
         return call.kind == HUD_SOUND_CREATE_PLAYER ? NextHandle() : 0;
     }
-    static SHudFighter Fighter(int32_t who) { return Fighters()[who == HUD_FIGHTER_PLAYER0 ? 1 : 0]; }
+    static SHudFighter Fighter(int32_t who) { return Fighters()[who >= 0 && who < 3 ? who : 0]; }
     static int32_t Match() { return MatchState(); }
     static SHudManagerAnswers& Answers() {
         static SHudManagerAnswers answers{};

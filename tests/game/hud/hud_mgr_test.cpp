@@ -4,10 +4,14 @@
 
 #include "game/app_screen.h"
 #include "game/hud/hud_bullet.h"
+#include "game/hud/hud_chara_plate.h"
 #include "game/hud/hud_life_gauge.h"
+#include "game/hud/hud_mission_gauge.h"
+#include "game/hud/hud_mission_group.h"
 #include "game/hud/hud_mgr.h"
 #include "game/hud/hud_move.h"
 #include "game/hud/hud_timer.h"
+#include "game/hud/hud_win_symbol.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
 #include "tests/game/hud/hud_fixture.h"
@@ -136,8 +140,65 @@ TEST_F(HudMgrTest, VersusBuildOfTimerGuidesBannersGaugesAndBullets) {
     EXPECT_EQ(hud->GetBullet()->GetKind(), 1);
     EXPECT_EQ(hud->GetBullet()->GetPosition().x, 174.0f);
     EXPECT_EQ(hud->GetBullet()->GetPosition().y, 137.0f);
-    EXPECT_EQ(hud->List(CHudMgr::LIST_PLATES).Get(0), hud->GetBullet());
+    // Plates: side plate A, player 0, the bullet row, player 1; no plate B
+    // without S byte 6.
+    const TCSpr* listed[] = {hud->Plate(3), hud->Plate(0), hud->GetBullet(), hud->Plate(1)};
+    ASSERT_EQ(hud->List(CHudMgr::LIST_PLATES).GetCount(), 4);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(hud->List(CHudMgr::LIST_PLATES).Get(i), listed[i]) << i;
+    EXPECT_EQ(hud->Plate(4), nullptr);
+    EXPECT_EQ(hud->Plate(0)->GetKind(), 4);
+    EXPECT_EQ(hud->Plate(0)->GetDisplayIndex(), 3);  // type 2
+    EXPECT_EQ(hud->Plate(0)->GetPosition().x, 90.0f);
+    EXPECT_EQ(hud->Plate(0)->GetPosition().y, 117.0f);
+    EXPECT_EQ(hud->Plate(1)->GetKind(), 5);
+    EXPECT_EQ(hud->Plate(1)->GetDisplayIndex(), 4);  // type 3
+    EXPECT_EQ(hud->Plate(1)->GetPosition().x, 1190.0f);
+    // The win symbol in list 5 with the counts of S bytes 16 and 17.
+    ASSERT_EQ(hud->List(CHudMgr::LIST_SCORE).GetCount(), 1);
+    EXPECT_EQ(hud->List(CHudMgr::LIST_SCORE).Get(0), hud->GetWinSymbol());
+    EXPECT_EQ(hud->GetMissionGauge(), nullptr);
+    EXPECT_EQ(hud->GetMissionGroup(), nullptr);
     EXPECT_TRUE(Disabled().empty());
+}
+
+TEST_F(HudMgrTest, VersusPlatesByCabinetAndWinCounts) {
+    struct Case {
+        int32_t cabinet;
+        bool vga;
+        int32_t kindA, kindB;
+        float xA, xB;
+    } cases[] = {{0, false, 2, 3, 0.0f, 0.0f},
+                 {1, false, 3, 2, -1105.0f, 1105.0f},
+                 {1, true, 3, 2, -552.5f, 552.5f},
+                 {0, true, 2, 3, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cabinet " << c.cabinet << " vga " << c.vga);
+        SetVga(c.vga);
+        AppInitScreen(0, nullptr, c.vga ? 1 : 7, c.vga ? 640 : 1280);
+        CBackupMgr::GetSettings()->cabinetId = static_cast<uint8_t>(c.cabinet);
+        Versus();
+        ASSERT_TRUE(GameState::SetByte(6, 1));
+        ASSERT_TRUE(GameState::SetByte(16, 2));
+        ASSERT_TRUE(GameState::SetByte(17, 0));
+        CHudMgr* hud = Build();
+        ASSERT_NE(hud->Plate(3), nullptr);
+        ASSERT_NE(hud->Plate(4), nullptr);
+        EXPECT_EQ(hud->Plate(3)->GetKind(), c.kindA);
+        EXPECT_EQ(hud->Plate(4)->GetKind(), c.kindB);
+        EXPECT_EQ(hud->Plate(3)->GetPosition().x, c.xA);
+        EXPECT_EQ(hud->Plate(4)->GetPosition().x, c.xB);
+        EXPECT_EQ(hud->Plate(0)->GetPosition().x, c.vga ? 45.0f : 90.0f);
+        EXPECT_EQ(hud->Plate(0)->GetPosition().y, c.vga ? 58.5f : 117.0f);
+        EXPECT_EQ(hud->Plate(1)->GetPosition().x, c.vga ? 595.0f : 1190.0f);
+        ASSERT_NE(hud->GetWinSymbol(), nullptr);
+        EXPECT_EQ(hud->GetWinSymbol()->GetShownCount(0), 1);  // a mark for the second win
+        EXPECT_EQ(hud->GetWinSymbol()->GetShownCount(1), 0);
+        HudSetWinCount(1, 1);
+        EXPECT_EQ(hud->GetWinSymbol()->GetShownCount(1), 0);
+        CHudMgr::Destroy();
+        m_Stepper.Step();
+    }
+    CBackupMgr::GetSettings()->cabinetId = 0;
 }
 
 TEST_F(HudMgrTest, GuidesStandByTheLayout) {
@@ -218,15 +279,81 @@ TEST_F(HudMgrTest, StoryGaugesByTheScene) {
         EXPECT_EQ(GaugeKinds(hud), c.kinds) << scene;
         EXPECT_EQ(GameTimerGetLimit(), static_cast<float>(PlayScene::GetDesc(scene)->time / 60 * 60));
         EXPECT_EQ(Disabled(), c.damageOff ? std::vector<int32_t>{1} : std::vector<int32_t>{});
+        const bool flag20 = (PlayScene::GetFlags(scene) & 0x20) != 0;
+        // Player 1's plate unless flag 0x20 (its fighter exists here).
+        EXPECT_EQ(hud->Plate(1) != nullptr, !flag20);
         if (c.kinds.size() == 14) {
             for (int32_t slot = 9; slot < 14; ++slot) {
                 EXPECT_EQ(hud->Gauge(slot)->GetPosition().x, 50.0f);
                 EXPECT_EQ(hud->Gauge(slot)->GetPosition().y, 50.0f);
             }
+            // The two opponents' plates shrink and part.
+            ASSERT_NE(hud->Plate(2), nullptr);
+            EXPECT_EQ(hud->Plate(1)->GetScale(), 0.7f);
+            EXPECT_EQ(hud->Plate(1)->GetPosition().x, 1190.0f - 25.0f);
+            EXPECT_EQ(hud->Plate(1)->GetPosition().y, 117.0f - 40.0f);
+            EXPECT_EQ(hud->Plate(2)->GetScale(), 0.7f);
+            EXPECT_EQ(hud->Plate(2)->GetPosition().x, 1190.0f + 25.0f);
+            EXPECT_EQ(hud->Plate(2)->GetPosition().y, 117.0f + 30.0f);
+            EXPECT_EQ(hud->Plate(2)->GetDisplayIndex(), 6);  // type 5
+        } else {
+            EXPECT_EQ(hud->Plate(2), nullptr);
+        }
+        EXPECT_EQ(hud->GetWinSymbol(), nullptr);
+        EXPECT_EQ(hud->GetMissionGauge() != nullptr, PlayScene::GetKind(scene) != 4);
+        EXPECT_EQ(hud->GetMissionGroup() != nullptr, (PlayScene::GetFlags(scene) & 8) != 0);
+        CHudMgr::Destroy();
+        m_Stepper.Step();
+    }
+}
+
+TEST_F(HudMgrTest, StoryWithoutAnOpponentFighterHasNoOpponentPlate) {
+    SetFighter(0, 0);
+    ASSERT_GE(Story([](int32_t s) { return (PlayScene::GetFlags(s) & 0x20) != 0; }), 0);
+    CHudMgr* hud = Build();
+    EXPECT_EQ(hud->Plate(1), nullptr);
+    EXPECT_NE(hud->Plate(0), nullptr);
+    EXPECT_EQ(GaugeKinds(hud), (std::vector<int32_t>{2, 4, 6, 8}));
+}
+
+TEST_F(HudMgrTest, MissionItemsOfAStoryScene) {
+    struct Case {
+        int32_t scene, groupKind;
+    } cases[] = {{6, 1}, {94, 1}, {120, 2}, {10, 3}, {98, 3}};
+    SetFighter(0, 0);
+    ASSERT_TRUE(GameState::SetByte(20, 3));
+    int32_t tried = 0;
+    for (const Case& c : cases) {
+        if (!PlayScene::GetDesc(c.scene) || !(PlayScene::GetFlags(c.scene) & 8)) continue;
+        ++tried;
+        SCOPED_TRACE(c.scene);
+        GameState::SetByte(2, 0);
+        PlayScene::Start(c.scene);
+        CHudMgr* hud = Build();
+        ASSERT_NE(hud->GetMissionGroup(), nullptr);
+        EXPECT_EQ(hud->GetMissionGroup()->GetKind(), c.groupKind);
+        EXPECT_EQ(hud->List(CHudMgr::LIST_PLATES).Get(hud->List(CHudMgr::LIST_PLATES).GetCount() - 1),
+                  hud->GetMissionGroup());
+        HudMissionGroupSet(7);
+        HudMissionGroupSetCount(123);
+        m_Stepper.Step(2);
+        TCSprMissionGroup* group = hud->GetMissionGroup();
+        ASSERT_NE(group->GetDigit(TCSprMissionGroup::kRightOnes), nullptr);
+        EXPECT_EQ(group->GetDigit(TCSprMissionGroup::kRightOnes)->GetDigit(), 7);
+        EXPECT_EQ(group->GetDigit(TCSprMissionGroup::kRightTens)->GetDigit(), 0);
+        EXPECT_EQ(group->GetDigit(TCSprMissionGroup::kLeftOnes)->GetDigit(), 3);
+        EXPECT_EQ(group->GetDigit(TCSprMissionGroup::kLeftTens)->GetDigit(), 2);
+        if (PlayScene::GetKind(c.scene) != 4) {
+            ASSERT_NE(hud->GetMissionGauge(), nullptr);
+            EXPECT_EQ(hud->GetMissionGauge()->GetPoints(), 3);
+            EXPECT_EQ(hud->GetMissionGauge()->GetMaximum(), GameState::GetMaxMissionPoint());
+            HudMissionGaugeSet(5);
+            EXPECT_EQ(hud->GetMissionGauge()->GetPoints(), 5);
         }
         CHudMgr::Destroy();
         m_Stepper.Step();
     }
+    EXPECT_GT(tried, 0);
 }
 
 TEST_F(HudMgrTest, BuildRefusesWhatItWouldDereference) {
