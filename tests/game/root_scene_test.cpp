@@ -15,6 +15,7 @@
 #include "game/sprite/debug_print.h"
 #include "game/net/net_check.h"
 #include "game/root_scene.h"
+#include "game/hud/hud_overlay.h"
 #include "game/movie_task.h"
 #include "game/stage/game_timer.h"
 #include "game/stage/gim_mgr.h"
@@ -306,8 +307,8 @@ TEST_F(RootSceneTest, GameStartsWithPowerOnAndPassesTheNetworkCheckAlone) {
     auto* powerOn = dynamic_cast<TPowerOnInit*>(root->GetSceneTask());
     ASSERT_NE(powerOn, nullptr);
     // The lifelong tasks built so far come first, in their order: the
-    // gimmick manager, the movie task, the stage timer.
-    const std::vector<ApTask*> lifelong = {CGimMgr::Get(), TMovieTask::Get(), CGameTimer::Get()};
+    // gimmick manager, the movie task, the stage timer, the overlay holder.
+    const std::vector<ApTask*> lifelong = {CGimMgr::Get(), TMovieTask::Get(), CGameTimer::Get(), OverlayGetHolder()};
     auto expectLifelongFirst = [&] {
         ApTask* child = root->GetFirstChild();
         for (ApTask* task : lifelong) {

@@ -356,6 +356,22 @@ TEST_F(HudMgrTest, MissionItemsOfAStoryScene) {
     EXPECT_GT(tried, 0);
 }
 
+TEST_F(HudMgrTest, SceneKindFourHasNoMissionGauge) {
+    SetFighter(0, 0);
+    ASSERT_TRUE(GameState::SetByte(20, 2));
+    for (bool kind4 : {true, false}) {
+        SCOPED_TRACE(kind4);
+        const int32_t scene = Story([kind4](int32_t s) { return (PlayScene::GetKind(s) == 4) == kind4; });
+        ASSERT_GE(scene, 0);
+        CHudMgr* hud = Build();
+        EXPECT_EQ(hud->GetMissionGauge() == nullptr, kind4);
+        EXPECT_EQ(hud->GetWinSymbol(), nullptr);
+        if (!kind4) EXPECT_EQ(hud->GetMissionGauge()->GetPoints(), 2);
+        CHudMgr::Destroy();
+        m_Stepper.Step();
+    }
+}
+
 TEST_F(HudMgrTest, BuildRefusesWhatItWouldDereference) {
     // Versus without player 1's fighter.
     ASSERT_TRUE(GameState::SetByte(2, 1));
