@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/hud/hud_overlay.h"
 #include "game/app_test_settings.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/fade_mgr.h"
@@ -87,7 +88,7 @@ void CRootScene::CreateGlobalTasks() {
     CGimMgr::Create(this);
     TMovieTask::Create(this);
     CGameTimer::Create(this);
-    // the overlay holder (OverlayCreate (this)).
+    OverlayCreate(this);
 }
 
 void CRootScene::SetupRender() {

@@ -3,6 +3,7 @@
 #include "game/machine/backup_mgr.h"
 #include "game/machine/system_io.h"
 
+#include <new>
 #include <string>
 #include <sys/stat.h>
 
@@ -12,6 +13,7 @@
 #include "game/app_screen.h"
 #include "game/root_scene.h"
 #include "game/sprite/debug_print.h"
+#include "game/hud/hud_overlay.h"
 #include "graphics/xg_debug_print.h"
 #include "platform/system_paths.h"
 #include "media/snd_manager.h"
@@ -23,6 +25,7 @@
 #include "game/bank/job_que.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/sprite/scne_anim.h"
+#include "game/sprite/spr_layout.h"
 #include "game/render/shader_setup.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_texture_format.h"
@@ -59,8 +62,6 @@ void CreateWarningMarker() {
 float FrameTime() { return AppGetFrameDelta() * AppGetTimeScale(); }
 
 bool g_CsdFailed = false;  // the character status data would not load
-bool g_LayoutReported = false;
-bool g_OverlayReported = false;
 
 constexpr int32_t kWarningBank = 90;
 constexpr int32_t kJvsErrBank = 162;
@@ -113,8 +114,8 @@ int32_t AppPowerOnInitExec(int32_t step) {
             CAvpDiamanteCache::Add(466, 0, 1);
             CAvpDiamanteCache::Add(320, 0, 1);
             DebugPrintCreate();
-            // The overlay sprite comes with the HUD.
-            KoPrintWarningOnce(&g_OverlayReported, "power-on: overlay sprite (HUD) is not built yet");
+            OverlayBuild();
+            OverlaySetVisible(0);
             [[fallthrough]];
         case 5: {
             ShaderBuildProgress progress{};
@@ -157,6 +158,7 @@ void TPowerOnInit::Main() {
 TWarningDisp::TWarningDisp(ApTask* parent) : CGameTask(parent) {}
 
 TWarningDisp::~TWarningDisp() {
+    delete m_Layout;
     if (m_State > 2) CDataBank::Release("TWarningDisp::~TWarningDisp()", kWarningBank);
 }
 
@@ -186,10 +188,8 @@ void TWarningDisp::Main() {
             if (CDataBank::IsReady(kWarningBank)) m_State = 4;
             break;
         case 4:
-            // The layout {bank 90, scene 9, texture list 18, texture 22, 0, -1, priority 5000, 0} comes
-            // with the HUD layouts.
-            KoPrintWarningOnce(&g_LayoutReported,
-                               "warning screen: the sprite layout (CSprLayout, HUD) is not built yet");
+            m_Layout = new (std::nothrow) CSprLayout;
+            if (m_Layout) m_Layout->Load(CSprLayout::SInfo{kWarningBank, 9, 18, 22, 0, -1, 5000, 0});
             SetStatus(GetStatus() | GAME_TASK_STARTED);
             m_State = 5;
             m_Timer = 0.0f;
@@ -217,7 +217,9 @@ void TWarningDisp::Main() {
 }
 
 void TWarningDisp::Draw() {
-    // In states 5 and 6 the layout is drawn on render layer 13 (CRenderLayerMgr::Select) once layouts exist.
+    if ((m_State != 5 && m_State != 6) || !m_Layout) return;
+    CRenderLayerMgr::Select(RENDER_LAYER_2D);
+    m_Layout->Draw();
 }
 
 // ---------------------------------------------------------------------------
@@ -264,7 +266,7 @@ void CJvsErr::Prepare() {
 
 void CJvsErr::Main() {
     if (!(GetStatus() & GAME_TASK_STARTED)) return;
-    // The overlay sprite that is hidden here comes with the HUD.
+    OverlaySetVisible(0);
     m_Anim->Update(1.0f);
     m_Anim->ScnePlayer::Draw(false);
     m_Elapsed += FrameTime();

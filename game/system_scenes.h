@@ -6,6 +6,7 @@
 
 class CScneAnim;
 class CScneTexList;
+class CSprLayout;
 class ScneScene;
 class XgHandle;
 
@@ -63,10 +64,13 @@ public:
     // 4 build, 5 showing, 6 fading out.
     int32_t GetState() const { return m_State; }
     float GetTimer() const { return m_Timer; }
+    // The warning's layout, built in state 4.
+    CSprLayout* GetLayout() const { return m_Layout; }
 
 private:
     int32_t m_State = 0;
     float m_Timer = 0.0f;
+    CSprLayout* m_Layout = nullptr;
 };
 
 // Scene 6: the JVS error screen. It never asks for a successor.

@@ -11,6 +11,7 @@ namespace {
 constexpr uint32_t kWhite = ToolRgba(255, 255, 255, 255);
 constexpr uint32_t kLifeGreen = ToolRgba(40, 220, 60, 255);
 constexpr uint32_t kBulletGold = ToolRgba(240, 200, 40, 255);
+constexpr uint32_t kDamageRed = ToolRgba(220, 40, 40, 255);
 
 // One quad of w x h at the scene's origin in the colour, with `animations`
 // animations of `length` frames; with `shrink` the quad's x scale runs from
@@ -104,9 +105,16 @@ bool ToolSampleHudBank(int32_t id, ToolBankWriter* bank, bool textures, bool mar
                 bank->Add(
                     0, TOOL_DBLK_BANK_TAG,
                     QuadScene(kSampleHudQuad[0], kSampleHudQuad[1], kWhite, 2, length(item, kSampleHudFrames), false));
-            else if (item == 27 || item == 28 || (item >= 30 && item <= 33))
+            else if (item == 0)
+                bank->Add(0, TOOL_DBLK_BANK_TAG,
+                          QuadScene(kSampleMiniBar[0] + 4, kSampleMiniBar[1] + 4, kWhite, 1, 100, false));
+            else if (item == 17 || item == 18)
+                bank->Add(0, TOOL_DBLK_BANK_TAG,
+                          QuadScene(kSampleMiniBar[0], kSampleMiniBar[1], item == 17 ? kLifeGreen : kDamageRed, 1, 100,
+                                    true));
+            else if (item >= 27 && item <= 33)
                 bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
-            else if (item == 34 || item == 35 || item >= 37)
+            else if (item >= 34)
                 AddImage(bank, textures);
             else
                 bank->AddEmpty(0);

@@ -20,13 +20,17 @@ class ToolBankWriter;
 //   kSampleHudFrames frames), except the mission counter's digit scene
 //   (kSampleMissionDigitScene: one animation of kSampleDigitFrames frames
 //   whose quad shrinks, so every digit frame evaluates a curve); lists 27,
-//   28 and 30-33, images 34, 35 and 37-40.
+//   28 and 30-33, images 34, 35 and 37-40; the mini life bar's frame
+//   (scene 0, one animation of 100 frames), bar and damage bar (17 and 18:
+//   kSampleMiniBar, shrinking from full at frame 0 to nothing at 100), its
+//   list 29 and image 36.
 // Without textures the images are plain data entries (tests without a
 // graphics system).
 constexpr int32_t kSampleHudFrames = 60;
 constexpr int32_t kSampleHudQuad[2] = {64, 32};
 constexpr int32_t kSampleLifeBar[2] = {200, 16};
 constexpr int32_t kSampleBulletIcon[2] = {8, 16};
+constexpr int32_t kSampleMiniBar[2] = {40, 6};
 constexpr int32_t kSampleTimerFrames = 160;
 constexpr int32_t kSampleDigitFrames = 60;
 constexpr int32_t kSampleBulletFrames = 30;

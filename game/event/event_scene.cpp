@@ -1,5 +1,6 @@
 // Event scenes: effect-driven cut scenes and win performances with the
 // event fighters placed from the effect's nodes.
+#include "game/hud/hud_overlay.h"
 #include "game/event/event_scene.h"
 
 #include <cstring>
@@ -279,7 +280,7 @@ CEventScene::CEventScene(ApTask* parent, int32_t type, int32_t scene, float endT
     KoPrintNotBuilt("the screen frame (ScreenFrameSet); event scenes open no frame");
     ApplyStageLighting(kMainLayer, 0, 0.0f, 0.0f, 0.0f);
     if (m_FullEvent) RenderToOwnTarget();
-    if (type != 0) KoPrintNotBuilt("the HUD sprite overlay (OverlaySetVisible); the HUD stays up during events");
+    if (type != 0) OverlaySetVisible(0);
     CEventOverlay::SetBusyA(0);
     CEventOverlay::SetBusyB(0);
     CEventOverlay::SetCurrentScene(this);

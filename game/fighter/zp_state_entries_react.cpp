@@ -9,6 +9,7 @@
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_sound.h"
+#include "game/hud/hud_callins.h"
 #include "game/stage/gim_base.h"
 #include "game/stage/gim_hide_base.h"
 #include "game/util/game_math.h"
@@ -151,7 +152,7 @@ void CZp::GoOffEnd_Start() {
 }
 
 void CZp::GoOffEnd_End() {
-    KoPrintNotBuilt("HUD: the fighter operation guide (HudSetGuide5Visible)");
+    HudSetGuide5Visible(0);
     m_PhaseTimer.phase = 4;
 }
 

@@ -6,6 +6,7 @@
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_sound.h"
+#include "game/hud/hud_callins.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr float kLoseFallFreeTime = 30.0f;
 // The knock-back type that flies through walls.
 constexpr int32_t kKnockThroughWalls = 16;
 
-void SetGuideVisible(int32_t) { KoPrintNotBuilt("HUD: the fighter operation guide (HudSetGuide5Visible)"); }
+void SetGuideVisible(int32_t visible) { HudSetGuide5Visible(visible); }
 
 }  // namespace
 

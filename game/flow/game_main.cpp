@@ -13,6 +13,8 @@
 #include "game/flow/ctrl_generate.h"
 #include "game/flow/game_ctrl.h"
 #include "game/hud/hud_links.h"
+#include "game/hud/hud_mgr.h"
+#include "game/hud/hud_overlay.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/swap_reclaim.h"
 #include "game/net/net_link_data.h"
@@ -272,8 +274,11 @@ void TGameMain::Main() {
             if (GetStatus() & kHold) break;
             PlaceFighters();
             for (int32_t v = 0; v < 3; ++v) ResetViewCamera(v);
-            KoPrintNotBuilt("HUD manager (CHudMgr, HudBuild)");
+            CHudMgr::Create(this);
+            HudBuild();
+            HudSetVisible(0);
             if (m_Mode == 1) {
+                OverlaySetVisible(0);
                 if (m_PlayRoot) m_PlayRoot->SetFlags(m_PlayRoot->GetFlags() & ~CCtrlGenerate::kHoldFlags);
             } else {
                 // Until the match start exists the stage stays held and the

@@ -1,6 +1,7 @@
 #include "game/flow/select_scenes.h"
 
 #include "framework/ko_print.h"
+#include "game/hud/hud_overlay.h"
 #include "game/app_frame_timer.h"
 #include "game/app_screen.h"
 #include "game/bank/data_bank.h"
@@ -62,7 +63,11 @@ void KillChild(ApTask*& task) {
     task = nullptr;
 }
 
-void ShowOverlay() { KoPrintNotBuilt("the overlay holder (OverlaySetVisible)"); }
+void ShowOverlay() {
+    OverlaySetVisible(1);
+    OverlaySetValueA(1);
+    OverlaySetValueB(1);
+}
 
 }  // namespace
 
@@ -157,7 +162,7 @@ void TGameModeSelectCtrl::Main() {
 
 TGameModeSelectScreen::TGameModeSelectScreen(ApTask* parent) : CGameTask(parent) {}
 
-TGameModeSelectScreen::~TGameModeSelectScreen() { KoPrintNotBuilt("the overlay holder (OverlaySetVisible)"); }
+TGameModeSelectScreen::~TGameModeSelectScreen() { OverlaySetVisible(0); }
 
 void TGameModeSelectScreen::Main() {
     // Locks and unlocks play no animation yet: each ends at once.

@@ -1,6 +1,7 @@
 #include "game/net/net_check.h"
 
 #include "framework/ko_print.h"
+#include "game/hud/hud_overlay.h"
 #include "game/machine/backup_mgr.h"
 #include "game/sprite/debug_print.h"
 #include "game/net/network_mgr.h"
@@ -386,7 +387,7 @@ ApTask* CNetErrorMode::Create(ApTask* parent) { return GameTaskCreate<CNetErrorM
 CNetErrorMode* CNetErrorMode::GetRegistered() { return g_ErrorMode; }
 
 void CNetErrorMode::Main() {
-    KoPrintNotBuilt("network error screen: hiding the overlay sprite (OverlaySetVisible, HUD)");
+    OverlaySetVisible(0);
     if (m_Phase == 0) {
         CJobQue::Flush();
         m_Res.Load(kArtBank, kArtImage, kArtTexList);

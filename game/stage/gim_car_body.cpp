@@ -7,6 +7,8 @@
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_sound.h"
+#include "game/hud/hud_callins.h"
+#include "game/hud/hud_mini_life_bar.h"
 #include "game/render/light_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/stage/game_timer.h"
@@ -71,7 +73,8 @@ void CGimCarBody::Main() {
         case 1: {
             if (PlayScene::GetSubIndex() < 0) break;
             if (m_DriveIn) {
-                KoPrintNotBuilt("HUD: the car's small life gauge (CMiniLifeBar)");
+                m_LifeGauge = CMiniLifeBar::Construct(this);
+                if (m_LifeGauge) m_LifeGauge->SetRate(1.0f);
             } else if (m_BombCar && m_SoundPlayer >= 0) {
                 ZpPlaySound(m_SoundPlayer, GIM_CAR_ENGINE_SOUND, 1.0f);
             }
@@ -86,6 +89,10 @@ void CGimCarBody::Main() {
             break;
         default:
             break;
+    }
+    if (m_LifeGauge) {
+        m_LifeGauge->SetRate(m_MaxHp > 0 ? static_cast<float>(m_Hp) / static_cast<float>(m_MaxHp) : 0.0f);
+        m_LifeGauge->SetWorldPosVec(xgVec3{m_World.m[12], m_World.m[13] + 20.0f, m_World.m[14], 1.0f});
     }
     FollowCar();
 }
@@ -181,7 +188,7 @@ void CGimCarBody::UpdateGuide(CZp* fighter) {
     } else {
         m_GuideShown = 1;
     }
-    KoPrintNotBuilt("HUD: the mission guide (HudSetMissionGuideVisible)");
+    HudSetMissionGuideVisible(m_GuideShown);
 }
 
 void CGimCarBody::RunDriveIn() {

@@ -8,6 +8,7 @@ class CGimCar;
 class CZp;
 class CGimCarDoor;
 class CGimCarWindow;
+class CMiniLifeBar;
 
 constexpr int32_t GIM_CAR_BODY_TYPE = 12;
 constexpr uint32_t GIM_CAR_EXPLODE_SOUND = 0x80077726u;
@@ -68,4 +69,5 @@ private:
     uint32_t m_GuideCount = 0;
     XgObject* m_Shadow = nullptr;
     int32_t m_Explosions = 0;
+    CMiniLifeBar* m_LifeGauge = nullptr;  // drive-in scenes: the car's small life gauge, a child
 };

@@ -1,3 +1,4 @@
+#include "game/hud/hud_callins.h"
 #include "game/stage/gim_crane.h"
 
 #include <cmath>
@@ -225,7 +226,7 @@ void CGimCrane::ChooseContactDamage() {
 
 void CGimCrane::SetGuideVisible(int32_t visible) {
     m_GuideVisible = visible;
-    KoPrintNotBuilt("HUD: the gimmick operation guide (HudSetMissionGuideVisible)");
+    HudSetMissionGuideVisible(visible);
 }
 
 bool CGimCrane::IsDrawSwitchOn() const {

@@ -118,15 +118,16 @@ TEST_F(GameLaunchTest, AnIdleRunEndsCleanlyUnderTheLeakChecker) {
     const std::string suppressions = std::string(testkit::SourceDir()) + "/tests/support/lsan.supp";
     ChildProcess game;
     ASSERT_TRUE(game.Start(testkit::GameExecutable(), {}, dirs_.Run(),
-                           {"ASAN_OPTIONS=detect_leaks=1", "LSAN_OPTIONS=suppressions=" + suppressions},
-                           Output()));
+                           {"ASAN_OPTIONS=detect_leaks=1", "LSAN_OPTIONS=suppressions=" + suppressions}, Output()));
     Window window = 0;
     XWindowAttributes attributes{};
     ASSERT_TRUE(WaitForWindow("TEST(CORAVEL)", &window, &attributes)) << ReadOutput();
     ASSERT_TRUE(WaitForSignalSetUp(game.Pid())) << ReadOutput();
-    // Past power-on's bank step (banks, effect holders, the debug printer),
-    // which a sanitizer build takes a while to reach, and a few frames more.
-    const std::string banksLoaded = "overlay sprite";
+    // Past power-on's bank step (banks, effect holders, the debug printer,
+    // the overlay's sight) and its shader build, which a sanitizer build
+    // takes a while to reach (the settings it prints last), and a few
+    // frames more.
+    const std::string banksLoaded = "CABINETID";
     for (int i = 0; i < 1200 && ReadOutput().find(banksLoaded) == std::string::npos; ++i) usleep(100000);
     ASSERT_NE(ReadOutput().find(banksLoaded), std::string::npos) << ReadOutput();
     sleep(2);

@@ -15,6 +15,7 @@
 #include "game/sprite/debug_print.h"
 #include "game/net/net_check.h"
 #include "game/root_scene.h"
+#include "game/hud/hud_overlay.h"
 #include "game/screens/credit_disp.h"
 #include "game/movie_task.h"
 #include "game/stage/game_timer.h"
@@ -307,8 +308,10 @@ TEST_F(RootSceneTest, GameStartsWithPowerOnAndPassesTheNetworkCheckAlone) {
     auto* powerOn = dynamic_cast<TPowerOnInit*>(root->GetSceneTask());
     ASSERT_NE(powerOn, nullptr);
     // The lifelong tasks built so far come first, in their order: the
-    // credit display, the gimmick manager, the movie task, the stage timer.
-    const std::vector<ApTask*> lifelong = {CCreditDisp::Get(), CGimMgr::Get(), TMovieTask::Get(), CGameTimer::Get()};
+    // credit display, the gimmick manager, the movie task, the stage timer,
+    // the overlay holder.
+    const std::vector<ApTask*> lifelong = {CCreditDisp::Get(), CGimMgr::Get(), TMovieTask::Get(), CGameTimer::Get(),
+                                           OverlayGetHolder()};
     auto expectLifelongFirst = [&] {
         ApTask* child = root->GetFirstChild();
         for (ApTask* task : lifelong) {

@@ -11,6 +11,10 @@
 #include "game/app_task_system.h"
 #include "game/root_scene.h"
 #include "game/system_scenes.h"
+#include "game/hud/hud_aim_sight.h"
+#include "game/hud/hud_overlay.h"
+#include "game/sprite/scne_anim.h"
+#include "game/sprite/spr_layout.h"
 #include "platform/system_paths.h"
 #include "framework/ko_file.h"
 #include "game/bank/data_bank.h"
@@ -186,6 +190,24 @@ TEST_F(SystemSceneTest, PowerOnAsksForItsSuccessorOnceTheShadersAreBuilt) {
     EXPECT_EQ(g_NextCreated, 1);
 }
 
+TEST_F(SystemSceneTest, PowerOnLeavesTheHolderWithAHiddenSight) {
+    ShaderResetBuild();
+    CRootScene* root = Start(TPowerOnInit::Create);
+    ASSERT_NE(OverlayGetHolder(), nullptr);
+    EXPECT_EQ(OverlayGetSight(), nullptr);
+    stepper.Step(2 + kShaderFrames);
+    ASSERT_TRUE(root->IsChangeRequested());
+    TCSprAimSight* sight = OverlayGetSight();
+    ASSERT_NE(sight, nullptr);
+    EXPECT_EQ(sight->IsVisible(), 0);
+    EXPECT_EQ(sight->GetParent(), OverlayGetHolder());
+    // The holder and its sight go with the root scene.
+    delete system;
+    system = nullptr;
+    EXPECT_EQ(OverlayGetHolder(), nullptr);
+    EXPECT_EQ(OverlayGetSight(), nullptr);
+}
+
 TEST_F(SystemSceneTest, WarningOutsideJapanOnlyLeavesTheMarker) {
     AppSetSystemUsed(0);  // the settings answer region 1 (US) then
     CRootScene* root = Start(TWarningDisp::Create);
@@ -206,6 +228,12 @@ TEST_F(SystemSceneTest, WarningInJapanShowsOnceUntilTheMarkerGoes) {
     EXPECT_EQ(warning->GetState(), 5);
     EXPECT_TRUE(warning->GetStatus() & GAME_TASK_STARTED);
     EXPECT_FALSE(MarkerExists());
+    // Its layout: bank 90's scene 9 with list 18 and image 22, priority 5000, once.
+    ASSERT_NE(warning->GetLayout(), nullptr);
+    ASSERT_NE(warning->GetLayout()->GetPlayer(), nullptr);
+    EXPECT_EQ(warning->GetLayout()->GetPlayer()->GetPriority(), 5000);
+    EXPECT_EQ(warning->GetLayout()->GetImage(), CDataBank::GetEntry(90, 22));
+    EXPECT_FALSE(warning->GetLayout()->GetPlayer()->IsLooping());
 
     // Shown while the timer has not passed 600 frames, then a 10-frame fade.
     stepper.Step(601);
