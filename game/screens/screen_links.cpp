@@ -1,7 +1,8 @@
 #include "game/screens/screen_links.h"
 
-#include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
+#include "game/hud/hud_callins.h"
+#include "game/hud/hud_overlay.h"
 #include "game/lamp.h"
 #include "game/net/net_link_data.h"
 #include "game/render/render_layer_mgr.h"
@@ -15,28 +16,6 @@ namespace {
 ScreenCallHook g_Hook = nullptr;
 
 constexpr int32_t kScreenLayer = 13;
-
-// Says once per service that the HUD side is not there yet.
-void NotBuiltOnce(int32_t kind) {
-    static bool s_Told[SCREEN_CALL_OVERLAY_VALUE_B + 1] = {};
-    static const char* const kNames[] = {nullptr,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr,
-                                         "HudSetLifeFreeze",
-                                         "HudSetLifeGaugeValue",
-                                         "HudSetTimerValue",
-                                         "HudMissionGaugeSet",
-                                         "OverlaySetVisible",
-                                         "OverlaySetValueA",
-                                         "OverlaySetValueB"};
-    if (s_Told[kind]) return;
-    s_Told[kind] = true;
-    KoPrintNotBuilt(kNames[kind]);
-}
 
 }  // namespace
 
@@ -79,13 +58,25 @@ int32_t ScreenCall(const SScreenCall& call) {
             LampSetMode(static_cast<int32_t>(call.value));
             return 0;
         case SCREEN_CALL_HUD_LIFE_FREEZE:
+            HudSetLifeFreeze(static_cast<int32_t>(call.value));
+            return 0;
         case SCREEN_CALL_HUD_LIFE_GAUGE:
+            HudSetLifeGaugeValue(call.rate);
+            return 0;
         case SCREEN_CALL_HUD_TIMER:
+            HudSetTimerValue(call.rate);
+            return 0;
         case SCREEN_CALL_HUD_MISSION_GAUGE:
+            HudMissionGaugeSet(static_cast<int32_t>(call.value));
+            return 0;
         case SCREEN_CALL_OVERLAY_VISIBLE:
+            OverlaySetVisible(static_cast<int32_t>(call.value));
+            return 0;
         case SCREEN_CALL_OVERLAY_VALUE_A:
+            OverlaySetValueA(static_cast<int32_t>(call.value));
+            return 0;
         case SCREEN_CALL_OVERLAY_VALUE_B:
-            NotBuiltOnce(call.kind);
+            OverlaySetValueB(static_cast<int32_t>(call.value));
             return 0;
         default:
             return 0;

@@ -7,10 +7,7 @@
 // and the gun sight overlay, each through one call. Tests install a hook that
 // takes every call instead (and answers a player create), so that the
 // screens' timing shows without a sound system or a HUD manager.
-//
-// The HUD and overlay calls reach services that the HUD manager provides;
-// until they exist here each says once that it is not built and changes
-// nothing.
+// The HUD calls change nothing while no HUD exists (the call-ins' rule).
 
 enum ScreenCallKind : int32_t {
     SCREEN_CALL_SE = 0,                  // value: SE id, volume 1.0
