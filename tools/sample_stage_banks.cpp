@@ -177,6 +177,40 @@ bool PutShipProps(ToolBankAssembly* a) {
            a->Put(244, "MCDB", BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 5.0f, 10.0f}), source);
 }
 
+// The ship's mission objects: the case (model 0, broken 3 with its break
+// motion 101, mesh 204), the bomb (model 1, mesh 205), the iron box (model
+// 2, mesh 206), the piece (model 6, mesh 207) and the boats' hulls and
+// hangers (models 13-25, meshes 212-224). The boxes sit on their origin.
+bool PutShipMission(ToolBankAssembly* a) {
+    const char* source = "CGimShipMission";
+    for (int32_t model : {0, 1, 2, 3, 6}) a->PutModel(model, BoxModel(), source);
+    for (int32_t model = 13; model <= 25; ++model) a->PutModel(model, BoxModel(), source);
+    if (!a->Put(101, "HMOT", ShortMotion(30.0f), source)) return false;
+    const std::vector<uint8_t> box = BoxMesh({-5.0f, -4.0f, -5.0f}, {5.0f, 4.0f, 5.0f});
+    for (int32_t item : {204, 205, 206, 207})
+        if (!a->Put(item, "MCDB", box, source)) return false;
+    for (int32_t item = 212; item <= 224; ++item)
+        if (!a->Put(item, "MCDB", box, source)) return false;
+    return true;
+}
+
+// The Japan stage's hostage targets (models 17-23 and 31-37, dying motions
+// 59-65, meshes 158-164 round each target's place) and the bomber's bomb
+// (model 0).
+bool PutJapanMission(ToolBankAssembly* a) {
+    const char* source = "CGimHostage";
+    a->PutModel(0, BoxModel(), source);
+    for (int32_t model = 17; model <= 23; ++model) a->PutModel(model, BoxModel(), source);
+    for (int32_t model = 31; model <= 37; ++model) a->PutModel(model, BoxModel(), source);
+    for (int32_t motion = 59; motion <= 65; ++motion)
+        if (!a->Put(motion, "HMOT", ShortMotion(30.0f), source)) return false;
+    for (int32_t i = 0; i < 7; ++i) {
+        const float x = 20.0f * float(i);
+        if (!a->Put(158 + i, "MCDB", BoxMesh({x - 4.0f, 0.0f, -4.0f}, {x + 4.0f, 10.0f, 4.0f}), source)) return false;
+    }
+    return true;
+}
+
 // --- Crane ------------------------------------------------------------------
 
 bool PutCrane(ToolBankAssembly* a) {
@@ -391,7 +425,7 @@ bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
             return PutQuadEffects(a, 5, "CGimSignboardPiece") && PutSignboards(a) && PutWallWindows(id, a);
         case 474:
             a->SetModelStart(2);
-            return PutShipStageModels(a) && PutShipProps(a);
+            return PutShipStageModels(a) && PutShipProps(a) && PutShipMission(a);
         case 475:
             a->SetModelStart(2);
             return PutQuadEffects(a, 2, "CGimVulve") && PutRockWalls(id, a) && PutDrums(id, a) &&
@@ -404,6 +438,8 @@ bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
             return PutRockWalls(id, a);
         case 490:
             return PutDummies(a);
+        case 472:
+            return PutJapanMission(a);
         default:
             return true;
     }
