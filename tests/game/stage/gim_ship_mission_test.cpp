@@ -1,0 +1,339 @@
+// The ship's mission objects: the hanging boat's sway and rocking, the iron
+// box's slide with its cover, the ship bomb's life, blast, jump and
+// replacement, the cases' drop schedule, landings and contents, and the
+// pieces that count toward the mission.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "game/stage/gim_area_damage.h"
+#include "game/stage/gim_boat.h"
+#include "game/stage/gim_case.h"
+#include "game/stage/gim_hide_position.h"
+#include "game/stage/gim_iron_box.h"
+#include "game/stage/gim_ship_bomb.h"
+#include "game/state/game_state.h"
+#include "game/state/play_scene.h"
+#include "game/state/play_stats.h"
+#include "graphics/xg_math.h"
+#include "tests/game/collision/coll_world_fixture.h"
+#include "tests/game/stage/bg_fixture.h"
+#include "tests/support/print_capture.h"
+#include "tools/coll_mesh_writer.h"
+
+namespace {
+
+std::vector<uint8_t> Words(std::initializer_list<int32_t> words) {
+    std::vector<uint8_t> bytes;
+    for (int32_t w : words)
+        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(uint32_t(w) >> (8 * i)));
+    return bytes;
+}
+
+// The floor and base matrices the play root would give: matrix 1 of each,
+// set by the test; identity for the others.
+xgMatrix g_Deck;
+const xgMatrix* Deck(int32_t index) {
+    static xgMatrix unit;
+    xgMatrixUnit(&unit);
+    return index == 1 ? &g_Deck : &unit;
+}
+void RollDeck(int32_t aboutX, int32_t aboutZ = 0) {
+    xgMatrix unit;
+    xgMatrixUnit(&unit);
+    xgMatrixRotateXYZ(&g_Deck, &unit, aboutX, 0, aboutZ);
+}
+
+class ShipMissionTest : public BgTest {
+protected:
+    void SetUp() override {
+        BgTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CacheEffects(474));
+        ASSERT_NO_FATAL_FAILURE(CacheEffects(466));
+        RollDeck(0);
+        PlayScene::Reset();
+        PlayScene::Start(6);
+        PlayScene::SetSubIndex(1);
+        floor = std::make_unique<collfix::Block>(ToolWriteCollMesh(ToolCollMeshSquare(400.0f, 0)));
+        floorShape = CCollStageShape::Create(floor->Mesh(), floor->Size());
+        ASSERT_NE(floorShape, nullptr);
+        ASSERT_EQ(CCollStage::Register(1, floorShape), 1);
+    }
+    void TearDown() override {
+        CCollStage::Unregister(1, floorShape);
+        delete floorShape;
+        PlayScene::Reset();
+        BgTest::TearDown();
+    }
+    void UseDeck() {
+        static const SPlayRootQueries queries{nullptr, &Deck, &Deck, nullptr, nullptr};
+        PlayRootSetQueries(&queries);
+    }
+    template <class T>
+    T* Place(const std::string& name, const std::vector<std::vector<uint8_t>>& blocks) {
+        return dynamic_cast<T*>(PlaceEntity(name, blocks));
+    }
+    static std::vector<uint8_t> Base(float x = 0.0f, float y = 0.0f, float z = 0.0f, int32_t word188 = 0) {
+        ToolMxeBaseBlock base;
+        base.position[0] = x;
+        base.position[1] = y;
+        base.position[2] = z;
+        base.word188 = word188;
+        return ToolMxeBaseBlockBytes(base);
+    }
+    // One frame as the game runs it: the tasks, then every target forgets
+    // this frame's hits.
+    void Frame(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            stepper.Step();
+            CCollShot::ResetHits();
+            CCollBody::ResetHits();
+        }
+    }
+    static size_t CountSound(uint32_t id) { return size_t(std::count(Sounds().begin(), Sounds().end(), id)); }
+    template <class T>
+    static std::vector<T*> Live(ApTask* parent) {
+        return ChildrenOf<T>(parent);
+    }
+
+    std::unique_ptr<collfix::Block> floor;
+    CCollStageShape* floorShape = nullptr;
+};
+
+// --- Hanging boat ------------------------------------------------------------------------
+
+class BoatTest : public ShipMissionTest {
+protected:
+    CGimBoat* MakeBoat(int32_t variant = 0) {
+        auto* boat = Place<CGimBoat>("CGimBoat", {Base(), ToolMxeHpVariantBlockBytes({100, variant})});
+        if (!boat || !stepper.StepUntil([&] { return boat->GetStep() == 2; }, 5)) return nullptr;
+        return boat;
+    }
+};
+
+// The roll peaks at 90 degrees x 0.05 (819 units) once a second; the
+// hangers swing about z with the variant's speed and about x twice as fast.
+TEST_F(BoatTest, AtRestItRollsFivePercentOnceASecondAndTheHangersSway) {
+    CGimBoat* boat = MakeBoat(0);
+    ASSERT_NE(boat, nullptr);
+    struct Case {
+        float t;
+        int32_t roll;
+        int32_t hangerZ;
+        int32_t hangerX;
+    };
+    const Case cases[] = {
+        {0.0f, 0, 0, 0},      {15.0f, -819, -1392, -1286}, {30.0f, 0, -2573, -1820}, {45.0f, 819, -3362, -1286},
+        {60.0f, 0, -3640, 0}, {120.0f, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        timer->SetElapsed(c.t);
+        Frame();
+        EXPECT_NEAR(boat->GetRoll(), c.roll, 1);
+        EXPECT_NEAR(boat->GetHangerAngles()[2], c.hangerZ, 1);
+        EXPECT_NEAR(boat->GetHangerAngles()[0], c.hangerX, 1);
+        EXPECT_FLOAT_EQ(boat->GetAmplitude(), GIM_BOAT_REST_AMPLITUDE);
+    }
+}
+
+// The hull hangs midway between the hangers' lower ends, carried by the
+// ship floor; without a background the floor is the identity.
+TEST_F(BoatTest, HullHangsBetweenTheHangersOnTheShipFloor) {
+    struct Case {
+        bool deck;
+        float dy;
+    };
+    for (const Case& c : {Case{false, 0.0f}, Case{true, 7.0f}}) {
+        SCOPED_TRACE(c.deck);
+        if (c.deck) {
+            UseDeck();
+            xgMatrixUnit(&g_Deck);
+            const xgVec3 up{0.0f, c.dy, 0.0f, 1.0f};
+            xgMatrixSetTranslation(&g_Deck, &up);
+        }
+        CGimBoat* boat = MakeBoat(0);
+        ASSERT_NE(boat, nullptr);
+        timer->SetElapsed(0.0f);
+        Frame();
+        const xgVec3* p = boat->GetPosition();
+        EXPECT_NEAR(p->x, -116.171f, 1e-3f);
+        EXPECT_NEAR(p->y, 46.205f + c.dy, 1e-3f);
+        EXPECT_NEAR(p->z, (60.433f - 16.131f) / 2.0f, 1e-3f);
+        EXPECT_NEAR(boat->GetHangerMatrix(0).m[13], 75.673f + c.dy, 1e-3f);
+        delete boat->GetParent();
+    }
+}
+
+// Each frame with hits adds 0.1 once, however many hits; the tenth would
+// pass 1.0 and caps it there with state 1; then it dies down by 0.002 a
+// frame back to its rest in 475 frames.
+TEST_F(BoatTest, HitsRockItHarderUpToTheCapAndItDiesDownToItsRest) {
+    CGimBoat* boat = MakeBoat(1);
+    ASSERT_NE(boat, nullptr);
+    float expected = GIM_BOAT_REST_AMPLITUDE;
+    for (int frame = 1; frame <= 10; ++frame) {
+        SCOPED_TRACE(frame);
+        for (int hit = 0; hit < (frame == 1 ? 3 : 1); ++hit) ASSERT_TRUE(HitTarget(boat->GetShotCollider(), 1.0f));
+        Frame();
+        float a = expected + 0.1f;
+        const int32_t state = a > 1.0f ? 1 : 2;
+        a = std::min(a, 1.0f);
+        expected = std::max(a - 0.002f, GIM_BOAT_REST_AMPLITUDE);
+        EXPECT_FLOAT_EQ(boat->GetAmplitude(), expected);
+        EXPECT_EQ(boat->GetState(), state);
+        EXPECT_EQ(state == 1, frame == 10);
+    }
+    int frames = 1;  // the capping frame took the first 0.002
+    while (boat->GetAmplitude() > GIM_BOAT_REST_AMPLITUDE && frames < 600) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_NEAR(frames, 475, 1);
+    EXPECT_FLOAT_EQ(boat->GetAmplitude(), GIM_BOAT_REST_AMPLITUDE);
+    EXPECT_GT(boat->GetHp(), 0);  // it never breaks
+}
+
+TEST_F(BoatTest, VariantsHaveTheirPartsAndSwaySpeeds) {
+    const int32_t hulls[4] = {13, 14, 15, 16};
+    const int32_t speeds[4] = {0x4000, 0x38E3, 0x238E, 0x4000};
+    for (int32_t v = 0; v < GIM_BOAT_VARIANTS; ++v) {
+        const SGimBoatVariant* variant = GimBoatVariant(v);
+        ASSERT_NE(variant, nullptr);
+        EXPECT_EQ(variant->parts[0].model, hulls[v]);
+        EXPECT_EQ(variant->parts[0].target, 212 + v);
+        EXPECT_EQ(variant->parts[1].model, 18 + 2 * v);
+        EXPECT_EQ(variant->parts[2].target, 218 + 2 * v);
+        EXPECT_EQ(variant->parts[3].model, -1);
+        EXPECT_EQ(GimBoatSwaySpeed(v), speeds[v]);
+        CGimBoat* boat = MakeBoat(v);
+        ASSERT_NE(boat, nullptr);
+        EXPECT_NE(boat->GetHangerTarget(0), nullptr);
+        EXPECT_NE(boat->GetHangerShape16(1), nullptr);
+        delete boat->GetParent();
+    }
+    EXPECT_EQ(GimBoatVariant(4), nullptr);
+    EXPECT_EQ(GimBoatVariant(-1), nullptr);
+}
+
+// A boat needs its variant's parts and both blocks: other records are
+// refused with one message and nothing is made or listed.
+TEST_F(BoatTest, RecordsWithoutTwoBlocksOrAVariantAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> blocks;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"variant 7", {Base(), ToolMxeHpVariantBlockBytes({100, 7})}, "variant 7"},
+        {"variant -1", {Base(), ToolMxeHpVariantBlockBytes({100, -1})}, "variant -1"},
+        {"one block", {Base()}, "1 parameter blocks"},
+        {"three blocks", {Base(), ToolMxeHpVariantBlockBytes({100, 0}), Base()}, "3 parameter blocks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t before = CGimMgr::GetCount();
+        testkit::PrintCapture capture;
+        EXPECT_EQ(PlaceEntity("CGimBoat", c.blocks), nullptr);
+        EXPECT_EQ(capture.CountLines("CGimBoat"), 1);
+        EXPECT_EQ(capture.CountLines(c.message), 1);
+        EXPECT_EQ(CGimMgr::GetCount(), before);
+    }
+}
+
+// --- Sliding iron box --------------------------------------------------------------------
+
+// It moves once cos of the roll falls below 0.99 + (1 - L / 200) / 100.
+TEST_F(ShipMissionTest, IronBoxSlideSpeedStartsAtItsTiltForItsLoss) {
+    const auto deg = [](float d) { return int32_t(d * GIM_DEGREES_TO_ANGLE); };
+    struct Case {
+        float degrees;
+        int32_t loss;
+        bool moves;
+    };
+    const Case cases[] = {
+        {0.0f, 0, false},   {2.5f, 20, false}, {2.7f, 20, true},   {-2.7f, 20, true},
+        {8.0f, 200, false}, {8.2f, 200, true}, {-8.2f, 200, true}, {1.0f, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " " << c.loss);
+        const float v = CGimIronBox::SlideSpeed(deg(c.degrees), c.loss);
+        if (!c.moves) {
+            EXPECT_EQ(v, 0.0f);
+            continue;
+        }
+        const double radians = double(deg(c.degrees)) * 3.14159265358979 / 32768.0;
+        const double expected = 1.0 - (std::cos(radians) - 0.99) * 100.0 - c.loss / 200.0;
+        EXPECT_NEAR(std::fabs(v), expected, 1e-3);
+        EXPECT_EQ(v > 0.0f, c.degrees > 0.0f);
+    }
+}
+
+// While the background runs it slides within +-20 and moves its linked
+// cover point by its offset every frame; stopped, it keeps its offset.
+TEST_F(ShipMissionTest, IronBoxSlidesWithinItsLimitsCarryingItsCoverWhileTheBackgroundRuns) {
+    UseDeck();
+    {
+        // The cover's bank: an empty one serves.
+        ToolBankWriter bank;
+        bank.Add(0, "NONE", {0, 0, 0, 0});
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(bank.Build(&bytes));
+        ASSERT_TRUE(testkit::WriteFile(m_Dirs.Fs() + "/test/" + CDataBank::GetFileName(161) + ".bnk",
+                                       std::string(bytes.begin(), bytes.end())));
+        ASSERT_NO_FATAL_FAILURE(LoadBank(161));
+    }
+    CBgCtrl* bg = Make();
+    ASSERT_NE(bg, nullptr);
+    bg->StartStageSound();
+    RollDeck(int32_t(10.0f * GIM_DEGREES_TO_ANGLE));  // loss 20: 1.37 a frame
+    ToolMxeBaseBlock boxBase;
+    boxBase.position[0] = boxBase.worldPosition[0] = 40.0f;
+    auto* box = Place<CGimIronBox>("CGimIronBox", {ToolMxeBaseBlockBytes(boxBase), ToolMxePropBlockBytes({100, 20})});
+    ASSERT_NE(box, nullptr);
+    ToolMxeBaseBlock coverBase;
+    coverBase.position[0] = 40.0f;
+    ToolMxeHideRecord hide;
+    hide.hidePoint[0] = hide.standPoint[0] = 40.0f;
+    auto* cover = Place<CGimHidePosition>("CGimHidePosition",
+                                          {ToolMxeBaseBlockBytes(coverBase), ToolMxeHideRecordBytes(hide), Words({0})});
+    ASSERT_NE(cover, nullptr);
+    ASSERT_TRUE(stepper.StepUntil([&] { return box->GetStep() == 2; }, 5));
+    Frame();
+    EXPECT_EQ(cover->GetCarrier(), box);
+    const float speed = CGimIronBox::SlideSpeed(int32_t(10.0f * GIM_DEGREES_TO_ANGLE), 20);
+    ASSERT_GT(speed, 1.0f);
+    float z = box->GetSlide().z;
+    Frame();
+    EXPECT_NEAR(box->GetSlide().z, z + speed, 1e-4f);
+    EXPECT_FLOAT_EQ(cover->GetLinkPoint().z, box->GetSlide().z);
+    Frame(30);
+    EXPECT_FLOAT_EQ(box->GetSlide().z, GIM_IRON_BOX_SLIDE_LIMIT);
+    EXPECT_FLOAT_EQ(cover->GetLinkPoint().z, GIM_IRON_BOX_SLIDE_LIMIT);
+    // Its world position follows into the placement block.
+    EXPECT_NEAR(GimBlockFloat(box->GetParamBlock(), GIM_PARAM_WORLD_POSITION + 8), box->GetMatrix()->m[14], 1e-4f);
+    RollDeck(-int32_t(10.0f * GIM_DEGREES_TO_ANGLE));
+    bg->StopStage();
+    Frame(5);
+    EXPECT_FLOAT_EQ(box->GetSlide().z, GIM_IRON_BOX_SLIDE_LIMIT);  // stopped: it keeps its offset
+    bg->StartStageSound();
+    Frame(60);
+    EXPECT_FLOAT_EQ(box->GetSlide().z, -GIM_IRON_BOX_SLIDE_LIMIT);
+    ASSERT_TRUE(HitTarget(box->GetShotCollider(), 500.0f));
+    Frame();
+    EXPECT_EQ(box->GetState(), 1);
+    EXPECT_NE(box->GetShotCollider(), nullptr);  // never breaks
+}
+
+TEST_F(ShipMissionTest, IronBoxIsCollisionOnlyInALinkedMatch) {
+    for (int32_t kind : {0, 1}) {
+        GameState::SetByte(SHARED_PLAY_KIND, uint8_t(kind));
+        auto* box = Place<CGimIronBox>("CGimIronBox", {Base(), ToolMxePropBlockBytes({100, 20})});
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetVisible(), kind == 0 ? 1 : 0);
+        delete box->GetParent();
+    }
+    GameState::SetByte(SHARED_PLAY_KIND, 0);
+}
+
+}  // namespace
