@@ -67,6 +67,8 @@ public:
     float GetBounceSpeed() const { return m_Bounce; }
     float GetSlideOffset() const { return m_SlideOffset; }
     int32_t GetShooterSlot() const { return m_ShooterSlot; }
+    int32_t GetFallCount() const { return m_FallCount; }
+    const int32_t* GetAngles() const { return m_Angles; }
     int32_t IsFinished() const;
 
     // The deck slide speed at a roll angle (65536ths of a turn) before the

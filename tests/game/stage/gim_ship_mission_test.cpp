@@ -6,6 +6,8 @@
 #include <cmath>
 #include <map>
 
+#include "game/render/camera_mgr.h"
+#include "game/render/render_layer_mgr.h"
 #include "game/stage/gim_area_damage.h"
 #include "game/stage/gim_boat.h"
 #include "game/stage/gim_case.h"
@@ -15,6 +17,7 @@
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
 #include "game/state/play_stats.h"
+#include "graphics/xg_camera.h"
 #include "graphics/xg_math.h"
 #include "tests/game/collision/coll_world_fixture.h"
 #include "tests/game/stage/bg_fixture.h"
@@ -334,6 +337,242 @@ TEST_F(ShipMissionTest, IronBoxIsCollisionOnlyInALinkedMatch) {
         delete box->GetParent();
     }
     GameState::SetByte(SHARED_PLAY_KIND, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// --- Ship bomb -------------------------------------------------------------------------------
+
+class ShipBombTest : public ShipMissionTest {
+protected:
+    void SetUp() override {
+        ShipMissionTest::SetUp();
+        CCameraMgr::Create();
+        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+        ASSERT_NE(camera, nullptr);
+        const xgVec3 eye{0.0f, 40.0f, 150.0f, 1.0f}, target{0.0f, 0.0f, 0.0f, 1.0f};
+        xgCameraSetPositionTarget(camera, &eye, &target);
+        xgCameraSetFov(camera, 16384);
+        xgCameraSetAspect(camera, 1.5f);
+    }
+    void TearDown() override {
+        ShipMissionTest::TearDown();
+        CCameraMgr::Destroy();
+    }
+    // A spawner of the HP at (x, 10, 0) whose first bomb has run its first
+    // frame.
+    CGimShipBomb* MakeSpawner(int32_t hp, float x = 0.0f) {
+        auto* spawner = Place<CGimShipBomb>("CGimShipBomb", {Base(x, 10.0f), ToolMxeHpBlockBytes({hp})});
+        if (!spawner) return nullptr;
+        if (!stepper.StepUntil([&] { return spawner->GetBomb() && spawner->GetBomb()->GetStep() == 1; }, 5))
+            return nullptr;
+        return spawner;
+    }
+    // A fighter of the player, side and slot standing at x on the floor.
+    TestZp* Fighter(int32_t player, int32_t side, int32_t slot, float x) {
+        TestZp* zp = MakeZp(Participant(player, side, slot));
+        if (!zp) return nullptr;
+        zp->HoldStates();
+        const xgVec3 at{x, 0.0f, 0.0f, 1.0f};
+        zp->SetPosition(&at);
+        return zp;
+    }
+};
+
+// Life 2400 counted twice a frame: the 1201st running frame finds it
+// spent. In view, the blast {r 21, max 21, 25 frames, growth 1.5, 50 of
+// kind 3}; the sound; then 100 frames of fading, the finished bit, and the
+// spawner's next bomb in the frame it removes this one, with its HP.
+TEST_F(ShipBombTest, UntouchedItExplodesAfter1200FramesAndIsReplaced100FramesLater) {
+    CGimShipBomb* spawner = MakeSpawner(10);
+    ASSERT_NE(spawner, nullptr);
+    CGimShipBombBody* bomb = spawner->GetBomb();
+    EXPECT_EQ(bomb->GetHp(), 10);
+    EXPECT_EQ(bomb->GetTypeId(), GIM_SHIP_BOMB_BODY_TYPE);
+    Frame(1200);
+    EXPECT_EQ(bomb->IsExploded(), 0);
+    EXPECT_FLOAT_EQ(bomb->GetLife(), 0.0f);
+    EXPECT_EQ(CountSound(GIM_SHIP_BOMB_SOUND), 0u);
+    Frame();
+    ASSERT_EQ(bomb->IsExploded(), 1);
+    EXPECT_EQ(bomb->GetVisible(), 0);
+    EXPECT_EQ(bomb->GetShotCollider(), nullptr);
+    EXPECT_EQ(CountSound(GIM_SHIP_BOMB_SOUND), 1u);
+    const std::vector<CGimAreaDamage*> blasts = Live<CGimAreaDamage>(bomb);
+    ASSERT_EQ(blasts.size(), 1u);
+    EXPECT_FLOAT_EQ(blasts[0]->GetRadius(), 21.0f);
+    EXPECT_EQ(blasts[0]->GetDamage(), 50u);
+    EXPECT_EQ(blasts[0]->GetDamageType(), 3);
+    EXPECT_EQ(blasts[0]->GetSpared(), 0);
+    const std::vector<CGimEffectTask*> effects = EffectsUnder(bomb);
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0]->GetBank(), 466);
+    EXPECT_EQ(effects[0]->GetItem(), 19);
+    int later = 0;
+    while (!bomb->IsFinished() && later < 200) {
+        Frame();
+        ++later;
+    }
+    EXPECT_EQ(later, 100);
+    EXPECT_EQ(spawner->GetBomb(), bomb);  // removed by the spawner's next Main
+    Frame();
+    ASSERT_NE(spawner->GetBomb(), nullptr);
+    EXPECT_NE(spawner->GetBomb(), bomb);
+    EXPECT_EQ(spawner->GetBomb()->GetHp(), 10);
+    EXPECT_EQ(Live<CGimShipBombBody>(spawner).size(), 1u);
+}
+
+// Shot once, it jumps (upward 80) and drifts from the shooter's side at 100
+// a second: slot 1 toward -x, slot 2 toward +x; without a shooter it only
+// jumps.
+TEST_F(ShipBombTest, ShotOnceItJumpsAndDriftsAwayFromTheShootersSide) {
+    struct Case {
+        const char* name;
+        int32_t slot;  // 0: no fighter
+        float dx;
+    };
+    const Case cases[] = {{"slot 1", 1, -100.0f / 60.0f}, {"slot 2", 2, 100.0f / 60.0f}, {"no shooter", 0, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestZp* shooter = c.slot ? Fighter(c.slot - 1, c.slot - 1, c.slot, c.slot == 1 ? -80.0f : 80.0f) : nullptr;
+        CGimShipBomb* spawner = MakeSpawner(100);
+        ASSERT_NE(spawner, nullptr);
+        CGimShipBombBody* bomb = spawner->GetBomb();
+        Frame(90);  // settled on the deck
+        ASSERT_TRUE(HitTarget(bomb->GetShotCollider(), 10.0f, shooter ? shooter->GetUid() : 0));
+        Frame();
+        EXPECT_EQ(bomb->GetHp(), 90);
+        EXPECT_FLOAT_EQ(bomb->GetUpwardSpeed(), 80.0f);
+        EXPECT_FLOAT_EQ(bomb->GetDriftSpeed(), 100.0f);
+        EXPECT_EQ(bomb->GetShooterSlot(), c.slot);
+        const xgVec3 before = *bomb->GetPosition();
+        Frame();
+        EXPECT_NEAR(bomb->GetPosition()->x - before.x, c.dx, 1e-4f);
+        EXPECT_GT(bomb->GetPosition()->y, before.y);
+        EXPECT_EQ(bomb->IsExploded(), 0);
+        delete spawner->GetParent();
+        delete shooter;
+    }
+}
+
+// It lands 2.0 above the ground and rebounds at a tenth of its speed.
+TEST_F(ShipBombTest, ItLandsTwoAboveTheGroundAndReboundsAtATenth) {
+    CGimShipBomb* spawner = MakeSpawner(100);
+    ASSERT_NE(spawner, nullptr);
+    CGimShipBombBody* bomb = spawner->GetBomb();
+    int landings = 0;
+    for (int frame = 0; frame < 240 && landings < 3; ++frame) {
+        const float upward = bomb->GetUpwardSpeed();
+        const float fall = float(bomb->GetFallCount()) / 60.0f;
+        Frame();
+        if (frame == 0 || bomb->GetFallCount() != 1) continue;  // restarted at 0 and counted this frame
+        ++landings;
+        EXPECT_FLOAT_EQ(bomb->GetPosition()->y, 2.0f);
+        const float falling = upward + -49.0f * fall * fall;
+        EXPECT_FLOAT_EQ(bomb->GetUpwardSpeed(), -falling * 0.1f);
+        EXPECT_FLOAT_EQ(bomb->GetBounceSpeed(), bomb->GetUpwardSpeed());
+    }
+    EXPECT_EQ(landings, 3);
+}
+
+// Either duel fighter within sqrt(200) sets it off; 15 away does not.
+TEST_F(ShipBombTest, AFighterComingCloseSetsItOff) {
+    struct Case {
+        float distance;
+        int32_t player;
+        bool explodes;
+    };
+    const Case cases[] = {{15.0f, 0, false}, {14.0f, 0, true}, {10.0f, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.distance << " player " << c.player);
+        CGimShipBomb* spawner = MakeSpawner(100);
+        ASSERT_NE(spawner, nullptr);
+        CGimShipBombBody* bomb = spawner->GetBomb();
+        Frame(90);
+        const xgVec3 at = *bomb->GetPosition();
+        TestZp* zp = Fighter(c.player, c.player, c.player + 1, 0.0f);
+        ASSERT_NE(zp, nullptr);
+        const xgVec3 near{at.x + c.distance, at.y, at.z, 1.0f};
+        zp->SetPosition(&near);
+        Frame();
+        EXPECT_EQ(bomb->IsExploded(), c.explodes ? 1 : 0);
+        delete spawner->GetParent();
+        delete zp;
+    }
+}
+
+// Shot down to 0 it explodes in that frame; the blast only when in view.
+TEST_F(ShipBombTest, ShotDownItExplodesAtOnceWithTheBlastOnlyInView) {
+    for (bool inView : {true, false}) {
+        SCOPED_TRACE(inView);
+        CGimShipBomb* spawner = MakeSpawner(10);
+        ASSERT_NE(spawner, nullptr);
+        CGimShipBombBody* bomb = spawner->GetBomb();
+        if (!inView) {
+            const xgVec3 eye{0.0f, 40.0f, -150.0f, 1.0f}, target{0.0f, 40.0f, -300.0f, 1.0f};
+            xgCameraSetPositionTarget(CCameraMgr::GetCamera(RENDER_LAYER_MAIN), &eye, &target);
+        }
+        Frame(30);
+        ASSERT_TRUE(HitTarget(bomb->GetShotCollider(), 10.0f));
+        Frame();
+        EXPECT_EQ(bomb->IsExploded(), 1);
+        EXPECT_EQ(Live<CGimAreaDamage>(bomb).size(), inView ? 1u : 0u);
+        EXPECT_EQ(EffectsUnder(bomb).size(), 1u);
+        delete spawner->GetParent();
+    }
+}
+
+// The bounce comes from the background's stream seeded from the shared
+// seed, so both cabinets draw alike: the second of two integers below 10,
+// plus 5; the x tilt from the third draw.
+TEST_F(ShipBombTest, ItsBounceAndTiltComeFromTheSharedSeed) {
+    CBgCtrl* bg = Make();
+    ASSERT_NE(bg, nullptr);
+    std::map<int32_t, float> speeds;
+    for (uint32_t seed : {1u, 2u, 77u, 0x12345678u}) {
+        SCOPED_TRACE(seed);
+        GameState::SetWord(SHARED_RANDOM, seed);
+        bg->StartStageSound();
+        CRandStream expected;
+        expected.SeedInt(seed, 0);
+        expected.SeedFloat(seed, 0);
+        (void)expected.NextInt(10);
+        const float upward = float(expected.NextInt(10)) + 5.0f;
+        const int32_t tilt = expected.NextInt(8192) - 4096;
+        for (int twice = 0; twice < 2; ++twice) {
+            xgSrand(seed + 100 * twice);  // the library's own generator plays no part
+            auto* spawner = Place<CGimShipBomb>("CGimShipBomb", {Base(), ToolMxeHpBlockBytes({10})});
+            ASSERT_NE(spawner, nullptr);
+            ASSERT_TRUE(stepper.StepUntil([&] { return spawner->GetBomb() != nullptr; }, 5));
+            EXPECT_FLOAT_EQ(spawner->GetBomb()->GetBounceSpeed(), upward);
+            EXPECT_EQ(spawner->GetBomb()->GetAngles()[0], tilt);
+            delete spawner->GetParent();
+        }
+    }
+}
+
+TEST_F(ShipBombTest, ASpawnerRecordWithoutTwoBlocksIsRefused) {
+    testkit::PrintCapture capture;
+    EXPECT_EQ(PlaceEntity("CGimShipBomb", {Base()}), nullptr);
+    EXPECT_EQ(PlaceEntity("CGimShipBomb", {Base(), ToolMxeHpBlockBytes({1}), Base()}), nullptr);
+    EXPECT_EQ(capture.CountLines("CGimShipBomb"), 2);
+}
+
+// Without a background the base matrix is the identity (no null matrix
+// multiplied): the bomb falls and settles on the ground.
+TEST_F(ShipBombTest, WithoutABackgroundItStillRuns) {
+    PlayRootSetQueries(nullptr);
+    CGimShipBomb* spawner = MakeSpawner(10, 5.0f);
+    ASSERT_NE(spawner, nullptr);
+    // The spawner's position through its own world matrix: twice over.
+    EXPECT_FLOAT_EQ(spawner->GetBomb()->GetPosition()->x, 10.0f);
+    EXPECT_FLOAT_EQ(spawner->GetBomb()->GetPosition()->y, 20.0f);
+    Frame(300);
+    EXPECT_EQ(spawner->GetBomb()->IsExploded(), 0);
+    EXPECT_NEAR(spawner->GetBomb()->GetPosition()->y, 2.0f, 0.05f);
+    EXPECT_FLOAT_EQ(spawner->GetBomb()->GetPosition()->z, 0.0f);
 }
 
 }  // namespace
