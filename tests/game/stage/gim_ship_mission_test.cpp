@@ -576,3 +576,285 @@ TEST_F(ShipBombTest, WithoutABackgroundItStillRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- Falling cases and pieces ------------------------------------------------------------
+
+class CaseTest : public ShipMissionTest {
+protected:
+    // A dropper of cases of the HP, placed 40 above the deck, once its
+    // bank is in.
+    CGimCase* MakeDropper(int32_t word188 = 1, int32_t hp = 10) {
+        auto* dropper = Place<CGimCase>("CGimCase", {Base(0.0f, 40.0f, 0.0f, word188), ToolMxeHpBlockBytes({hp})});
+        if (!dropper || !stepper.StepUntil([&] { return dropper->GetStep() == 2; }, 5)) return nullptr;
+        return dropper;
+    }
+    static SGimCaseDrop DropAt(float x, float y, float z) {
+        return SGimCaseDrop{GIM_CASE_BANK, xgVec3{x, y, z, 1.0f}, 1, 1.0f};
+    }
+    template <class T>
+    T* Make(CGimBase* creator, float y, float life, float x = 0.0f) {
+        T* made = GameTaskCreate<T>(creator, DropAt(x, y, 0.0f), life);
+        if (!made || !stepper.StepUntil([&] { return made->GetStep() == 2; }, 5)) return nullptr;
+        return made;
+    }
+};
+
+TEST_F(CaseTest, SchedulesDropACaseAsTheRemainingTimeCrossesEachMark) {
+    struct Case {
+        const char* name;
+        float limit;  // seconds
+        int32_t word188;
+        std::vector<float> marks;
+    };
+    const Case cases[] = {
+        {"schedule 0, 60 s", 60.0f, 1, {20, 17, 15, 12, 10, 8, 5, 3, 1}},
+        {"schedule 1, 60 s", 60.0f, 0, {19.5f, 18, 16, 13, 11, 9, 7, 4, 2}},
+        {"starts below the first mark", 10.0f, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        timer->SetRunning(0);
+        timer->SetLimit(c.limit);
+        CGimCase* dropper = MakeDropper(c.word188);
+        ASSERT_NE(dropper, nullptr);
+        EXPECT_EQ(dropper->GetSchedule(), c.word188 == 1 ? 0 : 1);
+        timer->SetRunning(1);
+        std::vector<float> drops;
+        size_t cases = 0;
+        for (int frame = 0; frame < int(c.limit * 60.0f) + 30; ++frame) {
+            Frame();
+            const size_t now = Live<CGimCaseBox>(dropper).size();
+            if (now != cases) drops.push_back(GameTimerGetRemaining() / 60.0f);
+            cases = now;
+        }
+        ASSERT_EQ(drops.size(), c.marks.size());
+        for (size_t i = 0; i < drops.size(); ++i) {
+            EXPECT_LT(drops[i], c.marks[i]) << i;
+            EXPECT_GE(drops[i], c.marks[i] - 1.0f / 60.0f - 1e-4f) << i;
+        }
+        for (CGimCaseBox* box : Live<CGimCaseBox>(dropper)) EXPECT_EQ(box->GetHp(), 10);
+        delete dropper->GetParent();
+    }
+}
+
+// After its last mark the list ends at -1: a remaining time far below -1
+// second drops nothing more.
+TEST_F(CaseTest, TheScheduleEndsAtItsMinusOneMark) {
+    timer->SetLimit(21.0f);
+    CGimCase* dropper = MakeDropper(1);
+    ASSERT_NE(dropper, nullptr);
+    timer->SetRunning(1);
+    Frame(21 * 60);
+    EXPECT_EQ(dropper->GetNextDrop(), 9);
+    timer->SetRunning(0);
+    for (float below : {-0.5f, -1.5f, -30.0f}) {
+        timer->SetElapsed(21.0f * 60.0f - below * 60.0f);
+        Frame();
+    }
+    EXPECT_EQ(dropper->GetNextDrop(), 9);
+    EXPECT_EQ(Live<CGimCaseBox>(dropper).size(), 9u);
+}
+
+TEST_F(CaseTest, ContentWeightsGiveTheCountByScene) {
+    struct Case {
+        int32_t scene;
+        float r;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {6, 0.0f, 0},  {6, 10.0f, 0},  {6, 10.5f, 1},  {6, 70.0f, 1},  {6, 70.5f, 2}, {6, 90.5f, 3},
+        {6, 98.9f, 3}, {94, 20.0f, 0}, {94, 20.5f, 1}, {94, 95.5f, 3}, {7, 5.0f, -1}, {0, 0.0f, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GimCaseContentCount(c.scene, c.r), c.count) << c.scene << " " << c.r;
+    EXPECT_FLOAT_EQ(GimCaseContentWeightSum(6), 99.0f);
+    EXPECT_FLOAT_EQ(GimCaseContentWeightSum(94), 99.5f);
+}
+
+// In scene 6 a broken case releases 1, 2, 3 or no pieces with 60, 20, 9
+// and 10 in 99; in another scene none and no sound.
+TEST_F(CaseTest, BrokenCasesReleasePiecesByTheScenesWeights) {
+    CGimCase* dropper = MakeDropper();
+    ASSERT_NE(dropper, nullptr);
+    std::map<size_t, int> counts;
+    const int trials = 600;
+    for (int seed = 0; seed < trials; ++seed) {
+        xgSrand(uint32_t(seed));
+        auto* box = Make<CGimCaseBox>(dropper, 5.0f, GIM_CASE_LIFE);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(HitTarget(box->GetShotCollider(), 10.0f));
+        Frame();
+        ASSERT_EQ(box->GetVisible(), 0);
+        const size_t pieces = Live<CGimCasePiece>(box).size();
+        ++counts[pieces];
+        EXPECT_EQ(CountSound(GIM_CASE_CONTENTS_SOUND), pieces ? 1u : 0u);
+        Sounds().clear();
+        delete box;
+    }
+    const double expected[4] = {10.0 / 99.0, 60.0 / 99.0, 20.0 / 99.0, 9.0 / 99.0};
+    for (size_t n = 0; n < 4; ++n) EXPECT_NEAR(double(counts[n]) / trials, expected[n], 0.06) << n << " pieces";
+    EXPECT_EQ(counts.size() <= 4, true);
+    PlayScene::Start(7);
+    auto* box = Make<CGimCaseBox>(dropper, 5.0f, GIM_CASE_LIFE);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(HitTarget(box->GetShotCollider(), 10.0f));
+    Frame();
+    EXPECT_EQ(Live<CGimCasePiece>(box).size(), 0u);
+    EXPECT_EQ(CountSound(GIM_CASE_BREAK_SOUND), 1u);
+    EXPECT_EQ(CountSound(GIM_CASE_CONTENTS_SOUND), 0u);
+}
+
+// Every collected piece counts (sound, statistic 26 while the timer runs);
+// the tenth clears the scene with reason 6 and further ones keep counting;
+// the hit lock keeps pieces whole.
+TEST_F(CaseTest, TheTenthCollectedPieceClearsTheScene) {
+    CGimCase* dropper = MakeDropper();
+    ASSERT_NE(dropper, nullptr);
+    EXPECT_EQ(GimCaseCollected(), 0);
+    timer->SetLimit(60.0f);
+    timer->SetRunning(1);
+    std::vector<CGimCasePiece*> pieces;
+    for (int i = 0; i < 11; ++i) {
+        pieces.push_back(Make<CGimCasePiece>(dropper, 5.0f, GIM_CASE_PIECE_LIFE, 20.0f * float(i)));
+        ASSERT_NE(pieces.back(), nullptr);
+        ASSERT_NE(pieces.back()->GetTarget(), nullptr);
+        EXPECT_EQ(pieces.back()->GetHp(), 5);
+        EXPECT_EQ(pieces.back()->GetTypeId(), GIM_CASE_PIECE_TYPE);
+    }
+    CGimMgr::SetHalt(1);
+    ASSERT_TRUE(HitTarget(pieces[0]->GetTarget(), 1.0f));
+    Frame();
+    EXPECT_EQ(GimCaseCollected(), 0);
+    CGimMgr::SetHalt(0);
+    const int32_t stats = PlayStats::GetCounter(26);
+    Frame(60);  // settled on the deck
+    for (int i = 0; i < 11; ++i) {
+        SCOPED_TRACE(i);
+        // A shot from above, as the gun's pick delivers it; a second hit in
+        // the frame counts once.
+        const SCollRay ray = collfix::Ray(collfix::P(20.0f * float(i), 100.0f, 0.0f), collfix::P(0.0f, -1.0f, 0.0f));
+        SShotRecord shot = collfix::Shot(0, 0, 0);
+        shot.damage = 1.0f;
+        SCollHit hit{};
+        CCollShotTarget* target = nullptr;
+        ASSERT_EQ(CCollShot::PickRay(&ray, &shot, &hit, &target), 1);
+        ASSERT_EQ(target, pieces[i]->GetTarget());
+        CCollShot::NotifyHit(target, &shot, &hit);
+        ASSERT_TRUE(HitTarget(pieces[i]->GetTarget(), 1.0f));
+        const xgVec3 at = hit.point;
+        Frame();
+        EXPECT_EQ(GimCaseCollected(), i + 1);
+        EXPECT_EQ(PlayStats::GetCounter(26), stats + i + 1);
+        EXPECT_EQ(pieces[i]->GetTarget(), nullptr);
+        EXPECT_EQ(pieces[i]->GetVisible(), 0);
+        EXPECT_EQ(pieces[i]->GetHp(), 0);
+        const std::vector<CGimEffectTask*> effects = EffectsUnder(pieces[i]);
+        ASSERT_EQ(effects.size(), 1u);
+        EXPECT_EQ(effects[0]->GetBank(), GIM_CASE_BANK);
+        EXPECT_EQ(effects[0]->GetItem(), 10);
+        EXPECT_FLOAT_EQ(effects[0]->GetMatrix().m[13], at.y);
+        EXPECT_EQ(PlayScene::GetState(), i < 9 ? PLAY_SCENE_RUNNING : PLAY_SCENE_CLEARED);
+    }
+    EXPECT_EQ(PlayScene::GetClearReason(), 6);
+    EXPECT_EQ(CountSound(GIM_CASE_PIECE_SOUND), 11u);
+    // While the timer stands the statistic is not counted.
+    timer->SetRunning(0);
+    auto* late = Make<CGimCasePiece>(dropper, 5.0f, GIM_CASE_PIECE_LIFE);
+    ASSERT_NE(late, nullptr);
+    ASSERT_TRUE(HitTarget(late->GetTarget(), 1.0f));
+    Frame();
+    EXPECT_EQ(GimCaseCollected(), 12);
+    EXPECT_EQ(PlayStats::GetCounter(26), stats + 11);
+}
+
+// At the end of its life a case stays fully drawn for 100 frames, then
+// leaves; a piece fades out over the same 100 frames and ends its task.
+// Lives run only while the sub index is 1 or more.
+TEST_F(CaseTest, SpentCasesStayFor100FramesWhilePiecesFadeOut) {
+    CGimCase* dropper = MakeDropper();
+    ASSERT_NE(dropper, nullptr);
+    PlayScene::SetSubIndex(0);
+    auto* box = Make<CGimCaseBox>(dropper, 5.0f, 10.0f);
+    auto* piece = Make<CGimCasePiece>(dropper, 5.0f, 10.0f, 30.0f);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(piece, nullptr);
+    Frame(20);
+    EXPECT_FLOAT_EQ(box->GetLife(), 10.0f);
+    EXPECT_FLOAT_EQ(piece->GetLife(), 10.0f);
+    PlayScene::SetSubIndex(1);
+    Frame(10);
+    EXPECT_EQ(box->IsFading(), 1);
+    EXPECT_EQ(piece->IsFading(), 1);
+    EXPECT_NEAR(piece->GetAlpha(), 0.99f, 1e-6f);
+    int frames = 0;  // after the frame that ended their lives
+    int pieceGone = 0;
+    while (!box->GetChanged() && frames < 200) {
+        if (!pieceGone && frames == 49) EXPECT_NEAR(piece->GetAlpha(), 0.5f, 1e-4f);
+        EXPECT_EQ(box->GetVisible(), 1);
+        Frame();
+        ++frames;
+        if (!pieceGone && Live<CGimCasePiece>(dropper).empty()) pieceGone = frames;
+    }
+    EXPECT_EQ(frames, 100);
+    EXPECT_EQ(pieceGone, 100);
+}
+
+// A dropped case falls, lands four times (each with its sound) and
+// settles in its rest pose: pitch a quarter turn, its own yaw, no roll.
+// Pieces land without the sound.
+TEST_F(CaseTest, ACaseLandsFourTimesAndSettlesInItsRestPose) {
+    CGimCase* dropper = MakeDropper();
+    ASSERT_NE(dropper, nullptr);
+    xgSrand(5);
+    auto* box = Make<CGimCaseBox>(dropper, 30.0f, GIM_CASE_LIFE * 10.0f);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetLanding(), 0);
+    Frame(600);
+    EXPECT_EQ(box->GetLanding(), 4);
+    EXPECT_EQ(CountSound(GIM_CASE_LAND_SOUND), 4u);
+    EXPECT_EQ(box->GetAngles()[0], 0x4000);
+    EXPECT_EQ(box->GetAngles()[1], box->GetRestYaw());
+    EXPECT_EQ(box->GetAngles()[2], 0);
+    EXPECT_GE(box->GetRestYaw(), 0);
+    EXPECT_LT(box->GetRestYaw(), int32_t(180.0f * GIM_DEGREES_TO_ANGLE));
+    // No corner below the ground.
+    EXPECT_GT(box->GetPosition()->y, 0.0f);
+    Sounds().clear();
+    auto* piece = Make<CGimCasePiece>(dropper, 30.0f, GIM_CASE_PIECE_LIFE * 10.0f);
+    ASSERT_NE(piece, nullptr);
+    Frame(600);
+    EXPECT_EQ(piece->GetLanding(), 4);
+    EXPECT_EQ(CountSound(GIM_CASE_LAND_SOUND), 0u);
+}
+
+// On a rolled deck a landed case slides along z, with the roll's sign.
+TEST_F(CaseTest, CasesSlideOnTheTiltedDeck) {
+    UseDeck();
+    CGimCase* dropper = MakeDropper();
+    ASSERT_NE(dropper, nullptr);
+    for (int32_t sign : {1, -1, 0}) {
+        SCOPED_TRACE(sign);
+        RollDeck(0);
+        auto* box = Make<CGimCaseBox>(dropper, 20.0f, GIM_CASE_LIFE * 10.0f);
+        ASSERT_NE(box, nullptr);
+        Frame(600);
+        ASSERT_EQ(box->GetLanding(), 4);
+        const float z = box->GetPosition()->z;
+        RollDeck(sign * int32_t(10.0f * GIM_DEGREES_TO_ANGLE));
+        Frame(10);
+        if (sign == 0)
+            EXPECT_FLOAT_EQ(box->GetPosition()->z, z);
+        else
+            EXPECT_EQ(box->GetPosition()->z > z, sign > 0);
+        delete box;
+    }
+}
+
+TEST_F(CaseTest, ADropperRecordWithoutTwoBlocksIsRefused) {
+    testkit::PrintCapture capture;
+    EXPECT_EQ(PlaceEntity("CGimCase", {Base()}), nullptr);
+    EXPECT_EQ(capture.CountLines("CGimCase"), 1);
+}
+
+}  // namespace
