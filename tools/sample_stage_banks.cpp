@@ -315,6 +315,26 @@ bool PutPump(ToolBankAssembly* a) {
            a->Put(55, "MCDB", BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 8.0f, 10.0f}), source);
 }
 
+// --- The factory's arms and their bombs ----------------------------------------
+
+// Bank 469 "stage_factory": the plain bomb (model 0), the arms (models
+// 45-53, box figures of 8 nodes so that nodes 2, 3, 4 and 7 exist) and their
+// motions (56, 58, 60, 62, 63; 60 frames, the strike from frame 0).
+bool PutFactoryArms(ToolBankAssembly* a) {
+    const char* source = "CGimFactoryArm";
+    a->PutModel(0, BoxModel(), source);
+    for (int32_t model = 45; model <= 53; ++model) a->PutModel(model, BoxModel(8), source);
+    for (int32_t motion : {56, 58, 60, 62, 63})
+        if (!a->Put(motion, "HMOT", ShortMotion(60.0f), source)) return false;
+    return true;
+}
+
+// Bank 476: the morph bomb's shot collider (entry 5), a box of side 6
+// around the bomb's point.
+bool PutArmBombCollider(ToolBankAssembly* a) {
+    return a->Put(5, "MCDB", BoxMesh({-3.0f, -3.0f, -3.0f}, {3.0f, 3.0f, 3.0f}), "CGimArmMorphBomb");
+}
+
 // --- The dummy's test stage bank -----------------------------------------------
 
 bool PutDummies(ToolBankAssembly* a) {
@@ -431,7 +451,9 @@ bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
             return PutQuadEffects(a, 2, "CGimVulve") && PutRockWalls(id, a) && PutDrums(id, a) &&
                    PutWarehouseProps(a) && PutCrane(a);
         case 476:
-            return PutDentedBox(a) && PutDrums(id, a);
+            return PutDentedBox(a) && PutDrums(id, a) && PutArmBombCollider(a);
+        case 469:
+            return PutFactoryArms(a);
         case 477:
             return PutQuadEffects(a, 2, "CGimBase") && PutRockWalls(id, a) && PutDrums(id, a);
         case 197:
