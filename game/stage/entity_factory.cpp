@@ -5,6 +5,7 @@
 #include "framework/ko_print.h"
 #include "game/stage/entity_loader.h"
 #include "game/stage/gim_boat.h"
+#include "game/stage/gim_bomber_man.h"
 #include "game/stage/gim_car.h"
 #include "game/stage/gim_case.h"
 #include "game/stage/gim_crane.h"
@@ -60,7 +61,7 @@ const SEntityClass kClasses[ENTITY_CLASS_COUNT] = {
     {"CGimShipBomb", kGimmick, &GimCreateWithBlocks<CGimShipBomb, 2>},
     {"CGimCase", kGimmick, &GimCreateWithBlocks<CGimCase, 2>},
     {"CGimStatue", kGimmick, nullptr},
-    {"CGimBomberMan", kGimmick, nullptr},
+    {"CGimBomberMan", kGimmick, &EntityCreateAs<CGimBomberMan>},
     {"CGimFactoryArmTrapCtrl", kGimmick, nullptr},
     {"CGimIronBox", kGimmick, &GimCreateWithBlocks<CGimIronBox, 2>},
     {"CGimHostage", kGimmick, &EntityCreateAs<CGimHostage>},
