@@ -1030,11 +1030,11 @@ static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
     // The hostage and the bomber read one block (the base block): with one,
     // none and three.
     ToolMxeWriter missions;
-    const uint32_t base = missions.AddDefinition(ToolMxeBaseBlockBytes({}));
+    const uint32_t baseBlock = missions.AddDefinition(ToolMxeBaseBlockBytes({}));
     for (const char* name : {"CGimHostage", "CGimBomberMan"}) {
-        missions.AddEntity(name, {base});
+        missions.AddEntity(name, {baseBlock});
         missions.AddEntity(name, {});
-        missions.AddEntity(name, {base, base, base});
+        missions.AddEntity(name, {baseBlock, baseBlock, baseBlock});
     }
     ToolMxeBaseBlock schedule0;
     schedule0.word188 = 1;  // the case dropper's first schedule
