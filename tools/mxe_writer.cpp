@@ -380,7 +380,48 @@ std::vector<uint8_t> ToolSampleMxeFile(const std::string& name) {
             w.AddEntity("CGimSignboard", {b0, b1, b2});
         }
     }
+    ToolAddSampleMissionEntities(name, &w);
     return w.Bytes();
+}
+
+void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w) {
+    if (name == "mid_1_01_zp06.mxe") {
+        ToolMxeBaseBlock base;
+        base.position[2] = 80.0f;
+        w->AddEntity("CGimHostage", {w->AddDefinition(ToolMxeBaseBlockBytes(base))});
+    }
+    if (name == "mid_3_03_zp01_ex.mxe") {
+        ToolMxeBaseBlock dropper;
+        dropper.position[1] = 60.0f;
+        dropper.position[2] = 40.0f;
+        dropper.word188 = 1;  // schedule 0
+        w->AddEntity("CGimCase",
+                     {w->AddDefinition(ToolMxeBaseBlockBytes(dropper)), w->AddDefinition(ToolMxeHpBlockBytes({10}))});
+        w->AddEntity("CGimBoat", {w->AddDefinition(ToolMxeBaseBlockBytes({})),
+                                  w->AddDefinition(ToolMxeHpVariantBlockBytes({100, 0}))});
+        ToolMxeBaseBlock box;
+        box.position[0] = box.worldPosition[0] = 60.0f;  // where the cover finds it
+        box.active = 1;
+        w->AddEntity("CGimIronBox", {w->AddDefinition(ToolMxeBaseBlockBytes(box)),
+                                     w->AddDefinition(ToolMxePropBlockBytes({100, 20}))});
+        ToolMxeBaseBlock cover = box;
+        cover.position[2] = -10.0f;
+        ToolMxeHideRecord hide;
+        hide.hidePoint[0] = hide.standPoint[0] = 60.0f;
+        hide.hidePoint[2] = -10.0f;
+        hide.standPoint[2] = -20.0f;
+        hide.slot = 1;
+        hide.hideId = 1;
+        w->AddEntity("CGimHidePosition",
+                     {w->AddDefinition(ToolMxeBaseBlockBytes(cover)), w->AddDefinition(ToolMxeHideRecordBytes(hide)),
+                      w->AddDefinition(ToolMxeHidePositionBlockBytes({-10}))});
+    }
+    if (name == "mid_3_02_zp04.mxe") {
+        ToolMxeBaseBlock base;
+        base.position[2] = 30.0f;
+        w->AddEntity("CGimShipBomb",
+                     {w->AddDefinition(ToolMxeBaseBlockBytes(base)), w->AddDefinition(ToolMxeHpBlockBytes({10}))});
+    }
 }
 
 std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description) {

@@ -49,7 +49,8 @@ std::vector<uint8_t> ToolMxeSignboardRecordBytes(const ToolMxeSignboardRecord& r
 
 // The placed gimmicks' own blocks (after the base block, and after the hide
 // record for the covers), by field.
-// Rock wall and wall window: hit points (per pane for the window), variant.
+// Rock wall, wall window and hanging boat: hit points (per pane for the
+// window), variant (0-3 for the boat).
 struct ToolMxeHpVariantBlock {
     int32_t hp = 0;
     int32_t variant = 0;
@@ -60,8 +61,8 @@ struct ToolMxeDrumBlock {
     int32_t hp = 0;
 };
 std::vector<uint8_t> ToolMxeDrumBlockBytes(const ToolMxeDrumBlock& block);
-// Valve and pipe: hit points; wooden box: hit points and weight; cardboard:
-// the variant in word 0.
+// Valve and pipe: hit points; wooden box: hit points and weight; iron box:
+// hit points and slide loss; cardboard: the variant in word 0.
 struct ToolMxePropBlock {
     int32_t word0 = 0;
     int32_t weight = 0;
@@ -89,6 +90,9 @@ struct ToolMxePumpBlock {
     int32_t hp = 0;
 };
 std::vector<uint8_t> ToolMxePumpBlockBytes(const ToolMxePumpBlock& block);
+// Ship bomb (each bomb's) and case dropper (each case's): hit points.
+using ToolMxeHpBlock = ToolMxePumpBlock;
+inline std::vector<uint8_t> ToolMxeHpBlockBytes(const ToolMxeHpBlock& block) { return ToolMxePumpBlockBytes(block); }
 struct ToolMxeCrowdBlock {
     int32_t visible = 1;
 };
@@ -157,6 +161,13 @@ private:
 
 // Writes the bytes to a file; returns success.
 bool ToolWriteMxeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// The mission objects of the sample placement files, appended to w by file
+// name: "mid_1_01_zp06.mxe" (the hostage scene) a hostage of one block;
+// "mid_3_03_zp01_ex.mxe" (the case scenes 6 and 94) a case dropper on
+// schedule 0 (word 188 is 1) with cases of 10 HP, a boat of variant 0 and
+// an iron box (slide loss 20) with a cover of slot 1 beside it;
+// "mid_3_02_zp04.mxe" a ship bomb of 10 HP. Other names add nothing.
+void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w);
 // A file of static models only: one "*StaticModel" entity per description
 // given (each its own parameter block 0).
 std::vector<uint8_t> ToolMxeStaticModels(const std::vector<std::string>& descriptions);

@@ -177,6 +177,40 @@ bool PutShipProps(ToolBankAssembly* a) {
            a->Put(244, "MCDB", BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 5.0f, 10.0f}), source);
 }
 
+// The ship's mission objects: the case (model 0, broken 3 with its break
+// motion 101, mesh 204), the bomb (model 1, mesh 205), the iron box (model
+// 2, mesh 206), the piece (model 6, mesh 207) and the boats' hulls and
+// hangers (models 13-25, meshes 212-224). The boxes sit on their origin.
+bool PutShipMission(ToolBankAssembly* a) {
+    const char* source = "CGimShipMission";
+    for (int32_t model : {0, 1, 2, 3, 6}) a->PutModel(model, BoxModel(), source);
+    for (int32_t model = 13; model <= 25; ++model) a->PutModel(model, BoxModel(), source);
+    if (!a->Put(101, "HMOT", ShortMotion(30.0f), source)) return false;
+    const std::vector<uint8_t> box = BoxMesh({-5.0f, -4.0f, -5.0f}, {5.0f, 4.0f, 5.0f});
+    for (int32_t item : {204, 205, 206, 207})
+        if (!a->Put(item, "MCDB", box, source)) return false;
+    for (int32_t item = 212; item <= 224; ++item)
+        if (!a->Put(item, "MCDB", box, source)) return false;
+    return true;
+}
+
+// The Japan stage's hostage targets (models 17-23 and 31-37, dying motions
+// 59-65, meshes 158-164 round each target's place) and the bomber's bomb
+// (model 0).
+bool PutJapanMission(ToolBankAssembly* a) {
+    const char* source = "CGimHostage";
+    a->PutModel(0, BoxModel(), source);
+    for (int32_t model = 17; model <= 23; ++model) a->PutModel(model, BoxModel(), source);
+    for (int32_t model = 31; model <= 37; ++model) a->PutModel(model, BoxModel(), source);
+    for (int32_t motion = 59; motion <= 65; ++motion)
+        if (!a->Put(motion, "HMOT", ShortMotion(30.0f), source)) return false;
+    for (int32_t i = 0; i < 7; ++i) {
+        const float x = 20.0f * float(i);
+        if (!a->Put(158 + i, "MCDB", BoxMesh({x - 4.0f, 0.0f, -4.0f}, {x + 4.0f, 10.0f, 4.0f}), source)) return false;
+    }
+    return true;
+}
+
 // --- Crane ------------------------------------------------------------------
 
 bool PutCrane(ToolBankAssembly* a) {
@@ -279,6 +313,26 @@ bool PutPump(ToolBankAssembly* a) {
     return a->Put(28, "HMOT", ShortMotion(60.0f), source) && a->Put(54, "MCDB", FloorBox(), source) &&
            a->Put(65, "MCDB", FloorBox(), source) &&
            a->Put(55, "MCDB", BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 8.0f, 10.0f}), source);
+}
+
+// --- The factory's arms and their bombs ----------------------------------------
+
+// Bank 469 "stage_factory": the plain bomb (model 0), the arms (models
+// 45-53, box figures of 8 nodes so that nodes 2, 3, 4 and 7 exist) and their
+// motions (56, 58, 60, 62, 63; 60 frames, the strike from frame 0).
+bool PutFactoryArms(ToolBankAssembly* a) {
+    const char* source = "CGimFactoryArm";
+    a->PutModel(0, BoxModel(), source);
+    for (int32_t model = 45; model <= 53; ++model) a->PutModel(model, BoxModel(8), source);
+    for (int32_t motion : {56, 58, 60, 62, 63})
+        if (!a->Put(motion, "HMOT", ShortMotion(60.0f), source)) return false;
+    return true;
+}
+
+// Bank 476: the morph bomb's shot collider (entry 5), a box of side 6
+// around the bomb's point.
+bool PutArmBombCollider(ToolBankAssembly* a) {
+    return a->Put(5, "MCDB", BoxMesh({-3.0f, -3.0f, -3.0f}, {3.0f, 3.0f, 3.0f}), "CGimArmMorphBomb");
 }
 
 // --- The dummy's test stage bank -----------------------------------------------
@@ -414,19 +468,23 @@ bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
             return PutQuadEffects(a, 5, "CGimSignboardPiece") && PutSignboards(a) && PutWallWindows(id, a);
         case 474:
             a->SetModelStart(2);
-            return PutShipStageModels(a) && PutShipProps(a);
+            return PutShipStageModels(a) && PutShipProps(a) && PutShipMission(a);
         case 475:
             a->SetModelStart(2);
             return PutQuadEffects(a, 2, "CGimVulve") && PutRockWalls(id, a) && PutDrums(id, a) &&
                    PutWarehouseProps(a) && PutCrane(a);
         case 476:
-            return PutDentedBox(a) && PutDrums(id, a);
+            return PutDentedBox(a) && PutDrums(id, a) && PutArmBombCollider(a);
+        case 469:
+            return PutFactoryArms(a);
         case 477:
             return PutQuadEffects(a, 2, "CGimBase") && PutRockWalls(id, a) && PutDrums(id, a);
         case 197:
             return PutRockWalls(id, a);
         case 490:
             return PutDummies(a);
+        case 472:
+            return PutJapanMission(a);
         default:
             return true;
     }

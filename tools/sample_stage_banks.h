@@ -30,7 +30,9 @@ class ToolBankWriter;
 // 82-102, debris motion 127), valve, pipe and cardboard, the crane (models
 // 102-106, 110, 111; the girder's mesh at 297: 65 long, 6 deep, its top
 // 4.07 above its origin). 476 "stage_souko_morph": the dented box (model 0
-// at entry 1, its morph target at entry 2) and the drums of stage 6. 477
+// at entry 1, its morph target at entry 2), the drums of stage 6 and the
+// arm bomb's collider (5). 469 "stage_factory": the plain arm bomb (model 0),
+// the arms (models 45-53 of 8 nodes, motions 56-63). 477
 // "stage_subway": two quad effects, rock wall 1 and the drums of stage 3.
 // 197 "gametutorial2": rock wall 3. 490 "test_stage3": the dummy's models
 // 3-5 and meshes 21-23. Every stage bank of the stage table (and 469

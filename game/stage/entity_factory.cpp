@@ -4,16 +4,22 @@
 
 #include "framework/ko_print.h"
 #include "game/stage/entity_loader.h"
+#include "game/stage/gim_boat.h"
+#include "game/stage/gim_bomber_man.h"
 #include "game/stage/gim_car.h"
+#include "game/stage/gim_case.h"
 #include "game/stage/gim_crane.h"
 #include "game/stage/gim_signboard.h"
 #include "game/stage/gim_drum.h"
 #include "game/stage/gim_enemys.h"
 #include "game/stage/gim_dummy.h"
 #include "game/stage/gim_hide_position.h"
+#include "game/stage/gim_hostage.h"
+#include "game/stage/gim_iron_box.h"
 #include "game/stage/gim_placement.h"
 #include "game/stage/gim_pump.h"
 #include "game/stage/gim_rock_wall.h"
+#include "game/stage/gim_ship_bomb.h"
 #include "game/stage/gim_valve.h"
 #include "game/stage/gim_wall_window.h"
 
@@ -47,18 +53,18 @@ const SEntityClass kClasses[ENTITY_CLASS_COUNT] = {
     {"CGimTrain", kGimmick, nullptr},
     {"CGimHongkongBomb", kGimmick, nullptr},
     {"CGimSubwayBoard", kGimmick, nullptr},
-    {"CGimBoat", kGimmick, nullptr},
+    {"CGimBoat", kGimmick, &CGimBoat::Create},
     {"CGimTable", kGimmick, nullptr},
     {"CGimChair", kGimmick, nullptr},
     {"CGimBottle", kGimmick, nullptr},
     {"CGimDish", kGimmick, nullptr},
-    {"CGimShipBomb", kGimmick, nullptr},
-    {"CGimCase", kGimmick, nullptr},
+    {"CGimShipBomb", kGimmick, &GimCreateWithBlocks<CGimShipBomb, 2>},
+    {"CGimCase", kGimmick, &GimCreateWithBlocks<CGimCase, 2>},
     {"CGimStatue", kGimmick, nullptr},
-    {"CGimBomberMan", kGimmick, nullptr},
+    {"CGimBomberMan", kGimmick, &EntityCreateAs<CGimBomberMan>},
     {"CGimFactoryArmTrapCtrl", kGimmick, nullptr},
-    {"CGimIronBox", kGimmick, nullptr},
-    {"CGimHostage", kGimmick, nullptr},
+    {"CGimIronBox", kGimmick, &GimCreateWithBlocks<CGimIronBox, 2>},
+    {"CGimHostage", kGimmick, &EntityCreateAs<CGimHostage>},
     {"CGimLiftBoard", kGimmick, nullptr},
 };
 

@@ -1062,6 +1062,15 @@ static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
         {"CGimPump", {0}, true},
         {"CGimEnemys", {1}, false},
         {"CGimEnemys", {-1}, false},
+        {"CGimBoat", {100, 0}, false},
+        {"CGimBoat", {5, 3}, false},
+        {"CGimBoat", {5, 7}, false},
+        {"CGimShipBomb", {10}, false},
+        {"CGimShipBomb", {0}, false},
+        {"CGimCase", {10}, false},
+        {"CGimCase", {-1}, false},
+        {"CGimIronBox", {100, 20}, false},
+        {"CGimIronBox", {1, -400}, false},
     };
     ToolMxeWriter right, fewer, more;
     for (const Placed& p : placed) {
@@ -1079,6 +1088,20 @@ static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
             w->AddEntity(p.name, ids);
         }
     }
+    // The hostage and the bomber read one block (the base block): with one,
+    // none and three.
+    ToolMxeWriter missions;
+    const uint32_t baseBlock = missions.AddDefinition(ToolMxeBaseBlockBytes({}));
+    for (const char* name : {"CGimHostage", "CGimBomberMan"}) {
+        missions.AddEntity(name, {baseBlock});
+        missions.AddEntity(name, {});
+        missions.AddEntity(name, {baseBlock, baseBlock, baseBlock});
+    }
+    ToolMxeBaseBlock schedule0;
+    schedule0.word188 = 1;  // the case dropper's first schedule
+    missions.AddEntity("CGimCase", {missions.AddDefinition(ToolMxeBaseBlockBytes(schedule0)),
+                                    missions.AddDefinition(ToolMxeHpBlockBytes({3}))});
+    seeds->push_back({"missions.mxe", missions.Bytes()});
     seeds->push_back({"gimmicks.mxe", right.Bytes()});
     seeds->push_back({"gimmicks_fewer_blocks.mxe", fewer.Bytes()});
     seeds->push_back({"gimmicks_more_blocks.mxe", more.Bytes()});

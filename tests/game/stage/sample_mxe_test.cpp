@@ -48,6 +48,9 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                                 : names[i] == "stage_boss_01.mxe"     ? ToolSampleBossStagePoints().size()
                                 : names[i] == "stage_desert_01.mxe"   ? 3
                                 : names[i] == "stage_desert_02.mxe"   ? 1
+                                : names[i] == "mid_1_01_zp06.mxe"     ? 1
+                                : names[i] == "mid_3_03_zp01_ex.mxe"  ? 4
+                                : names[i] == "mid_3_02_zp04.mxe"     ? 1
                                                                       : 0;
         ASSERT_EQ(children.size(), 1u + gimmicks);
         auto* model = dynamic_cast<CEntityStaticModel*>(children[0]);

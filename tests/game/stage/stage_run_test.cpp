@@ -16,6 +16,8 @@
 #include "game/collision/coll_stage.h"
 #include "game/effect/avp_diamante.h"
 #include "game/stage/entity_loader.h"
+#include "game/stage/game_timer.h"
+#include "game/stage/gim_case.h"
 #include "game/stage/gim_crane.h"
 #include "game/stage/gim_drum.h"
 #include "game/stage/gim_hide_position.h"
@@ -246,6 +248,65 @@ TEST_F(StageRunTest, AFighterRidesTheCraneGirderThroughItsFloorIndexAndTheGirder
     EXPECT_LT(PlayerStatus::GetLife(1), 100);
     EXPECT_EQ(PlayerStatus::GetLife(0), 100);
     CCollStage::ClearAll();  // before the platform's block goes
+}
+
+// The case mission of scenes 6 and 94 from its sample file on a swaying
+// ship: the dropper drops cases as the stage time runs down, shots break
+// them open, and the tenth piece shot clears the scene with reason 6.
+TEST_F(StageRunTest, CaseMissionOnASwayingShipClearsWithTheTenthPiece) {
+    collfix::Block floorMesh(ToolWriteCollMesh(ToolCollMeshSquare(400.0f, 0)));
+    CCollStageShape* floor = CCollStageShape::Create(floorMesh.Mesh(), floorMesh.Size());
+    ASSERT_NE(floor, nullptr);
+    ASSERT_EQ(CCollStage::Register(1, floor), 1);
+    PlayScene::Start(6);
+    PlayScene::SetSubIndex(1);
+    CGameTimer* timer = driver->Timer();
+    ASSERT_NE(timer, nullptr);
+    timer->SetLimit(60.0f);
+    CEntityLoader* loader = Load("mid_3_03_zp01_ex.mxe");
+    const std::vector<CGimCase*> droppers = Made<CGimCase>(loader);
+    ASSERT_EQ(droppers.size(), 1u);
+    CGimCase* dropper = droppers[0];
+    EXPECT_EQ(dropper->GetSchedule(), 0);
+    timer->SetElapsed(38.0f * 60.0f);  // 22 s left: the marks from 20 s on are ahead
+    timer->SetRunning(1);
+    xgSrand(3);
+    int frame = 0;
+    for (; frame < 24 * 60 && PlayScene::GetState() == PLAY_SCENE_RUNNING; ++frame) {
+        xgMatrix sway;
+        xgMatrixUnit(&sway);
+        xgMatrixRotateXYZ(&sway, &sway, int32_t(1200.0f * std::sin(float(frame) / 90.0f)), 0, 0);
+        driver->SetFloorMatrix(sway);
+        driver->SetObjectFloorMatrix(sway);
+        for (ApTask* child : testkit::StageDriver::Children(dropper)) {
+            auto* box = dynamic_cast<CGimCaseBox*>(child);
+            if (!box || box->IsKilled()) continue;
+            if (box->GetShotCollider() && box->GetLanding() >= 1) {
+                const xgVec3* at = box->GetPosition();
+                SShotRecord shot = collfix::Shot(0, 0, 0);
+                shot.damage = 10.0f;
+                SCollHit hit{};
+                hit.hit = 1;
+                hit.part = hit.triangle = -1;
+                hit.point = *at;
+                CCollShot::NotifyHit(box->GetShotCollider(), &shot, &hit);
+            }
+            for (ApTask* grand : testkit::StageDriver::Children(box)) {
+                auto* piece = dynamic_cast<CGimCasePiece*>(grand);
+                if (piece && !piece->IsKilled() && piece->GetTarget() && piece->GetLanding() >= 1) {
+                    SShotRecord shot = collfix::Shot(0, 0, 0);
+                    CCollShot::NotifyHit(piece->GetTarget(), &shot, nullptr);
+                }
+            }
+        }
+        Frame();
+    }
+    EXPECT_EQ(PlayScene::GetState(), PLAY_SCENE_CLEARED);
+    EXPECT_EQ(PlayScene::GetClearReason(), 6);
+    EXPECT_EQ(GimCaseCollected(), 10);
+    EXPECT_GE(dropper->GetNextDrop(), 4);  // several cases were needed
+    CCollStage::Unregister(1, floor);
+    delete floor;
 }
 
 }  // namespace
