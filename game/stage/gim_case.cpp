@@ -1,3 +1,4 @@
+#include "game/hud/hud_callins.h"
 #include "game/stage/gim_case.h"
 
 #include "framework/ko_print.h"
@@ -86,10 +87,6 @@ double DeckPull(int32_t angle, float loss) {
     return 1.0 - (double(xgCos(angle)) - 0.99) * 100.0 - double(loss) / 200.0;
 }
 
-void SayMissionCounterNotBuilt() {
-    KoPrintNotBuilt("HUD: the mission counter (HudMissionGroupSet, HudMissionGroupGet)");
-}
-
 }  // namespace
 
 const float* GimCaseSchedule(int32_t schedule) {
@@ -153,7 +150,7 @@ void CGimCase::Main() {
             return;
         case 1:
             if (PlayScene::GetSubIndex() < 1) return;
-            SayMissionCounterNotBuilt();  // the goal, 10, is not shown
+            HudMissionGroupSet(GIM_CASE_GOAL);
             m_Step = 2;
             return;
         default:
@@ -455,7 +452,7 @@ void CGimCasePiece::Collect() {
     m_State = 1;
     ZpPlaySound(-1, GIM_CASE_PIECE_SOUND, 1.0f);
     ++g_Collected;
-    SayMissionCounterNotBuilt();  // the count is not shown
+    HudMissionGroupSetCount(g_Collected);
     if (GameTimerIsRunning()) PlayStats::Count(26, -1);
     if (g_Collected >= GIM_CASE_GOAL) PlayScene::SetCleared(6, 120.0f);
     xgVec3 at{0.0f, 0.0f, 0.0f, 1.0f};

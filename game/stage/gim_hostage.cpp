@@ -1,3 +1,5 @@
+#include "game/hud/hud_callins.h"
+#include "game/hud/hud_mini_life_bar.h"
 #include "game/stage/gim_hostage.h"
 
 #include <cstring>
@@ -132,17 +134,27 @@ void CGimHostage::Main() {
 }
 
 void CGimHostage::Start() {
-    // The gauge would stand 20 above the protected fighter at 0.7 scale.
-    KoPrintNotBuilt("HUD: the protected fighter's small life gauge (CMiniLifeBar)");
-    KoPrintNotBuilt("HUD: the mission counter (HudMissionGroupSet, HudMissionGroupGet)");
-    m_Gauge = 1;
+    // The gauge stands 20 above the protected fighter at 0.7 scale; it is
+    // placed once and does not follow.
+    if (CZp* protectedOne = CCharaMgr::GetZpByPlayer(GIM_HOSTAGE_PROTECTED_PLAYER)) {
+        m_Gauge = CMiniLifeBar::Construct(this);
+        if (m_Gauge) {
+            xgVec3 at;
+            protectedOne->CalcPosition(&at);
+            m_Gauge->SetWorldPosVec(xgVec3{at.x, at.y + 20.0f, at.z, 1.0f});
+            m_Gauge->SetGaugeScale(0.7f, 0.7f, 1.0f);
+            m_Gauge->SetRate(1.0f);
+        }
+    }
     m_GaugeRate = 1.0f;
+    HudMissionGroupSet(GIM_HOSTAGE_TARGETS);
+    HudMissionGroupSetCount(GIM_HOSTAGE_TARGETS - m_Remaining);
     m_Step = 2;
 }
 
 void CGimHostage::Run() {
     if (PlayScene::GetState() != PLAY_SCENE_RUNNING) {
-        m_Gauge = 0;
+        DeleteGauge();
         m_Step = 3;
         return;
     }
@@ -150,6 +162,7 @@ void CGimHostage::Run() {
     const int32_t max = PlayerStatus::GetMaxLife(GIM_HOSTAGE_PROTECTED_PLAYER);
     // Without a maximum the life is unknown: an empty gauge, and no verdict.
     m_GaugeRate = max > 0 ? float(life) / float(max) : 0.0f;
+    if (m_Gauge) m_Gauge->SetRate(m_GaugeRate);
     if (max > 0 && life <= 0) {
         PlayScene::SetFailed(5, 120.0f);
         m_Step = 3;
@@ -185,6 +198,12 @@ void CGimHostage::DestroyTarget(int32_t i) {
         m_Dying[i] = 1;
     }
     --m_Remaining;
+    HudMissionGroupSetCount(GIM_HOSTAGE_TARGETS - m_Remaining);
+}
+
+void CGimHostage::DeleteGauge() {
+    if (m_Gauge) m_Gauge->Kill();
+    m_Gauge = nullptr;
 }
 
 void CGimHostage::AdvanceDying() {

@@ -5,6 +5,8 @@
 #include "game/stage/gim_base.h"
 #include "game/stage/gim_placement.h"
 
+class CMiniLifeBar;
+
 constexpr int32_t GIM_HOSTAGE_TYPE = 46;
 constexpr int32_t GIM_HOSTAGE_BANK = 472;
 constexpr int32_t GIM_HOSTAGE_TARGETS = 7;
@@ -54,6 +56,7 @@ public:
     float GetPoseTimer() const { return m_PoseTimer; }
     // The protected fighter's life as the gauge would show it (0-1).
     float GetGaugeRate() const { return m_GaugeRate; }
+    CMiniLifeBar* GetGauge() const { return m_Gauge; }
     const xgMatrix& GetOrientation() const { return m_Orientation; }
 
 private:
@@ -61,6 +64,7 @@ private:
     void Start();
     void Run();
     void DestroyTarget(int32_t i);
+    void DeleteGauge();
     void AdvanceDying();
     void TogglePose();
 
@@ -72,7 +76,7 @@ private:
     float m_Frame[GIM_HOSTAGE_TARGETS] = {};
     float m_EndFrame[GIM_HOSTAGE_TARGETS] = {};
     int32_t m_Remaining = GIM_HOSTAGE_TARGETS;
-    int32_t m_Gauge = 0;  // the gauge would exist (it is not built)
+    CMiniLifeBar* m_Gauge = nullptr;  // over the protected fighter while the mission runs
     float m_GaugeRate = 0.0f;
     float m_PoseTimer = 30.0f;
     int32_t m_Pose = 0;

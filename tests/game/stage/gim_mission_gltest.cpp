@@ -19,6 +19,7 @@
 #include "game/net/net_link_data.h"
 #include "game/stage/entity_loader.h"
 #include "game/stage/gim_case.h"
+#include "game/hud/hud_mini_life_bar.h"
 #include "game/stage/gim_hostage.h"
 #include "game/stage/gim_mgr.h"
 #include "game/state/game_level.h"
@@ -237,6 +238,10 @@ TEST_F(MissionGLTest, HostageSeventhTargetClearsAndThePoseGoesOnToggling) {
     SetLife(40);
     Frame();
     EXPECT_FLOAT_EQ(hostage->GetGaugeRate(), 0.4f);
+    // The small gauge over the protected fighter shows the same.
+    ASSERT_NE(hostage->GetGauge(), nullptr);
+    EXPECT_FLOAT_EQ(hostage->GetGauge()->GetTarget(), 40.0f);
+    EXPECT_EQ(hostage->GetGauge()->IsPlaced(), 1);
     for (int32_t i = 0; i < GIM_HOSTAGE_TARGETS; ++i) ASSERT_TRUE(Shoot(hostage->GetTargetCollider(i), 15.0f));
     Frame();
     EXPECT_EQ(hostage->GetRemaining(), 0);
