@@ -1,3 +1,4 @@
+#include "game/fighter/zp.h"
 #include "game/hud/hud_callins.h"
 #include "game/hud/hud_mini_life_bar.h"
 #include "game/stage/gim_hostage.h"
