@@ -82,8 +82,10 @@ void CGimTable::StartTip() {
     XgMotion* motion = nullptr;
     if (m_Items->motion >= 0 && CDataBank::GetEntryType(m_Bank, m_Items->motion) == DBE_HMOT)
         motion = static_cast<XgMotion*>(CDataBank::GetEntry(m_Bank, m_Items->motion));
-    if (m_Object && motion) {
-        xgObjectSetMotion(m_Object, motion);
+    // The tip is timed by the motion itself, so the table falls (and
+    // offers its pieces) also where no model could be made.
+    if (motion) {
+        if (m_Object) xgObjectSetMotion(m_Object, motion);
         m_HasMotion = 1;
         m_TipEnd = xgMotionGetEndFrame(motion) - 1.0f;
     }
