@@ -27,8 +27,7 @@ protected:
         EXPECT_NE(statue, nullptr);
         if (!statue) return nullptr;
         // Loaded, parts made, their colliders made, running.
-        EXPECT_TRUE(stepper.StepUntil(
-            [&] { return statue->GetPart(2) && statue->GetPart(2)->GetStep() == 2; }, 6));
+        EXPECT_TRUE(stepper.StepUntil([&] { return statue->GetPart(2) && statue->GetPart(2)->GetStep() == 2; }, 6));
         return statue;
     }
 };
