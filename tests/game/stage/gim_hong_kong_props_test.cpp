@@ -102,8 +102,7 @@ TEST_F(HongKongTest, InScenes29_54And74NoUnitBreaksAndTheFirstThreeStartBroken) 
         EXPECT_EQ(machine->IsScheduled(), c.scheduled ? 1 : 0);
         for (int32_t unit = 0; unit < 4; ++unit)
             EXPECT_EQ(machine->GetUnitModelItem(unit), c.scheduled && unit < 3 ? 91 + unit : 160 + unit) << unit;
-        for (int32_t k = 0; k < GIM_OUTDOOR_STEAM_POINTS; ++k)
-            EXPECT_EQ(machine->IsPointSteaming(k), c.scheduled) << k;
+        for (int32_t k = 0; k < GIM_OUTDOOR_STEAM_POINTS; ++k) EXPECT_EQ(machine->IsPointSteaming(k), c.scheduled) << k;
         ASSERT_TRUE(Shoot(0.0f, 0.0f, 100.0f));
         Frame();
         EXPECT_EQ(machine->GetUnitHp(0), -90);
@@ -127,10 +126,10 @@ TEST_F(HongKongTest, PointZeroSteamsFromTheStartToTenSecondsAndFromSixteenToTwen
         bool steaming[3];
     };
     const Case cases[] = {
-        {0.0f, 1, {true, true, true}},     {3.9f, 1, {true, true, true}},    {4.0f, 1, {true, false, true}},
-        {9.9f, 1, {true, false, true}},    {10.0f, 1, {false, false, true}}, {12.0f, 1, {false, true, true}},
-        {15.9f, 1, {false, true, true}},   {16.0f, 1, {true, true, false}},  {20.0f, 1, {true, true, true}},
-        {20.9f, 1, {true, true, true}},    {21.0f, 1, {false, false, false}}, {40.0f, 1, {false, false, false}},
+        {0.0f, 1, {true, true, true}},   {3.9f, 1, {true, true, true}},     {4.0f, 1, {true, false, true}},
+        {9.9f, 1, {true, false, true}},  {10.0f, 1, {false, false, true}},  {12.0f, 1, {false, true, true}},
+        {15.9f, 1, {false, true, true}}, {16.0f, 1, {true, true, false}},   {20.0f, 1, {true, true, true}},
+        {20.9f, 1, {true, true, true}},  {21.0f, 1, {false, false, false}}, {40.0f, 1, {false, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
