@@ -85,7 +85,9 @@ bool Factory(ToolBankAssembly* a) {
 }
 
 bool HongKong(ToolBankAssembly* a) {
-    for (int32_t model : {73, 77, 239, 240}) a->PutModel(model, BoxModel(), "CGimHKBgWall");
+    // The wall's models blend by alpha: the wall turns see-through.
+    const std::vector<uint8_t> blended = XggldWriteModelFile(XggldMakeBoxFigure(4, 1.5f, true));
+    for (int32_t model : {73, 77, 239, 240}) a->PutModel(model, blended, "CGimHKBgWall");
     for (int32_t unit = 0; unit < 8; ++unit) {
         a->PutModel(91 + unit, BoxModel(), "CGimOutdoorMachine");
         a->PutModel(160 + unit, BoxModel(), "CGimOutdoorMachine");
@@ -94,7 +96,7 @@ bool HongKong(ToolBankAssembly* a) {
             return false;
     }
     return a->Put(540, "MCDB", Box({-10.0f, 0.0f, -10.0f}, {10.0f, 20.0f, 10.0f}), "CGimOutdoorMachine") &&
-           Meshes(a, {574, 576, 650, 651}, Box({-1.0f, 0.0f, -30.0f}, {1.0f, 40.0f, 30.0f}), "CGimHKBgWall");
+           Meshes(a, {574, 576, 650, 651}, Box({-30.0f, 0.0f, -1.0f}, {30.0f, 40.0f, 1.0f}), "CGimHKBgWall");
 }
 
 bool Subway(ToolBankAssembly* a) {

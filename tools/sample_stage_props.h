@@ -21,8 +21,9 @@ class ToolBankAssembly;
 // 3, colliders 120, 121), the ring (models 12, 13, colliders 122, 123) and
 // the belts' models 4-11. 470: the outdoor machine's models 91-98 and
 // 160-167, its units' boxes 611-618 (each 10 wide along x, unit i at
-// x = 10 i), its steam area 540, the wall's models 73, 77, 239, 240 and
-// colliders 574, 576, 650, 651 (a slab across z at the origin). 477: the
+// x = 10 i), its steam area 540, the wall's models 73, 77, 239, 240 (blending
+// by alpha) and
+// colliders 574, 576, 650, 651 (a slab 60 wide and 40 high, thin along z). 477: the
 // boards' models 23-30, motions 133-140 and boxes 243-250 at the boards'
 // points.
 bool ToolAddStagePropItems(int32_t id, ToolBankAssembly* assembly);

@@ -117,7 +117,9 @@ void CGimHKBgWall::DrawPiece(XgObject* model, float alpha, const xgMatrix& world
         attr->alpha = alpha;
     }
     xgObjectDraw(model);
-    if (attr) {
+    // The queued draw keeps the block it was given: the reset goes into a
+    // fresh copy.
+    if (attr && (attr = xgEnvEditAttr(env))) {
         attr->alpha = 0.0f;
         xgAttrSetFlags(attr, ~kBlendFlag, 0);
     }

@@ -48,6 +48,7 @@ public:
     int32_t IsNodeHidden(int32_t node) const { return node >= 1 && node <= 3 ? m_NodeHidden[node - 1] : 0; }
     CGimStatuePart* GetPart(int32_t i) const { return i >= 0 && i < GIM_STATUE_PARTS ? m_Parts[i] : nullptr; }
     const int32_t* GetAngles() const { return m_Angles; }
+    XgObject* GetDrawObject() const { return m_Object; }
 
 private:
     void ShowModel(int32_t item);

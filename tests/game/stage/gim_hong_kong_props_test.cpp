@@ -160,15 +160,16 @@ TEST_F(HongKongTest, TheScheduleWaitsForThePlaySubIndex) {
 
 class HongKongWallTest : public HongKongTest {
 protected:
-    CGimHKBgWall* MakeWall(int32_t word0, int32_t variant = 0, float x = 50.0f) {
-        auto* wall = Place<CGimHKBgWall>("CGimHKBgWall", {Base(x), Own(word0, variant)});
+    // The wall 50 down +z from player 0 at the origin.
+    CGimHKBgWall* MakeWall(int32_t word0, int32_t variant = 0) {
+        auto* wall = Place<CGimHKBgWall>("CGimHKBgWall", {Base(0.0f, 50.0f), Own(word0, variant)});
         EXPECT_NE(wall, nullptr);
         if (wall) EXPECT_TRUE(stepper.StepUntil([&] { return wall->GetStep() == 2; }, 5));
         return wall;
     }
-    void CameraAt(float x) {
+    void CameraAt(float z) {
         if (g_Camera) g_Camera->Release();
-        const xgVec3 eye{x, 10.0f, 0.0f, 1.0f}, target{0.0f, 0.0f, 0.0f, 1.0f};
+        const xgVec3 eye{0.0f, 10.0f, z, 1.0f}, target{0.0f, 0.0f, 0.0f, 1.0f};
         g_Camera = new XgCamera(&eye, &target, 0);
         static const SPlayRootQueries queries{nullptr, nullptr, nullptr, &MainCamera, nullptr};
         PlayRootSetQueries(&queries);
@@ -182,16 +183,16 @@ TEST_F(HongKongWallTest, APieceTurnsSeeThroughWhileItBlocksTheCameraToPlayerZero
         CGimHKBgWall* wall = MakeWall(1, variant);
         ASSERT_NE(wall, nullptr);
         struct Case {
-            float cameraX;
+            float cameraZ;
             bool camera;
             float alpha;
         };
         // Behind the wall, in front of it, then gone (the last alphas kept).
         const Case cases[] = {{100.0f, true, 0.3f}, {-100.0f, true, 1.0f}, {100.0f, true, 0.3f}, {0.0f, false, 0.3f}};
         for (const Case& c : cases) {
-            SCOPED_TRACE(c.cameraX);
+            SCOPED_TRACE(c.cameraZ);
             if (c.camera)
-                CameraAt(c.cameraX);
+                CameraAt(c.cameraZ);
             else
                 PlayRootSetQueries(nullptr);
             Frame();
@@ -223,8 +224,8 @@ TEST_F(HongKongWallTest, AWallOfWordZeroVanishesAfterExactly360UpdatesAtAnyDelta
     for (float delta : {1.0f, 0.25f, 3.0f}) {
         SCOPED_TRACE(delta);
         stepper.SetDelta(delta);
-        auto* wall = Place<CGimHKBgWall>("CGimHKBgWall", {Base(50.0f), Own(0, 0)});
-        auto* lasting = Place<CGimHKBgWall>("CGimHKBgWall", {Base(-50.0f), Own(1, 1)});
+        auto* wall = Place<CGimHKBgWall>("CGimHKBgWall", {Base(0.0f, 50.0f), Own(0, 0)});
+        auto* lasting = Place<CGimHKBgWall>("CGimHKBgWall", {Base(0.0f, -50.0f), Own(1, 1)});
         ASSERT_TRUE(wall && lasting);
         ASSERT_TRUE(stepper.StepUntil([&] { return wall->GetStep() == 2 && lasting->GetStep() == 2; }, 5));
         const uint32_t key = wall->GetKey();
@@ -251,7 +252,7 @@ TEST_F(HongKongWallTest, ShotsNeverDamageTheWall) {
     int32_t hp = wall->GetHp();
     wall->ApplyDamage(&hp, 100.0f, 0);
     EXPECT_EQ(hp, 5);
-    EXPECT_FALSE(Shoot(50.0f, 0.0f, 100.0f));
+    EXPECT_FALSE(Shoot(0.0f, 50.0f, 100.0f));
     EXPECT_EQ(wall->GetHp(), 5);
 }
 
