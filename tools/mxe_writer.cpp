@@ -364,6 +364,7 @@ std::vector<uint8_t> ToolSampleMxeFile(const std::string& name) {
         w.AddEntity("CGimEnemys", {w.AddDefinition(ToolMxeBaseBlockBytes(ToolMxeBaseBlock{})),
                                    w.AddDefinition(ToolMxeCrowdBlockBytes({1}))});
     }
+    ToolAddSamplePropEntities(name, &w);
     if (name == "stage_hongkong_01.mxe") {
         for (int32_t form = 0; form <= 4; ++form) {
             ToolMxeBaseBlock base;

@@ -50,7 +50,10 @@ std::vector<uint8_t> ToolMxeSignboardRecordBytes(const ToolMxeSignboardRecord& r
 // The placed gimmicks' own blocks (after the base block, and after the hide
 // record for the covers), by field.
 // Rock wall, wall window and hanging boat: hit points (per pane for the
-// window), variant (0-3 for the boat).
+// window), variant (0-3 for the boat). The same two words serve the Hong
+// Kong wall {hit points and permanence, variant 0-1}, the factory ring and
+// belt {hit points, variant 0-7}, the bottles, dishes and chairs {hit
+// points, kind} and the table {hit points, layout 0-5}.
 struct ToolMxeHpVariantBlock {
     int32_t hp = 0;
     int32_t variant = 0;
@@ -86,6 +89,8 @@ struct ToolMxeCarBlock {
     int32_t noVehicle = 0;
 };
 std::vector<uint8_t> ToolMxeCarBlockBytes(const ToolMxeCarBlock& block);
+// The pump's {hit points} is also the block of the statue, the lift board,
+// the subway board and the outdoor machine (each unit's hit points).
 struct ToolMxePumpBlock {
     int32_t hp = 0;
 };
@@ -182,6 +187,16 @@ std::vector<std::string> ToolSampleMxeFileNames();
 // "stage_hongkong_01.mxe" five signboards of forms 0-4 (forms 0-2 covers of
 // slot 1, 3 and 4 of slot 2, piece HP 10).
 std::vector<uint8_t> ToolSampleMxeFile(const std::string& name);
+// The stage props of the sample files, after their static model:
+// "stage_japan_01.mxe" a table (layout 0) with bottles, dishes and chairs
+// beside it; "mid_9_01.mxe" the statue (HP 90); "stage_factory_01.mxe" the
+// lift board, a ring and two belts; "mid_2_01_zp01.mxe" an outdoor machine
+// and two Hong Kong walls (one permanent, one temporary);
+// "mid_2_02_zp02.mxe" (play scenes 29, 54, 74) an outdoor machine;
+// "mid_6_01_zp02.mxe" one subway board object of kind list 2 with HP 5.
+void ToolAddSamplePropEntities(const std::string& name, ToolMxeWriter* writer);
+// How many gimmicks ToolAddSamplePropEntities places in the file.
+int32_t ToolSamplePropEntityCount(const std::string& name);
 // The sample warehouse file (area 0's): its static model, then a rock wall,
 // two drums, a wooden box, a dummy and a chain of three hide positions in
 // fighter slot 1.

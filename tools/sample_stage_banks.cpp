@@ -16,6 +16,7 @@
 #include "tools/bank_writer.h"
 #include "tools/coll_mesh_writer.h"
 #include "tools/dds_writer.h"
+#include "tools/sample_stage_props.h"
 #include "tools/effect_writer.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_morph_writer.h"
@@ -456,6 +457,7 @@ bool ToolIsSampleStageBank(int32_t id) {
 
 bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
     a->SetModelFill(BoxModel());
+    if (!ToolAddStagePropItems(id, a)) return false;
     switch (id) {
         case 464:
             return PutRockWalls(id, a);

@@ -25,13 +25,19 @@ namespace {
 
 // The figure's blends, materials, box and index lists; the caller adds the
 // nodes, then BoxFigureSets links them and adds the mesh sets.
-XggldModelWriter BoxFigureBase(uint32_t nodeCount, float chainStep) {
+XggldModelWriter BoxFigureBase(uint32_t nodeCount, float chainStep, bool blended = false) {
     XggldModelWriter writer;
     writer.SetBound(0, 0.5f, 0, 3.0f + chainStep * static_cast<float>(nodeCount - 4));
 
     XggldBlendRecord blend{};
     blend.flags = XGGLD_BLEND_DEPTH_TEST;
     blend.depthFunc = 0x0203;  // GL_LEQUAL
+    if (blended) {
+        blend.flags |= XGGLD_BLEND_ON;
+        blend.src = 0x0302;       // GL_SRC_ALPHA
+        blend.dst = 0x0303;       // GL_ONE_MINUS_SRC_ALPHA
+        blend.equation = 0x8006;  // GL_FUNC_ADD
+    }
     const int opaque = writer.AddBlend(blend);
     writer.AddFixedMaterial(0, 0, writer.AddColor(Emission(1, 0, 0)), -1, opaque);
     writer.AddFixedMaterial(XGGLD_MS_UNLIT, 0, writer.AddColor(Emission(0, 0, 0)), -1, opaque);
@@ -65,9 +71,9 @@ void BoxFigureSets(XggldModelWriter* writer, uint32_t nodeCount) {
 
 }  // namespace
 
-XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount, float chainStep) {
+XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount, float chainStep, bool blended) {
     if (nodeCount < 4) nodeCount = 4;
-    XggldModelWriter writer = BoxFigureBase(nodeCount, chainStep);
+    XggldModelWriter writer = BoxFigureBase(nodeCount, chainStep, blended);
     const float body[3] = {0, 0, 0}, head[3] = {0, 1.5f, 0}, right[3] = {1.5f, 0, 0}, left[3] = {-1.5f, 0, 0};
     // Every node has the palette slot of its index, so that palettes and node
     // matrices index the same way.

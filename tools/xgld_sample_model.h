@@ -20,7 +20,8 @@
 // Set 0 (kind 1, node-bound): body with material 0 (lit, emission red) and
 // head with material 1 (unlit: vertex colours). Set 1 (kind 2,
 // node-bound): every other node with material 2 (lit, emission blue).
-XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount = 4, float chainStep = 1.5f);
+// Blended: the materials blend by source alpha (for see-through models).
+XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount = 4, float chainStep = 1.5f, bool blended = false);
 // The same boxes, materials and sets on a flat tree: node 0 at the origin,
 // every further node i a child of node 0 at places[i] (at least four nodes).
 XggldModelWriter XggldMakeBoxFigure(const std::vector<std::array<float, 3>>& places);

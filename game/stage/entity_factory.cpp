@@ -12,6 +12,13 @@
 #include "game/stage/gim_signboard.h"
 #include "game/stage/gim_drum.h"
 #include "game/stage/gim_enemys.h"
+#include "game/stage/gim_factory_props.h"
+#include "game/stage/gim_hk_bg_wall.h"
+#include "game/stage/gim_japan_props.h"
+#include "game/stage/gim_outdoor_machine.h"
+#include "game/stage/gim_statue.h"
+#include "game/stage/gim_subway_board.h"
+#include "game/stage/gim_table.h"
 #include "game/stage/gim_dummy.h"
 #include "game/stage/gim_hide_position.h"
 #include "game/stage/gim_hostage.h"
@@ -40,32 +47,32 @@ const SEntityClass kClasses[ENTITY_CLASS_COUNT] = {
     {"CGimCardBoard", kGimmick, &GimCreateWithBlocks<CGimCardBoard, 2>},
     {"CGimCar", kGimmick, &GimCreateWithBlocks<CGimCar, 3>},
     {"CGimPump", kGimmick, &GimCreateWithBlocks<CGimPump, 3>},
-    {"CGimOutdoorMachine", kGimmick, nullptr},
-    {"CGimHKBgWall", kGimmick, nullptr},
+    {"CGimOutdoorMachine", kGimmick, &GimCreateWithBlocks<CGimOutdoorMachine, 2>},
+    {"CGimHKBgWall", kGimmick, &GimCreateWithBlocks<CGimHKBgWall, 2>},
     {"CGimDummy", kGimmick, &GimCreateWithBlocks<CGimDummy, 3>},
     {"CGimCrane", kGimmick, &CGimCrane::Create},
     {"CGimEnemys", kGimmick, &GimCreateWithBlocks<CGimEnemys, 2>},
     {"CGimHidePosition", kGimmick, &GimCreateWithBlocks<CGimHidePosition, 3>},
     {"CGimWallWindow", kGimmick, &GimCreateWithBlocks<CGimWallWindow, 3>},
     {"CGimSignboard", kGimmick, &EntityCreateAs<CGimSignboard>},
-    {"CGimFactoryRing", kGimmick, nullptr},
-    {"CGimFactoryBelt", kGimmick, nullptr},
+    {"CGimFactoryRing", kGimmick, &CGimFactoryRing::Create},
+    {"CGimFactoryBelt", kGimmick, &CGimFactoryBelt::Create},
     {"CGimTrain", kGimmick, nullptr},
     {"CGimHongkongBomb", kGimmick, nullptr},
-    {"CGimSubwayBoard", kGimmick, nullptr},
+    {"CGimSubwayBoard", kGimmick, &GimCreateWithBlocks<CGimSubwayBoard, 2>},
     {"CGimBoat", kGimmick, &CGimBoat::Create},
-    {"CGimTable", kGimmick, nullptr},
-    {"CGimChair", kGimmick, nullptr},
-    {"CGimBottle", kGimmick, nullptr},
-    {"CGimDish", kGimmick, nullptr},
+    {"CGimTable", kGimmick, &GimCreateWithBlocks<CGimTable, 2>},
+    {"CGimChair", kGimmick, &GimCreateWithBlocks<CGimChair, 2>},
+    {"CGimBottle", kGimmick, &GimCreateWithBlocks<CGimBottle, 2>},
+    {"CGimDish", kGimmick, &GimCreateWithBlocks<CGimDish, 2>},
     {"CGimShipBomb", kGimmick, &GimCreateWithBlocks<CGimShipBomb, 2>},
     {"CGimCase", kGimmick, &GimCreateWithBlocks<CGimCase, 2>},
-    {"CGimStatue", kGimmick, nullptr},
+    {"CGimStatue", kGimmick, &GimCreateWithBlocks<CGimStatue, 2>},
     {"CGimBomberMan", kGimmick, &EntityCreateAs<CGimBomberMan>},
     {"CGimFactoryArmTrapCtrl", kGimmick, nullptr},
     {"CGimIronBox", kGimmick, &GimCreateWithBlocks<CGimIronBox, 2>},
     {"CGimHostage", kGimmick, &EntityCreateAs<CGimHostage>},
-    {"CGimLiftBoard", kGimmick, nullptr},
+    {"CGimLiftBoard", kGimmick, &GimCreateWithBlocks<CGimLiftBoard, 2>},
 };
 
 const SEntityGimmickListing* g_Listing = nullptr;

@@ -61,6 +61,9 @@ public:
     void SetHideType(int32_t type) override;
     int32_t GetHideWord() override;
     virtual void SetLinkPoint(const xgVec3* point);
+    // The offset a carrier hands over (the lift board's): the same store as
+    // SetLinkPoint, which moves the hide and stand points.
+    void SetHideOffset(const xgVec3* offset) { SetLinkPoint(offset); }
 
     // n 0: unit direction from this stand point to the next cover's, n 1 to
     // the previous cover's (w 0); null for another n or without a neighbour.

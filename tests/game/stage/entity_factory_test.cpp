@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "framework/ko_chunk.h"
 #include "game/stage/entity_factory.h"
@@ -37,16 +40,42 @@ TEST(EntityClassTable, HoldsEveryNameInComparisonOrder) {
     EXPECT_EQ(EntityFindClass(nullptr), nullptr);
 }
 
+// The whole table: every gimmick row has its create function. The rows
+// listed in stillElsewhere are the classes whose work is still under way;
+// the list shrinks to nothing as they arrive.
+TEST(EntityClassTable, EveryGimmickRowHasItsCreateFunction) {
+    const std::set<std::string> stillElsewhere = {
+        "CGimTrain",   "CGimHongkongBomb",       "CGimBoat",   "CGimShipBomb", "CGimCase", "CGimBomberMan",
+        "CGimIronBox", "CGimFactoryArmTrapCtrl", "CGimHostage"};
+    const SEntityClass* table = EntityGetClassTable();
+    std::vector<std::string> notBuilt;
+    for (int i = 0; i < ENTITY_CLASS_COUNT; ++i)
+        if (table[i].kind == EEntityClassKind::Gimmick && !table[i].create) notBuilt.push_back(table[i].name);
+    std::string listed;
+    for (const std::string& name : notBuilt) listed += name + " ";
+    SCOPED_TRACE("rows without a create function: " + listed);
+    for (const std::string& name : notBuilt) EXPECT_EQ(stillElsewhere.count(name), 1u) << name;
+    for (const char* name :
+         {"CGimOutdoorMachine", "CGimHKBgWall", "CGimFactoryRing", "CGimFactoryBelt", "CGimSubwayBoard", "CGimTable",
+          "CGimChair", "CGimBottle", "CGimDish", "CGimStatue", "CGimLiftBoard"})
+        EXPECT_NE(EntityFindClass(name)->create, nullptr) << name;
+}
+
 TEST_F(FactoryTest, EachNameCreatesItsKindAndOnlyGimmicksAreListed) {
     struct Case {
         const char* name;
-        bool creates;         // a child of the loader
-        bool unknownMessage;  // the debug line
+        bool creates;          // a child of the loader
+        bool unknownMessage;   // the debug line
+        bool refused = false;  // a gimmick class refusing one block: one line naming it
     };
     const Case cases[] = {
-        {"*StaticModel", true, false},        {"EntityMoveFloor", false, false}, {"cgimrockwall", false, true},
-        {"CGimOutdoorMachine", false, false},  // a gimmick class not built yet
-        {"CGimLiftBoard", false, false},      {"NoSuchEntity", false, true},     {"", false, true},
+        {"*StaticModel", true, false},
+        {"EntityMoveFloor", false, false},
+        {"cgimrockwall", false, true},
+        {"CGimOutdoorMachine", false, false, true},
+        {"CGimLiftBoard", false, false, true},
+        {"NoSuchEntity", false, true},
+        {"", false, true},
     };
     KoDebugSetLevel(3);
     for (const Case& c : cases) {
@@ -59,7 +88,9 @@ TEST_F(FactoryTest, EachNameCreatesItsKindAndOnlyGimmicksAreListed) {
         EXPECT_EQ(Children(loader).size(), c.creates ? 1u : 0u);
         EXPECT_TRUE(RecordedListing::Listed().empty());
         EXPECT_EQ(print.CountLines(std::string("知らないEntityがある: ") + c.name), c.unknownMessage ? 1 : 0);
-        if (!c.unknownMessage) {
+        if (c.refused) {
+            EXPECT_EQ(print.CountLines(c.name), 1);
+        } else if (!c.unknownMessage) {
             EXPECT_EQ(print.Text(), "");
         }
         loader->Kill();

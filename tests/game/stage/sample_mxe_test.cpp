@@ -51,13 +51,18 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                                 : names[i] == "mid_1_01_zp06.mxe"     ? 1
                                 : names[i] == "mid_3_03_zp01_ex.mxe"  ? 4
                                 : names[i] == "mid_3_02_zp04.mxe"     ? 1
-                                                                      : 0;
+                                                                      : size_t(ToolSamplePropEntityCount(names[i]));
         ASSERT_EQ(children.size(), 1u + gimmicks);
         auto* model = dynamic_cast<CEntityStaticModel*>(children[0]);
         ASSERT_NE(model, nullptr);
         EXPECT_STREQ(static_cast<const char*>(model->GetModelDescription()), names[i].c_str());
         for (size_t g = 1; g <= gimmicks; ++g) {
-            if (names[i] == "crane.mxe") {
+            if (ToolSamplePropEntityCount(names[i]) > 0) {
+                // The stage props: every one a gimmick of its named class.
+                auto* gimmick = dynamic_cast<CGimBase*>(children[g]);
+                ASSERT_NE(gimmick, nullptr);
+                EXPECT_EQ(std::string(gimmick->GetClassName()).rfind("CGim", 0), 0u);
+            } else if (names[i] == "crane.mxe") {
                 EXPECT_NE(dynamic_cast<CGimCrane*>(children[g]), nullptr);
             } else if (names[i] == "stage_hongkong_01.mxe") {
                 auto* sign = dynamic_cast<CGimSignboard*>(children[g]);
