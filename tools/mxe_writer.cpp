@@ -152,6 +152,21 @@ std::vector<uint8_t> ToolMxeHidePositionBlockBytes(const ToolMxeHidePositionBloc
     return bytes;
 }
 
+std::vector<uint8_t> ToolMxeTrainBlockBytes(const ToolMxeTrainBlock& b) {
+    std::vector<uint8_t> bytes(8, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(b.hp));
+    Put32(bytes, 4, static_cast<uint32_t>(b.variant));
+    return bytes;
+}
+
+std::vector<uint8_t> ToolMxeHongkongBombBlockBytes() { return std::vector<uint8_t>(4, 0); }
+
+std::vector<uint8_t> ToolMxeArmTrapBlockBytes(const ToolMxeArmTrapBlock& b) {
+    std::vector<uint8_t> bytes(4, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(b.layoutMode));
+    return bytes;
+}
+
 uint32_t ToolMxeWriter::AddDefinition(const std::vector<uint8_t>& block) {
     m_Blocks.push_back(block);
     return static_cast<uint32_t>(m_Blocks.size() - 1);

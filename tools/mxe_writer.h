@@ -99,6 +99,19 @@ struct ToolMxeHidePositionBlock {
 };
 std::vector<uint8_t> ToolMxeHidePositionBlockBytes(const ToolMxeHidePositionBlock& block);
 
+// Train: hit points and variant (0-5); Hong Kong bomb: a block it needs
+// but does not read; factory arm trap controller: the layout mode (0-3).
+struct ToolMxeTrainBlock {
+    int32_t hp = 0;
+    int32_t variant = 0;
+};
+std::vector<uint8_t> ToolMxeTrainBlockBytes(const ToolMxeTrainBlock& block);
+std::vector<uint8_t> ToolMxeHongkongBombBlockBytes();
+struct ToolMxeArmTrapBlock {
+    int32_t layoutMode = 0;
+};
+std::vector<uint8_t> ToolMxeArmTrapBlockBytes(const ToolMxeArmTrapBlock& block);
+
 // Where the writer put things, as byte offsets in the file.
 struct ToolMxeLayout {
     uint32_t base = 0;     // the body chunk's header: offsets count from here

@@ -9,6 +9,7 @@
 #include "game/stage/gim_signboard.h"
 #include "game/stage/gim_drum.h"
 #include "game/stage/gim_enemys.h"
+#include "game/stage/gim_factory_arm_trap.h"
 #include "game/stage/gim_dummy.h"
 #include "game/stage/gim_hide_position.h"
 #include "game/stage/gim_placement.h"
@@ -56,7 +57,7 @@ const SEntityClass kClasses[ENTITY_CLASS_COUNT] = {
     {"CGimCase", kGimmick, nullptr},
     {"CGimStatue", kGimmick, nullptr},
     {"CGimBomberMan", kGimmick, nullptr},
-    {"CGimFactoryArmTrapCtrl", kGimmick, nullptr},
+    {"CGimFactoryArmTrapCtrl", kGimmick, &GimCreateWithBlocks<CGimFactoryArmTrapCtrl, 2>},
     {"CGimIronBox", kGimmick, nullptr},
     {"CGimHostage", kGimmick, nullptr},
     {"CGimLiftBoard", kGimmick, nullptr},
