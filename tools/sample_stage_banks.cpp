@@ -281,6 +281,24 @@ bool PutPump(ToolBankAssembly* a) {
            a->Put(55, "MCDB", BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 8.0f, 10.0f}), source);
 }
 
+// --- The Hong Kong bomb ----------------------------------------------------------
+
+// Bank 470: the bomb's body model 238 and its eleven colliders (633-643),
+// boxes in the bomb's frame (ToolHongKongBombBox) that do not overlap, so
+// that a shot from the front meets the one it aims at.
+constexpr int32_t kBombColliders[11] = {643, 633, 640, 641, 642, 634, 635, 636, 637, 638, 639};
+
+bool PutHongKongBomb(ToolBankAssembly* a) {
+    const char* source = "CGimHongkongBomb";
+    a->PutModel(238, BoxModel(), source);
+    for (int32_t i = 0; i < 11; ++i) {
+        ToolCollPoint min, max;
+        ToolHongKongBombBox(i, &min, &max);
+        if (!a->Put(kBombColliders[i], "MCDB", BoxMesh(min, max), source)) return false;
+    }
+    return true;
+}
+
 // --- The factory's arms and their bombs ----------------------------------------
 
 // Bank 469 "stage_factory": the plain bomb (model 0), the arms (models
@@ -391,6 +409,20 @@ bool PutBackground(int32_t id, ToolBankAssembly* a) {
 
 }  // namespace
 
+void ToolHongKongBombBox(int32_t collider, ToolCollPoint* min, ToolCollPoint* max) {
+    if (collider <= 0) {  // the body, behind the rest
+        *min = {-20.0f, 0.0f, -5.0f};
+        *max = {20.0f, 30.0f, -3.0f};
+    } else if (collider == 1) {  // the detonator, top right
+        *min = {14.0f, 22.0f, -2.0f};
+        *max = {18.0f, 26.0f, 2.0f};
+    } else {  // part k = collider - 2 in a row along x
+        const float x = -17.0f + 4.0f * float(collider - 2);
+        *min = {x - 1.5f, 5.0f, -1.0f};
+        *max = {x + 1.5f, 15.0f, 1.0f};
+    }
+}
+
 bool ToolIsSampleStageBank(int32_t id) {
     for (int32_t stage : kToolSampleStageBanks)
         if (stage == id) return true;
@@ -408,7 +440,8 @@ bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
             return PutCar(a);
         case 470:
             a->SetModelStart(10);
-            return PutQuadEffects(a, 5, "CGimSignboardPiece") && PutSignboards(a) && PutWallWindows(id, a);
+            return PutQuadEffects(a, 5, "CGimSignboardPiece") && PutSignboards(a) && PutWallWindows(id, a) &&
+                   PutHongKongBomb(a);
         case 474:
             a->SetModelStart(2);
             return PutShipStageModels(a) && PutShipProps(a);

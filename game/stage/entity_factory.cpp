@@ -12,6 +12,7 @@
 #include "game/stage/gim_factory_arm_trap.h"
 #include "game/stage/gim_dummy.h"
 #include "game/stage/gim_hide_position.h"
+#include "game/stage/gim_hongkong_bomb.h"
 #include "game/stage/gim_placement.h"
 #include "game/stage/gim_pump.h"
 #include "game/stage/gim_rock_wall.h"
@@ -46,7 +47,7 @@ const SEntityClass kClasses[ENTITY_CLASS_COUNT] = {
     {"CGimFactoryRing", kGimmick, nullptr},
     {"CGimFactoryBelt", kGimmick, nullptr},
     {"CGimTrain", kGimmick, nullptr},
-    {"CGimHongkongBomb", kGimmick, nullptr},
+    {"CGimHongkongBomb", kGimmick, &GimCreateWithBlocks<CGimHongkongBomb, 2>},
     {"CGimSubwayBoard", kGimmick, nullptr},
     {"CGimBoat", kGimmick, nullptr},
     {"CGimTable", kGimmick, nullptr},
