@@ -10,6 +10,7 @@
 #include "game/stage/gim_crane.h"
 #include "game/stage/gim_drum.h"
 #include "game/stage/gim_rock_wall.h"
+#include "game/stage/gim_train.h"
 #include "game/stage/gim_wall_window.h"
 #include "graphics/xgld_keyframe.h"
 #include "graphics/xgld_material_motion.h"
@@ -281,6 +282,35 @@ bool PutPump(ToolBankAssembly* a) {
            a->Put(55, "MCDB", BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 8.0f, 10.0f}), source);
 }
 
+// --- The subway train ------------------------------------------------------------
+
+// Bank 477: the trains (models 75 and 77, box figures of 35 nodes so that
+// nodes 2-34 exist), the pane pieces (models 31-42, motions 141-152), the
+// pose motions (103-110, 120 frames), the body's shot and stage colliders
+// (338, 340, 341, 347, 348, 350) and a small box per pane at its row's
+// offset in the train's frame (275-297, 304-323).
+bool PutTrain(ToolBankAssembly* a) {
+    const char* source = "CGimTrain";
+    for (int32_t model : {75, 77}) a->PutModel(model, BoxModel(35), source);
+    for (int32_t model = 31; model <= 42; ++model) a->PutModel(model, BoxModel(), source);
+    for (int32_t motion = 103; motion <= 110; ++motion)
+        if (!a->Put(motion, "HMOT", ShortMotion(120.0f), source)) return false;
+    for (int32_t motion = 141; motion <= 152; ++motion)
+        if (!a->Put(motion, "HMOT", ShortMotion(30.0f), source)) return false;
+    const std::vector<uint8_t> body = BoxMesh({-85.0f, 0.0f, -12.0f}, {85.0f, 20.0f, 12.0f});
+    for (int32_t item : {338, 340, 341, 347, 348, 350})
+        if (!a->Put(item, "MCDB", body, source)) return false;
+    for (int32_t group = 0; group < 2; ++group) {
+        for (int32_t row = 0; row < GimTrainPartCount(group); ++row) {
+            const float* o = GimTrainPartOffset(group, row);
+            const std::vector<uint8_t> pane =
+                BoxMesh({o[0] - 2.0f, o[1] - 2.0f, o[2] - 1.0f}, {o[0] + 2.0f, o[1] + 2.0f, o[2] + 1.0f});
+            if (!a->Put(GimTrainPartRow(group, row)->collider, "MCDB", pane, source)) return false;
+        }
+    }
+    return true;
+}
+
 // --- The Hong Kong bomb ----------------------------------------------------------
 
 // Bank 470: the bomb's body model 238 and its eleven colliders (633-643),
@@ -454,7 +484,7 @@ bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
         case 469:
             return PutFactoryArms(a);
         case 477:
-            return PutQuadEffects(a, 2, "CGimBase") && PutRockWalls(id, a) && PutDrums(id, a);
+            return PutQuadEffects(a, 5, "CGimBase") && PutRockWalls(id, a) && PutDrums(id, a) && PutTrain(a);
         case 197:
             return PutRockWalls(id, a);
         case 490:

@@ -34,7 +34,8 @@ class ToolBankWriter;
 // at entry 1, its morph target at entry 2), the drums of stage 6 and the
 // arm bomb's collider (5). 469 "stage_factory": the plain arm bomb (model 0),
 // the arms (models 45-53 of 8 nodes, motions 56-63). 477
-// "stage_subway": two quad effects, rock wall 1 and the drums of stage 3.
+// "stage_subway": five quad effects (the train's tracks 2 and 4), rock wall
+// 1, the drums of stage 3 and the train (PutTrain).
 // 197 "gametutorial2": rock wall 3. 490 "test_stage3": the dummy's models
 // 3-5 and meshes 21-23. Every stage bank of the stage table (and 469
 // "stage_factory", 472 "stage_japan") also holds the background's models

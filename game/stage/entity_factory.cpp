@@ -7,6 +7,7 @@
 #include "game/stage/gim_car.h"
 #include "game/stage/gim_crane.h"
 #include "game/stage/gim_signboard.h"
+#include "game/stage/gim_train.h"
 #include "game/stage/gim_drum.h"
 #include "game/stage/gim_enemys.h"
 #include "game/stage/gim_factory_arm_trap.h"
@@ -46,7 +47,7 @@ const SEntityClass kClasses[ENTITY_CLASS_COUNT] = {
     {"CGimSignboard", kGimmick, &EntityCreateAs<CGimSignboard>},
     {"CGimFactoryRing", kGimmick, nullptr},
     {"CGimFactoryBelt", kGimmick, nullptr},
-    {"CGimTrain", kGimmick, nullptr},
+    {"CGimTrain", kGimmick, &CGimTrain::Create},
     {"CGimHongkongBomb", kGimmick, &GimCreateWithBlocks<CGimHongkongBomb, 2>},
     {"CGimSubwayBoard", kGimmick, nullptr},
     {"CGimBoat", kGimmick, nullptr},
