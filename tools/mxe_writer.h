@@ -182,7 +182,12 @@ std::vector<std::string> ToolSampleMxeFileNames();
 // A sample placement file: one static model whose description is the name,
 // and for "crane.mxe" a crane after it (drawn), for
 // "stage_hongkong_01.mxe" five signboards of forms 0-4 (forms 0-2 covers of
-// slot 1, 3 and 4 of slot 2, piece HP 10).
+// slot 1, 3 and 4 of slot 2, piece HP 10); the subway's trains in
+// "mid_6_01_zp01.mxe" (standing, variant 0), "mid_6_02_zp04.mxe" (kind
+// lists 1 and 2, variants 5 and 2) and "mid_6_03_zp04_ex.mxe" (variants 0
+// and 2 departing); the Hong Kong bomb in "mid_2_02_zp01_ex.mxe"; the
+// factory arm trap controller (layout mode 0, at (35, 10, -1000)) in
+// "mid_8_01_zp01.mxe".
 std::vector<uint8_t> ToolSampleMxeFile(const std::string& name);
 // The sample warehouse file (area 0's): its static model, then a rock wall,
 // two drums, a wooden box, a dummy and a chain of three hide positions in
