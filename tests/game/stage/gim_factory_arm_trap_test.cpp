@@ -5,6 +5,7 @@
 #include <set>
 
 #include "game/stage/bg_ctrl.h"
+#include "game/stage/entity_loader.h"
 #include "game/stage/gim_arm_bomb.h"
 #include "game/stage/gim_factory_arm.h"
 #include "game/stage/gim_factory_arm_trap.h"
@@ -240,6 +241,43 @@ TEST_F(ArmTrapTest, RecyclingNeedsANewSectorAndMoreThan250FromTheLastPoint) {
     stepper.Step();
     EXPECT_EQ(ctrl->GetGroup(0)[0], refilled);
     EXPECT_EQ(ctrl->GetCurrentSector(), 1);
+}
+
+// The sample factory file on a built factory background: as fighter 0
+// walks the corridor toward -z, each new sector refills the oldest group,
+// so two groups of twelve arms always lie ahead.
+TEST_F(ArmTrapTest, TheFactoryFileFillsTheCorridorAsFighterZeroWalks) {
+    GameState::SetByte(SHARED_PLAY_KIND, 1);
+    ASSERT_NE(MakeBuilt(6), nullptr);
+    m_PlacedFiles.push_back(ToolSampleMxeFile("mid_8_01_zp01.mxe"));
+    CEntityLoader* loader = GameTaskCreate<CEntityLoader>(root);
+    ASSERT_NE(loader, nullptr);
+    ASSERT_TRUE(loader->LoadBytes("mid_8_01_zp01.mxe", m_PlacedFiles.back().data(), m_PlacedFiles.back().size()));
+    CGimFactoryArmTrapCtrl* ctrl = nullptr;
+    for (ApTask* child = loader->GetFirstChild(); child; child = child->GetNext())
+        if (auto* c = dynamic_cast<CGimFactoryArmTrapCtrl*>(child)) ctrl = c;
+    ASSERT_NE(ctrl, nullptr);
+    EXPECT_EQ(CGimMgr::FindByType(GIM_FACTORY_ARM_TRAP_TYPE), ctrl);
+    int32_t recycled = 0;
+    CGimBase* newest = nullptr;
+    // (Steps that never land exactly on a sector border, which lies in none.)
+    for (float z = 601.0f; z >= -1100.0f; z -= 6.0f) {
+        Fighter(0.0f, z);
+        stepper.Step();
+        if (ctrl->GetStep() == 2 && ctrl->GetGroup(1)[0] != newest) {
+            newest = ctrl->GetGroup(1)[0];
+            ++recycled;
+        }
+    }
+    // The first placement (in sector 0), then sectors 2 and 3: sector 1
+    // lies within 250 of the origin, where the first recycling is measured.
+    EXPECT_EQ(recycled, 3);
+    EXPECT_EQ(ctrl->GetCurrentSector(), 3);
+    int32_t arms = 0;
+    for (ApTask* child = ctrl->GetFirstChild(); child; child = child->GetNext())
+        arms += dynamic_cast<CGimFactoryArm*>(child) && !child->IsKilled() ? 1 : 0;
+    EXPECT_EQ(arms, 24);
+    EXPECT_FLOAT_EQ(ctrl->GetLayoutOffset().z, -2000.0f);
 }
 
 }  // namespace
