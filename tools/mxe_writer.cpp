@@ -1,6 +1,7 @@
 #include "tools/mxe_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -149,6 +150,21 @@ std::vector<uint8_t> ToolMxeDummyBlockBytes(const ToolMxeDummyBlock& b) {
 std::vector<uint8_t> ToolMxeHidePositionBlockBytes(const ToolMxeHidePositionBlock& b) {
     std::vector<uint8_t> bytes(4, 0);
     Put32(bytes, 0, static_cast<uint32_t>(b.standOffset));
+    return bytes;
+}
+
+std::vector<uint8_t> ToolMxeTrainBlockBytes(const ToolMxeTrainBlock& b) {
+    std::vector<uint8_t> bytes(8, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(b.hp));
+    Put32(bytes, 4, static_cast<uint32_t>(b.variant));
+    return bytes;
+}
+
+std::vector<uint8_t> ToolMxeHongkongBombBlockBytes() { return std::vector<uint8_t>(4, 0); }
+
+std::vector<uint8_t> ToolMxeArmTrapBlockBytes(const ToolMxeArmTrapBlock& b) {
+    std::vector<uint8_t> bytes(4, 0);
+    Put32(bytes, 0, static_cast<uint32_t>(b.layoutMode));
     return bytes;
 }
 
@@ -382,6 +398,33 @@ std::vector<uint8_t> ToolSampleMxeFile(const std::string& name) {
         }
     }
     ToolAddSampleMissionEntities(name, &w);
+    // The subway's trains: {kind-list number, variant, x} each.
+    auto trains = [&w](std::initializer_list<std::array<int32_t, 3>> list) {
+        for (const auto& t : list) {
+            ToolMxeBaseBlock base;
+            base.kindList = t[0];
+            base.position[0] = float(t[2]);
+            w.AddEntity("CGimTrain", {w.AddDefinition(ToolMxeBaseBlockBytes(base)),
+                                      w.AddDefinition(ToolMxeTrainBlockBytes({1000, t[1]}))});
+        }
+    };
+    if (name == "mid_6_01_zp01.mxe") trains({{1, 0, 0}});                   // standing, breakable panes
+    if (name == "mid_6_02_zp04.mxe") trains({{1, 5, 0}, {2, 2, 0}});        // passes with their blasts
+    if (name == "mid_6_03_zp04_ex.mxe") trains({{1, 0, 0}, {2, 2, -200}});  // departing both ways
+    if (name == "mid_2_02_zp01_ex.mxe") {
+        ToolMxeBaseBlock base;
+        base.position[1] = 10.0f;
+        w.AddEntity("CGimHongkongBomb",
+                    {w.AddDefinition(ToolMxeBaseBlockBytes(base)), w.AddDefinition(ToolMxeHongkongBombBlockBytes())});
+    }
+    if (name == "mid_8_01_zp01.mxe") {
+        ToolMxeBaseBlock base;
+        base.worldPosition[0] = 35.0f;
+        base.worldPosition[1] = 10.0f;
+        base.worldPosition[2] = -1000.0f;
+        w.AddEntity("CGimFactoryArmTrapCtrl",
+                    {w.AddDefinition(ToolMxeBaseBlockBytes(base)), w.AddDefinition(ToolMxeArmTrapBlockBytes({0}))});
+    }
     return w.Bytes();
 }
 

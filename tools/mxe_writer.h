@@ -108,6 +108,19 @@ struct ToolMxeHidePositionBlock {
 };
 std::vector<uint8_t> ToolMxeHidePositionBlockBytes(const ToolMxeHidePositionBlock& block);
 
+// Train: hit points and variant (0-5); Hong Kong bomb: a block it needs
+// but does not read; factory arm trap controller: the layout mode (0-3).
+struct ToolMxeTrainBlock {
+    int32_t hp = 0;
+    int32_t variant = 0;
+};
+std::vector<uint8_t> ToolMxeTrainBlockBytes(const ToolMxeTrainBlock& block);
+std::vector<uint8_t> ToolMxeHongkongBombBlockBytes();
+struct ToolMxeArmTrapBlock {
+    int32_t layoutMode = 0;
+};
+std::vector<uint8_t> ToolMxeArmTrapBlockBytes(const ToolMxeArmTrapBlock& block);
+
 // Where the writer put things, as byte offsets in the file.
 struct ToolMxeLayout {
     uint32_t base = 0;     // the body chunk's header: offsets count from here
@@ -185,7 +198,12 @@ std::vector<std::string> ToolSampleMxeFileNames();
 // A sample placement file: one static model whose description is the name,
 // and for "crane.mxe" a crane after it (drawn), for
 // "stage_hongkong_01.mxe" five signboards of forms 0-4 (forms 0-2 covers of
-// slot 1, 3 and 4 of slot 2, piece HP 10).
+// slot 1, 3 and 4 of slot 2, piece HP 10); the subway's trains in
+// "mid_6_01_zp01.mxe" (standing, variant 0), "mid_6_02_zp04.mxe" (kind
+// lists 1 and 2, variants 5 and 2) and "mid_6_03_zp04_ex.mxe" (variants 0
+// and 2 departing); the Hong Kong bomb in "mid_2_02_zp01_ex.mxe"; the
+// factory arm trap controller (layout mode 0, at (35, 10, -1000)) in
+// "mid_8_01_zp01.mxe".
 std::vector<uint8_t> ToolSampleMxeFile(const std::string& name);
 // The stage props of the sample files, after their static model:
 // "stage_japan_01.mxe" a table (layout 0) with bottles, dishes and chairs

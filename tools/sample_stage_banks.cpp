@@ -10,6 +10,7 @@
 #include "game/stage/gim_crane.h"
 #include "game/stage/gim_drum.h"
 #include "game/stage/gim_rock_wall.h"
+#include "game/stage/gim_train.h"
 #include "game/stage/gim_wall_window.h"
 #include "graphics/xgld_keyframe.h"
 #include "graphics/xgld_material_motion.h"
@@ -316,6 +317,53 @@ bool PutPump(ToolBankAssembly* a) {
            a->Put(55, "MCDB", BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 8.0f, 10.0f}), source);
 }
 
+// --- The subway train ------------------------------------------------------------
+
+// Bank 477: the trains (models 75 and 77, box figures of 35 nodes so that
+// nodes 2-34 exist), the pane pieces (models 31-42, motions 141-152), the
+// pose motions (103-110, 120 frames), the body's shot and stage colliders
+// (338, 340, 341, 347, 348, 350) and a small box per pane at its row's
+// offset in the train's frame (275-297, 304-323).
+bool PutTrain(ToolBankAssembly* a) {
+    const char* source = "CGimTrain";
+    for (int32_t model : {75, 77}) a->PutModel(model, BoxModel(35), source);
+    for (int32_t model = 31; model <= 42; ++model) a->PutModel(model, BoxModel(), source);
+    for (int32_t motion = 103; motion <= 110; ++motion)
+        if (!a->Put(motion, "HMOT", ShortMotion(120.0f), source)) return false;
+    for (int32_t motion = 141; motion <= 152; ++motion)
+        if (!a->Put(motion, "HMOT", ShortMotion(30.0f), source)) return false;
+    const std::vector<uint8_t> body = BoxMesh({-85.0f, 0.0f, -12.0f}, {85.0f, 20.0f, 12.0f});
+    for (int32_t item : {338, 340, 341, 347, 348, 350})
+        if (!a->Put(item, "MCDB", body, source)) return false;
+    for (int32_t group = 0; group < 2; ++group) {
+        for (int32_t row = 0; row < GimTrainPartCount(group); ++row) {
+            const float* o = GimTrainPartOffset(group, row);
+            const std::vector<uint8_t> pane =
+                BoxMesh({o[0] - 2.0f, o[1] - 2.0f, o[2] - 1.0f}, {o[0] + 2.0f, o[1] + 2.0f, o[2] + 1.0f});
+            if (!a->Put(GimTrainPartRow(group, row)->collider, "MCDB", pane, source)) return false;
+        }
+    }
+    return true;
+}
+
+// --- The Hong Kong bomb ----------------------------------------------------------
+
+// Bank 470: the bomb's body model 238 and its eleven colliders (633-643),
+// boxes in the bomb's frame (ToolHongKongBombBox) that do not overlap, so
+// that a shot from the front meets the one it aims at.
+constexpr int32_t kBombColliders[11] = {643, 633, 640, 641, 642, 634, 635, 636, 637, 638, 639};
+
+bool PutHongKongBomb(ToolBankAssembly* a) {
+    const char* source = "CGimHongkongBomb";
+    a->PutModel(238, BoxModel(), source);
+    for (int32_t i = 0; i < 11; ++i) {
+        ToolCollPoint min, max;
+        ToolHongKongBombBox(i, &min, &max);
+        if (!a->Put(kBombColliders[i], "MCDB", BoxMesh(min, max), source)) return false;
+    }
+    return true;
+}
+
 // --- The factory's arms and their bombs ----------------------------------------
 
 // Bank 469 "stage_factory": the plain bomb (model 0), the arms (models
@@ -449,6 +497,20 @@ bool PutScenery(int32_t id, ToolBankAssembly* a) {
 
 }  // namespace
 
+void ToolHongKongBombBox(int32_t collider, ToolCollPoint* min, ToolCollPoint* max) {
+    if (collider <= 0) {  // the body, behind the rest
+        *min = {-20.0f, 0.0f, -5.0f};
+        *max = {20.0f, 30.0f, -3.0f};
+    } else if (collider == 1) {  // the detonator, top right
+        *min = {14.0f, 22.0f, -2.0f};
+        *max = {18.0f, 26.0f, 2.0f};
+    } else {  // part k = collider - 2 in a row along x
+        const float x = -17.0f + 4.0f * float(collider - 2);
+        *min = {x - 1.5f, 5.0f, -1.0f};
+        *max = {x + 1.5f, 15.0f, 1.0f};
+    }
+}
+
 bool ToolIsSampleStageBank(int32_t id) {
     for (int32_t stage : kToolSampleStageBanks)
         if (stage == id) return true;
@@ -467,7 +529,8 @@ bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
             return PutCar(a);
         case 470:
             a->SetModelStart(10);
-            return PutQuadEffects(a, 5, "CGimSignboardPiece") && PutSignboards(a) && PutWallWindows(id, a);
+            return PutQuadEffects(a, 5, "CGimSignboardPiece") && PutSignboards(a) && PutWallWindows(id, a) &&
+                   PutHongKongBomb(a);
         case 474:
             a->SetModelStart(2);
             return PutShipStageModels(a) && PutShipProps(a) && PutShipMission(a);
@@ -480,7 +543,7 @@ bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
         case 469:
             return PutFactoryArms(a);
         case 477:
-            return PutQuadEffects(a, 2, "CGimBase") && PutRockWalls(id, a) && PutDrums(id, a);
+            return PutQuadEffects(a, 5, "CGimBase") && PutRockWalls(id, a) && PutDrums(id, a) && PutTrain(a);
         case 197:
             return PutRockWalls(id, a);
         case 490:

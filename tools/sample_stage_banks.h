@@ -22,7 +22,8 @@ class ToolBankWriter;
 // entry 10 on (signs 35-51, panels 78-89, flicker models 229-231, the wall
 // window's panes), the fall motions (251-267, frames 0-180; the wall
 // window's 259 is one of them) and the window's (268-297), the signs' box
-// meshes (541-548, 580) and the panes' (575-644). 474 "stage_ship": twelve
+// meshes (541-548, 580), the panes' (575-629, 644) and the bomb's (model
+// 238, colliders 633-643, ToolHongKongBombBox). 474 "stage_ship": twelve
 // quad effects, models 0-53 (the stage models 44-49, the wooden box 50, 51
 // and 53), the box's debris motion (104), the stage models' meshes
 // (237-242) and the box's (243, 244). 475 "stage_souko": two quad effects,
@@ -33,7 +34,8 @@ class ToolBankWriter;
 // at entry 1, its morph target at entry 2), the drums of stage 6 and the
 // arm bomb's collider (5). 469 "stage_factory": the plain arm bomb (model 0),
 // the arms (models 45-53 of 8 nodes, motions 56-63). 477
-// "stage_subway": two quad effects, rock wall 1 and the drums of stage 3.
+// "stage_subway": five quad effects (the train's tracks 2 and 4), rock wall
+// 1, the drums of stage 3 and the train (PutTrain).
 // 197 "gametutorial2": rock wall 3. 490 "test_stage3": the dummy's models
 // 3-5 and meshes 21-23. Every stage bank of the stage table (and 469
 // "stage_factory", 472 "stage_japan") also holds the background's models
@@ -59,6 +61,13 @@ bool ToolAddStageBackgroundItems(int32_t id, ToolBankAssembly* assembly);
 // Stage bank id as the sample tree holds it; without textures the model
 // entries stay empty (tests without graphics) and every index holds.
 bool ToolSampleStageBank(int32_t id, ToolBankWriter* bank, bool textures);
+
+// The box of the Hong Kong bomb's collider (0 body, 1 detonator, 2 + k
+// part k) in the bomb's frame: the body 40 wide behind the others, the
+// detonator at its top right, the parts 3 wide in a row along x (part k
+// centred at x = -17 + 4k, y 10).
+struct ToolCollPoint;
+void ToolHongKongBombBox(int32_t collider, ToolCollPoint* min, ToolCollPoint* max);
 
 // Banks 470 and 475 (ToolSampleStageBank).
 bool ToolSampleHongKongBank(ToolBankWriter* bank, bool textures);

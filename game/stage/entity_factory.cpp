@@ -9,24 +9,27 @@
 #include "game/stage/gim_car.h"
 #include "game/stage/gim_case.h"
 #include "game/stage/gim_crane.h"
-#include "game/stage/gim_signboard.h"
 #include "game/stage/gim_drum.h"
-#include "game/stage/gim_enemys.h"
-#include "game/stage/gim_factory_props.h"
-#include "game/stage/gim_hk_bg_wall.h"
-#include "game/stage/gim_japan_props.h"
-#include "game/stage/gim_outdoor_machine.h"
-#include "game/stage/gim_statue.h"
-#include "game/stage/gim_subway_board.h"
-#include "game/stage/gim_table.h"
 #include "game/stage/gim_dummy.h"
+#include "game/stage/gim_enemys.h"
+#include "game/stage/gim_factory_arm_trap.h"
+#include "game/stage/gim_factory_props.h"
 #include "game/stage/gim_hide_position.h"
+#include "game/stage/gim_hk_bg_wall.h"
+#include "game/stage/gim_hongkong_bomb.h"
 #include "game/stage/gim_hostage.h"
 #include "game/stage/gim_iron_box.h"
+#include "game/stage/gim_japan_props.h"
+#include "game/stage/gim_outdoor_machine.h"
 #include "game/stage/gim_placement.h"
 #include "game/stage/gim_pump.h"
 #include "game/stage/gim_rock_wall.h"
 #include "game/stage/gim_ship_bomb.h"
+#include "game/stage/gim_signboard.h"
+#include "game/stage/gim_statue.h"
+#include "game/stage/gim_subway_board.h"
+#include "game/stage/gim_table.h"
+#include "game/stage/gim_train.h"
 #include "game/stage/gim_valve.h"
 #include "game/stage/gim_wall_window.h"
 
@@ -57,8 +60,8 @@ const SEntityClass kClasses[ENTITY_CLASS_COUNT] = {
     {"CGimSignboard", kGimmick, &EntityCreateAs<CGimSignboard>},
     {"CGimFactoryRing", kGimmick, &CGimFactoryRing::Create},
     {"CGimFactoryBelt", kGimmick, &CGimFactoryBelt::Create},
-    {"CGimTrain", kGimmick, nullptr},
-    {"CGimHongkongBomb", kGimmick, nullptr},
+    {"CGimTrain", kGimmick, &CGimTrain::Create},
+    {"CGimHongkongBomb", kGimmick, &GimCreateWithBlocks<CGimHongkongBomb, 2>},
     {"CGimSubwayBoard", kGimmick, &GimCreateWithBlocks<CGimSubwayBoard, 2>},
     {"CGimBoat", kGimmick, &CGimBoat::Create},
     {"CGimTable", kGimmick, &GimCreateWithBlocks<CGimTable, 2>},
@@ -69,7 +72,7 @@ const SEntityClass kClasses[ENTITY_CLASS_COUNT] = {
     {"CGimCase", kGimmick, &GimCreateWithBlocks<CGimCase, 2>},
     {"CGimStatue", kGimmick, &GimCreateWithBlocks<CGimStatue, 2>},
     {"CGimBomberMan", kGimmick, &EntityCreateAs<CGimBomberMan>},
-    {"CGimFactoryArmTrapCtrl", kGimmick, nullptr},
+    {"CGimFactoryArmTrapCtrl", kGimmick, &GimCreateWithBlocks<CGimFactoryArmTrapCtrl, 2>},
     {"CGimIronBox", kGimmick, &GimCreateWithBlocks<CGimIronBox, 2>},
     {"CGimHostage", kGimmick, &EntityCreateAs<CGimHostage>},
     {"CGimLiftBoard", kGimmick, &GimCreateWithBlocks<CGimLiftBoard, 2>},

@@ -59,6 +59,7 @@ public:
     CCollShotTarget* GetCylinder() const { return m_Cylinder; }
     CModelObj* GetModel() { return &m_Model; }
     const xgVec3& GetArmPosition() const { return m_ArmPosition; }
+    const SGimFactoryArmDesc& GetDesc() const { return m_Desc; }
 
 protected:
     void PlaceCylinder();
@@ -129,6 +130,7 @@ public:
     const SCollQuery& GetStrikeQuery() const { return m_StrikeQuery; }
     CCollShotTarget* GetCylinder(int32_t i) const { return m_Cylinders[i]; }
     CModelObj* GetModel() { return &m_Model; }
+    const SGimFactoryArmSwingDesc& GetDesc() const { return m_Desc; }
     // The point of sweep sphere i: node 7's matrix applied to (0, 2i, 0).
     xgVec3 SweepPoint(int32_t i);
 

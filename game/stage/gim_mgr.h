@@ -111,6 +111,10 @@ public:
     static int32_t GetViewIndex();
     static void SetHalt(int32_t value);
     static int32_t IsHalted();
+    // The hit lock the match sets around the end of a bout; stage objects
+    // that read it ignore shots meanwhile. 0 without a manager.
+    static void SetHitsLocked(int32_t value);
+    static int32_t IsHitsLocked();
     // Side directions A and B; null without a manager.
     static const xgVec3* GetStageVecA();
     static const xgVec3* GetStageVecB();
@@ -147,4 +151,5 @@ private:
     int32_t m_SeeThrough = 0;
     int32_t m_ViewIndex = 0;
     int32_t m_Halt = 0;
+    int32_t m_HitsLocked = 0;
 };

@@ -1094,6 +1094,15 @@ static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
         {"CGimFactoryBelt", {1, -1}, false},
         {"CGimSubwayBoard", {5}, false},
         {"CGimSubwayBoard", {0}, false},
+        {"CGimTrain", {100, 0}, false},
+        {"CGimTrain", {100, 1}, false},
+        {"CGimTrain", {50, 5}, false},
+        {"CGimTrain", {-1, 6}, false},
+        {"CGimHongkongBomb", {0}, false},
+        {"CGimFactoryArmTrapCtrl", {0}, false},
+        {"CGimFactoryArmTrapCtrl", {3}, false},
+        {"CGimFactoryArmTrapCtrl", {4}, false},
+        {"CGimFactoryArmTrapCtrl", {-1}, false},
     };
     ToolMxeWriter right, fewer, more;
     for (const Placed& p : placed) {

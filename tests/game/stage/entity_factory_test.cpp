@@ -40,25 +40,13 @@ TEST(EntityClassTable, HoldsEveryNameInComparisonOrder) {
     EXPECT_EQ(EntityFindClass(nullptr), nullptr);
 }
 
-// The whole table: every gimmick row has its create function. The rows
-// listed in stillElsewhere are the classes whose work is still under way;
-// the list shrinks to nothing as they arrive.
+// The whole table: every gimmick row has its create function.
 TEST(EntityClassTable, EveryGimmickRowHasItsCreateFunction) {
-    const std::set<std::string> stillElsewhere = {
-        "CGimTrain",   "CGimHongkongBomb",       "CGimBoat",   "CGimShipBomb", "CGimCase", "CGimBomberMan",
-        "CGimIronBox", "CGimFactoryArmTrapCtrl", "CGimHostage"};
     const SEntityClass* table = EntityGetClassTable();
-    std::vector<std::string> notBuilt;
+    std::string notBuilt;
     for (int i = 0; i < ENTITY_CLASS_COUNT; ++i)
-        if (table[i].kind == EEntityClassKind::Gimmick && !table[i].create) notBuilt.push_back(table[i].name);
-    std::string listed;
-    for (const std::string& name : notBuilt) listed += name + " ";
-    SCOPED_TRACE("rows without a create function: " + listed);
-    for (const std::string& name : notBuilt) EXPECT_EQ(stillElsewhere.count(name), 1u) << name;
-    for (const char* name :
-         {"CGimOutdoorMachine", "CGimHKBgWall", "CGimFactoryRing", "CGimFactoryBelt", "CGimSubwayBoard", "CGimTable",
-          "CGimChair", "CGimBottle", "CGimDish", "CGimStatue", "CGimLiftBoard"})
-        EXPECT_NE(EntityFindClass(name)->create, nullptr) << name;
+        if (table[i].kind == EEntityClassKind::Gimmick && !table[i].create) notBuilt += std::string(table[i].name) + " ";
+    EXPECT_EQ(notBuilt, "");
 }
 
 TEST_F(FactoryTest, EachNameCreatesItsKindAndOnlyGimmicksAreListed) {

@@ -10,9 +10,12 @@
 #include "game/stage/gim_car.h"
 #include "game/stage/gim_crane.h"
 #include "game/stage/gim_enemys.h"
+#include "game/stage/gim_factory_arm_trap.h"
+#include "game/stage/gim_hongkong_bomb.h"
 #include "game/stage/gim_pump.h"
 #include "game/stage/gim_hide_position.h"
 #include "game/stage/gim_signboard.h"
+#include "game/stage/gim_train.h"
 #include "game/state/play_scene.h"
 #include "tests/game/stage/stage_fixture.h"
 
@@ -51,6 +54,11 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                                 : names[i] == "mid_1_01_zp06.mxe"     ? 1
                                 : names[i] == "mid_3_03_zp01_ex.mxe"  ? 4
                                 : names[i] == "mid_3_02_zp04.mxe"     ? 1
+                                : names[i] == "mid_6_01_zp01.mxe"     ? 1
+                                : names[i] == "mid_6_02_zp04.mxe"     ? 2
+                                : names[i] == "mid_6_03_zp04_ex.mxe"  ? 2
+                                : names[i] == "mid_2_02_zp01_ex.mxe"  ? 1
+                                : names[i] == "mid_8_01_zp01.mxe"     ? 1
                                                                       : size_t(ToolSamplePropEntityCount(names[i]));
         ASSERT_EQ(children.size(), 1u + gimmicks);
         auto* model = dynamic_cast<CEntityStaticModel*>(children[0]);
@@ -96,6 +104,17 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                 EXPECT_FLOAT_EQ(stand->x, p.hide[0] + float(p.standOffset));
                 EXPECT_FLOAT_EQ(stand->z, p.hide[2]);
                 EXPECT_FLOAT_EQ(hide->GetHidePoint()->x, p.hide[0]);
+            } else if (names[i].rfind("mid_6_0", 0) == 0) {
+                auto* train = dynamic_cast<CGimTrain*>(children[g]);
+                ASSERT_NE(train, nullptr);
+                EXPECT_EQ(train->GetSlotNo(), int32_t(g));
+            } else if (names[i] == "mid_2_02_zp01_ex.mxe") {
+                EXPECT_NE(dynamic_cast<CGimHongkongBomb*>(children[g]), nullptr);
+            } else if (names[i] == "mid_8_01_zp01.mxe") {
+                auto* trap = dynamic_cast<CGimFactoryArmTrapCtrl*>(children[g]);
+                ASSERT_NE(trap, nullptr);
+                EXPECT_EQ(trap->GetLayoutMode(), 0);
+                EXPECT_FLOAT_EQ(trap->GetPosition()->z, -1000.0f);
             }
         }
     }
