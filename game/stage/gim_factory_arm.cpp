@@ -1,3 +1,4 @@
+#include "game/hud/hud_callins.h"
 #include "game/stage/gim_factory_arm.h"
 
 #include "framework/ko_print.h"
@@ -71,10 +72,7 @@ void SparkContacts(CCollShotTarget* cylinder, Make make) {
     }
 }
 
-void ShowMissionGuide(int32_t visible) {
-    (void)visible;
-    KoPrintNotBuilt("HudSetMissionGuideVisible");
-}
+void ShowMissionGuide(int32_t visible) { HudSetMissionGuideVisible(visible); }
 
 void DrawModelAt(CModelObj* model, const xgMatrix& matrix) {
     if (!CRenderLayerMgr::Select(RENDER_LAYER_MAIN)) return;

@@ -1,3 +1,4 @@
+#include "game/hud/hud_callins.h"
 #include "game/stage/gim_hongkong_bomb.h"
 
 #include <cstring>
@@ -50,15 +51,9 @@ int32_t Pick(uint32_t group, uint32_t* used) {
     return k;
 }
 
-void MissionGroupSet(int32_t goal) {
-    (void)goal;
-    KoPrintNotBuilt("HudMissionGroupSet");
-}
+void MissionGroupSet(int32_t goal) { HudMissionGroupSet(goal); }
 
-void MissionGroupGet(int32_t count) {
-    (void)count;
-    KoPrintNotBuilt("HudMissionGroupGet");
-}
+void MissionGroupGet(int32_t count) { HudMissionGroupSetCount(count); }
 
 }  // namespace
 
