@@ -437,7 +437,9 @@ void CGimCardBoard::Draw() {
         attr->alpha = m_BoardAlpha;
     }
     xgObjectDraw(m_Object);
-    if (attr) {
+    // The queued draw keeps the block it was given: the reset goes into a
+    // fresh copy, else the board would never blend.
+    if (attr && (attr = xgEnvEditAttr(env))) {
         attr->alpha = 0.0f;
         xgAttrSetFlags(attr, ~kBlendFlag, 0);
     }
