@@ -146,9 +146,18 @@ void FillTo(ToolBankWriter* bank, int32_t index) {
     while (bank->GetEntryCount() < index) bank->AddEmpty(0);
 }
 
-bool WriteIfMissing(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::error_code ec;
-    if (fs::exists(path, ec)) return true;
+bool ReadFile(const fs::path& path, std::vector<uint8_t>* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// The sample tree follows the writers: a bank whose bytes changed is written
+// again (an unchanged one keeps its time stamp).
+bool WriteIfChanged(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> current;
+    if (ReadFile(path, &current) && current == bytes) return true;
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
@@ -158,12 +167,6 @@ bool WriteIfMissing(const fs::path& path, const std::vector<uint8_t>& bytes) {
     return true;
 }
 
-bool ReadFile(const fs::path& path, std::vector<uint8_t>* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 }  // namespace
 
@@ -534,7 +537,7 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
             }
             std::vector<uint8_t> bytes;
             if (!bank.Build(&bytes)) return false;
-            if (!WriteIfMissing(dir / (std::string(CDataBank::GetName(file)) + ".bnk"), bytes)) return false;
+            if (!WriteIfChanged(dir / (std::string(CDataBank::GetName(file)) + ".bnk"), bytes)) return false;
         }
     }
     return true;

@@ -44,8 +44,9 @@ std::vector<uint8_t> BoxMesh(ToolCollPoint min, ToolCollPoint max) {
 // A box of side 20 standing on the floor at the origin.
 std::vector<uint8_t> FloorBox() { return BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 20.0f, 10.0f}); }
 
-// Quad effects 0 to count - 1 on a flat white texture at entries 0 and 1.
-bool PutQuadEffects(ToolBankAssembly* a, size_t count, const char* source) {
+}  // namespace
+
+bool ToolPutStageQuadEffects(ToolBankAssembly* a, size_t count, const char* source) {
     ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, 60.0f);
     while (abda.effects.size() < count) abda.effects.push_back(abda.effects[0]);
     std::vector<ToolAbrsItem> items(1);
@@ -54,6 +55,8 @@ bool PutQuadEffects(ToolBankAssembly* a, size_t count, const char* source) {
     items[0].data = ToolAbrsItemBlock("DDS ", ToolWriteDds(white, {std::vector<uint32_t>(64, 0xFFFFFFFFu)}));
     return a->Put(0, "ABDA", ToolWriteAbda(abda), source) && a->Put(1, "ABRS", ToolWriteAbrs(items), source);
 }
+
+namespace {
 
 // --- Rock walls -------------------------------------------------------------
 // The wall model is the box figure with a node for every piece: node 0 at
@@ -165,7 +168,7 @@ bool PutWarehouseProps(ToolBankAssembly* a) {
 // templates 44-49 among 0-49, shot colliders 237-242.
 bool PutShipStageModels(ToolBankAssembly* a) {
     const char* source = "CGimStageModel";
-    if (!PutQuadEffects(a, 12, source)) return false;
+    if (!ToolPutStageQuadEffects(a, 12, source)) return false;
     for (int32_t model = 0; model < 50; ++model) a->PutModel(model, BoxModel(), source);
     for (int32_t item = 237; item <= 242; ++item)
         if (!a->Put(item, "MCDB", FloorBox(), source)) return false;
@@ -480,12 +483,12 @@ bool PutScenery(int32_t id, ToolBankAssembly* a) {
     const char* source = "CBgScenery";
     switch (id) {
         case 464:
-            return PutQuadEffects(a, 8, source);
+            return ToolPutStageQuadEffects(a, 8, source);
         case 469:
-            return PutQuadEffects(a, 3, source);
+            return ToolPutStageQuadEffects(a, 3, source);
         case 474:
             for (int32_t model : {7, 8, 95, 96}) a->PutModel(model, BoxModel(), source);
-            return PutQuadEffects(a, 12, source) && a->Put(102, "HMOT", ShortMotion(100.0f), source) &&
+            return ToolPutStageQuadEffects(a, 12, source) && a->Put(102, "HMOT", ShortMotion(100.0f), source) &&
                    a->Put(103, "HMOT", ShortMotion(100.0f), source);
         case 475:
             a->PutModel(2, BoxModel(), source);
@@ -524,26 +527,26 @@ bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
         case 464:
             return PutRockWalls(id, a);
         case 467:
-            return PutQuadEffects(a, 7, "CGimWallWindow") && PutWallWindows(id, a) && PutPump(a);
+            return ToolPutStageQuadEffects(a, 7, "CGimWallWindow") && PutWallWindows(id, a) && PutPump(a);
         case 316:
             return PutCar(a);
         case 470:
             a->SetModelStart(10);
-            return PutQuadEffects(a, 5, "CGimSignboardPiece") && PutSignboards(a) && PutWallWindows(id, a) &&
+            return ToolPutStageQuadEffects(a, 5, "CGimSignboardPiece") && PutSignboards(a) && PutWallWindows(id, a) &&
                    PutHongKongBomb(a);
         case 474:
             a->SetModelStart(2);
             return PutShipStageModels(a) && PutShipProps(a) && PutShipMission(a);
         case 475:
             a->SetModelStart(2);
-            return PutQuadEffects(a, 2, "CGimVulve") && PutRockWalls(id, a) && PutDrums(id, a) &&
+            return ToolPutStageQuadEffects(a, 2, "CGimVulve") && PutRockWalls(id, a) && PutDrums(id, a) &&
                    PutWarehouseProps(a) && PutCrane(a);
         case 476:
             return PutDentedBox(a) && PutDrums(id, a) && PutArmBombCollider(a);
         case 469:
             return PutFactoryArms(a);
         case 477:
-            return PutQuadEffects(a, 5, "CGimBase") && PutRockWalls(id, a) && PutDrums(id, a) && PutTrain(a);
+            return ToolPutStageQuadEffects(a, 5, "CGimBase") && PutRockWalls(id, a) && PutDrums(id, a) && PutTrain(a);
         case 197:
             return PutRockWalls(id, a);
         case 490:

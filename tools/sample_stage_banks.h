@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class ToolBankAssembly;
@@ -49,6 +50,11 @@ class ToolBankWriter;
 // further along -x); a piece's mesh is a unit box at its node, deeper than
 // the wall's own mesh around all of them.
 inline constexpr int32_t kToolSampleStageBanks[] = {197, 316, 464, 467, 469, 470, 472, 474, 475, 476, 477, 490};
+// Entries 0 and 1 of a stage bank: `count` quad effects of 60 frames
+// ("ABDA") and their white texture ("ABRS"). The first source to put them
+// decides the count, so every source of a bank asks for the bank's largest.
+bool ToolPutStageQuadEffects(ToolBankAssembly* assembly, size_t count, const char* source);
+
 bool ToolIsSampleStageBank(int32_t id);
 
 // The gimmicks' items of bank id into the assembly; false (with a message)

@@ -1,3 +1,4 @@
+#include "tools/sample_stage_banks.h"
 #include "tools/sample_stage_props.h"
 
 #include <vector>
@@ -38,19 +39,9 @@ bool Motions(ToolBankAssembly* a, std::initializer_list<int32_t> items, float la
 }
 
 // Quad effects 0 to count - 1 at entries 0 and 1 on a flat white texture.
-bool QuadEffects(ToolBankAssembly* a, size_t count, const char* source) {
-    ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, 60.0f);
-    while (abda.effects.size() < count) abda.effects.push_back(abda.effects[0]);
-    std::vector<ToolAbrsItem> items(1);
-    ToolDdsDesc white;
-    white.width = white.height = 8;
-    items[0].data = ToolAbrsItemBlock("DDS ", ToolWriteDds(white, {std::vector<uint32_t>(64, 0xFFFFFFFFu)}));
-    return a->Put(0, "ABDA", ToolWriteAbda(abda), source) && a->Put(1, "ABRS", ToolWriteAbrs(items), source);
-}
-
 bool Japan(ToolBankAssembly* a) {
     a->SetModelStart(2);
-    if (!QuadEffects(a, 6, "CGimBottle")) return false;
+    if (!ToolPutStageQuadEffects(a, 6, "CGimBottle")) return false;
     for (int32_t model = 0; model <= 45; ++model) a->PutModel(model, BoxModel(), "CGimTable");
     const std::vector<uint8_t> small = Box({-2.0f, 0.0f, -2.0f}, {2.0f, 6.0f, 2.0f});
     if (!Meshes(a, {141, 142, 143, 144, 145, 151, 152, 157}, small, "CGimBottle") ||
@@ -69,7 +60,8 @@ bool Japan(ToolBankAssembly* a) {
 
 bool Statue(ToolBankAssembly* a) {
     const char* source = "CGimStatue";
-    if (!QuadEffects(a, 6, source)) return false;
+    // Eight: the boss hall's scenery lights read effects 0-7 of this bank.
+    if (!ToolPutStageQuadEffects(a, 8, source)) return false;
     for (int32_t model : {6, 106, 107, 94, 95, 96}) a->PutModel(model, BoxModel(), source);
     return Motions(a, {198, 199, 200}, 30.0f, source) &&
            a->Put(412, "MCDB", Box({-10.0f, 0.0f, -10.0f}, {10.0f, 40.0f, 10.0f}), source) &&

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,23 @@ TEST(SampleBanks, PowerOnBanksUnderTheirVariantNames) {
     EXPECT_TRUE(testkit::FileExists(dirs.Fs() + "/test/commonspr.bnk"));
     EXPECT_TRUE(testkit::FileExists(dirs.Fs() + "/test/commonspr_VGA.bnk"));
     EXPECT_TRUE(testkit::FileExists(dirs.Fs() + "/test/advertise.bnk"));
+}
+
+// The sample tree follows its writers: a bank left by an older writer is
+// written again, one that is already current is left alone.
+TEST(SampleBanks, AStaleBankIsWrittenAgainAndACurrentOneKept) {
+    testkit::TempDirs dirs;
+    ASSERT_TRUE(ToolMakeSampleBanks(dirs.Fs()));
+    const std::string stale = dirs.Fs() + "/test/advertise.bnk", current = dirs.Fs() + "/test/commonspr.bnk";
+    std::string fresh, kept;
+    ASSERT_TRUE(testkit::ReadFile(stale, &fresh));
+    ASSERT_TRUE(testkit::WriteFile(stale, "old bytes"));
+    const auto stamp = std::filesystem::last_write_time(current);
+    ASSERT_TRUE(ToolMakeSampleBanks(dirs.Fs()));
+    std::string rewritten;
+    ASSERT_TRUE(testkit::ReadFile(stale, &rewritten));
+    EXPECT_EQ(rewritten, fresh);
+    EXPECT_EQ(std::filesystem::last_write_time(current), stamp);
 }
 
 }  // namespace
