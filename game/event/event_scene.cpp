@@ -23,6 +23,7 @@
 #include "game/render/post_effect.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/render/shader_env.h"
+#include "game/screens/screen_frame.h"
 #include "game/stage/gim_mgr.h"
 #include "game/stage/play_root_query.h"
 #include "game/stage/stage_light.h"
@@ -277,7 +278,7 @@ CEventScene::CEventScene(ApTask* parent, int32_t type, int32_t scene, float endT
     else
         Identity(m_Base);
     SuspendCharacters();
-    KoPrintNotBuilt("the screen frame (ScreenFrameSet); event scenes open no frame");
+    ScreenFrameSet(1, 1, 0);
     ApplyStageLighting(kMainLayer, 0, 0.0f, 0.0f, 0.0f);
     if (m_FullEvent) RenderToOwnTarget();
     if (type != 0) OverlaySetVisible(0);
@@ -317,7 +318,7 @@ CEventScene::~CEventScene() {
     delete m_BTrack;
     delete m_EffectA;
     delete m_EffectB;
-    if (m_CloseFrame) KoPrintNotBuilt("the screen frame (ScreenFrameSet); event scenes open no frame");
+    if (m_CloseFrame) ScreenFrameSet(0, 1, 0);
     if (m_Type == 2 || m_Type == 3) {
         CLightMgr::SetAmbient(6, 0.1f, 0.1f, 0.1f);
         CLightMgr::SetDirectional(6, 1, 1.5f, 1.5f, 1.4f, -0.007f, 0.304f, 0.953f);

@@ -13,6 +13,7 @@
 #include "game/fighter/chara_mgr.h"
 #include "game/flow/game_ctrl.h"
 #include "game/flow/game_main.h"
+#include "game/screens/hud_counters.h"
 #include "game/hud/hud_mission_arrow.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/swap_reclaim.h"
@@ -127,9 +128,9 @@ void CCtrlGenerate::Main() {
         case 0:
             if (AppGetGameMainMode() == 0) {
                 if (Own(SHARED_MODE) == 0) {
-                    KoPrintNotBuilt("counter display B (TCSprCounterB)");
+                    TCSprCounterB::Create(this);
                 } else if (CBackupMgr::GetSettings() && CBackupMgr::GetSettings()->communication != 0) {
-                    KoPrintNotBuilt("counter display A (TCSprCounterA)");
+                    TCSprCounterA::Create(this);
                 }
             }
             m_Step = 1;

@@ -14,6 +14,8 @@
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
 #include "game/render/fade_mgr.h"
+#include "game/screens/result_resource.h"
+#include "game/screens/result_vs.h"
 #include "game/root_scene.h"
 #include "game/stage/game_timer.h"
 #include "game/state/game_state.h"
@@ -98,6 +100,18 @@ void TGameCtrl::KillGameMain() {
     m_GameMain = nullptr;
 }
 
+void TGameCtrl::CreateStageScreen(int32_t number, int32_t stageId, int32_t layout) {
+    KillStageScreen();
+    const ResultVS::SParam param{number, stageId, layout, 0, 1, 180.0f, 1000.0f};
+    m_StageScreen = ResultVS::TRoot::Create(this, &param);
+}
+
+void TGameCtrl::KillStageScreen() {
+    if (!m_StageScreen) return;
+    m_StageScreen->Kill();
+    m_StageScreen = nullptr;
+}
+
 void TGameCtrl::StartGameMain(int32_t jump, int32_t variant) {
     Write(SHARED_CONTINUE, 0);
     if (!CreateGameMain(0, variant)) return;
@@ -179,6 +193,7 @@ void TGameCtrl::Main() {
         case 7:
             ClearLinkErrors();
             if (!m_GameMain || !(m_GameMain->GetStatus() & kStageReady)) break;
+            KillStageScreen();
             SetState(8);
             break;
         case 8:
@@ -190,7 +205,8 @@ void TGameCtrl::Main() {
             SetState(12);
             break;
         case 9:
-            // The stage screen is not built: it counts as started at once.
+            // A stage screen that could not be made does not hold the game up.
+            if (m_StageScreen && !(m_StageScreen->GetStatus() & GAME_TASK_STARTED)) break;
             if (m_NextState != 15) StartGameMain(0, 0);
             SetState(m_NextState);
             break;
@@ -198,6 +214,7 @@ void TGameCtrl::Main() {
             ClearLinkErrors();
             if (!m_GameMain) StartGameMain(0, 0);  // its creation failed before
             if (!m_GameMain || !(m_GameMain->GetStatus() & kStageReady)) break;
+            KillStageScreen();
             if (Own(SHARED_IN_GAME) && Peer(SHARED_ENTRY_OPEN)) Write(SHARED_ENTRY_PENDING, 1);
             m_GameMain->SetStatus(m_GameMain->GetStatus() & ~kHold);
             SetState(14);
@@ -211,7 +228,7 @@ void TGameCtrl::Main() {
         case 12:
             ClearLinkErrors();
             Write(SHARED_ROUTE_STEP, 2);
-            KoPrintNotBuilt("result resource (Result::Create)");
+            Result::Create(this);
             StartGameMain(0, 0);
             if (m_GameMain) SetState(13);
             break;
@@ -246,6 +263,7 @@ void TGameCtrl::Main() {
                 if (CLogBuffer* log = AppGetLogBuffer()) log->Printf("WARNING:BATTLE RECEIVE TIMEOUT\n");
                 NetSendFlagOff();
             }
+            KillStageScreen();
             // A game main that could not be made is tried again next frame.
             StartGameMain(1, 0);
             break;
@@ -288,7 +306,8 @@ void TGameCtrl::AfterPlayerSelect() {
     if (Own(SHARED_MODE) != 0) {
         if (m_FlowInfo.words[1] == 0) m_FlowInfo.words[6] = Own(SHARED_CHARACTER);
         CFadeMgr::FadeIn(30);
-        KoPrintNotBuilt("stage screen (ResultVS::TRoot)");
+        const int32_t stage = Own(SHARED_STAGE_COUNTER);
+        CreateStageScreen(stage + 1, GameState::GetStoryStageId(m_FlowInfo.words[6], stage), EventMode() ? 0 : 1);
         if (EventMode()) {
             GameState::SetEntryOpen(1);
             m_NextState = 15;
@@ -303,7 +322,7 @@ void TGameCtrl::AfterPlayerSelect() {
     }
     if (m_FlowInfo.words[0] != 0) {
         Write(SHARED_ROUTE_STEP, 1);
-        KoPrintNotBuilt("stage screen (ResultVS::TRoot)");
+        CreateStageScreen(0, 0, 0);
         CFadeMgr::FadeIn(15);
         if (!CreateGameMain(4, 0)) return;
         SetFlowPhase(4);

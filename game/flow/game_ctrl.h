@@ -8,6 +8,9 @@ class TGameMain;
 class TGameModeSelectCtrl;
 class TGamePlayerSelectCtrl;
 class CNetSorryTask;
+namespace ResultVS {
+class TRoot;
+}
 
 // The running game's memory across the tasks of one game (96 bytes): word 0
 // practice requested, 1 continued game, 2-3 and 5-9 the game main's
@@ -64,6 +67,7 @@ public:
     TGameMain* GetGameMain() const { return m_GameMain; }
     ApTask* GetModeSelect() const { return m_ModeSelect; }
     ApTask* GetPlayerSelect() const { return m_PlayerSelect; }
+    ResultVS::TRoot* GetStageScreen() const { return m_StageScreen; }
     SGameFlowInfo& FlowInfo() { return m_FlowInfo; }
     int32_t GetSorryKind() const { return m_SorryKind; }
 
@@ -73,6 +77,8 @@ private:
     void RivalHandshake();
     bool CreateGameMain(int32_t mode, int32_t variant);
     void KillGameMain();
+    void CreateStageScreen(int32_t number, int32_t stageId, int32_t layout);
+    void KillStageScreen();
     static bool Finished(const ApTask* task);
     static void ClearLinkErrors();
 
@@ -83,6 +89,7 @@ private:
     ApTask* m_ModeSelect = nullptr;
     ApTask* m_PlayerSelect = nullptr;
     CNetSorryTask* m_Sorry = nullptr;
+    ResultVS::TRoot* m_StageScreen = nullptr;
     int32_t m_SorryKind = 0;
     SGameFlowInfo m_FlowInfo = {};
 };

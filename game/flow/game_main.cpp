@@ -12,6 +12,8 @@
 #include "game/fighter/zp_damage.h"
 #include "game/flow/ctrl_generate.h"
 #include "game/flow/game_ctrl.h"
+#include "game/app_screen.h"
+#include "game/hud/hud_flow_msg.h"
 #include "game/hud/hud_links.h"
 #include "game/hud/hud_mgr.h"
 #include "game/hud/hud_overlay.h"
@@ -20,6 +22,8 @@
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
 #include "game/render/fade_mgr.h"
+#include "game/screens/play_time.h"
+#include "game/screens/screen_frame.h"
 #include "game/stage/bg_ctrl.h"
 #include "game/stage/game_timer.h"
 #include "game/stage/gim_mgr.h"
@@ -99,11 +103,13 @@ TGameMain::TGameMain(ApTask* parent, int32_t mode, int32_t variant)
     PlayerStatus::Create();
     // The HUD reads the match state through this; it answers 26 once no game main is left.
     HudSetMatchStateQuery(&AppGetGameMainState);
-    KoPrintNotBuilt("play-time display (TCSprPlayTime)");
+    // Shown only in an unlinked versus match (state 11).
+    m_PlayTime = TCSprPlayTime::Create(this);
+    if (m_PlayTime) m_PlayTime->Hide();
     if (variant != 0) {
         ResetMatch();
         CFadeMgr::PlayWipeHold();
-        KoPrintNotBuilt("wipe message (TCSprCommonMsg)");
+        StartWipeMessage();
         SetState(24, 1);
         m_Wipe = 1;
     } else {
@@ -142,6 +148,39 @@ TGameMain* TGameMain::Get() { return g_GameMain; }
 bool TGameMain::Linked() const { return Own(SHARED_LINKED_MATCH) != 0; }
 
 void TGameMain::ChildNotBuilt(const char* name) { KoPrintNotBuilt(name); }
+
+void TGameMain::StartWipeMessage() {
+    if (m_WipeMessage) m_WipeMessage->Kill();
+    m_WipeMessage = TGameMainWipeMessage::Create(this, Own(SHARED_MODE) == 0 ? 1 : 0);
+    // The 4:3 screen frames the wipe at once.
+    if (AppGetScreenMode() == 1) ScreenFrameSet(1, 0, 0);
+}
+
+// --- TGameMainWipeMessage
+
+TGameMainWipeMessage::TGameMainWipeMessage(ApTask* parent, int32_t storyPlayer)
+    : CGameTask(parent), m_StoryPlayer(storyPlayer) {}
+
+TGameMainWipeMessage* TGameMainWipeMessage::Create(ApTask* parent, int32_t storyPlayer) {
+    return GameTaskCreate<TGameMainWipeMessage>(parent, storyPlayer);
+}
+
+void TGameMainWipeMessage::Main() {
+    switch (m_Step) {
+        case 0:
+            if (--m_Wait > 0) break;
+            m_Message = TCSprCommonMsg::Create(this, m_StoryPlayer);
+            m_Step = 1;
+            break;
+        case 1:
+            if (m_Message && !(m_Message->GetStatus() & GAME_TASK_FINISHED)) break;
+            SetStatus(GetStatus() | GAME_TASK_FINISHED);
+            m_Step = 2;
+            break;
+        default:
+            break;
+    }
+}
 
 void TGameMain::SetState(int32_t state, int32_t next) {
     Write(SHARED_MAIN_STATE, state);
@@ -309,6 +348,9 @@ void TGameMain::Main() {
             m_Timer += 1.0f;
             break;
         case 9:
+            if (m_WipeMessage && !(m_WipeMessage->GetStatus() & GAME_TASK_FINISHED)) break;
+            if (m_WipeMessage) m_WipeMessage->Kill();
+            m_WipeMessage = nullptr;
             CFadeMgr::PlayWipeOnce();
             SetState(10);
             break;
@@ -339,6 +381,7 @@ void TGameMain::Main() {
             }
             if (!(Own(SHARED_PLAY_KIND) == 0 && (PlayScene::GetCurrentFlags() & 0x80)))
                 if (CBgCtrl* background = CBgCtrl::GetCurrent()) background->StartStageSound();
+            if (m_PlayTime && Own(SHARED_PLAY_KIND) == 1 && !Linked()) m_PlayTime->Show();
             GameState::SetWord(SHARED_ROUND_TIME, CBackupMgr::GetPowerOnSeconds());
             SetState(12);
             break;
@@ -371,9 +414,13 @@ void TGameMain::Main() {
                 if (Linked()) {
                     PlayTimeRestore();
                 } else {
-                    // The stage's play time (the play-time display's time
-                    // less flow info word 5) comes with that display.
+                    // The stage's play time: the display's time since the last won match.
+                    SGameFlowInfo info = ReadFlowInfo();
+                    const int32_t now = m_PlayTime ? m_PlayTime->GetTime() : 0;
+                    PlayStats::SetStageValue(now - info.words[5]);
+                    info.words[5] = now;
                     PlayTimeSave();
+                    StoreFlowInfo(info);
                     Write(SHARED_STAGE_COUNTER, Own(SHARED_STAGE_COUNTER) + 1);
                 }
             }
@@ -553,6 +600,7 @@ void TGameMain::BuildClearResult(int32_t* r) const {
 void TGameMain::StateRoundWon() {
     // The round performance is not built: it counts as finished at once.
     ChildNotBuilt("round performances (TRoundWin, TRoundLose)");
+    if (m_PlayTime) m_PlayTime->Hide();
     const bool won = Own(SHARED_WINS0) == GameState::GetMatchCount();
     const bool challenge = Own(SHARED_PLAY_KIND) == 2;
     if (Linked()) {
@@ -591,6 +639,7 @@ void TGameMain::StateRoundWon() {
 
 void TGameMain::StateRoundLost() {
     ChildNotBuilt("round performances (TRoundWin, TRoundLose)");
+    if (m_PlayTime) m_PlayTime->Hide();
     if (Own(SHARED_WINS1) != GameState::GetMatchCount()) {
         BeginTransition(0);
         Write(SHARED_CONTINUE, 0);
@@ -849,7 +898,7 @@ void TGameMain::EndStage() {
 void TGameMain::BeginTransition(int32_t wipe) {
     AppSetTimeScale(1.0f);
     if (wipe) {
-        KoPrintNotBuilt("wipe message (TCSprCommonMsg)");
+        StartWipeMessage();
         CFadeMgr::PlayWipeHold();
     } else if (m_NextState == 18) {
         CFadeMgr::FadeOut(120);

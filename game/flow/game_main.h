@@ -7,6 +7,8 @@
 #include "game/net/net_packet.h"
 
 class CCtrlGenerate;
+class TCSprCommonMsg;
+class TCSprPlayTime;
 class TGameMain;
 
 // The game main's state 0-25; 26 without a game main.
@@ -39,6 +41,25 @@ private:
 // view. It creates the stage play root, meets the linked cabinet in lock-
 // step, judges each round into shared byte 26, starts the round ends and
 // decides what follows; the performances and screens it would create are
+// The message over a held wipe: after 70 frames it shows the common
+// message (story-player flag as its kind) and finishes when that has.
+class TGameMainWipeMessage : public CGameTask {
+public:
+    TGameMainWipeMessage(ApTask* parent, int32_t storyPlayer);
+    // Null when the allocation fails.
+    static TGameMainWipeMessage* Create(ApTask* parent, int32_t storyPlayer);
+    void Main() override;
+
+    int32_t GetStep() const { return m_Step; }
+    int32_t GetStoryPlayer() const { return m_StoryPlayer; }
+    TCSprCommonMsg* GetMessage() const { return m_Message; }
+
+private:
+    int32_t m_Step = 0;
+    int32_t m_StoryPlayer = 0;
+    int32_t m_Wait = 70;
+    TCSprCommonMsg* m_Message = nullptr;
+};
 // not built yet (said once each) and count as finished.
 class TGameMain : public CGameTask {
 public:
@@ -77,6 +98,8 @@ public:
     int32_t GetMode() const { return m_Mode; }
     int32_t GetState() const { return m_State; }
     int32_t GetNextState() const { return m_NextState; }
+    TCSprPlayTime* GetPlayTimeDisplay() const { return m_PlayTime; }
+    TGameMainWipeMessage* GetWipeMessage() const { return m_WipeMessage; }
     int32_t GetFramesInState() const { return m_FramesInState; }
     int32_t IsTimeUp() const { return m_TimeUp; }
     int32_t IsCameraControlOn() const { return m_CameraControl; }
@@ -95,6 +118,7 @@ private:
     bool TakeSavedResult(int32_t* out) const;
     void ClearSavedResult();
     void ChildNotBuilt(const char* name);
+    void StartWipeMessage();
     bool Linked() const;
 
     int32_t m_Mode = 0;
@@ -113,6 +137,8 @@ private:
     int32_t m_TimeUp = 0;
     int32_t m_KnockDownCamera = 1;
     int32_t m_Wipe = 0;
+    TCSprPlayTime* m_PlayTime = nullptr;
+    TGameMainWipeMessage* m_WipeMessage = nullptr;
     int32_t m_PausedAfterClear = 0;
     int32_t m_Resume = 0;
     int32_t m_Restored = 0;

@@ -2,6 +2,7 @@
 
 #include "framework/ko_print.h"
 #include "game/hud/hud_overlay.h"
+#include "game/hud/hud_timer.h"
 #include "game/app_frame_timer.h"
 #include "game/app_screen.h"
 #include "game/bank/data_bank.h"
@@ -12,6 +13,7 @@
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
 #include "game/render/fade_mgr.h"
+#include "game/screens/ranking_pages.h"
 #include "game/stage/game_timer.h"
 #include "game/state/game_level.h"
 #include "game/state/game_state.h"
@@ -67,6 +69,19 @@ void ShowOverlay() {
     OverlaySetVisible(1);
     OverlaySetValueA(1);
     OverlaySetValueB(1);
+}
+
+// The stage timer's display as a select screen's countdown (no time-up sound),
+// 48 lines lower in the 4:3 layout.
+TCSprTimer* CreateCountdownDisplay(ApTask* parent, int32_t seconds) {
+    const int32_t record[2] = {1, seconds};
+    const SHudPlace place{0.0f, CBackupMgr::IsVgaLayout() ? 48.0f : 0.0f, 3000.0f};
+    return TCSprTimer::Create(parent, place, record, 0);
+}
+
+void KillCountdownDisplay(TCSprTimer*& display) {
+    if (display) display->Kill();
+    display = nullptr;
 }
 
 }  // namespace
@@ -172,7 +187,7 @@ void TGameModeSelectScreen::Main() {
         case 0:
             GameTimerSetLimit(20.0f);
             GameTimerStart();
-            KoPrintNotBuilt("countdown display (TCSprTimer)");
+            m_CountdownDisplay = CreateCountdownDisplay(this, 20);
             StartSelectBgm();
             ShowOverlay();
             if (CCreditMgr::CanPay(CREDIT_CODE_VERSUS) != 2) {
@@ -237,6 +252,7 @@ void TGameModeSelectScreen::Main() {
             CCreditMgr::PayCostSingle(Own(SHARED_MODE) == 1 ? CREDIT_CODE_VERSUS : CREDIT_CODE_STORY);
             CBackupMgr::BeginPlay(Own(SHARED_MODE));
             GameTimerStop();
+            KillCountdownDisplay(m_CountdownDisplay);
             SetStatus(GetStatus() | GAME_TASK_FINISHED);
             m_Step = 4;
             break;
@@ -276,10 +292,15 @@ void TGamePlayerSelectCtrl::Main() {
             if (!Finished(m_Screen)) return;
             KillChild(m_Screen);
             CDataBank::Release("void TGamePlayerSelectCtrl::Main()", 321);
-            KoPrintNotBuilt("ranking start (RankingSetStart)");
             if (Own(SHARED_MODE) == 1) {
+                RankingSetStart(0);
                 SetStatus(GetStatus() | GAME_TASK_FINISHED);
                 break;
+            }
+            {
+                // The next ranking display opens on the chosen character's page.
+                static constexpr int32_t kRankingStart[8] = {4, 3, 7, 6, 5, 8, 10, 10};
+                RankingSetStart(kRankingStart[Own(SHARED_CHARACTER) & 7]);
             }
             m_Loader = GameTaskCreate<TSelectLoad>(this, 327, "void TGamePracticeSelectLoad::Main()");
             if (!m_Loader) return;
@@ -329,7 +350,7 @@ void TGamePlayerSelectScreen::Main() {
             ShowOverlay();
             GameTimerSetLimit(60.0f);
             GameTimerStart();
-            KoPrintNotBuilt("countdown display (TCSprTimer)");
+            m_CountdownDisplay = CreateCountdownDisplay(this, 60);
             SetStatus(GetStatus() | GAME_TASK_STARTED);
             CFadeMgr::FadeIn(15);
             m_Step = 1;
@@ -382,6 +403,7 @@ void TGamePlayerSelectScreen::Main() {
             if (!CFadeMgr::IsDone()) break;
             if (Own(SHARED_MODE) == 1) SndStopBgm();
             GameTimerStop();
+            KillCountdownDisplay(m_CountdownDisplay);
             SetStatus(GetStatus() | GAME_TASK_FINISHED);
             m_Step = 5;
             break;
@@ -399,7 +421,7 @@ void TGamePracticeSelectScreen::Main() {
         case 0:
             GameTimerSetLimit(10.0f);
             GameTimerStart();
-            KoPrintNotBuilt("countdown display (TCSprTimer)");
+            m_CountdownDisplay = CreateCountdownDisplay(this, 10);
             ShowOverlay();
             CFadeMgr::FadeIn(15);
             SetStatus(GetStatus() | GAME_TASK_STARTED);

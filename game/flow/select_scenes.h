@@ -4,6 +4,8 @@
 
 #include "game/game_task.h"
 
+class TCSprTimer;
+
 // The screens before a game: mode select (story or versus, each paid by its
 // cost code), player select (character and costume) and, in story, the
 // practice select. Each controller loads its screen's bank through a loader
@@ -46,9 +48,11 @@ public:
     // Panel looks: 0 being locked, 1 locked, 2 unlocking, 3 available.
     int32_t GetLook(int32_t panel) const { return m_Look[panel]; }
     int32_t GetStep() const { return m_Step; }
+    TCSprTimer* GetCountdownDisplay() const { return m_CountdownDisplay; }
 
 private:
     float m_Delay = 0.0f;
+    TCSprTimer* m_CountdownDisplay = nullptr;
     int32_t m_Selection = 0;
     int32_t m_Look[2] = {3, 3};
     int32_t m_Step = 0;
@@ -79,8 +83,10 @@ public:
     int32_t GetSelectable() const { return m_Selectable; }
     int32_t GetStep() const { return m_Step; }
     int32_t GetCostume(int32_t character) const { return m_Costumes[character]; }
+    TCSprTimer* GetCountdownDisplay() const { return m_CountdownDisplay; }
 
 private:
+    TCSprTimer* m_CountdownDisplay = nullptr;
     float m_Counter = 0.0f;
     float m_ResolveMark = 0.0f;
     int32_t m_Cursor = 0;
@@ -97,11 +103,13 @@ public:
     void Main() override;
     int32_t GetSelection() const { return m_Selection; }
     int32_t GetStep() const { return m_Step; }
+    TCSprTimer* GetCountdownDisplay() const { return m_CountdownDisplay; }
 
 private:
     int32_t m_Step = 0;
     int32_t m_Selection = 0;
     float m_Countdown = 0.0f;
+    TCSprTimer* m_CountdownDisplay = nullptr;
 };
 
 class TGamePlayerSelectCtrl : public CGameTask {

@@ -16,6 +16,7 @@
 #include "game/screens/advts_scenes.h"
 #include "game/screens/ranking_pages.h"
 #include "game/screens/rating.h"
+#include "game/screens/screen_links.h"
 #include "game/state/game_state.h"
 #include "media/snd_manager.h"
 
@@ -99,7 +100,7 @@ TAdvtsCtrl::TAdvtsCtrl(ApTask* parent, AdvtsStartPoint start) : CGameTask(parent
     CFadeMgr::FadeOut(0);
     CDataBank::Request(kRequester, kAdvertiseBank);
     CDataBank::Request(kRequester, kIchidaiBank);
-    KoPrintNotBuilt("the overlay holder (OverlaySetVisible)");
+    ScreenOverlaySetVisible(0);
     if (GameState::GetNetworkOperationMode() == 0) {
         KoPrintNotBuilt("the input-sequence watcher (CommandWatcherClearAll)");
     }

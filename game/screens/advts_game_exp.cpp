@@ -5,6 +5,7 @@
 #include "game/flow/game_main.h"
 #include "game/render/fade_mgr.h"
 #include "game/screens/advts_ctrl.h"
+#include "game/screens/screen_links.h"
 #include "game/sprite/spr_layout.h"
 #include "game/state/game_level.h"
 #include "game/state/game_state.h"
@@ -43,7 +44,7 @@ TAdvtsGameExpCtrl::~TAdvtsGameExpCtrl() {
     CGameDataCtrlDestroy();
     CDataBank::Release("TAdvtsGameExpCtrl::~TAdvtsGameExpCtrl()", kCaptionBank);
     CDataBank::Release("TAdvtsGameExpCtrl::~TAdvtsGameExpCtrl()", kMorphBank);
-    KoPrintNotBuilt("the overlay holder (OverlaySetVisible)");
+    ScreenOverlaySetVisible(0);
 }
 
 ApTask* TAdvtsGameExpCtrl::Create(ApTask* parent) { return GameTaskCreate<TAdvtsGameExpCtrl>(parent); }

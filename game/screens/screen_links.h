@@ -58,6 +58,9 @@ inline void ScreenHudSetTimerValue(float rate) { ScreenCall({SCREEN_CALL_HUD_TIM
 inline void ScreenHudMissionGaugeSet(int32_t points) {
     ScreenCall({SCREEN_CALL_HUD_MISSION_GAUGE, 0, static_cast<uint32_t>(points), 0});
 }
+inline void ScreenOverlaySetVisible(int32_t value) {
+    ScreenCall({SCREEN_CALL_OVERLAY_VISIBLE, 0, static_cast<uint32_t>(value), 0});
+}
 // The gun sight overlay: visible flag, value A and value B, all to the value.
 inline void ScreenOverlaySetAll(int32_t value) {
     ScreenCall({SCREEN_CALL_OVERLAY_VISIBLE, 0, static_cast<uint32_t>(value), 0});
@@ -65,7 +68,9 @@ inline void ScreenOverlaySetAll(int32_t value) {
     ScreenCall({SCREEN_CALL_OVERLAY_VALUE_B, 0, static_cast<uint32_t>(value), 0});
 }
 inline void ScreenPlayVoice(int32_t number) { ScreenCall({SCREEN_CALL_VOICE, 0, static_cast<uint32_t>(number), 0}); }
-inline void ScreenFadeOutBgm(int32_t frames) { ScreenCall({SCREEN_CALL_BGM_FADE, 0, static_cast<uint32_t>(frames), 0}); }
+inline void ScreenFadeOutBgm(int32_t frames) {
+    ScreenCall({SCREEN_CALL_BGM_FADE, 0, static_cast<uint32_t>(frames), 0});
+}
 inline void ScreenSetLamp(int32_t pattern) { ScreenCall({SCREEN_CALL_LAMP, 0, static_cast<uint32_t>(pattern), 0}); }
 
 // The first player's START (byte 12 of the link block's first input record,

@@ -17,6 +17,7 @@
 #include "tests/effect/effect_fixture.h"
 #include "tests/game/event/event_fixture.h"
 #include "tests/game/fighter/fighter_kind_fixture.h"
+#include "game/screens/screen_frame.h"
 #include "tests/support/fighter_kit.h"
 #include "tests/support/xgld_model_fixture.h"
 #include "tools/sample_chara.h"
@@ -71,6 +72,30 @@ TEST_F(EventSceneTest, CreateLogsAndHoldsTheFighters) {
     delete es;
     EXPECT_EQ(CEventOverlay::GetCurrentScene(), nullptr);
     EXPECT_EQ(CEventOverlay::GetRowCount(), 0);
+}
+
+// An event scene opens the screen frame (look 0, animated) and, with its
+// close-frame flag, closes it again as it goes; without the flag the frame
+// stays for what follows.
+TEST_F(EventSceneTest, TheSceneOpensTheScreenFrameAndClosesItWhenAsked) {
+    ASSERT_NO_FATAL_FAILURE(LoadEventBanks());
+    ASSERT_EQ(ScreenFrameCreate(), 1);
+    struct FrameGuard {
+        ~FrameGuard() { ScreenFrameDestroy(); }
+    } guard;
+    ScreenFrameLoad();
+    ASSERT_TRUE(ScreenFrameGet()->IsLoaded());
+    for (int32_t closeFrame : {1, 0}) {
+        SCOPED_TRACE(closeFrame);
+        ScreenFrameSet(0, 0, 1);
+        ASSERT_EQ(ScreenFrameGet()->GetState(), SCREEN_FRAME_HIDDEN);
+        CEventScene* es = CEventScene::Create(driver->Root(), 0, 0, 0, EventScene(), Placement(), closeFrame);
+        ASSERT_NE(es, nullptr);
+        EXPECT_EQ(ScreenFrameGet()->GetState(), SCREEN_FRAME_OPENING);
+        EXPECT_EQ(ScreenFrameGet()->GetLook(), 0);
+        delete es;
+        EXPECT_EQ(ScreenFrameGet()->GetState(), closeFrame ? SCREEN_FRAME_CLOSING : SCREEN_FRAME_OPENING);
+    }
 }
 
 TEST_F(EventSceneTest, SkipJumpsToTheEndTime) {

@@ -5,6 +5,7 @@
 #include "game/app_test_settings.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/fighter/chara_mgr.h"
+#include "game/screens/hud_counters.h"
 #include "game/stage/game_timer.h"
 #include "game/stage/play_root_query.h"
 #include "game/state/play_scene.h"
@@ -55,6 +56,37 @@ TEST_F(PlayRootTest, BankRequestsGoOutOnTheSixthFrameAfterTheChoice) {
     EXPECT_EQ(playRoot->GetStep(), 3);
     EXPECT_GT(CGameDataCtrlGet()->current[2], 0);
     EXPECT_GT(playRoot->GetBankCount(), 0);
+}
+
+// The first frame of a match's play root makes its counter display: the
+// mission caption (B) in story, the count of network play (A) in versus when
+// the cabinet takes part in communication; none outside game-main mode 0.
+TEST_F(PlayRootTest, TheFirstFrameMakesTheCounterDisplayOfTheMatch) {
+    struct Case {
+        int32_t mainMode, versus, communication, a, b;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 1}, {0, 0, 1, 0, 1}, {0, 1, 1, 1, 0}, {0, 1, 0, 0, 0}, {1, 0, 0, 0, 0}, {4, 1, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mainMode << " " << c.versus << " " << c.communication);
+        Settings()->communication = static_cast<uint8_t>(c.communication);
+        Set(SHARED_MODE, c.versus);
+        TGameMain* main = MakeMain(c.mainMode);
+        ASSERT_NE(main, nullptr);
+        CCtrlGenerate* playRoot = CCtrlGenerate::Create(main);
+        ASSERT_NE(playRoot, nullptr);
+        Step();
+        int32_t a = 0, b = 0;
+        for (ApTask* t = playRoot->GetFirstChild(); t; t = t->GetNext()) {
+            a += dynamic_cast<TCSprCounterA*>(t) != nullptr;
+            b += dynamic_cast<TCSprCounterB*>(t) != nullptr;
+        }
+        EXPECT_EQ(a, c.a);
+        EXPECT_EQ(b, c.b);
+        main->Kill();
+        Step();
+    }
 }
 
 // The test-only cap cuts the scene's time limit (a story scene's from its

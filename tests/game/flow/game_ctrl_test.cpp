@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "game/app_test_settings.h"
+#include "game/screens/result_resource.h"
+#include "game/screens/result_vs.h"
+#include "game/state/game_state.h"
 #include "tests/game/flow/flow_fixture.h"
 #include "tests/support/print_capture.h"
 
@@ -113,11 +116,30 @@ TEST_F(GameCtrlTest, AVersusGameOpensForAChallengerOnlyWhenPaidFor) {
         Set(SHARED_IN_GAME, c.own3);
         Set(SHARED_ENTRY_OPEN, 0);
         SetPeer(SHARED_ENTRY_OPEN, c.peer4);
+        Set(SHARED_STAGE_COUNTER, 2);
+        Set(SHARED_CHARACTER, 3);
         ctrl->SetState(6);
         ctrl->Main();
         EXPECT_EQ(ctrl->GetState(), 9);
         EXPECT_EQ(ctrl->GetNextState(), c.next);
         EXPECT_EQ(Get(SHARED_ENTRY_OPEN), c.entryOpen);
+        // The stage screen shows the third stage of the player's route; the
+        // game goes on once it has started.
+        ResultVS::TRoot* screen = ctrl->GetStageScreen();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->GetParent(), ctrl);
+        const ResultVS::SParam& p = screen->GetParam();
+        EXPECT_EQ(p.number, 3);
+        EXPECT_EQ(p.character, GameState::GetStoryStageId(3, 2));
+        EXPECT_EQ(p.showDetail, c.event ? 0 : 1);
+        EXPECT_EQ(p.showLoopA, 0);
+        EXPECT_EQ(p.showLoopB, 1);
+        EXPECT_FLOAT_EQ(p.minTime, 180.0f);
+        EXPECT_FLOAT_EQ(p.maxTime, 1000.0f);
+        ctrl->Main();
+        EXPECT_EQ(ctrl->GetState(), 9);
+        EXPECT_EQ(ctrl->GetGameMain(), nullptr);
+        screen->SetStatus(screen->GetStatus() | GAME_TASK_STARTED);
         ctrl->Main();
         // A challenger's wait starts no game main yet; the others hold one.
         EXPECT_EQ(ctrl->GetGameMain() != nullptr, c.next != 15);
@@ -139,15 +161,36 @@ TEST_F(GameCtrlTest, StoryWithPracticeRunsThePracticeSceneAndWithoutItTheRoute) 
             EXPECT_EQ(ctrl->GetState(), 7);
             EXPECT_EQ(Get(SHARED_ROUTE_STEP), 1);
             EXPECT_EQ(AppGetGameMainMode(), 4);
+            // The practice scene's stage screen, without stage: killed once the stage is ready.
+            ASSERT_NE(ctrl->GetStageScreen(), nullptr);
+            const ResultVS::SParam& p = ctrl->GetStageScreen()->GetParam();
+            EXPECT_EQ(p.number, 0);
+            EXPECT_EQ(p.character, 0);
+            EXPECT_EQ(p.showDetail, 0);
+            EXPECT_EQ(p.showLoopB, 1);
+            ctrl->Main();
+            EXPECT_NE(ctrl->GetStageScreen(), nullptr);
+            TGameMain* main = ctrl->GetGameMain();
+            main->SetFlags(main->GetFlags() | KO_TASK_SKIP_MAIN | KO_TASK_SKIP_PREPARE);
+            main->SetStatus(main->GetStatus() | TGameCtrl::kStageReady);
+            ctrl->Main();
+            EXPECT_EQ(ctrl->GetStageScreen(), nullptr);
+            EXPECT_EQ(ctrl->GetState(), 8);
         } else {
             EXPECT_EQ(ctrl->GetState(), 12);
+            EXPECT_EQ(Result::Get(nullptr), 0);
             ctrl->Main();
             EXPECT_EQ(Get(SHARED_ROUTE_STEP), 2);
+            // The story route's screens share the result resource, made here under the control.
+            Result::TResource* resource = nullptr;
+            ASSERT_EQ(Result::Get(&resource), 1);
+            EXPECT_EQ(resource->GetParent(), ctrl);
             EXPECT_EQ(AppGetGameMainMode(), 0);
             EXPECT_NE(ctrl->GetGameMain()->GetStatus() & TGameCtrl::kHold, 0u);
         }
         ctrl->Kill();
         Step();
+        EXPECT_EQ(Result::Get(nullptr), 0);
     }
 }
 
@@ -168,6 +211,32 @@ TEST_F(GameCtrlTest, TheChallengeWaitEndsAfter1200FramesAndThePlayerPlaysAlone) 
     EXPECT_EQ(ctrl->GetGameMain()->GetStatus() & TGameCtrl::kHold, 0u);
     EXPECT_EQ(Get(SHARED_CONTINUE), 0);
     EXPECT_EQ(Get(SHARED_FLOW_PHASE), 6);
+}
+
+// A challenge that times out takes the stage screen away as the player goes
+// on alone.
+TEST_F(GameCtrlTest, TheChallengeTimeoutKillsTheStageScreen) {
+    TGameCtrl* ctrl = MakeCtrl();
+    ctrl->SetFlags(ctrl->GetFlags() | KO_TASK_SKIP_MAIN);
+    Set(SHARED_MODE, 1);
+    Set(SHARED_IN_GAME, 1);
+    SetPeer(SHARED_ENTRY_OPEN, 1);
+    ctrl->SetState(6);
+    ctrl->Main();
+    ASSERT_EQ(ctrl->GetNextState(), 15);
+    ResultVS::TRoot* screen = ctrl->GetStageScreen();
+    ASSERT_NE(screen, nullptr);
+    screen->SetStatus(screen->GetStatus() | GAME_TASK_STARTED);
+    ctrl->Main();  // 9 -> 15: no game main while the challenge is open
+    EXPECT_EQ(ctrl->GetGameMain(), nullptr);
+    ctrl->Main();  // 15 -> 16
+    ASSERT_EQ(ctrl->GetState(), 16);
+    for (int i = 0; i < TGameCtrl::kChallengeWait - 1; ++i) ctrl->Main();
+    EXPECT_EQ(ctrl->GetStageScreen(), screen);
+    ctrl->Main();
+    EXPECT_EQ(ctrl->GetState(), 14);
+    EXPECT_EQ(ctrl->GetStageScreen(), nullptr);
+    EXPECT_TRUE(screen->IsKilled());
 }
 
 TEST_F(GameCtrlTest, EventModeWaitsForTheAnswerWithoutLimit) {

@@ -5,6 +5,9 @@
 
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
+#include "game/hud/hud_flow_msg.h"
+#include "game/screens/play_time.h"
+#include "game/state/play_stats.h"
 #include "game/state/play_scene.h"
 #include "game/state/player_status.h"
 #include "tests/game/flow/flow_fixture.h"
@@ -62,7 +65,114 @@ TEST_F(GameMainTest, AStartVariantBeginsBehindTheWipeAndGoesOnToAFreshStage) {
     EXPECT_EQ(Get(SHARED_ANSWERED), 0);
 }
 
-// Versus judging: byte 26 by the two lives and the stage timer.
+// A held-wipe start puts the wipe message under the game main: after 70
+// frames it shows the common message (kind 1 for a story player, 0 for a
+// versus one) and finishes once that has.
+TEST_F(GameMainTest, AStartVariantShowsTheWipeMessageAfterSeventyFrames) {
+    for (int32_t versus : {0, 1}) {
+        SCOPED_TRACE(versus);
+        Set(SHARED_MODE, versus);
+        TGameMain* main = MakeMain(0, 1 + versus);
+        ASSERT_NE(main, nullptr);
+        TGameMainWipeMessage* wipe = main->GetWipeMessage();
+        ASSERT_NE(wipe, nullptr);
+        EXPECT_EQ(wipe->GetParent(), main);
+        EXPECT_EQ(wipe->GetStoryPlayer(), 1 - versus);
+        Step(69);
+        EXPECT_EQ(wipe->GetMessage(), nullptr);
+        Step();
+        ASSERT_NE(wipe->GetMessage(), nullptr);
+        EXPECT_EQ(wipe->GetMessage()->GetKind(), 1 - versus);
+        EXPECT_EQ(wipe->GetStatus() & GAME_TASK_FINISHED, 0u);
+        // Without the common bank the message ends at once.
+        Step(3);
+        EXPECT_NE(wipe->GetStatus() & GAME_TASK_FINISHED, 0u);
+        EXPECT_EQ(wipe->GetStep(), 2);
+        // State 9 kills the finished message and plays out the wipe.
+        main->SetState(9);
+        main->Main();
+        EXPECT_EQ(main->GetWipeMessage(), nullptr);
+        EXPECT_EQ(main->GetState(), 10);
+        main->Kill();
+        Step();
+    }
+    // A plain start has no message.
+    TGameMain* plain = MakeMain(0, 0);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetWipeMessage(), nullptr);
+}
+
+// State 9 waits for an unfinished wipe message.
+TEST_F(GameMainTest, TheWipeWaitsForItsMessage) {
+    TGameMain* main = MakeMain(0, 1);
+    ASSERT_NE(main, nullptr);
+    main->SetState(9);
+    main->Main();
+    EXPECT_EQ(main->GetState(), 9);
+    EXPECT_NE(main->GetWipeMessage(), nullptr);
+}
+
+// The play-time display: made hidden with the game main, shown from the
+// fight's start only in an unlinked versus match, hidden at the round end;
+// a won unlinked match records its time since the last won match.
+TEST_F(GameMainTest, ThePlayTimeDisplayShowsInAnUnlinkedVersusMatchOnly) {
+    struct Case {
+        int32_t playKind, linked, shown;
+    };
+    const Case cases[] = {{1, 0, 1}, {1, 1, 0}, {0, 0, 0}, {2, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.playKind << " " << c.linked);
+        Set(SHARED_PLAY_KIND, c.playKind);
+        Set(SHARED_LINKED_MATCH, c.linked);
+        TGameMain* main = MakeMain();
+        ASSERT_NE(main, nullptr);
+        TCSprPlayTime* display = main->GetPlayTimeDisplay();
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(display->GetParent(), main);
+        EXPECT_EQ(display->IsVisible(), 0);
+        main->SetState(11);
+        main->Main();
+        EXPECT_EQ(main->GetState(), 12);
+        EXPECT_EQ(display->IsVisible(), c.shown);
+        main->Kill();
+        Step();
+    }
+}
+
+TEST_F(GameMainTest, AWonUnlinkedMatchRecordsTheStagesPlayTime) {
+    TGameCtrl* ctrl = MakeIdleCtrl();
+    ASSERT_NE(ctrl, nullptr);
+    Settings()->matchCount = 1;
+    Set(SHARED_PLAY_KIND, 1);
+    Set(SHARED_MODE, 1);
+    Set(SHARED_LINKED_MATCH, 0);
+    Set(SHARED_STAGE_COUNTER, 2);
+    PlayStats::SetStageIndex(2);
+    SGameFlowInfo info;
+    ASSERT_TRUE(AppGetGameFlowInfo(&info));
+    info.words[5] = 30;
+    AppSetGameFlowInfo(&info);
+
+    TGameMain* main = MakeMain();
+    ASSERT_NE(main, nullptr);
+    TCSprPlayTime* display = main->GetPlayTimeDisplay();
+    main->SetState(11);
+    main->Main();
+    ASSERT_EQ(display->IsVisible(), 1);
+    Timer(99.0f);
+    Step(60);  // one second of play
+    const int32_t now = display->GetTime();
+    EXPECT_GE(now, 90);
+
+    main->StartRoundEnd(1);
+    ASSERT_EQ(main->GetState(), 13);
+    main->Main();
+    EXPECT_EQ(display->IsVisible(), 0);
+    EXPECT_EQ(PlayStats::GetValue(2), now - 30);
+    ASSERT_TRUE(AppGetGameFlowInfo(&info));
+    EXPECT_EQ(info.words[5], now);
+}
+
 TEST_F(GameMainTest, VersusRoundsAreJudgedByLivesAndTime) {
     struct Case {
         int32_t own, other;

@@ -5,7 +5,9 @@
 
 #include "board/am_backup.h"
 #include "board/am_sysdata.h"
+#include "game/hud/hud_timer.h"
 #include "game/machine/credit_mgr.h"
+#include "game/screens/ranking_pages.h"
 #include "tests/game/flow/flow_fixture.h"
 #include "tests/game/machine/board_io_fixture.h"
 
@@ -21,6 +23,16 @@ protected:
             Step();
         }
         return (task->GetStatus() & GAME_TASK_FINISHED) != 0;
+    }
+    // A screen's countdown: the stage timer's display under it, without the
+    // time-up sound, at the top of the wide screen in front of the panels.
+    static void ExpectCountdownDisplay(const TCSprTimer* display, const ApTask* screen) {
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(display->GetParent(), screen);
+        EXPECT_FALSE(display->IsKilled());
+        EXPECT_FLOAT_EQ(display->GetPosition().x, 0.0f);
+        EXPECT_FLOAT_EQ(display->GetPosition().y, 0.0f);
+        EXPECT_FLOAT_EQ(display->GetPosition().z, 3000.0f);
     }
 };
 
@@ -56,6 +68,7 @@ TEST_F(SelectTest, WithoutCreditForEitherModeTheLeftPanelIsLockedAndStorySelecte
     auto* screen = GameTaskCreate<TGameModeSelectScreen>(root);
     ASSERT_NE(screen, nullptr);
     Step(2);
+    ExpectCountdownDisplay(screen->GetCountdownDisplay(), screen);
     EXPECT_EQ(screen->GetSelection(), 1);
     EXPECT_EQ(screen->GetLook(0), 1);
     EXPECT_EQ(screen->GetLook(1), 3);
@@ -66,6 +79,7 @@ TEST_F(SelectTest, WithoutCreditForEitherModeTheLeftPanelIsLockedAndStorySelecte
     // The 20-second countdown decides: story.
     Step(20 * 60);
     EXPECT_NE(screen->GetStatus() & GAME_TASK_FINISHED, 0u);
+    EXPECT_EQ(screen->GetCountdownDisplay(), nullptr);  // killed with the decision
     EXPECT_EQ(Get(SHARED_MODE), 0);
     EXPECT_EQ(Get(SHARED_PLAY_KIND), 0);
     EXPECT_EQ(Get(SHARED_IN_GAME), 1);
@@ -163,6 +177,44 @@ TEST_F(SelectTest, TheModeSelectControllerGoesOnWithoutItsBankAndSaysSo) {
     EXPECT_EQ(TakePrinted().find("modeselect"), std::string::npos);
 }
 
+// After the player select the next ranking display's first page follows the
+// game: versus starts at 0, story at the chosen character's page.
+TEST_F(SelectTest, ThePlayerSelectSetsTheNextRankingStart) {
+    struct Case {
+        int32_t versus, character, start;
+    };
+    const Case cases[] = {{1, 3, 0}, {0, 0, 4}, {0, 1, 3},  {0, 2, 7}, {0, 3, 6},
+                          {0, 4, 5}, {0, 5, 8}, {0, 6, 10}, {0, 7, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.versus << " " << c.character);
+        RankingSetStart(-1);
+        TGamePlayerSelectCtrl* ctrl = TGamePlayerSelectCtrl::Create(root, 0);
+        ASSERT_NE(ctrl, nullptr);
+        for (int i = 0; i < TSelectLoad::kBankPatience + 3 && !ctrl->GetScreen(); ++i) Step();
+        ASSERT_NE(ctrl->GetScreen(), nullptr);
+        EXPECT_EQ(RankingGetStart(), -1);
+        // The choice as the screen leaves it.
+        Set(SHARED_MODE, c.versus);
+        Set(SHARED_CHARACTER, c.character);
+        ctrl->GetScreen()->SetStatus(ctrl->GetScreen()->GetStatus() | GAME_TASK_FINISHED);
+        Step();
+        EXPECT_EQ(RankingGetStart(), c.start);
+        EXPECT_EQ(ctrl->GetStep(), c.versus ? 5 : 3);
+        ctrl->Kill();
+        Step();
+    }
+    RankingSetStart(10);
+}
+
+TEST_F(SelectTest, ThePlayerSelectCountsSixtySecondsOnItsDisplay) {
+    auto* screen = GameTaskCreate<TGamePlayerSelectScreen>(root);
+    ASSERT_NE(screen, nullptr);
+    Step();
+    ExpectCountdownDisplay(screen->GetCountdownDisplay(), screen);
+    EXPECT_EQ(GameTimerGetLimit(), 60.0f * 60.0f);
+    EXPECT_EQ(GameTimerIsRunning(), 1);
+}
+
 TEST_F(SelectTest, StoryAllowsTheFirstSixPortraitsOnly) {
     Set(SHARED_PLAY_KIND, 0);
     Set(SHARED_CHARACTER, 1);  // portrait 0
@@ -227,6 +279,9 @@ TEST_F(SelectTest, ThePracticeScreenTimesOutToThePracticeScene) {
     auto* screen = GameTaskCreate<TGamePracticeSelectScreen>(root);
     ASSERT_NE(screen, nullptr);
     Aim(0, 0, 0, 0);
+    Step();
+    ExpectCountdownDisplay(screen->GetCountdownDisplay(), screen);
+    EXPECT_EQ(GameTimerGetLimit(), 10.0f * 60.0f);
     EXPECT_TRUE(RunUntilFinished(screen, 10 * 60 + 80));
     EXPECT_EQ(screen->GetSelection(), 0);
     EXPECT_EQ(ctrl->FlowInfo().words[0], 1);

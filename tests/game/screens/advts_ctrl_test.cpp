@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "game/lamp.h"
 #include "game/machine/credit_mgr.h"
 #include "game/screens/advts_scene.h"
+#include "game/screens/advts_game_exp.h"
 #include "game/screens/rating.h"
+#include "game/screens/screen_links.h"
 #include "board/am_backup.h"
 #include "board/am_sysdata.h"
 #include "tests/game/machine/board_io_fixture.h"
@@ -28,6 +31,35 @@ TEST_F(AdvtsCtrlTest, SceneIdsFollowTheStates) {
                           {9, 5}, {10, 9}, {13, 8}, {14, 8}, {15, 9}, {0, 9}, {11, 9}, {-1, 9}};
     for (const Case& c : cases) EXPECT_EQ(TAdvtsCtrl::SceneOf(c.state), c.scene) << c.state;
     EXPECT_EQ(AdvtsGetScene(), 9);  // no controller
+}
+
+// Every overlay call the screens make, in order.
+std::vector<SScreenCall> g_OverlayCalls;
+int32_t RecordOverlay(const SScreenCall& call) {
+    if (call.kind >= SCREEN_CALL_OVERLAY_VISIBLE && call.kind <= SCREEN_CALL_OVERLAY_VALUE_B)
+        g_OverlayCalls.push_back(call);
+    return 0;
+}
+
+// The attract hides the gun sight when its controller starts, and the
+// explanation demo hides it again when it ends.
+TEST_F(AdvtsCtrlTest, TheControllerAndTheExplanationDemoHideTheGunSight) {
+    g_OverlayCalls.clear();
+    const ScreenCallHook old = ScreenSetCallHook(RecordOverlay);
+    ASSERT_NE(StartScene(ROOT_SCENE_ATTRACT), nullptr);
+    ASSERT_EQ(g_OverlayCalls.size(), 1u);
+    EXPECT_EQ(g_OverlayCalls[0].kind, SCREEN_CALL_OVERLAY_VISIBLE);
+    EXPECT_EQ(g_OverlayCalls[0].value, 0u);
+
+    g_OverlayCalls.clear();
+    ApTask* demo = TAdvtsGameExpCtrl::Create(root);
+    ASSERT_NE(demo, nullptr);
+    EXPECT_TRUE(g_OverlayCalls.empty());
+    delete demo;
+    ASSERT_EQ(g_OverlayCalls.size(), 1u);
+    EXPECT_EQ(g_OverlayCalls[0].kind, SCREEN_CALL_OVERLAY_VISIBLE);
+    EXPECT_EQ(g_OverlayCalls[0].value, 0u);
+    ScreenSetCallHook(old);
 }
 
 TEST_F(AdvtsCtrlTest, WithoutItsBanksTheControllerWaitsAndRotatesItsCounters) {
