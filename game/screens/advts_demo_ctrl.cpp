@@ -36,11 +36,14 @@ const Row kZoom[] = {{A_NORMAL_ZOOM, 2, 2, 0, 0, 60, 0}, {A_WAIT, 24, -1, 0, 0, 
 const Row kJump[] = {{A_JUMP_ATTACK, 2, 2, 0, 0, 0, 0}, {A_WAIT, 24, -1, 0, 0, 30, 0}};
 const Row kQuick[] = {{A_QUICK_ZOOM, 2, 2, 0, 0, 30, 0}, {A_JUMP_DEFENSE, 0, -1, 0, 0, 0, 0}};
 
-#define DEMO_SET(name, pattern)                                                                      \
-    const SThinkPatternRef name##Refs[] = {                                                          \
-        {0, 0, pattern, int32_t(sizeof(pattern) / sizeof(Row)),                                      \
-         {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100}}};         \
-    const SThinkCondRow name##Row[] = {{0, 0, 1, 1, name##Refs}};                                    \
+#define DEMO_SET(name, pattern)                                                              \
+    const SThinkPatternRef name##Refs[] = {                                                  \
+        {0,                                                                                  \
+         0,                                                                                  \
+         pattern,                                                                            \
+         int32_t(sizeof(pattern) / sizeof(Row)),                                             \
+         {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100}}}; \
+    const SThinkCondRow name##Row[] = {{0, 0, 1, 1, name##Refs}};                            \
     const SThinkTable name = {1, name##Row};
 
 DEMO_SET(kSet0, kWait)

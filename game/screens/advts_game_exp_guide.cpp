@@ -26,8 +26,10 @@ constexpr int32_t kModelLayer = 4;
 constexpr float kModelLastFrame = 11.5f;
 
 // A caption: in, hold, out (each "to the end" is -1 frames), then a pause.
-#define CAPTION(e, hold, pause) {e, 0, -1}, {e, 1, hold}, {e, 2, -1}, {-1, 0, pause}
-#define SHORT_CAPTION(e, hold) {e, 0, -1}, {e, 1, hold}, {e, 2, -1}
+#define CAPTION(e, hold, pause) \
+    {e, 0, -1}, {e, 1, hold}, {e, 2, -1}, { -1, 0, pause }
+#define SHORT_CAPTION(e, hold) \
+    {e, 0, -1}, {e, 1, hold}, { e, 2, -1 }
 
 const Step kTableA[] = {CAPTION(4, 120, 60), CAPTION(5, 120, 60), CAPTION(6, 120, 60), CAPTION(7, 120, 60),
                         CAPTION(8, 120, 60)};
@@ -127,7 +129,8 @@ void TAdvtsGameExpGuide::StartMain(const TLayoutSeq::SStep* steps, int32_t count
 
 void TAdvtsGameExpGuide::StartSide(int32_t i, const TLayoutSeq::SStep* steps, int32_t count, int32_t flags) {
     CSprLayoutSet* set = m_Res ? m_Res->captions : nullptr;
-    m_Side[i] = TLayoutSeq::Create(this, set ? set->GetEntries() : nullptr, steps, count, flags, set ? set->GetCount() : 0);
+    m_Side[i] =
+        TLayoutSeq::Create(this, set ? set->GetEntries() : nullptr, steps, count, flags, set ? set->GetCount() : 0);
 }
 
 void TAdvtsGameExpGuide::KillSides() {
