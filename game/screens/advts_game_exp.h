@@ -99,6 +99,7 @@ public:
 private:
     void StartMain(const TLayoutSeq::SStep* steps, int32_t count);
     void StartSide(int32_t i, const TLayoutSeq::SStep* steps, int32_t count, int32_t flags);
+    void KillMain();
     void KillSides();
     // Restarts the timer when the main sequencer's step changed; the step.
     int32_t WatchStep();

@@ -133,6 +133,11 @@ void TAdvtsGameExpGuide::StartSide(int32_t i, const TLayoutSeq::SStep* steps, in
         TLayoutSeq::Create(this, set ? set->GetEntries() : nullptr, steps, count, flags, set ? set->GetCount() : 0);
 }
 
+void TAdvtsGameExpGuide::KillMain() {
+    if (m_Main) m_Main->Kill();
+    m_Main = nullptr;
+}
+
 void TAdvtsGameExpGuide::KillSides() {
     for (TLayoutSeq*& seq : m_Side) {
         if (seq) seq->Kill();
@@ -261,7 +266,7 @@ void TAdvtsGameExpGuide::Main() {
                 GivePattern(0, 3);
             }
             if (Done(m_Main)) {
-                KillTask(reinterpret_cast<ApTask*&>(m_Main));
+                KillMain();
                 m_State = 3;
             }
             Tick();
@@ -333,7 +338,7 @@ void TAdvtsGameExpGuide::Main() {
                 if (m_ModelFrame > kModelLastFrame) m_ModelFrame = kModelLastFrame;
             }
             if (Done(m_Main)) {
-                KillTask(reinterpret_cast<ApTask*&>(m_Main));
+                KillMain();
                 m_State = 11;
             }
             Tick();
@@ -365,7 +370,7 @@ void TAdvtsGameExpGuide::Main() {
         case 10:
             WatchStep();
             if (Done(m_Main)) {
-                KillTask(reinterpret_cast<ApTask*&>(m_Main));
+                KillMain();
                 SetStatus(GetStatus() | GAME_TASK_FINISHED);
                 m_State = 13;
             }

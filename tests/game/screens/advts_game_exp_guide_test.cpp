@@ -178,6 +178,20 @@ TEST_F(AdvtsGuideTest, RunsItsScriptInOrder) {
     EXPECT_FALSE(guide->IsModelShown());
 }
 
+// Fighters without demo controllers (another controller type) are left
+// alone: the guide still runs to its end and keeps its own record.
+TEST_F(AdvtsGuideTest, RunsToItsEndWithoutDemoControllers) {
+    controllers[0].reset();
+    controllers[1].reset();
+    ASSERT_EQ(TAdvtsDemoController::Get(0), nullptr);
+    auto* guide = GameTaskCreate<TAdvtsGameExpGuide>(driver->Root(), &res);
+    ASSERT_NE(guide, nullptr);
+    for (int frame = 0; frame < 6000 && !(guide->GetStatus() & GAME_TASK_FINISHED); ++frame) driver->Step();
+    EXPECT_TRUE(guide->GetStatus() & GAME_TASK_FINISHED);
+    EXPECT_EQ(guide->GetLastPattern(0), 7);
+    EXPECT_EQ(guide->GetLastPattern(1), 7);
+}
+
 // The step tables: their lengths and the captions' in, hold, out pattern.
 TEST_F(AdvtsGuideTest, StepTables) {
     const struct {
