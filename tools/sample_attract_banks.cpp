@@ -101,11 +101,12 @@ bool Bank92(ToolBankWriter* bank, bool textures) {
 }
 
 // Scenes 0 to count - 1, then the list and the image.
-bool Scenes(ToolBankWriter* bank, bool textures, int32_t count, int32_t length, int32_t longItem, int32_t longLength) {
+bool Scenes(ToolBankWriter* bank, bool textures, int32_t count, int32_t length, int32_t longItem, int32_t longLength,
+            int32_t animations = 1) {
     for (int32_t item = 0; item < count; ++item) {
         const float x = static_cast<float>(20 + (item % 16) * 70);
         const float y = static_cast<float>(20 + (item / 16) * 70);
-        AddQuad(bank, 1, item == longItem ? longLength : length, x, y, 24, 24,
+        AddQuad(bank, animations, item == longItem ? longLength : length, x, y, 24, 24,
                 ToolRgba(static_cast<uint8_t>(item * 2), 200, 255, 255));
     }
     bank->Add(0, TOOL_DBLK_BANK_TAG, FlatList());
@@ -128,7 +129,7 @@ bool ToolSampleAttractBank(int32_t id, ToolBankWriter* bank, bool textures) {
         case 167:
             return Scenes(bank, textures, 80, kSampleCreditFrames, -1, 0);
         case 189:
-            return Scenes(bank, textures, 20, kSampleAttractFrames, -1, 0);
+            return Scenes(bank, textures, 20, kSampleAttractFrames, -1, 0, 3);
         case 201:
             return Scenes(bank, textures, 1, kSampleAttractFrames, -1, 0);
         case 428:

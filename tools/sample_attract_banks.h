@@ -14,7 +14,8 @@ class ToolBankWriter;
 // - 92 "advertisedemo": the caption (0), its list (1) and image (2), the
 //   sound timelines of the three demo movies (3-5: an SE at frame 10).
 // - 167 "credit": scenes 0-79 (kSampleCreditFrames frames), list 80, image 81.
-// - 189 "gameexplanation": scenes 0-19, list 20, image 21.
+// - 189 "gameexplanation": scenes 0-19 (animations 0-2: in, hold, out),
+//   list 20, image 21.
 // - 201 "ichidai_spr": the link-wait scene (0), its list (1) and image (2).
 // - 428 "ranking" and 429 "ranking_VGA": scenes 0-121 (the page's main
 //   animation 88 of kSampleRankingMainFrames frames, every other one of

@@ -12,6 +12,7 @@
 #include "game/fighter/zp.h"
 #include "game/net/net_link_data.h"
 #include "game/render/camera_mgr.h"
+#include "game/screens/advts_demo_ctrl.h"
 #include "game/render/render_layer_mgr.h"
 #include "graphics/xg_camera.h"
 #include "game/state/play_scene.h"
@@ -148,7 +149,7 @@ CZpCtrl* CZpCtrl::Create(CZp* owner, int32_t controllerType) {
         case 12:
             return NotBuiltCtrl(owner, "fighters: the tutorial controller (CZpCtrlTutorial); a fighter without input");
         case 15:
-            return NotBuiltCtrl(owner, "fighters: the attract demo controller; a fighter without input");
+            return TAdvtsDemoController::Create(owner, param);
         case 16:
             return NotBuiltCtrl(owner, "fighters: the practice controller (CZpCtrlPractice); a fighter without input");
         default:

@@ -58,9 +58,9 @@ public:
     // The controller of a controller type: the stage gun of CreateStageCtrl
     // first, else 0/1 the gun of player slot 0/1, 3 the random dodger, 4/9
     // the computer (cpu_ctrl), 18/19 link record 0/1, 2 and unlisted types
-    // the base. The scripted and attract controllers are not built yet: a
-    // base controller, said once per kind. Null only when the allocation
-    // fails.
+    // the base, 15 the explanation demo's (game/screens). The other scripted
+    // controllers are not built yet: a base controller, said once per kind.
+    // Null only when the allocation fails.
     static CZpCtrl* Create(CZp* owner, int32_t controllerType);
     // The stage gun controller (zp_ctrl_stage) of types 5, 6, 7, 8, 10, 13,
     // 14, 17 and 20; null for every other type or when the allocation fails.

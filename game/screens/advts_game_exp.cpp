@@ -164,8 +164,8 @@ void TAdvtsGameExpStart::Main() {
         case 2:
             if (GetStatus() & ADVTS_CHILD_GO) m_GameMain->SetStatus(m_GameMain->GetStatus() & ~kGameMainHeld);
             if (AppGetGameMainState() == kGameMainPlaying) {
-                KoPrintNotBuilt("explanation demo: the guide (TAdvtsGameExpGuide); the demo match ends at once");
-                m_State = 3;
+                m_Guide = GameTaskCreate<TAdvtsGameExpGuide>(this, m_Res);
+                if (m_Guide) m_State = 3;  // else made again next frame
             }
             break;
         case 3:

@@ -12,6 +12,7 @@
 #include "game/fighter/zp_ctrl_stage.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
+#include "game/screens/advts_demo_ctrl.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_object.h"
 #include "tools/coll_mesh_writer.h"
@@ -112,7 +113,9 @@ TEST_F(ZpCtrlTest, FactoryRows) {
         {5, typeid(CZpCtrlStage), 0},   {6, typeid(CZpCtrlStage), 0}, {7, typeid(CZpCtrlStage), 0},
         {8, typeid(CZpCtrlStage), 0},   {10, typeid(CZpCtrlStage), 0}, {13, typeid(CZpCtrlStage), 0},
         {14, typeid(CZpCtrlStage), 0},  {17, typeid(CZpCtrlStage), 0}, {20, typeid(CZpCtrlStage), 0},
-        {11, typeid(CZpCtrl), -1},      {15, typeid(CZpCtrl), -1},  {16, typeid(CZpCtrl), -1},
+        {11, typeid(CZpCtrl), -1},      {16, typeid(CZpCtrl), -1},
+        // The explanation demo's controller.
+        {15, typeid(TAdvtsDemoController), -1},
     };
     TestZp* owner = MakeZp();
     for (const Row& r : rows) {
