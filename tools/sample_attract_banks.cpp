@@ -1,3 +1,4 @@
+#include "tools/sample_banks.h"
 #include "tools/sample_attract_banks.h"
 
 #include "tools/bank_writer.h"
@@ -17,16 +18,6 @@ std::vector<uint8_t> FlatList() {
     t.name = "flat";
     t.cells = {ToolScneUvCell{}};
     return ToolWriteTexc({t});
-}
-
-void AddImage(ToolBankWriter* bank, bool textures) {
-    if (!textures) {
-        bank->Add(0, TOOL_DBLK_BANK_TAG, {0, 0, 0, 0});
-        return;
-    }
-    ToolDdsDesc desc;
-    desc.width = desc.height = 8;
-    bank->Add(0, "HTEX", ToolWriteDds(desc, {std::vector<uint32_t>(64, 0xFFFFFFFFu)}));
 }
 
 // One quad of w x h at (x, y) whose part is node 0: each animation moves it
@@ -87,14 +78,14 @@ bool Bank90(ToolBankWriter* bank, bool textures) {
     AddQuad(bank, 1, 20, 500.0f, 580.0f, 280, 20, ToolRgba(255, 0, 255, 255));
     AddQuad(bank, 1, 120, 440.0f, 620.0f, 400, 40, ToolRgba(0, 128, 255, 255));
     for (int32_t list = 15; list <= 18; ++list) bank->Add(0, TOOL_DBLK_BANK_TAG, FlatList());
-    for (int32_t image = 19; image <= 22; ++image) AddImage(bank, textures);
+    for (int32_t image = 19; image <= 22; ++image) ToolSampleAddWhiteImage(bank, textures);
     return true;
 }
 
 bool Bank92(ToolBankWriter* bank, bool textures) {
     AddQuad(bank, 1, kSampleAttractFrames, 40.0f, 680.0f, 400, 48);
     bank->Add(0, TOOL_DBLK_BANK_TAG, FlatList());
-    AddImage(bank, textures);
+    ToolSampleAddWhiteImage(bank, textures);
     for (int32_t movie = 0; movie < 3; ++movie)
         bank->Add(0, TOOL_DBLK_BANK_TAG, ToolBuildTimeline({{10.0f, 0, kSampleDemoTimelineSe}}));
     return true;
@@ -110,7 +101,7 @@ bool Scenes(ToolBankWriter* bank, bool textures, int32_t count, int32_t length, 
                 ToolRgba(static_cast<uint8_t>(item * 2), 200, 255, 255));
     }
     bank->Add(0, TOOL_DBLK_BANK_TAG, FlatList());
-    AddImage(bank, textures);
+    ToolSampleAddWhiteImage(bank, textures);
     return true;
 }
 

@@ -45,13 +45,6 @@ std::vector<uint8_t> WhiteTexture() {
     return ToolWriteDds(desc, {std::vector<uint32_t>(64, 0xFFFFFFFFu)});
 }
 
-std::vector<uint8_t> FlatTexc() {
-    ToolScneTexture t;
-    t.id = 0;
-    t.name = "flat";
-    t.cells = {ToolScneUvCell{}};
-    return ToolWriteTexc({t});
-}
 
 ToolScneCell Cell(int32_t id, int32_t w, int32_t h, uint32_t color) {
     ToolScneCell c;
@@ -121,12 +114,6 @@ std::vector<uint8_t> WipeScene(bool fromRight) {
     return ToolWriteScne(scene);
 }
 
-void AddImage(ToolBankWriter* bank, bool textures) {
-    if (textures)
-        bank->Add(0, "HTEX", WhiteTexture());
-    else
-        bank->Add(0, TOOL_DBLK_BANK_TAG, {0, 0, 0, 0});
-}
 
 // A caption entry: the three captions of a character (ids 1-3), flat
 // textures of three greys in one "DDM " container.
@@ -170,6 +157,21 @@ bool WriteIfChanged(const fs::path& path, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
+std::vector<uint8_t> ToolSampleFlatTexc() {
+    ToolScneTexture t;
+    t.id = 0;
+    t.name = "flat";
+    t.cells = {ToolScneUvCell{}};
+    return ToolWriteTexc({t});
+}
+
+void ToolSampleAddWhiteImage(ToolBankWriter* bank, bool textures) {
+    if (textures)
+        bank->Add(0, "HTEX", WhiteTexture());
+    else
+        bank->Add(0, TOOL_DBLK_BANK_TAG, {0, 0, 0, 0});
+}
+
 bool ToolSampleBank162(ToolBankWriter* bank, bool textures) {
     // The common messages' scenes (kinds 0 and 1), then the portrait scenes
     // of the event overlay at 2-8 and 12.
@@ -183,17 +185,17 @@ bool ToolSampleBank162(ToolBankWriter* bank, bool textures) {
     bank->Add(0, TOOL_DBLK_BANK_TAG, WipeScene(false));
     bank->Add(0, TOOL_DBLK_BANK_TAG, WipeScene(true));
     FillTo(bank, 16);
-    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
-    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
-    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());  // the common messages' list
-    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());  // the portraits' list
-    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());  // the screen frame's list
+    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());
+    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());
+    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());  // the common messages' list
+    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());  // the portraits' list
+    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());  // the screen frame's list
     FillTo(bank, 22);
-    AddImage(bank, textures);
-    AddImage(bank, textures);
-    AddImage(bank, textures);  // the common messages' image
-    AddImage(bank, textures);  // the portraits' image
-    AddImage(bank, textures);  // the screen frame's image
+    ToolSampleAddWhiteImage(bank, textures);
+    ToolSampleAddWhiteImage(bank, textures);
+    ToolSampleAddWhiteImage(bank, textures);  // the common messages' image
+    ToolSampleAddWhiteImage(bank, textures);  // the portraits' image
+    ToolSampleAddWhiteImage(bank, textures);  // the screen frame's image
     return true;
 }
 
@@ -324,7 +326,7 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
         FillTo(bank, 5);
         bank->Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
         FillTo(bank, 11);
-        AddImage(bank, textures);
+        ToolSampleAddWhiteImage(bank, textures);
     }
     return true;
 }
@@ -372,9 +374,9 @@ bool ToolSampleEventOverlayBank(int32_t id, ToolBankWriter* bank, bool textures)
         if (cells.count(item)) {
             bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(item == 13 ? 1 : (item == 14 ? 2 : 3)));
         } else if ((id == 206 && (item == 109 || item == 110)) || (id == 232 && item == 21)) {
-            bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
+            bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());
         } else if ((id == 206 && (item == 111 || item == 112)) || (id == 232 && item == 22)) {
-            AddImage(bank, textures);
+            ToolSampleAddWhiteImage(bank, textures);
         } else {
             bank->AddEmpty(0);
         }

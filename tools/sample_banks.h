@@ -53,3 +53,8 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures);
 // their cue sheets from fsDir/snd/<name>.hsnd when present. Existing files
 // are kept.
 bool ToolMakeSampleBanks(const std::string& fsDir);
+
+// The 2D sample banks' shared pieces: a texture list of one flat cell named
+// "flat", and the white 8 x 8 image (with textures) or its empty stand-in.
+std::vector<uint8_t> ToolSampleFlatTexc();
+void ToolSampleAddWhiteImage(ToolBankWriter* bank, bool textures);

@@ -1,3 +1,4 @@
+#include "tools/sample_banks.h"
 #include "tools/sample_hud_banks.h"
 
 #include <set>
@@ -42,24 +43,6 @@ std::vector<uint8_t> QuadScene(int32_t w, int32_t h, uint32_t color, int32_t ani
         scene.animations.push_back(animation);
     }
     return ToolWriteScne(scene);
-}
-
-std::vector<uint8_t> FlatTexc() {
-    ToolScneTexture t;
-    t.id = 0;
-    t.name = "flat";
-    t.cells = {ToolScneUvCell{}};
-    return ToolWriteTexc({t});
-}
-
-void AddImage(ToolBankWriter* bank, bool textures) {
-    if (textures) {
-        ToolDdsDesc desc;
-        desc.width = desc.height = 8;
-        bank->Add(0, "HTEX", ToolWriteDds(desc, {std::vector<uint32_t>(64, 0xFFFFFFFFu)}));
-    } else {
-        bank->Add(0, TOOL_DBLK_BANK_TAG, {0, 0, 0, 0});
-    }
 }
 
 std::vector<uint8_t> Scene487(int32_t item) {
@@ -113,9 +96,9 @@ bool ToolSampleHudBank(int32_t id, ToolBankWriter* bank, bool textures, bool mar
                           QuadScene(kSampleMiniBar[0], kSampleMiniBar[1], item == 17 ? kLifeGreen : kDamageRed, 1, 100,
                                     true));
             else if (item >= 27 && item <= 33)
-                bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
+                bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());
             else if (item >= 34)
-                AddImage(bank, textures);
+                ToolSampleAddWhiteImage(bank, textures);
             else
                 bank->AddEmpty(0);
         }
@@ -129,9 +112,9 @@ bool ToolSampleHudBank(int32_t id, ToolBankWriter* bank, bool textures, bool mar
         else if (IsScene487(item))
             bank->Add(0, TOOL_DBLK_BANK_TAG, Scene487(item));
         else if ((item >= 110 && item <= 112) || (item >= 114 && item <= 116))
-            bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
+            bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());
         else if (item >= 117)
-            AddImage(bank, textures);
+            ToolSampleAddWhiteImage(bank, textures);
         else
             bank->AddEmpty(0);
     }

@@ -1,3 +1,4 @@
+#include "tools/sample_banks.h"
 #include "tools/sample_result_banks.h"
 
 #include "tools/area_blob_writer.h"
@@ -69,24 +70,6 @@ std::vector<uint8_t> DigitScene() {
     return ToolWriteScne(scene);
 }
 
-std::vector<uint8_t> FlatTexc() {
-    ToolScneTexture t;
-    t.id = 0;
-    t.name = "flat";
-    t.cells = {ToolScneUvCell{}};
-    return ToolWriteTexc({t});
-}
-
-void AddImage(ToolBankWriter* bank, bool textures) {
-    if (textures) {
-        ToolDdsDesc desc;
-        desc.width = desc.height = 8;
-        bank->Add(0, "HTEX", ToolWriteDds(desc, {std::vector<uint32_t>(64, 0xFFFFFFFFu)}));
-    } else {
-        bank->Add(0, TOOL_DBLK_BANK_TAG, {0, 0, 0, 0});
-    }
-}
-
 std::vector<uint8_t> PlainScene() { return QuadScene(0, 0, 32, 16, {kWhite}, 4, kSampleResultFrames); }
 
 bool ResultBank(ToolBankWriter* bank, bool textures) {
@@ -98,9 +81,9 @@ bool ResultBank(ToolBankWriter* bank, bool textures) {
         else if (item <= 103)
             bank->Add(0, TOOL_DBLK_BANK_TAG, PlainScene());
         else if (item <= 105)
-            bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
+            bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());
         else
-            AddImage(bank, textures);
+            ToolSampleAddWhiteImage(bank, textures);
     }
     return true;
 }
@@ -121,8 +104,8 @@ bool NameEntryBank(ToolBankWriter* bank, bool textures, bool vga) {
             QuadScene((l + r) / 2, (t + b) / 2, int32_t(r - l), int32_t(b - t),
                       {kSampleKeyIdle, kSampleKeyAimed, kSampleKeyAimed, kSampleKeyIdle}, 4, kSampleResultFrames));
     }
-    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
-    AddImage(bank, textures);
+    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());
+    ToolSampleAddWhiteImage(bank, textures);
     ToolAddAreaBlob(bank, 0, ToolNameEntryKeyAreas(vga));
     return true;
 }

@@ -1,3 +1,4 @@
+#include "tools/sample_banks.h"
 #include "tools/sample_screen_banks.h"
 
 #include "tools/bank_writer.h"
@@ -51,24 +52,6 @@ std::vector<uint8_t> ItemScene(int32_t item, const std::vector<int32_t>& lengths
     return QuadScene(static_cast<float>(16 * (item % 8)), static_cast<float>(16 * (item / 8)), 32, 16, color, lengths);
 }
 
-std::vector<uint8_t> FlatTexc() {
-    ToolScneTexture t;
-    t.id = 0;
-    t.name = "flat";
-    t.cells = {ToolScneUvCell{}};
-    return ToolWriteTexc({t});
-}
-
-void AddImage(ToolBankWriter* bank, bool textures) {
-    if (textures) {
-        ToolDdsDesc desc;
-        desc.width = desc.height = 8;
-        bank->Add(0, "HTEX", ToolWriteDds(desc, {std::vector<uint32_t>(64, 0xFFFFFFFFu)}));
-    } else {
-        bank->Add(0, TOOL_DBLK_BANK_TAG, {0, 0, 0, 0});
-    }
-}
-
 void FillTo(ToolBankWriter* bank, int32_t index) {
     while (bank->GetEntryCount() < index) bank->AddEmpty(0);
 }
@@ -86,9 +69,9 @@ void AddRange(ToolBankWriter* bank, int32_t first, int32_t last, int32_t length)
 
 void AddListAndImage(ToolBankWriter* bank, int32_t list, int32_t image, bool textures) {
     FillTo(bank, list);
-    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
+    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());
     FillTo(bank, image);
-    AddImage(bank, textures);
+    ToolSampleAddWhiteImage(bank, textures);
 }
 
 bool IsRivalChara(int32_t id) { return id >= 356 && id <= 418 && id % 2 == 0; }
@@ -104,10 +87,10 @@ bool Bank98(ToolBankWriter* bank, bool textures) {
     AddRange(bank, 6, 26, 60);
     // Entries 27 and 28 are lists, 29 and 30 images.
     FillTo(bank, 27);
-    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
-    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatTexc());
-    AddImage(bank, textures);
-    AddImage(bank, textures);
+    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());
+    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());
+    ToolSampleAddWhiteImage(bank, textures);
+    ToolSampleAddWhiteImage(bank, textures);
     return true;
 }
 
