@@ -130,7 +130,9 @@ TEST_F(BomberTest, TheArcMeetsFighterZerosHeightAndALandedBombFailsTheScene) {
     float peak = 0.0f;
     int frames = 0;
     xgVec3 last{};
-    while (!bomb->IsKilled() && frames < 400) {
+    // The bomb is deleted in the frame it lands: ask its parent, not the bomb.
+    auto flying = [&] { return !ChildrenOf<CGimThrownBomb>(bomber).empty(); };
+    while (flying() && frames < 400) {
         last = bomb->GetPosition();
         peak = std::max(peak, last.y);
         Frame();
