@@ -131,7 +131,11 @@ TEST_F(BomberTest, TheArcMeetsFighterZerosHeightAndALandedBombFailsTheScene) {
     int frames = 0;
     xgVec3 last{};
     // The bomb is deleted in the frame it lands: ask its parent, not the bomb.
-    auto flying = [&] { return !ChildrenOf<CGimThrownBomb>(bomber).empty(); };
+    auto flying = [&] {
+        for (CGimThrownBomb* b : ChildrenOf<CGimThrownBomb>(bomber))
+            if (b == bomb) return true;
+        return false;
+    };
     while (flying() && frames < 400) {
         last = bomb->GetPosition();
         peak = std::max(peak, last.y);
