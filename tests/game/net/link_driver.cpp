@@ -71,7 +71,8 @@
 //                         each lock-step frame of the built ship prints
 //   L <lockstep frame> <strikes> <storm timer> <lightning stream state>
 //   --ship-bomb SEED      with --bg 7: seeded as --lightning (without allowing
-//                         lightning); once the ship is built, the sample
+//                         lightning); once the ship is built, its stage is
+//                         started (seeding its stream) and the sample
 //                         placement "mid_3_02_zp04.mxe" (one ship bomb) is
 //                         loaded on the field. After its F line each
 //                         lock-step frame with a bomb prints
@@ -442,6 +443,7 @@ int main(int argc, char** argv) {
                 lightningLine = line;
             }
             if (options.shipBomb >= 0 && bg->IsBuilt() && !bombLoader) {
+                bg->StartStageSound();  // the stage's start: it seeds the stream the bomb draws from
                 ToolMxeWriter writer;
                 ToolAddSampleMissionEntities("mid_3_02_zp04.mxe", &writer);
                 bombPlacement = writer.Bytes();

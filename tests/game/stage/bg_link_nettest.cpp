@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/util/game_math.h"
 #include "tests/support/link_cabinet.h"
 #include "tests/support/process.h"
 
@@ -218,13 +219,16 @@ TEST_F(BgLinkPair, BothShipBombsBounceIdentically) {
         distinct.insert(line);
     }
     EXPECT_GT(compared, 300);
-    // Its first frame pops it up at 5 to 14 from the stream; then it lands
-    // and rebounds, so the lines change: a bomb standing still would agree
-    // without proving anything.
+    // Its first frame pops it up at the second integer below 10 of the
+    // shared seed's stream, plus 5; then it lands and rebounds, so the lines
+    // change: a bomb standing still would agree without proving anything.
+    CRandStream expected;
+    expected.SeedInt(58001, 0);
+    expected.SeedFloat(58001, 0);
+    (void)expected.NextInt(10);
     float x = 0, y = 0, z = 0, bounce = 0;
     ASSERT_EQ(std::sscanf(a.begin()->second.c_str(), "%f %f %f %f", &x, &y, &z, &bounce), 4);
-    EXPECT_GE(bounce, 5.0f);
-    EXPECT_LE(bounce, 14.0f);
+    EXPECT_FLOAT_EQ(bounce, float(expected.NextInt(10)) + 5.0f);
     EXPECT_GT(distinct.size(), 3u);
 }
 
