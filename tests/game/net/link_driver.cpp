@@ -70,6 +70,13 @@
 //                         cabinet allows lightning (byte 25). After its F line
 //                         each lock-step frame of the built ship prints
 //   L <lockstep frame> <strikes> <storm timer> <lightning stream state>
+//   --ship-bomb SEED      with --bg 7: seeded as --lightning (without allowing
+//                         lightning); once the ship is built, its stage is
+//                         started (seeding its stream) and the sample
+//                         placement "mid_3_02_zp04.mxe" (one ship bomb) is
+//                         loaded on the field. After its F line each
+//                         lock-step frame with a bomb prints
+//   S <lockstep frame> <x> <y> <z> <bounce speed> <bomb step>
 //
 // After the frames, "LOCKSTEP <frames> <usec>" gives the lock-step frames run
 // and the wall-clock time they took.
@@ -80,6 +87,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "board/am_misc.h"
 #include "framework/ko_pad.h"
@@ -102,6 +110,8 @@
 #include "game/root_scene.h"
 #include "game/stage/bg_ctrl.h"
 #include "game/stage/bg_scenery.h"
+#include "game/stage/entity_loader.h"
+#include "game/stage/gim_ship_bomb.h"
 #include "game/state/game_level.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
@@ -113,6 +123,7 @@
 #include "platform/software_baseboard.h"
 #include "tests/support/fighter_kit.h"
 #include "tests/support/frame_stepper.h"
+#include "tools/mxe_writer.h"
 
 namespace {
 
@@ -158,6 +169,7 @@ struct Options {
     int bg = -1;
     int bgAt = 3;
     long long lightning = -1;
+    long long shipBomb = -1;
 };
 
 // The lock-step frame in which both cabinets set the duel up.
@@ -199,6 +211,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->bg = std::atoi(value);
         } else if (name == "--lightning") {
             o->lightning = std::atoll(value);
+        } else if (name == "--ship-bomb") {
+            o->shipBomb = std::atoll(value);
         } else if (name == "--bg-at") {
             o->bgAt = std::atoi(value);
         } else if (name == "--coin-at") {
@@ -293,6 +307,8 @@ int main(int argc, char** argv) {
     bool duelRunning = false;
     bool fieldRunning = false;
     CBgCtrl* bg = nullptr;
+    CEntityLoader* bombLoader = nullptr;  // under the field root, which frees it
+    std::vector<uint8_t> bombPlacement;   // the loader reads it in place
     CPrivateNetworkMgr::Create(options.transport);
     CPrivateNetworkMgr* mgr = CPrivateNetworkMgr::Get();
     mgr->FaultHook().Configure({});  // armed by the script only
@@ -392,10 +408,14 @@ int main(int argc, char** argv) {
         }
         std::string bgLine;
         std::string lightningLine;
+        std::string bombLine;
         if (options.bg >= 0 && NetIsSynchOn() && !bg && lockFrame == options.bgAt) {
             if (!fieldRunning) {
                 ToolCsdTable table;
-                fieldRunning = field.Start(table, testkit::SampleFighterBanks{});
+                testkit::SampleFighterBanks banks;
+                // The ship bomb's own bank and the common one of its blast.
+                if (options.shipBomb >= 0) banks.sampleBanks = {GIM_SHIP_BOMB_BANK, 466};
+                fieldRunning = field.Start(table, banks);
             }
             GameState::SetByte(SHARED_LINKED_MATCH, 1);
             if (options.lightning >= 0) {
@@ -403,6 +423,8 @@ int main(int argc, char** argv) {
                     GameState::SetWord(SHARED_RANDOM, static_cast<uint32_t>(options.lightning));
                 GameState::SetByte(SHARED_VERSUS_RUNNING, 1);
             }
+            if (options.shipBomb >= 0 && CBackupMgr::GetCabinetId() == 0)
+                GameState::SetWord(SHARED_RANDOM, static_cast<uint32_t>(options.shipBomb));
             bg = fieldRunning ? CBgCtrl::Create(field.Root()) : nullptr;
             if (!bg || !bg->SetStage(options.bg)) std::fprintf(stderr, "link_driver: no background\n");
         }
@@ -420,6 +442,25 @@ int main(int argc, char** argv) {
                               static_cast<unsigned long long>(lightning->GetStream().m_IntState));
                 lightningLine = line;
             }
+            if (options.shipBomb >= 0 && bg->IsBuilt() && !bombLoader) {
+                bg->StartStageSound();  // the stage's start: it seeds the stream the bomb draws from
+                ToolMxeWriter writer;
+                ToolAddSampleMissionEntities("mid_3_02_zp04.mxe", &writer);
+                bombPlacement = writer.Bytes();
+                bombLoader = GameTaskCreate<CEntityLoader>(field.Root());
+                if (!bombLoader ||
+                    !bombLoader->LoadBytes("mid_3_02_zp04.mxe", bombPlacement.data(), bombPlacement.size()))
+                    std::fprintf(stderr, "link_driver: no ship bomb placed\n");
+            }
+            auto* spawner = bombLoader ? dynamic_cast<CGimShipBomb*>(bombLoader->GetFirstChild()) : nullptr;
+            if (spawner && spawner->GetBomb()) {
+                CGimShipBombBody* bomb = spawner->GetBomb();
+                const xgVec3* at = bomb->GetPosition();
+                char line[160];
+                std::snprintf(line, sizeof line, "%d %.4f %.4f %.4f %.4f %d", lockFrame, at->x, at->y, at->z,
+                              bomb->GetBounceSpeed(), bomb->GetStep());
+                bombLine = line;
+            }
         }
         NetWaitSynch();
         BoardIoSendAll();
@@ -436,6 +477,7 @@ int main(int argc, char** argv) {
         if (!duelLine.empty()) std::printf("D %d %s\n", lockFrame, duelLine.c_str());
         if (!bgLine.empty()) std::printf("B %s\n", bgLine.c_str());
         if (!lightningLine.empty()) std::printf("L %s\n", lightningLine.c_str());
+        if (!bombLine.empty()) std::printf("S %s\n", bombLine.c_str());
         if (options.state) {
             std::printf("G %d %d %d %d %d %d %d %d %s\n", frame, lockFrame, written, GameState::GetPeerByte(29),
                         PlayerStatus::GetLife(0), PlayerStatus::GetLife(1), PlayerStatus::MapPosition(0),

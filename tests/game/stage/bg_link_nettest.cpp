@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "game/util/game_math.h"
 #include "tests/support/link_cabinet.h"
 #include "tests/support/process.h"
 
@@ -177,6 +179,57 @@ TEST_F(BgLinkPair, BothShipsStrikeOnTheSameFrames) {
     }
     EXPECT_GT(compared, 500);
     EXPECT_GT(lastStrikes, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// "S <lockstep frame> <x> <y> <z> <bounce speed> <bomb step>"
+std::map<int, std::string> BombFrames(const std::string& text) {
+    std::map<int, std::string> frames;
+    std::istringstream in(text);
+    std::string row;
+    while (std::getline(in, row)) {
+        int lockFrame = 0;
+        char rest[160] = {};
+        if (std::sscanf(row.c_str(), "S %d %159[^\n]", &lockFrame, rest) == 2) frames[lockFrame] = rest;
+    }
+    return frames;
+}
+
+// The deck bomb's pop-up comes from the stream of the seed cabinet 0
+// wrote: on both ships it rises, falls and rebounds at the same places
+// frame by frame.
+TEST_F(BgLinkPair, BothShipBombsBounceIdentically) {
+    const std::vector<std::string> args = {"--bg", "7", "--ship-bomb", "58001"};
+    ASSERT_NO_FATAL_FAILURE(Run(args, args, 500));
+    const std::map<int, std::string> a = BombFrames(masterText);
+    const std::map<int, std::string> b = BombFrames(otherText);
+    auto tail = [](const std::string& text) { return text.substr(text.size() > 3000 ? text.size() - 3000 : 0); };
+    ASSERT_GT(a.size(), 300u) << tail(masterText);
+    ASSERT_GT(b.size(), 300u) << tail(otherText);
+    int compared = 0;
+    std::set<std::string> distinct;
+    for (const auto& [frame, line] : a) {
+        auto other = b.find(frame);
+        if (other == b.end()) continue;
+        ASSERT_EQ(line, other->second) << "lock-step frame " << frame;
+        ++compared;
+        distinct.insert(line);
+    }
+    EXPECT_GT(compared, 300);
+    // Its first frame pops it up at the second integer below 10 of the
+    // shared seed's stream, plus 5; then it lands and rebounds, so the lines
+    // change: a bomb standing still would agree without proving anything.
+    CRandStream expected;
+    expected.SeedInt(58001, 0);
+    expected.SeedFloat(58001, 0);
+    (void)expected.NextInt(10);
+    float x = 0, y = 0, z = 0, bounce = 0;
+    ASSERT_EQ(std::sscanf(a.begin()->second.c_str(), "%f %f %f %f", &x, &y, &z, &bounce), 4);
+    EXPECT_FLOAT_EQ(bounce, float(expected.NextInt(10)) + 5.0f);
+    EXPECT_GT(distinct.size(), 3u);
 }
 
 }  // namespace
