@@ -12,8 +12,9 @@ struct AppTestSettings {
     // One "hash <lock-step frame> <8 hex digits>" line per frame on the
     // diagnostics output: the link's input records and extra block.
     bool frameHash = false;
-    // One "trace ..." line per root-scene switch and per game-control or
-    // game-main state change.
+    // One "trace ..." line per root-scene switch, per game-control or
+    // game-main state change, per attract scene change and per credit
+    // change the attract sees.
     bool trace = false;
     // Scene time limits cut to at most this many seconds (0: not cut).
     int32_t sceneTimeCap = 0;

@@ -2,6 +2,7 @@
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
+#include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
 #include "game/flow/game_ctrl.h"
 #include "game/lamp.h"
@@ -185,12 +186,22 @@ void TAdvtsCtrl::Main() {
     NetTakeErrorPending();
     if (!NetIsLinked() && !NetIsChecking() && !NetIsWaitGameAssign()) NetRequestCheck();
     if (GetStatus() & GAME_TASK_FINISHED) m_State = ADVTS_STATE_FINISHED;
+    const int32_t scene = SceneOf(m_State);
+    if (scene != m_TracedScene) {
+        AppTrace("attract scene %d", scene);
+        m_TracedScene = scene;
+    }
 }
 
 void TAdvtsCtrl::Draw() { m_LinkWaitObj.Draw(); }
 
 void TAdvtsCtrl::CheckCreditChange() {
     if (!CCreditMgr::IsCreditTextChanged()) return;
+    if (AppGetTestSettings().trace) {
+        int whole = 0;
+        CCreditMgr::GetCreditCount(&whole, nullptr, nullptr);
+        AppTrace("attract credits %d", whole);
+    }
     switch (m_State) {
         case ADVTS_STATE_LOAD:
         case ADVTS_STATE_DISPATCH:

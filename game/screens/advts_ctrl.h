@@ -88,6 +88,7 @@ private:
     AdvtsStartPoint m_StartPoint = ADVTS_START_LOGO;
     ApTask* m_SceneTask = nullptr;
     ApTask* m_Explanation = nullptr;
+    int32_t m_TracedScene = -1;  // the scene last traced for tests from outside
     CScneRes m_LinkWaitRes;
     CScneObj m_LinkWaitObj;
 };

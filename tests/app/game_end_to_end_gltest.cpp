@@ -16,6 +16,7 @@
 #include "tests/support/process.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/csd_writer.h"
+#include "tools/sample_banks.h"
 
 // X11 last: its macros clash with the names above.
 #include "tests/support/x_windows.h"
@@ -229,6 +230,42 @@ TEST_F(GameEndToEndTest, CoinsAndStartBuildTheOpeningScene) {
     AmSysDataCreditRecord record{};
     ASSERT_TRUE(ReadCreditRecord(&record)) << Log();
     EXPECT_EQ(record.bookkeeping.totalCoins, 3u) << Log();
+}
+
+// With the sample banks and the trace on, power-on reaches the attract's
+// logo; a coin changes the credit count and jumps to the title; START (the
+// Return key) requests the game flow's root scene.
+TEST_F(GameEndToEndTest, PowerOnShowsTheLogoACoinTheTitleAndStartTheGame) {
+    ASSERT_TRUE(ToolMakeSampleBanks(dirs_.Fs()));
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                                                     "\", DIP_SWITCHES = 96, TEST_TRACE = 1 ),\n"));
+    std::error_code error;
+    std::filesystem::create_directories(dirs_.Root() + "/var/tmp", error);
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Root() + "/var/tmp/warning", ""));
+    testkit::ChildProcess game;
+    StartGame(&game);
+    WaitForPowerOn(game);
+    // Each line after the one before it.
+    size_t at = 0;
+    auto waitFor = [&](const std::string& text, int seconds) {
+        for (int i = 0; i < seconds * 20 && Log().find(text, at) == std::string::npos; ++i) usleep(50000);
+        const size_t found = Log().find(text, at);
+        if (found == std::string::npos) return false;
+        at = found + text.size();
+        return true;
+    };
+    ASSERT_TRUE(waitFor("trace attract scene 0\n", 60)) << Log();
+    EXPECT_EQ(Log().find("trace attract credits"), std::string::npos) << Log();
+    PressKey(XK_5);
+    ASSERT_TRUE(waitFor("trace attract credits 1\n", 20)) << Log();
+    ASSERT_TRUE(waitFor("trace attract scene 2\n", 20)) << Log();
+    PressKey(XK_Return);
+    EXPECT_TRUE(waitFor("trace root scene 4\n", 20)) << Log();
+    ASSERT_TRUE(game.Signal(SIGTERM));
+    WaitForExit(game);
+    AmSysDataCreditRecord record{};
+    ASSERT_TRUE(ReadCreditRecord(&record)) << Log();
+    EXPECT_EQ(record.bookkeeping.totalCoins, 1u) << Log();
 }
 
 TEST_F(GameEndToEndTest, ANarrowScreenInTheDefaultRegionFailsTheStatusCheck) {
