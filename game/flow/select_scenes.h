@@ -10,8 +10,8 @@ class TCSprTimer;
 // cost code), player select (character and costume) and, in story, the
 // practice select. Each controller loads its screen's bank through a loader
 // and then runs the screen, which reads the gun and writes the decision into
-// the own shared game record and the game flow info. The 2D layouts that
-// would draw them are not built yet: the screens decide without pictures.
+// the own shared game record and the game flow info. They do not draw their
+// layout sets yet: the screens decide without pictures.
 
 // Waits for one select bank. A bank that is not ready after kBankPatience
 // frames is named once and the screen goes on without its pictures.

@@ -608,7 +608,7 @@ void CPrivateNetworkMgr::DispatchGameFlow(int32_t type, const uint8_t* packet) {
             AdvtsSetLinkState(m_AttractPacket + 4);
             break;
         case NET_PACKET_RIVAL:
-            ReportOnce(NET_PACKET_RIVAL, "the rival-appearance screen (screens) it asks for is not built yet");
+            ReportOnce(NET_PACKET_RIVAL, "the rival appearance task (TRivalAppearTask) it asks for is not built yet");
             break;
         case NET_PACKET_SORRY_READY:
             m_SorryPeerReady = 1;
