@@ -1,6 +1,7 @@
 // The camera controller of a player view: the per-frame rules, requests
 // turned into camera works, and the accessors the rest of the game uses.
 #include "game/camera/camera_ctrl.h"
+#include "game/flow/stage_env.h"
 
 #include <cmath>
 #include <new>
@@ -296,7 +297,7 @@ void CCameraCtrl::SaveView() {
         GetView(&m_SavedCamera);
         SetFlags(-1, CAMVIEW_SAVED);
     }
-    KoPrintNotBuilt("the stage effect (TStageEffect::Stop when a camera view is saved)");
+    if (TStageEffect* effect = TStageEffect::Get()) effect->Stop();
 }
 
 void CCameraCtrl::RestoreView(int32_t restore) {

@@ -10,6 +10,7 @@
 #include "game/app_screen.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/event/event_overlay.h"
+#include "game/flow/stage_env.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_states.h"
@@ -42,7 +43,9 @@ int32_t IsLocal(int32_t view) {
     return view == 0 ? 1 : 0;
 }
 
-void StageEffectNotBuilt() { KoPrintNotBuilt("the stage effect (TStageEffect); zooms gather no full-screen effect"); }
+void StopStageEffect() {
+    if (TStageEffect* effect = TStageEffect::Get()) effect->Stop();
+}
 
 void ScreenSize(int32_t* w, int32_t* h) {
     *w = *h = 0;
@@ -82,7 +85,7 @@ CCamWorkZoomBase::~CCamWorkZoomBase() {
     EndZoom();
     if (m_LocalView) {
         SndSetBgmVolume(kBgmVolume);
-        if (m_Countdown > 0.0f) StageEffectNotBuilt();
+        if (m_Countdown > 0.0f) StopStageEffect();
     }
     SetTargetPlayer(m_SavedTargetPlayer);
 }
@@ -117,7 +120,18 @@ void CCamWorkZoomBase::TrackTarget() {
 }
 
 void CCamWorkZoomBase::StartStageEffect() {
-    if (m_LocalView) StageEffectNotBuilt();
+    TStageEffect* effect = TStageEffect::Get();
+    if (!m_LocalView || !effect) return;
+    effect->Start();
+    SetStageEffectCentre(effect);
+    effect->SetLevel(0.0f);
+}
+
+void CCamWorkZoomBase::SetStageEffectCentre(TStageEffect* effect) const {
+    int32_t w = 0, h = 0;
+    ScreenSize(&w, &h);
+    if (w <= 0 || h <= 0) return;
+    effect->SetParams(float(m_ScreenX) / float(w), 1.0f - float(m_ScreenY) / float(h));
 }
 
 void CCamWorkZoomBase::TakeTiming(CZp* zp) {
@@ -131,8 +145,13 @@ void CCamWorkZoomBase::TakeTiming(CZp* zp) {
 }
 
 int32_t CCamWorkZoomBase::BuildUp() {
-    if (m_LocalView) StageEffectNotBuilt();
+    TStageEffect* effect = m_LocalView ? TStageEffect::Get() : nullptr;
+    if (effect) {
+        SetStageEffectCentre(effect);
+        effect->SetLevel(m_BuildUpTime > 0 ? m_BuildUpClock / float(m_BuildUpTime) : 1.0f);
+    }
     if (m_BuildUpClock >= float(m_BuildUpTime)) {
+        if (effect) effect->Restart();
         if (m_LocalView) EventPlaySe(kBuildUpSound);
         return 1;
     }
@@ -327,7 +346,7 @@ void CCamWorkQuickZoom::Aim(CZp* zp) {
 
 void CCamWorkQuickZoom::ReleaseCheck(CZp* zp) {
     if (CamQuickZoomState(zp) != 3) return;
-    StageEffectNotBuilt();
+    StopStageEffect();
     EndZoom();
     m_Phase = 6;
 }

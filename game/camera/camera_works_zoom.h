@@ -5,6 +5,7 @@
 #include "game/camera/camera_work.h"
 
 class CZp;
+class TStageEffect;
 
 constexpr int32_t CAMWORK_ZOOM = 2;
 constexpr int32_t CAMWORK_QUICK_ZOOM = 3;
@@ -60,6 +61,9 @@ public:
     }
 
 protected:
+    // The stage effect's centre: the screen point in normalised screen
+    // coordinates (y up).
+    void SetStageEffectCentre(TStageEffect* effect) const;
     // The fighter's zoom timing of a class: build-up, zoom-in and sway time.
     void TakeTiming(CZp* zp);
 

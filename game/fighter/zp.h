@@ -571,6 +571,8 @@ public:
     virtual bool IsAimPosture() const;
     virtual bool IsExposed() const;
     virtual bool IsZoomCondition() const;
+    // Whether the fighter may zoom at all (the zoom target controller asks).
+    int32_t IsQuickZoomEnabled() const { return m_QuickZoomEnable; }
     virtual bool CanGuard() const;
     virtual int32_t IsHitPoseAllowed() const;
     bool IsQuickZoom() const;

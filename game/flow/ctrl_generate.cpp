@@ -13,6 +13,8 @@
 #include "game/fighter/chara_mgr.h"
 #include "game/flow/game_ctrl.h"
 #include "game/flow/game_main.h"
+#include "game/flow/stage_env.h"
+#include "game/flow/zoom_ctrl.h"
 #include "game/screens/hud_counters.h"
 #include "game/hud/hud_mission_arrow.h"
 #include "game/machine/backup_mgr.h"
@@ -48,6 +50,37 @@ int32_t NoStageKind() { return -1; }
 const SPlayRootQueries kPlayRootQueries = {NoStageKind, nullptr, nullptr, nullptr, nullptr};
 
 CCameraCtrl* CameraOfView(int32_t view) { return g_PlayRoot ? g_PlayRoot->GetCameraCtrl(view) : nullptr; }
+
+TZoomCtrl* ZoomOf(int32_t player) { return g_PlayRoot ? g_PlayRoot->GetZoomCtrl(player) : nullptr; }
+
+// The zoom works' questions, answered by the player's zoom target controller.
+int32_t ZoomTarget(int32_t player) {
+    const TZoomCtrl* z = ZoomOf(player);
+    return z ? z->GetTarget() : 0;
+}
+int32_t TestZoomMode(int32_t player) {
+    const int32_t t = ZoomTarget(player);
+    return t >= 1 && t <= 3 ? 1 : 0;
+}
+int32_t ZoomMode(int32_t player) {
+    const int32_t t = ZoomTarget(player);
+    return t >= 1 && t <= 3 ? t - 1 : 3;
+}
+int32_t ZoomStatus(int32_t player) {
+    const TZoomCtrl* z = ZoomOf(player);
+    return z ? z->GetRangeClass() : 0;
+}
+int32_t ZoomParams(int32_t player, xgVec3* out) {
+    const TZoomCtrl* z = ZoomOf(player);
+    if (!z) return 0;
+    *out = z->GetTargetPosition();
+    return 1;
+}
+int32_t ZoomObject(int32_t player) {
+    const TZoomCtrl* z = ZoomOf(player);
+    return z ? z->GetObjectWord() : 0;
+}
+const SPlayRootZoomQueries kZoomQueries = {TestZoomMode, ZoomMode, ZoomStatus, ZoomParams, ZoomObject};
 
 int32_t Own(int32_t offset) { return GameState::GetByte(offset); }
 int32_t Peer(int32_t offset) { return GameState::GetPeerByte(offset); }
@@ -92,6 +125,7 @@ CCtrlGenerate::CCtrlGenerate(ApTask* parent) : CGameTask(parent) {
     g_PlayRoot = this;
     PlayRootSetQueries(&kPlayRootQueries);
     PlayRootSetCameraLookup(CameraOfView);
+    PlayRootSetZoomQueries(&kZoomQueries);
 }
 
 CCtrlGenerate::~CCtrlGenerate() {
@@ -107,7 +141,9 @@ CCtrlGenerate::~CCtrlGenerate() {
         g_PlayRoot = nullptr;
         PlayRootSetQueries(nullptr);
         PlayRootSetCameraLookup(nullptr);
+        PlayRootSetZoomQueries(nullptr);
         if (PlayRootGetStageLight() == m_Light) PlayRootSetStageLight(nullptr);
+        if (PlayRootGetStageEnv() == m_Fog) PlayRootSetStageEnv(nullptr);
         if (PlayRootGetMissionArrows() == m_Arrows) PlayRootSetMissionArrows(nullptr);
     }
     AppSetServiceRepeat(5);
@@ -299,23 +335,27 @@ void CCtrlGenerate::AddCamera(int32_t view) {
     }
 }
 
+void CCtrlGenerate::AddZoom(int32_t player) { m_Zoom[player] = TZoomCtrl::Create(this, player); }
+
 void CCtrlGenerate::CreateCameras() {
     const bool versus = Own(SHARED_PLAY_KIND) != 0 || AppGetGameMainMode() == 1;
-    KoPrintNotBuilt("zoom target controllers (TZoomCtrl)");
     if (versus) {
-        if (Linked() && NetGetRole() == 1) {
-            AddCamera(1);
-            AddCamera(0);
-        } else {
-            AddCamera(0);
-            AddCamera(1);
-        }
+        // Both cabinets make the role-0 cabinet's view first.
+        const int32_t first = Linked() && NetGetRole() == 1 ? 1 : 0;
+        AddCamera(first);
+        AddCamera(1 - first);
+        AddZoom(first);
+        AddZoom(1 - first);
         return;
     }
     AddCamera(0);
+    AddZoom(0);
     const int32_t scene = PlayScene::GetCurrentNo();
     const int32_t opponents = PlayScene::CountSpecialEnemies(scene);
-    for (int32_t i = 1; i <= opponents && i < 3; ++i) AddCamera(i);
+    for (int32_t i = 1; i <= opponents && i < 3; ++i) {
+        AddCamera(i);
+        AddZoom(i);
+    }
     const xgVec3 target{PlayScene::GetCameraTargetOffset(scene, 0), PlayScene::GetCameraTargetOffset(scene, 1),
                         PlayScene::GetCameraTargetOffset(scene, 2), PlayScene::GetCameraTargetOffset(scene, 3)};
     CCameraView::SetOffsets(nullptr, &target);
@@ -324,16 +364,21 @@ void CCtrlGenerate::CreateCameras() {
 void CCtrlGenerate::CreateEnvironment() {
     m_Light = CStageLight::Create(this);
     if (m_Light) PlayRootSetStageLight(m_Light);
-    KoPrintNotBuilt("stage environment tasks (shadow, fog, shader vectors, post effect)");
+    m_Shadow = TStageShadow::Create(this);
+    m_Fog = TStageEnv::Create(this);
+    if (m_Fog) PlayRootSetStageEnv(m_Fog);
+    m_ShaderVec = TStageShaderVec::Create(this);
+    m_Effect = TStageEffect::Create(this);
     if (CBgCtrl::Create(this)) PlayRootSetQueries(CBgCtrl::PlayRootQueries());
     const bool story = Own(SHARED_PLAY_KIND) == 0 && AppGetGameMainMode() != 1;
-    if (m_Light) {
-        if (story) {
-            m_Light->ApplyPreset(PlayScene::GetCurrentNo());
-        } else {
-            m_Light->ApplyScene(m_Area, -1);
-        }
+    if (story) {
+        if (m_Light) m_Light->ApplyPreset(PlayScene::GetCurrentNo());
+        if (m_Fog) m_Fog->SetScene(PlayScene::GetCurrentNo());
+    } else {
+        if (m_Light) m_Light->ApplyScene(m_Area, -1);
+        if (m_Fog) m_Fog->SetArea(m_Area);
     }
+    if (m_ShaderVec) m_ShaderVec->SetArea(m_Area);
     KoPrintNotBuilt("effect cache entries of the stage (CAvpDiamanteCache)");
     // A background that refuses the area builds nothing, so nothing waits on it.
     CBgCtrl* background = CBgCtrl::GetCurrent();
@@ -462,12 +507,26 @@ int32_t CtrlGenerateGetCameraInfo(int32_t player, xgVec3* out) {
     return c && out ? c->GetWork3Point(out) : 0;
 }
 
-// The zoom target controllers are not built: no zoom engages, no hold timer runs.
-int32_t CtrlGenerateIsZoomOn(int32_t) { return 0; }
-int32_t CtrlGenerateIsZoomActive0() { return 0; }
-int32_t CtrlGenerateTestPlayerObject(int32_t) {
-    if (g_PlayRoot) KoPrintNotBuilt("zoom target controllers (TZoomCtrl)");
-    return 0;
+int32_t CtrlGenerateIsZoomOn(int32_t player) {
+    const TZoomCtrl* z = ZoomOf(player);
+    return z ? z->IsEngaged() : 0;
+}
+
+int32_t CtrlGenerateIsZoomActive0() { return CtrlGenerateTestPlayerObject(0); }
+
+int32_t CtrlGenerateTestPlayerObject(int32_t player) {
+    const TZoomCtrl* z = ZoomOf(player);
+    return z && z->GetHoldTimer() > 0.0f ? 1 : 0;
+}
+
+float CtrlGenerateGetZoomValue0() {
+    const TZoomCtrl* z = ZoomOf(0);
+    return z ? z->GetCountdown() : 0.0f;
+}
+
+float CtrlGenerateGetZoomLimit0() {
+    const TZoomCtrl* z = ZoomOf(0);
+    return z ? z->GetDelay() : 0.0f;
 }
 
 void CtrlGeneratePause() {

@@ -9,6 +9,11 @@
 class CCameraCtrl;
 class CEntityLoader;
 class CStageLight;
+class TStageEffect;
+class TStageEnv;
+class TStageShaderVec;
+class TStageShadow;
+class TZoomCtrl;
 
 // The five words each fighter is handed after its initialisation {initial
 // action, start point, third word (0), moving base 1, moving base 2}; the
@@ -76,6 +81,11 @@ public:
     // Views in the order their controllers were made (-1 after the last).
     const int32_t* GetCameraOrder() const { return m_CameraOrder; }
     CStageLight* GetStageLight() const { return m_Light; }
+    TStageShadow* GetStageShadow() const { return m_Shadow; }
+    TStageEnv* GetStageEnv() const { return m_Fog; }
+    TStageShaderVec* GetStageShaderVec() const { return m_ShaderVec; }
+    TStageEffect* GetStageEffect() const { return m_Effect; }
+    TZoomCtrl* GetZoomCtrl(int32_t player) const { return player >= 0 && player < 3 ? m_Zoom[player] : nullptr; }
     TEntityLoaderSet* GetLoaderSet() const { return m_Loaders; }
     TMissionArrowCtrl* GetMissionArrows() const { return m_Arrows; }
     bool AreFightersCreated() const { return m_FightersCreated != 0; }
@@ -97,10 +107,15 @@ private:
     void CreateStageObjects();
     void CreateFighters();
     void AddCamera(int32_t view);
+    void AddZoom(int32_t player);
 
     int32_t m_Step = 0;
     int32_t m_Countdown = 0;
     CStageLight* m_Light = nullptr;
+    TStageShadow* m_Shadow = nullptr;
+    TStageEnv* m_Fog = nullptr;
+    TStageShaderVec* m_ShaderVec = nullptr;
+    TStageEffect* m_Effect = nullptr;
     // Set once the background control took the area: step 4 waits for its build.
     int32_t m_WaitForBackground = 0;
     TEntityLoaderSet* m_Loaders = nullptr;
@@ -110,6 +125,7 @@ private:
     int32_t m_Area = 0;
     int32_t m_FightersCreated = 0;
     CCameraCtrl* m_Cameras[3] = {};
+    TZoomCtrl* m_Zoom[3] = {};
     int32_t m_CameraOrder[4] = {-1, -1, -1, -1};
     SZpStartRecord m_StartRecords[3] = {};
     int32_t m_Banks[64] = {};
@@ -122,11 +138,14 @@ private:
 int32_t CtrlGenerateGetCameraPhase(int32_t player);
 // The camera-info copy of the player's camera controller; 0.
 int32_t CtrlGenerateGetCameraInfo(int32_t player, xgVec3* out);
-// The zoom-engaged flag and hold timers of the zoom target controllers,
-// which are not built yet: 0.
+// The zoom target controller of a player (TZoomCtrl): its engaged flag;
+// player 0's hold timer above 0; the player's hold timer above 0; player
+// 0's countdown and the delay of its range class. 0 without one.
 int32_t CtrlGenerateIsZoomOn(int32_t player);
 int32_t CtrlGenerateIsZoomActive0();
 int32_t CtrlGenerateTestPlayerObject(int32_t player);
+float CtrlGenerateGetZoomValue0();
+float CtrlGenerateGetZoomLimit0();
 // Pause: the skip bits 0xef08000 on the loader set and the character
 // manager's suspension; Resume undoes them. Nothing without a play root.
 void CtrlGeneratePause();

@@ -14,6 +14,7 @@
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
 #include "game/render/fade_mgr.h"
+#include "game/screens/hud_widget_task.h"
 #include "game/screens/result_resource.h"
 #include "game/screens/result_vs.h"
 #include "game/root_scene.h"
@@ -54,7 +55,7 @@ int32_t AppSetGameFlowInfo(const SGameFlowInfo* in) {
 int32_t AppGetGameCtrlState() { return g_GameCtrl ? g_GameCtrl->GetState() : 22; }
 
 TGameCtrl::TGameCtrl(ApTask* parent) : CGameTask(parent) {
-    KoPrintNotBuilt("HUD widget task (THudWidgetTask)");
+    m_HudWidget = THudWidgetTask::Create(this);
     CGameDataCtrlCreate();
     g_GameCtrl = this;
     PlayStats::ClearPlayCounters();
@@ -132,6 +133,7 @@ int32_t TGameCtrl::AnswerChallenge() {
 }
 
 void TGameCtrl::Main() {
+    if (!m_HudWidget) m_HudWidget = THudWidgetTask::Create(this);
     switch (m_State) {
         case 0:
             ClearLinkErrors();

@@ -8,6 +8,7 @@ class TGameMain;
 class TGameModeSelectCtrl;
 class TGamePlayerSelectCtrl;
 class CNetSorryTask;
+class THudWidgetTask;
 namespace ResultVS {
 class TRoot;
 }
@@ -70,6 +71,7 @@ public:
     ResultVS::TRoot* GetStageScreen() const { return m_StageScreen; }
     SGameFlowInfo& FlowInfo() { return m_FlowInfo; }
     int32_t GetSorryKind() const { return m_SorryKind; }
+    THudWidgetTask* GetHudWidget() const { return m_HudWidget; }
 
 private:
     void AfterPlayerSelect();
@@ -92,4 +94,6 @@ private:
     ResultVS::TRoot* m_StageScreen = nullptr;
     int32_t m_SorryKind = 0;
     SGameFlowInfo m_FlowInfo = {};
+    // The screen frame's holder; made again next frame when it could not be.
+    THudWidgetTask* m_HudWidget = nullptr;
 };

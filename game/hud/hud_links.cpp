@@ -5,6 +5,7 @@
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_damage.h"
 #include "game/fighter/zp_states.h"
+#include "game/flow/ctrl_generate.h"
 #include "game/net/net_link_data.h"
 #include "game/screens/advts_scene.h"
 #include "game/stage/gim_base.h"
@@ -138,12 +139,8 @@ int32_t HudGetMatchEndCode() {
     return link ? link->shared0[kMatchEndByte] : 0;
 }
 
-// The play root's zoom controllers are not built: no zoom.
-float HudGetZoomValue0() {
-    KoPrintNotBuilt("zoom controller (TZoomCtrl) for the aiming sight");
-    return 0.0f;
-}
-float HudGetZoomLimit0() { return 0.0f; }
-int32_t HudGetCameraPhase0() { return 0; }
+float HudGetZoomValue0() { return CtrlGenerateGetZoomValue0(); }
+float HudGetZoomLimit0() { return CtrlGenerateGetZoomLimit0(); }
+int32_t HudGetCameraPhase0() { return CtrlGenerateGetCameraPhase(0); }
 
 void HudStartScreenFlash(ApTask*, float) { KoPrintNotBuilt("screen flash (AppStartScreenFlash)"); }

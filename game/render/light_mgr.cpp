@@ -5,6 +5,7 @@
 #include "framework/ko_print.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/stage/bg_ctrl.h"
+#include "game/flow/stage_env.h"
 #include "game/stage/play_root_query.h"
 #include "game/stage/stage_light.h"
 #include "graphics/xg_env.h"
@@ -335,10 +336,8 @@ const SLightPreset* GetPreset(int32_t mode, int32_t preset) {
 }  // namespace CLightMgr
 
 void ApplyStageLighting(int32_t layer, int32_t index, float x, float y, float z) {
-    // Stage play is where the play root installed its stage light; outside
-    // it this does nothing.
-    CStageLight* light = PlayRootGetStageLight();
-    if (!light) return;
-    light->ApplyToLayer(layer, index, x, y, z);
-    KoPrintNotBuilt("the stage environment's fog (TStageEnv::SetFog); stage lighting binds no fog record");
+    // Stage play is where the play root installed its stage light and fog
+    // task; outside it this does nothing.
+    if (CStageLight* light = PlayRootGetStageLight()) light->ApplyToLayer(layer, index, x, y, z);
+    if (TStageEnv* fog = PlayRootGetStageEnv()) fog->SetFog(layer, index);
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "framework/ko_print.h"
 #include "game/camera/camera_ctrl.h"
 
 namespace {
@@ -13,10 +12,9 @@ CStageLight* g_StageLight = nullptr;
 TMissionArrowCtrl* g_MissionArrows = nullptr;
 const SPlayRootZoomQueries* g_ZoomQueries = nullptr;
 
-const SPlayRootZoomQueries* ZoomQueries() {
-    if (!g_ZoomQueries) KoPrintNotBuilt("the zoom target controllers (TZoomCtrl); zoom works aim without them");
-    return g_ZoomQueries;
-}
+TStageEnv* g_StageEnv = nullptr;
+
+const SPlayRootZoomQueries* ZoomQueries() { return g_ZoomQueries; }
 
 const xgMatrix& Identity() {
     static const xgMatrix s_Identity = [] {
@@ -80,6 +78,14 @@ CStageLight* PlayRootSetStageLight(CStageLight* light) {
 
 CStageLight* PlayRootGetStageLight() { return g_StageLight; }
 
+TStageEnv* PlayRootSetStageEnv(TStageEnv* env) {
+    TStageEnv* old = g_StageEnv;
+    g_StageEnv = env;
+    return old;
+}
+
+TStageEnv* PlayRootGetStageEnv() { return g_StageEnv; }
+
 TMissionArrowCtrl* PlayRootSetMissionArrows(TMissionArrowCtrl* arrows) {
     TMissionArrowCtrl* old = g_MissionArrows;
     g_MissionArrows = arrows;
@@ -122,7 +128,7 @@ int32_t CtrlGenerateTestZoomMode(int32_t view) {
 
 int32_t CtrlGenerateGetZoomMode(int32_t view) {
     const SPlayRootZoomQueries* q = ZoomQueries();
-    return q && q->getZoomMode ? q->getZoomMode(view) : 0;
+    return q && q->getZoomMode ? q->getZoomMode(view) : 3;
 }
 
 int32_t CtrlGenerateGetZoomStatus(int32_t view) {

@@ -7,6 +7,7 @@
 class CCameraCtrl;
 class CStageLight;
 class TMissionArrowCtrl;
+class TStageEnv;
 class XgCamera;
 
 // What stage objects ask of the stage play root (CCtrlGenerate): its
@@ -50,6 +51,10 @@ bool PlayRootHasCameraCtrls();
 // CStageLight::Flash and ApplyStageLighting reach it only here.
 CStageLight* PlayRootSetStageLight(CStageLight* light);
 CStageLight* PlayRootGetStageLight();
+// The play root's fog task (null: none); returns the one it replaced.
+// ApplyStageLighting applies its fog records only through here.
+TStageEnv* PlayRootSetStageEnv(TStageEnv* env);
+TStageEnv* PlayRootGetStageEnv();
 // The play root's mission arrows (null: none, a scene without arrows);
 // returns the one it replaced. The crowd, the stage controller and the end
 // of a play scene show and hide them only through here.
@@ -61,9 +66,9 @@ int32_t PlayRootGetZoneSide(const xgVec3* point);
 
 // The play root's zoom target controllers (TZoomCtrl), by view 0-2: the
 // zoom works ask them for the zoom mode and player, the zoom status word,
-// the zoom point (world) and the zoom target kind. Without them (or an
-// entry) the answers are neutral: no zoom mode, player 0, status 0, no
-// point (false), kind 0.
+// the zoom point (world) and the zoom target kind. Without them (outside a
+// stage, or for an entry left null) the answers are neutral: no zoom mode,
+// zoom mode 3 (no player), status 0, no point (false), kind 0.
 struct SPlayRootZoomQueries {
     int32_t (*testZoomMode)(int32_t view);
     int32_t (*getZoomMode)(int32_t view);
