@@ -220,8 +220,12 @@ TEST_F(GameEndToEndTest, CoinsAndStartBuildTheOpeningScene) {
     ASSERT_TRUE(waitFor("input-sequence watcher (CommandWatcherClearAll)", 60)) << Log();
     for (int i = 0; i < 3; ++i) PressKey(XK_5);
     PressKey(XK_Return);
-    EXPECT_TRUE(waitFor("HUD widget task (THudWidgetTask) is not built yet", 20)) << Log();
     EXPECT_TRUE(waitFor("match start (TMatchStartTask) is not built yet", 90)) << Log();
+    // The game control holds the screen frame, the play root its zoom
+    // controllers and environment tasks.
+    for (const char* built : {"HUD widget task (THudWidgetTask)", "zoom target controllers (TZoomCtrl)",
+                              "stage environment tasks"})
+        EXPECT_EQ(Log().find(built), std::string::npos) << built;
     // The background built its stage: the play root loads the placement
     // file only after that (this data tree has none to give).
     EXPECT_NE(Log().find("[CEntityLoader]"), std::string::npos) << Log();

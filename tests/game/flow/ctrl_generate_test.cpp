@@ -5,6 +5,8 @@
 #include "game/app_test_settings.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/fighter/chara_mgr.h"
+#include "game/flow/stage_env.h"
+#include "game/flow/zoom_ctrl.h"
 #include "game/screens/hud_counters.h"
 #include "game/stage/game_timer.h"
 #include "game/stage/play_root_query.h"
@@ -283,6 +285,23 @@ TEST_F(PlayRootTest, TheBuiltStageHoldsACameraAndAFighterPerParticipant) {
         int32_t fighters = 0;
         for (int32_t p = 0; p < 3; ++p) fighters += CCharaMgr::GetZpByPlayer(p) != nullptr;
         EXPECT_EQ(fighters, expected);
+        // A zoom target controller per camera, the environment tasks; the
+        // zoom controllers wait while the stage is held.
+        for (int32_t v = 0; v < 3; ++v) EXPECT_EQ(playRoot->GetZoomCtrl(v) != nullptr, v < expected) << v;
+        EXPECT_NE(playRoot->GetStageShadow(), nullptr);
+        EXPECT_NE(playRoot->GetStageShaderVec(), nullptr);
+        EXPECT_EQ(PlayRootGetStageEnv(), playRoot->GetStageEnv());
+        EXPECT_EQ(TStageEffect::Get(), playRoot->GetStageEffect());
+        ASSERT_NE(TStageEffect::Get(), nullptr);
+        EXPECT_EQ(playRoot->GetZoomCtrl(0)->GetStep(), 0);
+        playRoot->SetFlags(playRoot->GetFlags() & ~CCtrlGenerate::kHoldFlags);
+        Step(2);
+        for (int32_t v = 0; v < expected; ++v) {
+            EXPECT_EQ(playRoot->GetZoomCtrl(v)->GetStep(), 1) << v;
+            EXPECT_NE(playRoot->GetZoomCtrl(v)->GetStatus() & GAME_TASK_STARTED, 0u) << v;
+        }
+        EXPECT_EQ(CtrlGenerateGetZoomMode(0), 3);  // no target yet
+        EXPECT_EQ(CtrlGenerateIsZoomOn(0), 0);
         // The placement files are not in this test's file tree: each is
         // named once, and the stage goes on without it.
         if (c.playKind == 0) {
@@ -299,6 +318,8 @@ TEST_F(PlayRootTest, TheBuiltStageHoldsACameraAndAFighterPerParticipant) {
         EXPECT_EQ(CCtrlGenerate::Get(), nullptr);
         EXPECT_EQ(PlayRootGetCameraCtrl(0), nullptr);
         EXPECT_EQ(CCharaMgr::Get(), nullptr);
+        EXPECT_EQ(TStageEffect::Get(), nullptr);
+        EXPECT_EQ(PlayRootGetStageEnv(), nullptr);
     }
 }
 
