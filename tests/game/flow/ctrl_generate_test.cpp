@@ -11,6 +11,7 @@
 #include "game/stage/game_timer.h"
 #include "game/stage/play_root_query.h"
 #include "game/state/play_scene.h"
+#include "game/state/player_status.h"
 #include "tests/game/flow/flow_fixture.h"
 
 namespace {
@@ -302,6 +303,17 @@ TEST_F(PlayRootTest, TheBuiltStageHoldsACameraAndAFighterPerParticipant) {
         }
         EXPECT_EQ(CtrlGenerateGetZoomMode(0), 3);  // no target yet
         EXPECT_EQ(CtrlGenerateIsZoomOn(0), 0);
+        // What player 0's controller sees comes from its camera and fighter.
+        SZoomFrame seen;
+        playRoot->GetZoomCtrl(0)->GatherFrame(&seen);
+        EXPECT_TRUE(seen.hasFighter && seen.hasCamera);
+        EXPECT_EQ(seen.workType, playRoot->GetCameraCtrl(0)->GetMainType());
+        EXPECT_EQ(seen.bullets, PlayerStatus::GetBullets(0));
+        EXPECT_EQ(seen.slot, CCharaMgr::GetZpByPlayer(0)->GetSlotNo());
+        // A camera that saves its view stops the stage effect.
+        TStageEffect::Get()->Start();
+        playRoot->GetCameraCtrl(0)->SaveView();
+        EXPECT_EQ(TStageEffect::Get()->IsActive(), 0);
         // The placement files are not in this test's file tree: each is
         // named once, and the stage goes on without it.
         if (c.playKind == 0) {
