@@ -162,8 +162,8 @@ TStageEffect* TStageEffect::Get() {
 }
 
 float TStageEffect::GetBlurWord(int32_t i) const {
-    const float words[8] = {m_Blur.sigma, m_Blur.x,    m_Blur.y,    m_Blur.r,
-                            m_Blur.focus, m_Blur.r2,   m_Blur.flat, m_Blur.focus2};
+    const float words[8] = {m_Blur.sigma, m_Blur.x,  m_Blur.y,    m_Blur.r,
+                            m_Blur.focus, m_Blur.r2, m_Blur.flat, m_Blur.focus2};
     return i >= 0 && i < 8 ? words[i] : 0.0f;
 }
 

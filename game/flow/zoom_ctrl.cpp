@@ -33,8 +33,10 @@ int32_t KeyOf(CGimBase* gimmick) { return gimmick ? int32_t(gimmick->GetKey()) :
 }  // namespace
 
 TZoomCtrl::TZoomCtrl(ApTask* parent, int32_t player) : CGameTask(parent), m_Player(player) {
-    if (CBackupMgr::IsVgaLayout()) m_ReleaseX = m_ReleaseY = kReleaseVga;
-    else m_ReleaseX = m_ReleaseY = kReleaseWide;
+    if (CBackupMgr::IsVgaLayout())
+        m_ReleaseX = m_ReleaseY = kReleaseVga;
+    else
+        m_ReleaseX = m_ReleaseY = kReleaseWide;
     PlayerStatus::SetCount(player, 1);
 }
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "framework/ko_print.h"
+#include "game/flow/stage_env.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/stage/bg_ctrl.h"
-#include "game/flow/stage_env.h"
 #include "game/stage/play_root_query.h"
 #include "game/stage/stage_light.h"
 #include "graphics/xg_env.h"

@@ -223,8 +223,8 @@ TEST_F(GameEndToEndTest, CoinsAndStartBuildTheOpeningScene) {
     EXPECT_TRUE(waitFor("match start (TMatchStartTask) is not built yet", 90)) << Log();
     // The game control holds the screen frame, the play root its zoom
     // controllers and environment tasks.
-    for (const char* built : {"HUD widget task (THudWidgetTask)", "zoom target controllers (TZoomCtrl)",
-                              "stage environment tasks"})
+    for (const char* built :
+         {"HUD widget task (THudWidgetTask)", "zoom target controllers (TZoomCtrl)", "stage environment tasks"})
         EXPECT_EQ(Log().find(built), std::string::npos) << built;
     // The background built its stage: the play root loads the placement
     // file only after that (this data tree has none to give).
