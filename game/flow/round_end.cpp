@@ -131,7 +131,7 @@ bool TRoundEnd::WaitForEnd(CZp* watched, int32_t ownSide, const char* timeoutMes
     return next;
 }
 
-void TRoundEnd::Finish(int32_t idleStep) {
+void TRoundEnd::Complete(int32_t idleStep) {
     SetStatus(GetStatus() | GAME_TASK_FINISHED);
     m_Step = idleStep;
 }
@@ -189,7 +189,7 @@ void TRoundWin::AfterEvent() {
         m_VersusResult = ResultVS::TRoot::Create(this, &param);
         m_Step = 8;
     } else {
-        Finish(9);
+        Complete(9);
     }
 }
 
@@ -211,7 +211,7 @@ void TRoundWin::Main() {
         case 2:
             if (!BannerGoneOrFinished()) break;
             if (!m_Info.matchOver) {
-                Finish(9);
+                Complete(9);
                 break;
             }
             SndPlayBgm(kBgmMatchWon);
@@ -244,14 +244,14 @@ void TRoundWin::Main() {
             m_Timer -= step;
             break;
         case 7:
-            if (m_Timer <= 0.0f) Finish(9);
+            if (m_Timer <= 0.0f) Complete(9);
             m_Timer -= step;
             break;
         case 8:
             // Without a versus result screen nothing is left to wait for.
             if (!m_VersusResult || (m_VersusResult->GetStatus() & GAME_TASK_STARTED)) {
                 KillEventScene();
-                Finish(9);
+                Complete(9);
             }
             break;
         default:
@@ -305,7 +305,7 @@ void TRoundLose::Main() {
         case 2:
             if (!BannerGoneOrFinished()) break;
             if (Own(SHARED_WINS1) != GameState::GetMatchCount()) {
-                Finish(7);
+                Complete(7);
                 break;
             }
             SndPlayBgm(kBgmMatchLost);
@@ -331,7 +331,7 @@ void TRoundLose::Main() {
             m_Timer -= step;
             break;
         case 6:
-            if (m_Timer >= 0.0f) Finish(7);
+            if (m_Timer >= 0.0f) Complete(7);
             m_Timer += step;
             break;
         default:

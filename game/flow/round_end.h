@@ -65,7 +65,7 @@ protected:
     // Step 1 of both: the marks (`ownSide` first, both on a draw), the
     // fighter's end and the fallback; true when it is time for step 2.
     bool WaitForEnd(CZp* watched, int32_t ownSide, const char* timeoutMessage);
-    void Finish(int32_t idleStep);
+    void Complete(int32_t idleStep);
     static float FrameStep();
     static bool SkipPressed();
 

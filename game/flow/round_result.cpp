@@ -155,7 +155,7 @@ void TRoundResult::AfterEvent() {
     m_Step = 8;
 }
 
-void TRoundResult::Finish() {
+void TRoundResult::Complete() {
     m_Step = 17;
     m_Running = 0;
     SetStatus(GetStatus() | GAME_TASK_FINISHED);
@@ -163,6 +163,7 @@ void TRoundResult::Finish() {
 
 void TRoundResult::Main() {
     const bool ownerDone = !(GetStatus() & ROUND_END_OVER);
+    const int32_t step = m_Step;
     switch (m_Step) {
         case 0:
             SetStatus(GetStatus() | GAME_TASK_STARTED);
@@ -188,18 +189,12 @@ void TRoundResult::Main() {
             m_Step = 5;
             break;
         case 5:
-            if ((m_StageResult && !Finished(m_StageResult)) || m_Timer > 0.0f) {
-                m_Timer -= AppGetFrameDelta();
-                break;
-            }
+            if ((m_StageResult && !Finished(m_StageResult)) || m_Timer > 0.0f) break;
             ChangeMissionPoints();
             m_Step = 6;
             break;
         case 6:
-            if (m_Timer > 0.0f) {
-                m_Timer -= AppGetFrameDelta();
-                break;
-            }
+            if (m_Timer > 0.0f) break;
             if (m_RankItem && m_Info.missionDelta < 0 && GameState::GetMissionPoint() >= 1)
                 m_ResultBanner = Result::CreateBanner(this);
             KoPrintNotBuilt("the gimmicks' end word (CGimMgr::SetEndWordAll)");
@@ -256,9 +251,11 @@ void TRoundResult::Main() {
             m_Step = 16;
             break;
         case 16:
-            Finish();
+            Complete();
             break;
         default:
             break;
     }
+    // The frames of steps 5 and 6 count by the unscaled frame delta.
+    if (step == 5 || step == 6) m_Timer -= AppGetFrameDelta();
 }

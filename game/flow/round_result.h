@@ -75,7 +75,8 @@ private:
     void EndScreens();
     void StartEvent();
     void AfterEvent();
-    void Finish();
+    // Step 16: the end (not the task phase of that name).
+    void Complete();
 
     ApTask* m_Owner = nullptr;
     float m_Timer = 0.0f;

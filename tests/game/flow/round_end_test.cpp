@@ -152,9 +152,9 @@ TEST_F(RoundEndTest, TheWinEventStandsWhereTheStageSaysAndAtTheOriginElsewhere) 
         int32_t stage;
         float x, y, z;
     };
-    const Case cases[] = {{0, 0, 0, 0},        {1, 180, -2.6f, -70}, {2, 130, 0, 0},     {3, -39, 0, -65},
-                          {4, 34, 0, 66},      {5, 0, 0, 0},         {6, -45, 0, -167},  {7, 0, 0, -167},
-                          {8, 0, 0, 0},        {9, 0, 0, 0},         {-1, 0, 0, 0}};
+    const Case cases[] = {{0, 0, 0, 0},   {1, 180, -2.6f, -70}, {2, 130, 0, 0},    {3, -39, 0, -65},
+                          {4, 34, 0, 66}, {5, 0, 0, 0},         {6, -45, 0, -167}, {7, 0, 0, -167},
+                          {8, 0, 0, 0},   {9, 0, 0, 0},         {-1, 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stage);
         float at[3] = {1, 1, 1};
@@ -216,9 +216,8 @@ TEST_F(RoundEndTest, DefeatVoicesLastByTheRegionsColumn) {
         int32_t number, frames;
     };
     const Case cases[] = {
-        {1, 0, 0, 969, 168}, {1, 0, 1, 969, 96},   {1, 0, 2, 969, 96},   {1, 1, 1, 971, 108},
-        {0, 0, 0, 959, 192}, {4, 0, 1, 1001, 78},  {8, 2, 0, 1046, 156}, {8, 2, 1, 1046, 150},
-        {6, 1, 2, 1021, 246}, {3, 1, 0, 991, 432},
+        {1, 0, 0, 969, 168}, {1, 0, 1, 969, 96},   {1, 0, 2, 969, 96},   {1, 1, 1, 971, 108},  {0, 0, 0, 959, 192},
+        {4, 0, 1, 1001, 78}, {8, 2, 0, 1046, 156}, {8, 2, 1, 1046, 150}, {6, 1, 2, 1021, 246}, {3, 1, 0, 991, 432},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << "/" << c.variant << " region " << c.region);
@@ -251,10 +250,8 @@ TEST_F(GameMainRoundEndTest, TheRoundEndCreatesTheWinOrLosePerformanceWithItsDes
         SRoundEndInfo info;
     };
     const Case cases[] = {
-        {1, 0, 0, 2, true, 13, {0, 0, 0, 0, 0, 3, 5}},
-        {1, 1, 0, 2, true, 13, {1, 0, 1, 0, 0, 3, 5}},
-        {2, 0, 1, 2, false, 15, {0, 0, 0, 0, 0, 3, 5}},
-        {3, 0, 0, 2, true, 13, {0, 0, 0, 1, 0, 3, 5}},
+        {1, 0, 0, 2, true, 13, {0, 0, 0, 0, 0, 3, 5}},  {1, 1, 0, 2, true, 13, {1, 0, 1, 0, 0, 3, 5}},
+        {2, 0, 1, 2, false, 15, {0, 0, 0, 0, 0, 3, 5}}, {3, 0, 0, 2, true, 13, {0, 0, 0, 1, 0, 3, 5}},
         {3, 0, 1, 2, false, 15, {0, 0, 0, 1, 0, 3, 5}},
     };
     for (const Case& c : cases) {
