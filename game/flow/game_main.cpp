@@ -7,11 +7,14 @@
 #include "game/app_test_settings.h"
 #include "game/app_frame_timer.h"
 #include "game/camera/camera_ctrl.h"
+#include "game/event/event_scene.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_damage.h"
 #include "game/flow/ctrl_generate.h"
 #include "game/flow/game_ctrl.h"
+#include "game/flow/round_end.h"
+#include "game/flow/round_result.h"
 #include "game/app_screen.h"
 #include "game/hud/hud_flow_msg.h"
 #include "game/hud/hud_links.h"
@@ -149,6 +152,65 @@ bool TGameMain::Linked() const { return Own(SHARED_LINKED_MATCH) != 0; }
 
 void TGameMain::ChildNotBuilt(const char* name) { KoPrintNotBuilt(name); }
 
+// --- Round performance and round result
+
+void TGameMain::CreatePerformance(int32_t kind) {
+    if (m_Performance) m_Performance->Kill();
+    m_Performance = nullptr;
+    m_PerformanceWanted = kind;
+    TryCreatePerformance();
+}
+
+bool TGameMain::TryCreatePerformance() {
+    if (m_PerformanceWanted == 0) return true;
+    SRoundEndInfo info;
+    std::memcpy(&info, m_RoundEnd, sizeof info);
+    if (m_PerformanceWanted == 1) {
+        m_Performance = TRoundWin::Create(this, info);
+    } else {
+        m_Performance = TRoundLose::Create(this, info);
+    }
+    if (m_Performance) m_PerformanceWanted = 0;
+    return m_Performance != nullptr;
+}
+
+// States 14 and 15: true once the performance has finished (a lost round's
+// is killed then).
+bool TGameMain::WaitForPerformance(bool lost) {
+    if (!TryCreatePerformance()) return false;
+    if (!m_Performance) return true;
+    if (m_Performance->GetStatus() & ROUND_END_OVER) {
+        CHudMgr::Destroy();
+        if (!lost && m_PlayTime) m_PlayTime->Hide();
+        m_CameraControl = m_EndCamera = 0;
+        m_Performance->SetStatus(m_Performance->GetStatus() & ~ROUND_END_OVER);
+    }
+    if (!(m_Performance->GetStatus() & GAME_TASK_FINISHED)) return false;
+    if (lost) {
+        m_Performance->Kill();
+        m_Performance = nullptr;
+    }
+    CHudMgr::Destroy();
+    return true;
+}
+
+void TGameMain::CreateRoundResult(const int32_t* words) {
+    std::memcpy(m_ResultInfo, words, sizeof m_ResultInfo);
+    if (m_Result) m_Result->Kill();
+    m_Result = nullptr;
+    m_ResultWanted = 1;
+    TryCreateRoundResult();
+}
+
+bool TGameMain::TryCreateRoundResult() {
+    if (!m_ResultWanted) return true;
+    SRoundResultInfo info;
+    std::memcpy(&info, m_ResultInfo, sizeof info);
+    m_Result = TRoundResult::Create(this, info);
+    if (m_Result) m_ResultWanted = 0;
+    return m_Result != nullptr;
+}
+
 void TGameMain::StartWipeMessage() {
     if (m_WipeMessage) m_WipeMessage->Kill();
     m_WipeMessage = TGameMainWipeMessage::Create(this, Own(SHARED_MODE) == 0 ? 1 : 0);
@@ -271,6 +333,19 @@ void TGameMain::Main() {
                 SetState(9);
                 break;
             }
+            if (m_Performance) {
+                if (!(m_Performance->GetStatus() & GAME_TASK_FINISHED)) break;
+                m_Performance->Kill();
+                m_Performance = nullptr;
+            }
+            if (m_Result) {
+                if (!(m_Result->GetStatus() & GAME_TASK_FINISHED)) {
+                    m_Result->SetStatus(m_Result->GetStatus() & ~ROUND_END_OVER);
+                    break;
+                }
+                m_Result->Kill();
+                m_Result = nullptr;
+            }
             SetStatus(GetStatus() | kStageReady);
             SGameFlowInfo info = ReadFlowInfo();
             const int32_t kind = Own(SHARED_PLAY_KIND);
@@ -359,7 +434,10 @@ void TGameMain::Main() {
             m_Wipe = 0;
             int32_t saved[13];
             if (TakeSavedResult(saved)) {
-                ChildNotBuilt("round result (TRoundResult)");
+                // Resumed after the wipe: no mission string, banner, stage
+                // result or mission-point change a second time.
+                saved[1] = saved[3] = saved[4] = saved[6] = 0;
+                CreateRoundResult(saved);
                 Write(SHARED_ROUTE_STEP, Own(SHARED_ROUTE_STEP) + 1);
                 SetState(23, 21);
             } else {
@@ -443,6 +521,11 @@ void TGameMain::Main() {
             StateContinue();
             break;
         case 18:
+            if (m_Performance) m_Performance->Kill();
+            if (m_Result) m_Result->Kill();
+            m_Performance = nullptr;
+            m_Result = nullptr;
+            m_PerformanceWanted = m_ResultWanted = 0;
             ChildNotBuilt("ending (TGameEnding)");
             SetState(19);
             break;
@@ -460,7 +543,7 @@ void TGameMain::Main() {
             if (m_Mode == 0) GameState::FinishScene(info.words[9]);
             BuildClearResult(&info.words[10]);
             StoreFlowInfo(info);
-            ChildNotBuilt("round result (TRoundResult)");
+            CreateRoundResult(&info.words[10]);
             Write(SHARED_ROUTE_STEP, Own(SHARED_ROUTE_STEP) + 1);
             SetState(23, 21);
             if (m_PausedAfterClear && m_PlayRoot && !(m_Mode == 4 && PlayScene::GetState() == PLAY_SCENE_FAILED))
@@ -502,6 +585,8 @@ void TGameMain::Main() {
             break;
         }
         case 23: {
+            if (!TryCreateRoundResult()) break;
+            if (m_Result && !(m_Result->GetStatus() & (GAME_TASK_FINISHED | ROUND_END_OVER))) break;
             SGameFlowInfo info = ReadFlowInfo();
             const bool special = !PlayScene::IsCurrentNormal();
             if (m_Mode == 4) {
@@ -527,6 +612,13 @@ void TGameMain::Main() {
                 SetState(25);
                 SetStatus(GetStatus() | GAME_TASK_FINISHED);
             } else if (m_Wipe) {
+                if (m_Performance) {
+                    // On the 4:3 screen the frame stays over the wipe.
+                    if (AppGetScreenMode() == 1 && m_Performance->GetEventScene())
+                        m_Performance->GetEventScene()->KeepFrame();
+                    m_Performance->Kill();
+                    m_Performance = nullptr;
+                }
                 SetState(m_NextState);
             } else {
                 if (m_NextState != 1) CFadeMgr::FadeIn(30);
@@ -572,7 +664,7 @@ void TGameMain::StateStoryFailed() {
     r[11] = Own(SHARED_ROUTE_STEP);
     r[12] = 0;
     StoreFlowInfo(info);
-    ChildNotBuilt("round result (TRoundResult)");
+    CreateRoundResult(r);
     if (special) Write(SHARED_ROUTE_STEP, Own(SHARED_ROUTE_STEP) + 1);
     SetState(23, 22);
     FinishMatch();
@@ -598,8 +690,7 @@ void TGameMain::BuildClearResult(int32_t* r) const {
 }
 
 void TGameMain::StateRoundWon() {
-    // The round performance is not built: it counts as finished at once.
-    ChildNotBuilt("round performances (TRoundWin, TRoundLose)");
+    if (!WaitForPerformance(false)) return;
     if (m_PlayTime) m_PlayTime->Hide();
     const bool won = Own(SHARED_WINS0) == GameState::GetMatchCount();
     const bool challenge = Own(SHARED_PLAY_KIND) == 2;
@@ -638,7 +729,7 @@ void TGameMain::StateRoundWon() {
 }
 
 void TGameMain::StateRoundLost() {
-    ChildNotBuilt("round performances (TRoundWin, TRoundLose)");
+    if (!WaitForPerformance(true)) return;
     if (m_PlayTime) m_PlayTime->Hide();
     if (Own(SHARED_WINS1) != GameState::GetMatchCount()) {
         BeginTransition(0);
@@ -802,12 +893,12 @@ void TGameMain::StartRoundEnd(int32_t kind) {
         if (Own(SHARED_MODE) == 0 && playKind == 2) GameLevelAdd(2);
         info[1] = CanGainMissionPoint();
         if (playKind != 0 && Own(SHARED_WINS0) == count) decideWon();
-        ChildNotBuilt("round performances (TRoundWin, TRoundLose)");
+        CreatePerformance(1);
         SetState(13);
     } else if (kind == 2) {
         Write(SHARED_WINS1, Own(SHARED_WINS1) + 1);
         if (Own(SHARED_WINS1) == count && playKind == 1) GameState::SetEntryOpen(0);
-        ChildNotBuilt("round performances (TRoundWin, TRoundLose)");
+        CreatePerformance(2);
         SetState(15);
     } else {
         Write(SHARED_WINS0, Own(SHARED_WINS0) + 1);
@@ -828,14 +919,16 @@ void TGameMain::StartRoundEnd(int32_t kind) {
             outcome = mine != theirs ? (mine > theirs ? 1 : 2) : (Own(SHARED_ANSWERED) ? 1 : 2);
         }
         info[3] = 1;
-        ChildNotBuilt("round performances (TRoundWin, TRoundLose)");
         if (outcome == 0) {
+            CreatePerformance(1);
             SetState(13);
         } else if (outcome == 1) {
             decideWon();
+            CreatePerformance(1);
             SetState(13);
         } else {
             if (playKind == 1) GameState::SetEntryOpen(0);
+            CreatePerformance(2);
             SetState(15);
         }
     }

@@ -10,6 +10,8 @@ class CCtrlGenerate;
 class TCSprCommonMsg;
 class TCSprPlayTime;
 class TGameMain;
+class TRoundEnd;
+class TRoundResult;
 
 // The game main's state 0-25; 26 without a game main.
 int32_t AppGetGameMainState();
@@ -108,6 +110,8 @@ public:
     // The round-end description of the last StartRoundEnd (7 words).
     const int32_t* GetRoundEndInfo() const { return m_RoundEnd; }
     int32_t GetZoomState(int32_t view) const { return m_ZoomState[view]; }
+    TRoundEnd* GetPerformance() const { return m_Performance; }
+    TRoundResult* GetRoundResult() const { return m_Result; }
 
 private:
     void StateStoryFailed();
@@ -118,6 +122,13 @@ private:
     bool TakeSavedResult(int32_t* out) const;
     void ClearSavedResult();
     void ChildNotBuilt(const char* name);
+    // Round performance (kind 1 win, 2 lose) and round result: a failed
+    // allocation is tried again each frame while the game main waits.
+    void CreatePerformance(int32_t kind);
+    bool TryCreatePerformance();
+    bool WaitForPerformance(bool lost);
+    void CreateRoundResult(const int32_t* words);
+    bool TryCreateRoundResult();
     void StartWipeMessage();
     bool Linked() const;
 
@@ -147,4 +158,9 @@ private:
     SNetInput m_Input[2] = {};
     int32_t m_FramesInState = 0;
     int32_t m_RoundEnd[7] = {};
+    TRoundEnd* m_Performance = nullptr;
+    int32_t m_PerformanceWanted = 0;
+    TRoundResult* m_Result = nullptr;
+    int32_t m_ResultWanted = 0;
+    int32_t m_ResultInfo[13] = {};
 };

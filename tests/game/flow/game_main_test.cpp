@@ -5,6 +5,7 @@
 
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
+#include "game/flow/round_end.h"
 #include "game/hud/hud_flow_msg.h"
 #include "game/screens/play_time.h"
 #include "game/state/play_stats.h"
@@ -31,6 +32,15 @@ protected:
     static void Timer(float seconds) {
         GameTimerSetLimit(seconds);
         GameTimerStart();
+    }
+    // The round performance of the last round end runs to its end; the game
+    // main waits for it (states 14 and 15) and then decides what follows.
+    static void EndPerformance(TGameMain* main) {
+        TRoundEnd* performance = main->GetPerformance();
+        ASSERT_NE(performance, nullptr);
+        main->Main();
+        EXPECT_TRUE(main->GetState() == 14 || main->GetState() == 15) << main->GetState();
+        performance->SetStatus(performance->GetStatus() | GAME_TASK_FINISHED);
     }
     static int32_t SceneOfKind(int32_t kind) {
         for (int32_t s = 0; s < PLAY_SCENE_COUNT; ++s)
@@ -166,6 +176,7 @@ TEST_F(GameMainTest, AWonUnlinkedMatchRecordsTheStagesPlayTime) {
 
     main->StartRoundEnd(1);
     ASSERT_EQ(main->GetState(), 13);
+    EndPerformance(main);
     main->Main();
     EXPECT_EQ(display->IsVisible(), 0);
     EXPECT_EQ(PlayStats::GetValue(2), now - 30);
@@ -385,8 +396,9 @@ TEST_F(GameMainTest, WinningTheEighthStageUnlinkedLeadsToTheEnding) {
         TGameMain* main = MakeMain();
         main->StartRoundEnd(1);
         ASSERT_EQ(main->GetState(), 13);
-        main->Main();
+        EndPerformance(main);
         EXPECT_EQ(Get(SHARED_STAGE_COUNTER), stage + 1);
+        main->Main();
         EXPECT_EQ(main->GetState(), 24);
         EXPECT_EQ(main->GetNextState(), stage == 7 ? 18 : 1);
         // The won match starts the next one from zero.
@@ -409,6 +421,7 @@ TEST_F(GameMainTest, InEventModeAMatchEndsInGameOverNeverContinue) {
         Set(SHARED_WINS1, 0);
         TGameMain* main = MakeMain();
         main->StartRoundEnd(kind);
+        EndPerformance(main);
         main->Main();
         EXPECT_EQ(main->GetState(), 16);
         main->Kill();
@@ -424,6 +437,7 @@ TEST_F(GameMainTest, ALostRoundThatDoesNotEndTheMatchGoesBackToAFreshRound) {
     TGameMain* main = MakeMain();
     main->StartRoundEnd(2);
     EXPECT_EQ(Get(SHARED_WINS1), 1);
+    EndPerformance(main);
     main->Main();
     EXPECT_EQ(main->GetState(), 24);
     EXPECT_EQ(main->GetNextState(), 1);
