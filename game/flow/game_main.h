@@ -9,6 +9,9 @@
 class CCtrlGenerate;
 class TCSprCommonMsg;
 class TCSprPlayTime;
+class TGameContinue;
+class TGameEnding;
+class TGameOver;
 class TGameMain;
 
 // The game main's state 0-25; 26 without a game main.
@@ -108,12 +111,17 @@ public:
     // The round-end description of the last StartRoundEnd (7 words).
     const int32_t* GetRoundEndInfo() const { return m_RoundEnd; }
     int32_t GetZoomState(int32_t view) const { return m_ZoomState[view]; }
+    TGameContinue* GetContinue() const { return m_Continue; }
+    TGameOver* GetGameOver() const { return m_GameOver; }
+    TGameEnding* GetEnding() const { return m_Ending; }
 
 private:
     void StateStoryFailed();
     void StateRoundWon();
     void StateRoundLost();
     void StateContinue();
+    void StartContinue();
+    void StartGameOver();
     void BuildClearResult(int32_t* out) const;
     bool TakeSavedResult(int32_t* out) const;
     void ClearSavedResult();
@@ -147,4 +155,7 @@ private:
     SNetInput m_Input[2] = {};
     int32_t m_FramesInState = 0;
     int32_t m_RoundEnd[7] = {};
+    TGameContinue* m_Continue = nullptr;
+    TGameOver* m_GameOver = nullptr;
+    TGameEnding* m_Ending = nullptr;
 };
