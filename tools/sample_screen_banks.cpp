@@ -129,8 +129,9 @@ std::vector<uint8_t> ToolSampleCopyMotion() {
 }
 
 bool ToolIsSampleScreenBank(int32_t id) {
-    return id == kSampleContinueBank || id == kSampleOutlineBank || id == kSampleStaffBank || id == 98 || id == 480 || id == 459 || id == 351 || id == 354 || IsRivalChara(id) || id == 330 || id == 332 ||
-           IsPrologue(id) || IsEpilogue(id) || id == 435;
+    return id == kSampleContinueBank || id == kSampleOutlineBank || id == kSampleStaffBank || id == 98 || id == 480 ||
+           id == 459 || id == 351 || id == 354 || IsRivalChara(id) || id == 330 || id == 332 || IsPrologue(id) ||
+           IsEpilogue(id) || id == 435;
 }
 
 std::vector<int32_t> ToolSampleScreenBankIds() {

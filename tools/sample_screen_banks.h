@@ -39,14 +39,14 @@ constexpr int32_t kSampleRivalEndFrames = 600;  // bank 351 item 5 (the last par
 constexpr int32_t kSampleRivalCharaFrames = 120;
 constexpr int32_t kSamplePrologueFrames = 700;  // part 0; the other parts 650
 constexpr int32_t kSampleEpilogueFrames = 3000;
-constexpr uint8_t kSampleResultRgb[3] = {230, 120, 20};         // bank 435 item 0
+constexpr uint8_t kSampleResultRgb[3] = {230, 120, 20};  // bank 435 item 0
 constexpr int32_t kSampleContinueBank = 165;
 constexpr int32_t kSampleContinueDigitFrames = 60;  // every scene of bank 165
 constexpr int32_t kSampleOutlineBank = 317;
 constexpr int32_t kSampleOutlineFrames[2] = {300, 240};  // bank 317 items 0, 1
 constexpr int32_t kSampleStaffBank = 460;
-constexpr int32_t kSampleStaffSkipFrames = 60;  // bank 460 item 0
-constexpr int32_t kSampleStaffEndFrames = 120;  // item 1
+constexpr int32_t kSampleStaffSkipFrames = 60;                  // bank 460 item 0
+constexpr int32_t kSampleStaffEndFrames = 120;                  // item 1
 constexpr int32_t kSampleResultQuad[4] = {100, 100, 200, 100};  // x, y, w, h
 
 bool ToolIsSampleScreenBank(int32_t id);
