@@ -76,7 +76,7 @@ void TGameContinue::AdvanceItem(int32_t item) {
     }
 }
 
-void TGameContinue::Finish() {
+void TGameContinue::EndCountdown() {
     MarkFinished(this);
     m_Step = 4;
 }
@@ -103,7 +103,7 @@ void TGameContinue::Main() {
             return;
         case 3:
             if (StartPressed() || m_Timer <= 0.0f) {
-                Finish();
+                EndCountdown();
                 return;
             }
             m_Timer -= FrameStep();
@@ -130,7 +130,7 @@ void TGameContinue::Countdown() {
     if ((input->trigger || input->pedalLeft || input->pedalRight) && m_Digit <= 6) {
         m_SpeakDigit = 1;
         if (--m_Digit <= 0) {
-            Finish();
+            EndCountdown();
             return;
         }
     }
@@ -146,7 +146,7 @@ void TGameContinue::Countdown() {
     // A digit that could not be built counts as played out.
     if (!digit || digit->GetFrame() >= static_cast<float>(digit->GetLastFrame())) {
         if (m_Digit == 0) {
-            Finish();
+            EndCountdown();
             return;
         }
         --m_Digit;

@@ -51,7 +51,7 @@ public:
 private:
     void Countdown();
     void Build();
-    void Finish();
+    void EndCountdown();
     void AdvanceItem(int32_t item);
 
     float m_Timer = 0.0f;

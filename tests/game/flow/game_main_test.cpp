@@ -5,6 +5,7 @@
 
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
+#include "game/flow/after_game.h"
 #include "game/hud/hud_flow_msg.h"
 #include "game/screens/play_time.h"
 #include "game/state/play_stats.h"
@@ -361,11 +362,22 @@ TEST_F(GameMainTest, WithoutMissionPointsAFailedSceneOffersTheContinue) {
     main->SetState(22);
     main->Main();
     EXPECT_EQ(main->GetState(), 17);
-    // Nobody paid (byte 22 clear): game over, then the end.
+    // Nobody paid (byte 22 clear): once the continue has finished, game
+    // over, and once that has finished, the end.
+    ASSERT_NE(main->GetContinue(), nullptr);
     Set(SHARED_CONTINUE, 0);
     main->Main();
-    EXPECT_EQ(main->GetState(), 16);
+    EXPECT_EQ(main->GetState(), 17);
+    main->GetContinue()->SetStatus(main->GetContinue()->GetStatus() | GAME_TASK_FINISHED);
     main->Main();
+    EXPECT_EQ(main->GetContinue(), nullptr);
+    EXPECT_EQ(main->GetState(), 16);
+    ASSERT_NE(main->GetGameOver(), nullptr);
+    main->Main();
+    EXPECT_EQ(main->GetState(), 16);
+    main->GetGameOver()->SetStatus(main->GetGameOver()->GetStatus() | GAME_TASK_FINISHED);
+    main->Main();
+    EXPECT_EQ(main->GetGameOver(), nullptr);
     EXPECT_EQ(main->GetState(), 24);
     EXPECT_EQ(main->GetNextState(), 25);
 }
