@@ -408,6 +408,28 @@ TEST_F(GameMainTest, WinningTheEighthStageUnlinkedLeadsToTheEnding) {
     }
 }
 
+// The ending runs until it has finished, then the game over, then the end.
+TEST_F(GameMainTest, TheEndingIsFollowedByTheGameOver) {
+    Set(SHARED_PLAY_KIND, 1);
+    TGameMain* main = MakeMain();
+    main->SetState(18);
+    main->Main();
+    EXPECT_EQ(main->GetState(), 19);
+    TGameEnding* ending = main->GetEnding();
+    ASSERT_NE(ending, nullptr);
+    EXPECT_EQ(ending->GetParent(), main);
+    ending->SetFlags(ending->GetFlags() | KO_TASK_SKIP_MAIN);
+    main->Main();
+    EXPECT_EQ(main->GetState(), 19);
+    EXPECT_EQ(main->GetGameOver(), nullptr);
+    ending->SetStatus(ending->GetStatus() | GAME_TASK_FINISHED);
+    main->Main();
+    EXPECT_EQ(main->GetEnding(), nullptr);
+    EXPECT_EQ(main->GetState(), 16);
+    ASSERT_NE(main->GetGameOver(), nullptr);
+    EXPECT_EQ(main->GetGameOver()->GetStep(), 0);
+}
+
 TEST_F(GameMainTest, InEventModeAMatchEndsInGameOverNeverContinue) {
     Settings()->communication = 1;
     Settings()->operationMode = 1;
