@@ -129,8 +129,9 @@ std::vector<uint8_t> ToolSampleCopyMotion() {
 }
 
 bool ToolIsSampleScreenBank(int32_t id) {
-    return id == 98 || id == 480 || id == 459 || id == 351 || id == 354 || IsRivalChara(id) || id == 330 || id == 332 ||
-           IsPrologue(id) || IsEpilogue(id) || id == 435;
+    return id == kSampleContinueBank || id == kSampleOutlineBank || id == kSampleStaffBank || id == 98 || id == 480 ||
+           id == 459 || id == 351 || id == 354 || IsRivalChara(id) || id == 330 || id == 332 || IsPrologue(id) ||
+           IsEpilogue(id) || id == 435;
 }
 
 std::vector<int32_t> ToolSampleScreenBankIds() {
@@ -198,6 +199,27 @@ bool ToolSampleScreenBank(int32_t id, ToolBankWriter* bank, bool textures) {
         AddScene(bank, ItemScene(1, {kSampleEpilogueFrames - 10}));
         AddListAndImage(bank, 2, 3, textures);
         bank->Add(0, "SKDB", ToolBuildTimeline({{100.0f, 0, 10118}}));
+        return true;
+    }
+    if (id == kSampleContinueBank) {
+        // The frame (0), the digits 9 to 0 (items 1 to 10), the caption (11).
+        AddScene(bank, ItemScene(0, {kSampleContinueDigitFrames}));
+        AddRange(bank, 1, 10, kSampleContinueDigitFrames);
+        AddRange(bank, 11, 11, kSampleContinueDigitFrames);
+        AddListAndImage(bank, 12, 13, textures);
+        return true;
+    }
+    if (id == kSampleOutlineBank) {
+        AddScene(bank, ItemScene(0, {kSampleOutlineFrames[0]}));
+        AddScene(bank, ItemScene(1, {kSampleOutlineFrames[1]}));
+        AddListAndImage(bank, 2, 3, textures);
+        return true;
+    }
+    if (id == kSampleStaffBank) {
+        // The closing after START (0) and after the movie (1).
+        AddScene(bank, ItemScene(0, {kSampleStaffSkipFrames}));
+        AddScene(bank, ItemScene(1, {kSampleStaffEndFrames}));
+        AddListAndImage(bank, 2, 3, textures);
         return true;
     }
     if (id == 435) {

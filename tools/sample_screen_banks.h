@@ -20,6 +20,10 @@ class ToolBankWriter;
 //   333-350: scenes 0-4, list 5, image 6, timeline 7; the epilogues
 //   170-187: scenes 0-1, list 2, image 3, timeline 4.
 // - 435 "result_vs": scenes 0-23, list 24, image 25.
+// - 165 (continue): scenes 0 (frame), 1-10 (digits 9 to 0), 11 (caption),
+//   list 12, image 13; 317 (story outline): scenes 0-1, list 2, image 3;
+//   460 (staff roll): scenes 0 (closing after START) and 1 (after the
+//   movie), list 2, image 3.
 // Bank 162's screen frame (scene 10, list 20, image 26) and bank 161's
 // transition motion (87) join those banks' own writers.
 constexpr int32_t kSampleFrameOpen = 30;   // screen frame: open animations
@@ -35,7 +39,14 @@ constexpr int32_t kSampleRivalEndFrames = 600;  // bank 351 item 5 (the last par
 constexpr int32_t kSampleRivalCharaFrames = 120;
 constexpr int32_t kSamplePrologueFrames = 700;  // part 0; the other parts 650
 constexpr int32_t kSampleEpilogueFrames = 3000;
-constexpr uint8_t kSampleResultRgb[3] = {230, 120, 20};         // bank 435 item 0
+constexpr uint8_t kSampleResultRgb[3] = {230, 120, 20};  // bank 435 item 0
+constexpr int32_t kSampleContinueBank = 165;
+constexpr int32_t kSampleContinueDigitFrames = 60;  // every scene of bank 165
+constexpr int32_t kSampleOutlineBank = 317;
+constexpr int32_t kSampleOutlineFrames[2] = {300, 240};  // bank 317 items 0, 1
+constexpr int32_t kSampleStaffBank = 460;
+constexpr int32_t kSampleStaffSkipFrames = 60;                  // bank 460 item 0
+constexpr int32_t kSampleStaffEndFrames = 120;                  // item 1
 constexpr int32_t kSampleResultQuad[4] = {100, 100, 200, 100};  // x, y, w, h
 
 bool ToolIsSampleScreenBank(int32_t id);

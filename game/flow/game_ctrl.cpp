@@ -5,6 +5,8 @@
 #include "framework/ko_print.h"
 #include "game/app_test_settings.h"
 #include "game/flow/game_main.h"
+#include "game/flow/game_outline.h"
+#include "game/flow/rival_appear_task.h"
 #include "game/flow/select_scenes.h"
 #include "game/hud/hud_spr.h"
 #include "game/lamp.h"
@@ -202,7 +204,7 @@ void TGameCtrl::Main() {
             ClearLinkErrors();
             if (!Finished(m_GameMain)) break;
             KillGameMain();
-            KoPrintNotBuilt("story outline (TGameOutline)");
+            if (!CreateOutline()) break;
             SetFlowPhase(5);
             SetState(12);
             break;
@@ -223,7 +225,9 @@ void TGameCtrl::Main() {
             break;
         case 11:
             if (!m_GameMain) StartGameMain(0, 0);
+            if (!Finished(m_Rival)) break;
             if (!m_GameMain || !(m_GameMain->GetStatus() & kStageReady)) break;
+            KillRival();
             m_GameMain->SetStatus(m_GameMain->GetStatus() & ~kHold);
             SetState(14);
             break;
@@ -235,10 +239,14 @@ void TGameCtrl::Main() {
             if (m_GameMain) SetState(13);
             break;
         case 13:
-            // Without the outline the game main is released once its stage is ready.
             ClearLinkErrors();
             if (!m_GameMain) StartGameMain(0, 0);
-            if (!m_GameMain || !(m_GameMain->GetStatus() & kStageReady)) break;
+            if (!m_GameMain) break;
+            if (m_Outline && (m_GameMain->GetStatus() & kStageReady))
+                m_Outline->SetStatus(m_Outline->GetStatus() | kMayEnd);
+            if (!Finished(m_Outline)) break;
+            if (m_Outline) m_Outline->Kill();
+            m_Outline = nullptr;
             m_GameMain->SetStatus(m_GameMain->GetStatus() & ~kHold);
             SetState(14);
             break;
@@ -270,7 +278,9 @@ void TGameCtrl::Main() {
             StartGameMain(1, 0);
             break;
         case 17:
-            KoPrintNotBuilt("rival appearance (TRivalAppearTask)");
+            KillRival();
+            m_Rival = TRivalAppearTask::Create(this);
+            if (!m_Rival) break;  // tried again next frame
             m_Counter = 2;
             SetState(18);
             break;
@@ -331,9 +341,20 @@ void TGameCtrl::AfterPlayerSelect() {
         SetState(7);
         return;
     }
-    KoPrintNotBuilt("story outline (TGameOutline)");
+    if (!CreateOutline()) return;  // player select's branch runs again next frame
     SetFlowPhase(5);
     SetState(12);
+}
+
+bool TGameCtrl::CreateOutline() {
+    if (!m_Outline) m_Outline = TGameOutline::Create(this);
+    return m_Outline != nullptr;
+}
+
+void TGameCtrl::KillRival() {
+    if (!m_Rival) return;
+    m_Rival->Kill();
+    m_Rival = nullptr;
 }
 
 void TGameCtrl::RunGame() {
@@ -390,7 +411,7 @@ void TGameCtrl::RivalHandshake() {
         m_FlowInfo.words[4] = 0;
         return;
     }
-    // The rival appearance is not built: its screen counts as shown.
+    if (m_Rival && !(m_Rival->GetStatus() & TRivalAppearTask::kShown)) return;
     if (Own(SHARED_ANSWERED) && Peer(SHARED_ANSWERED)) {
         if (NetGetRole() == 1) Write(SHARED_ANSWERED, 0);
         return;

@@ -5,6 +5,8 @@
 #include "game/game_task.h"
 
 class TGameMain;
+class TGameOutline;
+class TRivalAppearTask;
 class TGameModeSelectCtrl;
 class TGamePlayerSelectCtrl;
 class CNetSorryTask;
@@ -72,6 +74,8 @@ public:
     SGameFlowInfo& FlowInfo() { return m_FlowInfo; }
     int32_t GetSorryKind() const { return m_SorryKind; }
     THudWidgetTask* GetHudWidget() const { return m_HudWidget; }
+    TGameOutline* GetOutline() const { return m_Outline; }
+    TRivalAppearTask* GetRival() const { return m_Rival; }
 
 private:
     void AfterPlayerSelect();
@@ -81,6 +85,8 @@ private:
     void KillGameMain();
     void CreateStageScreen(int32_t number, int32_t stageId, int32_t layout);
     void KillStageScreen();
+    bool CreateOutline();
+    void KillRival();
     static bool Finished(const ApTask* task);
     static void ClearLinkErrors();
 
@@ -92,6 +98,8 @@ private:
     ApTask* m_PlayerSelect = nullptr;
     CNetSorryTask* m_Sorry = nullptr;
     ResultVS::TRoot* m_StageScreen = nullptr;
+    TGameOutline* m_Outline = nullptr;
+    TRivalAppearTask* m_Rival = nullptr;
     int32_t m_SorryKind = 0;
     SGameFlowInfo m_FlowInfo = {};
     // The screen frame's holder; made again next frame when it could not be.

@@ -11,6 +11,7 @@
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_damage.h"
+#include "game/flow/after_game.h"
 #include "game/flow/ctrl_generate.h"
 #include "game/flow/game_ctrl.h"
 #include "game/flow/round_end.h"
@@ -513,11 +514,19 @@ void TGameMain::Main() {
             StateRoundLost();
             break;
         case 16:
+            if (!m_GameOver) m_GameOver = TGameOver::Create(this, 0);  // its creation failed before
+            if (!m_GameOver || !(m_GameOver->GetStatus() & GAME_TASK_FINISHED)) break;
+            m_GameOver->Kill();
+            m_GameOver = nullptr;
             m_NextState = 25;
             BeginTransition(0);
             PlayTimeClear();
             break;
         case 17:
+            if (!m_Continue) m_Continue = TGameContinue::Create(this);  // its creation failed before
+            if (!m_Continue || !(m_Continue->GetStatus() & GAME_TASK_FINISHED)) break;
+            m_Continue->Kill();
+            m_Continue = nullptr;
             StateContinue();
             break;
         case 18:
@@ -526,13 +535,16 @@ void TGameMain::Main() {
             m_Performance = nullptr;
             m_Result = nullptr;
             m_PerformanceWanted = m_ResultWanted = 0;
-            ChildNotBuilt("ending (TGameEnding)");
+            m_Ending = TGameEnding::Create(this);
+            if (!m_Ending) break;  // tried again next frame
             SetState(19);
             break;
         case 19:
+            if (!(m_Ending->GetStatus() & GAME_TASK_FINISHED)) break;
+            m_Ending->Kill();
+            m_Ending = nullptr;
             PlayTimeClear();
-            ChildNotBuilt("game over (TGameOver)");
-            SetState(16);
+            StartGameOver();
             break;
         case 20: {
             if (m_Timer > 0.0f) {
@@ -576,8 +588,7 @@ void TGameMain::Main() {
             if (PlayScene::IsCurrentNormal()) ++info.words[9];
             StoreFlowInfo(info);
             if (Own(SHARED_MISSION_POINT) == 0) {
-                ChildNotBuilt("continue screen (TGameContinue)");
-                SetState(17);
+                StartContinue();
             } else {
                 BeginTransition(0);
                 m_NextState = 1;
@@ -699,8 +710,7 @@ void TGameMain::StateRoundWon() {
         if (won) Write(SHARED_LINKED_MATCH, 0);
         if (won && EventMode()) {
             ResetMatch();
-            ChildNotBuilt("game over (TGameOver)");
-            SetState(16);
+            StartGameOver();
             return;
         }
         if (won) {
@@ -718,8 +728,7 @@ void TGameMain::StateRoundWon() {
     } else {
         if (EventMode()) {
             ResetMatch();
-            ChildNotBuilt("game over (TGameOver)");
-            SetState(16);
+            StartGameOver();
             return;
         }
         m_NextState = Own(SHARED_STAGE_COUNTER) == 8 ? 18 : 1;
@@ -762,19 +771,27 @@ void TGameMain::StateRoundLost() {
         PlayTimeSave();
     }
     if (EventMode()) {
-        ChildNotBuilt("game over (TGameOver)");
-        SetState(16);
+        StartGameOver();
     } else {
-        ChildNotBuilt("continue screen (TGameContinue)");
-        SetState(17);
+        StartContinue();
     }
 }
 
+void TGameMain::StartContinue() {
+    // A failed creation is tried again in state 17.
+    m_Continue = TGameContinue::Create(this);
+    SetState(17);
+}
+
+void TGameMain::StartGameOver() {
+    // A failed creation is tried again in state 16.
+    m_GameOver = TGameOver::Create(this, 0);
+    SetState(16);
+}
+
 void TGameMain::StateContinue() {
-    // Without the continue screen nobody pays: the game ends.
     if (Own(SHARED_CONTINUE) == 0) {
-        ChildNotBuilt("game over (TGameOver)");
-        SetState(16);
+        StartGameOver();
         return;
     }
     CBackupMgr::EndPlay();

@@ -9,6 +9,9 @@
 class CCtrlGenerate;
 class TCSprCommonMsg;
 class TCSprPlayTime;
+class TGameContinue;
+class TGameEnding;
+class TGameOver;
 class TGameMain;
 class TRoundEnd;
 class TRoundResult;
@@ -112,12 +115,17 @@ public:
     int32_t GetZoomState(int32_t view) const { return m_ZoomState[view]; }
     TRoundEnd* GetPerformance() const { return m_Performance; }
     TRoundResult* GetRoundResult() const { return m_Result; }
+    TGameContinue* GetContinue() const { return m_Continue; }
+    TGameOver* GetGameOver() const { return m_GameOver; }
+    TGameEnding* GetEnding() const { return m_Ending; }
 
 private:
     void StateStoryFailed();
     void StateRoundWon();
     void StateRoundLost();
     void StateContinue();
+    void StartContinue();
+    void StartGameOver();
     void BuildClearResult(int32_t* out) const;
     bool TakeSavedResult(int32_t* out) const;
     void ClearSavedResult();
@@ -163,4 +171,7 @@ private:
     TRoundResult* m_Result = nullptr;
     int32_t m_ResultWanted = 0;
     int32_t m_ResultInfo[13] = {};
+    TGameContinue* m_Continue = nullptr;
+    TGameOver* m_GameOver = nullptr;
+    TGameEnding* m_Ending = nullptr;
 };

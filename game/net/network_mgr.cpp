@@ -10,6 +10,7 @@
 #include "framework/ko_print.h"
 #include "platform/monotonic_clock.h"
 #include "game/app_frame_timer.h"
+#include "game/flow/rival_appear_task.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/credit_mgr.h"
 #include "game/net/net_check.h"
@@ -608,7 +609,7 @@ void CPrivateNetworkMgr::DispatchGameFlow(int32_t type, const uint8_t* packet) {
             AdvtsSetLinkState(m_AttractPacket + 4);
             break;
         case NET_PACKET_RIVAL:
-            ReportOnce(NET_PACKET_RIVAL, "the rival appearance task (TRivalAppearTask) it asks for is not built yet");
+            RivalAppearTaskRequest();
             break;
         case NET_PACKET_SORRY_READY:
             m_SorryPeerReady = 1;

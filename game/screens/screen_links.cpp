@@ -57,6 +57,15 @@ int32_t ScreenCall(const SScreenCall& call) {
         case SCREEN_CALL_LAMP:
             LampSetMode(static_cast<int32_t>(call.value));
             return 0;
+        case SCREEN_CALL_SYSTEM_SE:
+            SndPlaySystemSe(call.value);
+            return 0;
+        case SCREEN_CALL_BGM_VOLUME:
+            SndSetBgmVolume(call.rate);
+            return 0;
+        case SCREEN_CALL_STOP_BGM:
+            SndStopBgm();
+            return 0;
         case SCREEN_CALL_HUD_LIFE_FREEZE:
             HudSetLifeFreeze(static_cast<int32_t>(call.value));
             return 0;

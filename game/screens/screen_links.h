@@ -27,6 +27,9 @@ enum ScreenCallKind : int32_t {
     SCREEN_CALL_VOICE = 14,              // value: voice number
     SCREEN_CALL_BGM_FADE = 15,           // value: frames
     SCREEN_CALL_LAMP = 16,               // value: lamp pattern
+    SCREEN_CALL_SYSTEM_SE = 17,          // value: SE id on the system player
+    SCREEN_CALL_BGM_VOLUME = 18,         // rate: volume
+    SCREEN_CALL_STOP_BGM = 19,           // SndStopBgm
 };
 
 struct SScreenCall {
@@ -72,6 +75,9 @@ inline void ScreenFadeOutBgm(int32_t frames) {
     ScreenCall({SCREEN_CALL_BGM_FADE, 0, static_cast<uint32_t>(frames), 0});
 }
 inline void ScreenSetLamp(int32_t pattern) { ScreenCall({SCREEN_CALL_LAMP, 0, static_cast<uint32_t>(pattern), 0}); }
+inline void ScreenPlaySystemSe(uint32_t id) { ScreenCall({SCREEN_CALL_SYSTEM_SE, 0, id, 0}); }
+inline void ScreenSetBgmVolume(float volume) { ScreenCall({SCREEN_CALL_BGM_VOLUME, 0, 0, volume}); }
+inline void ScreenStopBgm() { ScreenCall({SCREEN_CALL_STOP_BGM, 0, 0, 0}); }
 
 // The first player's START (byte 12 of the link block's first input record,
 // or of its delayed copy); 0 without the link block.

@@ -6,6 +6,7 @@
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/flow/round_end.h"
+#include "game/flow/after_game.h"
 #include "game/hud/hud_flow_msg.h"
 #include "game/screens/play_time.h"
 #include "game/state/play_stats.h"
@@ -372,11 +373,22 @@ TEST_F(GameMainTest, WithoutMissionPointsAFailedSceneOffersTheContinue) {
     main->SetState(22);
     main->Main();
     EXPECT_EQ(main->GetState(), 17);
-    // Nobody paid (byte 22 clear): game over, then the end.
+    // Nobody paid (byte 22 clear): once the continue has finished, game
+    // over, and once that has finished, the end.
+    ASSERT_NE(main->GetContinue(), nullptr);
     Set(SHARED_CONTINUE, 0);
     main->Main();
-    EXPECT_EQ(main->GetState(), 16);
+    EXPECT_EQ(main->GetState(), 17);
+    main->GetContinue()->SetStatus(main->GetContinue()->GetStatus() | GAME_TASK_FINISHED);
     main->Main();
+    EXPECT_EQ(main->GetContinue(), nullptr);
+    EXPECT_EQ(main->GetState(), 16);
+    ASSERT_NE(main->GetGameOver(), nullptr);
+    main->Main();
+    EXPECT_EQ(main->GetState(), 16);
+    main->GetGameOver()->SetStatus(main->GetGameOver()->GetStatus() | GAME_TASK_FINISHED);
+    main->Main();
+    EXPECT_EQ(main->GetGameOver(), nullptr);
     EXPECT_EQ(main->GetState(), 24);
     EXPECT_EQ(main->GetNextState(), 25);
 }
@@ -406,6 +418,28 @@ TEST_F(GameMainTest, WinningTheEighthStageUnlinkedLeadsToTheEnding) {
         main->Kill();
         Step();
     }
+}
+
+// The ending runs until it has finished, then the game over, then the end.
+TEST_F(GameMainTest, TheEndingIsFollowedByTheGameOver) {
+    Set(SHARED_PLAY_KIND, 1);
+    TGameMain* main = MakeMain();
+    main->SetState(18);
+    main->Main();
+    EXPECT_EQ(main->GetState(), 19);
+    TGameEnding* ending = main->GetEnding();
+    ASSERT_NE(ending, nullptr);
+    EXPECT_EQ(ending->GetParent(), main);
+    ending->SetFlags(ending->GetFlags() | KO_TASK_SKIP_MAIN);
+    main->Main();
+    EXPECT_EQ(main->GetState(), 19);
+    EXPECT_EQ(main->GetGameOver(), nullptr);
+    ending->SetStatus(ending->GetStatus() | GAME_TASK_FINISHED);
+    main->Main();
+    EXPECT_EQ(main->GetEnding(), nullptr);
+    EXPECT_EQ(main->GetState(), 16);
+    ASSERT_NE(main->GetGameOver(), nullptr);
+    EXPECT_EQ(main->GetGameOver()->GetStep(), 0);
 }
 
 TEST_F(GameMainTest, InEventModeAMatchEndsInGameOverNeverContinue) {

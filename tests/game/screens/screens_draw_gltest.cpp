@@ -11,6 +11,7 @@
 #include "game/net/net_link_data.h"
 #include "game/screens/result_vs.h"
 #include "game/screens/screen_frame.h"
+#include "game/screens/staff_roll.h"
 #include "graphics/xg_texture_system.h"
 #include "tests/game/render/render_gl_fixture.h"
 #include "tests/support/frame_stepper.h"
@@ -105,6 +106,36 @@ TEST_F(ScreensDrawGLTest, TheVersusResultOnLayer13WithBarsOnlyOnThe4To3Screen) {
     EXPECT_THAT(Pixel(5, 5), NearColor(0, 0, 0));
     EXPECT_THAT(Pixel(200, 5), NearColor(0, 0, 0));
     EXPECT_THAT(Pixel(5, 60), NearColor(128, 128, 128));  // below the 48-line bar
+}
+
+// The staff roll: no movie plays here, so its movie-end closing shows at
+// once (bank 460 item 1, a quad at (16, 0)); the black bars only on the
+// 4:3 screen.
+TEST_F(ScreensDrawGLTest, TheStaffRollsClosingWithBarsOnlyOnThe4To3Screen) {
+    ASSERT_NO_FATAL_FAILURE(StartBanks());
+    ToolBankWriter bank;
+    ASSERT_TRUE(ToolSampleBank(Staff::TRoot::kBank, &bank, true));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(bank.Build(&bytes));
+    ASSERT_TRUE(testkit::WriteFile(m_Dirs.Fs() + "/test/" + CDataBank::GetFileName(Staff::TRoot::kBank) + ".bnk",
+                                   std::string(bytes.begin(), bytes.end())));
+    Staff::TRoot* roll = Staff::TRoot::Create(m_Root);
+    ASSERT_NE(roll, nullptr);
+    for (int f = 0; f < 50 && roll->GetStep() != 3; ++f) {
+        Frame();
+        xgTextureSystemFlushUploads();
+    }
+    ASSERT_EQ(roll->GetStep(), 3);
+    Frame();
+    ASSERT_EQ(roll->IsEndActive(), 1);
+    // The sample's item colour: (40 + 37, 60 + 53, 80 + 71).
+    EXPECT_THAT(Pixel(30, 8), NearColor(77, 113, 151));
+    EXPECT_THAT(Pixel(200, 5), NearColor(128, 128, 128));  // no bar at mode 7
+    AppSetScreenMode(1);
+    Frame();
+    EXPECT_THAT(Pixel(200, 5), NearColor(0, 0, 0));
+    EXPECT_THAT(Pixel(200, 440), NearColor(0, 0, 0));
+    EXPECT_THAT(Pixel(200, 60), NearColor(128, 128, 128));
 }
 
 }  // namespace
