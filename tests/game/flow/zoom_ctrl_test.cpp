@@ -210,7 +210,9 @@ TEST_F(ZoomCtrlTest, AGunThatLeavesTheLockPointReleasesTheZoomInTheBuildUp) {
         moved.gun.x = static_cast<int16_t>(f.gun.x + c.dx);
         zoom->Update(moved);
         EXPECT_EQ(zoom->IsEngaged(), c.engaged);
-        if (!c.engaged) EXPECT_FLOAT_EQ(zoom->GetCountdown(), kDelay);
+        if (!c.engaged) {
+            EXPECT_FLOAT_EQ(zoom->GetCountdown(), kDelay);
+        }
         ASSERT_GT(FramesToEngage(f, 100), 0);
     }
 }
