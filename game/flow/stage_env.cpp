@@ -65,6 +65,10 @@ constexpr SPostRadialBlur kStartBlur{0.1f, 0.5f, 0.5f, 0.5f, 0.44f, 0.045f, 0.47
 constexpr SPostGlare kDefaultGlare{10.0f, 0.76f, 0.7f};
 constexpr int32_t kRadialFocus = 8;
 
+// The living stage effect: the play root's, for as long as it lives (the
+// camera works may outlive it by a step while the stage is taken down).
+TStageEffect* g_Effect = nullptr;
+
 }  // namespace
 
 // --- TStageShadow
@@ -152,14 +156,16 @@ TStageEffect::TStageEffect(ApTask* parent) : CGameTask(parent) {
     CPostEffect::ClearFocusTarget();
     CPostEffect::Disable();
     CPostEffect::SetGlareParam(&kDefaultGlare);
+    g_Effect = this;
+}
+
+TStageEffect::~TStageEffect() {
+    if (g_Effect == this) g_Effect = nullptr;
 }
 
 TStageEffect* TStageEffect::Create(ApTask* parent) { return GameTaskCreate<TStageEffect>(parent); }
 
-TStageEffect* TStageEffect::Get() {
-    CCtrlGenerate* playRoot = CCtrlGenerate::Get();
-    return playRoot ? playRoot->GetStageEffect() : nullptr;
-}
+TStageEffect* TStageEffect::Get() { return CCtrlGenerate::Get() ? g_Effect : nullptr; }
 
 float TStageEffect::GetBlurWord(int32_t i) const {
     const float words[8] = {m_Blur.sigma, m_Blur.x,  m_Blur.y,    m_Blur.r,

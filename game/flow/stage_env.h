@@ -73,8 +73,10 @@ public:
     static constexpr float kRunFrames = 50.0f;
 
     explicit TStageEffect(ApTask* parent);
+    ~TStageEffect() override;
     static TStageEffect* Create(ApTask* parent);
-    // The running play root's stage effect; null without one.
+    // The running play root's stage effect; null outside a stage or once
+    // the effect is deleted.
     static TStageEffect* Get();
 
     void Start();
