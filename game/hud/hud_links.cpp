@@ -5,6 +5,7 @@
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_damage.h"
 #include "game/fighter/zp_states.h"
+#include "game/flow/screen_flash.h"
 #include "game/net/net_link_data.h"
 #include "game/screens/advts_scene.h"
 #include "game/stage/gim_base.h"
@@ -146,4 +147,9 @@ float HudGetZoomValue0() {
 float HudGetZoomLimit0() { return 0.0f; }
 int32_t HudGetCameraPhase0() { return 0; }
 
-void HudStartScreenFlash(ApTask*, float) { KoPrintNotBuilt("screen flash (AppStartScreenFlash)"); }
+void HudStartScreenFlash(ApTask* parent, float level) {
+    if (level < 0.0f)
+        AppStartScreenFlash(parent);
+    else
+        AppStartScreenFlashLevel(parent, level);
+}
