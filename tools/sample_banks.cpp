@@ -25,6 +25,7 @@
 #include "tools/effect_place_writer.h"
 #include "tools/effect_transform_writer.h"
 #include "tools/effect_writer.h"
+#include "tools/layout_writer.h"
 #include "tools/nl_camera_light_writer.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_sample_model.h"
@@ -44,7 +45,6 @@ std::vector<uint8_t> WhiteTexture() {
     desc.width = desc.height = 8;
     return ToolWriteDds(desc, {std::vector<uint32_t>(64, 0xFFFFFFFFu)});
 }
-
 
 ToolScneCell Cell(int32_t id, int32_t w, int32_t h, uint32_t color) {
     ToolScneCell c;
@@ -114,7 +114,6 @@ std::vector<uint8_t> WipeScene(bool fromRight) {
     return ToolWriteScne(scene);
 }
 
-
 // A caption entry: the three captions of a character (ids 1-3), flat
 // textures of three greys in one "DDM " container.
 void AddCaptions(ToolBankWriter* bank, bool textures) {
@@ -153,7 +152,6 @@ bool WriteIfChanged(const fs::path& path, const std::vector<uint8_t>& bytes) {
     }
     return true;
 }
-
 
 }  // namespace
 
@@ -461,7 +459,31 @@ ToolKindEffects KindEffects(int32_t id) {
 
 }  // namespace
 
+int32_t ToolSampleSelectSceneCount(int32_t id) {
+    switch (id) {
+        case 308:
+            return 30;
+        case 309:
+            return 38;
+        case 321:
+            return 133;
+        case 327:
+            return 6;
+        default:
+            return 0;
+    }
+}
+
+bool ToolSampleSelectBank(int32_t id, ToolBankWriter* bank, bool textures) {
+    const int32_t scenes = ToolSampleSelectSceneCount(id);
+    if (scenes == 0 || bank->GetEntryCount() != 0) return false;
+    ToolLayoutSetDesc desc;
+    desc.bank = id;
+    return ToolAddLayoutScenes(bank, &desc, scenes, 1, 60, textures);
+}
+
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
+    if (ToolSampleSelectSceneCount(id) > 0) return ToolSampleSelectBank(id, bank, textures);
     if (ToolIsSampleKindBank(id)) {
         const ToolKindEffects effects = KindEffects(id);
         return ToolSampleKindBank(id, bank, !textures, &effects);
@@ -510,6 +532,7 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     for (int32_t id : {193, 188, 238, 206, 232, 222}) ids.push_back(id);
     ids.push_back(313);
     for (int32_t id : {430, 311, 312}) ids.push_back(id);
+    for (int32_t id : {308, 309, 321, 327}) ids.push_back(id);
     for (int32_t id : ToolSampleScreenBankIds()) ids.push_back(id);
     for (int32_t stage : kToolSampleStageBanks) ids.push_back(stage);
     ids.push_back(SAMPLE_SHARED_BANK);

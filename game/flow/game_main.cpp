@@ -16,6 +16,7 @@
 #include "game/flow/game_ctrl.h"
 #include "game/flow/round_end.h"
 #include "game/flow/round_result.h"
+#include "game/flow/match_start.h"
 #include "game/app_screen.h"
 #include "game/hud/hud_flow_msg.h"
 #include "game/hud/hud_links.h"
@@ -45,6 +46,8 @@ TGameMain* g_GameMain = nullptr;
 SNetInput g_NoMainInput[2];
 
 constexpr int32_t kMissingFighterAction = 61;
+// A child's status bit: its performance is over or its screen shown.
+constexpr uint32_t kShown = 0x4u;
 
 int32_t Own(int32_t offset) { return GameState::GetByte(offset); }
 int32_t Peer(int32_t offset) { return GameState::GetPeerByte(offset); }
@@ -210,6 +213,18 @@ bool TGameMain::TryCreateRoundResult() {
     m_Result = TRoundResult::Create(this, info);
     if (m_Result) m_ResultWanted = 0;
     return m_Result != nullptr;
+}
+
+bool TGameMain::CreateMatchStart() {
+    const bool story = Own(SHARED_PLAY_KIND) == 0;
+    SMatchStartInfo info{};
+    info.versus = story ? 0 : 1;
+    info.introVariant = Own(SHARED_AREA);
+    info.startEvent = story && PlayScene::HasEvent(PlayScene::GetCurrentNo(), 6) ? 1 : 0;
+    info.sceneIndex = story ? Own(SHARED_ROUTE_STEP) : 0;
+    m_MatchStartWanted = 1;
+    m_MatchStart = TMatchStartTask::Create(this, info);
+    return m_MatchStart != nullptr;
 }
 
 void TGameMain::StartWipeMessage() {
@@ -396,9 +411,7 @@ void TGameMain::Main() {
                 OverlaySetVisible(0);
                 if (m_PlayRoot) m_PlayRoot->SetFlags(m_PlayRoot->GetFlags() & ~CCtrlGenerate::kHoldFlags);
             } else {
-                // Until the match start exists the stage stays held and the
-                // stage timer stopped.
-                ChildNotBuilt("match start (TMatchStartTask)");
+                CreateMatchStart();
             }
             if (m_Wipe) {
                 SetState(9);
@@ -409,6 +422,7 @@ void TGameMain::Main() {
                 m_Timer = 0.0f;
                 SetState(8);
             }
+            if (!m_Wipe && m_MatchStart) m_MatchStart->SetStatus(m_MatchStart->GetStatus() | TMatchStartTask::kMayOpen);
             break;
         case 8:
             if (CFadeMgr::IsDone() && CFadeMgr::IsFadingIn()) {
@@ -428,6 +442,7 @@ void TGameMain::Main() {
             if (m_WipeMessage) m_WipeMessage->Kill();
             m_WipeMessage = nullptr;
             CFadeMgr::PlayWipeOnce();
+            if (m_MatchStart) m_MatchStart->SetStatus(m_MatchStart->GetStatus() | TMatchStartTask::kMayOpen);
             SetState(10);
             break;
         case 10: {
@@ -448,6 +463,21 @@ void TGameMain::Main() {
             break;
         }
         case 11:
+            if (m_MatchStartWanted) {
+                // A match start whose allocation failed is tried again each frame.
+                if (!m_MatchStart) {
+                    if (!CreateMatchStart()) break;
+                    m_MatchStart->SetStatus(m_MatchStart->GetStatus() | TMatchStartTask::kMayOpen);
+                }
+                if ((m_MatchStart->GetStatus() & kShown) && !m_CameraControl) {
+                    for (int32_t v = 0; v < 3; ++v) InitViewCamera(v);
+                    m_CameraControl = m_EndCamera = 1;
+                }
+                if (!(m_MatchStart->GetStatus() & GAME_TASK_FINISHED)) break;
+                m_MatchStart->Kill();
+                m_MatchStart = nullptr;
+                m_MatchStartWanted = 0;
+            }
             CGameDataCtrlFree();
             EnableFighters();
             for (int32_t i = 0; i < 2; ++i) {

@@ -13,13 +13,15 @@
 
 namespace {
 
-// Every power-on bank and bank 90 under each file name it may load from, as
-// a chunk archive that passes the loader's check.
+// Every power-on bank, bank 90 and the select banks under each file name it
+// may load from, as a chunk archive that passes the loader's check.
 TEST(SampleBanks, PowerOnBanksUnderTheirVariantNames) {
     testkit::TempDirs dirs;
     ASSERT_TRUE(ToolMakeSampleBanks(dirs.Fs()));
     std::vector<int32_t> ids(std::begin(kAppPowerOnBanks), std::end(kAppPowerOnBanks));
     ids.push_back(90);
+    // The select screens' banks.
+    for (int32_t id : {308, 309, 321, 327}) ids.push_back(id);
     for (int32_t id : ids) {
         for (bool overseas : {false, true}) {
             for (int32_t screen : {1, 2}) {
