@@ -45,7 +45,6 @@ std::vector<uint8_t> WhiteTexture() {
     return ToolWriteDds(desc, {std::vector<uint32_t>(64, 0xFFFFFFFFu)});
 }
 
-
 ToolScneCell Cell(int32_t id, int32_t w, int32_t h, uint32_t color) {
     ToolScneCell c;
     c.id = id;
@@ -114,7 +113,6 @@ std::vector<uint8_t> WipeScene(bool fromRight) {
     return ToolWriteScne(scene);
 }
 
-
 // A caption entry: the three captions of a character (ids 1-3), flat
 // textures of three greys in one "DDM " container.
 void AddCaptions(ToolBankWriter* bank, bool textures) {
@@ -153,7 +151,6 @@ bool WriteIfChanged(const fs::path& path, const std::vector<uint8_t>& bytes) {
     }
     return true;
 }
-
 
 }  // namespace
 
@@ -474,13 +471,21 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (ToolIsSampleScreenBank(id)) return ToolSampleScreenBank(id, bank, textures);
     if (id == 161 || id == 193) {
         if (!ToolSampleCameraBank(id, bank)) return false;
-        // Bank 161 with graphics: models 0-3 after the motions, model 3 the
-        // bullet hole of the stage's hit effects.
+        // Bank 161 with graphics: models 0-3 after the motions, model 1 the
+        // screen-copy transition's plane, model 3 the bullet hole of the
+        // stage's hit effects.
         for (int32_t model = 0; id == 161 && textures && model < 4; ++model)
-            bank->Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
+            bank->Add(0, "HMDL", model == 1 ? ToolSampleCopyPlane() : XggldWriteModelFile(XggldMakeBoxFigure()));
         if (id == 161) {
             FillTo(bank, 87);
             bank->Add(0, "HMOT", ToolSampleCopyMotion());  // the screen-copy transition
+        }
+        if (id == 161 && textures) {
+            // The plane's texture list (the second table: model 1's), whose
+            // slot 0 the transition points at the screen copy.
+            bank->Add(0, "HTEX", WhiteTexture());
+            bank->AddChunk(0, ToolBankTextureTable({}));
+            bank->AddChunk(0, ToolBankTextureTable({0}));
         }
         return true;
     }

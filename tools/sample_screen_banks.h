@@ -21,7 +21,8 @@ class ToolBankWriter;
 //   170-187: scenes 0-1, list 2, image 3, timeline 4.
 // - 435 "result_vs": scenes 0-23, list 24, image 25.
 // Bank 162's screen frame (scene 10, list 20, image 26) and bank 161's
-// transition motion (87) join those banks' own writers.
+// transition motion (87) and plane (model 1, with its texture list) join
+// those banks' own writers.
 constexpr int32_t kSampleFrameOpen = 30;   // screen frame: open animations
 constexpr int32_t kSampleFrameClose = 20;  // close animations
 constexpr int32_t kSampleFrameHold = 60;   // hold animations
@@ -46,3 +47,9 @@ std::vector<int32_t> ToolSampleScreenBankIds();
 std::vector<uint8_t> ToolSampleScreenFrameScene();
 // Bank 161's transition motion (entry 87).
 std::vector<uint8_t> ToolSampleCopyMotion();
+// Bank 161's transition model (model 1): a plane that layer 14's camera
+// (at z 200 looking at the origin, 45 degrees) sees from the transition's
+// depth of 84 as the whole 5:3 screen, textured from slot 0 of its list
+// (the screen copy) the right way up.
+constexpr float kSampleCopyPlaneHalf[2] = {80.0f, 48.0f};
+std::vector<uint8_t> ToolSampleCopyPlane();
