@@ -511,7 +511,7 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     std::vector<int32_t> ids(std::begin(kAppPowerOnBanks), std::end(kAppPowerOnBanks));
-    for (int32_t id : {90, 92, 189, 201, 428}) ids.push_back(id);
+    for (int32_t id : {90, 92, 189, 192, 201, 428}) ids.push_back(id);
     for (int32_t id : {193, 188, 238, 206, 232, 222}) ids.push_back(id);
     ids.push_back(313);
     for (int32_t id : {430, 311, 312}) ids.push_back(id);
