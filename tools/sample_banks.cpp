@@ -496,13 +496,21 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (ToolIsSampleScreenBank(id)) return ToolSampleScreenBank(id, bank, textures);
     if (id == 161 || id == 193) {
         if (!ToolSampleCameraBank(id, bank)) return false;
-        // Bank 161 with graphics: models 0-3 after the motions, model 3 the
-        // bullet hole of the stage's hit effects.
+        // Bank 161 with graphics: models 0-3 after the motions, model 1 the
+        // screen-copy transition's plane, model 3 the bullet hole of the
+        // stage's hit effects.
         for (int32_t model = 0; id == 161 && textures && model < 4; ++model)
-            bank->Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
+            bank->Add(0, "HMDL", model == 1 ? ToolSampleCopyPlane() : XggldWriteModelFile(XggldMakeBoxFigure()));
         if (id == 161) {
             FillTo(bank, 87);
             bank->Add(0, "HMOT", ToolSampleCopyMotion());  // the screen-copy transition
+        }
+        if (id == 161 && textures) {
+            // The plane's texture list (the second table: model 1's), whose
+            // slot 0 the transition points at the screen copy.
+            bank->Add(0, "HTEX", WhiteTexture());
+            bank->AddChunk(0, ToolBankTextureTable({}));
+            bank->AddChunk(0, ToolBankTextureTable({0}));
         }
         return true;
     }
@@ -528,7 +536,7 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     std::vector<int32_t> ids(std::begin(kAppPowerOnBanks), std::end(kAppPowerOnBanks));
-    for (int32_t id : {90, 92, 189, 201, 428}) ids.push_back(id);
+    for (int32_t id : {90, 92, 189, 192, 201, 428}) ids.push_back(id);
     for (int32_t id : {193, 188, 238, 206, 232, 222}) ids.push_back(id);
     ids.push_back(313);
     for (int32_t id : {430, 311, 312}) ids.push_back(id);

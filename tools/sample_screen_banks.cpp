@@ -128,6 +128,18 @@ std::vector<uint8_t> ToolSampleCopyMotion() {
     return XggldWriteMotionFile(motion);
 }
 
+std::vector<uint8_t> ToolSampleCopyPlane() {
+    XggldTexturedQuad plane;
+    plane.x0 = -kSampleCopyPlaneHalf[0];
+    plane.x1 = kSampleCopyPlaneHalf[0];
+    plane.y0 = -kSampleCopyPlaneHalf[1];
+    plane.y1 = kSampleCopyPlaneHalf[1];
+    // A copied frame's first row is the screen's bottom one.
+    plane.v0 = 0.0f;
+    plane.v1 = 1.0f;
+    return XggldWriteModelFile(XggldMakeTexturedQuad(plane), 1);
+}
+
 bool ToolIsSampleScreenBank(int32_t id) {
     return id == kSampleContinueBank || id == kSampleOutlineBank || id == kSampleStaffBank || id == 98 || id == 480 ||
            id == 459 || id == 351 || id == 354 || IsRivalChara(id) || id == 330 || id == 332 || IsPrologue(id) ||

@@ -25,7 +25,8 @@ class ToolBankWriter;
 //   460 (staff roll): scenes 0 (closing after START) and 1 (after the
 //   movie), list 2, image 3.
 // Bank 162's screen frame (scene 10, list 20, image 26) and bank 161's
-// transition motion (87) join those banks' own writers.
+// transition motion (87) and plane (model 1, with its texture list) join
+// those banks' own writers.
 constexpr int32_t kSampleFrameOpen = 30;   // screen frame: open animations
 constexpr int32_t kSampleFrameClose = 20;  // close animations
 constexpr int32_t kSampleFrameHold = 60;   // hold animations
@@ -57,3 +58,9 @@ std::vector<int32_t> ToolSampleScreenBankIds();
 std::vector<uint8_t> ToolSampleScreenFrameScene();
 // Bank 161's transition motion (entry 87).
 std::vector<uint8_t> ToolSampleCopyMotion();
+// Bank 161's transition model (model 1): a plane that layer 14's camera
+// (at z 200 looking at the origin, 45 degrees) sees from the transition's
+// depth of 84 as the whole 5:3 screen, textured from slot 0 of its list
+// (the screen copy) the right way up.
+constexpr float kSampleCopyPlaneHalf[2] = {80.0f, 48.0f};
+std::vector<uint8_t> ToolSampleCopyPlane();
