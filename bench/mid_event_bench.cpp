@@ -1,9 +1,10 @@
 // One frame of the ship's window scene at game level 15, the heaviest waves
-// (12 windows each), without graphics: the ship, its 20 windows opening,
-// staying open and closing, their 40 door colliders placed each frame, and
-// one gun shot a frame picked against the shot world and landing on a door
-// (its sound and a spark, which without the effect bank ends at once).
-// Times in microseconds.
+// (12 windows each): the ship, its 20 windows opening, staying open and
+// closing, their 40 door colliders placed each frame, and one gun shot a
+// frame picked against the shot world and landing on a door (its sound and
+// a spark, which without the effect bank ends at once). The door models
+// need a GL context to load (a private Xvfb); the frame itself draws
+// nothing: the game work outside GL. Times in microseconds.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -20,10 +21,17 @@
 #include "game/game_task.h"
 #include "game/state/game_level.h"
 #include "game/state/play_scene.h"
-#include "graphics/xg_handle.h"
+#include "graphics/xg_gl_loader.h"
 #include "graphics/xg_math.h"
+#include "graphics/xgld_view.h"
+#include "tests/support/graphics_session.h"
 #include "tools/bank_writer.h"
 #include "tools/sample_banks.h"
+
+// Last: the X11 headers they bring define macros such as None and Bool.
+#include "graphics/xg_gl.h"
+#include "tests/support/gl_window.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -31,8 +39,17 @@ struct WindowWall {
     WindowWall() {
         KoDebugSetLevel(1);
         previousHook = ZpSetSoundHook([](const ZpSoundCall&) {});
-        ownManager = !xgGetObjectManager();
-        if (ownManager) xgCreateObjectManager(nullptr);
+        if (!xvfb.Start(256, 256)) return;
+        xgLoadGLExtensions(0);
+        if (!gl.Open(128, 128, testkit::kGlColourDepthStencil) || xgCheckGLEntryPoints() != 1) return;
+        testkit::GraphicsSessionOptions options;
+        options.width = options.height = 128;
+        options.display = gl.display;
+        options.drawable = gl.window;
+        options.context = gl.context;
+        session = new testkit::GraphicsSession(options);
+        if (!session->Ok()) return;
+        xggldInit(128, 128);
         CJobQue::Create();
         CDataBank::Create();
         CCollShot::OnDestroy();
@@ -59,13 +76,13 @@ struct WindowWall {
         delete root;
         PlayScene::Reset();
         CCollShot::OnDestroy();
-        CDataBank::ReleaseAll();
-        CDataBank::Destroy();
-        CJobQue::Destroy();
-        if (ownManager) {
-            for (int i = 0; i < 4; ++i) xgObjectManagerFrame();
-            xgObjectManagerDestroy();
+        if (session) {
+            CDataBank::ReleaseAll();
+            CDataBank::Destroy();
+            CJobQue::Destroy();
         }
+        delete session;
+        gl.Close();
         ZpSetSoundHook(previousHook);
     }
     // A shot straight at the wall through a door of the next window.
@@ -90,7 +107,9 @@ struct WindowWall {
         CCollShot::ResetHits();
     }
 
-    bool ownManager = false;
+    testkit::Xvfb xvfb;
+    testkit::GlWindow gl;
+    testkit::GraphicsSession* session = nullptr;
     bool ready = false;
     ZpSoundHook previousHook = nullptr;
     std::vector<uint8_t> image;
