@@ -27,7 +27,8 @@ class ToolBankWriter;
 // 238, colliders 633-643, ToolHongKongBombBox). 474 "stage_ship": twelve
 // quad effects, models 0-53 (the stage models 44-49, the wooden box 50, 51
 // and 53), the box's debris motion (104), the stage models' meshes
-// (237-242) and the box's (243, 244). 475 "stage_souko": two quad effects,
+// (237-242), the box's (243, 244) and the window wall's door models
+// (54-93) and colliders (251, 252). 475 "stage_souko": two quad effects,
 // rock wall 0, the drums (models 5-8, meshes 300 and 301, fall motions
 // 82-102, debris motion 127), valve, pipe and cardboard, the crane (models
 // 102-106, 110, 111; the girder's mesh at 297: 65 long, 6 deep, its top

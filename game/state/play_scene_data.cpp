@@ -7,6 +7,8 @@
 // the same kind.
 #include "game/state/play_scene_data.h"
 
+#include "game/flow/mid_event.h"
+
 namespace {
 
 constexpr int32_t N = -1;
@@ -628,6 +630,8 @@ const int32_t kPlainBonuses[5] = {9, 10, 51, 43, 2};
 Spec Derive(int32_t route, int32_t step) {
     const StepSpec& st = kRouteSteps[route - 1][step - 4];
     const Spec* model = Route0OfKind(st.kind);
+    // Route 0 has no window scene: its opponent (controller 11) is row 71's.
+    const Spec* oppModel = st.kind == 26 ? &kRow71 : model;
     const KindRule rule = RuleOf(st.kind, st.area);
     Spec s{};
     s.kind = st.kind;
@@ -648,7 +652,7 @@ Spec Derive(int32_t route, int32_t step) {
     for (int32_t i = 0; i < 2; ++i) {
         Opp o = kNoOpp;
         if (chars[i] != N) {
-            const Opp* m = model && model->opp[i].character != N ? &model->opp[i] : nullptr;
+            const Opp* m = oppModel && oppModel->opp[i].character != N ? &oppModel->opp[i] : nullptr;
             o = {chars[i],          m ? m->start : (i == 0 ? 2 : 1), m ? m->controller : 4, m ? m->action : 7, 0, 0,
                  {N, N, N, N, N, N}};
             const int32_t oppBase = st.area == 7 ? 3 : (st.area == 6 ? 2 : (m ? m->base1 : 0));
@@ -727,6 +731,7 @@ SPlaySceneDesc MakeDesc(const Spec& s) {
     d.file2 = s.file2;
     d.creator = nullptr;  // the scene directors join with the game flow
     d.startHook = nullptr;
+    if (s.kind == 26) d.creator = TMidEventShip::Creator;
     d.target[0] = s.targetX;
     d.target[1] = s.targetY;
     d.target[2] = 0.0f;
