@@ -223,7 +223,6 @@ void CTutorial2::Main() {
     m_CoverMark.Update();
     if (!m_Pause) m_Intro[0].Update();
     m_Intro[1].Update();
-    m_IntroDemo.Update();
     if (m_Sight != m_PreviousSight) {
         if (m_Sight) {
             OverlaySetValueA(1);
@@ -298,7 +297,6 @@ void CTutorial2::Draw() {
     }
     m_Intro[0].Draw();
     m_Intro[1].Draw();
-    m_IntroDemo.Draw();
     m_StageModel.Draw();
 }
 
@@ -395,7 +393,7 @@ bool CTutorial2::Press(float* timer, float base, float spread) {
 
 bool CTutorial2::Elapsed(float* timer) {
     *timer -= Delta();
-    return *timer < 0.0f;
+    return *timer <= 0.0f;
 }
 
 // The lesson timer runs while the fight runs.
@@ -613,11 +611,11 @@ void CTutorial2::Demo_Init() {
         player->RequestTutorial();
         if (CZpAttach* gun = player->GetAttachment(0)) gun->SetModelVisible(0);
     }
-    m_IntroDemo.Load(kIntroBank, 4);
+    m_Intro[0].Load(kIntroBank, 4);
     xgMatrix m;
     xgMatrixIdentity(&m);
     m.m[14] = 500.0f;
-    m_IntroDemo.SetMatrix(m.m);
+    m_Intro[0].SetMatrix(m.m);
     HudSetVisible(0);
     if (CCameraCtrl* c = CCameraCtrl::GetCtrl(0)) {
         const xgVec3 eye{0.0f, 0.0f, 500.0f, 1.0f};
@@ -693,7 +691,7 @@ void CTutorial2::BlackOut_Loop() {
 void CTutorial2::BlackOut_End() {
     xgMatrix m;
     xgMatrixIdentity(&m);
-    m_IntroDemo.SetMatrix(m.m);
+    m_Intro[0].SetMatrix(m.m);
     FinishCameraWork(0);
     m_Caption.SetVisible(0);
     m_Intro[0].SetVisible(0);
@@ -804,7 +802,7 @@ void CTutorial2::Kamae01_Loop() {
             } else {
                 PassPlayerInput(1);
             }
-            if (Ammo() == 1 && CCharaMgr::GetZpBySide(kPlayerSide)) {
+            if (Ammo() == 1) {
                 ShowFailure();
                 NextStep();
             } else if (HitReacting(kRivalSide, "the aim lesson")) {
@@ -856,7 +854,7 @@ void CTutorial2::Hide_Loop() {
                 m_ResultFlag = 0;
                 m_PlayerInput.onScreen = 0;
             }
-            if (m_LessonTimer < kArrowFrames) UpdateArrowHint(2);
+            UpdateArrowHint(2);
             if (!InState(kPlayerSide, kBaseHide, "the hide lesson")) break;
             HideHint();
             ShowResult();
@@ -943,7 +941,7 @@ void CTutorial2::RightPedal_Loop() {
             break;
         case 2:
             PassPedals(1, 0);
-            if (m_LessonTimer < kArrowFrames) UpdateArrowHint(9);
+            UpdateArrowHint(9);
             if (late) {
                 m_ResultFlag = 0;
                 m_PlayerInput.pedalRight = 1;

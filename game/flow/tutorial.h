@@ -176,7 +176,7 @@ private:
     int32_t Ammo() const;
     void AimAt(SNetInput* in, int32_t fromView, int32_t targetSide, int32_t offset);
     bool Press(float* timer, float base, float spread);
-    bool Elapsed(float* timer);  // counts down; true once below 0
+    bool Elapsed(float* timer);  // counts down; true once run out
     void TickLesson();
     // The zoom phase (3) of a view's camera work; true (said once) without
     // the view's camera controller.
@@ -238,7 +238,6 @@ private:
     CScneObj m_FailurePanel;
     CScneObj m_Strip;
     CModelObj m_Intro[2];
-    CModelObj m_IntroDemo;
     CModelObj m_StageModel;
     CTutorial2Model m_RivalMark;
     CTutorial2Model m_CoverMark;

@@ -5,6 +5,7 @@
 // input records the director wrote, as the game's fighters would.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "game/bank/data_bank.h"
@@ -13,6 +14,7 @@
 #include "game/flow/tutorial_ctrl.h"
 #include "game/hud/hud_callins.h"
 #include "game/hud/hud_mgr.h"
+#include "game/hud/hud_spr.h"
 #include "game/machine/system_io.h"
 #include "game/state/play_scene.h"
 #include "game/state/player_status.h"
@@ -116,6 +118,7 @@ protected:
     void TearDown() override {
         TutorialSetFighterHook(nullptr);
         delete system;
+        HudSetVisible(1);
         system = nullptr;
         CDataBank::ReleaseAll();
         CDataBank::Destroy();
@@ -284,13 +287,17 @@ TEST_F(TutorialTest, EveryLessonCompletesAfterItsTimerWithFailureFeedback) {
         int32_t state;
         int32_t minFrames;  // in the state at least (its lesson timer)
         bool failure;
+        bool success;  // the zoom lesson's sight step is judged by the absent camera
     };
-    const Lesson lessons[] = {{6, 600, true},  {7, 600, true},  {8, 600, true},   {9, 0, false},  {10, 600, true},
-                              {11, 600, true}, {12, 600, true}, {13, 1800, true}, {14, 0, false}, {15, 600, true}};
+    const Lesson lessons[] = {{6, 600, true, false},  {7, 600, true, false},  {8, 600, true, false},
+                              {9, 0, false, false},   {10, 600, true, false}, {11, 600, true, false},
+                              {12, 600, true, false}, {13, 1800, true, true}, {14, 0, false, false},
+                              {15, 600, true, false}};
     for (const Lesson& l : lessons) {
         SCOPED_TRACE(l.state);
         ASSERT_EQ(t->GetStateId(), l.state);
         const int32_t failures = t->GetFailureCount();
+        const int32_t successes = t->GetSuccessCount();
         int32_t frames = 0;
         while (t->GetStateId() == l.state && frames < 8000) {
             Frame();
@@ -298,9 +305,9 @@ TEST_F(TutorialTest, EveryLessonCompletesAfterItsTimerWithFailureFeedback) {
         }
         EXPECT_NE(t->GetStateId(), l.state) << "stuck at sub-step " << t->GetSubStep();
         EXPECT_GE(frames, l.minFrames);
-        if (l.failure) EXPECT_GT(t->GetFailureCount(), failures);
+        EXPECT_EQ(t->GetFailureCount() > failures, l.failure);
+        EXPECT_EQ(t->GetSuccessCount() > successes, l.success);
     }
-    // The idle player earned no success where the timer decided.
     EXPECT_EQ(t->GetStateId(), 16);
 }
 
@@ -405,12 +412,38 @@ TEST_F(TutorialTest, RecoilFiresOnlyWhileThePlayerHoldsThePassedTrigger) {
     }
 }
 
+// The controller copies the director's records: the rival's for player 1,
+// the player's for any other (here a controller without a fighter).
+TEST_F(TutorialTest, TheControllerFeedsTheDirectorsInput) {
+    CZpCtrlTutorial controller(nullptr);
+    controller.Update();
+    EXPECT_EQ(controller.GetInput()->onScreen, 0);  // no director: nothing
+    LoadLessonBanks();
+    CTutorial2* t = StartTutorial();
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(RunTo(6));
+    for (int i = 0; i < 400 && t->GetSubStep() < 1; ++i) Frame();
+    Gun(1);
+    Step();
+    controller.Update();
+    EXPECT_EQ(controller.GetInput()->onScreen, 1);
+    EXPECT_EQ(controller.GetInput()->x, 400);
+    EXPECT_EQ(std::memcmp(controller.GetInput(), t->GetPlayerInput(), sizeof(SNetInput)), 0);
+}
+
 TEST_F(TutorialTest, TheLowLifeRatioReachesTheHud) {
     ASSERT_NE(CHudMgr::Create(root), nullptr);
     EXPECT_FLOAT_EQ(HudGetLowLifeRatio(), 0.2f);
     CTutorial2* t = StartTutorial();
     ASSERT_NE(t, nullptr);
     EXPECT_FLOAT_EQ(HudGetLowLifeRatio(), 0.8f);
+    // The demonstration hides the HUD; the lesson frame shows it again.
+    EXPECT_EQ(HudIsHidden(), 1);
+    LoadLessonBanks();
+    ASSERT_TRUE(RunTo(6));
+    for (int i = 0; i < 400 && t->GetSubStep() < 1; ++i) Frame();
+    EXPECT_EQ(t->IsPanelOpen(), 1);
+    EXPECT_EQ(HudIsHidden(), 0);
 }
 
 }  // namespace
