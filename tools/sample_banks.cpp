@@ -45,7 +45,6 @@ std::vector<uint8_t> WhiteTexture() {
     return ToolWriteDds(desc, {std::vector<uint32_t>(64, 0xFFFFFFFFu)});
 }
 
-
 ToolScneCell Cell(int32_t id, int32_t w, int32_t h, uint32_t color) {
     ToolScneCell c;
     c.id = id;
@@ -114,7 +113,6 @@ std::vector<uint8_t> WipeScene(bool fromRight) {
     return ToolWriteScne(scene);
 }
 
-
 // A caption entry: the three captions of a character (ids 1-3), flat
 // textures of three greys in one "DDM " container.
 void AddCaptions(ToolBankWriter* bank, bool textures) {
@@ -153,7 +151,6 @@ bool WriteIfChanged(const fs::path& path, const std::vector<uint8_t>& bytes) {
     }
     return true;
 }
-
 
 }  // namespace
 
@@ -477,6 +474,9 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
         // Bank 161 with graphics: models 0-3 after the motions, model 3 the
         // bullet hole of the stage's hit effects.
         for (int32_t model = 0; id == 161 && textures && model < 4; ++model)
+            bank->Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
+        // Bank 193 with graphics: the tutorial's intro models 0-4 after the motion.
+        for (int32_t model = 0; id == 193 && textures && model < 5; ++model)
             bank->Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
         if (id == 161) {
             FillTo(bank, 87);

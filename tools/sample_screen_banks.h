@@ -38,6 +38,11 @@ constexpr int32_t kSampleEpilogueFrames = 3000;
 constexpr uint8_t kSampleResultRgb[3] = {230, 120, 20};         // bank 435 item 0
 constexpr int32_t kSampleResultQuad[4] = {100, 100, 200, 100};  // x, y, w, h
 
+// Banks 194 and 198, the tutorial's captions and lesson panels: every
+// scene opens, holds and closes in these frames.
+constexpr int32_t kSampleTutorialOpenFrames = 20;
+constexpr int32_t kSampleTutorialHoldFrames = 60;
+constexpr int32_t kSampleTutorialCloseFrames = 20;
 bool ToolIsSampleScreenBank(int32_t id);
 bool ToolSampleScreenBank(int32_t id, ToolBankWriter* bank, bool textures);
 // Every screen bank id of the sample tree.
