@@ -45,6 +45,7 @@ std::vector<uint8_t> WhiteTexture() {
     return ToolWriteDds(desc, {std::vector<uint32_t>(64, 0xFFFFFFFFu)});
 }
 
+
 ToolScneCell Cell(int32_t id, int32_t w, int32_t h, uint32_t color) {
     ToolScneCell c;
     c.id = id;
@@ -113,6 +114,7 @@ std::vector<uint8_t> WipeScene(bool fromRight) {
     return ToolWriteScne(scene);
 }
 
+
 // A caption entry: the three captions of a character (ids 1-3), flat
 // textures of three greys in one "DDM " container.
 void AddCaptions(ToolBankWriter* bank, bool textures) {
@@ -151,6 +153,7 @@ bool WriteIfChanged(const fs::path& path, const std::vector<uint8_t>& bytes) {
     }
     return true;
 }
+
 
 }  // namespace
 
