@@ -160,6 +160,15 @@ CTutorial2::CTutorial2(ApTask* parent) : CGameTask(parent), m_PlayRoot(parent) {
 }
 
 CTutorial2::~CTutorial2() {
+    // What draws from the lesson banks goes before the banks may.
+    for (CModelObj* m : {&m_Intro[0], &m_Intro[1], &m_StageModel}) m->Release();
+    m_RivalMark.Release();
+    m_CoverMark.Release();
+    for (CScneObj* o : {&m_Caption, &m_Frame, &m_MessagePanel, &m_HintPanel, &m_Pointer, &m_Pedals[0], &m_Pedals[1],
+                        &m_SuccessPanel, &m_FailurePanel, &m_Strip})
+        o->ReleaseAnimation();
+    m_LessonRes.Release();
+    m_FrameRes.Release();
     if (m_BanksRequested)
         for (int32_t bank : kLessonBanks) CDataBank::Release(kBankReleaser, bank);
     CFadeMgr::FadeIn(0);
@@ -187,9 +196,9 @@ void CTutorial2::Prepare() {
     if (!CNetLinkData::ReadInput(&m_RealInput, 0)) m_RealInput = SNetInput{};
     m_OverallTimer -= Delta();
     if (m_Phase >= 5 && (m_RealInput.start || m_OverallTimer < 0.0f)) ClearScene();
-    const int32_t before = m_Machine.GetId();
+    // A state starts at sub-step 0, before its start and first loop run.
+    if (m_Machine.GetCurrent().lock < m_Machine.GetPending().priority) m_SubStep = 0;
     m_Machine.Update();
-    if (m_Machine.GetId() != before && m_Machine.GetId() != 0) m_SubStep = 0;
 }
 
 void CTutorial2::ClearScene() {
@@ -573,8 +582,6 @@ void CTutorial2::UpdateArrowHint(int32_t animation) {
     m_Pointer.SetVisible(1);
     m_PointerShown = 1;
     ++m_PointerPlays;
-    // The next replay waits for the gun to stay off again as long.
-    m_ArrowTimer = kArrowFrames;
 }
 
 // --- States 1-4: start, demonstration, blackout, data

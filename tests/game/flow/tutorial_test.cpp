@@ -338,12 +338,18 @@ TEST_F(TutorialTest, TheGunOffScreenForMoreThan300FramesReplaysThePointerHint) {
     const int32_t before = t->GetPointerPlays();
     for (int i = 0; i < 300; ++i) Frame(0);
     EXPECT_EQ(t->GetPointerPlays(), before);
-    for (int i = 0; i < 3; ++i) Frame(0);
+    Frame(0);
     EXPECT_EQ(t->GetPointerPlays(), before + 1);
+    // Still off: it plays again whenever its animation has ended (at once
+    // here, where the panels have no scene to play).
+    for (int i = 0; i < 5; ++i) Frame(0);
+    const int32_t replays = t->GetPointerPlays();
+    EXPECT_GT(replays, before + 1);
     // On screen again holds the timer; off again waits the whole time anew.
     Frame(1);
     for (int i = 0; i < 250; ++i) Frame(0);
-    EXPECT_EQ(t->GetPointerPlays(), before + 1);
+    EXPECT_EQ(t->GetPointerPlays(), replays);
+    EXPECT_EQ(t->GetStateId(), 10);
 }
 
 TEST_F(TutorialTest, TheSceneEndsAfter18000FramesEvenMidLesson) {
