@@ -501,6 +501,9 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
         // stage's hit effects.
         for (int32_t model = 0; id == 161 && textures && model < 4; ++model)
             bank->Add(0, "HMDL", model == 1 ? ToolSampleCopyPlane() : XggldWriteModelFile(XggldMakeBoxFigure()));
+        // Bank 193 with graphics: the tutorial's intro models 0-4 after the motion.
+        for (int32_t model = 0; id == 193 && textures && model < 5; ++model)
+            bank->Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
         if (id == 161) {
             FillTo(bank, 87);
             bank->Add(0, "HMOT", ToolSampleCopyMotion());  // the screen-copy transition

@@ -33,7 +33,8 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures);
 bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures);
 // Banks 161 (camera motions at entries 2, 11, 12, 16, 17, 21-32, 34, 36,
 // 38-42 and 44-48) and 193 (entry 0): camera files of
-// kSampleCameraMotionFrames frames whose eye moves 20 along x.
+// kSampleCameraMotionFrames frames whose eye moves 20 along x. In the data
+// tree bank 193 also holds the tutorial's intro models 0-4 (entries 1-5).
 constexpr float kSampleCameraMotionFrames = 40.0f;
 bool ToolSampleCameraBank(int32_t id, ToolBankWriter* bank);
 // The event overlay's row banks 206, 232 and 222 (cell scenes, lists and

@@ -50,6 +50,11 @@ constexpr int32_t kSampleStaffSkipFrames = 60;                  // bank 460 item
 constexpr int32_t kSampleStaffEndFrames = 120;                  // item 1
 constexpr int32_t kSampleResultQuad[4] = {100, 100, 200, 100};  // x, y, w, h
 
+// Banks 194 and 198, the tutorial's captions and lesson panels: every
+// scene opens, holds and closes in these frames.
+constexpr int32_t kSampleTutorialOpenFrames = 20;
+constexpr int32_t kSampleTutorialHoldFrames = 60;
+constexpr int32_t kSampleTutorialCloseFrames = 20;
 bool ToolIsSampleScreenBank(int32_t id);
 bool ToolSampleScreenBank(int32_t id, ToolBankWriter* bank, bool textures);
 // Every screen bank id of the sample tree.

@@ -11,6 +11,7 @@
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/flow/mid_event_ctrl.h"
+#include "game/flow/tutorial_ctrl.h"
 #include "game/net/net_link_data.h"
 #include "game/render/camera_mgr.h"
 #include "game/screens/advts_demo_ctrl.h"
@@ -148,7 +149,7 @@ CZpCtrl* CZpCtrl::Create(CZp* owner, int32_t controllerType) {
         case 11:
             return CZpCtrlMidEvent::Create(owner, param);
         case 12:
-            return NotBuiltCtrl(owner, "fighters: the tutorial controller (CZpCtrlTutorial); a fighter without input");
+            return CZpCtrlTutorial::Create(owner);
         case 15:
             return TAdvtsDemoController::Create(owner, param);
         case 16:

@@ -8,6 +8,7 @@
 #include "game/state/play_scene_data.h"
 
 #include "game/flow/mid_event.h"
+#include "game/flow/tutorial.h"
 
 namespace {
 
@@ -729,7 +730,8 @@ SPlaySceneDesc MakeDesc(const Spec& s) {
     }
     d.file1 = s.file1;
     d.file2 = s.file2;
-    d.creator = nullptr;  // the scene directors join with the game flow
+    // The scene directors join with the game flow.
+    d.creator = s.kind == 4 ? TutorialSceneCreate : nullptr;
     d.startHook = nullptr;
     if (s.kind == 26) d.creator = TMidEventShip::Creator;
     d.target[0] = s.targetX;

@@ -10,6 +10,7 @@
 #include "game/fighter/cpu_ctrl.h"
 #include "game/fighter/zp_ctrl.h"
 #include "game/fighter/zp_ctrl_stage.h"
+#include "game/flow/tutorial_ctrl.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/screens/advts_demo_ctrl.h"
@@ -108,7 +109,8 @@ TEST_F(ZpCtrlTest, FactoryRows) {
         {3, typeid(CZpCtrlRandom), -1}, {18, typeid(CZpCtrlLink), 0}, {19, typeid(CZpCtrlLink), 1},
         {21, typeid(CZpCtrl), -1},      {-1, typeid(CZpCtrl), -1},    {4, typeid(CZpCtrlCpu), -1},
         {9, typeid(CZpCtrlCpuEx), -1},
-        {12, typeid(CZpCtrl), -1},
+        // The tutorial director's controller.
+        {12, typeid(CZpCtrlTutorial), -1},
         // The stage guns: gun 0 of player slot 0.
         {5, typeid(CZpCtrlStage), 0},   {6, typeid(CZpCtrlStage), 0}, {7, typeid(CZpCtrlStage), 0},
         {8, typeid(CZpCtrlStage), 0},   {10, typeid(CZpCtrlStage), 0}, {13, typeid(CZpCtrlStage), 0},
