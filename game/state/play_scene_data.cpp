@@ -7,6 +7,8 @@
 // the same kind.
 #include "game/state/play_scene_data.h"
 
+#include "game/flow/practice_course.h"
+
 namespace {
 
 constexpr int32_t N = -1;
@@ -726,6 +728,7 @@ SPlaySceneDesc MakeDesc(const Spec& s) {
     d.file1 = s.file1;
     d.file2 = s.file2;
     d.creator = nullptr;  // the scene directors join with the game flow
+    if (s.kind == 5) d.creator = PracticeCourseCreate;
     d.startHook = nullptr;
     d.target[0] = s.targetX;
     d.target[1] = s.targetY;
