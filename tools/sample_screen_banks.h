@@ -20,6 +20,8 @@ class ToolBankWriter;
 //   333-350: scenes 0-4, list 5, image 6, timeline 7; the epilogues
 //   170-187: scenes 0-1, list 2, image 3, timeline 4.
 // - 435 "result_vs": scenes 0-23, list 24, image 25.
+// - 324 "practice_spr": scenes 0-29 (in, shown, out: kSamplePracticeFrames),
+//   list 30, image 32.
 // Bank 162's screen frame (scene 10, list 20, image 26) and bank 161's
 // transition motion (87) join those banks' own writers.
 constexpr int32_t kSampleFrameOpen = 30;   // screen frame: open animations
@@ -31,7 +33,8 @@ constexpr int32_t kSampleCopyMotionFrames = 45;
 constexpr int32_t kSampleLabelFrames[3] = {60, 90, 120};         // bank 98 labels 1-3 (items 0, 1, 4)
 constexpr int32_t kSampleCounterBFrames[4] = {40, 80, 60, 100};  // bank 480 items 0-3
 constexpr int32_t kSampleCaptionFrames = 70;
-constexpr int32_t kSampleRivalEndFrames = 600;  // bank 351 item 5 (the last part)
+constexpr int32_t kSamplePracticeFrames[3] = {20, 60, 20};  // bank 324, every scene
+constexpr int32_t kSampleRivalEndFrames = 600;              // bank 351 item 5 (the last part)
 constexpr int32_t kSampleRivalCharaFrames = 120;
 constexpr int32_t kSamplePrologueFrames = 700;  // part 0; the other parts 650
 constexpr int32_t kSampleEpilogueFrames = 3000;

@@ -43,7 +43,7 @@ struct SPracticeView {
     bool markerAlive[PRACTICE_MARKERS];  // the marker gimmick exists with hit points left
 };
 
-class CPracticeCourse : public CHitReceiver, public CGameTask {
+class CPracticeCourse : public CGameTask, public CHitReceiver {
 public:
     explicit CPracticeCourse(ApTask* parent);
     ~CPracticeCourse() override;
