@@ -155,7 +155,7 @@ std::vector<uint8_t> ToolSampleCopyPlane() {
 bool ToolIsSampleScreenBank(int32_t id) {
     return id == kSampleContinueBank || id == kSampleOutlineBank || id == kSampleStaffBank || id == 98 || id == 480 ||
            id == 459 || id == 351 || id == 354 || IsRivalChara(id) || id == 330 || id == 332 || IsPrologue(id) ||
-           IsEpilogue(id) || id == 435 || id == 194 || id == 198;
+           IsEpilogue(id) || id == 435 || id == 194 || id == 198 || id == 324;
 }
 
 std::vector<int32_t> ToolSampleScreenBankIds() {
@@ -190,6 +190,14 @@ bool ToolSampleScreenBank(int32_t id, ToolBankWriter* bank, bool textures) {
             AddScene(bank, ItemScene(item, {length}));
         }
         AddListAndImage(bank, 17, 18, textures);
+        return true;
+    }
+    if (id == 324) {
+        // The practice sprites: every item comes in, shows and goes out.
+        for (int32_t item = 0; item <= 29; ++item)
+            AddScene(bank,
+                     ItemScene(item, {kSamplePracticeFrames[0], kSamplePracticeFrames[1], kSamplePracticeFrames[2]}));
+        AddListAndImage(bank, 30, 32, textures);
         return true;
     }
     if (id == 354) {

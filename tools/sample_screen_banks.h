@@ -24,6 +24,8 @@ class ToolBankWriter;
 //   list 12, image 13; 317 (story outline): scenes 0-1, list 2, image 3;
 //   460 (staff roll): scenes 0 (closing after START) and 1 (after the
 //   movie), list 2, image 3.
+// - 324 "practice_spr": scenes 0-29 (in, shown, out: kSamplePracticeFrames),
+//   list 30, image 32.
 // Bank 162's screen frame (scene 10, list 20, image 26) and bank 161's
 // transition motion (87) and plane (model 1, with its texture list) join
 // those banks' own writers.
@@ -36,7 +38,8 @@ constexpr int32_t kSampleCopyMotionFrames = 45;
 constexpr int32_t kSampleLabelFrames[3] = {60, 90, 120};         // bank 98 labels 1-3 (items 0, 1, 4)
 constexpr int32_t kSampleCounterBFrames[4] = {40, 80, 60, 100};  // bank 480 items 0-3
 constexpr int32_t kSampleCaptionFrames = 70;
-constexpr int32_t kSampleRivalEndFrames = 600;  // bank 351 item 5 (the last part)
+constexpr int32_t kSamplePracticeFrames[3] = {20, 60, 20};  // bank 324, every scene
+constexpr int32_t kSampleRivalEndFrames = 600;              // bank 351 item 5 (the last part)
 constexpr int32_t kSampleRivalCharaFrames = 120;
 constexpr int32_t kSamplePrologueFrames = 700;  // part 0; the other parts 650
 constexpr int32_t kSampleEpilogueFrames = 3000;

@@ -135,6 +135,12 @@ bool PutDrums(int32_t bank, ToolBankAssembly* a) {
     return true;
 }
 
+// The practice course's three lesson markers (models 115-117).
+bool PutPracticeMarkers(ToolBankAssembly* a) {
+    for (int32_t model : {115, 116, 117}) a->PutModel(model, BoxModel(), "CPracticeCourse");
+    return true;
+}
+
 // The dent: model 0 (entry 1) the box figure, its morph target (entry 2)
 // pressing the top of every node's box down to its middle.
 bool PutDentedBox(ToolBankAssembly* a) {
@@ -558,7 +564,7 @@ bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
         case 475:
             a->SetModelStart(2);
             return ToolPutStageQuadEffects(a, 2, "CGimVulve") && PutRockWalls(id, a) && PutDrums(id, a) &&
-                   PutWarehouseProps(a) && PutCrane(a);
+                   PutWarehouseProps(a) && PutCrane(a) && PutPracticeMarkers(a);
         case 476:
             return PutDentedBox(a) && PutDrums(id, a) && PutArmBombCollider(a);
         case 469:

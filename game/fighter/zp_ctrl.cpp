@@ -12,6 +12,7 @@
 #include "game/fighter/zp.h"
 #include "game/flow/mid_event_ctrl.h"
 #include "game/flow/tutorial_ctrl.h"
+#include "game/flow/practice_ctrl.h"
 #include "game/net/net_link_data.h"
 #include "game/render/camera_mgr.h"
 #include "game/screens/advts_demo_ctrl.h"
@@ -153,7 +154,7 @@ CZpCtrl* CZpCtrl::Create(CZp* owner, int32_t controllerType) {
         case 15:
             return TAdvtsDemoController::Create(owner, param);
         case 16:
-            return NotBuiltCtrl(owner, "fighters: the practice controller (CZpCtrlPractice); a fighter without input");
+            return CZpCtrlPractice::Create(owner, param);
         default:
             return new (std::nothrow) CZpCtrl(owner);
     }

@@ -17,6 +17,7 @@
 #include "game/flow/round_end.h"
 #include "game/flow/round_result.h"
 #include "game/flow/match_start.h"
+#include "game/flow/practice_course.h"
 #include "game/app_screen.h"
 #include "game/hud/hud_flow_msg.h"
 #include "game/hud/hud_links.h"
@@ -727,7 +728,7 @@ void TGameMain::BuildClearResult(int32_t* r) const {
     r[9] = r[10] = 0;
     r[11] = Own(SHARED_ROUTE_STEP);
     r[12] = 0;
-    if (m_Mode == 4) KoPrintNotBuilt("practice course result (PracticeGetResultKind)");
+    if (m_Mode == 4) r[12] = PracticeGetResultKind(PlayScene::GetState() == PLAY_SCENE_CLEARED);
 }
 
 void TGameMain::StateRoundWon() {

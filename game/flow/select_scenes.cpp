@@ -6,6 +6,7 @@
 #include "game/app_frame_timer.h"
 #include "game/app_screen.h"
 #include "game/bank/data_bank.h"
+#include "game/flow/command_watcher.h"
 #include "game/flow/game_ctrl.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/credit_mgr.h"
@@ -412,7 +413,13 @@ TGamePlayerSelectScreen::TGamePlayerSelectScreen(ApTask* parent) : TSelectScreen
         if (kPortraitCharacter[p] == character) m_Cursor = p;
     m_Costume = Own(SHARED_VARIANT);
     m_Selectable = 6;
-    if (Own(SHARED_PLAY_KIND) == 1) KoPrintNotBuilt("input-sequence watcher (CommandWatcherIsMatched)");
+    if (Own(SHARED_PLAY_KIND) == 1) {
+        if (CommandWatcherIsMatched(1)) {
+            m_Selectable = 8;
+        } else if (CommandWatcherIsMatched(0)) {
+            m_Selectable = 7;
+        }
+    }
 }
 
 int32_t TGamePlayerSelectScreen::ResolveCostume() {

@@ -9,6 +9,7 @@
 
 #include "game/flow/mid_event.h"
 #include "game/flow/tutorial.h"
+#include "game/flow/practice_course.h"
 
 namespace {
 
@@ -730,10 +731,13 @@ SPlaySceneDesc MakeDesc(const Spec& s) {
     }
     d.file1 = s.file1;
     d.file2 = s.file2;
-    // The scene directors join with the game flow.
-    d.creator = s.kind == 4 ? TutorialSceneCreate : nullptr;
+    // The special scenes' directors: the tutorial (kind 4), the practice
+    // course (5) and the mid-stage ship (26).
+    d.creator = s.kind == 4    ? TutorialSceneCreate
+                : s.kind == 5  ? PracticeCourseCreate
+                : s.kind == 26 ? TMidEventShip::Creator
+                               : nullptr;
     d.startHook = nullptr;
-    if (s.kind == 26) d.creator = TMidEventShip::Creator;
     d.target[0] = s.targetX;
     d.target[1] = s.targetY;
     d.target[2] = 0.0f;

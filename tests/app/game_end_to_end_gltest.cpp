@@ -214,6 +214,9 @@ TEST_F(GameEndToEndTest, CoinsAndStartBuildTheOpeningScene) {
     std::error_code error;
     std::filesystem::create_directories(dirs_.Root() + "/var/tmp", error);
     ASSERT_TRUE(testkit::WriteFile(dirs_.Root() + "/var/tmp/warning", ""));
+    // The trace names the attract's root scene.
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                                                     "\", DIP_SWITCHES = 96, TEST_TRACE = 1 ),\n"));
     testkit::ChildProcess game;
     StartGame(&game);
     WaitForPowerOn(game);
@@ -221,7 +224,7 @@ TEST_F(GameEndToEndTest, CoinsAndStartBuildTheOpeningScene) {
         for (int i = 0; i < seconds * 20 && Log().find(text) == std::string::npos; ++i) usleep(50000);
         return Log().find(text) != std::string::npos;
     };
-    ASSERT_TRUE(waitFor("input-sequence watcher (CommandWatcherClearAll)", 60)) << Log();
+    ASSERT_TRUE(waitFor("trace root scene 3\n", 60)) << Log();
     for (int i = 0; i < 3; ++i) PressKey(XK_5);
     PressKey(XK_Return);
     EXPECT_TRUE(waitFor("trace game main 11\n", 90)) << Log();

@@ -9,6 +9,7 @@
 #include "game/collision/coll_stage.h"
 #include "game/fighter/cpu_ctrl.h"
 #include "game/fighter/zp_ctrl.h"
+#include "game/flow/practice_ctrl.h"
 #include "game/fighter/zp_ctrl_stage.h"
 #include "game/flow/tutorial_ctrl.h"
 #include "game/render/camera_mgr.h"
@@ -115,7 +116,9 @@ TEST_F(ZpCtrlTest, FactoryRows) {
         {5, typeid(CZpCtrlStage), 0},   {6, typeid(CZpCtrlStage), 0}, {7, typeid(CZpCtrlStage), 0},
         {8, typeid(CZpCtrlStage), 0},   {10, typeid(CZpCtrlStage), 0}, {13, typeid(CZpCtrlStage), 0},
         {14, typeid(CZpCtrlStage), 0},  {17, typeid(CZpCtrlStage), 0}, {20, typeid(CZpCtrlStage), 0},
-        {11, typeid(CZpCtrl), -1},      {16, typeid(CZpCtrl), -1},
+        {11, typeid(CZpCtrl), -1},
+        // The practice course's opponent.
+        {16, typeid(CZpCtrlPractice), -1},
         // The explanation demo's controller.
         {15, typeid(TAdvtsDemoController), -1},
     };
