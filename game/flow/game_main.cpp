@@ -19,6 +19,7 @@
 #include "game/flow/match_start.h"
 #include "game/flow/practice_course.h"
 #include "game/app_screen.h"
+#include "game/hud/hud_callins.h"
 #include "game/hud/hud_flow_msg.h"
 #include "game/hud/hud_links.h"
 #include "game/hud/hud_mgr.h"
@@ -319,7 +320,7 @@ void TGameMain::Main() {
             GameState::SetWord(SHARED_RANDOM, static_cast<uint32_t>(xgRand(0xFFFFFFFFu)));
             SwapCollectAtSceneChange();
             if (ReadFlowInfo().words[9] == 0) PlayScene::SetCounter(0);
-            KoPrintNotBuilt("the gimmick manager's scene-ended flag (CGimMgr::SetSceneEnded)");
+            CGimMgr::SetSceneEnded(0);
             CreatePlayRoot();
             SetState(5);
             break;
@@ -509,6 +510,8 @@ void TGameMain::Main() {
                                   : static_cast<float>(PlayScene::GetStartDelay(PlayScene::GetCurrentNo()));
                     m_PausedAfterClear = m_Timer > 0.0f;
                     if (!m_PausedAfterClear) m_EndCamera = 0;
+                    OverlaySetValueA(0);
+                    CGimMgr::SetSceneEnded(1);
                     SetState(20);
                     break;
                 case 5:
@@ -592,6 +595,7 @@ void TGameMain::Main() {
             if (m_PausedAfterClear && m_PlayRoot && !(m_Mode == 4 && PlayScene::GetState() == PLAY_SCENE_FAILED))
                 AppPauseTaskTree(m_PlayRoot);
             SndReleasePlayersOfKind(5);
+            HideHudGroups();
             FinishMatch();
             break;
         }
@@ -709,6 +713,9 @@ void TGameMain::StateStoryFailed() {
     CreateRoundResult(r);
     if (special) Write(SHARED_ROUTE_STEP, Own(SHARED_ROUTE_STEP) + 1);
     SetState(23, 22);
+    OverlaySetValueA(0);
+    CGimMgr::SetSceneEnded(1);
+    HideHudGroups();
     FinishMatch();
 }
 
@@ -984,9 +991,18 @@ void TGameMain::StartRoundEnd(int32_t kind) {
     GameState::AddRound(1);
 }
 
+// The HUD's banner groups 3 and 4 go when a scene is judged.
+void TGameMain::HideHudGroups() {
+    HudHideGroup(3);
+    HudHideGroup(4);
+}
+
 void TGameMain::FinishMatch() {
     for (int32_t p = 0; p < 3; ++p)
-        if (CZp* zp = CCharaMgr::GetZpByPlayer(p)) zp->SetControlEnable(0);
+        if (CZp* zp = CCharaMgr::GetZpByPlayer(p)) {
+            zp->SetControlEnable(0);
+            zp->SetPlaySwitch2(0);
+        }
     if (Own(SHARED_PLAY_KIND) == 0) PlayScene::RememberScene();
     if (Linked()) {
         NetRequestNonSynchOn();

@@ -132,6 +132,7 @@ private:
     bool TakeSavedResult(int32_t* out) const;
     void ClearSavedResult();
     void ChildNotBuilt(const char* name);
+    void HideHudGroups();
     // Round performance (kind 1 win, 2 lose) and round result: a failed
     // allocation is tried again each frame while the game main waits.
     void CreatePerformance(int32_t kind);

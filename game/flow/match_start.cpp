@@ -1,6 +1,5 @@
 #include "game/flow/match_start.h"
 
-#include "framework/ko_print.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/effect/avp_diamante.h"
 #include "game/effect/effect_obj.h"
@@ -244,7 +243,7 @@ bool TMatchStartTask::StoryEventsRun() {
 void TMatchStartTask::ReseatAndSound() {
     if (OnSceneWithoutRival()) {
         TakeOutFighter1();
-        KoPrintNotBuilt("the fighter's second play switch (CZp::SetPlaySwitch2)");
+        if (CZp* zp = CCharaMgr::GetZpByPlayer(1)) zp->SetPlaySwitch2(0);
     }
     CCameraCtrl::ResetAll();
     if (CBgCtrl* background = CBgCtrl::GetCurrent()) background->StartEndingSound();

@@ -1233,7 +1233,7 @@ void CTutorial2::Zoom_Loop() {
             PauseForMessage();
             m_RivalMark.SetVisible(1);
             ShowMessage(25, 60.0f);
-            KoPrintNotBuilt("fighters: the tutorial's script word (CZp::SetScriptWord)");
+            if (CZp* player = Fighter(kPlayerSide, "the zoom lesson's script word")) player->SetScriptWord(1);
             RefillAmmo();
             m_SubStep = 3;
             break;
@@ -1338,12 +1338,15 @@ void CTutorial2::HeadShot_Loop() {
     }
 }
 
-void CTutorial2::HeadShot_End() {}
+void CTutorial2::HeadShot_End() {
+    if (CZp* player = Fighter(kPlayerSide, "the zoom lesson's script word")) player->SetScriptWord(0);
+}
 
 void CTutorial2::CounterShot_Start() {
     m_LessonTimer = 0.0f;
     m_ResultFlag = 1;
-    KoPrintNotBuilt("fighters: the tutorial's script word (CZp::SetScriptWord)");
+    for (int32_t side : {kPlayerSide, kRivalSide})
+        if (CZp* zp = Fighter(side, "the counter-shot lesson's script word")) zp->SetScriptWord(1);
 }
 
 void CTutorial2::CounterShot_Loop() {
@@ -1434,7 +1437,9 @@ void CTutorial2::CounterShot_Loop() {
     }
 }
 
-void CTutorial2::CounterShot_End() {}
+void CTutorial2::CounterShot_End() {
+    if (CZp* player = Fighter(kPlayerSide, "the counter-shot lesson's script word")) player->SetScriptWord(0);
+}
 
 void CTutorial2::End_Start() {
     ClosePanel();
