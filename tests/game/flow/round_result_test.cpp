@@ -93,7 +93,7 @@ TEST_F(RoundResultTest, ThePracticeBannerIsWaitedForOnlyWhenItWasMade) {
         info.practiceBanner = c.type;
         TRoundResult* result = TRoundResult::Create(root, info);
         ASSERT_NE(result, nullptr);
-        Step();
+        Step(2);  // step 0 picks step 3, which makes the banner
         EXPECT_EQ(result->GetPracticeBanner() != nullptr, c.made) << c.type;
         if (c.made) {
             EXPECT_EQ(result->GetStep(), 4) << c.type;
