@@ -11,6 +11,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/link_cabinet.h"
 #include "tests/support/xvfb.h"
@@ -146,6 +147,16 @@ TEST_F(LinkedVersusTest, BothReachTheSameVersusMatchInLockStepWithEqualHashes) {
         EXPECT_EQ(game->Log().find("trace game ctrl 3\n"), std::string::npos) << "mode select ran\n" << game->Log();
         EXPECT_EQ(game->Log().find("trace game ctrl 1\n"), std::string::npos) << "opening ran\n" << game->Log();
     }
+    // Both went the same way through the flow into the match.
+    auto flow = [](const testkit::LinkGame& game) {
+        std::vector<std::string> lines;
+        for (const std::string& line : game.Lines("trace game ")) {
+            lines.push_back(line);
+            if (line == "trace game main 4") break;
+        }
+        return lines;
+    };
+    EXPECT_EQ(flow(*m_Pair.a), flow(*m_Pair.b));
     // Some lock-step frames on both, then the hashes of every frame both
     // printed. Frame 1's line is printed in the frame the link switches into
     // lock-step, whose records were taken before the switch: from frame 2
