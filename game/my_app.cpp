@@ -33,6 +33,7 @@
 #include "game/app_task_system.h"
 #include "game/util/game_math.h"
 #include "game/lamp.h"
+#include "game/flow/command_watcher.h"
 #include "game/sprite/debug_print.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
@@ -248,7 +249,7 @@ void AppInitGame() {
     AppLoadPadAssign();
     AppInitInput();
     PcInputFeederCreate();
-    // The attract loop's command watcher (screens) has its marks cleared here.
+    CommandWatcherClearAll();
     AppCreateModules();
     MlSfdSystemCreate(60.0f, 1);
     AppCreateTaskSystems();

@@ -78,6 +78,10 @@ void ToolBankAssembly::PutModel(int32_t model, const std::vector<uint8_t>& file,
     if (model >= 0) m_Models.emplace(model, Entry{"HMDL", file, source});
 }
 
+void ToolBankAssembly::PutModelTable(int32_t model, const std::vector<uint32_t>& entries) {
+    if (model >= 0) m_Tables.emplace(model, entries);
+}
+
 int32_t ToolBankAssembly::ModelEntry(int32_t model) const {
     if (model < 0 || model >= ModelCount()) return -1;
     int32_t next = 0;
@@ -99,6 +103,10 @@ bool ToolBankAssembly::Write(ToolBankWriter* bank, bool models) const {
             return false;
         }
     }
+    if (models && !m_Tables.empty() && m_Texture.empty()) {
+        KoPrintError("bank assembly: model tables without a texture\n");
+        return false;
+    }
     const int32_t lastEntry = m_Entries.empty() ? -1 : m_Entries.rbegin()->first;
     const int32_t lastModel = modelCount > 0 ? ModelEntry(modelCount - 1) : -1;
     const int32_t last = lastEntry > lastModel ? lastEntry : lastModel;
@@ -116,6 +124,18 @@ bool ToolBankAssembly::Write(ToolBankWriter* bank, bool models) const {
         } else {
             bank->AddEmpty(0);
         }
+    }
+    if (m_Tables.empty()) return true;
+    if (models)
+        bank->Add(0, "HTEX", m_Texture);
+    else
+        bank->AddEmpty(0);
+    for (int32_t model = 0; model <= m_Tables.rbegin()->first; ++model) {
+        auto table = m_Tables.find(model);
+        if (models)
+            bank->AddChunk(0, ToolBankTextureTable(table != m_Tables.end() ? table->second : std::vector<uint32_t>{}));
+        else
+            bank->AddEmpty(0);
     }
     return true;
 }

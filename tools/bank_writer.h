@@ -51,6 +51,11 @@ public:
     void PutModel(int32_t model, const std::vector<uint8_t>& file, const char* source);
     // The file of every model number below the highest that no source gave.
     void SetModelFill(const std::vector<uint8_t>& file) { m_Fill = file; }
+    // The texture table of model `model`: entries into the bank's texture
+    // (SetModelTexture). A number another source gave serves both.
+    void PutModelTable(int32_t model, const std::vector<uint32_t>& entries);
+    // The texture ("HTEX") that the model tables name.
+    void SetModelTexture(const std::vector<uint8_t>& texture) { m_Texture = texture; }
     // The first entry a model may take (0 unless set).
     void SetModelStart(int32_t entry) { m_ModelStart = entry; }
 
@@ -62,9 +67,13 @@ public:
     // Appends the entries to an empty writer's list 0: every index up to the
     // last one taken or modelled, the empty entries between them of no
     // chunk. Without models (banks for tests without graphics) the model
-    // entries stay empty too, so every other index holds. False with a
-    // message: the writer is not empty, or a model number below the highest
-    // has no file and there is no fill.
+    // entries stay empty too, so every other index holds. With models and
+    // model tables, the texture and then one "HTTB" table per model from 0
+    // to the highest with a table (empty for the models between) follow the
+    // last entry (the bank pairs models with tables in order; without
+    // models, empty entries in their places). False with a
+    // message: the writer is not empty, a model number below the highest
+    // has no file and there is no fill, or tables have no texture.
     bool Write(ToolBankWriter* bank, bool models) const;
 
 private:
@@ -76,5 +85,7 @@ private:
     std::map<int32_t, Entry> m_Entries;
     std::map<int32_t, Entry> m_Models;
     std::vector<uint8_t> m_Fill;
+    std::map<int32_t, std::vector<uint32_t>> m_Tables;
+    std::vector<uint8_t> m_Texture;
     int32_t m_ModelStart = 0;
 };

@@ -329,6 +329,8 @@ std::vector<std::string> ToolSampleMxeFileNames() {
         PlayScene::GetAreaEntityFiles(area, 4, &count, files);
         for (int32_t i = 0; i < count; ++i) names.insert(files[i]);
     }
+    // The tutorial's stage, which its director loads.
+    names.insert("tutorial2.mxe");
     static const char* const kLayoutAreas[9] = {"stage_souko",   "pos_test",     "stage_hongkong",
                                                 "stage_desert",  "stage_subway", "stage_ship",
                                                 "stage_factory", "stage_japan",  "stage_boss"};
@@ -513,6 +515,45 @@ std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description) {
     return w.Bytes();
 }
 
+std::vector<uint8_t> ToolSampleTutorialMxe(const std::string& description) {
+    ToolMxeWriter w;
+    std::vector<uint8_t> text(description.begin(), description.end());
+    text.push_back(0);
+    w.AddEntity("*StaticModel", {w.AddDefinition(text)});
+    auto base = [&](float x, float z, int32_t breakable) {
+        ToolMxeBaseBlock b;
+        b.position[0] = b.worldPosition[0] = x;
+        b.position[2] = b.worldPosition[2] = z;
+        b.breakable = breakable;
+        b.active = 1;
+        return w.AddDefinition(ToolMxeBaseBlockBytes(b));
+    };
+    // Covers face along z: the player's (slot 1) stand before theirs, the
+    // rival's (slot 2) behind theirs.
+    auto hide = [&](float x, float z, int32_t slot, uint32_t id) {
+        ToolMxeHideRecord r;
+        r.hidePoint[0] = r.standPoint[0] = x;
+        r.hidePoint[2] = z;
+        r.standPoint[2] = slot == 1 ? z - 10.0f : z + 10.0f;
+        r.slot = slot;
+        r.hideId = id;
+        return w.AddDefinition(ToolMxeHideRecordBytes(r));
+    };
+    for (uint32_t id = 1; id <= 2; ++id) {
+        const float x = id == 1 ? -30.0f : 30.0f;
+        w.AddEntity("CGimHidePosition",
+                    {base(x, 0.0f, 0), hide(x, 0.0f, 1, id), w.AddDefinition(ToolMxeHidePositionBlockBytes({-10}))});
+    }
+    // The rival's first cover is the breakable tutorial wall (variant 3)
+    // that the scenery lesson has the player shoot away.
+    const ToolMxeHpVariantBlock wall{TOOL_SAMPLE_TUTORIAL_WALL_HP, 3};
+    w.AddEntity("CGimRockWall",
+                {base(0.0f, 150.0f, 1), hide(0.0f, 150.0f, 2, 1), w.AddDefinition(ToolMxeHpVariantBlockBytes(wall))});
+    w.AddEntity("CGimHidePosition", {base(40.0f, 130.0f, 0), hide(40.0f, 130.0f, 2, 2),
+                                     w.AddDefinition(ToolMxeHidePositionBlockBytes({10}))});
+    return w.Bytes();
+}
+
 std::vector<ToolBossStagePoint> ToolSampleBossStagePoints() {
     std::vector<ToolBossStagePoint> points;
     points.push_back({2, SAMPLE_BOSS_START_ID, {0.0f, 30.0f, 110.0f}, 10});
@@ -559,6 +600,7 @@ bool ToolMakeSampleMxe(const std::string& fsFolder) {
         if (fs::exists(path, ec)) continue;
         const std::vector<uint8_t> bytes = name == "stage_souko_01.mxe"  ? ToolSampleWarehouseMxe(name)
                                            : name == "stage_boss_01.mxe" ? ToolSampleBossStageMxe(name)
+                                           : name == "tutorial2.mxe"     ? ToolSampleTutorialMxe(name)
                                                                          : ToolSampleMxeFile(name);
         if (!ToolWriteMxeFile(path.string(), bytes)) {
             std::fprintf(stderr, "sample placement files: cannot write %s\n", path.c_str());

@@ -191,7 +191,7 @@ void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w);
 std::vector<uint8_t> ToolMxeStaticModels(const std::vector<std::string>& descriptions);
 
 // Every placement file the game names: those of the play-scene rows and
-// areas, and the nine areas' ten layout files ("stage_souko_01.mxe" to
+// areas, "tutorial2.mxe", and the nine areas' ten layout files ("stage_souko_01.mxe" to
 // "stage_boss_10.mxe", "pos_test_01.mxe" to "pos_test_10.mxe"); sorted,
 // each once.
 std::vector<std::string> ToolSampleMxeFileNames();
@@ -219,6 +219,13 @@ int32_t ToolSamplePropEntityCount(const std::string& name);
 // two drums, a wooden box, a dummy and a chain of three hide positions in
 // fighter slot 1.
 std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description);
+// The sample tutorial stage ("tutorial2.mxe"): its static model, the
+// player's covers (slot 1, hide ids 1 and 2, hide positions at x -30 and
+// 30) and the rival's: hide id 1 the breakable tutorial wall (rock wall
+// variant 3 at z 150 with TOOL_SAMPLE_TUTORIAL_WALL_HP), hide id 2 a hide
+// position at (40, 130).
+constexpr int32_t TOOL_SAMPLE_TUTORIAL_WALL_HP = 100;
+std::vector<uint8_t> ToolSampleTutorialMxe(const std::string& description);
 // The sample boss stage ("stage_boss_01.mxe"): its static model, then a
 // hide position (placement block, hide record, own block) for each point
 // of ToolSampleBossStagePoints. A hide position's stand point lies its own

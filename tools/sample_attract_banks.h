@@ -13,9 +13,16 @@ class ToolBankWriter;
 //   15-18 and images 19-22.
 // - 92 "advertisedemo": the caption (0), its list (1) and image (2), the
 //   sound timelines of the three demo movies (3-5: an SE at frame 10).
-// - 167 "credit": scenes 0-79 (kSampleCreditFrames frames), list 80, image 81.
+// - 167 "credit": scenes 0-79 (kSampleCreditFrames frames), list 80, image 81;
+//   the digit glyphs 0-9 (items 12-21) and the fraction bar (22) stand
+//   still at their scene's origin (where the display places them), each
+//   showing its own colour of the image (the display draws them white).
 // - 189 "gameexplanation": scenes 0-19 (animations 0-2: in, hold, out),
 //   list 20, image 21.
+// - 192 "gameexplanation_morph": the explanation guide's model (0: the box
+//   figure), its morph motion (1: weight 0 to 1 over frames 0 to
+//   kSampleExplanationMorphFrames) and morph target (2: every node's box
+//   half as large again); plain entries without graphics.
 // - 201 "ichidai_spr": the link-wait scene (0), its list (1) and image (2).
 // - 428 "ranking" and 429 "ranking_VGA": scenes 0-121 (the page's main
 //   animation 88 of kSampleRankingMainFrames frames, every other one of
@@ -27,6 +34,12 @@ constexpr int32_t kSampleCreditFrames = 60;
 constexpr int32_t kSampleRankingFrames = 60;
 constexpr int32_t kSampleRankingMainFrames = 400;
 constexpr int32_t kSampleDemoTimelineSe = 10118;
+constexpr float kSampleExplanationMorphFrames = 11.5f;
+constexpr int32_t kSampleCreditGlyphSize = 24;
+constexpr uint8_t kSampleCreditDigitRgb[10][3] = {{250, 0, 60},  {230, 20, 60},  {210, 40, 60},  {190, 60, 60},
+                                                  {170, 80, 60}, {150, 100, 60}, {130, 120, 60}, {110, 140, 60},
+                                                  {90, 160, 60}, {70, 180, 60}};
+constexpr uint8_t kSampleCreditBarRgb[3] = {255, 255, 255};
 
 bool ToolIsSampleAttractBank(int32_t id);
 bool ToolSampleAttractBank(int32_t id, ToolBankWriter* bank, bool textures);

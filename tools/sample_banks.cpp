@@ -25,6 +25,7 @@
 #include "tools/effect_place_writer.h"
 #include "tools/effect_transform_writer.h"
 #include "tools/effect_writer.h"
+#include "tools/layout_writer.h"
 #include "tools/nl_camera_light_writer.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_sample_model.h"
@@ -44,7 +45,6 @@ std::vector<uint8_t> WhiteTexture() {
     desc.width = desc.height = 8;
     return ToolWriteDds(desc, {std::vector<uint32_t>(64, 0xFFFFFFFFu)});
 }
-
 
 ToolScneCell Cell(int32_t id, int32_t w, int32_t h, uint32_t color) {
     ToolScneCell c;
@@ -114,7 +114,6 @@ std::vector<uint8_t> WipeScene(bool fromRight) {
     return ToolWriteScne(scene);
 }
 
-
 // A caption entry: the three captions of a character (ids 1-3), flat
 // textures of three greys in one "DDM " container.
 void AddCaptions(ToolBankWriter* bank, bool textures) {
@@ -153,7 +152,6 @@ bool WriteIfChanged(const fs::path& path, const std::vector<uint8_t>& bytes) {
     }
     return true;
 }
-
 
 }  // namespace
 
@@ -461,7 +459,31 @@ ToolKindEffects KindEffects(int32_t id) {
 
 }  // namespace
 
+int32_t ToolSampleSelectSceneCount(int32_t id) {
+    switch (id) {
+        case 308:
+            return 30;
+        case 309:
+            return 38;
+        case 321:
+            return 133;
+        case 327:
+            return 6;
+        default:
+            return 0;
+    }
+}
+
+bool ToolSampleSelectBank(int32_t id, ToolBankWriter* bank, bool textures) {
+    const int32_t scenes = ToolSampleSelectSceneCount(id);
+    if (scenes == 0 || bank->GetEntryCount() != 0) return false;
+    ToolLayoutSetDesc desc;
+    desc.bank = id;
+    return ToolAddLayoutScenes(bank, &desc, scenes, 1, 60, textures);
+}
+
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
+    if (ToolSampleSelectSceneCount(id) > 0) return ToolSampleSelectBank(id, bank, textures);
     if (ToolIsSampleKindBank(id)) {
         const ToolKindEffects effects = KindEffects(id);
         return ToolSampleKindBank(id, bank, !textures, &effects);
@@ -474,13 +496,24 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (ToolIsSampleScreenBank(id)) return ToolSampleScreenBank(id, bank, textures);
     if (id == 161 || id == 193) {
         if (!ToolSampleCameraBank(id, bank)) return false;
-        // Bank 161 with graphics: models 0-3 after the motions, model 3 the
-        // bullet hole of the stage's hit effects.
+        // Bank 161 with graphics: models 0-3 after the motions, model 1 the
+        // screen-copy transition's plane, model 3 the bullet hole of the
+        // stage's hit effects.
         for (int32_t model = 0; id == 161 && textures && model < 4; ++model)
+            bank->Add(0, "HMDL", model == 1 ? ToolSampleCopyPlane() : XggldWriteModelFile(XggldMakeBoxFigure()));
+        // Bank 193 with graphics: the tutorial's intro models 0-4 after the motion.
+        for (int32_t model = 0; id == 193 && textures && model < 5; ++model)
             bank->Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
         if (id == 161) {
             FillTo(bank, 87);
             bank->Add(0, "HMOT", ToolSampleCopyMotion());  // the screen-copy transition
+        }
+        if (id == 161 && textures) {
+            // The plane's texture list (the second table: model 1's), whose
+            // slot 0 the transition points at the screen copy.
+            bank->Add(0, "HTEX", WhiteTexture());
+            bank->AddChunk(0, ToolBankTextureTable({}));
+            bank->AddChunk(0, ToolBankTextureTable({0}));
         }
         return true;
     }
@@ -506,10 +539,11 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     std::vector<int32_t> ids(std::begin(kAppPowerOnBanks), std::end(kAppPowerOnBanks));
-    for (int32_t id : {90, 92, 189, 201, 428}) ids.push_back(id);
+    for (int32_t id : {90, 92, 189, 192, 201, 428}) ids.push_back(id);
     for (int32_t id : {193, 188, 238, 206, 232, 222}) ids.push_back(id);
     ids.push_back(313);
     for (int32_t id : {430, 311, 312}) ids.push_back(id);
+    for (int32_t id : {308, 309, 321, 327}) ids.push_back(id);
     for (int32_t id : ToolSampleScreenBankIds()) ids.push_back(id);
     for (int32_t stage : kToolSampleStageBanks) ids.push_back(stage);
     ids.push_back(SAMPLE_SHARED_BANK);

@@ -33,7 +33,8 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures);
 bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures);
 // Banks 161 (camera motions at entries 2, 11, 12, 16, 17, 21-32, 34, 36,
 // 38-42 and 44-48) and 193 (entry 0): camera files of
-// kSampleCameraMotionFrames frames whose eye moves 20 along x.
+// kSampleCameraMotionFrames frames whose eye moves 20 along x. In the data
+// tree bank 193 also holds the tutorial's intro models 0-4 (entries 1-5).
 constexpr float kSampleCameraMotionFrames = 40.0f;
 bool ToolSampleCameraBank(int32_t id, ToolBankWriter* bank);
 // The event overlay's row banks 206, 232 and 222 (cell scenes, lists and
@@ -45,6 +46,13 @@ bool ToolSampleEventOverlayBank(int32_t id, ToolBankWriter* bank, bool textures)
 bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures);
 // A 2D scene of flat quads with `animations` animations of 60 frames.
 std::vector<uint8_t> ToolSampleEventScene(int32_t animations);
+// The select screens' banks 308 and 309 (mode select), 321 (player select)
+// and 327 (practice select): their scene items from 0 (flat 16 x 16 white
+// quads at x = 10 x item, one 60-frame animation), then the texture list
+// and the image (tools/layout_writer). The scene count of a select bank, 0
+// for any other bank.
+int32_t ToolSampleSelectSceneCount(int32_t id);
+bool ToolSampleSelectBank(int32_t id, ToolBankWriter* bank, bool textures);
 // Bank <id> as the sample tree holds it.
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures);
 

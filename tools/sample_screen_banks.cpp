@@ -74,6 +74,18 @@ void AddListAndImage(ToolBankWriter* bank, int32_t list, int32_t image, bool tex
     ToolSampleAddWhiteImage(bank, textures);
 }
 
+// The tutorial's 2D banks: 194 the demonstration's captions (scenes 0-4;
+// scene 1 is also the lesson frame), list 5, image 6; 198 the lesson
+// panels (scenes 0-50), list 52, image 53. Every scene opens, holds and
+// closes (three animations).
+bool TutorialBank(ToolBankWriter* bank, int32_t lastScene, int32_t list, int32_t image, bool textures) {
+    for (int32_t item = 0; item <= lastScene; ++item)
+        AddScene(bank,
+                 ItemScene(item, {kSampleTutorialOpenFrames, kSampleTutorialHoldFrames, kSampleTutorialCloseFrames}));
+    AddListAndImage(bank, list, image, textures);
+    return true;
+}
+
 bool IsRivalChara(int32_t id) { return id >= 356 && id <= 418 && id % 2 == 0; }
 bool IsPrologue(int32_t id) { return id >= 333 && id <= 350 && (id - 333) % 3 != 1; }
 bool IsEpilogue(int32_t id) { return id >= 170 && id <= 187 && (id - 170) % 3 != 1; }
@@ -128,10 +140,22 @@ std::vector<uint8_t> ToolSampleCopyMotion() {
     return XggldWriteMotionFile(motion);
 }
 
+std::vector<uint8_t> ToolSampleCopyPlane() {
+    XggldTexturedQuad plane;
+    plane.x0 = -kSampleCopyPlaneHalf[0];
+    plane.x1 = kSampleCopyPlaneHalf[0];
+    plane.y0 = -kSampleCopyPlaneHalf[1];
+    plane.y1 = kSampleCopyPlaneHalf[1];
+    // A copied frame's first row is the screen's bottom one.
+    plane.v0 = 0.0f;
+    plane.v1 = 1.0f;
+    return XggldWriteModelFile(XggldMakeTexturedQuad(plane), 1);
+}
+
 bool ToolIsSampleScreenBank(int32_t id) {
     return id == kSampleContinueBank || id == kSampleOutlineBank || id == kSampleStaffBank || id == 98 || id == 480 ||
            id == 459 || id == 351 || id == 354 || IsRivalChara(id) || id == 330 || id == 332 || IsPrologue(id) ||
-           IsEpilogue(id) || id == 435;
+           IsEpilogue(id) || id == 435 || id == 194 || id == 198 || id == 324;
 }
 
 std::vector<int32_t> ToolSampleScreenBankIds() {
@@ -144,6 +168,8 @@ std::vector<int32_t> ToolSampleScreenBankIds() {
 bool ToolSampleScreenBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (id == 98) return Bank98(bank, textures);
     if (id == 480) return Bank480(bank, textures);
+    if (id == 194) return TutorialBank(bank, 4, 5, 6, textures);
+    if (id == 198) return TutorialBank(bank, 50, 52, 53, textures);
     if (id == 459) {
         // Models need the graphics system; without textures plain entries.
         for (int32_t model = 0; model < 4; ++model) {
@@ -164,6 +190,14 @@ bool ToolSampleScreenBank(int32_t id, ToolBankWriter* bank, bool textures) {
             AddScene(bank, ItemScene(item, {length}));
         }
         AddListAndImage(bank, 17, 18, textures);
+        return true;
+    }
+    if (id == 324) {
+        // The practice sprites: every item comes in, shows and goes out.
+        for (int32_t item = 0; item <= 29; ++item)
+            AddScene(bank,
+                     ItemScene(item, {kSamplePracticeFrames[0], kSamplePracticeFrames[1], kSamplePracticeFrames[2]}));
+        AddListAndImage(bank, 30, 32, textures);
         return true;
     }
     if (id == 354) {

@@ -24,8 +24,11 @@ class ToolBankWriter;
 //   list 12, image 13; 317 (story outline): scenes 0-1, list 2, image 3;
 //   460 (staff roll): scenes 0 (closing after START) and 1 (after the
 //   movie), list 2, image 3.
+// - 324 "practice_spr": scenes 0-29 (in, shown, out: kSamplePracticeFrames),
+//   list 30, image 32.
 // Bank 162's screen frame (scene 10, list 20, image 26) and bank 161's
-// transition motion (87) join those banks' own writers.
+// transition motion (87) and plane (model 1, with its texture list) join
+// those banks' own writers.
 constexpr int32_t kSampleFrameOpen = 30;   // screen frame: open animations
 constexpr int32_t kSampleFrameClose = 20;  // close animations
 constexpr int32_t kSampleFrameHold = 60;   // hold animations
@@ -35,7 +38,8 @@ constexpr int32_t kSampleCopyMotionFrames = 45;
 constexpr int32_t kSampleLabelFrames[3] = {60, 90, 120};         // bank 98 labels 1-3 (items 0, 1, 4)
 constexpr int32_t kSampleCounterBFrames[4] = {40, 80, 60, 100};  // bank 480 items 0-3
 constexpr int32_t kSampleCaptionFrames = 70;
-constexpr int32_t kSampleRivalEndFrames = 600;  // bank 351 item 5 (the last part)
+constexpr int32_t kSamplePracticeFrames[3] = {20, 60, 20};  // bank 324, every scene
+constexpr int32_t kSampleRivalEndFrames = 600;              // bank 351 item 5 (the last part)
 constexpr int32_t kSampleRivalCharaFrames = 120;
 constexpr int32_t kSamplePrologueFrames = 700;  // part 0; the other parts 650
 constexpr int32_t kSampleEpilogueFrames = 3000;
@@ -49,6 +53,11 @@ constexpr int32_t kSampleStaffSkipFrames = 60;                  // bank 460 item
 constexpr int32_t kSampleStaffEndFrames = 120;                  // item 1
 constexpr int32_t kSampleResultQuad[4] = {100, 100, 200, 100};  // x, y, w, h
 
+// Banks 194 and 198, the tutorial's captions and lesson panels: every
+// scene opens, holds and closes in these frames.
+constexpr int32_t kSampleTutorialOpenFrames = 20;
+constexpr int32_t kSampleTutorialHoldFrames = 60;
+constexpr int32_t kSampleTutorialCloseFrames = 20;
 bool ToolIsSampleScreenBank(int32_t id);
 bool ToolSampleScreenBank(int32_t id, ToolBankWriter* bank, bool textures);
 // Every screen bank id of the sample tree.
@@ -57,3 +66,9 @@ std::vector<int32_t> ToolSampleScreenBankIds();
 std::vector<uint8_t> ToolSampleScreenFrameScene();
 // Bank 161's transition motion (entry 87).
 std::vector<uint8_t> ToolSampleCopyMotion();
+// Bank 161's transition model (model 1): a plane that layer 14's camera
+// (at z 200 looking at the origin, 45 degrees) sees from the transition's
+// depth of 84 as the whole 5:3 screen, textured from slot 0 of its list
+// (the screen copy) the right way up.
+constexpr float kSampleCopyPlaneHalf[2] = {80.0f, 48.0f};
+std::vector<uint8_t> ToolSampleCopyPlane();

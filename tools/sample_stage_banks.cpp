@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "game/flow/mid_event.h"
 #include "game/stage/bg_tables.h"
 #include "game/stage/gim_bg_part.h"
 #include "game/stage/gim_crane.h"
@@ -134,6 +135,12 @@ bool PutDrums(int32_t bank, ToolBankAssembly* a) {
     return true;
 }
 
+// The practice course's three lesson markers (models 115-117).
+bool PutPracticeMarkers(ToolBankAssembly* a) {
+    for (int32_t model : {115, 116, 117}) a->PutModel(model, BoxModel(), "CPracticeCourse");
+    return true;
+}
+
 // The dent: model 0 (entry 1) the box figure, its morph target (entry 2)
 // pressing the top of every node's box down to its middle.
 bool PutDentedBox(ToolBankAssembly* a) {
@@ -180,6 +187,23 @@ bool PutShipProps(ToolBankAssembly* a) {
     for (int32_t model : {50, 51, 53}) a->PutModel(model, BoxModel(), source);
     return a->Put(104, "HMOT", ShortMotion(30.0f), source) && a->Put(243, "MCDB", FloorBox(), source) &&
            a->Put(244, "MCDB", BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 5.0f, 10.0f}), source);
+}
+
+// The ship's window wall: the door models (54-93, two a window) and the
+// doors' colliders, each a leaf 16 high reaching from its pivot halfway
+// across the window (251 to +x from the first pivot, 252 to -x from the
+// second).
+bool PutShipWindows(ToolBankAssembly* a) {
+    const char* source = "TMidEventWindow";
+    for (int32_t i = 0; i < MID_EVENT_WINDOWS; ++i) {
+        const SMidEventWindowRow* row = MidEventWindowRow(i);
+        a->PutModel(row->firstModel, BoxModel(), source);
+        a->PutModel(row->secondModel, BoxModel(), source);
+    }
+    const SMidEventWindowRow* row = MidEventWindowRow(0);
+    const float half = (row->secondPivot.x - row->firstPivot.x) / 2.0f;
+    return a->Put(MID_EVENT_FIRST_COLLIDER, "MCDB", BoxMesh({0.0f, -4.0f, -1.0f}, {half, 12.0f, 1.0f}), source) &&
+           a->Put(MID_EVENT_SECOND_COLLIDER, "MCDB", BoxMesh({-half, -4.0f, -1.0f}, {0.0f, 12.0f, 1.0f}), source);
 }
 
 // The ship's mission objects: the case (model 0, broken 3 with its break
@@ -536,11 +560,11 @@ bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
                    PutHongKongBomb(a);
         case 474:
             a->SetModelStart(2);
-            return PutShipStageModels(a) && PutShipProps(a) && PutShipMission(a);
+            return PutShipStageModels(a) && PutShipProps(a) && PutShipMission(a) && PutShipWindows(a);
         case 475:
             a->SetModelStart(2);
             return ToolPutStageQuadEffects(a, 2, "CGimVulve") && PutRockWalls(id, a) && PutDrums(id, a) &&
-                   PutWarehouseProps(a) && PutCrane(a);
+                   PutWarehouseProps(a) && PutCrane(a) && PutPracticeMarkers(a);
         case 476:
             return PutDentedBox(a) && PutDrums(id, a) && PutArmBombCollider(a);
         case 469:

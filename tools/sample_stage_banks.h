@@ -27,11 +27,12 @@ class ToolBankWriter;
 // 238, colliders 633-643, ToolHongKongBombBox). 474 "stage_ship": twelve
 // quad effects, models 0-53 (the stage models 44-49, the wooden box 50, 51
 // and 53), the box's debris motion (104), the stage models' meshes
-// (237-242) and the box's (243, 244). 475 "stage_souko": two quad effects,
+// (237-242), the box's (243, 244) and the window wall's door models
+// (54-93) and colliders (251, 252). 475 "stage_souko": two quad effects,
 // rock wall 0, the drums (models 5-8, meshes 300 and 301, fall motions
 // 82-102, debris motion 127), valve, pipe and cardboard, the crane (models
 // 102-106, 110, 111; the girder's mesh at 297: 65 long, 6 deep, its top
-// 4.07 above its origin). 476 "stage_souko_morph": the dented box (model 0
+// 4.07 above its origin), the practice markers (models 115-117). 476 "stage_souko_morph": the dented box (model 0
 // at entry 1, its morph target at entry 2), the drums of stage 6 and the
 // arm bomb's collider (5). 469 "stage_factory": the plain arm bomb (model 0),
 // the arms (models 45-53 of 8 nodes, motions 56-63). 477

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -138,6 +139,47 @@ XggldModelWriter XggldMakeLitBox() {
     writer.AddVertexList(XGGLD_VF_POSITION | XGGLD_VF_NORMAL, 24,
                          {{XGGLD_VF_POSITION, 3, kGlFloat, 12, {0}}, {XGGLD_VF_NORMAL, 3, kGlFloat, 12, {288}}}, data);
     writer.AddIndexList(kGlTriangles, {indices});
+    const float origin[3] = {0, 0, 0};
+    writer.AddNode(
+        XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, -1, origin, nullptr, nullptr, 0));
+    writer.LinkNodes();
+    writer.AddMeshSet(XGGLD_SET_NODE_BOUND | 1, {XggldModelWriter::MakeMesh(0, 0, 0, 0, 0)});
+    return writer;
+}
+
+XggldModelWriter XggldMakeTexturedQuad(const XggldTexturedQuad& q) {
+    XggldModelWriter writer;
+    const float cx = (q.x0 + q.x1) / 2.0f, cy = (q.y0 + q.y1) / 2.0f;
+    const float rx = (q.x1 - q.x0) / 2.0f, ry = (q.y1 - q.y0) / 2.0f;
+    writer.SetBound(cx, cy, q.z, std::sqrt(rx * rx + ry * ry));
+    writer.SetTextureCount(1);
+    XggldBlendRecord blend{};
+    blend.flags = XGGLD_BLEND_DEPTH_TEST;
+    blend.depthFunc = 0x0203;  // GL_LEQUAL
+    XggldColorRecord color{};
+    for (int i = 0; i < 4; ++i) color.ambient[i] = color.diffuse[i] = 1.0f;
+    color.emission[3] = 1.0f;
+    XggldModelWriter::FixedStage stage;
+    stage.stage.flags = XGGLD_FS_COORD0;
+    stage.stage.texture = 0;
+    stage.stage.envMode = 0x1E01;                        // GL_REPLACE
+    stage.stage.wrap[0] = stage.stage.wrap[1] = 0x812F;  // GL_CLAMP_TO_EDGE
+    stage.hasFilter = true;
+    stage.filter.magFilter = stage.filter.minFilter = 0x2600;  // GL_NEAREST
+    stage.filter.maxAnisotropy = 1.0f;
+    writer.AddFixedMaterial(XGGLD_MS_UNLIT, 0, writer.AddColor(color), -1, writer.AddBlend(blend), {stage});
+
+    std::vector<uint8_t> data(4 * 12 + 4 * 8);
+    for (int i = 0; i < 4; ++i) {
+        const float p[3] = {(i & 1) ? q.x1 : q.x0, (i & 2) ? q.y1 : q.y0, q.z};
+        const float uv[2] = {(i & 1) ? q.u1 : q.u0, (i & 2) ? q.v1 : q.v0};
+        std::memcpy(&data[12 * i], p, 12);
+        std::memcpy(&data[48 + 8 * i], uv, 8);
+    }
+    writer.AddVertexList(XGGLD_VF_POSITION | XGGLD_VF_TEXCOORD0, 4,
+                         {{XGGLD_VF_POSITION, 3, kGlFloat, 12, {0}}, {XGGLD_VF_TEXCOORD0, 2, kGlFloat, 8, {48}}}, data);
+    // Counter-clockwise seen from +Z.
+    writer.AddIndexList(kGlTriangles, {{0, 1, 3, 0, 3, 2}});
     const float origin[3] = {0, 0, 0};
     writer.AddNode(
         XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, -1, origin, nullptr, nullptr, 0));

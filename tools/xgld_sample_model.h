@@ -31,6 +31,18 @@ XggldModelWriter XggldMakeBoxFigure(const std::vector<std::array<float, 3>>& pla
 // reflectance, no emission), so its pixels show the lights' colours.
 XggldModelWriter XggldMakeLitBox();
 
+// A textured rectangle on one node (node 0, palette slot 0) facing +Z:
+// corners (x0, y0) to (x1, y1) at depth z, texture coordinates (u0, v0) at
+// the corner (x0, y0) to (u1, v1) at (x1, y1). One unlit material with white
+// colours whose only stage takes texture 0 of the model's texture list
+// (clamped, nearest texels), so its pixels show that texture as it is. The
+// model asks for a list of one texture.
+struct XggldTexturedQuad {
+    float x0 = -1.0f, y0 = -1.0f, x1 = 1.0f, y1 = 1.0f, z = 0.0f;
+    float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
+};
+XggldModelWriter XggldMakeTexturedQuad(const XggldTexturedQuad& quad);
+
 // The figure's motion over frames 0 to 60, repeating: the body moves from
 // x = 0 to x = 3 (linear), every node from 2 on turns about Z by a quarter
 // turn and back (linear angle keys at 0, 30, 60).

@@ -658,6 +658,13 @@ public:
     const SZpReloadParam* GetReloadMotion();
     int32_t IsReloadEnabled() const { return m_ReloadEnable; }
     void SetReloadEnabled(int32_t value) { m_ReloadEnable = value; }
+    // Words the game flow writes to script a bout: the second play switch
+    // (cleared when a match ends and for a fighter parked off the stage) and
+    // the tutorial's script word (set for its zoom and counter-shot lessons).
+    void SetPlaySwitch2(int32_t value) { m_PlaySwitch2 = value; }
+    int32_t GetPlaySwitch2() const { return m_PlaySwitch2; }
+    void SetScriptWord(int32_t value) { m_ScriptWord = value; }
+    int32_t GetScriptWord() const { return m_ScriptWord; }
     int32_t GetReloadKind() const { return m_ReloadMode; }
     float GetReloadTime() const { return m_ReloadTime; }
     virtual void ReloadWaitStart();
@@ -1192,6 +1199,8 @@ protected:
     CZpAttach* m_Attachments[2] = {};
     CZpEffect* m_Effects[2] = {};
     int32_t m_ReloadEnable = 1;
+    int32_t m_PlaySwitch2 = 0;
+    int32_t m_ScriptWord = 0;
     float m_ReloadTime = 0.0f;
     int32_t m_StaggerBand = 0;
     int32_t m_PartDamage[15] = {};

@@ -10,6 +10,9 @@
 #include "game/fighter/cpu_ctrl.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
+#include "game/flow/mid_event_ctrl.h"
+#include "game/flow/tutorial_ctrl.h"
+#include "game/flow/practice_ctrl.h"
 #include "game/net/net_link_data.h"
 #include "game/render/camera_mgr.h"
 #include "game/screens/advts_demo_ctrl.h"
@@ -145,13 +148,13 @@ CZpCtrl* CZpCtrl::Create(CZp* owner, int32_t controllerType) {
         case 9:
             return new (std::nothrow) CZpCtrlCpuEx(owner, param);
         case 11:
-            return NotBuiltCtrl(owner, "fighters: the mid-event controller (CZpCtrlMidEvent); a fighter without input");
+            return CZpCtrlMidEvent::Create(owner, param);
         case 12:
-            return NotBuiltCtrl(owner, "fighters: the tutorial controller (CZpCtrlTutorial); a fighter without input");
+            return CZpCtrlTutorial::Create(owner);
         case 15:
             return TAdvtsDemoController::Create(owner, param);
         case 16:
-            return NotBuiltCtrl(owner, "fighters: the practice controller (CZpCtrlPractice); a fighter without input");
+            return CZpCtrlPractice::Create(owner, param);
         default:
             return new (std::nothrow) CZpCtrl(owner);
     }

@@ -16,7 +16,10 @@
 #include "game/flow/game_ctrl.h"
 #include "game/flow/round_end.h"
 #include "game/flow/round_result.h"
+#include "game/flow/match_start.h"
+#include "game/flow/practice_course.h"
 #include "game/app_screen.h"
+#include "game/hud/hud_callins.h"
 #include "game/hud/hud_flow_msg.h"
 #include "game/hud/hud_links.h"
 #include "game/hud/hud_mgr.h"
@@ -45,6 +48,8 @@ TGameMain* g_GameMain = nullptr;
 SNetInput g_NoMainInput[2];
 
 constexpr int32_t kMissingFighterAction = 61;
+// A child's status bit: its performance is over or its screen shown.
+constexpr uint32_t kShown = 0x4u;
 
 int32_t Own(int32_t offset) { return GameState::GetByte(offset); }
 int32_t Peer(int32_t offset) { return GameState::GetPeerByte(offset); }
@@ -212,6 +217,18 @@ bool TGameMain::TryCreateRoundResult() {
     return m_Result != nullptr;
 }
 
+bool TGameMain::CreateMatchStart() {
+    const bool story = Own(SHARED_PLAY_KIND) == 0;
+    SMatchStartInfo info{};
+    info.versus = story ? 0 : 1;
+    info.introVariant = Own(SHARED_AREA);
+    info.startEvent = story && PlayScene::HasEvent(PlayScene::GetCurrentNo(), 6) ? 1 : 0;
+    info.sceneIndex = story ? Own(SHARED_ROUTE_STEP) : 0;
+    m_MatchStartWanted = 1;
+    m_MatchStart = TMatchStartTask::Create(this, info);
+    return m_MatchStart != nullptr;
+}
+
 void TGameMain::StartWipeMessage() {
     if (m_WipeMessage) m_WipeMessage->Kill();
     m_WipeMessage = TGameMainWipeMessage::Create(this, Own(SHARED_MODE) == 0 ? 1 : 0);
@@ -303,7 +320,7 @@ void TGameMain::Main() {
             GameState::SetWord(SHARED_RANDOM, static_cast<uint32_t>(xgRand(0xFFFFFFFFu)));
             SwapCollectAtSceneChange();
             if (ReadFlowInfo().words[9] == 0) PlayScene::SetCounter(0);
-            KoPrintNotBuilt("the gimmick manager's scene-ended flag (CGimMgr::SetSceneEnded)");
+            CGimMgr::SetSceneEnded(0);
             CreatePlayRoot();
             SetState(5);
             break;
@@ -396,9 +413,7 @@ void TGameMain::Main() {
                 OverlaySetVisible(0);
                 if (m_PlayRoot) m_PlayRoot->SetFlags(m_PlayRoot->GetFlags() & ~CCtrlGenerate::kHoldFlags);
             } else {
-                // Until the match start exists the stage stays held and the
-                // stage timer stopped.
-                ChildNotBuilt("match start (TMatchStartTask)");
+                CreateMatchStart();
             }
             if (m_Wipe) {
                 SetState(9);
@@ -409,6 +424,7 @@ void TGameMain::Main() {
                 m_Timer = 0.0f;
                 SetState(8);
             }
+            if (!m_Wipe && m_MatchStart) m_MatchStart->SetStatus(m_MatchStart->GetStatus() | TMatchStartTask::kMayOpen);
             break;
         case 8:
             if (CFadeMgr::IsDone() && CFadeMgr::IsFadingIn()) {
@@ -428,6 +444,7 @@ void TGameMain::Main() {
             if (m_WipeMessage) m_WipeMessage->Kill();
             m_WipeMessage = nullptr;
             CFadeMgr::PlayWipeOnce();
+            if (m_MatchStart) m_MatchStart->SetStatus(m_MatchStart->GetStatus() | TMatchStartTask::kMayOpen);
             SetState(10);
             break;
         case 10: {
@@ -448,6 +465,21 @@ void TGameMain::Main() {
             break;
         }
         case 11:
+            if (m_MatchStartWanted) {
+                // A match start whose allocation failed is tried again each frame.
+                if (!m_MatchStart) {
+                    if (!CreateMatchStart()) break;
+                    m_MatchStart->SetStatus(m_MatchStart->GetStatus() | TMatchStartTask::kMayOpen);
+                }
+                if ((m_MatchStart->GetStatus() & kShown) && !m_CameraControl) {
+                    for (int32_t v = 0; v < 3; ++v) InitViewCamera(v);
+                    m_CameraControl = m_EndCamera = 1;
+                }
+                if (!(m_MatchStart->GetStatus() & GAME_TASK_FINISHED)) break;
+                m_MatchStart->Kill();
+                m_MatchStart = nullptr;
+                m_MatchStartWanted = 0;
+            }
             CGameDataCtrlFree();
             EnableFighters();
             for (int32_t i = 0; i < 2; ++i) {
@@ -478,6 +510,8 @@ void TGameMain::Main() {
                                   : static_cast<float>(PlayScene::GetStartDelay(PlayScene::GetCurrentNo()));
                     m_PausedAfterClear = m_Timer > 0.0f;
                     if (!m_PausedAfterClear) m_EndCamera = 0;
+                    OverlaySetValueA(0);
+                    CGimMgr::SetSceneEnded(1);
                     SetState(20);
                     break;
                 case 5:
@@ -561,6 +595,7 @@ void TGameMain::Main() {
             if (m_PausedAfterClear && m_PlayRoot && !(m_Mode == 4 && PlayScene::GetState() == PLAY_SCENE_FAILED))
                 AppPauseTaskTree(m_PlayRoot);
             SndReleasePlayersOfKind(5);
+            HideHudGroups();
             FinishMatch();
             break;
         }
@@ -678,6 +713,9 @@ void TGameMain::StateStoryFailed() {
     CreateRoundResult(r);
     if (special) Write(SHARED_ROUTE_STEP, Own(SHARED_ROUTE_STEP) + 1);
     SetState(23, 22);
+    OverlaySetValueA(0);
+    CGimMgr::SetSceneEnded(1);
+    HideHudGroups();
     FinishMatch();
 }
 
@@ -697,7 +735,7 @@ void TGameMain::BuildClearResult(int32_t* r) const {
     r[9] = r[10] = 0;
     r[11] = Own(SHARED_ROUTE_STEP);
     r[12] = 0;
-    if (m_Mode == 4) KoPrintNotBuilt("practice course result (PracticeGetResultKind)");
+    if (m_Mode == 4) r[12] = PracticeGetResultKind(PlayScene::GetState() == PLAY_SCENE_CLEARED);
 }
 
 void TGameMain::StateRoundWon() {
@@ -953,9 +991,18 @@ void TGameMain::StartRoundEnd(int32_t kind) {
     GameState::AddRound(1);
 }
 
+// The HUD's banner groups 3 and 4 go when a scene is judged.
+void TGameMain::HideHudGroups() {
+    HudHideGroup(3);
+    HudHideGroup(4);
+}
+
 void TGameMain::FinishMatch() {
     for (int32_t p = 0; p < 3; ++p)
-        if (CZp* zp = CCharaMgr::GetZpByPlayer(p)) zp->SetControlEnable(0);
+        if (CZp* zp = CCharaMgr::GetZpByPlayer(p)) {
+            zp->SetControlEnable(0);
+            zp->SetPlaySwitch2(0);
+        }
     if (Own(SHARED_PLAY_KIND) == 0) PlayScene::RememberScene();
     if (Linked()) {
         NetRequestNonSynchOn();

@@ -15,6 +15,7 @@ class TGameOver;
 class TGameMain;
 class TRoundEnd;
 class TRoundResult;
+class TMatchStartTask;
 
 // The game main's state 0-25; 26 without a game main.
 int32_t AppGetGameMainState();
@@ -105,6 +106,7 @@ public:
     int32_t GetNextState() const { return m_NextState; }
     TCSprPlayTime* GetPlayTimeDisplay() const { return m_PlayTime; }
     TGameMainWipeMessage* GetWipeMessage() const { return m_WipeMessage; }
+    TMatchStartTask* GetMatchStart() const { return m_MatchStart; }
     int32_t GetFramesInState() const { return m_FramesInState; }
     int32_t IsTimeUp() const { return m_TimeUp; }
     int32_t IsCameraControlOn() const { return m_CameraControl; }
@@ -130,6 +132,7 @@ private:
     bool TakeSavedResult(int32_t* out) const;
     void ClearSavedResult();
     void ChildNotBuilt(const char* name);
+    void HideHudGroups();
     // Round performance (kind 1 win, 2 lose) and round result: a failed
     // allocation is tried again each frame while the game main waits.
     void CreatePerformance(int32_t kind);
@@ -138,6 +141,7 @@ private:
     void CreateRoundResult(const int32_t* words);
     bool TryCreateRoundResult();
     void StartWipeMessage();
+    bool CreateMatchStart();
     bool Linked() const;
 
     int32_t m_Mode = 0;
@@ -158,6 +162,9 @@ private:
     int32_t m_Wipe = 0;
     TCSprPlayTime* m_PlayTime = nullptr;
     TGameMainWipeMessage* m_WipeMessage = nullptr;
+    TMatchStartTask* m_MatchStart = nullptr;
+    // Set while the round's match start is owed (its allocation may have failed).
+    int32_t m_MatchStartWanted = 0;
     int32_t m_PausedAfterClear = 0;
     int32_t m_Resume = 0;
     int32_t m_Restored = 0;

@@ -1,6 +1,5 @@
 #include "game/flow/round_result.h"
 
-#include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/camera/camera_work.h"
@@ -10,6 +9,7 @@
 #include "game/flow/ctrl_generate.h"
 #include "game/flow/game_ctrl.h"
 #include "game/flow/game_main.h"
+#include "game/flow/practice_sprite.h"
 #include "game/flow/round_end.h"
 #include "game/hud/hud_banner.h"
 #include "game/hud/hud_mgr.h"
@@ -180,8 +180,13 @@ void TRoundResult::Main() {
             m_Step = 3;
             break;
         case 3:
-            // The practice banner (step 4) comes with the practice director.
-            if (m_Info.practiceBanner != 0) KoPrintNotBuilt("practice banner (PracticeShowBanner)");
+            // A type the banner does not know makes none: straight on.
+            m_PracticeBanner = m_Info.practiceBanner != 0 ? PracticeShowBanner(this, m_Info.practiceBanner) : nullptr;
+            m_Step = m_PracticeBanner ? 4 : 2;
+            break;
+        case 4:
+            if (!GoneOrFinished(m_PracticeBanner)) break;
+            KillTask(m_PracticeBanner);
             m_Step = 2;
             break;
         case 2:
@@ -197,7 +202,7 @@ void TRoundResult::Main() {
             if (m_Timer > 0.0f) break;
             if (m_RankItem && m_Info.missionDelta < 0 && GameState::GetMissionPoint() >= 1)
                 m_ResultBanner = Result::CreateBanner(this);
-            KoPrintNotBuilt("the gimmicks' end word (CGimMgr::SetEndWordAll)");
+            CGimMgr::SetEndWordAll(1);
             m_Step = 7;
             break;
         case 7:

@@ -7,6 +7,7 @@
 class CEventScene;
 class TCSprBanner;
 class TCSprMissionString;
+class TPracticeBanner;
 namespace Prologue {
 class TRoot;
 }
@@ -61,6 +62,7 @@ public:
     int32_t IsRunning() const { return m_Running; }
     const SRoundResultInfo& GetInfo() const { return m_Info; }
     TCSprBanner* GetBanner() const { return m_Banner; }
+    TPracticeBanner* GetPracticeBanner() const { return m_PracticeBanner; }
     TCSprMissionString* GetMissionString() const { return m_MissionString; }
     Result::TItem* GetRankItem() const { return m_RankItem; }
     Result::TRoot* GetStageResult() const { return m_StageResult; }
@@ -83,6 +85,7 @@ private:
     int32_t m_Step = 0;
     SRoundResultInfo m_Info;
     TCSprBanner* m_Banner = nullptr;
+    TPracticeBanner* m_PracticeBanner = nullptr;
     TCSprMissionString* m_MissionString = nullptr;
     Result::TItem* m_RankItem = nullptr;
     Result::TRoot* m_StageResult = nullptr;

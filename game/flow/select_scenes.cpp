@@ -6,14 +6,18 @@
 #include "game/app_frame_timer.h"
 #include "game/app_screen.h"
 #include "game/bank/data_bank.h"
+#include "game/flow/command_watcher.h"
 #include "game/flow/game_ctrl.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/credit_mgr.h"
 #include "game/machine/swap_reclaim.h"
 #include "game/net/net_link_data.h"
 #include "game/net/network_mgr.h"
+#include "game/render/render_layer_mgr.h"
 #include "game/render/fade_mgr.h"
 #include "game/screens/ranking_pages.h"
+#include "game/sprite/scne_anim.h"
+#include "game/sprite/spr_layout.h"
 #include "game/stage/game_timer.h"
 #include "game/state/game_level.h"
 #include "game/state/game_state.h"
@@ -109,27 +113,84 @@ int32_t SelectCharacterOfPortrait(int32_t portrait) {
     return portrait >= 0 && portrait < 8 ? kPortraitCharacter[portrait] : 0;
 }
 
+// --- Layout sets
+
+namespace {
+
+constexpr int32_t kSelectLayer = 13;
+constexpr int32_t kSelectPriority = 5000;
+constexpr int32_t kMostItems = 133;
+// The player-select parts that play once.
+constexpr int32_t kPlayerOnceItems[] = {130, 5,  10, 19, 16, 13, 22, 25, 28,  118, 119, 120, 121, 74, 73,
+                                        81,  80, 97, 96, 92, 91, 87, 86, 102, 101, 108, 106, 113, 112};
+
+// One priority for every part of a select screen.
+const int32_t* SelectPriorities() {
+    static int32_t table[kMostItems];
+    for (int32_t& p : table) p = kSelectPriority;
+    return table;
+}
+
+}  // namespace
+
+const SSelectLayout kModeSelectLayout{308, 0, 29, nullptr, 0};
+const SSelectLayout kModeSelectLayoutEng{309, 0, 37, nullptr, 0};
+const SSelectLayout kPlayerSelectLayout{321, 0, 132, kPlayerOnceItems,
+                                        static_cast<int32_t>(sizeof kPlayerOnceItems / sizeof kPlayerOnceItems[0])};
+const SSelectLayout kPracticeSelectLayout{327, 0, 5, nullptr, 0};
+
 // --- Loader
 
-TSelectLoad::TSelectLoad(ApTask* parent, int32_t bank, const char* requester)
-    : CGameTask(parent), m_Bank(bank), m_Requester(requester) {}
+TSelectLoad::TSelectLoad(ApTask* parent, const SSelectLayout& layout, const char* requester, CSprLayoutSet* set)
+    : CGameTask(parent), m_Layout(layout), m_Requester(requester), m_Set(set) {}
 
 void TSelectLoad::Main() {
     if (m_Step == 0) {
-        CDataBank::Request(m_Requester, m_Bank);
+        CDataBank::Request(m_Requester, m_Layout.bank);
         SetStatus(GetStatus() | GAME_TASK_STARTED);
         m_Step = 2;
         return;
     }
     if (m_Step != 2) return;
-    if (!CDataBank::IsReady(m_Bank)) {
+    if (!CDataBank::IsReady(m_Layout.bank)) {
         if (++m_Waited < kBankPatience) return;
-        KoPrintWarning("select screen: bank %d (%s) is not loaded; the screen goes on without its pictures\n", m_Bank,
-                       CDataBank::GetName(m_Bank) ? CDataBank::GetName(m_Bank) : "?");
+        KoPrintWarning("select screen: bank %d (%s) is not loaded; the screen goes on without its pictures\n",
+                       m_Layout.bank, CDataBank::GetName(m_Layout.bank) ? CDataBank::GetName(m_Layout.bank) : "?");
+    } else if (m_Set) {
+        // The texture list and the image follow the range.
+        CSprLayoutSet::SInfo info{};
+        info.bank = m_Layout.bank;
+        info.first = m_Layout.first;
+        info.last = m_Layout.last;
+        info.texListItem = m_Layout.last + 1;
+        info.imageItem = m_Layout.last + 2;
+        info.unused = -1;
+        info.priorities = SelectPriorities();
+        if (m_Set->Load(info)) {
+            for (int32_t i = 0; i < m_Layout.onceCount; ++i)
+                if (CScneAnim* player = m_Set->GetPlayer(m_Layout.onceItems[i] - m_Layout.first))
+                    player->SetLoop(false);
+        }
     }
-    KoPrintNotBuilt("2D layout sets (CSprLayoutSet): the select screens draw nothing");
     SetStatus(GetStatus() | GAME_TASK_FINISHED);
     m_Step = 3;
+}
+
+// --- Screens
+
+void TSelectScreen::Draw() {
+    const int32_t step = ScreenStep();
+    if (!m_Set || !(GetStatus() & GAME_TASK_STARTED) || step < 1 || step > 4) return;
+    CRenderLayerMgr::Select(kSelectLayer);
+    for (int32_t i = 0; i < m_Set->GetCount(); ++i)
+        if (CScneAnim* player = m_Set->GetPlayer(i)) player->Draw(nullptr);
+    ++m_DrawCount;
+}
+
+void TSelectScreen::Finish() {
+    if (!m_Set) return;
+    for (int32_t i = 0; i < m_Set->GetCount(); ++i)
+        if (CScneAnim* player = m_Set->GetPlayer(i)) player->Update(1.0f);
 }
 
 // --- Mode select
@@ -143,6 +204,7 @@ TGameModeSelectCtrl::TGameModeSelectCtrl(ApTask* parent) : CGameTask(parent) {
 
 TGameModeSelectCtrl::~TGameModeSelectCtrl() {
     CDataBank::Release("TGameModeSelectCtrl::~TGameModeSelectCtrl()", m_Bank);
+    delete m_Set;
 }
 
 TGameModeSelectCtrl* TGameModeSelectCtrl::Create(ApTask* parent) { return GameTaskCreate<TGameModeSelectCtrl>(parent); }
@@ -150,7 +212,9 @@ TGameModeSelectCtrl* TGameModeSelectCtrl::Create(ApTask* parent) { return GameTa
 void TGameModeSelectCtrl::Main() {
     switch (m_Step) {
         case 0:
-            m_Loader = GameTaskCreate<TSelectLoad>(this, m_Bank, "void TGameModeSelectLoad::Main()");
+            if (!m_Set) m_Set = new CSprLayoutSet;
+            m_Loader = GameTaskCreate<TSelectLoad>(this, m_Bank == 309 ? kModeSelectLayoutEng : kModeSelectLayout,
+                                                   "void TGameModeSelectLoad::Main()", m_Set);
             if (!m_Loader) return;
             SetStatus(GetStatus() | GAME_TASK_STARTED);
             m_Step = 1;
@@ -159,6 +223,7 @@ void TGameModeSelectCtrl::Main() {
             if (!Finished(m_Loader)) return;
             m_Screen = GameTaskCreate<TGameModeSelectScreen>(this);
             if (!m_Screen) return;
+            m_Screen->SetLayoutSet(m_Set);
             m_Loader->Kill();
             m_Loader = nullptr;
             m_Step = 2;
@@ -175,7 +240,7 @@ void TGameModeSelectCtrl::Main() {
     if (GetStatus() & GAME_TASK_FINISHED) m_Step = 3;
 }
 
-TGameModeSelectScreen::TGameModeSelectScreen(ApTask* parent) : CGameTask(parent) {}
+TGameModeSelectScreen::TGameModeSelectScreen(ApTask* parent) : TSelectScreen(parent) {}
 
 TGameModeSelectScreen::~TGameModeSelectScreen() { OverlaySetVisible(0); }
 
@@ -269,6 +334,8 @@ TGamePlayerSelectCtrl::TGamePlayerSelectCtrl(ApTask* parent, int32_t argument)
     CFadeMgr::FadeOut(0);
 }
 
+TGamePlayerSelectCtrl::~TGamePlayerSelectCtrl() { delete m_Set; }
+
 TGamePlayerSelectCtrl* TGamePlayerSelectCtrl::Create(ApTask* parent, int32_t argument) {
     return GameTaskCreate<TGamePlayerSelectCtrl>(parent, argument);
 }
@@ -276,22 +343,30 @@ TGamePlayerSelectCtrl* TGamePlayerSelectCtrl::Create(ApTask* parent, int32_t arg
 void TGamePlayerSelectCtrl::Main() {
     switch (m_Step) {
         case 0:
-            m_Loader = GameTaskCreate<TSelectLoad>(this, 321, "void TGamePlayerSelectLoad::Main()");
+            if (!m_Set) m_Set = new CSprLayoutSet;
+            m_Loader =
+                GameTaskCreate<TSelectLoad>(this, kPlayerSelectLayout, "void TGamePlayerSelectLoad::Main()", m_Set);
             if (!m_Loader) return;
             SetStatus(GetStatus() | GAME_TASK_STARTED);
             m_Step = 1;
             break;
-        case 1:
+        case 1: {
             if (!Finished(m_Loader)) return;
-            m_Screen = GameTaskCreate<TGamePlayerSelectScreen>(this);
-            if (!m_Screen) return;
+            auto* screen = GameTaskCreate<TGamePlayerSelectScreen>(this);
+            if (!screen) return;
+            screen->SetLayoutSet(m_Set);
+            m_Screen = screen;
             KillChild(m_Loader);
             m_Step = 2;
             break;
+        }
         case 2:
             if (!Finished(m_Screen)) return;
             KillChild(m_Screen);
             CDataBank::Release("void TGamePlayerSelectCtrl::Main()", 321);
+            // The killed screen draws no more.
+            delete m_Set;
+            m_Set = nullptr;
             if (Own(SHARED_MODE) == 1) {
                 RankingSetStart(0);
                 SetStatus(GetStatus() | GAME_TASK_FINISHED);
@@ -302,21 +377,28 @@ void TGamePlayerSelectCtrl::Main() {
                 static constexpr int32_t kRankingStart[8] = {4, 3, 7, 6, 5, 8, 10, 10};
                 RankingSetStart(kRankingStart[Own(SHARED_CHARACTER) & 7]);
             }
-            m_Loader = GameTaskCreate<TSelectLoad>(this, 327, "void TGamePracticeSelectLoad::Main()");
+            if (!m_Set) m_Set = new CSprLayoutSet;
+            m_Loader =
+                GameTaskCreate<TSelectLoad>(this, kPracticeSelectLayout, "void TGamePracticeSelectLoad::Main()", m_Set);
             if (!m_Loader) return;
             m_Step = 3;
             break;
-        case 3:
+        case 3: {
             if (!Finished(m_Loader)) return;
-            m_Screen = GameTaskCreate<TGamePracticeSelectScreen>(this);
-            if (!m_Screen) return;
+            auto* screen = GameTaskCreate<TGamePracticeSelectScreen>(this);
+            if (!screen) return;
+            screen->SetLayoutSet(m_Set);
+            m_Screen = screen;
             KillChild(m_Loader);
             m_Step = 4;
             break;
+        }
         case 4:
             if (!Finished(m_Screen)) return;
             KillChild(m_Screen);
             CDataBank::Release("void TGamePlayerSelectCtrl::Main()", 327);
+            delete m_Set;
+            m_Set = nullptr;
             SetStatus(GetStatus() | GAME_TASK_FINISHED);
             break;
         default:
@@ -325,13 +407,19 @@ void TGamePlayerSelectCtrl::Main() {
     if (GetStatus() & GAME_TASK_FINISHED) m_Step = 5;
 }
 
-TGamePlayerSelectScreen::TGamePlayerSelectScreen(ApTask* parent) : CGameTask(parent) {
+TGamePlayerSelectScreen::TGamePlayerSelectScreen(ApTask* parent) : TSelectScreen(parent) {
     const int32_t character = Own(SHARED_CHARACTER);
     for (int32_t p = 0; p < 8; ++p)
         if (kPortraitCharacter[p] == character) m_Cursor = p;
     m_Costume = Own(SHARED_VARIANT);
     m_Selectable = 6;
-    if (Own(SHARED_PLAY_KIND) == 1) KoPrintNotBuilt("input-sequence watcher (CommandWatcherIsMatched)");
+    if (Own(SHARED_PLAY_KIND) == 1) {
+        if (CommandWatcherIsMatched(1)) {
+            m_Selectable = 8;
+        } else if (CommandWatcherIsMatched(0)) {
+            m_Selectable = 7;
+        }
+    }
 }
 
 int32_t TGamePlayerSelectScreen::ResolveCostume() {
@@ -414,7 +502,7 @@ void TGamePlayerSelectScreen::Main() {
 
 // --- Practice select
 
-TGamePracticeSelectScreen::TGamePracticeSelectScreen(ApTask* parent) : CGameTask(parent) {}
+TGamePracticeSelectScreen::TGamePracticeSelectScreen(ApTask* parent) : TSelectScreen(parent) {}
 
 void TGamePracticeSelectScreen::Main() {
     switch (m_Step) {

@@ -4,29 +4,70 @@
 
 #include "game/game_task.h"
 
+class CSprLayoutSet;
 class TCSprTimer;
 
 // The screens before a game: mode select (story or versus, each paid by its
 // cost code), player select (character and costume) and, in story, the
 // practice select. Each controller loads its screen's bank through a loader
 // and then runs the screen, which reads the gun and writes the decision into
-// the own shared game record and the game flow info. They do not draw their
-// layout sets yet: the screens decide without pictures.
+// the own shared game record and the game flow info. Each screen draws the
+// layout set its controller owns and its loader built: every part of the
+// screen's bank (scene items first to last; the texture list and image are
+// the two items after the range).
 
-// Waits for one select bank. A bank that is not ready after kBankPatience
-// frames is named once and the screen goes on without its pictures.
+// The layout set of one select bank: its scene items and the parts that
+// play once (looping off).
+struct SSelectLayout {
+    int32_t bank;
+    int32_t first;
+    int32_t last;
+    const int32_t* onceItems;
+    int32_t onceCount;
+};
+// Mode select (JP and the overseas regions), player select, practice select.
+extern const SSelectLayout kModeSelectLayout;
+extern const SSelectLayout kModeSelectLayoutEng;
+extern const SSelectLayout kPlayerSelectLayout;
+extern const SSelectLayout kPracticeSelectLayout;
+
+// Waits for one select bank and builds the controller's layout set from it.
+// A bank that is not ready after kBankPatience frames is named once and the
+// screen goes on without its pictures (the set stays empty).
 class TSelectLoad : public CGameTask {
 public:
     static constexpr int32_t kBankPatience = 300;
-    TSelectLoad(ApTask* parent, int32_t bank, const char* requester);
+    TSelectLoad(ApTask* parent, const SSelectLayout& layout, const char* requester, CSprLayoutSet* set);
     void Main() override;
     int32_t GetStep() const { return m_Step; }
 
 private:
-    int32_t m_Bank = 0;
+    SSelectLayout m_Layout{};
     const char* m_Requester = nullptr;
+    CSprLayoutSet* m_Set = nullptr;
     int32_t m_Step = 0;
     int32_t m_Waited = 0;
+};
+
+// What the three select screens share: the layout set they draw on render
+// layer 13 while started and in steps 1 to 4, its parts advanced in their
+// finishing step. The set belongs to the controller.
+class TSelectScreen : public CGameTask {
+public:
+    explicit TSelectScreen(ApTask* parent) : CGameTask(parent) {}
+    void SetLayoutSet(CSprLayoutSet* set) { m_Set = set; }
+    CSprLayoutSet* GetLayoutSet() const { return m_Set; }
+    void Draw() override;
+    void Finish() override;
+    // Frames in which the set was drawn.
+    int32_t GetDrawCount() const { return m_DrawCount; }
+
+protected:
+    virtual int32_t ScreenStep() const = 0;
+
+private:
+    CSprLayoutSet* m_Set = nullptr;
+    int32_t m_DrawCount = 0;
 };
 
 // The left/right choice both the mode and the practice screens make with
@@ -39,7 +80,7 @@ int32_t SelectPortraitAt(int32_t x, int32_t y, bool vgaLayout);
 // Portrait index to character number and back (the map is its own inverse).
 int32_t SelectCharacterOfPortrait(int32_t portrait);
 
-class TGameModeSelectScreen : public CGameTask {
+class TGameModeSelectScreen : public TSelectScreen {
 public:
     explicit TGameModeSelectScreen(ApTask* parent);
     ~TGameModeSelectScreen() override;
@@ -51,6 +92,7 @@ public:
     TCSprTimer* GetCountdownDisplay() const { return m_CountdownDisplay; }
 
 private:
+    int32_t ScreenStep() const override { return m_Step; }
     float m_Delay = 0.0f;
     TCSprTimer* m_CountdownDisplay = nullptr;
     int32_t m_Selection = 0;
@@ -65,16 +107,18 @@ public:
     static TGameModeSelectCtrl* Create(ApTask* parent);
     void Main() override;
     TGameModeSelectScreen* GetScreen() const { return m_Screen; }
+    CSprLayoutSet* GetLayoutSet() const { return m_Set; }
     int32_t GetStep() const { return m_Step; }
 
 private:
     int32_t m_Step = 0;
     int32_t m_Bank = 308;
+    CSprLayoutSet* m_Set = nullptr;
     TSelectLoad* m_Loader = nullptr;
     TGameModeSelectScreen* m_Screen = nullptr;
 };
 
-class TGamePlayerSelectScreen : public CGameTask {
+class TGamePlayerSelectScreen : public TSelectScreen {
 public:
     explicit TGamePlayerSelectScreen(ApTask* parent);
     void Main() override;
@@ -86,6 +130,7 @@ public:
     TCSprTimer* GetCountdownDisplay() const { return m_CountdownDisplay; }
 
 private:
+    int32_t ScreenStep() const override { return m_Step; }
     TCSprTimer* m_CountdownDisplay = nullptr;
     float m_Counter = 0.0f;
     float m_ResolveMark = 0.0f;
@@ -97,7 +142,7 @@ private:
     int32_t m_Selectable = 6;
 };
 
-class TGamePracticeSelectScreen : public CGameTask {
+class TGamePracticeSelectScreen : public TSelectScreen {
 public:
     explicit TGamePracticeSelectScreen(ApTask* parent);
     void Main() override;
@@ -106,6 +151,7 @@ public:
     TCSprTimer* GetCountdownDisplay() const { return m_CountdownDisplay; }
 
 private:
+    int32_t ScreenStep() const override { return m_Step; }
     int32_t m_Step = 0;
     int32_t m_Selection = 0;
     float m_Countdown = 0.0f;
@@ -115,14 +161,18 @@ private:
 class TGamePlayerSelectCtrl : public CGameTask {
 public:
     TGamePlayerSelectCtrl(ApTask* parent, int32_t argument);
+    ~TGamePlayerSelectCtrl() override;
     static TGamePlayerSelectCtrl* Create(ApTask* parent, int32_t argument);
     void Main() override;
     ApTask* GetScreen() const { return m_Screen; }
+    // The set of the screen running now (player select, then practice).
+    CSprLayoutSet* GetLayoutSet() const { return m_Set; }
     int32_t GetStep() const { return m_Step; }
 
 private:
     int32_t m_Step = 0;
     int32_t m_Argument = 0;
+    CSprLayoutSet* m_Set = nullptr;
     ApTask* m_Loader = nullptr;
     ApTask* m_Screen = nullptr;
 };

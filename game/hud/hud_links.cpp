@@ -6,6 +6,7 @@
 #include "game/fighter/zp_damage.h"
 #include "game/fighter/zp_states.h"
 #include "game/flow/ctrl_generate.h"
+#include "game/flow/screen_flash.h"
 #include "game/net/net_link_data.h"
 #include "game/screens/advts_scene.h"
 #include "game/stage/gim_base.h"
@@ -143,4 +144,9 @@ float HudGetZoomValue0() { return CtrlGenerateGetZoomValue0(); }
 float HudGetZoomLimit0() { return CtrlGenerateGetZoomLimit0(); }
 int32_t HudGetCameraPhase0() { return CtrlGenerateGetCameraPhase(0); }
 
-void HudStartScreenFlash(ApTask*, float) { KoPrintNotBuilt("screen flash (AppStartScreenFlash)"); }
+void HudStartScreenFlash(ApTask* parent, float level) {
+    if (level < 0.0f)
+        AppStartScreenFlash(parent);
+    else
+        AppStartScreenFlashLevel(parent, level);
+}

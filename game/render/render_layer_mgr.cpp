@@ -424,6 +424,8 @@ int32_t SetCompositeColor(uint32_t rgba) {
     return 1;
 }
 
+uint32_t GetCompositeColor() { return g_Mgr ? g_Mgr->compositeColor : 0xFFFFFFFFu; }
+
 void RequestScreenCopy() {
     if (g_Mgr) g_Mgr->copyRequested = true;
 }

@@ -55,6 +55,8 @@ XgTextureSurface* GetNextMainColor();
 int32_t GetMainIndex();  // -1 before the first render of layer 4
 
 int32_t SetCompositeColor(uint32_t rgba);
+// The colour the composite is drawn in (0xFFFFFFFF without a manager).
+uint32_t GetCompositeColor();
 void RequestScreenCopy();
 bool IsScreenCopyRequested();
 XgTextureSurface* GetCopyTarget(int32_t n);

@@ -4,6 +4,7 @@
 #include "game/app_frame_timer.h"
 #include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
+#include "game/flow/command_watcher.h"
 #include "game/flow/game_ctrl.h"
 #include "game/lamp.h"
 #include "game/machine/backup_mgr.h"
@@ -103,7 +104,7 @@ TAdvtsCtrl::TAdvtsCtrl(ApTask* parent, AdvtsStartPoint start) : CGameTask(parent
     CDataBank::Request(kRequester, kIchidaiBank);
     ScreenOverlaySetVisible(0);
     if (GameState::GetNetworkOperationMode() == 0) {
-        KoPrintNotBuilt("the input-sequence watcher (CommandWatcherClearAll)");
+        CommandWatcherClearAll();
     }
     m_State = ADVTS_STATE_LOAD;
     SetStatus(GetStatus() | GAME_TASK_STARTED);

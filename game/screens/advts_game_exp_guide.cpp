@@ -396,7 +396,9 @@ void TAdvtsGameExpGuide::Draw() {
         const xgVec3 at = Point(p.x, p.y, p.z);
         xgMatrixTranslate(&m, &m, &at);
         xgMatrixRotateY(&m, &m, 0x4000);
-        xgObjectSetFrame(object, m_ModelFrame * p.frameScale);
+        // The frame drives the attached morph motion (the model has no
+        // node motion).
+        xgObjectSetMorphFrame(object, m_ModelFrame * p.frameScale);
         xgEnvSetMatrix(env, &m);
         xgObjectDraw(object);
     }

@@ -8,6 +8,7 @@
 #include "game/app_frame_timer.h"
 #include "game/app_screen.h"
 #include "game/bank/data_bank.h"
+#include "game/flow/command_watcher.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/board_io.h"
 #include "game/machine/credit_mgr.h"
@@ -284,7 +285,7 @@ const int32_t kTitlePriorities[5] = {5000, 4800, 4800, 4900, 4500};
 TAdvtsTitle::TAdvtsTitle(ApTask* parent) : CGameTask(parent) {}
 
 TAdvtsTitle::~TAdvtsTitle() {
-    KoPrintNotBuilt("the input-sequence watcher (CommandWatcherEnable)");
+    for (int32_t i = 0; i < COMMAND_COUNT; ++i) CommandWatcherEnable(i, 0);
     delete m_Set;
     delete m_Frame;
 }
@@ -338,7 +339,10 @@ void TAdvtsTitle::Main() {
             m_Frame = NewLayout(kAdvertiseBank, 2, 17, 21, 4700, 0);
             CFadeMgr::FadeIn(30);
             AdvtsPlaySound(ADVTS_SOUND_VOICE, kTitleVoice);
-            KoPrintNotBuilt("the input-sequence watcher (CommandWatcherEnable, TCommandWatcher)");
+            CommandWatcherEnable(0, 1);
+            CommandWatcherEnable(1, 1);
+            CommandWatcherEnable(2, 0);
+            TCommandWatcher::Create(this);
             m_State = 1;
             MarkStarted(this);
             break;

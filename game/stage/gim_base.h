@@ -165,6 +165,10 @@ public:
     // subclasses that act read it.
     void SetPaused(int32_t flag) { m_Paused = flag; }
     int32_t IsPaused() const { return m_Paused; }
+    // The end word: 1 once the round result has judged the scene
+    // (CGimMgr::SetEndWordAll).
+    void SetEndWord(int32_t value) { m_EndWord = value; }
+    int32_t GetEndWord() const { return m_EndWord; }
     CCollStageMesh* GetCollider16() const { return m_StageCollider16; }
     int32_t GetParam176();
     // Ray over stage group 1 from 100 above to 10000 below the position (or
@@ -235,4 +239,5 @@ protected:
     int32_t m_Signal = 0;
     int32_t m_FlagB = 0;
     int32_t m_Paused = 0;
+    int32_t m_EndWord = 0;
 };

@@ -286,6 +286,15 @@ void CGimMgr::SetPausedAll(int32_t value) {
     for (int32_t i = 0; i < GetCount(); ++i) GetAt(i)->SetPaused(value);
 }
 
+void CGimMgr::SetEndWordAll(int32_t value) {
+    for (int32_t i = 0; i < GetCount(); ++i) GetAt(i)->SetEndWord(value);
+}
+
+void CGimMgr::SetSceneEnded(int32_t flag) {
+    if (g_Manager) g_Manager->m_SceneEnded = flag;
+}
+int32_t CGimMgr::IsSceneEnded() { return g_Manager ? g_Manager->m_SceneEnded : 0; }
+
 void CGimMgr::ShowStage() {
     if (g_Manager) g_Manager->m_StageShown = 1;
 }

@@ -101,6 +101,12 @@ public:
     static void ForEachSlot42();
     // The pause word of every registered gimmick (1 at the round result).
     static void SetPausedAll(int32_t value);
+    // The end word of every registered gimmick (1 at the round result).
+    static void SetEndWordAll(int32_t value);
+    // Set when the game main has judged the current scene cleared or failed;
+    // cleared when the next stretch starts. Nothing without a manager.
+    static void SetSceneEnded(int32_t flag);
+    static int32_t IsSceneEnded();
 
     static void ShowStage();
     static void HideStage();
@@ -149,6 +155,7 @@ private:
     xgVec3 m_StageVecA{0.0f, 0.0f, 1.0f, 1.0f};
     xgVec3 m_StageVecB{0.0f, 0.0f, -1.0f, 1.0f};
     int32_t m_SeeThrough = 0;
+    int32_t m_SceneEnded = 0;
     int32_t m_ViewIndex = 0;
     int32_t m_Halt = 0;
     int32_t m_HitsLocked = 0;

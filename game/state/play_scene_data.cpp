@@ -7,6 +7,10 @@
 // the same kind.
 #include "game/state/play_scene_data.h"
 
+#include "game/flow/mid_event.h"
+#include "game/flow/tutorial.h"
+#include "game/flow/practice_course.h"
+
 namespace {
 
 constexpr int32_t N = -1;
@@ -628,6 +632,8 @@ const int32_t kPlainBonuses[5] = {9, 10, 51, 43, 2};
 Spec Derive(int32_t route, int32_t step) {
     const StepSpec& st = kRouteSteps[route - 1][step - 4];
     const Spec* model = Route0OfKind(st.kind);
+    // Route 0 has no window scene: its opponent (controller 11) is row 71's.
+    const Spec* oppModel = st.kind == 26 ? &kRow71 : model;
     const KindRule rule = RuleOf(st.kind, st.area);
     Spec s{};
     s.kind = st.kind;
@@ -648,7 +654,7 @@ Spec Derive(int32_t route, int32_t step) {
     for (int32_t i = 0; i < 2; ++i) {
         Opp o = kNoOpp;
         if (chars[i] != N) {
-            const Opp* m = model && model->opp[i].character != N ? &model->opp[i] : nullptr;
+            const Opp* m = oppModel && oppModel->opp[i].character != N ? &oppModel->opp[i] : nullptr;
             o = {chars[i],          m ? m->start : (i == 0 ? 2 : 1), m ? m->controller : 4, m ? m->action : 7, 0, 0,
                  {N, N, N, N, N, N}};
             const int32_t oppBase = st.area == 7 ? 3 : (st.area == 6 ? 2 : (m ? m->base1 : 0));
@@ -725,7 +731,12 @@ SPlaySceneDesc MakeDesc(const Spec& s) {
     }
     d.file1 = s.file1;
     d.file2 = s.file2;
-    d.creator = nullptr;  // the scene directors join with the game flow
+    // The special scenes' directors: the tutorial (kind 4), the practice
+    // course (5) and the mid-stage ship (26).
+    d.creator = s.kind == 4    ? TutorialSceneCreate
+                : s.kind == 5  ? PracticeCourseCreate
+                : s.kind == 26 ? TMidEventShip::Creator
+                               : nullptr;
     d.startHook = nullptr;
     d.target[0] = s.targetX;
     d.target[1] = s.targetY;

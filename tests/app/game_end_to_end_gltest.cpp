@@ -204,12 +204,19 @@ TEST_F(GameEndToEndTest, CoinsDuringPowerOnAndTapsShorterThanAFrameAllCount) {
 
 // Coins and START leave the attract for the game flow, whose opening scene
 // builds its stage (the play root goes on without the banks this data tree
-// lacks) and reaches the match start, which is not built yet.
+// lacks) and reaches the match start, which releases the stage; its start
+// banner waits for the HUD bank this tree lacks, so the fight waits in game
+// main state 11.
 TEST_F(GameEndToEndTest, CoinsAndStartBuildTheOpeningScene) {
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                                                     "\", DIP_SWITCHES = 96, TEST_TRACE = 1 ),\n"));
     // The warning screen has been shown before (its bank is not in this tree).
     std::error_code error;
     std::filesystem::create_directories(dirs_.Root() + "/var/tmp", error);
     ASSERT_TRUE(testkit::WriteFile(dirs_.Root() + "/var/tmp/warning", ""));
+    // The trace names the attract's root scene.
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                                                     "\", DIP_SWITCHES = 96, TEST_TRACE = 1 ),\n"));
     testkit::ChildProcess game;
     StartGame(&game);
     WaitForPowerOn(game);
@@ -217,10 +224,11 @@ TEST_F(GameEndToEndTest, CoinsAndStartBuildTheOpeningScene) {
         for (int i = 0; i < seconds * 20 && Log().find(text) == std::string::npos; ++i) usleep(50000);
         return Log().find(text) != std::string::npos;
     };
-    ASSERT_TRUE(waitFor("input-sequence watcher (CommandWatcherClearAll)", 60)) << Log();
+    ASSERT_TRUE(waitFor("trace root scene 3\n", 60)) << Log();
     for (int i = 0; i < 3; ++i) PressKey(XK_5);
     PressKey(XK_Return);
-    EXPECT_TRUE(waitFor("match start (TMatchStartTask) is not built yet", 90)) << Log();
+    EXPECT_TRUE(waitFor("trace game main 11\n", 90)) << Log();
+    EXPECT_EQ(Log().find("match start (TMatchStartTask)"), std::string::npos) << Log();
     // The game control holds the screen frame, the play root its zoom
     // controllers and environment tasks.
     for (const char* built :
@@ -270,6 +278,38 @@ TEST_F(GameEndToEndTest, PowerOnShowsTheLogoACoinTheTitleAndStartTheGame) {
     AmSysDataCreditRecord record{};
     ASSERT_TRUE(ReadCreditRecord(&record)) << Log();
     EXPECT_EQ(record.bookkeeping.totalCoins, 1u) << Log();
+}
+
+// With the sample banks the opening scene's match start runs to its end:
+// the held stage is released, the start banner plays and the fight begins
+// (game main state 12) with the stage timer running.
+TEST_F(GameEndToEndTest, WithTheSampleBanksTheOpeningSceneReachesItsFight) {
+    ASSERT_TRUE(ToolMakeSampleBanks(dirs_.Fs()));
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                                                     "\", DIP_SWITCHES = 96, TEST_TRACE = 1 ),\n"));
+    std::error_code error;
+    std::filesystem::create_directories(dirs_.Root() + "/var/tmp", error);
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Root() + "/var/tmp/warning", ""));
+    testkit::ChildProcess game;
+    StartGame(&game);
+    WaitForPowerOn(game);
+    size_t at = 0;
+    auto waitFor = [&](const std::string& text, int seconds) {
+        for (int i = 0; i < seconds * 20 && Log().find(text, at) == std::string::npos; ++i) usleep(50000);
+        const size_t found = Log().find(text, at);
+        if (found == std::string::npos) return false;
+        at = found + text.size();
+        return true;
+    };
+    ASSERT_TRUE(waitFor("trace attract scene 0\n", 60)) << Log();
+    PressKey(XK_5);
+    ASSERT_TRUE(waitFor("trace attract scene 2\n", 20)) << Log();
+    PressKey(XK_Return);
+    ASSERT_TRUE(waitFor("trace game main 7\n", 90)) << Log();
+    ASSERT_TRUE(waitFor("trace game main 11\n", 20)) << Log();
+    EXPECT_TRUE(waitFor("trace game main 12\n", 60)) << Log();
+    ASSERT_TRUE(game.Signal(SIGTERM));
+    WaitForExit(game);
 }
 
 TEST_F(GameEndToEndTest, ANarrowScreenInTheDefaultRegionFailsTheStatusCheck) {

@@ -355,9 +355,13 @@ TEST_F(XgObjectTest, KindMasksByPassAndAttributeFlags) {
         const uint32_t renderBefore = xgGetRenderFlags();
         uint32_t mask = 0;
         EXPECT_EQ(DrawPass(entry, 1, &mask), c.pass1) << c.attrFlags;
-        if (!c.pass1.empty()) EXPECT_EQ(mask & 7, c.mask1) << c.attrFlags;
+        if (!c.pass1.empty()) {
+            EXPECT_EQ(mask & 7, c.mask1) << c.attrFlags;
+        }
         EXPECT_EQ(DrawPass(entry, 2, &mask), c.pass2) << c.attrFlags;
-        if (!c.pass2.empty()) EXPECT_EQ(mask & 7, c.mask2) << c.attrFlags;
+        if (!c.pass2.empty()) {
+            EXPECT_EQ(mask & 7, c.mask2) << c.attrFlags;
+        }
         EXPECT_EQ(xgGetRenderFlags(), renderBefore);
         EXPECT_EQ(xgGetDrawFlags() >> 58, 0u);
     }

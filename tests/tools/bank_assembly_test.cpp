@@ -78,6 +78,47 @@ TEST(BankAssembly, ModelsTakeTheFreeEntriesInModelOrderAndWithoutModelsEveryInde
     EXPECT_EQ(a.ModelEntry(4), -1);
 }
 
+// Model tables follow the last entry after the texture, one per model up to
+// the highest with a table, in model order (empty ones between), since the
+// bank pairs the n-th model with the n-th table; without models empty
+// entries hold their places, and tables without a texture are refused.
+TEST(BankAssembly, ModelTablesFollowTheTextureInModelOrder) {
+    ToolBankAssembly a;
+    ASSERT_TRUE(a.Put(1, "HMOT", kOther, "motions"));
+    a.SetModelFill(kModel);
+    a.PutModel(2, kModel, "models");
+    a.PutModelTable(2, {0});
+    ToolBankWriter refused;
+    testkit::PrintCapture print;
+    EXPECT_FALSE(a.Write(&refused, true));
+    EXPECT_EQ(print.CountLines("model tables without a texture"), 1);
+    a.SetModelTexture(kOther);
+    a.PutModelTable(2, {1});  // the first source's table stays
+    ToolBankWriter bank;
+    ASSERT_TRUE(a.Write(&bank, true));
+    EXPECT_EQ(EntryTags(bank),
+              (std::vector<std::string>{"HMDL", "HMOT", "HMDL", "HMDL", "HTEX", "HTTB", "HTTB", "HTTB"}));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(bank.Build(&bytes));
+    // The tables' counts: 0, 0, then model 2's one entry 0.
+    void* archive = KoHeapAlloc(bytes.size(), 0);
+    std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(archive));
+    ASSERT_EQ(KoChunkArchiveCheck(archive, bytes.size()), 1);
+    ASSERT_EQ(KoChunkArchiveRelocate(archive, nullptr), 1);
+    const uint32_t counts[3] = {0, 0, 1};
+    for (uint32_t i = 0; i < 3; ++i) {
+        const auto* chunk = static_cast<const uint8_t*>(KoChunkArchiveGetChunk(archive, 0, 5 + i));
+        ASSERT_NE(chunk, nullptr);
+        const uint8_t* table = chunk + KoChunkGetHeaderSize(chunk);
+        EXPECT_EQ(KoChunkLoad32(table), counts[i]) << i;
+        if (counts[i] == 1) EXPECT_EQ(KoChunkLoad32(table + 4), 0u);
+    }
+    KoHeapFree(archive, 0);
+    ToolBankWriter plain;
+    ASSERT_TRUE(a.Write(&plain, false));
+    EXPECT_EQ(EntryTags(plain), (std::vector<std::string>{"", "HMOT", "", "", "", "", "", ""}));
+}
+
 TEST(BankAssembly, TwoSourcesShareAnEntryOnlyWhenTheKindsAgree) {
     struct Case {
         const char* secondTag;

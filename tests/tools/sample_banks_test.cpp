@@ -9,17 +9,20 @@
 #include "game/bank/data_bank.h"
 #include "game/system_scenes.h"
 #include "tests/support/temp_dirs.h"
+#include "tools/bank_writer.h"
 #include "tools/sample_banks.h"
 
 namespace {
 
-// Every power-on bank and bank 90 under each file name it may load from, as
-// a chunk archive that passes the loader's check.
+// Every power-on bank, bank 90 and the select banks under each file name it
+// may load from, as a chunk archive that passes the loader's check.
 TEST(SampleBanks, PowerOnBanksUnderTheirVariantNames) {
     testkit::TempDirs dirs;
     ASSERT_TRUE(ToolMakeSampleBanks(dirs.Fs()));
     std::vector<int32_t> ids(std::begin(kAppPowerOnBanks), std::end(kAppPowerOnBanks));
     ids.push_back(90);
+    // The select screens' banks.
+    for (int32_t id : {308, 309, 321, 327}) ids.push_back(id);
     for (int32_t id : ids) {
         for (bool overseas : {false, true}) {
             for (int32_t screen : {1, 2}) {
@@ -36,6 +39,22 @@ TEST(SampleBanks, PowerOnBanksUnderTheirVariantNames) {
     EXPECT_TRUE(testkit::FileExists(dirs.Fs() + "/test/commonspr.bnk"));
     EXPECT_TRUE(testkit::FileExists(dirs.Fs() + "/test/commonspr_VGA.bnk"));
     EXPECT_TRUE(testkit::FileExists(dirs.Fs() + "/test/advertise.bnk"));
+}
+
+// The tutorial's panel banks under every variant name: 194 with its five
+// caption scenes, list 5 and image 6; 198 with its 51 lesson scenes, list
+// 52 and image 53.
+TEST(SampleBanks, TheTutorialPanelBanks) {
+    testkit::TempDirs dirs;
+    ASSERT_TRUE(ToolMakeSampleBanks(dirs.Fs()));
+    for (const char* name :
+         {"gametutorial1_spr", "gametutorial1_spr_VGA", "gametutorial2_spr", "gametutorial2_spr_ENG"})
+        EXPECT_TRUE(testkit::FileExists(dirs.Fs() + "/test/" + name + ".bnk")) << name;
+    for (int32_t id : {194, 198}) {
+        ToolBankWriter bank;
+        ASSERT_TRUE(ToolSampleBank(id, &bank, false));
+        EXPECT_EQ(bank.GetEntryCount(), id == 194 ? 7 : 54) << id;
+    }
 }
 
 // The sample tree follows its writers: a bank left by an older writer is

@@ -9,7 +9,9 @@
 #include "game/collision/coll_stage.h"
 #include "game/fighter/cpu_ctrl.h"
 #include "game/fighter/zp_ctrl.h"
+#include "game/flow/practice_ctrl.h"
 #include "game/fighter/zp_ctrl_stage.h"
+#include "game/flow/tutorial_ctrl.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/screens/advts_demo_ctrl.h"
@@ -108,12 +110,15 @@ TEST_F(ZpCtrlTest, FactoryRows) {
         {3, typeid(CZpCtrlRandom), -1}, {18, typeid(CZpCtrlLink), 0}, {19, typeid(CZpCtrlLink), 1},
         {21, typeid(CZpCtrl), -1},      {-1, typeid(CZpCtrl), -1},    {4, typeid(CZpCtrlCpu), -1},
         {9, typeid(CZpCtrlCpuEx), -1},
-        {12, typeid(CZpCtrl), -1},
+        // The tutorial director's controller.
+        {12, typeid(CZpCtrlTutorial), -1},
         // The stage guns: gun 0 of player slot 0.
         {5, typeid(CZpCtrlStage), 0},   {6, typeid(CZpCtrlStage), 0}, {7, typeid(CZpCtrlStage), 0},
         {8, typeid(CZpCtrlStage), 0},   {10, typeid(CZpCtrlStage), 0}, {13, typeid(CZpCtrlStage), 0},
         {14, typeid(CZpCtrlStage), 0},  {17, typeid(CZpCtrlStage), 0}, {20, typeid(CZpCtrlStage), 0},
-        {11, typeid(CZpCtrl), -1},      {16, typeid(CZpCtrl), -1},
+        {11, typeid(CZpCtrl), -1},
+        // The practice course's opponent.
+        {16, typeid(CZpCtrlPractice), -1},
         // The explanation demo's controller.
         {15, typeid(TAdvtsDemoController), -1},
     };

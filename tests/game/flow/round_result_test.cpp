@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/flow/round_end.h"
+#include "game/flow/practice_sprite.h"
 #include "game/flow/round_result.h"
 #include "game/hud/hud_banner.h"
 #include "game/hud/hud_mission_text.h"
@@ -78,6 +79,36 @@ TEST_F(RoundResultTest, TheTimeUpBannerComesFirstWhenAsked) {
     Step();
     EXPECT_EQ(result->GetBanner(), nullptr);
     EXPECT_NE(result->GetStep(), 1);
+}
+
+// The practice scene's banner stands between the opening banner and the
+// mission string; a type it does not know makes none and the result goes on.
+TEST_F(RoundResultTest, ThePracticeBannerIsWaitedForOnlyWhenItWasMade) {
+    const struct {
+        int32_t type;
+        bool made;
+    } cases[] = {{1, true}, {2, true}, {0, false}, {3, false}};
+    for (const auto& c : cases) {
+        SRoundResultInfo info{};
+        info.practiceBanner = c.type;
+        TRoundResult* result = TRoundResult::Create(root, info);
+        ASSERT_NE(result, nullptr);
+        Step();
+        EXPECT_EQ(result->GetPracticeBanner() != nullptr, c.made) << c.type;
+        if (c.made) {
+            EXPECT_EQ(result->GetStep(), 4) << c.type;
+            Step(3);
+            EXPECT_EQ(result->GetStep(), 4) << c.type;
+            TPracticeBanner* banner = result->GetPracticeBanner();
+            banner->SetStatus(banner->GetStatus() | GAME_TASK_FINISHED);
+            Step();
+            EXPECT_EQ(result->GetPracticeBanner(), nullptr) << c.type;
+        }
+        EXPECT_NE(result->GetStep(), 4) << c.type;
+        EXPECT_NE(result->GetStep(), 3) << c.type;
+        result->Kill();
+        Step();
+    }
 }
 
 TEST_F(RoundResultTest, TheMissionStringKindFollowsTheResultAndTheSuccess) {

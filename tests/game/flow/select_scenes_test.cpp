@@ -5,6 +5,7 @@
 
 #include "board/am_backup.h"
 #include "board/am_sysdata.h"
+#include "game/flow/command_watcher.h"
 #include "game/hud/hud_timer.h"
 #include "game/machine/credit_mgr.h"
 #include "game/screens/ranking_pages.h"
@@ -213,6 +214,28 @@ TEST_F(SelectTest, ThePlayerSelectCountsSixtySecondsOnItsDisplay) {
     ExpectCountdownDisplay(screen->GetCountdownDisplay(), screen);
     EXPECT_EQ(GameTimerGetLimit(), 60.0f * 60.0f);
     EXPECT_EQ(GameTimerIsRunning(), 1);
+}
+
+TEST_F(SelectTest, EnteredCommandsOpenMorePortraitsInVersus) {
+    struct Case {
+        int32_t playKind, command0, command1, selectable;
+    };
+    const Case cases[] = {{1, 0, 0, 6}, {1, 1, 0, 7}, {1, 0, 1, 8}, {1, 1, 1, 8}, {0, 1, 1, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.playKind << c.command0 << c.command1);
+        CommandWatcherClearAll();
+        for (int32_t i : {0, 1}) CommandWatcherEnable(i, 1);
+        if (c.command0) CommandWatcherMark(0);
+        if (c.command1) CommandWatcherMark(1);
+        Set(SHARED_PLAY_KIND, c.playKind);
+        auto* screen = GameTaskCreate<TGamePlayerSelectScreen>(root);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->GetSelectable(), c.selectable);
+        screen->Kill();
+        Step();
+    }
+    CommandWatcherClearAll();
+    for (int32_t i : {0, 1}) CommandWatcherEnable(i, 0);
 }
 
 TEST_F(SelectTest, StoryAllowsTheFirstSixPortraitsOnly) {

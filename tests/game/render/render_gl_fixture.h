@@ -1,10 +1,11 @@
 #pragma once
 
-// A GL window of the test's own Xvfb at the screen of mode 0 (320 x 240),
-// the graphics library started on it, and the render layers with their
-// cameras bound as the root scene binds them; on request the sample
-// character banks or other sample banks, loaded from the test's own data
-// folder.
+// A GL window of the test's own Xvfb at the screen of mode 0 (320 x 240, or
+// another mode's screen that the test asks for), the graphics library
+// started on it, and the render layers with their cameras bound as the root
+// scene binds them; on request the sample character banks or other sample
+// banks, loaded from the test's own data folder, and the standard shader's
+// programs.
 
 #include <climits>
 #include <cstdint>
@@ -22,9 +23,12 @@
 #include "game/model/chara_model.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
+#include "game/render/shader_flag_tbl.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_gl_loader.h"
+#include "graphics/xg_std_shader.h"
 #include "graphics/xg_system.h"
+#include "graphics/xggld_shader.h"
 #include "graphics/xgld_view.h"
 #include "tests/support/camera_pixel.h"
 #include "tests/support/graphics_session.h"
@@ -32,6 +36,7 @@
 #include "tools/bank_writer.h"
 #include "tools/sample_banks.h"
 #include "tools/sample_chara.h"
+#include "tools/std_shader_writer.h"
 
 // Last: the X11 headers it brings define macros such as None and Bool.
 #include "graphics/xg_gl.h"
@@ -62,24 +67,41 @@ inline SCharaModelDesc SampleFighterDesc() {
 
 class RenderGLTest : public testing::Test {
 protected:
+    // The default window: the screen of mode 0.
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 240;
 
+    // A fixture's constructor may ask for another mode's screen size (for
+    // example 640 x 480, mode 1, where the full-screen layouts place their
+    // VGA pictures); the window and the screen mode follow it.
+    void SetWindowSize(int width, int height) {
+        m_Width = width;
+        m_Height = height;
+    }
+
     void SetUp() override {
+        s_Width = m_Width;
+        s_Height = m_Height;
+        int32_t mode = -1;
+        for (int32_t m = 0; m < APP_SCREEN_MODE_COUNT && mode < 0; ++m) {
+            int32_t w = 0, h = 0;
+            if (AppGetScreenSizeOf(&w, &h, m) && w == m_Width && h == m_Height) mode = m;
+        }
+        ASSERT_GE(mode, 0) << "no screen mode of " << m_Width << " x " << m_Height;
         m_Saved = xgGLTable;
         xgLoadGLExtensions(0);
-        ASSERT_TRUE(m_Gl.Open(kWidth, kHeight, testkit::kGlColourDepthStencil));
+        ASSERT_TRUE(m_Gl.Open(m_Width, m_Height, testkit::kGlColourDepthStencil));
         ASSERT_EQ(xgCheckGLEntryPoints(), 1);
-        AppInitScreen(0, nullptr, 0, kWidth);
+        AppInitScreen(0, nullptr, mode, static_cast<uint32_t>(m_Width));
         testkit::GraphicsSessionOptions options;
-        options.width = kWidth;
-        options.height = kHeight;
+        options.width = m_Width;
+        options.height = m_Height;
         options.display = m_Gl.display;
         options.drawable = m_Gl.window;
         options.context = m_Gl.context;
         m_Session = new testkit::GraphicsSession(options);
         ASSERT_TRUE(m_Session->Ok());
-        xggldInit(kWidth, kHeight);
+        xggldInit(m_Width, m_Height);
         CRenderLayerMgr::Create();
         CCameraMgr::Create();
         for (int32_t layer : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 13, 15}) {
@@ -88,6 +110,13 @@ protected:
     }
 
     void TearDown() override {
+        if (m_StdShader) {
+            glUseProgramObjectARB(0);
+            xgReleaseStdShaders();
+            xgFreeStdShaderSource();
+            xgSetCompiledShaderMode(m_SavedCompiledMode);
+            m_StdShader = false;
+        }
         if (m_Banks) {
             CDataBank::ReleaseAll();
             CJobQue::Destroy();
@@ -100,22 +129,45 @@ protected:
         delete m_Session;
         m_Gl.Close();
         xgGLTable = m_Saved;
+        s_Width = kWidth;
+        s_Height = kHeight;
+    }
+
+    // The standard shader's GLSL variants, built as the game's start-up
+    // builds them when its compiled-program cache has none: models loaded
+    // after this call draw through programs, which sample their textures.
+    // Without it models draw with the fixed-function pipeline, whose
+    // texturing is off. Put back at TearDown.
+    void UseStdShader() {
+        const std::string& vertex = ToolStdShaderVertexSource();
+        const std::string& fragment = ToolStdShaderFragmentSource();
+        ASSERT_EQ(xgSetStdShaderSource(vertex.data(), static_cast<uint32_t>(vertex.size()), fragment.data(),
+                                       static_cast<uint32_t>(fragment.size())),
+                  0);
+        m_StdShader = true;
+        m_SavedCompiledMode = xgGetCompiledShaderMode();
+        XggldShaderConfig config;
+        xggldShaderConfigDefaults(&config);
+        ASSERT_EQ(xgSetShaderVariantTable(&config, 512), 0);
+        xgSetShaderFlagTable(GetDefaultShaderFlagTbl());
+        xgSetCompiledShaderMode(0);
+        xgSetStdShaderProgram(nullptr);
     }
 
     // The pixel at (x, y) from the top-left corner of the window.
     static std::vector<int> Pixel(int x, int y) {
         uint8_t rgba[4] = {};
         glFinish();
-        glReadPixels(x, kHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        glReadPixels(x, s_Height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         return {rgba[0], rgba[1], rgba[2]};
     }
     // The pixel at which the main layer's camera shows a world point.
     static std::vector<int> PixelAt(const xgVec3& world) {
-        const auto [x, y] = testkit::MainCameraPixel(world, kWidth, kHeight);
+        const auto [x, y] = testkit::MainCameraPixel(world, s_Width, s_Height);
         return Pixel(x, y);
     }
     static void ClearWindow(float r, float g, float b) {
-        glViewport(0, 0, kWidth, kHeight);
+        glViewport(0, 0, s_Width, s_Height);
         glDisable(GL_SCISSOR_TEST);
         glClearColor(r, g, b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -173,6 +225,14 @@ protected:
         ASSERT_NO_FATAL_FAILURE(LoadBankFile(id, bank));
     }
 
+    // The window of the running test, for the static read-backs.
+    static inline int s_Width = kWidth;
+    static inline int s_Height = kHeight;
+
+    int m_Width = kWidth;
+    int m_Height = kHeight;
+    bool m_StdShader = false;
+    int32_t m_SavedCompiledMode = 0;
     XgGLEntryTable m_Saved;
     testkit::GlWindow m_Gl;
     testkit::GraphicsSession* m_Session = nullptr;

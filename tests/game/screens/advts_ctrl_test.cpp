@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game/flow/command_watcher.h"
 #include "game/lamp.h"
 #include "game/machine/credit_mgr.h"
 #include "game/screens/advts_scene.h"
@@ -103,6 +104,15 @@ TEST_F(AdvtsCtrlTest, TheLoopRunsLogoMovieAndTitleWithTheirTimings) {
     auto* title = dynamic_cast<TAdvtsTitle*>(ctrl->GetSceneTask());
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(Played(ADVTS_SOUND_VOICE, 1112));
+    // The title watches for commands 0 and 1.
+    Step();
+    EXPECT_EQ(CommandWatcherIsEnabled(0), 1);
+    EXPECT_EQ(CommandWatcherIsEnabled(1), 1);
+    EXPECT_EQ(CommandWatcherIsEnabled(2), 0);
+    bool watching = false;
+    for (ApTask* child = title->GetFirstChild(); child; child = child->GetNext())
+        watching = watching || dynamic_cast<TCommandWatcher*>(child) != nullptr;
+    EXPECT_TRUE(watching);
     while (title->GetTimer() < 659.0f) Step();
     EXPECT_EQ(title->GetStatus() & ADVTS_TITLE_EXPLANATION_MAY_LOAD, 0u);
     EXPECT_EQ(ctrl->GetExplanationTask(), nullptr);

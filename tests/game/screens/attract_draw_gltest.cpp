@@ -1,22 +1,34 @@
 // The attract loop drawn under the test's own Xvfb with the sample attract
 // banks: the title's items read back on layer 13 and the credit display's
-// message on layer 15 over them. (The count's glyphs lie right of this
-// 320 x 240 window: they are placed for the full screen.)
+// message on layer 15 over them; on a started board (not free play) in a
+// 640 x 480 window, the credit count's digit glyphs where the VGA layout
+// places them; the explanation demo's loader taking bank 192's morph model,
+// which swells with its morph frame.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+// The board kit first: the window system's headers define names it uses.
+#include "tests/game/machine/board_io_fixture.h"
 
 #include "framework/ko_timer.h"
 #include "game/app_frame_timer.h"
 #include "game/app_task_system.h"
+#include "board/am_backup.h"
+#include "board/am_sysdata.h"
 #include "game/machine/backup_mgr.h"
+#include "game/machine/credit_mgr.h"
 #include "game/net/net_link_data.h"
 #include "game/render/fade_mgr.h"
 #include "game/root_scene.h"
 #include "game/screens/advts_ctrl.h"
+#include "game/screens/advts_game_exp.h"
 #include "game/screens/advts_scene.h"
 #include "game/screens/advts_scenes.h"
 #include "game/screens/credit_disp.h"
 #include "game/screens/ranking_pages.h"
+#include "graphics/xg_camera.h"
+#include "graphics/xg_morph.h"
+#include "graphics/xg_object.h"
 #include "graphics/xg_texture_system.h"
 #include "tests/game/render/render_gl_fixture.h"
 #include "tests/support/frame_stepper.h"
@@ -121,6 +133,159 @@ TEST_F(AttractDrawGLTest, TheTitleOnLayer13AndTheCreditMessageOnLayer15) {
     Frame();
     EXPECT_THAT(Pixel(222, 32), NearColor(6, 6, 6));
     EXPECT_GE(Pixel(290, 200)[0], 200);
+}
+
+// The attract on a started board that is not on free play, with its credit
+// manager, in a 640 x 480 window (the VGA layout).
+class CreditCountGLTest : public boardiotest::BoardIoFixtureOn<AttractDrawGLTest> {
+protected:
+    CreditCountGLTest() { SetWindowSize(640, 480); }
+    void TearDown() override {
+        delete CCreditMgr::Get();
+        BoardIoFixtureOn<AttractDrawGLTest>::TearDown();
+    }
+    // The library restarted with free play off in its coin record, on an
+    // export board (a 4:3 screen is refused in the home region).
+    void Boot() {
+        CBackupMgr::Destroy();
+        StartGame();
+        CBackupMgr::Create(640, 480);
+        CBackupMgr::Load();
+        AmSysDataCoinRecord coin;
+        ASSERT_EQ(amBackupRecordReadDup(amSysDataRecordTable[AM_SYSDATA_RECORD_COIN], &coin), 0);
+        coin.config.freePlay = 0;
+        ASSERT_EQ(amBackupRecordWriteDup(&coin, amSysDataRecordTable[AM_SYSDATA_RECORD_COIN]), 0);
+        CSystemIo::Destroy();
+        AppSetSystemReady(0);
+        m_Board.reset();
+        StartGame();
+        BoardIoGetState()->boardRecord.region = AM_SYSDATA_REGION_EX;
+        CBackupMgr::Load();
+        CCreditMgr::Create();
+        for (int i = 0; i < 2; ++i) BoardFrame();
+    }
+    void BoardFrame() {
+        BoardIoFixtureOn<AttractDrawGLTest>::Frame();
+        CCreditMgr::Update();
+    }
+    // One coin in slot 1, counted over two board frames.
+    void InsertCoin() {
+        PlatformJvsNodeInputs inputs = Board().GetInputs(0);
+        ++inputs.coins[0];
+        Board().SetInputs(0, inputs);
+        for (int i = 0; i < 2; ++i) BoardFrame();
+    }
+    // Frames of board work, tasks and render until the title shows.
+    TAdvtsCtrl* RunToTitle() {
+        CDataBank::Request("credit count test", 167);
+        m_Root->SetTable(kScenes, 2);
+        m_Root->RequestScene(ROOT_SCENE_ATTRACT);
+        TAdvtsCtrl* ctrl = nullptr;
+        for (int f = 0; f < 1000 && !(ctrl && ctrl->GetState() == ADVTS_STATE_TITLE); ++f) {
+            BoardFrame();
+            AttractDrawGLTest::Frame();
+            EndFrame();
+            ctrl = TAdvtsCtrl::GetRunning();
+        }
+        for (int i = 0; i < 5; ++i) {
+            BoardFrame();
+            AttractDrawGLTest::Frame();
+            EndFrame();
+        }
+        BoardFrame();
+        AttractDrawGLTest::Frame();
+        return ctrl;
+    }
+};
+
+TEST_F(CreditCountGLTest, TheCountsDigitGlyphsShowAtTheBottomRight) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_EQ(CCreditMgr::IsFreePlay(), 0);
+    struct Case {
+        int coins;  // inserted before this case
+        int whole;
+        // Glyphs: a point inside each and the digit it shows.
+        std::vector<std::pair<int, int>> glyphs;
+    };
+    // One credit: the units glyph at x 566 (1132 halved), y 454. Twelve:
+    // the tens glyph at 550.5 under the units glyph at 566.
+    const Case cases[] = {{1, 1, {{578, 1}}}, {11, 12, {{556, 1}, {584, 2}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.whole);
+        for (int i = 0; i < c.coins; ++i) InsertCoin();
+        int whole = 0, numerator = 0, denominator = 0;
+        CCreditMgr::GetCreditCount(&whole, &numerator, &denominator);
+        ASSERT_EQ(whole, c.whole);
+        if (!TAdvtsCtrl::GetRunning()) ASSERT_NE(RunToTitle(), nullptr);
+        for (int i = 0; i < 3; ++i) {
+            EndFrame();
+            BoardFrame();
+            AttractDrawGLTest::Frame();
+        }
+        ASSERT_EQ(AdvtsGetScene(), 2);
+        for (const auto& [x, digit] : c.glyphs) {
+            const uint8_t* rgb = kSampleCreditDigitRgb[digit];
+            EXPECT_THAT(Pixel(x, 466), NearColor(rgb[0], rgb[1], rgb[2])) << "x " << x << " digit " << digit;
+        }
+        EndFrame();
+    }
+    // The count goes with the display.
+    CCreditDisp* disp = CCreditDisp::Get();
+    ASSERT_NE(disp, nullptr);
+    disp->Kill();
+    EndFrame();
+    BoardFrame();
+    AttractDrawGLTest::Frame();
+    const uint8_t* two = kSampleCreditDigitRgb[2];
+    EXPECT_THAT(Pixel(584, 466), testing::Not(NearColor(two[0], two[1], two[2])));
+}
+
+// The explanation demo's loader on the sample banks 189 and 192: the morph
+// model, its morph motion and target are taken and bound, and the model
+// drawn on layer 4 swells from morph frame 0 to the morph's last frame.
+TEST_F(AttractDrawGLTest, TheExplanationLoaderBindsTheMorphModelOfBank192) {
+    ASSERT_NO_FATAL_FAILURE(LoadSampleBank(189));
+    ASSERT_NO_FATAL_FAILURE(LoadSampleBank(192));
+    xgTextureSystemFlushUploads();
+    CAdvtsGameExpRes res;
+    res.captions = new CSprLayoutSet;
+    auto* load = GameTaskCreate<TAdvtsGameExpLoad>(m_Root, &res);
+    ASSERT_NE(load, nullptr);
+    testing::internal::CaptureStderr();
+    for (int f = 0; f < 4 && !(load->GetStatus() & GAME_TASK_FINISHED); ++f) m_Stepper.Step();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(load->GetStatus() & GAME_TASK_FINISHED);
+    EXPECT_EQ(printed.find("holds no morph model"), std::string::npos) << printed;
+    auto* object = dynamic_cast<XgObject*>(res.model);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object, CDataBank::GetModel(192, 0));
+    ASSERT_NE(dynamic_cast<XgMorphMotion*>(res.morphMotion), nullptr);
+    ASSERT_NE(dynamic_cast<XgMorphTarget*>(res.morphTarget), nullptr);
+    EXPECT_EQ(object->block.morphMotion, res.morphMotion);
+
+    // The body's box (half size 0.5) grows to 0.75: a point 0.65 right of
+    // its middle is covered only at the end.
+    XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+    ASSERT_NE(camera, nullptr);
+    xgCameraSetPositionXYZ(camera, 0.0f, 0.0f, 10.0f);
+    xgCameraSetTargetXYZ(camera, 0.0f, 0.0f, 0.0f);
+    CRenderLayerMgr::ResetMainBuffers();
+    const auto drawn = [&](float frame) {
+        ClearWindow(0.0f, 0.0f, 0.0f);
+        XgEnv* env = CRenderLayerMgr::Select(RENDER_LAYER_MAIN);
+        xgObjectSetMorphFrame(object, frame);
+        xgMatrix m;
+        xgMatrixIdentity(&m);
+        xgEnvSetMatrix(env, &m);
+        xgObjectDraw(object);
+        CRenderLayerMgr::Render(-1);
+        xgEnvResetAll();
+        return PixelAt(xgVec3{0.65f, 0.0f, 0.0f, 1.0f});
+    };
+    EXPECT_THAT(drawn(0.0f), NearColor(0, 0, 0));
+    EXPECT_THAT(drawn(kSampleExplanationMorphFrames), testing::Not(NearColor(0, 0, 0)));
+    EXPECT_THAT(drawn(0.0f), NearColor(0, 0, 0));
+    load->Kill();
 }
 
 }  // namespace

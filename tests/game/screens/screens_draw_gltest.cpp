@@ -1,7 +1,8 @@
 // The screen frame and the versus result from the generated sample banks
 // drawn under the test's own Xvfb: the frame's bar read back on layer 15
 // and gone after a close at once, the result's first part on layer 13 and
-// its black bars only on the 4:3 screen.
+// its black bars only on the 4:3 screen; the screen-copy transition's plane
+// showing the copied frame on layer 14.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +11,10 @@
 #include "game/app_task_system.h"
 #include "game/net/net_link_data.h"
 #include "game/screens/result_vs.h"
+#include "game/screens/screen_copy_model.h"
 #include "game/screens/screen_frame.h"
 #include "game/screens/staff_roll.h"
+#include "graphics/xg_camera.h"
 #include "graphics/xg_texture_system.h"
 #include "tests/game/render/render_gl_fixture.h"
 #include "tests/support/frame_stepper.h"
@@ -41,10 +44,14 @@ protected:
         AppDestroyFrameTimer();
         RenderGLTest::TearDown();
     }
-    // One frame: the tasks and the frame (their draws queue into the
-    // layers), the render, then the frame end's reset of the queues.
-    void Frame() {
-        ClearWindow(0.5f, 0.5f, 0.5f);
+    // One frame on a grey window (or the given picture): the tasks and the
+    // frame (their draws queue into the layers), the render, then the frame
+    // end's reset of the queues.
+    void Frame(void (*paint)() = nullptr) {
+        if (paint)
+            paint();
+        else
+            ClearWindow(0.5f, 0.5f, 0.5f);
         m_Stepper.Step();
         ScreenFrameUpdate();
         ScreenFrameDraw();
@@ -136,6 +143,63 @@ TEST_F(ScreensDrawGLTest, TheStaffRollsClosingWithBarsOnlyOnThe4To3Screen) {
     EXPECT_THAT(Pixel(200, 5), NearColor(0, 0, 0));
     EXPECT_THAT(Pixel(200, 440), NearColor(0, 0, 0));
     EXPECT_THAT(Pixel(200, 60), NearColor(128, 128, 128));
+}
+
+// A picture of four quadrants: red top left, blue top right, green bottom
+// left, yellow bottom right.
+void PaintQuadrants() {
+    const int w = 320, h = 240;
+    glViewport(0, 0, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    const struct {
+        int x, y;
+        float r, g, b;
+    } quadrants[4] = {{0, h / 2, 1, 0, 0}, {w / 2, h / 2, 0, 0, 1}, {0, 0, 0, 1, 0}, {w / 2, 0, 1, 1, 0}};
+    for (const auto& q : quadrants) {
+        glScissor(q.x, q.y, w / 2, h / 2);
+        glClearColor(q.r, q.g, q.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+TEST_F(ScreensDrawGLTest, TheScreenCopyModelShowsTheCopiedFrameOnLayer14) {
+    ASSERT_NO_FATAL_FAILURE(UseStdShader());
+    ASSERT_NO_FATAL_FAILURE(LoadSampleBank(161));
+    xgTextureSystemFlushUploads();
+    // Layer 14's camera as the root scene sets it up.
+    XgCamera* camera = CCameraMgr::GetCamera(14);
+    ASSERT_NE(camera, nullptr);
+    xgCameraSetPositionXYZ(camera, 0.0f, 0.0f, 200.0f);
+    xgCameraSetTargetXYZ(camera, 0.0f, 0.0f, 0.0f);
+    xgCameraSetFov(camera, 0x1FFF);
+
+    TScreenCopyModel* copy = TScreenCopyModel::Create(m_Root);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->GetInstance(), nullptr);
+    // Its first frame draws nothing; that frame's picture is copied after
+    // layer 13.
+    Frame(PaintQuadrants);
+    EXPECT_EQ(copy->GetState(), 1);
+    // From its second frame on the plane shows the copied picture the right
+    // way up over the grey ones that follow (copied once only), the middle
+    // of each quadrant in its colour.
+    struct Probe {
+        int x, y;
+        int r, g, b;
+    };
+    const Probe probes[] = {{80, 60, 255, 0, 0}, {240, 60, 0, 0, 255}, {80, 180, 0, 255, 0}, {240, 180, 255, 255, 0}};
+    for (int f = 0; f < 3; ++f) {
+        Frame();
+        ASSERT_EQ(copy->GetState(), 2);
+        for (const Probe& p : probes)
+            EXPECT_THAT(Pixel(p.x, p.y), NearColor(p.r, p.g, p.b)) << p.x << ", " << p.y << " in frame " << f;
+    }
+    // It goes with its motion's end.
+    for (int f = 0; f < kSampleCopyMotionFrames + 2 && m_Root->GetFirstChild(); ++f) Frame();
+    EXPECT_EQ(m_Root->GetFirstChild(), nullptr);
+    Frame();
+    EXPECT_THAT(Pixel(80, 60), NearColor(128, 128, 128));
 }
 
 }  // namespace

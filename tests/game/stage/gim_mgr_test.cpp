@@ -268,6 +268,11 @@ TEST_F(GimTest, StageWideSwitchesReachEveryGimmick) {
     EXPECT_EQ(a->GetVisible(), 1);
     CGimMgr::SetPausedAll(1);
     EXPECT_EQ(a->IsPaused() + b->IsPaused(), 2);
+    CGimMgr::SetEndWordAll(1);
+    EXPECT_EQ(a->GetEndWord() + b->GetEndWord(), 2);
+    EXPECT_EQ(CGimMgr::IsSceneEnded(), 0);
+    CGimMgr::SetSceneEnded(1);
+    EXPECT_EQ(CGimMgr::IsSceneEnded(), 1);
     EXPECT_EQ(CGimMgr::IsStageShown(), 1);
     CGimMgr::HideStage();
     EXPECT_EQ(CGimMgr::IsStageShown(), 0);
@@ -296,6 +301,9 @@ TEST_F(GimTest, EveryEntryToleratesAMissingManager) {
     EXPECT_EQ(CGimMgr::FindInList(1, 0), nullptr);
     CGimMgr::SetHalt(1);
     EXPECT_EQ(CGimMgr::IsHalted(), 0);
+    CGimMgr::SetSceneEnded(1);
+    EXPECT_EQ(CGimMgr::IsSceneEnded(), 0);
+    CGimMgr::SetEndWordAll(1);
     gim->MarkChanged();
 }
 

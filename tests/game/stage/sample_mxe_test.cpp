@@ -1,7 +1,8 @@
 // The sample data tree's placement files: one for every file the play-scene
 // rows, the areas and the layout table name, each loading as a static model
 // through "fsys+MxTestData"; the crane's file and the first Hong Kong file
-// add their gimmicks after it, the boss stage its hide positions.
+// add their gimmicks after it, the boss stage its hide positions, the
+// tutorial stage its covers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "game/stage/gim_factory_arm_trap.h"
 #include "game/stage/gim_hongkong_bomb.h"
 #include "game/stage/gim_pump.h"
+#include "game/stage/gim_rock_wall.h"
 #include "game/stage/gim_hide_position.h"
 #include "game/stage/gim_signboard.h"
 #include "game/stage/gim_train.h"
@@ -59,6 +61,7 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                                 : names[i] == "mid_6_03_zp04_ex.mxe"  ? 2
                                 : names[i] == "mid_2_02_zp01_ex.mxe"  ? 1
                                 : names[i] == "mid_8_01_zp01.mxe"     ? 1
+                                : names[i] == "tutorial2.mxe"         ? 4
                                                                       : size_t(ToolSamplePropEntityCount(names[i]));
         ASSERT_EQ(children.size(), 1u + gimmicks);
         auto* model = dynamic_cast<CEntityStaticModel*>(children[0]);
@@ -104,6 +107,16 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                 EXPECT_FLOAT_EQ(stand->x, p.hide[0] + float(p.standOffset));
                 EXPECT_FLOAT_EQ(stand->z, p.hide[2]);
                 EXPECT_FLOAT_EQ(hide->GetHidePoint()->x, p.hide[0]);
+            } else if (names[i] == "tutorial2.mxe") {
+                // The player's covers 1 and 2, then the rival's: its wall, a hide position.
+                auto* cover = dynamic_cast<CGimHideBase*>(children[g]);
+                ASSERT_NE(cover, nullptr);
+                EXPECT_EQ(cover->GetSlotNo(), g <= 2 ? 1 : 2);
+                EXPECT_EQ(cover->GetHideId(), int32_t(g <= 2 ? g : g - 2));
+                if (g == 3) {
+                    EXPECT_NE(dynamic_cast<CGimRockWall*>(cover), nullptr);
+                    EXPECT_EQ(cover->GetMaxHp(), TOOL_SAMPLE_TUTORIAL_WALL_HP);
+                }
             } else if (names[i].rfind("mid_6_0", 0) == 0) {
                 auto* train = dynamic_cast<CGimTrain*>(children[g]);
                 ASSERT_NE(train, nullptr);
