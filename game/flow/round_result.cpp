@@ -19,6 +19,7 @@
 #include "game/screens/result_mission.h"
 #include "game/screens/result_root.h"
 #include "game/screens/result_stage_list.h"
+#include "game/stage/gim_mgr.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
 #include "game/state/player_status.h"
