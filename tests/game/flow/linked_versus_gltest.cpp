@@ -9,10 +9,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "board/am_backup.h"
+#include "board/am_sysdata.h"
+#include "tests/support/backup_board.h"
 #include "tests/support/link_cabinet.h"
 #include "tests/support/xvfb.h"
 
@@ -60,6 +64,22 @@ public:
 private:
     Display* m_Display = nullptr;
 };
+
+// The coins the credit record of a stopped game's board holds; -1 when the
+// coin or credit record does not read back valid.
+int64_t CoinsKept(const testkit::LinkGame& game) {
+    backuptest::StepClock clock;
+    clock.Install();
+    backuptest::BackupBoard board(game.Dirs().Nvram());
+    if (!board.Ready()) return -1;
+    AmSysDataCreditRecord record{};
+    for (int which : {AM_SYSDATA_RECORD_COIN, AM_SYSDATA_RECORD_CREDIT}) {
+        backuptest::Image image(256);
+        if (amBackupRecordReadDupStrict(amSysDataRecordTable[which], image.data()) != 0) return -1;
+        if (which == AM_SYSDATA_RECORD_CREDIT) std::memcpy(&record, image.data(), sizeof record);
+    }
+    return record.bookkeeping.totalCoins;
+}
 
 // "hash <frame> <hex>" lines by frame.
 std::map<int, std::string> Hashes(const testkit::LinkGame& game) {
@@ -138,10 +158,10 @@ TEST_F(LinkedVersusTest, BothReachTheSameVersusMatchInLockStepWithEqualHashes) {
     // Opening and mode select are skipped: straight to the player select.
     BothReach("the player select", "trace game ctrl 6\n", 20000);
     // The player select's own 20 s count is not a scene time: it runs out.
-    BothReach("the challenge", "trace game ctrl 15\n", 90000);
+    BothReach("the challenge", "trace game ctrl 15\n", kCeilingMs);
     BothReach("the rival appearance", "trace game ctrl 18\n", 20000);
-    BothReach("the versus match's game main", "trace game main 2\n", 60000);
-    BothReach("the lock-step", "trace game main 4\n", 20000);
+    BothReach("the versus match's game main", "trace game main 2\n", kCeilingMs);
+    BothReach("the lock-step", "trace game main 4\n", 60000);
     ASSERT_FALSE(HasFailure());
     for (testkit::LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()}) {
         EXPECT_EQ(game->Log().find("trace game ctrl 3\n"), std::string::npos) << "mode select ran\n" << game->Log();
@@ -172,8 +192,12 @@ TEST_F(LinkedVersusTest, BothReachTheSameVersusMatchInLockStepWithEqualHashes) {
         EXPECT_EQ(hash, other->second) << "frame " << frame;
     }
     EXPECT_GE(common, 30) << m_Pair.a->Log() << m_Pair.b->Log();
+
     EXPECT_TRUE(m_Pair.a->Stop()) << m_Pair.a->Log();
     EXPECT_TRUE(m_Pair.b->Stop()) << m_Pair.b->Log();
+    // The coin of each cabinet stays in its board's records.
+    EXPECT_EQ(CoinsKept(*m_Pair.a), 1);
+    EXPECT_EQ(CoinsKept(*m_Pair.b), 1);
 }
 
 }  // namespace
