@@ -2,7 +2,11 @@
 
 #include <sys/socket.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <filesystem>
+#include <sstream>
 
 #include "board/am_misc.h"
 #include "game/app_launch.h"
@@ -10,9 +14,14 @@
 #include "platform/chipset_ports.h"
 #include "platform/i2c_device.h"
 #include "platform/software_eeprom.h"
+#include "board/am_sysdata.h"
+#include "tests/support/backup_board.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/software_board.h"
+#include "tools/csd_writer.h"
 #include "tools/link_packet_writer.h"
+#include "tools/sample_banks.h"
+#include "tools/sample_tree.h"
 
 namespace testkit {
 
@@ -61,8 +70,12 @@ BackupSettings LinkCabinet::Reload() {
     return settings;
 }
 
+namespace {
+
+// Boots the backup manager on the software board of `nvram` and runs work
+// on the loaded records; what work changes is saved by it.
 template <class F>
-void LinkCabinet::Boot(F&& work) {
+void BootBackup(const std::string& nvram, F&& work) {
     // Start-up and write-cycle sleeps of the board library pass at once.
     int64_t clock = 1000000;
     AmMiscClock boardClock{Now, Sleep, &clock};
@@ -70,11 +83,11 @@ void LinkCabinet::Boot(F&& work) {
     PlatformSoftwareChipsetPorts ports(0x60);
     PlatformSetChipsetPorts(&ports);
     PlatformSoftwareEepromSettings eepromSettings;
-    eepromSettings.imagePath = m_Dirs.Nvram() + "/eeprom.bin";
+    eepromSettings.imagePath = nvram + "/eeprom.bin";
     PlatformSoftwareEeprom eeprom(eepromSettings);
     PlatformSetI2cDevice(&eeprom);
     {
-        SoftwareBoard board(m_Dirs.Nvram());
+        SoftwareBoard board(nvram);
         AppSetSystemUsed(1);
         CSystemIo::Create();
         CSystemIo::StartLib();
@@ -93,6 +106,13 @@ void LinkCabinet::Boot(F&& work) {
     amMiscSetClock(nullptr);
 }
 
+}  // namespace
+
+template <class F>
+void LinkCabinet::Boot(F&& work) {
+    BootBackup(m_Dirs.Nvram(), work);
+}
+
 void LinkCabinet::WriteSettings(int cabinetId) {
     Boot([&] {
         BackupSettings* settings = CBackupMgr::GetSettings();
@@ -101,6 +121,79 @@ void LinkCabinet::WriteSettings(int cabinetId) {
         CBackupMgr::RequestSaveSettings();
         CBackupMgr::Save();
     });
+}
+
+LinkGame::LinkGame(int storedId, int32_t ownPort, int32_t peerPort, const LinkGameOptions& options) {
+    // The board record first: the game's settings follow the board's region.
+    {
+        backuptest::StepClock clock;
+        clock.Install();
+        backuptest::BackupBoard board(m_Dirs.Nvram());
+        if (!board.Ready() || !board.StoreBoardRecord(AM_SYSDATA_REGION_JP)) return;
+    }
+    BootBackup(m_Dirs.Nvram(), [&] {
+        BackupSettings* settings = CBackupMgr::GetSettings();
+        settings->communication = 1;
+        settings->cabinetId = static_cast<uint8_t>(storedId);
+        settings->operationMode = static_cast<uint8_t>(options.operationMode);
+        CBackupMgr::RequestSaveSettings();
+        CBackupMgr::Save();
+    });
+    PlatformLinkSettings link;
+    link.ownPort = ownPort;
+    link.ownAddress = "127.0.0.1";
+    link.peerAddress = "127.0.0.1";
+    link.peerPort = peerPort;
+    if (!ToolMakeSampleTree(m_Dirs.Base()) || !ToolMakeSampleBanks(m_Dirs.Fs()) || !ToolMakeSampleCsd(m_Dirs.Fs())) {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(m_Dirs.Root() + "/var/tmp", error);
+    m_Ready = WriteFile(m_Dirs.Root() + "/var/tmp/warning", "") &&
+              WriteFile(m_Dirs.Nvram() + "/board.def", ToolLinkBoardDef(link, 0x60, m_Dirs.Root(), &options.test));
+}
+
+bool LinkGame::Start(const std::string& display) {
+    return m_Process.Start(GameExecutable(), {}, m_Dirs.Run(), {"DISPLAY=" + display}, m_Dirs.Base() + "/game.log");
+}
+
+std::string LinkGame::Log() const {
+    std::string text;
+    ReadFile(m_Dirs.Base() + "/game.log", &text);
+    return text;
+}
+
+bool LinkGame::WaitFor(const std::string& text, int ms) {
+    for (int waited = 0;; waited += 50) {
+        const size_t found = Log().find(text, m_Mark);
+        if (found != std::string::npos) {
+            m_Mark = found + text.size();
+            return true;
+        }
+        if (waited >= ms) return false;
+        usleep(50000);
+    }
+}
+
+std::vector<std::string> LinkGame::Lines(const std::string& prefix) const {
+    std::vector<std::string> lines;
+    std::istringstream in(Log());
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+bool LinkGame::Stop() {
+    int status = -1;
+    return m_Process.Signal(SIGTERM) && m_Process.Wait(20000, &status) && status == 0;
+}
+
+LinkGamePair MakeLinkGamePair(const LinkGameOptions& options) {
+    const int32_t pa = FreeLinkPort(SOCK_DGRAM);
+    int32_t pb = FreeLinkPort(SOCK_DGRAM);
+    while (pb == pa) pb = FreeLinkPort(SOCK_DGRAM);
+    return {std::make_unique<LinkGame>(0, pa, pb, options), std::make_unique<LinkGame>(1, pb, pa, options)};
 }
 
 }  // namespace testkit

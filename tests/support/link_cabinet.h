@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "game/app_test_settings.h"
 #include "game/machine/backup_mgr.h"
 #include "platform/link_net.h"
 #include "tests/support/process.h"
@@ -40,5 +42,48 @@ private:
     TempDirs m_Dirs;
     ChildProcess m_Process;
 };
+
+// One cabinet of a linked pair running the real game: the sample data tree,
+// banks and character table, the warning screen's marker (so that the
+// attract comes at once), the settings in its EEPROM (link on, its stored
+// cabinet id, the operation mode), and a board.def naming its own and its
+// peer's loopback ports with the test-only keys. It runs on the X display
+// it is given, so that each cabinet has its own keyboard.
+struct LinkGameOptions {
+    int operationMode = 1;  // EVENT
+    AppTestSettings test;
+};
+
+class LinkGame {
+public:
+    LinkGame(int storedId, int32_t ownPort, int32_t peerPort, const LinkGameOptions& options);
+
+    // False with a message on standard error when a file could not be made.
+    bool Ready() const { return m_Ready; }
+    bool Start(const std::string& display);
+    std::string Log() const;
+    // Waits up to `ms` for `text` after the mark of the last found text;
+    // the mark moves past the text found.
+    bool WaitFor(const std::string& text, int ms);
+    // Every line of the log starting with `prefix`, in order.
+    std::vector<std::string> Lines(const std::string& prefix) const;
+    bool IsRunning() { return m_Process.IsRunning(); }
+    // SIGTERM and a clean exit within 20 s.
+    bool Stop();
+    const TempDirs& Dirs() const { return m_Dirs; }
+
+private:
+    TempDirs m_Dirs;
+    ChildProcess m_Process;
+    size_t m_Mark = 0;
+    bool m_Ready = false;
+};
+
+// A pair of linked games on free loopback ports, stored cabinet ids 0 and 1
+// (shown as 1 and 2).
+struct LinkGamePair {
+    std::unique_ptr<LinkGame> a, b;
+};
+LinkGamePair MakeLinkGamePair(const LinkGameOptions& options);
 
 }  // namespace testkit
