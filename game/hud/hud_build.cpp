@@ -2,6 +2,7 @@
 // in which lists and slots they go.
 #include "framework/ko_print.h"
 #include "game/app_screen.h"
+#include "game/app_test_settings.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/hud/hud_banner.h"
@@ -180,7 +181,8 @@ int32_t CHudMgr::Build() {
         const SPlaySceneDesc* desc = PlayScene::GetDesc(m.scene);
         limit = desc ? desc->time / 60 : 0;
     }
-    GameTimerSetLimit(static_cast<float>(limit));
+    // A test run's time cap holds here too (the play root set it first).
+    GameTimerSetLimit(static_cast<float>(AppCapSceneTime(limit)));
     GameTimerStop();
     const int32_t timerRecord[2] = {1, 0};
     m_Timer = TCSprTimer::Create(this, SHudPlace{0.0f, 0.0f, 2000.0f}, timerRecord, 1);
