@@ -9,6 +9,7 @@
 #include "game/collision/coll_stage.h"
 #include "game/fighter/cpu_ctrl.h"
 #include "game/fighter/zp_ctrl.h"
+#include "game/flow/mid_event_ctrl.h"
 #include "game/flow/practice_ctrl.h"
 #include "game/fighter/zp_ctrl_stage.h"
 #include "game/flow/tutorial_ctrl.h"
@@ -116,7 +117,8 @@ TEST_F(ZpCtrlTest, FactoryRows) {
         {5, typeid(CZpCtrlStage), 0},   {6, typeid(CZpCtrlStage), 0}, {7, typeid(CZpCtrlStage), 0},
         {8, typeid(CZpCtrlStage), 0},   {10, typeid(CZpCtrlStage), 0}, {13, typeid(CZpCtrlStage), 0},
         {14, typeid(CZpCtrlStage), 0},  {17, typeid(CZpCtrlStage), 0}, {20, typeid(CZpCtrlStage), 0},
-        {11, typeid(CZpCtrl), -1},
+        // The mid-stage ship's opponent.
+        {11, typeid(CZpCtrlMidEvent), -1},
         // The practice course's opponent.
         {16, typeid(CZpCtrlPractice), -1},
         // The explanation demo's controller.
