@@ -172,11 +172,13 @@ bool PutWarehouseProps(ToolBankAssembly* a) {
 }
 
 // The stage models: effects 0-11 (they carry 2 to 7 and break with 11),
-// templates 44-49 among 0-49, shot colliders 237-242.
+// templates 44-49 among 0-49 (model 6 is the mission's piece, put there),
+// shot colliders 237-242.
 bool PutShipStageModels(ToolBankAssembly* a) {
     const char* source = "CGimStageModel";
     if (!ToolPutStageQuadEffects(a, 12, source)) return false;
-    for (int32_t model = 0; model < 50; ++model) a->PutModel(model, BoxModel(), source);
+    for (int32_t model = 0; model < 50; ++model)
+        if (model != 6) a->PutModel(model, BoxModel(), source);
     for (int32_t item = 237; item <= 242; ++item)
         if (!a->Put(item, "MCDB", FloorBox(), source)) return false;
     return true;
@@ -208,11 +210,13 @@ bool PutShipWindows(ToolBankAssembly* a) {
 
 // The ship's mission objects: the case (model 0, broken 3 with its break
 // motion 101, mesh 204), the bomb (model 1, mesh 205), the iron box (model
-// 2, mesh 206), the piece (model 6, mesh 207) and the boats' hulls and
+// 2, mesh 206), the piece (model 6, blended, mesh 207) and the boats' hulls and
 // hangers (models 13-25, meshes 212-224). The boxes sit on their origin.
 bool PutShipMission(ToolBankAssembly* a) {
     const char* source = "CGimShipMission";
-    for (int32_t model : {0, 1, 2, 3, 6}) a->PutModel(model, BoxModel(), source);
+    for (int32_t model : {0, 1, 2, 3}) a->PutModel(model, BoxModel(), source);
+    // The piece fades out by its alpha: its materials blend.
+    a->PutModel(6, XggldWriteModelFile(XggldMakeBoxFigure(4, 1.5f, true)), source);
     for (int32_t model = 13; model <= 25; ++model) a->PutModel(model, BoxModel(), source);
     if (!a->Put(101, "HMOT", ShortMotion(30.0f), source)) return false;
     const std::vector<uint8_t> box = BoxMesh({-5.0f, -4.0f, -5.0f}, {5.0f, 4.0f, 5.0f});
@@ -380,9 +384,43 @@ bool PutTrain(ToolBankAssembly* a) {
 // that a shot from the front meets the one it aims at.
 constexpr int32_t kBombColliders[11] = {643, 633, 640, 641, 642, 634, 635, 636, 637, 638, 639};
 
+// The digit strip: 256 x 64 texels, cell c of the 5 x 2 grid (45 x 32
+// texels from the top left) flat in the colour of digit (c + 1) mod 10.
+std::vector<uint8_t> BombDigitStrip() {
+    std::vector<uint32_t> texels(256 * 64, 0xFF000000u);
+    for (int32_t c = 0; c < 10; ++c) {
+        const uint8_t* rgb = kToolBombDigitRgb[(c + 1) % 10];
+        const uint32_t argb = 0xFF000000u | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+        for (int32_t y = 32 * (c / 5); y < 32 * (c / 5) + 32; ++y)
+            for (int32_t x = 45 * (c % 5); x < 45 * (c % 5) + 45; ++x) texels[size_t(256 * y + x)] = argb;
+    }
+    ToolDdsDesc desc;
+    desc.width = 256;
+    desc.height = 64;
+    return ToolWriteDds(desc, {texels});
+}
+
 bool PutHongKongBomb(ToolBankAssembly* a) {
     const char* source = "CGimHongkongBomb";
     a->PutModel(238, BoxModel(), source);
+    // The display's cells show the strip's first cell until scrolled (the
+    // strip's top row is texture row 0).
+    for (int32_t cell = 0; cell < 5; ++cell) {
+        XggldTexturedQuad quad;
+        quad.x0 = ToolHongKongBombCellX(cell);
+        quad.x1 = quad.x0 + 5.0f;
+        quad.y0 = kToolBombCellY[0];
+        quad.y1 = kToolBombCellY[1];
+        quad.z = 0.5f;
+        quad.u0 = 0.0f;
+        quad.u1 = 45.0f / 256.0f;
+        quad.v0 = 0.5f;
+        quad.v1 = 0.0f;
+        quad.shaderMaterial = true;
+        a->PutModel(67 + cell, XggldWriteModelFile(XggldMakeTexturedQuad(quad), 1), source);
+        a->PutModelTable(67 + cell, {0});
+    }
+    a->SetModelTexture(BombDigitStrip());
     for (int32_t i = 0; i < 11; ++i) {
         ToolCollPoint min, max;
         ToolHongKongBombBox(i, &min, &max);
@@ -524,6 +562,8 @@ bool PutScenery(int32_t id, ToolBankAssembly* a) {
 
 }  // namespace
 
+float ToolHongKongBombCellX(int32_t cell) { return -15.0f + 6.0f * float(cell); }
+
 void ToolHongKongBombBox(int32_t collider, ToolCollPoint* min, ToolCollPoint* max) {
     if (collider <= 0) {  // the body, behind the rest
         *min = {-20.0f, 0.0f, -5.0f};
@@ -556,8 +596,10 @@ bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
             return PutCar(a);
         case 470:
             a->SetModelStart(10);
-            return ToolPutStageQuadEffects(a, 5, "CGimSignboardPiece") && PutSignboards(a) && PutWallWindows(id, a) &&
-                   PutHongKongBomb(a);
+            // The bomb first: its display's models 67-71 are its own, the
+            // signs fill every other number up to 231 with boxes.
+            return ToolPutStageQuadEffects(a, 5, "CGimSignboardPiece") && PutHongKongBomb(a) && PutSignboards(a) &&
+                   PutWallWindows(id, a);
         case 474:
             a->SetModelStart(2);
             return PutShipStageModels(a) && PutShipProps(a) && PutShipMission(a) && PutShipWindows(a);

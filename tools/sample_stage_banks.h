@@ -24,7 +24,9 @@ class ToolBankWriter;
 // window's panes), the fall motions (251-267, frames 0-180; the wall
 // window's 259 is one of them) and the window's (268-297), the signs' box
 // meshes (541-548, 580), the panes' (575-629, 644) and the bomb's (model
-// 238, colliders 633-643, ToolHongKongBombBox). 474 "stage_ship": twelve
+// 238, colliders 633-643, ToolHongKongBombBox; its countdown display's
+// cells, models 67-71, ToolHongKongBombCell, textured from the digit strip
+// after the last entry). 474 "stage_ship": twelve
 // quad effects, models 0-53 (the stage models 44-49, the wooden box 50, 51
 // and 53), the box's debris motion (104), the stage models' meshes
 // (237-242), the box's (243, 244) and the window wall's door models
@@ -75,6 +77,20 @@ bool ToolSampleStageBank(int32_t id, ToolBankWriter* bank, bool textures);
 // centred at x = -17 + 4k, y 10).
 struct ToolCollPoint;
 void ToolHongKongBombBox(int32_t collider, ToolCollPoint* min, ToolCollPoint* max);
+
+// The Hong Kong bomb's countdown display in bank 470: cell i (0 tens of
+// seconds, 1 seconds, 2 colon, 3 tenths, 4 hundredths) is model 67 + i, a
+// quad facing +z in the bomb's frame (x from ToolHongKongBombCellX(i), 5
+// wide; y 18 to 24; z 0.5, before the body) that shows one cell of the
+// digit strip: the strip is a 5 x 2 grid of cells 45/256 wide and 1/2 high
+// at the top left of its texture, cell c holding digit (c + 1) mod 10 in
+// the colour kToolBombDigitRgb of that digit, and the display's texture
+// scroll picks the cell.
+float ToolHongKongBombCellX(int32_t cell);
+constexpr float kToolBombCellY[2] = {18.0f, 24.0f};
+constexpr uint8_t kToolBombDigitRgb[10][3] = {{0, 0, 255},   {255, 0, 0},    {0, 255, 0},   {255, 255, 0},
+                                              {255, 0, 255}, {0, 255, 255},  {255, 128, 0}, {128, 0, 255},
+                                              {0, 128, 64},  {128, 128, 128}};
 
 // Banks 470 and 475 (ToolSampleStageBank).
 bool ToolSampleHongKongBank(ToolBankWriter* bank, bool textures);

@@ -159,6 +159,18 @@ XggldModelWriter XggldMakeTexturedQuad(const XggldTexturedQuad& q) {
     XggldColorRecord color{};
     for (int i = 0; i < 4; ++i) color.ambient[i] = color.diffuse[i] = 1.0f;
     color.emission[3] = 1.0f;
+    if (q.shaderMaterial) {
+        XggldModelWriter::ShaderStage stage;
+        stage.stage.flags = 0x2;  // base
+        stage.stage.texture = 0;
+        stage.stage.coordSet = 0;
+        stage.stage.level = 1.0f;                            // the texture in full (0 leaves the colour alone)
+        stage.stage.wrap[0] = stage.stage.wrap[1] = 0x812F;  // GL_CLAMP_TO_EDGE
+        stage.hasFilter = true;
+        stage.filter.magFilter = stage.filter.minFilter = 0x2600;  // GL_NEAREST
+        stage.filter.maxAnisotropy = 1.0f;
+        writer.AddShaderMaterial(XGGLD_MS_UNLIT, 0, writer.AddColor(color), writer.AddBlend(blend), 0x2, {stage});
+    }
     XggldModelWriter::FixedStage stage;
     stage.stage.flags = XGGLD_FS_COORD0;
     stage.stage.texture = 0;
@@ -167,7 +179,8 @@ XggldModelWriter XggldMakeTexturedQuad(const XggldTexturedQuad& q) {
     stage.hasFilter = true;
     stage.filter.magFilter = stage.filter.minFilter = 0x2600;  // GL_NEAREST
     stage.filter.maxAnisotropy = 1.0f;
-    writer.AddFixedMaterial(XGGLD_MS_UNLIT, 0, writer.AddColor(color), -1, writer.AddBlend(blend), {stage});
+    if (!q.shaderMaterial)
+        writer.AddFixedMaterial(XGGLD_MS_UNLIT, 0, writer.AddColor(color), -1, writer.AddBlend(blend), {stage});
 
     std::vector<uint8_t> data(4 * 12 + 4 * 8);
     for (int i = 0; i < 4; ++i) {

@@ -36,10 +36,12 @@ XggldModelWriter XggldMakeLitBox();
 // the corner (x0, y0) to (u1, v1) at (x1, y1). One unlit material with white
 // colours whose only stage takes texture 0 of the model's texture list
 // (clamped, nearest texels), so its pixels show that texture as it is. The
-// model asks for a list of one texture.
+// model asks for a list of one texture. A shader material's stage has the
+// base role (0x2), which the draw's texture scroll (UV offsets) moves.
 struct XggldTexturedQuad {
     float x0 = -1.0f, y0 = -1.0f, x1 = 1.0f, y1 = 1.0f, z = 0.0f;
     float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
+    bool shaderMaterial = false;
 };
 XggldModelWriter XggldMakeTexturedQuad(const XggldTexturedQuad& quad);
 

@@ -28,6 +28,7 @@
 #include "graphics/xg_gl_loader.h"
 #include "graphics/xg_std_shader.h"
 #include "graphics/xg_system.h"
+#include "graphics/xg_texture.h"
 #include "graphics/xggld_shader.h"
 #include "graphics/xgld_view.h"
 #include "tests/support/camera_pixel.h"
@@ -165,6 +166,26 @@ protected:
     static std::vector<int> PixelAt(const xgVec3& world) {
         const auto [x, y] = testkit::MainCameraPixel(world, s_Width, s_Height);
         return Pixel(x, y);
+    }
+    // The pixel at which the main layer's camera shows a world point, read
+    // from the main layer's last colour buffer (when it draws off-screen,
+    // the window shows it only through a post effect); {-1, -1, -1} when the
+    // layer has no buffer.
+    static std::vector<int> MainBufferPixelAt(const xgVec3& world) {
+        XgTextureSurface* target = CRenderLayerMgr::GetMainColor();
+        if (!target) return {-1, -1, -1};
+        glFinish();
+        glBindTexture(GL_TEXTURE_2D, xgTextureGetGLName(target));
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        const auto [x, y] = testkit::MainCameraPixel(world, w, h);
+        if (x < 0 || y < 0 || x >= w || y >= h) return {-1, -1, -1};
+        const uint8_t* texel = &rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];
+        return {texel[0], texel[1], texel[2]};
     }
     static void ClearWindow(float r, float g, float b) {
         glViewport(0, 0, s_Width, s_Height);

@@ -2,7 +2,8 @@
 // Xvfb: the hostage's seven targets (their hit points, the count that
 // outlives a scene, the clear by the seventh, the failure by the protected
 // fighter's life first, the pose that keeps toggling), and a case piece
-// whose draw queues a fainter alpha frame by frame as it fades.
+// whose draw queues a fainter alpha frame by frame as it fades, read back
+// from the main layer's buffer (its sample model blends by that alpha).
 #include <algorithm>
 
 // The fighter kit first: the window system's headers define names it uses.
@@ -311,12 +312,17 @@ TEST_F(MissionGLTest, AFadingPieceDrawsFainterFrameByFrame) {
         dynamic_cast<CGimCase*>(Place("CGimCase", {ToolMxeBaseBlockBytes(base), ToolMxeHpBlockBytes({10})}));
     ASSERT_NE(dropper, nullptr);
     Frame(2);
-    const SGimCaseDrop drop{GIM_CASE_BANK, xgVec3{0.0f, 0.0f, 0.0f, 1.0f}, 1, 1.0f};
+    // Beside the case's box (at the origin), which would hide it.
+    const SGimCaseDrop drop{GIM_CASE_BANK, xgVec3{25.0f, 0.0f, 0.0f, 1.0f}, 1, 1.0f};
     auto* piece = GameTaskCreate<CGimCasePiece>(dropper, drop, 3.0f);
     ASSERT_NE(piece, nullptr);
     Frame(6);  // built (two frames), and its life of 3 spent: the fade has begun
     ASSERT_EQ(piece->IsFading(), 1);
-    // The alpha its draw queues on layer 4, frame by frame.
+    // The alpha its draw queues on layer 4, frame by frame, and the red of
+    // its body (emission red, blended over the layer's clear colour) read
+    // back from the layer's buffer at its place, next to the clear colour
+    // below it.
+    std::vector<int> reds, clears;
     const auto queued = [&] {
         ClearWindow(0.0f, 0.0f, 0.0f);
         CRenderLayerMgr::Clear(-1);
@@ -333,6 +339,11 @@ TEST_F(MissionGLTest, AFadingPieceDrawsFainterFrameByFrame) {
         m_System.ExecFinish();
         CRenderLayerMgr::Render(-1);
         xgEnvResetAll();
+        xgVec3 at{0.0f, 0.0f, 0.0f, 1.0f};
+        xgMatrixGetTranslation(&at, piece->GetMatrix());
+        at.w = 1.0f;
+        reds.push_back(MainBufferPixelAt(at)[0]);
+        clears.push_back(MainBufferPixelAt(xgVec3{at.x, at.y - 6.0f, at.z, 1.0f})[0]);
         return alpha;
     };
     std::vector<float> seen{queued()};
@@ -343,6 +354,15 @@ TEST_F(MissionGLTest, AFadingPieceDrawsFainterFrameByFrame) {
     EXPECT_GT(seen.front(), 0.9f);
     for (size_t i = 1; i < seen.size(); ++i) {
         EXPECT_NEAR(seen[i], seen[i - 1] - 0.15f, 1e-4f) << i;
+    }
+    // In the buffer: the red follows the alpha, and the piece grows fainter.
+    ASSERT_EQ(reds.size(), seen.size());
+    for (size_t i = 0; i < reds.size(); ++i) {
+        ASSERT_GE(clears[i], 0) << i;
+        EXPECT_NEAR(reds[i], 255.0f * seen[i] + float(clears[i]) * (1.0f - seen[i]), 3.0f) << i;
+        if (i > 0) {
+            EXPECT_LT(reds[i], reds[i - 1]) << i;
+        }
     }
     Frame(30);
     EXPECT_TRUE(ChildrenOf(dropper).empty());  // faded out and ended
