@@ -130,8 +130,12 @@ TEST_F(ZpCtrlTest, FactoryRows) {
         CZpCtrl* ctrl = CZpCtrl::Create(owner, r.type);
         ASSERT_NE(ctrl, nullptr);
         EXPECT_EQ(typeid(*ctrl), r.kind);
-        if (auto* gun = dynamic_cast<CZpCtrlGun*>(ctrl)) EXPECT_EQ(gun->GetGun(), r.index);
-        if (auto* link = dynamic_cast<CZpCtrlLink*>(ctrl)) EXPECT_EQ(link->GetRecord(), r.index);
+        if (auto* gun = dynamic_cast<CZpCtrlGun*>(ctrl)) {
+            EXPECT_EQ(gun->GetGun(), r.index);
+        }
+        if (auto* link = dynamic_cast<CZpCtrlLink*>(ctrl)) {
+            EXPECT_EQ(link->GetRecord(), r.index);
+        }
         EXPECT_EQ(ctrl->GetOwner(), owner);
         delete ctrl;
     }
