@@ -18,6 +18,7 @@
 #include "game/stage/gim_mgr.h"
 #include "game/state/play_scene.h"
 #include "game/state/play_stats.h"
+#include "graphics/xg_system.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_math.h"
 #include "graphics/xg_std_shader.h"
@@ -103,6 +104,10 @@ protected:
         // The frame's shader work, as the game's frame does it: variants a
         // draw asked for are built.
         xgBuildStdShaderVariants();
+        // The frame's end gives back the frame area the highlighted parts'
+        // attribute copies took.
+        xgEndFrame();
+        xgBeginFrame();
     }
     // The pixel at the middle of display cell i.
     static std::vector<int> Cell(int32_t i) {
@@ -138,7 +143,7 @@ TEST_F(HongkongBombGLTest, TheCountdownCellsReadBackAsTheShownDigits) {
     // shown time (tens and units of seconds, tenths, hundredths); the colon
     // shows one of the strip's two rows (its blink).
     std::vector<int> colons;
-    for (int f = 0; f < 30; ++f) {
+    for (int f = 0; f < 60; ++f) {
         DrawnFrame();
         ASSERT_EQ(bomb->GetBombState(), CGimHongkongBomb::kCounting);
         const int32_t msec = bomb->GetShownMsec();
