@@ -29,5 +29,5 @@ void AppTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Prints this frame's hash line when the hash line is on.
 void AppPrintFrameHash();
 
-// A scene's time limit in seconds after the cap.
+// A scene's or select screen's time limit in seconds after the cap.
 int32_t AppCapSceneTime(int32_t seconds);

@@ -18,6 +18,7 @@
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_states.h"
 #include "game/render/camera_mgr.h"
+#include "game/render/render_layer_mgr.h"
 #include "game/render/post_effect.h"
 #include "game/stage/play_root_query.h"
 #include "graphics/xg_camera.h"
@@ -462,6 +463,11 @@ XgScreen* CCameraCtrl::GetMainScreen() { return GetViewScreen(0); }
 XgCamera* CCameraCtrl::GetViewCamera(int32_t view) {
     CCameraCtrl* ctrl = GetCtrl(view);
     return ctrl ? ctrl->GetCamera(CAMVIEW_LAYER) : nullptr;
+}
+
+XgCamera* CCameraCtrl::GetViewCameraOrMain(int32_t view) {
+    if (XgCamera* camera = GetViewCamera(view)) return camera;
+    return CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
 }
 
 XgScreen* CCameraCtrl::GetViewScreen(int32_t view) {

@@ -67,6 +67,10 @@ public:
     static XgCamera* GetSubCamera();
     static XgScreen* GetMainScreen();
     static XgCamera* GetViewCamera(int32_t view);
+    // The view's camera, or layer 4's camera when the view has no
+    // controller (a story opponent's view, or outside a play root): what a
+    // fighter aims and sees through.
+    static XgCamera* GetViewCameraOrMain(int32_t view);
     static XgScreen* GetViewScreen(int32_t view);
     // SnapToFighter (1, 1, 1, 1) on each controller; 0 without a play root.
     static int32_t ResetAll();

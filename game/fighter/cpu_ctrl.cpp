@@ -1,6 +1,7 @@
 // The computer controller: set-up on the first frame, the fighter views,
 // the per-frame thinking loop with its high and low action steps, the aim
 // and fire, the think nodes and tables, and the debug page.
+#include "game/camera/camera_ctrl.h"
 #include "game/fighter/cpu_ctrl.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include "game/fighter/zp.h"
 #include "game/flow/ctrl_generate.h"
 #include "game/net/net_link_data.h"
-#include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/stage/gim_base.h"
 #include "game/stage/gim_mgr.h"
@@ -123,8 +123,7 @@ void CZpCtrlCpu::InitAi() {
     m_MyView.fighter = CCharaMgr::GetZpByPlayer(p);
     m_TargetView.fighter = CCharaMgr::GetZpByPlayer(p == 0 ? 1 : 0);
     m_TargetFighter = m_TargetView.fighter;
-    KoPrintNotBuilt("camera control (CCameraCtrl::GetViewCamera); the computer aims through layer 4's camera");
-    m_ViewCamera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+    m_ViewCamera = CCameraCtrl::GetViewCameraOrMain(p);
     m_ViewScreen = 0;
     if (!m_Nodes[0]) m_Nodes[0] = CreateThinkNode(m_ThinkParam);
     m_Node = m_Nodes[0];

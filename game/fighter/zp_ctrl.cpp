@@ -14,7 +14,6 @@
 #include "game/flow/tutorial_ctrl.h"
 #include "game/flow/practice_ctrl.h"
 #include "game/net/net_link_data.h"
-#include "game/render/camera_mgr.h"
 #include "game/screens/advts_demo_ctrl.h"
 #include "game/render/render_layer_mgr.h"
 #include "graphics/xg_camera.h"
@@ -32,17 +31,10 @@ bool InLinkedMatch() {
     return CNetLinkData::ReadShared(shared, 0) && shared[2] != 0;
 }
 
-// A player sees through its view's camera (view n belongs to player n);
-// without the play root's camera controllers (the play root comes with the
-// game flow) through layer 4's camera. 0 without a camera.
+// A player sees through its view's camera (view n belongs to player n).
+// 0 without a camera.
 int ViewEye(int32_t player, xgVec3* eye) {
-    XgCamera* camera = CCameraCtrl::GetViewCamera(player);
-    if (camera == nullptr) {
-        KoPrintNotBuilt(
-            "the stage play root's camera controllers (CCameraCtrl::GetViewCamera); sight lines start at layer 4's "
-            "camera eye");
-        camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
-    }
+    XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(player);
     if (camera == nullptr) return 0;
     xgCameraGetPosition(camera, eye);
     eye->w = 1.0f;

@@ -4,12 +4,12 @@
 #include <new>
 
 #include "framework/ko_print.h"
+#include "game/camera/camera_ctrl.h"
 #include "game/app_frame_timer.h"
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_note_mark.h"
 #include "game/flow/ctrl_generate.h"
-#include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/stage/gim_base.h"
 #include "game/stage/gim_mgr.h"
@@ -23,10 +23,8 @@ float FrameStep() { return AppGetFrameDelta() * AppGetTimeScale(); }
 // the play root it never is.
 int32_t TestPlayerObject(int32_t player) { return CtrlGenerateTestPlayerObject(player); }
 
-XgCamera* ViewCamera() {
-    KoPrintNotBuilt("camera control (CCameraCtrl::GetViewCamera); fighters aim through layer 4's camera and screen");
-    return CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
-}
+// The camera of the fighter's player view.
+XgCamera* ViewCamera(const CZp* zp) { return CCameraCtrl::GetViewCameraOrMain(zp->GetPlayerNo()); }
 
 float NoteTimeOf(CZp* zp) { return CsdFloat(zp->GetCsdRecord(), CSD_NOTE_TIME); }
 
@@ -113,7 +111,7 @@ void CZp::MakeNoteMarker() { m_NoteMarker = CZpNoteMark::Create(this, IsHidePoin
 int32_t CZp::IsHidePointNearer() {
     CGimBase* base = GetBase();
     const xgVec3* hide = base ? base->GetHidePoint() : nullptr;
-    XgCamera* camera = ViewCamera();
+    XgCamera* camera = ViewCamera(this);
     if (!hide || !camera) return 0;
     xgVec3 eye, target, head;
     xgCameraGetPosition(camera, &eye);

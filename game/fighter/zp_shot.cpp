@@ -11,7 +11,6 @@
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_attach.h"
 #include "game/fighter/zp_ctrl.h"
-#include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/stage/gim_base.h"
 #include "game/stage/gim_mgr.h"
@@ -30,15 +29,7 @@ constexpr WeaponRow kWeapons[6] = {
 };
 
 // A player aims through its view's camera (view n belongs to player n).
-// Without the play root's camera controllers (the play root comes with the
-// game flow) every player aims through layer 4's camera.
-XgCamera* ViewCamera(int32_t player) {
-    if (XgCamera* camera = CCameraCtrl::GetViewCamera(player)) return camera;
-    KoPrintNotBuilt(
-        "the stage play root's camera controllers (CCameraCtrl::GetViewCamera); fighters aim through layer 4's camera "
-        "and screen");
-    return CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
-}
+XgCamera* ViewCamera(int32_t player) { return CCameraCtrl::GetViewCameraOrMain(player); }
 
 // The fighters' trail: item 161, the travelling kind 2 of bank 320.
 constexpr int32_t kShotLineItem = 161, kShotLineKind = 2;

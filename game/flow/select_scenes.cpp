@@ -5,6 +5,7 @@
 #include "game/hud/hud_timer.h"
 #include "game/app_frame_timer.h"
 #include "game/app_screen.h"
+#include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
 #include "game/flow/command_watcher.h"
 #include "game/flow/game_ctrl.h"
@@ -250,9 +251,9 @@ void TGameModeSelectScreen::Main() {
         if (look == 0 || look == 2) ++look;
     switch (m_Step) {
         case 0:
-            GameTimerSetLimit(20.0f);
+            GameTimerSetLimit(static_cast<float>(AppCapSceneTime(20)));
             GameTimerStart();
-            m_CountdownDisplay = CreateCountdownDisplay(this, 20);
+            m_CountdownDisplay = CreateCountdownDisplay(this, AppCapSceneTime(20));
             StartSelectBgm();
             ShowOverlay();
             if (CCreditMgr::CanPay(CREDIT_CODE_VERSUS) != 2) {
@@ -436,9 +437,9 @@ void TGamePlayerSelectScreen::Main() {
             for (int32_t c = 0; c < 9; ++c)
                 m_Costumes[c] = Peer(SHARED_SELECT_DONE) && Peer(SHARED_CHARACTER) == c && Peer(SHARED_VARIANT) != 1;
             ShowOverlay();
-            GameTimerSetLimit(60.0f);
+            GameTimerSetLimit(static_cast<float>(AppCapSceneTime(60)));
             GameTimerStart();
-            m_CountdownDisplay = CreateCountdownDisplay(this, 60);
+            m_CountdownDisplay = CreateCountdownDisplay(this, AppCapSceneTime(60));
             SetStatus(GetStatus() | GAME_TASK_STARTED);
             CFadeMgr::FadeIn(15);
             m_Step = 1;
@@ -507,9 +508,9 @@ TGamePracticeSelectScreen::TGamePracticeSelectScreen(ApTask* parent) : TSelectSc
 void TGamePracticeSelectScreen::Main() {
     switch (m_Step) {
         case 0:
-            GameTimerSetLimit(10.0f);
+            GameTimerSetLimit(static_cast<float>(AppCapSceneTime(10)));
             GameTimerStart();
-            m_CountdownDisplay = CreateCountdownDisplay(this, 10);
+            m_CountdownDisplay = CreateCountdownDisplay(this, AppCapSceneTime(10));
             ShowOverlay();
             CFadeMgr::FadeIn(15);
             SetStatus(GetStatus() | GAME_TASK_STARTED);

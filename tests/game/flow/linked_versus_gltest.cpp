@@ -181,9 +181,18 @@ TEST_F(LinkedVersusTest, BothReachTheSameVersusMatchInLockStepWithEqualHashes) {
     // printed. Frame 1's line is printed in the frame the link switches into
     // lock-step, whose records were taken before the switch: from frame 2
     // on both hash the records of the same frame.
-    usleep(3000000);
-    const std::map<int, std::string> a = Hashes(*m_Pair.a);
-    const std::map<int, std::string> b = Hashes(*m_Pair.b);
+    // A loaded machine runs fewer frames a second: wait for 30 common
+    // frames, at most 40 s.
+    std::map<int, std::string> a, b;
+    auto countCommon = [&] {
+        a = Hashes(*m_Pair.a);
+        b = Hashes(*m_Pair.b);
+        int n = 0;
+        for (const auto& entry : a)
+            if (entry.first >= 2 && b.count(entry.first)) ++n;
+        return n;
+    };
+    for (int waited = 0; waited < 40000 && countCommon() < 30; waited += 500) usleep(500000);
     int common = 0;
     for (const auto& [frame, hash] : a) {
         const auto other = b.find(frame);
