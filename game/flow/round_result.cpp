@@ -21,6 +21,7 @@
 #include "game/screens/result_stage_list.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
+#include "game/stage/gim_mgr.h"
 #include "game/state/player_status.h"
 #include "media/snd_manager.h"
 
