@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
                                        "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
                                            "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_SEED = 7, "
-                                           "TEST_TIME_CAP = 20 ),\n"));
+                                           "TEST_TIME_CAP = 10 ),\n"));
         // The warning screen has been shown before.
         std::error_code error;
         std::filesystem::create_directories(dirs_.Root() + "/var/tmp", error);
@@ -158,6 +158,27 @@ protected:
         ASSERT_TRUE(WaitFor("game ctrl 6", 20)) << Stuck("the player select");
     }
 
+    // The right half of the practice select is the story: its outline,
+    // which START ends, then the first scene's fight.
+    void StoryToItsFirstFight() {
+        ChooseStory();
+        ASSERT_TRUE(WaitFor("game ctrl 12", 60, [&] { Shoot(Width() * 5 / 6, Height() / 2); }))
+            << Stuck("the story chosen at the practice select");
+        ASSERT_TRUE(WaitFor("game ctrl 14", 60, [&] { PressKey(XK_Return); })) << Stuck("START ending the outline");
+        ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the story scene's fight");
+    }
+
+    // With the cut time limit the scene is lost by time-up; the first loss
+    // costs the mission points the retry needs, the second one offers the
+    // continue.
+    void LoseByTimeUpUntilTheContinue() {
+        ASSERT_TRUE(WaitFor("game main 22", 60)) << Stuck("the first scene lost by time-up");
+        ASSERT_TRUE(WaitFor("game main 1", 30)) << Stuck("the scene played again");
+        ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the second try's fight");
+        ASSERT_TRUE(WaitFor("game main 22", 60)) << Stuck("the second try lost by time-up");
+        ASSERT_TRUE(WaitFor("game main 17", 10)) << Stuck("the continue offered");
+    }
+
     void EndGameAndCheckCredits(int coins) {
         ASSERT_TRUE(game_.Signal(SIGTERM));
         int status = -1;
@@ -193,6 +214,35 @@ TEST_F(CabinetLegTest, ThePracticeChoiceReachesItsFirstLesson) {
     ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the practice scene's fight");
     ASSERT_TRUE(WaitFor("practice lesson 0", 30)) << Stuck("the practice course's first lesson");
     EndGameAndCheckCredits(3);
+}
+
+// (2) A story scene lost by time-up twice, the continue left to count
+// down: game over, then the attract again; the coins stay counted.
+TEST_F(CabinetLegTest, AStoryLostByTimeUpWithTheContinueDeclinedEndsInTheAttract) {
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    StoryToItsFirstFight();
+    LoseByTimeUpUntilTheContinue();
+    ASSERT_TRUE(WaitFor("game main 16", 30)) << Stuck("the continue counted down to the game over");
+    ASSERT_TRUE(WaitFor("game main 25", 30)) << Stuck("the game over's end");
+    ASSERT_TRUE(WaitFor("root scene 3", 30)) << Stuck("back to the attract's root scene");
+    ASSERT_TRUE(WaitFor("attract scene 0", 30)) << Stuck("the attract's first scene");
+    EndGameAndCheckCredits(3);
+}
+
+// (3) The continue taken: a coin restarts its countdown and START pays it;
+// the scene is played again instead of the game over.
+TEST_F(CabinetLegTest, AContinueTakenWithACoinPlaysTheSceneAgain) {
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    StoryToItsFirstFight();
+    LoseByTimeUpUntilTheContinue();
+    PressKey(XK_5);
+    ASSERT_TRUE(WaitFor("game main 24", 20, [&] { PressKey(XK_Return); })) << Stuck("START paying the continue");
+    ASSERT_TRUE(WaitFor("game main 1", 20)) << Stuck("the scene played again after the continue");
+    EXPECT_EQ(Log().find("trace game main 16"), std::string::npos) << Stuck("no game over after the continue");
+    ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the continued scene's fight");
+    EndGameAndCheckCredits(4);
 }
 
 }  // namespace
