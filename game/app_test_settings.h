@@ -13,8 +13,8 @@ struct AppTestSettings {
     // diagnostics output: the link's input records and extra block.
     bool frameHash = false;
     // One "trace ..." line per root-scene switch, per game-control or
-    // game-main state change, per attract scene change and per credit
-    // change the attract sees.
+    // game-main state change, per attract scene change, per credit
+    // change the attract sees and per practice lesson begun.
     bool trace = false;
     // Scene time limits cut to at most this many seconds (0: not cut).
     int32_t sceneTimeCap = 0;

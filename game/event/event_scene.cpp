@@ -505,6 +505,13 @@ void CEventScene::Main() {
             CameraStep();
             m_Elapsed += w;
         }
+    } else {
+        // Its bank was not loaded when the scene was made, so it never gets
+        // a track: with nothing to play it ends at once, as a stopped one
+        // does, instead of holding its owner (and START) for ever.
+        FinishScene();
+        SetStatus(GetStatus() | GAME_TASK_FINISHED);
+        m_Done = 1;
     }
     m_SkipRequest = 0;
     CEventOverlay::Animate();

@@ -1,6 +1,7 @@
 #include "game/flow/practice_course.h"
 
 #include "framework/ko_print.h"
+#include "game/app_test_settings.h"
 #include "game/app_frame_timer.h"
 #include "game/bank/data_bank.h"
 #include "game/fighter/chara_mgr.h"
@@ -221,6 +222,7 @@ void CPracticeCourse::RunCourse(float step) {
             m_LessonTimer = 0.0f;
         }
         SetThinkSet(m_Pending);
+        AppTrace("practice lesson %d", m_Pending);
         m_Current = m_Pending;
         SelectStep(m_Current);
         m_Pending = -1;

@@ -22,6 +22,7 @@
 #include "game/stage/gim_mgr.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
+#include "game/stage/gim_mgr.h"
 #include "game/state/player_status.h"
 #include "media/snd_manager.h"
 

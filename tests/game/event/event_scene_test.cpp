@@ -506,18 +506,23 @@ TEST_F(EventSceneTest, BadScenesAreRefusedOrRunEmpty) {
     // No event of the type: refused.
     EXPECT_EQ(CEventScene::Create(driver->Root(), 0, 0, 0, -1, Placement(), 0), nullptr);
     EXPECT_EQ(CEventScene::Create(driver->Root(), 0, 0, 0, 0, Placement(), 0), nullptr);
-    // An event whose bank is not loaded runs without effect until stopped.
-    CEventScene* es = Event();
-    ASSERT_NE(es, nullptr);
-    EXPECT_EQ(es->IsEffectLoaded(), 0);
-    EXPECT_EQ(es->GetMainTrack(), nullptr);
-    driver->Step(10);
-    EXPECT_EQ(es->GetFrameCounter(), 10);
-    EXPECT_FLOAT_EQ(es->GetClock(), 0.0f);
-    es->Stop();
-    driver->Step();
-    EXPECT_EQ(es->IsFinished(), 1);
-    delete es;
+    // An event whose bank is not loaded never gets a track: it ends on its
+    // first frame instead of holding its owner until a stop.
+    for (bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped);
+        CEventScene* es = Event();
+        ASSERT_NE(es, nullptr);
+        EXPECT_EQ(es->IsEffectLoaded(), 0);
+        EXPECT_EQ(es->GetMainTrack(), nullptr);
+        if (stopped) es->Stop();
+        driver->Step();
+        EXPECT_EQ(es->GetFrameCounter(), 1);
+        EXPECT_FLOAT_EQ(es->GetClock(), 0.0f);
+        EXPECT_NE(es->GetStatus() & GAME_TASK_FINISHED, 0u);
+        EXPECT_EQ(es->IsFinished(), 1);
+        EXPECT_FALSE(Held(a));
+        delete es;
+    }
     // Fighters that are not there are skipped.
     CEventScene* lonely = CEventScene::Create(driver->Root(), 0, 0, 0, EventScene(), Placement(3, 0), 0);
     ASSERT_NE(lonely, nullptr);

@@ -1,0 +1,248 @@
+// Legs of the cabinet cycle, each on the real game with the sample banks
+// under its own Xvfb: inputs through XTest at the game's window, progress
+// read from the trace lines on standard error, the board's records from the
+// SRAM image after the game has ended. A leg that sticks names its step and
+// shows the last trace lines.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "board/am_backup.h"
+#include "board/am_sysdata.h"
+#include "tests/support/backup_board.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dirs.h"
+#include "tools/csd_writer.h"
+#include "tools/sample_banks.h"
+
+// X11 last: its macros clash with the names above.
+#include "tests/support/x_windows.h"
+#include "tests/support/build_paths.h"
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+class CabinetLegTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ToolMakeSampleCsd(dirs_.Fs()));
+        ASSERT_TRUE(ToolMakeSampleBanks(dirs_.Fs()));
+        // A repeatable run with the trace on and the scene time cut short.
+        ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                       "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                           "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_SEED = 7, "
+                                           "TEST_TIME_CAP = 10 ),\n"));
+        // The warning screen has been shown before.
+        std::error_code error;
+        std::filesystem::create_directories(dirs_.Root() + "/var/tmp", error);
+        ASSERT_TRUE(testkit::WriteFile(dirs_.Root() + "/var/tmp/warning", ""));
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr);
+    }
+    void TearDown() override {
+        if (game_.IsRunning()) {
+            game_.Signal(SIGTERM);
+            int status = -1;
+            game_.Wait(20000, &status);
+        }
+        if (display_) XCloseDisplay(display_);
+    }
+
+    std::string Log() const {
+        std::string text;
+        testkit::ReadFile(dirs_.Base() + "/game.log", &text);
+        return text;
+    }
+
+    // The last trace lines, for the message of a step that stuck.
+    std::string LastTraceLines(size_t count = 12) const {
+        std::istringstream in(Log());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("trace ", 0) == 0) lines.push_back(line);
+        std::string text;
+        for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) text += lines[i] + "\n";
+        return text;
+    }
+
+    std::string Stuck(const std::string& step) const {
+        return "the leg stuck at: " + step + "\nlast trace lines:\n" + LastTraceLines();
+    }
+
+    // Waits for a trace line after the one found before; `act` runs between
+    // the looks (a press repeated until the game moves on).
+    template <class Act>
+    bool WaitFor(const std::string& line, int seconds, Act act) {
+        const std::string text = "trace " + line + "\n";
+        for (int i = 0; i < seconds * 10; ++i) {
+            const size_t found = Log().find(text, at_);
+            if (found != std::string::npos) {
+                at_ = found + text.size();
+                return true;
+            }
+            if (!game_.IsRunning()) return false;
+            act();
+            usleep(100000);
+        }
+        return false;
+    }
+    bool WaitFor(const std::string& line, int seconds) {
+        return WaitFor(line, seconds, [] {});
+    }
+
+    void StartGame() {
+        ASSERT_TRUE(game_.Start(testkit::GameExecutable(), {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
+        ASSERT_TRUE(testkit::WaitForWindow(display_, "TEST(CORAVEL)", 15000, &window_, &attributes_)) << Log();
+        PointAt(attributes_.width / 2, attributes_.height / 2);
+    }
+
+    // The pointer is player 1's gun: window pixels.
+    void PointAt(int x, int y) {
+        int rootX = 0, rootY = 0;
+        Window child;
+        XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), rootX, rootY, CurrentTime);
+        XSync(display_, False);
+    }
+
+    // Held long enough for the game's once-a-frame reads, even when slow.
+    void PressKey(KeySym symbol) {
+        const KeyCode key = XKeysymToKeycode(display_, symbol);
+        XTestFakeKeyEvent(display_, key, True, CurrentTime);
+        XSync(display_, False);
+        usleep(250000);
+        XTestFakeKeyEvent(display_, key, False, CurrentTime);
+        XSync(display_, False);
+        usleep(250000);
+    }
+
+    void Shoot(int x, int y) {
+        PointAt(x, y);
+        usleep(100000);
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XSync(display_, False);
+        usleep(250000);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        XSync(display_, False);
+        usleep(250000);
+    }
+
+    int Width() const { return attributes_.width; }
+    int Height() const { return attributes_.height; }
+
+    // Power-on to the attract, three coins, START; the opening tutorial
+    // reaches its fight and START skips it to the mode select.
+    void CoinsStartAndSkipTheTutorial() {
+        ASSERT_TRUE(WaitFor("attract scene 0", 90)) << Stuck("power-on to the attract's first scene");
+        for (int i = 0; i < 3; ++i) PressKey(XK_5);
+        ASSERT_TRUE(WaitFor("attract credits 3", 20)) << Stuck("three coins counted as credits");
+        PressKey(XK_Return);
+        ASSERT_TRUE(WaitFor("root scene 4", 20)) << Stuck("START into the game flow");
+        ASSERT_TRUE(WaitFor("game main 12", 90)) << Stuck("the opening tutorial's fight");
+        ASSERT_TRUE(WaitFor("game ctrl 3", 60, [&] { PressKey(XK_Return); }))
+            << Stuck("START skipping the tutorial to the mode select");
+    }
+
+    // The right half of the mode select is the story; then the player
+    // select takes the character under the cursor.
+    void ChooseStory() {
+        ASSERT_TRUE(WaitFor("game ctrl 5", 40, [&] { Shoot(Width() * 3 / 4, Height() / 2); }))
+            << Stuck("the story chosen at the mode select");
+        ASSERT_TRUE(WaitFor("game ctrl 6", 20)) << Stuck("the player select");
+    }
+
+    // The right half of the practice select is the story: its outline,
+    // which START ends, then the first scene's fight.
+    void StoryToItsFirstFight() {
+        ChooseStory();
+        ASSERT_TRUE(WaitFor("game ctrl 12", 60, [&] { Shoot(Width() * 5 / 6, Height() / 2); }))
+            << Stuck("the story chosen at the practice select");
+        ASSERT_TRUE(WaitFor("game ctrl 14", 60, [&] { PressKey(XK_Return); })) << Stuck("START ending the outline");
+        ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the story scene's fight");
+    }
+
+    // With the cut time limit the scene is lost by time-up; the first loss
+    // costs the mission points the retry needs, the second one offers the
+    // continue.
+    void LoseByTimeUpUntilTheContinue() {
+        ASSERT_TRUE(WaitFor("game main 22", 60)) << Stuck("the first scene lost by time-up");
+        ASSERT_TRUE(WaitFor("game main 1", 30)) << Stuck("the scene played again");
+        ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the second try's fight");
+        ASSERT_TRUE(WaitFor("game main 22", 60)) << Stuck("the second try lost by time-up");
+        ASSERT_TRUE(WaitFor("game main 17", 10)) << Stuck("the continue offered");
+    }
+
+    void EndGameAndCheckCredits(int coins) {
+        ASSERT_TRUE(game_.Signal(SIGTERM));
+        int status = -1;
+        ASSERT_TRUE(game_.Wait(20000, &status)) << LastTraceLines();
+        EXPECT_EQ(status, 0) << LastTraceLines();
+        backuptest::BackupBoard board(dirs_.Nvram());
+        ASSERT_TRUE(board.Ready());
+        backuptest::Image image(256);
+        ASSERT_EQ(amBackupRecordReadDupStrict(amSysDataRecordTable[AM_SYSDATA_RECORD_CREDIT], image.data()), 0);
+        AmSysDataCreditRecord record{};
+        std::memcpy(&record, image.data(), sizeof record);
+        EXPECT_EQ(record.bookkeeping.totalCoins, static_cast<uint32_t>(coins));
+        EXPECT_GE(record.bookkeeping.totalCredits, 1u);
+    }
+
+    testkit::TempDirs dirs_;
+    testkit::ChildProcess game_;
+    Display* display_ = nullptr;
+    Window window_ = 0;
+    XWindowAttributes attributes_{};
+    size_t at_ = 0;
+};
+
+// (4) The practice choice (the left half of the practice select after the
+// player select) builds the practice scene, whose course begins its first
+// lesson once the fight has started.
+TEST_F(CabinetLegTest, ThePracticeChoiceReachesItsFirstLesson) {
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    ChooseStory();
+    ASSERT_TRUE(WaitFor("game ctrl 7", 60, [&] { Shoot(Width() / 6, Height() / 2); }))
+        << Stuck("the practice chosen at the practice select");
+    ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the practice scene's fight");
+    ASSERT_TRUE(WaitFor("practice lesson 0", 30)) << Stuck("the practice course's first lesson");
+    EndGameAndCheckCredits(3);
+}
+
+// (2) A story scene lost by time-up twice, the continue left to count
+// down: game over, then the attract again; the coins stay counted.
+TEST_F(CabinetLegTest, AStoryLostByTimeUpWithTheContinueDeclinedEndsInTheAttract) {
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    StoryToItsFirstFight();
+    LoseByTimeUpUntilTheContinue();
+    ASSERT_TRUE(WaitFor("game main 16", 30)) << Stuck("the continue counted down to the game over");
+    ASSERT_TRUE(WaitFor("game main 25", 30)) << Stuck("the game over's end");
+    ASSERT_TRUE(WaitFor("root scene 3", 30)) << Stuck("back to the attract's root scene");
+    ASSERT_TRUE(WaitFor("attract scene 0", 30)) << Stuck("the attract's first scene");
+    EndGameAndCheckCredits(3);
+}
+
+// (3) The continue taken: a coin restarts its countdown and START pays it;
+// the scene is played again instead of the game over.
+TEST_F(CabinetLegTest, AContinueTakenWithACoinPlaysTheSceneAgain) {
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    StoryToItsFirstFight();
+    LoseByTimeUpUntilTheContinue();
+    PressKey(XK_5);
+    ASSERT_TRUE(WaitFor("game main 24", 20, [&] { PressKey(XK_Return); })) << Stuck("START paying the continue");
+    ASSERT_TRUE(WaitFor("game main 1", 20)) << Stuck("the scene played again after the continue");
+    EXPECT_EQ(Log().find("trace game main 16"), std::string::npos) << Stuck("no game over after the continue");
+    ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the continued scene's fight");
+    EndGameAndCheckCredits(4);
+}
+
+}  // namespace
