@@ -384,3 +384,98 @@ TEST_F(PlayRootTest, TheEndCameraTurnsBothViewsByTheRoundsOutcome) {
 }
 
 }  // namespace
+
+namespace {
+
+// The zoom camera of a built stage: while player 0's zoom target controller
+// stays engaged, the game main asks view 0 for work 2 once, not again while
+// the work runs; once the gun has left the screen (the zoom lets go and the
+// fighter hides) a new engagement asks once more. The fighter aims through
+// the own gun record; the controller sees the world as it gathers it, but
+// with player 1's fighter under the gun (no fighter projects onto the screen
+// here) and its own fighter attacking (without motions the lean-out never
+// ends in the attack posture).
+TEST_F(PlayRootTest, TheZoomCameraIsRequestedOncePerEngagement) {
+    TGameMain* main = TGameMain::Create(root, 0, 0);
+    ASSERT_NE(main, nullptr);
+    main->SetFlags(main->GetFlags() | KO_TASK_SKIP_MAIN | KO_TASK_SKIP_PREPARE);
+    Set(SHARED_PLAY_KIND, 1);
+    Set(SHARED_MODE, 1);
+    main->CreatePlayRoot();
+    CCtrlGenerate* playRoot = main->GetPlayRoot();
+    ASSERT_NE(playRoot, nullptr);
+    for (int i = 0; i < 1000 && !(playRoot->GetStatus() & GAME_TASK_STARTED); ++i) Step();
+    playRoot->SetFlags(playRoot->GetFlags() & ~CCtrlGenerate::kHoldFlags);
+    CCameraCtrl* camera = playRoot->GetCameraCtrl(0);
+    TZoomCtrl* zoom = playRoot->GetZoomCtrl(0);
+    CZp* fighter = CCharaMgr::GetZpByPlayer(0);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_NE(fighter, nullptr);
+    zoom->SetFlags(zoom->GetFlags() | KO_TASK_SKIP_MAIN);
+    const float delays[3] = {3.0f, 3.0f, 3.0f};
+    zoom->Begin(delays);
+    main->ResetViewCamera(0);
+    main->InitViewCamera(0);
+    main->EnableFighters();
+    fighter->SetAmmo(fighter->GetMagazineSize());
+    Step();
+
+    // Frames with the gun on the screen or off it: the requests of work 2
+    // the game main made in them (and the frame of the last), the first
+    // frame of the engaged zoom, the frames in which work 2 ran and the
+    // first of them.
+    struct Tally {
+        int requests = 0, requestFrame = -1, firstEngaged = -1, running = 0, firstRunning = -1;
+    };
+    auto run = [&](bool onScreen, int frames) {
+        Tally t;
+        for (int i = 0; i < frames; ++i) {
+            Aim(320, 240, onScreen, 0);
+            SZoomFrame f;
+            zoom->GatherFrame(&f);
+            f.fighter.player = 1;
+            f.fighter.distance = 5.0f;
+            f.fighter.point = xgVec3{0, 0, -100.0f, 1};
+            f.attacking = true;
+            zoom->Update(f);
+            if (CtrlGenerateIsZoomOn(0) && t.firstEngaged < 0) t.firstEngaged = i;
+            EXPECT_EQ(camera->IsRequestPending(), 0) << i;
+            main->UpdateViewCamera(0);
+            if (camera->IsRequestPending() && camera->GetRequestedType() == 2) {
+                ++t.requests;
+                t.requestFrame = i;
+            }
+            Step();
+            if (camera->GetMainType() != 2) continue;
+            ++t.running;
+            if (t.firstRunning < 0) t.firstRunning = i;
+        }
+        return t;
+    };
+
+    constexpr int kFrames = 60;
+    for (int engagement = 1; engagement <= 2; ++engagement) {
+        SCOPED_TRACE(engagement);
+        // Asked in the frame the zoom engages, taken in that frame's camera
+        // step, then left to run to the end of the engagement.
+        const Tally engaged = run(true, kFrames);
+        ASSERT_GE(engaged.firstEngaged, 0);
+        EXPECT_EQ(CtrlGenerateIsZoomOn(0), 1);
+        EXPECT_EQ(engaged.requests, 1);
+        EXPECT_EQ(engaged.requestFrame, engaged.firstEngaged);
+        EXPECT_EQ(engaged.firstRunning, engaged.firstEngaged);
+        EXPECT_EQ(engaged.running, kFrames - engaged.firstRunning);
+        EXPECT_EQ(main->GetZoomState(0), 1);
+
+        const Tally released = run(false, 30);
+        EXPECT_EQ(CtrlGenerateIsZoomOn(0), 0);
+        EXPECT_EQ(released.requests, 0);
+        EXPECT_NE(camera->GetMainType(), 2);
+        EXPECT_EQ(main->GetZoomState(0), 0);
+    }
+    main->Kill();
+    Step();
+}
+
+}  // namespace
