@@ -137,7 +137,7 @@ protected:
     testkit::LinkGamePair m_Pair;
 };
 
-TEST_F(LinkedVersusTest, BothReachTheSameVersusMatchInLockStepWithEqualHashes) {
+TEST_F(LinkedVersusTest, BothPlayTheSameVersusRoundInLockStepToTheSameJudgedEnd) {
     ASSERT_TRUE(m_Pair.a->Start(m_FirstDisplay));
     ASSERT_TRUE(m_Pair.b->Start(m_SecondServer.DisplayName()));
     CabinetKeys keysA, keysB;
@@ -201,6 +201,23 @@ TEST_F(LinkedVersusTest, BothReachTheSameVersusMatchInLockStepWithEqualHashes) {
         EXPECT_EQ(hash, other->second) << "frame " << frame;
     }
     EXPECT_GE(common, 30) << m_Pair.a->Log() << m_Pair.b->Log();
+
+    // The capped round runs out with no shot fired: equal lives, time-up, a
+    // plain draw in the first round, which both cabinets judge alike and
+    // show through the round performance of state 13.
+    int won = 0;
+    for (testkit::LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()}) {
+        const auto judged = [&] {
+            const std::string log = game->Log();
+            return log.find("trace game main 13\n") != std::string::npos ||
+                   log.find("trace game main 15\n") != std::string::npos;
+        };
+        for (int waited = 0; waited < 60000 && !judged() && Clock::now() < m_Deadline; waited += 200) usleep(200000);
+        ASSERT_TRUE(judged()) << "stuck before: the judged round (cabinet " << (game == m_Pair.a.get() ? 1 : 2)
+                              << ")\n" << game->Log();
+        won += game->Log().find("trace game main 13\n") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(won, 2);
 
     EXPECT_TRUE(m_Pair.a->Stop()) << m_Pair.a->Log();
     EXPECT_TRUE(m_Pair.b->Stop()) << m_Pair.b->Log();
