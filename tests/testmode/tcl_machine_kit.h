@@ -63,6 +63,9 @@ public:
 private:
     static int Hook(void* user, const std::vector<std::string>& argv, std::string* output) {
         auto* table = static_cast<ProgramTable*>(user);
+        // A page's worker thread may still run a program after the table
+        // was taken away: it finds nothing.
+        if (table == nullptr) return -1;
         std::string line;
         for (const std::string& arg : argv) line += (line.empty() ? "" : " ") + arg;
         std::lock_guard<std::mutex> hold(table->m_Lock);

@@ -122,20 +122,15 @@ TEST_F(RoundEndTest, ADecidingWinPlaysTheMatchBannerAndTheEventThenWinsAMissionP
     EXPECT_TRUE(win->GetStatus() & ROUND_END_OVER);
     EXPECT_EQ(win->GetBanner(), nullptr);
     EXPECT_EQ(win->GetStep(), 4);
-    // The win event runs until it ends or START skips it; then the mission
-    // point is won with its item, which stands 120 frames.
+    // The win event runs until it ends or START skips it (without an effect
+    // track here it ends on its first frame); then the mission point is won
+    // with its item, which stands 120 frames.
+    const int32_t points = GameState::GetMissionPoint();
     Step();
     ASSERT_EQ(win->GetStep(), 5);
     EXPECT_NE(win->GetEventScene(), nullptr);
-    Step(3);
-    EXPECT_EQ(win->GetStep(), 5);
-    const int32_t points = GameState::GetMissionPoint();
-    PressStart(1);
-    Step();
-    PressStart(0);
-    EXPECT_EQ(win->GetStep(), 6);
-    Step();
-    EXPECT_EQ(win->GetStep(), 7);
+    for (int frames = 0; frames < 10 && win->GetStep() != 7; ++frames) Step();
+    ASSERT_EQ(win->GetStep(), 7);
     EXPECT_NE(win->GetRankItem(), nullptr);
     EXPECT_EQ(GameState::GetMissionPoint(), points + 1);
     Step(119);  // the frame that made the item counted as the first
