@@ -22,9 +22,8 @@
 #include "tools/sample_banks.h"
 
 // X11 last: its macros clash with the names above.
-#include "tests/support/x_windows.h"
 #include "tests/support/build_paths.h"
-#include <X11/extensions/XTest.h>
+#include "tests/support/cabinet_input.h"
 #include <X11/keysym.h>
 
 namespace {
@@ -43,8 +42,6 @@ protected:
         std::error_code error;
         std::filesystem::create_directories(dirs_.Root() + "/var/tmp", error);
         ASSERT_TRUE(testkit::WriteFile(dirs_.Root() + "/var/tmp/warning", ""));
-        display_ = XOpenDisplay(nullptr);
-        ASSERT_NE(display_, nullptr);
     }
     void TearDown() override {
         if (game_.IsRunning()) {
@@ -52,7 +49,6 @@ protected:
             int status = -1;
             game_.Wait(20000, &status);
         }
-        if (display_) XCloseDisplay(display_);
     }
 
     std::string Log() const {
@@ -99,43 +95,13 @@ protected:
 
     void StartGame() {
         ASSERT_TRUE(game_.Start(testkit::GameExecutable(), {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
-        ASSERT_TRUE(testkit::WaitForWindow(display_, "TEST(CORAVEL)", 15000, &window_, &attributes_)) << Log();
-        PointAt(attributes_.width / 2, attributes_.height / 2);
+        ASSERT_TRUE(input_.Open()) << Log();
     }
 
-    // The pointer is player 1's gun: window pixels.
-    void PointAt(int x, int y) {
-        int rootX = 0, rootY = 0;
-        Window child;
-        XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), x, y, &rootX, &rootY, &child);
-        XTestFakeMotionEvent(display_, DefaultScreen(display_), rootX, rootY, CurrentTime);
-        XSync(display_, False);
-    }
-
-    // Held long enough for the game's once-a-frame reads, even when slow.
-    void PressKey(KeySym symbol) {
-        const KeyCode key = XKeysymToKeycode(display_, symbol);
-        XTestFakeKeyEvent(display_, key, True, CurrentTime);
-        XSync(display_, False);
-        usleep(250000);
-        XTestFakeKeyEvent(display_, key, False, CurrentTime);
-        XSync(display_, False);
-        usleep(250000);
-    }
-
-    void Shoot(int x, int y) {
-        PointAt(x, y);
-        usleep(100000);
-        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-        XSync(display_, False);
-        usleep(250000);
-        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-        XSync(display_, False);
-        usleep(250000);
-    }
-
-    int Width() const { return attributes_.width; }
-    int Height() const { return attributes_.height; }
+    void PressKey(KeySym symbol) { input_.Press(symbol); }
+    void Shoot(int x, int y) { input_.Shoot(x, y); }
+    int Width() const { return input_.Width(); }
+    int Height() const { return input_.Height(); }
 
     // Power-on to the attract, three coins, START; the opening tutorial
     // reaches its fight and START skips it to the mode select.
@@ -196,9 +162,7 @@ protected:
 
     testkit::TempDirs dirs_;
     testkit::ChildProcess game_;
-    Display* display_ = nullptr;
-    Window window_ = 0;
-    XWindowAttributes attributes_{};
+    testkit::CabinetInput input_;
     size_t at_ = 0;
 };
 

@@ -21,49 +21,12 @@
 #include "tests/support/xvfb.h"
 
 // X11 last: its macros clash with the names above.
-#include "tests/support/x_windows.h"
-#include <X11/extensions/XTest.h>
+#include "tests/support/cabinet_input.h"
 #include <X11/keysym.h>
 
 namespace {
 
 constexpr int kCeilingMs = 180000;
-
-// The keyboard of one cabinet: its display with the pointer on the game's
-// window, so that key events go there.
-class CabinetKeys {
-public:
-    ~CabinetKeys() {
-        if (m_Display) XCloseDisplay(m_Display);
-    }
-    bool Open(const std::string& name) {
-        m_Display = XOpenDisplay(name.c_str());
-        if (!m_Display) return false;
-        Window window = 0;
-        XWindowAttributes attributes;
-        if (!testkit::WaitForWindow(m_Display, "TEST(CORAVEL)", 30000, &window, &attributes)) return false;
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(m_Display, window, DefaultRootWindow(m_Display), attributes.width / 2,
-                              attributes.height / 2, &x, &y, &child);
-        XTestFakeMotionEvent(m_Display, DefaultScreen(m_Display), x, y, CurrentTime);
-        XSync(m_Display, False);
-        return true;
-    }
-    // Held long enough for a frame's keyboard read on a loaded machine.
-    void Press(KeySym symbol) {
-        const KeyCode key = XKeysymToKeycode(m_Display, symbol);
-        XTestFakeKeyEvent(m_Display, key, True, CurrentTime);
-        XSync(m_Display, False);
-        usleep(400000);
-        XTestFakeKeyEvent(m_Display, key, False, CurrentTime);
-        XSync(m_Display, False);
-        usleep(400000);
-    }
-
-private:
-    Display* m_Display = nullptr;
-};
 
 // The coins the credit record of a stopped game's board holds; -1 when the
 // coin or credit record does not read back valid.
@@ -140,20 +103,20 @@ protected:
 TEST_F(LinkedVersusTest, BothPlayTheSameVersusRoundInLockStepToTheSameJudgedEnd) {
     ASSERT_TRUE(m_Pair.a->Start(m_FirstDisplay));
     ASSERT_TRUE(m_Pair.b->Start(m_SecondServer.DisplayName()));
-    CabinetKeys keysA, keysB;
-    ASSERT_TRUE(keysA.Open(m_FirstDisplay)) << m_Pair.a->Log();
-    ASSERT_TRUE(keysB.Open(m_SecondServer.DisplayName())) << m_Pair.b->Log();
+    testkit::CabinetInput keysA, keysB;
+    ASSERT_TRUE(keysA.Open(m_FirstDisplay, 30000)) << m_Pair.a->Log();
+    ASSERT_TRUE(keysB.Open(m_SecondServer.DisplayName(), 30000)) << m_Pair.b->Log();
 
     BothReach("the network check", "network check: OK", 60000);
     BothReach("the attract", "trace attract scene", 30000);
     ASSERT_FALSE(HasFailure());
     // A coin, then START on each cabinet.
-    keysA.Press(XK_5);
-    keysB.Press(XK_5);
+    keysA.Press(XK_5, 400);
+    keysB.Press(XK_5, 400);
     BothReach("the coin", "trace attract credits 1\n", 20000);
     ASSERT_FALSE(HasFailure());
-    keysA.Press(XK_Return);
-    keysB.Press(XK_Return);
+    keysA.Press(XK_Return, 400);
+    keysB.Press(XK_Return, 400);
     BothReach("the game flow", "trace root scene 4\n", 20000);
     // Opening and mode select are skipped: straight to the player select.
     BothReach("the player select", "trace game ctrl 6\n", 20000);
@@ -213,8 +176,8 @@ TEST_F(LinkedVersusTest, BothPlayTheSameVersusRoundInLockStepToTheSameJudgedEnd)
                    log.find("trace game main 15\n") != std::string::npos;
         };
         for (int waited = 0; waited < 60000 && !judged() && Clock::now() < m_Deadline; waited += 200) usleep(200000);
-        ASSERT_TRUE(judged()) << "stuck before: the judged round (cabinet " << (game == m_Pair.a.get() ? 1 : 2)
-                              << ")\n" << game->Log();
+        ASSERT_TRUE(judged()) << "stuck before: the judged round (cabinet " << (game == m_Pair.a.get() ? 1 : 2) << ")\n"
+                              << game->Log();
         won += game->Log().find("trace game main 13\n") != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(won, 2);

@@ -1,0 +1,76 @@
+#include "tests/support/cabinet_input.h"
+
+#include <unistd.h>
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include "tests/support/x_windows.h"
+
+namespace testkit {
+namespace {
+
+// One colour channel of a TrueColor pixel, scaled to 8 bits.
+uint32_t ChannelOf(unsigned long value, unsigned long mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    const unsigned long max = mask >> shift;
+    return static_cast<uint32_t>(((value & mask) >> shift) * 255 / max);
+}
+
+}  // namespace
+
+CabinetInput::~CabinetInput() {
+    if (m_Display) XCloseDisplay(m_Display);
+}
+
+bool CabinetInput::Open(const std::string& displayName, int timeoutMs) {
+    if (!m_Display) m_Display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
+    if (!m_Display) return false;
+    if (!WaitForWindow(m_Display, "TEST(CORAVEL)", timeoutMs, &m_Window, &m_Attributes)) return false;
+    PointAt(Width() / 2, Height() / 2);
+    return true;
+}
+
+void CabinetInput::PointAt(int x, int y) {
+    int rootX = 0, rootY = 0;
+    Window child;
+    XTranslateCoordinates(m_Display, m_Window, DefaultRootWindow(m_Display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(m_Display, DefaultScreen(m_Display), rootX, rootY, CurrentTime);
+    XSync(m_Display, False);
+}
+
+void CabinetInput::Press(KeySym symbol, int holdMs) {
+    const KeyCode key = XKeysymToKeycode(m_Display, symbol);
+    XTestFakeKeyEvent(m_Display, key, True, CurrentTime);
+    XSync(m_Display, False);
+    usleep(holdMs * 1000);
+    XTestFakeKeyEvent(m_Display, key, False, CurrentTime);
+    XSync(m_Display, False);
+    usleep(holdMs * 1000);
+}
+
+void CabinetInput::Shoot(int x, int y, int holdMs) {
+    PointAt(x, y);
+    usleep(100000);
+    XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
+    XSync(m_Display, False);
+    usleep(holdMs * 1000);
+    XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
+    XSync(m_Display, False);
+    usleep(holdMs * 1000);
+}
+
+bool CabinetInput::Pixel(int x, int y, uint32_t* rgb) {
+    if (x < 0 || y < 0 || x >= Width() || y >= Height()) return false;
+    XImage* image = XGetImage(m_Display, m_Window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return false;
+    const unsigned long value = XGetPixel(image, 0, 0);
+    *rgb = (ChannelOf(value, image->red_mask) << 16) | (ChannelOf(value, image->green_mask) << 8) |
+           ChannelOf(value, image->blue_mask);
+    XDestroyImage(image);
+    return true;
+}
+
+}  // namespace testkit

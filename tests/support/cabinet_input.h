@@ -1,0 +1,45 @@
+#pragma once
+
+// The player's side of a real game running under X: the pointer is player
+// 1's gun, the keyboard its buttons and coin switches, and the window's
+// pixels what the player sees. Include after other headers: the X11 headers'
+// macros clash with them.
+#include <cstdint>
+#include <string>
+
+#include <X11/Xlib.h>
+
+namespace testkit {
+
+class CabinetInput {
+public:
+    CabinetInput() = default;
+    CabinetInput(const CabinetInput&) = delete;
+    CabinetInput& operator=(const CabinetInput&) = delete;
+    ~CabinetInput();
+
+    // Opens the display (empty: $DISPLAY), waits up to timeoutMs for the
+    // game's window and puts the pointer in its middle, so that key events
+    // go there. False when either does not come.
+    bool Open(const std::string& displayName = "", int timeoutMs = 15000);
+
+    // Window pixels.
+    void PointAt(int x, int y);
+    // Pressed, held for holdMs, let go and left for as long again: long
+    // enough for the game's once-a-frame reads on a loaded machine.
+    void Press(KeySym symbol, int holdMs = 250);
+    // A trigger pull at (x, y).
+    void Shoot(int x, int y, int holdMs = 250);
+
+    int Width() const { return m_Attributes.width; }
+    int Height() const { return m_Attributes.height; }
+    // The window pixel as 0xRRGGBB; false outside the window.
+    bool Pixel(int x, int y, uint32_t* rgb);
+
+private:
+    Display* m_Display = nullptr;
+    Window m_Window = 0;
+    XWindowAttributes m_Attributes{};
+};
+
+}  // namespace testkit
