@@ -19,9 +19,8 @@
 #include "tools/sample_banks.h"
 
 // X11 last: its macros clash with the names above.
-#include "tests/support/x_windows.h"
 #include "tests/support/build_paths.h"
-#include <X11/extensions/XTest.h>
+#include "tests/support/cabinet_input.h"
 #include <X11/keysym.h>
 
 namespace {
@@ -35,11 +34,6 @@ protected:
                                        "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\", DIP_SWITCHES = 96 ),\n"));
         // Power-on stops without the character status data.
         ASSERT_TRUE(ToolMakeSampleCsd(dirs_.Fs()));
-        display_ = XOpenDisplay(nullptr);
-        ASSERT_NE(display_, nullptr);
-    }
-    void TearDown() override {
-        if (display_) XCloseDisplay(display_);
     }
 
     std::string Log() const {
@@ -48,39 +42,13 @@ protected:
         return text;
     }
 
-    // Pressed and let go at once: both events usually reach the game
-    // between two of its keyboard reads.
-    void TapKey(KeySym symbol) {
-        const KeyCode key = XKeysymToKeycode(display_, symbol);
-        XTestFakeKeyEvent(display_, key, True, CurrentTime);
-        XTestFakeKeyEvent(display_, key, False, CurrentTime);
-        XSync(display_, False);
-    }
-
-    void HoldKey(KeySym symbol, useconds_t usec) {
-        const KeyCode key = XKeysymToKeycode(display_, symbol);
-        XTestFakeKeyEvent(display_, key, True, CurrentTime);
-        XSync(display_, False);
-        usleep(usec);
-        XTestFakeKeyEvent(display_, key, False, CurrentTime);
-        XSync(display_, False);
-    }
-
     bool PowerOnDone() const { return Log().find("CABINETID") != std::string::npos; }
 
     // Starts the game and puts the pointer on its window, so that the key
     // events go there.
     void StartGame(testkit::ChildProcess* game) {
         ASSERT_TRUE(game->Start(testkit::GameExecutable(), {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
-        Window window = 0;
-        XWindowAttributes attributes;
-        ASSERT_TRUE(testkit::WaitForWindow(display_, "TEST(CORAVEL)", 15000, &window, &attributes)) << Log();
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), attributes.width / 2,
-                              attributes.height / 2, &x, &y, &child);
-        XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
-        XSync(display_, False);
+        ASSERT_TRUE(input_.Open()) << Log();
     }
 
     // Power-on has started the board and loaded the records once it has
@@ -99,17 +67,9 @@ protected:
         EXPECT_EQ(Log().find("JVS_ERROR"), std::string::npos) << Log();
     }
 
-    void PressKey(KeySym symbol) {
-        const KeyCode key = XKeysymToKeycode(display_, symbol);
-        // The game samples the keyboard once a frame; a sanitized game on a
-        // loaded machine can take well over 100 ms a frame.
-        XTestFakeKeyEvent(display_, key, True, CurrentTime);
-        XSync(display_, False);
-        usleep(400000);
-        XTestFakeKeyEvent(display_, key, False, CurrentTime);
-        XSync(display_, False);
-        usleep(400000);
-    }
+    // The game samples the keyboard once a frame; a sanitized game on a
+    // loaded machine can take well over 100 ms a frame.
+    void PressKey(KeySym symbol) { input_.Press(symbol, 400); }
 
     // Runs the game, inserts coins with the coin-1 key, then ends it with
     // SIGTERM or with the TEST key.
@@ -146,7 +106,7 @@ protected:
     }
 
     testkit::TempDirs dirs_;
-    Display* display_ = nullptr;
+    testkit::CabinetInput input_;
 };
 
 TEST_F(GameEndToEndTest, CoinsBecomeCreditsThatSurviveTerminationAndRestart) {
@@ -178,7 +138,7 @@ TEST_F(GameEndToEndTest, CoinsDuringPowerOnAndTapsShorterThanAFrameAllCount) {
     for (int i = 0; i < 3; ++i) {
         usleep(i == 0 ? 300000 : 1050000);
         duringPowerOn += !PowerOnDone();
-        HoldKey(XK_5, 150000);
+        input_.Hold(XK_5, 150);
     }
     // The board start alone takes two seconds: the first press at least
     // came before power-on was over.
@@ -186,11 +146,11 @@ TEST_F(GameEndToEndTest, CoinsDuringPowerOnAndTapsShorterThanAFrameAllCount) {
     WaitForPowerOn(game);
     usleep(500000);
     for (int i = 0; i < 3; ++i) {
-        TapKey(XK_5);
+        input_.Hold(XK_5, 0);
         usleep(300000);
     }
     usleep(500000);
-    TapKey(XK_0);
+    input_.Hold(XK_0, 0);
     WaitForExit(game);
     EXPECT_TRUE(testkit::FileExists(dirs_.Root() + "/tmp/dizereve/test"));
 

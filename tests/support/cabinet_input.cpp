@@ -41,13 +41,17 @@ void CabinetInput::PointAt(int x, int y) {
     XSync(m_Display, False);
 }
 
-void CabinetInput::Press(KeySym symbol, int holdMs) {
+void CabinetInput::Hold(KeySym symbol, int holdMs) {
     const KeyCode key = XKeysymToKeycode(m_Display, symbol);
     XTestFakeKeyEvent(m_Display, key, True, CurrentTime);
     XSync(m_Display, False);
     usleep(holdMs * 1000);
     XTestFakeKeyEvent(m_Display, key, False, CurrentTime);
     XSync(m_Display, False);
+}
+
+void CabinetInput::Press(KeySym symbol, int holdMs) {
+    Hold(symbol, holdMs);
     usleep(holdMs * 1000);
 }
 

@@ -25,8 +25,10 @@ public:
 
     // Window pixels.
     void PointAt(int x, int y);
-    // Pressed, held for holdMs, let go and left for as long again: long
-    // enough for the game's once-a-frame reads on a loaded machine.
+    // Pressed, held for holdMs and let go (0: a tap shorter than a frame).
+    void Hold(KeySym symbol, int holdMs);
+    // Held and then left for as long again: long enough for the game's
+    // once-a-frame reads on a loaded machine.
     void Press(KeySym symbol, int holdMs = 250);
     // A trigger pull at (x, y).
     void Shoot(int x, int y, int holdMs = 250);
