@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
 #include "game/app_task_system.h"
@@ -34,10 +35,7 @@ bool LoadBank(int32_t id) {
 }
 
 void Frame(CGameTaskSystem* system) {
-    system->ExecPrepare();
-    system->ExecMain();
-    system->ExecFinish();
-    system->Reap();
+    BenchFrameNoDraw(*system);
     CJobQue::Clear();
 }
 

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "framework/ko_print.h"
 #include "game/app_task_system.h"
 #include "game/bank/data_bank.h"
@@ -58,10 +59,7 @@ struct BgBench {
         }
     }
     void Frame() {
-        system.ExecPrepare();
-        system.ExecMain();
-        system.ExecFinish();
-        system.Reap();
+        BenchFrameNoDraw(system);
         CCollShot::ResetHits();
     }
 

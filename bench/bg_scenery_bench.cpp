@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "effect/vq_module.h"
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
@@ -92,12 +93,7 @@ struct ShipBench {
             xgObjectManagerDestroy();
         }
     }
-    void Frame() {
-        system.ExecPrepare();
-        system.ExecMain();
-        system.ExecFinish();
-        system.Reap();
-    }
+    void Frame() { BenchFrameNoDraw(system); }
 
     static constexpr size_t kArea = 16 << 20;
     bool ownManager = false;

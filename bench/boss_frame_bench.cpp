@@ -3,6 +3,7 @@
 // reap, a side-0 fighter to turn toward. Times in microseconds.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_frame.h"
 #include "game/app_task_system.h"
 #include "game/fighter/boss.h"
 #include "game/fighter/chara_mgr.h"
@@ -28,11 +29,7 @@ void BM_BossFrame(benchmark::State& state) {
     boss->Restart(SZpRestart{0, 1, 2, 0, 0});
     boss->SetControlEnable(1);
     for (auto _ : state) {
-        system->ExecPrepare();
-        system->ExecMain();
-        system->ExecDraw();
-        system->ExecFinish();
-        system->Reap();
+        BenchFrame(*system);
     }
     delete system;
     ClearCsdData();

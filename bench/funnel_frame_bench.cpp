@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "framework/ko_print.h"
 #include "game/app_task_system.h"
 #include "game/bank/data_bank.h"
@@ -64,18 +65,11 @@ void BM_FourDronesSixMissiles(benchmark::State& state) {
         }
         // Past the straight flight: every missile homes.
         for (int32_t i = 0; i < 12; ++i) {
-            system->ExecPrepare();
-            system->ExecMain();
-            system->ExecFinish();
-            system->Reap();
+            BenchFrameNoDraw(*system);
         }
     }
     for (auto _ : state) {
-        system->ExecPrepare();
-        system->ExecMain();
-        system->ExecDraw();
-        system->ExecFinish();
-        system->Reap();
+        BenchFrame(*system);
         CCollShot::ResetHits();
     }
     delete system;

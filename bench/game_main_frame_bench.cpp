@@ -4,6 +4,7 @@
 // the reap. Times in microseconds (goal: under 1.5 ms).
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_frame.h"
 #include "game/app_screen.h"
 #include "game/app_task_system.h"
 #include "game/fighter/chara_mgr.h"
@@ -24,11 +25,7 @@ namespace {
 
 void Frame(CGameTaskSystem* system) {
     CNetLinkData::TakeInputs();
-    system->ExecPrepare();
-    system->ExecMain();
-    system->ExecDraw();
-    system->ExecFinish();
-    system->Reap();
+    BenchFrame(*system);
 }
 
 void BM_StorySceneFrame(benchmark::State& state) {

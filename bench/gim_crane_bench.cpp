@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "framework/ko_print.h"
 #include "game/bank/data_bank.h"
 #include "game/bank/job_que.h"
@@ -32,12 +33,7 @@ struct Stage {
         loader = GameTaskCreate<CEntityLoader>(root);
         loaded = loader && loader->LoadBytes("bench.mxe", bytes.data(), bytes.size());
     }
-    void Frame() {
-        system.ExecPrepare();
-        system.ExecMain();
-        system.ExecFinish();
-        system.Reap();
-    }
+    void Frame() { BenchFrameNoDraw(system); }
     CGameTaskSystem system;
     ApTask* root = nullptr;
     CEntityLoader* loader = nullptr;

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
 #include "game/app_task_system.h"
@@ -75,10 +76,7 @@ void BM_CrowdFrame(benchmark::State& state) {
     if (ready && loader && loader->LoadBytes("bench.mxe", bytes.data(), bytes.size()))
         crowd = dynamic_cast<CGimEnemys*>(loader->GetFirstChild());
     auto frame = [&] {
-        system->ExecPrepare();
-        system->ExecMain();
-        system->ExecFinish();
-        system->Reap();
+        BenchFrameNoDraw(*system);
         CCollShot::ResetHits();
         CCollBody::ResetHits();
     };

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "framework/ko_print.h"
 #include "game/app_task_system.h"
 #include "game/bank/data_bank.h"
@@ -57,10 +58,7 @@ void RunTrapFrames(benchmark::State& state, int32_t mode, int32_t sector) {
             int32_t arms = 0;
             for (ApTask* child = ctrl->GetFirstChild(); child; child = child->GetNext()) ++arms;
             for (auto _ : state) {
-                system.ExecPrepare();
-                system.ExecMain();
-                system.ExecFinish();
-                system.Reap();
+                BenchFrameNoDraw(system);
                 CCollShot::ResetHits();
             }
             state.counters["arms"] = double(arms);

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
 #include "game/app_task_system.h"
@@ -83,10 +84,7 @@ void BM_JapanPropsUnderFire(benchmark::State& state) {
     CEntityLoader* loader = GameTaskCreate<CEntityLoader>(root);
     ready = ready && loader && loader->LoadBytes("props.mxe", bytes.data(), bytes.size());
     auto frame = [&] {
-        system->ExecPrepare();
-        system->ExecMain();
-        system->ExecFinish();
-        system->Reap();
+        BenchFrameNoDraw(*system);
         CCollShot::ResetHits();
         CCollBody::ResetHits();
     };

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
 #include "game/app_task_system.h"
@@ -77,10 +78,7 @@ struct WallStage {
         }
     }
     void Frame() {
-        system.ExecPrepare();
-        system.ExecMain();
-        system.ExecFinish();
-        system.Reap();
+        BenchFrameNoDraw(system);
         CCollShot::ResetHits();
         CCollBody::ResetHits();
     }

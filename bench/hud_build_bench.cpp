@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "framework/ko_print.h"
 #include "framework/ko_timer.h"
 #include "game/app_frame_timer.h"
@@ -47,14 +48,6 @@ bool LoadHudBank(int32_t id) {
     return CDataBank::IsReady(id);
 }
 
-void Frame(CGameTaskSystem* system) {
-    system->ExecPrepare();
-    system->ExecMain();
-    system->ExecDraw();
-    system->ExecFinish();
-    system->Reap();
-}
-
 void BM_HudBuildStoryFrame(benchmark::State& state) {
     KoDebugSetLevel(1);
     KoTimerInit(1);
@@ -92,10 +85,10 @@ void BM_HudBuildStoryFrame(benchmark::State& state) {
     for (auto _ : state) {
         CHudMgr::Create(root);
         built += HudBuild();
-        Frame(system);
+        BenchFrame(*system);
         CHudMgr::Destroy();
         state.PauseTiming();
-        Frame(system);  // the reap of the killed HUD
+        BenchFrame(*system);  // the reap of the killed HUD
         state.ResumeTiming();
     }
     state.counters["built"] = static_cast<double>(built) / static_cast<double>(state.iterations());

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "framework/ko_print.h"
 #include "framework/ko_timer.h"
 #include "game/app_frame_timer.h"
@@ -97,11 +98,7 @@ void BM_HudMatchFrame(benchmark::State& state) {
         PlayerStatus::SetLife(1, 200 - life);
         CNetLinkData* link = CNetLinkData::Get();
         std::memcpy(link->extraReceived, link->extraToSend, sizeof link->extraReceived);
-        system->ExecPrepare();
-        system->ExecMain();
-        system->ExecDraw();
-        system->ExecFinish();
-        system->Reap();
+        BenchFrame(*system);
     }
     state.counters["tasks"] = tasks;
     state.counters["frame_us"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1e6,

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "framework/ko_print.h"
 #include "game/app_task_system.h"
 #include "game/bank/data_bank.h"
@@ -100,10 +101,7 @@ struct WindowWall {
     }
     void Frame() {
         Shoot();
-        system.ExecPrepare();
-        system.ExecMain();
-        system.ExecFinish();
-        system.Reap();
+        BenchFrameNoDraw(system);
         CCollShot::ResetHits();
     }
 

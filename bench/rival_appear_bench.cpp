@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "framework/ko_print.h"
 #include "framework/ko_timer.h"
 #include "game/app_frame_timer.h"
@@ -67,11 +68,7 @@ void BM_RivalAppearFrame(benchmark::State& state) {
     for (auto _ : state) {
         RivalAppear::TRoot* screen = RivalAppear::TRoot::CreateEnding(root);
         for (int f = 0; f < kFrames; ++f) {
-            system->ExecPrepare();
-            system->ExecMain();
-            system->ExecDraw();
-            system->ExecFinish();
-            system->Reap();
+            BenchFrame(*system);
         }
         finished += (screen->GetStatus() & GAME_TASK_FINISHED) != 0;
         screen->Kill();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_frame.h"
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
 #include "game/app_task_system.h"
@@ -43,11 +44,7 @@ void BM_ThreeFighterFrame(benchmark::State& state) {
         zp->Restart(SZpRestart{8, 0, 2, 0, 0});
     }
     for (auto _ : state) {
-        system->ExecPrepare();
-        system->ExecMain();
-        system->ExecDraw();
-        system->ExecFinish();
-        system->Reap();
+        BenchFrame(*system);
     }
     delete system;
     ClearCsdData();

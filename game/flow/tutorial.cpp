@@ -54,6 +54,8 @@ constexpr uint32_t kFailureSe = 0x800027C5u;
 // The rival of the lessons.
 constexpr SZpParticipant kRival{12, 0, 1, 1, 2, 65, 0};
 constexpr int32_t kDrawPriority = 2000;
+// The lesson bank's hint of the pedals.
+constexpr int32_t kPedalHint = 17;
 
 // The demonstration's captions: shown after, closed after, bank 194 animation.
 struct SCaption {
@@ -584,6 +586,48 @@ void CTutorial2::UpdateArrowHint(int32_t animation) {
     ++m_PointerPlays;
 }
 
+void CTutorial2::BeginLesson(float frames) {
+    m_LessonTimer = frames;
+    m_ResultFlag = 1;
+}
+
+bool CTutorial2::ShootOrAssist(int32_t forceOnScreen) {
+    if (m_LessonTimer < 0.0f) {
+        AssistAim();
+        return false;
+    }
+    PassPlayerInput(forceOnScreen);
+    return true;
+}
+
+bool CTutorial2::RivalToCover(int32_t hideId, const char* step) {
+    if (AtCover(kRivalSide, hideId, step)) return true;
+    Advance(kRivalSide, 1);
+    return false;
+}
+
+bool CTutorial2::PedalPromptDone(int32_t right, int32_t left) {
+    PassPedals(right, left);
+    if (!IsMessageDone() && !(right && m_RealInput.pedalRight) && !(left && m_RealInput.pedalLeft)) return false;
+    ShowHint(kPedalHint);
+    return true;
+}
+
+bool CTutorial2::PedalStepTaken(int32_t right, int32_t left, const char* step) {
+    PassPedals(right, left);
+    if (m_LessonTimer < 0.0f) {
+        m_ResultFlag = 0;
+        if (right) {
+            m_PlayerInput.pedalRight = 1;
+            m_PlayerInput.pedalRightHeld = 1;
+        } else {
+            m_PlayerInput.pedalLeft = 1;
+            m_PlayerInput.pedalLeftHeld = 1;
+        }
+    }
+    return Moving(kPlayerSide, step);
+}
+
 // --- States 1-4: start, demonstration, blackout, data
 
 void CTutorial2::Start_Start() {
@@ -781,8 +825,7 @@ void CTutorial2::Kamae01_Start() {
     ShowMessage(14, 60.0f);
     PauseForMessage();
     HideHint();
-    m_LessonTimer = kLessonFrames;
-    m_ResultFlag = 1;
+    BeginLesson(kLessonFrames);
 }
 
 void CTutorial2::Kamae01_Loop() {
@@ -804,11 +847,7 @@ void CTutorial2::Kamae01_Loop() {
             if (InState(kPlayerSide, kBaseAttack, "the aim lesson")) m_SubStep = 2;
             break;
         case 2:
-            if (late) {
-                AssistAim();
-            } else {
-                PassPlayerInput(1);
-            }
+            ShootOrAssist(1);
             if (Ammo() == 1) {
                 ShowFailure();
                 NextStep();
@@ -826,8 +865,7 @@ void CTutorial2::Kamae01_End() { m_RivalMark.SetVisible(0); }
 
 void CTutorial2::Hide_Start() {
     m_StateTimer = 10.0f;
-    m_LessonTimer = kLessonFrames;
-    m_ResultFlag = 1;
+    BeginLesson(kLessonFrames);
     if (CZp* player = Fighter(kPlayerSide, "the reload switch")) player->SetReloadEnabled(0);
 }
 
@@ -906,8 +944,7 @@ void CTutorial2::Hide_End() {
 void CTutorial2::RightPedal_Start() {
     ShowMessage(33, 120.0f);
     PauseForMessage();
-    m_LessonTimer = kLessonFrames;
-    m_ResultFlag = 1;
+    BeginLesson(kLessonFrames);
     ShowGuides(1);
     m_Pedals[0].SetAnimation(kLessonBank, 5);
     m_Pedals[1].SetAnimation(kLessonBank, 6);
@@ -923,7 +960,6 @@ void CTutorial2::RightPedal_Start() {
 
 void CTutorial2::RightPedal_Loop() {
     TickLesson();
-    const bool late = m_LessonTimer < 0.0f;
     switch (m_SubStep) {
         case 0:
             if (m_MessagePhase == 3) {
@@ -938,23 +974,15 @@ void CTutorial2::RightPedal_Loop() {
             m_SubStep = 1;
             break;
         case 1:
-            PassPedals(1, 0);
-            if (!IsMessageDone() && !m_RealInput.pedalRight) break;
-            ShowHint(17);
+            if (!PedalPromptDone(1, 0)) break;
             CloseMessage();
             ResumeAfterMessage();
             OpenPanel();
             m_SubStep = 2;
             break;
         case 2:
-            PassPedals(1, 0);
             UpdateArrowHint(9);
-            if (late) {
-                m_ResultFlag = 0;
-                m_PlayerInput.pedalRight = 1;
-                m_PlayerInput.pedalRightHeld = 1;
-            }
-            if (!Moving(kPlayerSide, "the pedal lesson")) break;
+            if (!PedalStepTaken(1, 0, "the pedal lesson")) break;
             HideHint();
             ShowResult();
             m_SubStep = 3;
@@ -971,10 +999,7 @@ void CTutorial2::RightPedal_Loop() {
 
 void CTutorial2::RightPedal_End() { ShowGuides(0); }
 
-void CTutorial2::Mieru_Start() {
-    m_LessonTimer = kLessonFrames;
-    m_ResultFlag = 1;
-}
+void CTutorial2::Mieru_Start() { BeginLesson(kLessonFrames); }
 
 void CTutorial2::Mieru_Loop() {
     m_PlayerInput.onScreen = 1;
@@ -991,13 +1016,8 @@ void CTutorial2::Mieru_Loop() {
 
 void CTutorial2::Mieru_End() { m_RivalMark.SetVisible(0); }
 
-void CTutorial2::Kamae03_Start() {
-    ShowMessage(14, 60.0f);
-    PauseForMessage();
-    HideHint();
-    m_LessonTimer = kLessonFrames;
-    m_ResultFlag = 1;
-}
+// The second aim lesson opens as the first.
+void CTutorial2::Kamae03_Start() { Kamae01_Start(); }
 
 void CTutorial2::Kamae03_Loop() {
     TickLesson();
@@ -1012,12 +1032,7 @@ void CTutorial2::Kamae03_Loop() {
             m_SubStep = 1;
             break;
         case 1:
-            if (m_LessonTimer < 0.0f) {
-                AssistAim();
-            } else {
-                PassPlayerInput(0);
-                UpdateArrowHint(3);
-            }
+            if (ShootOrAssist(0)) UpdateArrowHint(3);
             if (!HitReacting(kRivalSide, "the second aim lesson")) break;
             ShowResult();
             HideHint();
@@ -1034,9 +1049,8 @@ void CTutorial2::Kamae03_Loop() {
 
 void CTutorial2::Haikei_Start() {
     ResumeAfterMessage();
-    m_LessonTimer = kLessonFrames;
+    BeginLesson(kLessonFrames);
     RefillAmmo();
-    m_ResultFlag = 1;
 }
 
 void CTutorial2::Haikei_Loop() {
@@ -1080,11 +1094,7 @@ void CTutorial2::Haikei_Loop() {
             m_SubStep = 4;
             break;
         case 4: {
-            if (m_LessonTimer < 0.0f) {
-                AssistAim();
-            } else {
-                PassPlayerInput(0);
-            }
+            ShootOrAssist(0);
             STutorialFighterView v;
             if (View(kRivalSide, &v, "the scenery lesson") && v.coverHp > 0) break;
             if (v.coverHp < 0 && !m_ToldNoCover) {
@@ -1128,10 +1138,9 @@ void CTutorial2::Haikei_Loop() {
 void CTutorial2::Haikei_End() { m_CoverMark.SetVisible(0); }
 
 void CTutorial2::Bikkuri_Start() {
-    m_LessonTimer = kLessonFrames;
+    BeginLesson(kLessonFrames);
     ClosePanel();
     PlayerStatus::SetBullets(1, PlayerStatus::GetMagazineSize(1));
-    m_ResultFlag = 1;
 }
 
 void CTutorial2::Bikkuri_Loop() {
@@ -1139,11 +1148,7 @@ void CTutorial2::Bikkuri_Loop() {
     switch (m_SubStep) {
         case 0:
             RivalAim(0);
-            if (!AtCover(kRivalSide, 2, "the surprise lesson")) {
-                Advance(kRivalSide, 1);
-                break;
-            }
-            m_SubStep = 1;
+            if (RivalToCover(2, "the surprise lesson")) m_SubStep = 1;
             break;
         case 1:
             RivalAim(0);
@@ -1177,20 +1182,12 @@ void CTutorial2::Bikkuri_Loop() {
             break;
         case 5:
             TickLesson();
-            PassPedals(0, 1);
-            if (!IsMessageDone() && !m_RealInput.pedalLeft) break;
-            ShowHint(17);
+            if (!PedalPromptDone(0, 1)) break;
             m_SubStep = 6;
             break;
         case 6:
             TickLesson();
-            PassPedals(0, 1);
-            if (m_LessonTimer < 0.0f) {
-                m_ResultFlag = 0;
-                m_PlayerInput.pedalLeft = 1;
-                m_PlayerInput.pedalLeftHeld = 1;
-            }
-            if (!Moving(kPlayerSide, "the surprise lesson")) break;
+            if (!PedalStepTaken(0, 1, "the surprise lesson")) break;
             ShowResult();
             HideHint();
             m_SubStep = 7;
@@ -1206,8 +1203,7 @@ void CTutorial2::Bikkuri_Loop() {
 }
 
 void CTutorial2::Zoom_Start() {
-    m_LessonTimer = kZoomLessonFrames;
-    m_ResultFlag = 1;
+    BeginLesson(kZoomLessonFrames);
     m_ZoomWas = 0;
 }
 
@@ -1216,11 +1212,7 @@ void CTutorial2::Zoom_Loop() {
     switch (m_SubStep) {
         case 0:
             PassPlayerAim(0);
-            if (!AtCover(kRivalSide, 2, "the zoom lesson")) {
-                Advance(kRivalSide, 1);
-                break;
-            }
-            m_SubStep = 1;
+            if (RivalToCover(2, "the zoom lesson")) m_SubStep = 1;
             break;
         case 1:
             PassPlayerAim(0);
@@ -1280,11 +1272,7 @@ void CTutorial2::Zoom_Loop() {
             break;
         default: {
             TickLesson();
-            if (m_LessonTimer < 0.0f) {
-                AssistAim();
-            } else {
-                PassPlayerInput(0);
-            }
+            ShootOrAssist(0);
             STutorialFighterView v;
             if (View(kPlayerSide, &v, "the zoom lesson")) {
                 // Leaving the zoom before the head shot goes back to waiting.
@@ -1307,9 +1295,8 @@ void CTutorial2::Zoom_Loop() {
 }
 
 void CTutorial2::HeadShot_Start() {
-    m_LessonTimer = kLessonFrames;
+    BeginLesson(kLessonFrames);
     m_StateTimer = 100.0f;
-    m_ResultFlag = 1;
 }
 
 void CTutorial2::HeadShot_Loop() {
@@ -1343,8 +1330,7 @@ void CTutorial2::HeadShot_End() {
 }
 
 void CTutorial2::CounterShot_Start() {
-    m_LessonTimer = 0.0f;
-    m_ResultFlag = 1;
+    BeginLesson(0.0f);
     for (int32_t side : {kPlayerSide, kRivalSide})
         if (CZp* zp = Fighter(side, "the counter-shot lesson's script word")) zp->SetScriptWord(1);
 }
@@ -1368,21 +1354,13 @@ void CTutorial2::CounterShot_Loop() {
             m_SubStep = 2;
             break;
         case 2:
-            PassPedals(1, 1);
-            if (!IsMessageDone() && !m_RealInput.pedalRight && !m_RealInput.pedalLeft) break;
-            ShowHint(17);
+            if (!PedalPromptDone(1, 1)) break;
             m_LessonTimer = kLessonFrames;
             m_SubStep = 3;
             break;
         case 3:
             TickLesson();
-            PassPedals(1, 1);
-            if (m_LessonTimer < 0.0f) {
-                m_ResultFlag = 0;
-                m_PlayerInput.pedalRight = 1;
-                m_PlayerInput.pedalRightHeld = 1;
-            }
-            if (!Moving(kPlayerSide, "the counter lesson")) break;
+            if (!PedalStepTaken(1, 1, "the counter lesson")) break;
             HideHint();
             m_StateTimer = 5.0f;
             m_SubStep = 4;
@@ -1445,9 +1423,8 @@ void CTutorial2::End_Start() {
     ClosePanel();
     ShowMessage(49, 60.0f);
     PauseForMessage();
-    m_LessonTimer = kLessonFrames;
+    BeginLesson(kLessonFrames);
     m_StateTimer = 120.0f;
-    m_ResultFlag = 1;
 }
 
 void CTutorial2::End_Loop() {

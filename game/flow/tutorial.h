@@ -115,6 +115,25 @@ public:
     void ClosePanel();
     void ClosePanelNow();
     void UpdateArrowHint(int32_t animation);
+    // Steps the lessons share. A lesson starts judged a success, with
+    // `frames` on its timer before the director acts for the player.
+    void BeginLesson(float frames);
+    // The player's aim and trigger pass through while the lesson timer runs;
+    // once it has run out the director aims and shoots instead (a failed
+    // lesson). True while the player still plays.
+    bool ShootOrAssist(int32_t forceOnScreen);
+    // The rival advances until it stands at cover `hideId`; true once there
+    // (or absent).
+    bool RivalToCover(int32_t hideId, const char* step);
+    // A pedal lesson's prompt: the pedals it takes (right, left) pass
+    // through; true, with the pedal hint shown, once the message has run or
+    // the player steps on one of them.
+    bool PedalPromptDone(int32_t right, int32_t left);
+    // A pedal lesson's wait: the pedals pass through, and once the lesson
+    // timer has run out the director steps on the right one (the left in a
+    // left-only lesson) for the player, a failed lesson. True once the
+    // player's fighter moves (or is absent).
+    bool PedalStepTaken(int32_t right, int32_t left, const char* step);
 
     // The state handlers (the table of states names them).
     void Start_Start();

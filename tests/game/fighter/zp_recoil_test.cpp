@@ -1,58 +1,22 @@
 // The fighter's shot recoil through the gun controller to the cabinet: the
 // system I/O object on a software board, the fighter stepped by the task
 // system and the board's general outputs read after each frame.
-#include <memory>
 #include <vector>
 
-#include "board/am_misc.h"
 #include "game/app_launch.h"
 #include "game/fighter/zp_ctrl.h"
-#include "game/machine/board_io.h"
 #include "game/machine/system_io.h"
-#include "platform/chipset_ports.h"
-#include "platform/i2c_device.h"
-#include "platform/software_eeprom.h"
 #include "tests/game/fighter/fighter_kind_fixture.h"
-#include "tests/support/software_board.h"
-#include "tests/support/temp_dirs.h"
+#include "tests/game/machine/board_io_fixture.h"
 
 namespace {
 
-// Time stands still; sleeps move it on at once.
-struct StillClock {
-    int64_t now = 1000000;
-    static int64_t Now(void* user) { return static_cast<StillClock*>(user)->now; }
-    static void Sleep(void* user, int64_t usec) { static_cast<StillClock*>(user)->now += usec; }
-};
-
-class ZpRecoilTest : public KindTest {
+class ZpRecoilTest : public boardiotest::BoardIoFixtureOn<KindTest> {
 protected:
     void SetUp() override {
-        KindTest::SetUp();
-        PlatformSetChipsetPorts(&m_Ports);
-        AmMiscClock clock{StillClock::Now, StillClock::Sleep, &m_Clock};
-        amMiscSetClock(&clock);
-        PlatformSoftwareEepromSettings eeprom;
-        eeprom.imagePath = m_Dirs.Nvram() + "/eeprom.bin";
-        m_Eeprom = std::make_unique<PlatformSoftwareEeprom>(eeprom);
-        PlatformSetI2cDevice(m_Eeprom.get());
-        m_Board = std::make_unique<testkit::SoftwareBoard>(m_Dirs.Nvram(), 1);
-        AppSetSystemUsed(1);
-        CSystemIo::Create();
-        ASSERT_EQ(CSystemIo::StartLib(), 2);
-        CSystemIo::StartDevices();
-        ASSERT_EQ(CSystemIo::CheckReady(), 1);
-    }
-    void TearDown() override {
-        CSystemIo::Destroy();
-        AppSetSystemReady(0);
-        AppSetSystemUsed(0);
-        amMiscSetClock(nullptr);
-        PlatformSetI2cDevice(nullptr);
-        m_Board.reset();
-        m_Eeprom.reset();
-        PlatformSetChipsetPorts(nullptr);
-        KindTest::TearDown();
+        BoardIoFixtureOn<KindTest>::SetUp();
+        StartGame();
+        ASSERT_EQ(AppIsSystemReady(), 1);
     }
     // One game frame: the fighters' steps, then the board's output work.
     // Returns whether the recoil line of the first node was high.
@@ -62,19 +26,11 @@ protected:
     }
     // The board's part of a frame alone.
     bool BoardFrame() {
-        CSystemIo::Update();
-        BoardIoSendAll();
-        BoardIoUpdate();
-        const std::vector<uint8_t> out = m_Board->GetOutputs(0);
+        BoardIoFixtureOn<KindTest>::Frame();
+        const std::vector<uint8_t> out = Board().GetOutputs(0);
         EXPECT_FALSE(out.empty());
         return !out.empty() && (out[0] & 0x40) != 0;
     }
-
-    testkit::TempDirs m_Dirs;
-    PlatformSoftwareChipsetPorts m_Ports;
-    StillClock m_Clock;
-    std::unique_ptr<PlatformSoftwareEeprom> m_Eeprom;
-    std::unique_ptr<testkit::SoftwareBoard> m_Board;
 };
 
 // Gun 0's fighter shoots on frame 1 and again on frame 2, while the first

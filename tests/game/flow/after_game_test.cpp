@@ -2,18 +2,15 @@
 // over screen and the ending's order of epilogue, staff roll and name entry.
 #include <gtest/gtest.h>
 
-#include "board/am_backup.h"
-#include "board/am_sysdata.h"
 #include "game/bank/data_bank.h"
 #include "game/flow/after_game.h"
 #include "game/hud/hud_banner.h"
-#include "game/machine/backup_mgr.h"
 #include "game/screens/name_entry.h"
 #include "game/screens/prologue.h"
 #include "game/screens/staff_roll.h"
 #include "game/state/game_state.h"
 #include "tests/game/flow/after_game_fixture.h"
-#include "tests/game/machine/board_io_fixture.h"
+#include "tests/game/machine/credit_board_fixture.h"
 #include "tools/sample_screen_banks.h"
 
 namespace {
@@ -148,40 +145,11 @@ TEST_F(ContinueTest, ItDrawsTheCaptionFromFiveDownAndOnlyOneDigit) {
 
 // A board without free play: the payment fails and the countdown goes on; a
 // coin sets it back to nine.
-class ContinueBoardTest : public boardiotest::BoardIoFixtureOn<ContinueTest> {
+class ContinueBoardTest : public boardiotest::CreditBoardFixtureOn<ContinueTest> {
 protected:
     void Boot() {
-        CBackupMgr::Destroy();
-        StartGame();
-        CBackupMgr::Create(1280, 768);
-        CBackupMgr::Load();
-        AmSysDataCoinRecord coin;
-        ASSERT_EQ(amBackupRecordReadDup(amSysDataRecordTable[AM_SYSDATA_RECORD_COIN], &coin), 0);
-        coin.config.freePlay = 0;
-        ASSERT_EQ(amBackupRecordWriteDup(&coin, amSysDataRecordTable[AM_SYSDATA_RECORD_COIN]), 0);
-        CSystemIo::Destroy();
-        AppSetSystemReady(0);
-        m_Board.reset();
-        StartGame();
-        CBackupMgr::Load();
-        CCreditMgr::Create();
-        BoardFrame();
-        BoardFrame();
-    }
-    void BoardFrame() {
-        Frame();
-        CCreditMgr::Update();
-    }
-    void Run(int frames) {
-        for (int i = 0; i < frames; ++i) {
-            BoardFrame();
-            Step();
-        }
-    }
-    void InsertCoin() {
-        PlatformJvsNodeInputs inputs = Board().GetInputs(0);
-        ++inputs.coins[0];
-        Board().SetInputs(0, inputs);
+        ASSERT_NO_FATAL_FAILURE(RestartWithCoinSettings([](AmCreditConfig& config) { config.freePlay = 0; }));
+        StartCredits();
     }
 };
 

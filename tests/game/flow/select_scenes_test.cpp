@@ -3,14 +3,12 @@
 // cabinets and the countdowns that decide.
 #include <gtest/gtest.h>
 
-#include "board/am_backup.h"
-#include "board/am_sysdata.h"
 #include "game/flow/command_watcher.h"
 #include "game/hud/hud_timer.h"
 #include "game/machine/credit_mgr.h"
 #include "game/screens/ranking_pages.h"
 #include "tests/game/flow/flow_fixture.h"
-#include "tests/game/machine/board_io_fixture.h"
+#include "tests/game/machine/credit_board_fixture.h"
 
 namespace {
 
@@ -88,49 +86,15 @@ TEST_F(SelectTest, WithoutCreditForEitherModeTheLeftPanelIsLockedAndStorySelecte
 
 // The flow on a software board with a credit manager, so coins come in as
 // on a cabinet.
-class SelectCoinTest : public boardiotest::BoardIoFixtureOn<FlowTest> {
+class SelectCoinTest : public boardiotest::CreditBoardFixtureOn<FlowTest> {
 protected:
-    void TearDown() override {
-        delete CCreditMgr::Get();
-        BoardIoFixtureOn<FlowTest>::TearDown();
-    }
-
     // The board started with the operator's prices, then the manager.
     void Boot(uint8_t cost1, uint8_t cost3) {
-        // The flow's backup manager, made before the board, is made again on it.
-        CBackupMgr::Destroy();
-        StartGame();
-        CBackupMgr::Create(1280, 768);
-        CBackupMgr::Load();
-        AmSysDataCoinRecord coin;
-        ASSERT_EQ(amBackupRecordReadDup(amSysDataRecordTable[AM_SYSDATA_RECORD_COIN], &coin), 0);
-        coin.config.cost[0] = cost1;
-        coin.config.cost[2] = cost3;
-        ASSERT_EQ(amBackupRecordWriteDup(&coin, amSysDataRecordTable[AM_SYSDATA_RECORD_COIN]), 0);
-        CSystemIo::Destroy();
-        AppSetSystemReady(0);
-        m_Board.reset();
-        StartGame();
-        CBackupMgr::Load();
-        CCreditMgr::Create();
-        BoardFrame();
-        BoardFrame();
-    }
-    void BoardFrame() {
-        Frame();
-        CCreditMgr::Update();
-    }
-    // Frames of the board, the credit manager and the tasks.
-    void Run(int frames) {
-        for (int i = 0; i < frames; ++i) {
-            BoardFrame();
-            Step();
-        }
-    }
-    void InsertCoin() {
-        PlatformJvsNodeInputs inputs = Board().GetInputs(0);
-        ++inputs.coins[0];
-        Board().SetInputs(0, inputs);
+        ASSERT_NO_FATAL_FAILURE(RestartWithCoinSettings([&](AmCreditConfig& config) {
+            config.cost[0] = cost1;
+            config.cost[2] = cost3;
+        }));
+        StartCredits();
     }
 };
 

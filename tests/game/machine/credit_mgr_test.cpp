@@ -10,7 +10,7 @@
 #include "game/machine/credit_mgr.h"
 #include "framework/ko_timer.h"
 #include "media/snd_manager.h"
-#include "tests/game/machine/board_io_fixture.h"
+#include "tests/game/machine/credit_board_fixture.h"
 #include "tools/sound_writers.h"
 
 namespace {
@@ -18,10 +18,10 @@ namespace {
 int64_t g_ClockUsec = 0;
 int64_t TestClock() { return g_ClockUsec; }
 
-class CreditMgrTest : public boardiotest::BoardIoFixture {
+class CreditMgrTest : public boardiotest::CreditBoardFixtureOn<testing::Test> {
 protected:
     void SetUp() override {
-        BoardIoFixture::SetUp();
+        CreditBoardFixtureOn<testing::Test>::SetUp();
         g_ClockUsec = 3'000'000'000;
         KoClockSetSource(TestClock);
         KoTimerInit0();
@@ -31,38 +31,21 @@ protected:
         CBackupMgr::Destroy();
         KoClockSetSource(nullptr);
         KoTimerInit0();
-        BoardIoFixture::TearDown();
+        CreditBoardFixtureOn<testing::Test>::TearDown();
     }
 
     // The game's start with the given prices: the first boot writes the
     // game's coin settings, the operator then sets the prices, and the
     // board is started again with them.
     void Boot(uint8_t cost1, uint8_t cost3, uint8_t freePlay = 0) {
-        StartGame();
-        CBackupMgr::Create(1280, 768);
-        CBackupMgr::Load();
-        AmSysDataCoinRecord coin;
-        ASSERT_EQ(amBackupRecordReadDup(amSysDataRecordTable[AM_SYSDATA_RECORD_COIN], &coin), 0);
-        coin.config.cost[0] = cost1;
-        coin.config.cost[1] = 3;  // continue in versus
-        coin.config.cost[2] = cost3;
-        coin.config.cost[3] = 4;  // continue in story
-        coin.config.freePlay = freePlay;
-        ASSERT_EQ(amBackupRecordWriteDup(&coin, amSysDataRecordTable[AM_SYSDATA_RECORD_COIN]), 0);
-        CSystemIo::Destroy();
-        AppSetSystemReady(0);
-        m_Board.reset();
-        StartGame();
-        CBackupMgr::Load();
-        CCreditMgr::Create();
-        GameFrame();  // the manager becomes enabled
-        GameFrame();  // the coin counters' first reading
-    }
-
-    // One frame: the board's work, then the credit manager's update.
-    void GameFrame() {
-        Frame();
-        CCreditMgr::Update();
+        ASSERT_NO_FATAL_FAILURE(RestartWithCoinSettings([&](AmCreditConfig& config) {
+            config.cost[0] = cost1;
+            config.cost[1] = 3;  // continue in versus
+            config.cost[2] = cost3;
+            config.cost[3] = 4;  // continue in story
+            config.freePlay = freePlay;
+        }));
+        StartCredits();
     }
 
     void InsertCoins(int count) {
@@ -70,7 +53,7 @@ protected:
         PlatformJvsNodeInputs inputs = Board().GetInputs(0);
         inputs.coins[0] = m_Coins;
         Board().SetInputs(0, inputs);
-        GameFrame();
+        BoardFrame();
     }
 
     static int Credits() {
@@ -135,7 +118,7 @@ TEST_F(CreditMgrTest, VersusDearerChargesTheDifferenceWhenChosen) {
     EXPECT_EQ(Credits(), 0);
 
     // Credits and coins reach the SRAM credit record at the frame's end.
-    GameFrame();
+    BoardFrame();
     AmSysDataCreditRecord saved;
     ASSERT_EQ(amBackupRecordReadDup(amSysDataRecordTable[AM_SYSDATA_RECORD_CREDIT], &saved), 0);
     EXPECT_EQ(saved.slots[0].credit, 0);
@@ -173,14 +156,14 @@ TEST_F(CreditMgrTest, FreePlayPaysEverythingAndShowsNoCredits) {
 
 TEST_F(CreditMgrTest, CreditTextChangeIsFlaggedForOneUpdate) {
     Boot(1, 2);
-    GameFrame();
+    BoardFrame();
     EXPECT_EQ(CCreditMgr::IsCreditTextChanged(), 0);
     InsertCoins(1);
     EXPECT_EQ(CCreditMgr::IsCreditTextChanged(), 1);
     EXPECT_STREQ(CCreditMgr::GetCreditText(0), "1 ");
     // The update took the coin notice (the coin sound's cue).
     EXPECT_EQ(CCreditMgr::GetCoinNotice(), 0);
-    GameFrame();
+    BoardFrame();
     EXPECT_EQ(CCreditMgr::IsCreditTextChanged(), 0);
 
     // In the test mode the manager leaves coins and notices alone.

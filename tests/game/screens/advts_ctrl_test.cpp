@@ -13,9 +13,7 @@
 #include "game/screens/advts_game_exp.h"
 #include "game/screens/rating.h"
 #include "game/screens/screen_links.h"
-#include "board/am_backup.h"
-#include "board/am_sysdata.h"
-#include "tests/game/machine/board_io_fixture.h"
+#include "tests/game/machine/credit_board_fixture.h"
 #include "tests/game/screens/attract_fixture.h"
 
 namespace {
@@ -153,44 +151,11 @@ TEST_F(AdvtsCtrlTest, LaterLogoPassesLastThreeHundredFrames) {
 }
 
 // The attract on a started board with its credit manager.
-class AdvtsStartTest : public boardiotest::BoardIoFixtureOn<AttractTest> {
+class AdvtsStartTest : public boardiotest::CreditBoardFixtureOn<AttractTest> {
 protected:
-    void TearDown() override {
-        delete CCreditMgr::Get();
-        BoardIoFixtureOn<AttractTest>::TearDown();
-    }
     void Boot(uint8_t freePlay) {
-        CBackupMgr::Destroy();
-        StartGame();
-        CBackupMgr::Create(1280, 768);
-        CBackupMgr::Load();
-        AmSysDataCoinRecord coin;
-        ASSERT_EQ(amBackupRecordReadDup(amSysDataRecordTable[AM_SYSDATA_RECORD_COIN], &coin), 0);
-        coin.config.freePlay = freePlay;
-        ASSERT_EQ(amBackupRecordWriteDup(&coin, amSysDataRecordTable[AM_SYSDATA_RECORD_COIN]), 0);
-        CSystemIo::Destroy();
-        AppSetSystemReady(0);
-        m_Board.reset();
-        StartGame();
-        CBackupMgr::Load();
-        CCreditMgr::Create();
-        BoardFrame();
-        BoardFrame();
-    }
-    void BoardFrame() {
-        Frame();
-        CCreditMgr::Update();
-    }
-    void Run(int frames) {
-        for (int i = 0; i < frames; ++i) {
-            BoardFrame();
-            Step();
-        }
-    }
-    void InsertCoin() {
-        PlatformJvsNodeInputs inputs = Board().GetInputs(0);
-        ++inputs.coins[0];
-        Board().SetInputs(0, inputs);
+        ASSERT_NO_FATAL_FAILURE(RestartWithCoinSettings([&](AmCreditConfig& config) { config.freePlay = freePlay; }));
+        StartCredits();
     }
 };
 

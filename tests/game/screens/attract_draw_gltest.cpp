@@ -8,12 +8,11 @@
 #include <gtest/gtest.h>
 
 // The board kit first: the window system's headers define names it uses.
-#include "tests/game/machine/board_io_fixture.h"
+#include "tests/game/machine/credit_board_fixture.h"
 
 #include "framework/ko_timer.h"
 #include "game/app_frame_timer.h"
 #include "game/app_task_system.h"
-#include "board/am_backup.h"
 #include "board/am_sysdata.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/credit_mgr.h"
@@ -137,42 +136,19 @@ TEST_F(AttractDrawGLTest, TheTitleOnLayer13AndTheCreditMessageOnLayer15) {
 
 // The attract on a started board that is not on free play, with its credit
 // manager, in a 640 x 480 window (the VGA layout).
-class CreditCountGLTest : public boardiotest::BoardIoFixtureOn<AttractDrawGLTest> {
+class CreditCountGLTest : public boardiotest::CreditBoardFixtureOn<AttractDrawGLTest> {
 protected:
     CreditCountGLTest() { SetWindowSize(640, 480); }
-    void TearDown() override {
-        delete CCreditMgr::Get();
-        BoardIoFixtureOn<AttractDrawGLTest>::TearDown();
-    }
     // The library restarted with free play off in its coin record, on an
     // export board (a 4:3 screen is refused in the home region).
     void Boot() {
-        CBackupMgr::Destroy();
-        StartGame();
-        CBackupMgr::Create(640, 480);
-        CBackupMgr::Load();
-        AmSysDataCoinRecord coin;
-        ASSERT_EQ(amBackupRecordReadDup(amSysDataRecordTable[AM_SYSDATA_RECORD_COIN], &coin), 0);
-        coin.config.freePlay = 0;
-        ASSERT_EQ(amBackupRecordWriteDup(&coin, amSysDataRecordTable[AM_SYSDATA_RECORD_COIN]), 0);
-        CSystemIo::Destroy();
-        AppSetSystemReady(0);
-        m_Board.reset();
-        StartGame();
+        ASSERT_NO_FATAL_FAILURE(RestartWithCoinSettings([](AmCreditConfig& config) { config.freePlay = 0; }, 640, 480));
         BoardIoGetState()->boardRecord.region = AM_SYSDATA_REGION_EX;
-        CBackupMgr::Load();
-        CCreditMgr::Create();
-        for (int i = 0; i < 2; ++i) BoardFrame();
-    }
-    void BoardFrame() {
-        BoardIoFixtureOn<AttractDrawGLTest>::Frame();
-        CCreditMgr::Update();
+        StartCredits();
     }
     // One coin in slot 1, counted over two board frames.
     void InsertCoin() {
-        PlatformJvsNodeInputs inputs = Board().GetInputs(0);
-        ++inputs.coins[0];
-        Board().SetInputs(0, inputs);
+        CreditBoardFixtureOn<AttractDrawGLTest>::InsertCoin();
         for (int i = 0; i < 2; ++i) BoardFrame();
     }
     // Frames of board work, tasks and render until the title shows.

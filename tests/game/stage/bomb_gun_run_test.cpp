@@ -18,6 +18,7 @@ namespace {
 class BombGunRunTest : public GunRunTest {
 protected:
     void SetUp() override {
+        GunRunTest::SetUp();
         for (int32_t n = 0; n < PLAY_SCENE_COUNT && m_Scene < 0; ++n) {
             const SPlaySceneDesc* d = PlayScene::GetDesc(n);
             if (d && d->file1 && std::string(d->file1) == "mid_2_02_zp01_ex.mxe") m_Scene = n;
@@ -41,33 +42,12 @@ protected:
     // pulls made.
     template <class Pick>
     int32_t Shoot(CGimHongkongBomb* bomb, Pick pick, int frames) {
-        int32_t width = 0, height = 0;
-        CBackupMgr::GetScreenSize(&width, &height);
-        PlatformJvsNodeInputs inputs = m_Board->GetInputs(0);
         int32_t pulls = 0;
         for (int frame = 0; frame < frames && PlayScene::GetState() == 2; ++frame) {
             const int32_t target = pick();
             float x = 0.0f, y = 0.0f;
             const bool seen = target >= 0 && ScreenPoint(Aim(bomb, target), &x, &y);
-            SNetInput record{};
-            CNetLinkData::ReadInput(&record, 0);
-            inputs.trigger = false;
-            inputs.screenIn = !seen;
-            if (seen) {
-                uint16_t rawX = 0, rawY = 0;
-                GunFromScreenSized(&rawX, &rawY, int32_t(std::lround(x)), int32_t(std::lround(y)),
-                                   CBackupMgr::GetGunAdjust(), width, height);
-                inputs.gunX = rawX;
-                inputs.gunY = rawY;
-                const bool settled = record.onScreen && std::abs(record.x - int32_t(std::lround(x))) <= 1 &&
-                                     std::abs(record.y - int32_t(std::lround(y))) <= 1;
-                if (settled && !m_Board->GetInputs(0).trigger) {
-                    inputs.trigger = true;
-                    ++pulls;
-                }
-            }
-            m_Board->SetInputs(0, inputs);
-            m_Field.Play(1);
+            pulls += PlayGunFrame(seen, x, y, 1).pulled ? 1 : 0;
         }
         return pulls;
     }
@@ -85,13 +65,7 @@ protected:
         if (!ToolMakeSampleMxe(m_Driver->Dirs().Fs())) return nullptr;
         CEntityLoader* loader = m_Driver->AddLoader("mid_2_02_zp01_ex.mxe", m_Field.Root());
         if (!loader) return nullptr;
-        m_Field.afterFrame = [] {
-            CSystemIo::Update();
-            BoardIoSendAll();
-            BoardIoUpdate();
-            CCollShot::ResetHits();
-            CCollBody::ResetHits();
-        };
+        FeedBoardEveryFrame();
         CGimHongkongBomb* bomb = nullptr;
         for (int i = 0; i < 5 && !bomb; ++i) {
             m_Field.Play(1);

@@ -14,6 +14,7 @@ namespace {
 class CrowdGunRunTest : public GunRunTest {
 protected:
     void SetUp() override {
+        GunRunTest::SetUp();
         // The soldier (motions 143, skinned model 144) and its effects (320).
         ASSERT_NO_FATAL_FAILURE(StartCabinet({143, 144, 320}, 320, 2));
     }
@@ -52,15 +53,7 @@ TEST_F(CrowdGunRunTest, AGunFedThroughTheBoardShootsThirtySoldiersAndClearsTheSc
     CEntityLoader* loader = m_Driver->AddLoader("stage_desert_02.mxe", m_Field.Root());
     ASSERT_NE(loader, nullptr);
     CGimEnemys* crowd = nullptr;
-    // The board's part of every frame: the output word joins the node's
-    // request, requests out, replies (the inputs set for the frame) in.
-    m_Field.afterFrame = [] {
-        CSystemIo::Update();
-        BoardIoSendAll();
-        BoardIoUpdate();
-        CCollShot::ResetHits();
-        CCollBody::ResetHits();
-    };
+    FeedBoardEveryFrame();
     for (int i = 0; i < 5 && !crowd; ++i) {
         m_Field.Play(1);
         for (ApTask* child : testkit::StageDriver::Children(loader))
@@ -69,37 +62,15 @@ TEST_F(CrowdGunRunTest, AGunFedThroughTheBoardShootsThirtySoldiersAndClearsTheSc
     ASSERT_NE(crowd, nullptr);
     PlayScene::SetSubIndex(1);  // the scene is under way: reinforcements come
 
-    int32_t width = 0, height = 0;
-    CBackupMgr::GetScreenSize(&width, &height);
-    PlatformJvsNodeInputs inputs = m_Board->GetInputs(0);
     int32_t defeated = 0, target = 0;
     int32_t pulls = 0, onTarget = 0;
     for (int frame = 0; frame < 6000 && PlayScene::GetClearReason() == 0; ++frame) {
         PlayerStatus::SetLife(0, 999);  // the crowd shoots back; the run is about the gun
         float x = 0.0f, y = 0.0f;
         const CGimEnemysUnit* unit = Target(crowd, &x, &y);
-        SNetInput record{};
-        CNetLinkData::ReadInput(&record, 0);
-        inputs.trigger = false;
-        inputs.screenIn = unit == nullptr;
-        if (unit) {
-            uint16_t rawX = 0, rawY = 0;
-            GunFromScreenSized(&rawX, &rawY, int32_t(std::lround(x)), int32_t(std::lround(y)),
-                               CBackupMgr::GetGunAdjust(), width, height);
-            inputs.gunX = rawX;
-            inputs.gunY = rawY;
-            // Pull once the smoothed gun has settled on the soldier; release
-            // in between so every pull is a new press.
-            const bool settled = record.onScreen && std::abs(record.x - int32_t(std::lround(x))) <= 2 &&
-                                 std::abs(record.y - int32_t(std::lround(y))) <= 2;
-            onTarget += settled ? 1 : 0;
-            if (settled && !m_Board->GetInputs(0).trigger) {
-                inputs.trigger = true;
-                ++pulls;
-            }
-        }
-        m_Board->SetInputs(0, inputs);
-        m_Field.Play(1);
+        const SGunFrame gun = PlayGunFrame(unit != nullptr, x, y, 2);
+        onTarget += gun.settled ? 1 : 0;
+        pulls += gun.pulled ? 1 : 0;
     }
     crowd->GetCounts(&defeated, &target);
     EXPECT_GT(onTarget, 0);

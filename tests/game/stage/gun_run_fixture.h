@@ -10,7 +10,6 @@
 #include <vector>
 #include <memory>
 
-#include "board/am_misc.h"
 #include "game/app_launch.h"
 #include "game/app_screen.h"
 #include "game/collision/coll_body.h"
@@ -31,10 +30,8 @@
 #include "graphics/xg_camera.h"
 #include "graphics/xg_math.h"
 #include "graphics/xgld_math.h"
-#include "platform/chipset_ports.h"
-#include "platform/i2c_device.h"
-#include "platform/software_eeprom.h"
 #include "tests/game/effect/effect_fixture.h"
+#include "tests/game/machine/board_io_fixture.h"
 #include "tests/support/fighter_kit.h"
 #include "tests/support/software_board.h"
 #include "tests/support/stage_driver.h"
@@ -43,14 +40,9 @@
 #include "tools/mxe_writer.h"
 #include "tools/sample_banks.h"
 
-// The board library's time stands still; its sleeps pass at once.
-struct StillClock {
-    int64_t now = 1000000;
-    static int64_t Now(void* user) { return static_cast<StillClock*>(user)->now; }
-    static void Sleep(void* user, int64_t usec) { static_cast<StillClock*>(user)->now += usec; }
-};
-
-class GunRunTest : public testing::Test {
+// Subclasses that set up on their own call GunRunTest::SetUp first, which
+// puts the board's ports, clock and EEPROM in place.
+class GunRunTest : public boardiotest::BoardIoFixtureOn<testing::Test> {
 protected:
     // The cabinet, the stage driver, player 0's fighter field and the
     // effects, with sample banks `bankIds` loaded, the cache of `effectBank`
@@ -58,20 +50,9 @@ protected:
     void StartCabinet(std::initializer_list<int32_t> bankIds, int32_t effectBank, int32_t scene) {
         ASSERT_TRUE(testkit::CreateGameStateModules());
         m_Modules = true;
-        // The cabinet: board, EEPROM, system I/O ready, the gun on node 0.
-        PlatformSetChipsetPorts(&m_Ports);
-        AmMiscClock clock{StillClock::Now, StillClock::Sleep, &m_Clock};
-        amMiscSetClock(&clock);
-        PlatformSoftwareEepromSettings eeprom;
-        eeprom.imagePath = m_Dirs.Nvram() + "/eeprom.bin";
-        m_Eeprom = std::make_unique<PlatformSoftwareEeprom>(eeprom);
-        PlatformSetI2cDevice(m_Eeprom.get());
-        m_Board = std::make_unique<testkit::SoftwareBoard>(m_Dirs.Nvram(), 1);
-        AppSetSystemUsed(1);
-        CSystemIo::Create();
-        ASSERT_EQ(CSystemIo::StartLib(), 2);
-        CSystemIo::StartDevices();
-        ASSERT_EQ(CSystemIo::CheckReady(), 1);
+        // The cabinet: board and system I/O ready, the gun on node 0.
+        StartGame();
+        ASSERT_EQ(AppIsSystemReady(), 1);
         CNetLinkData::ResetSamplers();
 
         m_Driver = std::make_unique<testkit::StageDriver>();
@@ -103,15 +84,54 @@ protected:
         CAvpDiamanteCache::Destroy();
         m_Effects.Stop();
         m_Driver.reset();
-        CSystemIo::Destroy();
-        AppSetSystemReady(0);
-        AppSetSystemUsed(0);
-        amMiscSetClock(nullptr);
-        PlatformSetI2cDevice(nullptr);
-        m_Board.reset();
-        m_Eeprom.reset();
-        PlatformSetChipsetPorts(nullptr);
+        BoardIoFixtureOn<testing::Test>::TearDown();
         if (m_Modules) testkit::DestroyGameStateModules();
+    }
+
+    // The board's part of every frame of the field, after its tasks: the
+    // output word joins the node's request, requests out, replies (the inputs
+    // set for the frame) in; then the frame's hits are cleared.
+    void FeedBoardEveryFrame() {
+        m_Field.afterFrame = [this] {
+            Frame();
+            CCollShot::ResetHits();
+            CCollBody::ResetHits();
+        };
+    }
+
+    struct SGunFrame {
+        bool settled = false;  // the sampled gun was on the point
+        bool pulled = false;   // and the trigger was pulled for this frame
+    };
+    // One frame of the field with the gun on node 0 pointed at screen point
+    // (x, y), or off the screen when !aimed. The trigger is pulled once the
+    // gun that the link data block sampled has settled within `tolerance`
+    // pixels of the point, and released in between so every pull is a new
+    // press.
+    SGunFrame PlayGunFrame(bool aimed, float x, float y, int32_t tolerance) {
+        int32_t width = 0, height = 0;
+        CBackupMgr::GetScreenSize(&width, &height);
+        SNetInput record{};
+        CNetLinkData::ReadInput(&record, 0);
+        PlatformJvsNodeInputs inputs = m_Board->GetInputs(0);
+        const bool held = inputs.trigger;
+        inputs.trigger = false;
+        inputs.screenIn = !aimed;
+        SGunFrame gun;
+        if (aimed) {
+            const int32_t px = int32_t(std::lround(x)), py = int32_t(std::lround(y));
+            uint16_t rawX = 0, rawY = 0;
+            GunFromScreenSized(&rawX, &rawY, px, py, CBackupMgr::GetGunAdjust(), width, height);
+            inputs.gunX = rawX;
+            inputs.gunY = rawY;
+            gun.settled =
+                record.onScreen && std::abs(record.x - px) <= tolerance && std::abs(record.y - py) <= tolerance;
+            gun.pulled = gun.settled && !held;
+            inputs.trigger = gun.pulled;
+        }
+        m_Board->SetInputs(0, inputs);
+        m_Field.Play(1);
+        return gun;
     }
 
     // The screen pixel that the fighters' aim ray (ScreenToRay) sends
@@ -134,11 +154,6 @@ protected:
         return true;
     }
 
-    testkit::TempDirs m_Dirs;
-    PlatformSoftwareChipsetPorts m_Ports;
-    StillClock m_Clock;
-    std::unique_ptr<PlatformSoftwareEeprom> m_Eeprom;
-    std::unique_ptr<testkit::SoftwareBoard> m_Board;
     std::unique_ptr<testkit::StageDriver> m_Driver;
     testkit::FighterField m_Field;
     GameEffectRuntime m_Effects;
