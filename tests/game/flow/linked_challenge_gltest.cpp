@@ -1,11 +1,12 @@
 // Two real games linked on loopback in NORMAL operation, each on its own X
-// server: the first cabinet's customer plays story; a customer at the second
-// cabinet enters a versus game while the story game is open for a
-// challenger. The two cabinets' game controls meet through the challenge
-// flags, both show the rival appearance and both go into one linked match
-// in lock-step. The story cabinet runs with the game's auto-clear switch, so
-// that its route reaches the scenes that open for a challenger without a
-// scripted fight; the versus cabinet plays as it stands.
+// server: the first cabinet's customer plays story; once it fights, a
+// customer at the second cabinet enters a versus game. While both are open
+// for a challenger the two game controls meet through the challenge flags
+// (the sender waits at most 1200 frames for the answer), both show the
+// rival appearance and both go into one linked match in lock-step. The
+// story cabinet runs with the game's auto-clear switch, so that its route
+// reaches the scenes that open for a challenger (from route step 4 on)
+// without a scripted fight; the versus cabinet plays as it stands.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
