@@ -119,6 +119,7 @@ void ApplyTestSettings(KoPropertyNode* board, AppTestSettings* test) {
     }
     ReadFlag(board, "TEST_FRAME_HASH", &test->frameHash);
     ReadFlag(board, "TEST_TRACE", &test->trace);
+    ReadFlag(board, "TEST_AUTO_CLEAR", &test->autoClear);
     if (ReadInt(board, "TEST_TIME_CAP", &value)) {
         if (value >= 0) {
             test->sceneTimeCap = value;

@@ -14,6 +14,7 @@
 #include "game/app_screen.h"
 #include "game/my_app.h"
 #include "game/net/network_mgr.h"
+#include "game/state/game_state.h"
 #include "graphics/xg_gl_loader.h"
 #include "platform/install_volume.h"
 #include "platform/joystick.h"
@@ -70,6 +71,7 @@ int AppRunGame(int argc, char** argv) {
     AppTestSettings testSettings;
     AppReadBoardSettings(kAppBoardSettingsPath, &settings, &testSettings);
     AppSetTestSettings(testSettings);
+    if (testSettings.autoClear) *GameWork::RefVar6() = 1;
     PlatformSetSystemRoot(settings.systemRoot);
     PlatformSetInstallVolume(settings.installVolume);
     AppInstallBoardDevices(settings);

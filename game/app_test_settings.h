@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // Test-only settings from "board.def" (keys TEST_SEED, TEST_FRAME_HASH,
-// TEST_TRACE, TEST_TIME_CAP). With none of them the game runs as always;
+// TEST_TRACE, TEST_TIME_CAP, TEST_AUTO_CLEAR). With none of them the game runs as always;
 // they make a run repeatable and let a test follow it from the outside.
 struct AppTestSettings {
     // Seed of the four random streams, in place of the clock.
@@ -18,6 +18,9 @@ struct AppTestSettings {
     bool trace = false;
     // Scene time limits cut to at most this many seconds (0: not cut).
     int32_t sceneTimeCap = 0;
+    // The start value of the game's auto-clear switch: every play scene
+    // ends as cleared once its match has started.
+    bool autoClear = false;
 };
 
 void AppSetTestSettings(const AppTestSettings& settings);

@@ -119,6 +119,7 @@ void ToolAddTestBoardDefProperties(KoPropertyNode* board, const AppTestSettings&
     if (test.frameHash) SetInt(board, "TEST_FRAME_HASH", 1);
     if (test.trace) SetInt(board, "TEST_TRACE", 1);
     if (test.sceneTimeCap != 0) SetInt(board, "TEST_TIME_CAP", test.sceneTimeCap);
+    if (test.autoClear) SetInt(board, "TEST_AUTO_CLEAR", 1);
 }
 
 std::string ToolLinkBoardDef(const PlatformLinkSettings& settings, int dipSwitches, const std::string& systemRoot,

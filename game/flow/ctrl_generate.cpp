@@ -25,6 +25,7 @@
 #include "game/stage/bg_ctrl.h"
 #include "game/stage/entity_loader.h"
 #include "game/stage/game_timer.h"
+#include "game/stage/gim_base.h"
 #include "game/stage/gim_mgr.h"
 #include "game/stage/play_root_query.h"
 #include "game/stage/stage_light.h"
@@ -42,6 +43,9 @@ constexpr int32_t kVersusAreaOfLayout[9] = {0, 9, 1, 2, 3, 7, 6, 4, 5};
 // Frames of bank waiting after which the missing banks are named and the
 // stage is built without them.
 constexpr int32_t kBankWaitReport = 600;
+// Frames after the banks have settled that a gimmick may take to get ready;
+// one still waiting then waits for a bank that never comes.
+constexpr int32_t kGimmickWaitReport = 120;
 
 // Until the background control exists the play root answers itself: no
 // stage kind, identity floors, zone side 3; the background's answers replace
@@ -211,7 +215,17 @@ void CCtrlGenerate::Main() {
             m_Step = 5;
             break;
         case 5:
-            if (!CGimMgr::IsAllReady()) break;
+            if (!CGimMgr::IsAllReady()) {
+                if (++m_GimmickWait < kGimmickWaitReport) break;
+                for (int32_t i = 0; i < CGimMgr::GetCount(); ++i) {
+                    const CGimBase* gimmick = CGimMgr::GetAt(i);
+                    if (gimmick->GetReady()) continue;
+                    KoPrintWarning(
+                        "play root: a gimmick of type %d is not ready (its bank did not load); the stage "
+                        "goes on without it\n",
+                        gimmick->GetTypeId());
+                }
+            }
             m_Step = 6;
             break;
         case 6:

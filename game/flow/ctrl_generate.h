@@ -131,6 +131,7 @@ private:
     int32_t m_Banks[64] = {};
     int32_t m_BankCount = 0;
     int32_t m_BankWait = 0;
+    int32_t m_GimmickWait = 0;
 };
 
 // --- Play-root accessors: neutral answers without a play root.

@@ -1,5 +1,6 @@
 #include "game/flow/rival_appear_task.h"
 
+#include "game/app_test_settings.h"
 #include "game/net/network_mgr.h"
 #include "game/render/fade_mgr.h"
 #include "game/screens/rival_appear.h"
@@ -12,7 +13,9 @@ TRivalAppearTask* g_RivalAppearTask = nullptr;
 }  // namespace
 
 void RivalAppearTaskRequest() {
-    if (g_RivalAppearTask) g_RivalAppearTask->SetPeerRequest();
+    if (!g_RivalAppearTask) return;
+    if (!g_RivalAppearTask->HasPeerRequest()) AppTrace("rival appear request");
+    g_RivalAppearTask->SetPeerRequest();
 }
 
 TRivalAppearTask::TRivalAppearTask(ApTask* parent) : CGameTask(parent) { g_RivalAppearTask = this; }
@@ -24,6 +27,11 @@ TRivalAppearTask::~TRivalAppearTask() {
 TRivalAppearTask* TRivalAppearTask::Create(ApTask* parent) { return GameTaskCreate<TRivalAppearTask>(parent); }
 
 TRivalAppearTask* TRivalAppearTask::Get() { return g_RivalAppearTask; }
+
+void TRivalAppearTask::SetStep(int32_t step) {
+    AppTrace("rival appear %d", step);
+    m_Step = step;
+}
 
 int32_t TRivalAppearTask::ModePairCode(int32_t own, int32_t peer) {
     if ((own != 0 && own != 1) || (peer != 0 && peer != 1)) return -1;
@@ -41,17 +49,17 @@ void TRivalAppearTask::Main() {
             m_Screen = RivalAppear::TRoot::Create(this);
             if (!m_Screen) return;
             SetStatus(GetStatus() | GAME_TASK_STARTED);
-            m_Step = 1;
+            SetStep(1);
             return;
         }
         case 1:
-            if (m_Screen->IsPastIntro()) m_Step = 2;
+            if (m_Screen->IsPastIntro()) SetStep(2);
             return;
         case 2:
             NetSendType22();
             if (m_PeerRequest || ++m_Counter >= 2) {
                 m_Screen->RequestEnd();
-                m_Step = 3;
+                SetStep(3);
             }
             return;
         case 3:
@@ -60,7 +68,7 @@ void TRivalAppearTask::Main() {
                 m_Screen->Kill();
                 m_Screen = nullptr;
                 SetStatus(GetStatus() | GAME_TASK_FINISHED);
-                m_Step = 4;
+                SetStep(4);
             }
             return;
         default:

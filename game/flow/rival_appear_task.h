@@ -41,6 +41,8 @@ public:
     static int32_t ModePairCode(int32_t own, int32_t peer);
 
 private:
+    void SetStep(int32_t step);
+
     int32_t m_Counter = 0;
     int32_t m_Step = 0;
     RivalAppear::TRoot* m_Screen = nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
+#include "game/app_test_settings.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/machine/backup_mgr.h"
@@ -208,13 +209,23 @@ int32_t GetResultKind(int32_t side) {
     }
 }
 
+namespace {
+
+// A linked test follows the challenger entry's windows by this line.
+void WriteEntryOpen(int32_t value) {
+    if ((GetByte(SHARED_ENTRY_OPEN) != 0) != (value != 0)) AppTrace("entry open %d", value != 0 ? 1 : 0);
+    SetByte(SHARED_ENTRY_OPEN, value);
+}
+
+}  // namespace
+
 bool SetEntryOpen(int32_t value) {
     if (value == 0) {
-        SetByte(SHARED_ENTRY_OPEN, 0);
+        WriteEntryOpen(0);
         return true;
     }
     if (GetByte(SHARED_IN_GAME) == 0 || GetMissionPoint() < 1) return false;
-    SetByte(SHARED_ENTRY_OPEN, value);
+    WriteEntryOpen(value);
     return true;
 }
 
@@ -227,7 +238,7 @@ bool IsEntryPossible(int32_t sceneIndex) { return CanOpenEntry(sceneIndex); }
 
 bool OpenEntry(int32_t sceneIndex) {
     if (!CanOpenEntry(sceneIndex) || GetByte(SHARED_IN_GAME) == 0 || GetMissionPoint() < 1) return false;
-    SetByte(SHARED_ENTRY_OPEN, 1);
+    WriteEntryOpen(1);
     SetByte(SHARED_ENTRY_PENDING, 1);
     return true;
 }

@@ -101,13 +101,16 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         uint32_t seed;
         bool hash, trace;
         int32_t cap;
+        bool autoClear;
     };
     const Case cases[] = {
-        {"none", "BOARD ( DIP_SWITCHES = 96 ),\n", false, 0, false, false, 0},
-        {"all", "BOARD ( TEST_SEED = 77, TEST_FRAME_HASH = 1, TEST_TRACE = 1, TEST_TIME_CAP = 20 ),\n", true, 77, true,
-         true, 20},
-        {"seed zero is a seed", "BOARD ( TEST_SEED = 0 ),\n", true, 0, false, false, 0},
-        {"negative cap refused", "BOARD ( TEST_TIME_CAP = -5 ),\n", false, 0, false, false, 0},
+        {"none", "BOARD ( DIP_SWITCHES = 96 ),\n", false, 0, false, false, 0, false},
+        {"all",
+         "BOARD ( TEST_SEED = 77, TEST_FRAME_HASH = 1, TEST_TRACE = 1, TEST_TIME_CAP = 20, TEST_AUTO_CLEAR = 1 ),\n",
+         true, 77, true, true, 20, true},
+        {"seed zero is a seed", "BOARD ( TEST_SEED = 0 ),\n", true, 0, false, false, 0, false},
+        {"negative cap refused", "BOARD ( TEST_TIME_CAP = -5 ),\n", false, 0, false, false, 0, false},
+        {"auto-clear off", "BOARD ( TEST_AUTO_CLEAR = 0 ),\n", false, 0, false, false, 0, false},
     };
     KoDebugSetOutput(0);
     for (const Case& c : cases) {
@@ -123,6 +126,7 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         EXPECT_EQ(test.frameHash, c.hash);
         EXPECT_EQ(test.trace, c.trace);
         EXPECT_EQ(test.sceneTimeCap, c.cap);
+        EXPECT_EQ(test.autoClear, c.autoClear);
         EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, nullptr));
     }
     KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);
@@ -221,13 +225,14 @@ TEST(BoardSettingsTest, LinkSettingsRoundTripThroughTheWriter) {
     // The test-only keys are written only when given, and read back.
     AppTestSettings none;
     EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, &none));
-    EXPECT_FALSE(none.hasSeed || none.frameHash || none.trace || none.sceneTimeCap != 0);
+    EXPECT_FALSE(none.hasSeed || none.frameHash || none.trace || none.sceneTimeCap != 0 || none.autoClear);
     AppTestSettings test;
     test.hasSeed = true;
     test.seed = 4242;
     test.frameHash = true;
     test.trace = true;
     test.sceneTimeCap = 18;
+    test.autoClear = true;
     ASSERT_TRUE(testkit::WriteFile(path, ToolLinkBoardDef(link, 0x60, "/tmp/x", &test)));
     AppTestSettings back;
     ASSERT_TRUE(AppReadBoardSettings(path.c_str(), &settings, &back));
@@ -236,6 +241,7 @@ TEST(BoardSettingsTest, LinkSettingsRoundTripThroughTheWriter) {
     EXPECT_TRUE(back.frameHash);
     EXPECT_TRUE(back.trace);
     EXPECT_EQ(back.sceneTimeCap, 18);
+    EXPECT_TRUE(back.autoClear);
     EXPECT_EQ(settings.link.ownPort, 40001);
 
     // Defaults: the cabinet's port, the role's fixed peer, no real set-up.

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
+#include "board/am_backup.h"
 #include "board/am_misc.h"
 #include "game/app_launch.h"
 #include "game/machine/system_io.h"
@@ -184,16 +187,41 @@ std::vector<std::string> LinkGame::Lines(const std::string& prefix) const {
     return lines;
 }
 
+std::map<int, std::string> LinkGame::FrameHashes() const {
+    std::map<int, std::string> hashes;
+    for (const std::string& line : Lines("hash ")) {
+        const size_t space = line.find(' ', 5);
+        if (space == std::string::npos) continue;
+        hashes[atoi(line.c_str() + 5)] = line.substr(space + 1);
+    }
+    return hashes;
+}
+
 bool LinkGame::Stop() {
     int status = -1;
     return m_Process.Signal(SIGTERM) && m_Process.Wait(20000, &status) && status == 0;
 }
 
-LinkGamePair MakeLinkGamePair(const LinkGameOptions& options) {
+bool LinkGame::ReadCreditRecord(AmSysDataCreditRecord* record) const {
+    backuptest::StepClock clock;
+    clock.Install();
+    backuptest::BackupBoard board(m_Dirs.Nvram());
+    if (!board.Ready()) return false;
+    for (int which : {AM_SYSDATA_RECORD_COIN, AM_SYSDATA_RECORD_CREDIT}) {
+        backuptest::Image image(256);
+        if (amBackupRecordReadDupStrict(amSysDataRecordTable[which], image.data()) != 0) return false;
+        if (which == AM_SYSDATA_RECORD_CREDIT) std::memcpy(record, image.data(), sizeof *record);
+    }
+    return true;
+}
+
+LinkGamePair MakeLinkGamePair(const LinkGameOptions& options) { return MakeLinkGamePair(options, options); }
+
+LinkGamePair MakeLinkGamePair(const LinkGameOptions& first, const LinkGameOptions& second) {
     const int32_t pa = FreeLinkPort(SOCK_DGRAM);
     int32_t pb = FreeLinkPort(SOCK_DGRAM);
     while (pb == pa) pb = FreeLinkPort(SOCK_DGRAM);
-    return {std::make_unique<LinkGame>(0, pa, pb, options), std::make_unique<LinkGame>(1, pb, pa, options)};
+    return {std::make_unique<LinkGame>(0, pa, pb, first), std::make_unique<LinkGame>(1, pb, pa, second)};
 }
 
 }  // namespace testkit

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "board/am_sysdata.h"
 #include "game/app_test_settings.h"
 #include "game/machine/backup_mgr.h"
 #include "platform/link_net.h"
@@ -67,10 +69,15 @@ public:
     bool WaitFor(const std::string& text, int ms);
     // Every line of the log starting with `prefix`, in order.
     std::vector<std::string> Lines(const std::string& prefix) const;
+    // The "hash <frame> <hex>" lines by frame.
+    std::map<int, std::string> FrameHashes() const;
     bool IsRunning() { return m_Process.IsRunning(); }
     // SIGTERM and a clean exit within 20 s.
     bool Stop();
     const TempDirs& Dirs() const { return m_Dirs; }
+    // The board's credit record of a stopped game; false when the coin or
+    // credit record does not read back valid.
+    bool ReadCreditRecord(AmSysDataCreditRecord* record) const;
 
 private:
     TempDirs m_Dirs;
@@ -85,5 +92,7 @@ struct LinkGamePair {
     std::unique_ptr<LinkGame> a, b;
 };
 LinkGamePair MakeLinkGamePair(const LinkGameOptions& options);
+// The same with options of each cabinet's own.
+LinkGamePair MakeLinkGamePair(const LinkGameOptions& first, const LinkGameOptions& second);
 
 }  // namespace testkit

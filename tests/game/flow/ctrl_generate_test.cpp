@@ -9,6 +9,8 @@
 #include "game/flow/zoom_ctrl.h"
 #include "game/screens/hud_counters.h"
 #include "game/stage/game_timer.h"
+#include "game/stage/gim_base.h"
+#include "game/stage/gim_mgr.h"
 #include "game/stage/play_root_query.h"
 #include "game/state/play_scene.h"
 #include "game/state/player_status.h"
@@ -333,6 +335,42 @@ TEST_F(PlayRootTest, TheBuiltStageHoldsACameraAndAFighterPerParticipant) {
         EXPECT_EQ(TStageEffect::Get(), nullptr);
         EXPECT_EQ(PlayRootGetStageEnv(), nullptr);
     }
+}
+
+// A gimmick whose bank never came stays unready.
+class UnreadyGim : public CGimBase {
+public:
+    using CGimBase::CGimBase;
+    void Main() override {}
+};
+
+// Once the banks have settled a gimmick that is still not ready waits for a
+// bank that never comes: after a bounded wait it is named and the stage is
+// built without it, instead of the match waiting for ever.
+TEST_F(PlayRootTest, AGimmickThatNeverGetsReadyIsNamedAndTheStageGoesOn) {
+    TGameMain* main = MakeMain(0);
+    Set(SHARED_PLAY_KIND, 1);
+    Set(SHARED_MODE, 1);
+    CCtrlGenerate* playRoot = CCtrlGenerate::Create(main);
+    ASSERT_NE(playRoot, nullptr);
+    for (int i = 0; i < 1000 && playRoot->GetStep() < 5; ++i) Step();
+    ASSERT_EQ(playRoot->GetStep(), 5);
+    ASSERT_NE(CGimMgr::Get(), nullptr);
+    TakePrinted();
+    auto* gim = GameTaskCreate<UnreadyGim>(playRoot);
+    ASSERT_NE(gim, nullptr);
+    CGimMgr::Register(gim);
+    Step(60);
+    EXPECT_EQ(playRoot->GetStep(), 5);  // still waiting
+    EXPECT_EQ(TakePrinted().find("not ready"), std::string::npos);
+    for (int i = 0; i < 200 && !(playRoot->GetStatus() & GAME_TASK_STARTED); ++i) Step();
+    EXPECT_NE(playRoot->GetStatus() & GAME_TASK_STARTED, 0u);
+    const std::string printed = TakePrinted();
+    EXPECT_NE(printed.find("a gimmick of type " + std::to_string(gim->GetTypeId()) + " is not ready"),
+              std::string::npos)
+        << printed;
+    main->Kill();
+    Step();
 }
 
 TEST_F(PlayRootTest, AccessorsAnswerNeutrallyWithoutAPlayRoot) {

@@ -1,0 +1,207 @@
+// Two real games linked on loopback in NORMAL operation, each on its own X
+// server: the first cabinet's customer plays story; once it fights, a
+// customer at the second cabinet enters a versus game. While both are open
+// for a challenger the two game controls meet through the challenge flags
+// (the sender waits at most 1200 frames for the answer), both show the
+// rival appearance and both go into one linked match in lock-step. The
+// story cabinet runs with the game's auto-clear switch, so that its route
+// reaches the scenes that open for a challenger (from route step 4 on)
+// without a scripted fight; the versus cabinet plays as it stands.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "board/am_sysdata.h"
+#include "tests/support/link_cabinet.h"
+#include "tests/support/xvfb.h"
+
+// X11 last: its macros clash with the names above.
+#include "tests/support/cabinet_input.h"
+#include <X11/keysym.h>
+
+namespace {
+
+constexpr int kCeilingMs = 180000;
+
+class LinkedChallengeTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_FirstDisplay = testkit::ProcessXvfb().DisplayName();
+        // The second server points DISPLAY at itself: the first stays this
+        // process's display.
+        ASSERT_TRUE(m_SecondServer.Start());
+        setenv("DISPLAY", m_FirstDisplay.c_str(), 1);
+        testkit::LinkGameOptions story;
+        story.operationMode = 0;
+        story.test.hasSeed = true;
+        story.test.seed = 4321;
+        story.test.trace = true;
+        story.test.frameHash = true;
+        story.test.sceneTimeCap = 10;
+        story.test.autoClear = true;
+        testkit::LinkGameOptions versus = story;
+        versus.test.autoClear = false;
+        m_Pair = testkit::MakeLinkGamePair(story, versus);
+        ASSERT_TRUE(m_Pair.a->Ready());
+        ASSERT_TRUE(m_Pair.b->Ready());
+    }
+    void TearDown() override {
+        for (testkit::LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()}) {
+            if (game && game->IsRunning()) game->Stop();
+        }
+    }
+
+    int Number(const testkit::LinkGame& game) const { return &game == m_Pair.a.get() ? 1 : 2; }
+
+    int LeftMs(int ms) const {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_Deadline - Clock::now()).count();
+        return std::max<int>(0, std::min<int>(ms, static_cast<int>(left)));
+    }
+
+    // The last trace lines of a cabinet, for the message of a step that
+    // stuck.
+    static std::string LastTraceLines(const testkit::LinkGame& game, size_t count = 16) {
+        const std::vector<std::string> lines = game.Lines("trace ");
+        std::string text;
+        for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) text += lines[i] + "\n";
+        return text;
+    }
+
+    std::string Stuck(const testkit::LinkGame& game, const std::string& step) const {
+        return "cabinet " + std::to_string(Number(game)) + " stuck at: " + step + "\nlast trace lines:\n" +
+               LastTraceLines(game);
+    }
+
+    // Waits for "trace <line>" after the cabinet's last found line, within
+    // the step's time and the whole run's ceiling; `act` runs between the
+    // looks (a press repeated until the game moves on).
+    bool Reach(testkit::LinkGame& game, const std::string& line, int ms, const std::function<void()>& act = nullptr) {
+        const std::string text = "trace " + line + "\n";
+        const auto until = Clock::now() + std::chrono::milliseconds(LeftMs(ms));
+        while (true) {
+            if (game.WaitFor(text, 0)) return true;
+            if (Clock::now() >= until || !game.IsRunning()) return false;
+            if (act) act();
+            usleep(100000);
+        }
+    }
+
+    // Coin, START and the opening tutorial passed by START to the mode
+    // select.
+    void CoinStartAndPassTheTutorial(testkit::LinkGame& game, testkit::CabinetInput& input, int coins) {
+        for (int i = 0; i < coins; ++i) input.Press(XK_5);
+        ASSERT_TRUE(Reach(game, "attract credits " + std::to_string(coins), 20000))
+            << Stuck(game, "the coins counted as credits");
+        input.Press(XK_Return);
+        ASSERT_TRUE(Reach(game, "root scene 4", 20000)) << Stuck(game, "START into the game flow");
+        ASSERT_TRUE(Reach(game, "game ctrl 3", 90000, [&] { input.Press(XK_Return); }))
+            << Stuck(game, "the tutorial passed to the mode select");
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point m_Deadline = Clock::now() + std::chrono::milliseconds(kCeilingMs);
+    std::string m_FirstDisplay;
+    testkit::Xvfb m_SecondServer;
+    testkit::LinkGamePair m_Pair;
+};
+
+TEST_F(LinkedChallengeTest, AVersusEntryChallengesTheStoryGameAndBothMeetInALinkedMatch) {
+    testkit::LinkGame& story = *m_Pair.a;
+    testkit::LinkGame& versus = *m_Pair.b;
+    ASSERT_TRUE(story.Start(m_FirstDisplay));
+    ASSERT_TRUE(versus.Start(m_SecondServer.DisplayName()));
+    testkit::CabinetInput storyInput, versusInput;
+    ASSERT_TRUE(storyInput.Open(m_FirstDisplay, 30000)) << story.Log();
+    ASSERT_TRUE(versusInput.Open(m_SecondServer.DisplayName(), 30000)) << versus.Log();
+    for (testkit::LinkGame* game : {&story, &versus}) {
+        ASSERT_TRUE(game->WaitFor("network check: OK", LeftMs(60000))) << Stuck(*game, "the network check");
+        ASSERT_TRUE(Reach(*game, "attract scene 0", 60000)) << Stuck(*game, "the attract");
+    }
+
+    // The story customer: the right half of the mode select, the player
+    // select's count, the right half of the practice select, START ending
+    // the outline, then the story route.
+    CoinStartAndPassTheTutorial(story, storyInput, 3);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(Reach(story, "game ctrl 5", 40000, [&] {
+        storyInput.Shoot(storyInput.Width() * 3 / 4, storyInput.Height() / 2);
+    })) << Stuck(story, "the story chosen at the mode select");
+    ASSERT_TRUE(Reach(story, "game ctrl 12", 60000, [&] {
+        storyInput.Shoot(storyInput.Width() * 5 / 6, storyInput.Height() / 2);
+    })) << Stuck(story, "the story chosen at the practice select");
+    ASSERT_TRUE(Reach(story, "game ctrl 14", 60000, [&] { storyInput.Press(XK_Return); }))
+        << Stuck(story, "START ending the outline");
+    ASSERT_TRUE(Reach(story, "game main 12", 60000)) << Stuck(story, "the story scene's fight");
+
+    // The versus customer: the left half of the mode select.
+    CoinStartAndPassTheTutorial(versus, versusInput, 3);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(Reach(versus, "game ctrl 5", 40000, [&] {
+        versusInput.Shoot(versusInput.Width() / 4, versusInput.Height() / 2);
+    })) << Stuck(versus, "versus chosen at the mode select");
+    ASSERT_TRUE(Reach(versus, "game ctrl 9", 60000)) << Stuck(versus, "the player select's end");
+
+    // The challenge: the cabinet that sends the flag waits in 16 for the
+    // answer, the other answers from its running game; both show the rival
+    // appearance, take each other's packet 22 and start the linked match.
+    for (testkit::LinkGame* game : {&story, &versus}) {
+        ASSERT_TRUE(Reach(*game, "game ctrl 17", 120000)) << Stuck(*game, "the challenge answered");
+    }
+    for (testkit::LinkGame* game : {&story, &versus}) {
+        ASSERT_TRUE(Reach(*game, "rival appear 2", 30000)) << Stuck(*game, "the rival appearance past its intro");
+        ASSERT_TRUE(Reach(*game, "game ctrl 19", 30000)) << Stuck(*game, "the rival appearance's handshake");
+        ASSERT_TRUE(Reach(*game, "game main 2", 60000)) << Stuck(*game, "the linked match's game main");
+        ASSERT_TRUE(Reach(*game, "game main 4", 60000)) << Stuck(*game, "the lock-step");
+    }
+    for (testkit::LinkGame* game : {&story, &versus}) {
+        const std::string log = game->Log();
+        EXPECT_NE(log.find("trace rival appear request\n"), std::string::npos)
+            << Stuck(*game, "the other cabinet's packet 22");
+        EXPECT_EQ(log.find("BATTLE RECEIVE TIMEOUT"), std::string::npos) << Stuck(*game, "no challenge timeout");
+    }
+    // A cabinet sent the challenge and waited for the answer (both may have,
+    // in the same frame).
+    EXPECT_TRUE(story.Log().find("trace game ctrl 16\n") != std::string::npos ||
+                versus.Log().find("trace game ctrl 16\n") != std::string::npos)
+        << Stuck(story, "the challenge sent") << Stuck(versus, "the challenge sent");
+    // In lock-step both hash the records of the same frames alike (frame 1's
+    // line is printed while the link switches, from frame 2 on they agree).
+    // A loaded machine runs fewer frames a second: at most 30 s for 20.
+    std::map<int, std::string> a, b;
+    auto countCommon = [&] {
+        a = story.FrameHashes();
+        b = versus.FrameHashes();
+        int n = 0;
+        for (const auto& entry : a) n += entry.first >= 2 && b.count(entry.first) ? 1 : 0;
+        return n;
+    };
+    for (int waited = 0; waited < LeftMs(30000) && countCommon() < 20; waited += 500) usleep(500000);
+    int common = 0;
+    for (const auto& [frame, hash] : a) {
+        const auto other = b.find(frame);
+        if (frame < 2 || other == b.end()) continue;
+        ++common;
+        EXPECT_EQ(hash, other->second) << "frame " << frame;
+    }
+    EXPECT_GE(common, 20) << Stuck(story, "the lock-step frames") << Stuck(versus, "the lock-step frames");
+
+    EXPECT_TRUE(story.Stop()) << story.Log();
+    EXPECT_TRUE(versus.Stop()) << versus.Log();
+    // Each cabinet's coins and the credits they bought stay in its board's
+    // records.
+    for (testkit::LinkGame* game : {&story, &versus}) {
+        AmSysDataCreditRecord record{};
+        ASSERT_TRUE(game->ReadCreditRecord(&record)) << "cabinet " << Number(*game);
+        EXPECT_EQ(record.bookkeeping.totalCoins, 3u) << "cabinet " << Number(*game);
+        EXPECT_GE(record.bookkeeping.totalCredits, 1u) << "cabinet " << Number(*game);
+    }
+}
+
+}  // namespace
