@@ -104,7 +104,7 @@ bool Scenes(ToolBankWriter* bank, bool textures, int32_t count, int32_t length, 
         const float x = static_cast<float>(20 + (item % 16) * 70);
         const float y = static_cast<float>(20 + (item / 16) * 70);
         AddQuad(bank, animations, item == longItem ? longLength : length, x, y, 24, 24,
-                ToolRgba(static_cast<uint8_t>(item * 2), 200, 255, 255));
+                ToolRgba(ToolSampleQuadRed(item), kSampleQuadGreen, kSampleQuadBlue, 255));
     }
     bank->Add(0, TOOL_DBLK_BANK_TAG, FlatList());
     ToolSampleAddWhiteImage(bank, textures);
@@ -167,7 +167,7 @@ bool Bank167(ToolBankWriter* bank, bool textures) {
         const float x = static_cast<float>(20 + (item % 16) * 70);
         const float y = static_cast<float>(20 + (item / 16) * 70);
         AddQuad(bank, 1, kSampleCreditFrames, x, y, size, size,
-                ToolRgba(static_cast<uint8_t>(item * 2), 200, 255, 255));
+                ToolRgba(ToolSampleQuadRed(item), kSampleQuadGreen, kSampleQuadBlue, 255));
     }
     bank->Add(0, TOOL_DBLK_BANK_TAG, CreditList());
     AddCreditImage(bank, textures);

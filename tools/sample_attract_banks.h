@@ -33,6 +33,11 @@ constexpr int32_t kSampleAttractFrames = 60;
 constexpr int32_t kSampleCreditFrames = 60;
 constexpr int32_t kSampleRankingFrames = 60;
 constexpr int32_t kSampleRankingMainFrames = 400;
+// The colour of scene `item` in the banks of numbered quads (167's
+// pictures, 189, 201, 428, 429): red twice the item, green and blue fixed.
+constexpr uint8_t ToolSampleQuadRed(int32_t item) { return static_cast<uint8_t>(item * 2); }
+constexpr uint8_t kSampleQuadGreen = 200;
+constexpr uint8_t kSampleQuadBlue = 255;
 constexpr int32_t kSampleDemoTimelineSe = 10118;
 constexpr float kSampleExplanationMorphFrames = 11.5f;
 constexpr int32_t kSampleCreditGlyphSize = 24;

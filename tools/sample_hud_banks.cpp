@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr uint32_t kWhite = ToolRgba(255, 255, 255, 255);
-constexpr uint32_t kLifeGreen = ToolRgba(40, 220, 60, 255);
+constexpr uint32_t kWhite = ToolRgba(kSampleHudRgb[0], kSampleHudRgb[1], kSampleHudRgb[2], 255);
+constexpr uint32_t kLifeGreen = ToolRgba(kSampleLifeRgb[0], kSampleLifeRgb[1], kSampleLifeRgb[2], 255);
 constexpr uint32_t kBulletGold = ToolRgba(240, 200, 40, 255);
 constexpr uint32_t kDamageRed = ToolRgba(220, 40, 40, 255);
 

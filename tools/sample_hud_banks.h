@@ -29,6 +29,8 @@ class ToolBankWriter;
 constexpr int32_t kSampleHudFrames = 60;
 constexpr int32_t kSampleHudQuad[2] = {64, 32};
 constexpr int32_t kSampleLifeBar[2] = {200, 16};
+constexpr uint8_t kSampleLifeRgb[3] = {40, 220, 60};   // the life gauges' bar
+constexpr uint8_t kSampleHudRgb[3] = {255, 255, 255};  // every other quad of 487
 constexpr int32_t kSampleBulletIcon[2] = {8, 16};
 constexpr int32_t kSampleMiniBar[2] = {40, 6};
 constexpr int32_t kSampleTimerFrames = 160;

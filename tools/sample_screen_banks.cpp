@@ -46,10 +46,9 @@ std::vector<uint8_t> QuadScene(float x, float y, int32_t w, int32_t h, uint32_t 
 
 // A small quad whose colour follows the item, so that screens differ.
 std::vector<uint8_t> ItemScene(int32_t item, const std::vector<int32_t>& lengths) {
-    const uint32_t color =
-        ToolRgba(static_cast<uint8_t>(40 + (item * 37) % 200), static_cast<uint8_t>(60 + (item * 53) % 180),
-                 static_cast<uint8_t>(80 + (item * 71) % 160), 255);
-    return QuadScene(static_cast<float>(16 * (item % 8)), static_cast<float>(16 * (item / 8)), 32, 16, color, lengths);
+    const uint32_t color = ToolRgba(ToolSampleItemRed(item), ToolSampleItemGreen(item), ToolSampleItemBlue(item), 255);
+    return QuadScene(static_cast<float>(ToolSampleItemX(item)), static_cast<float>(ToolSampleItemY(item)),
+                     kSampleItemQuad[0], kSampleItemQuad[1], color, lengths);
 }
 
 void FillTo(ToolBankWriter* bank, int32_t index) {

@@ -58,6 +58,15 @@ constexpr int32_t kSampleResultQuad[4] = {100, 100, 200, 100};  // x, y, w, h
 constexpr int32_t kSampleTutorialOpenFrames = 20;
 constexpr int32_t kSampleTutorialHoldFrames = 60;
 constexpr int32_t kSampleTutorialCloseFrames = 20;
+// Where scene `item` of these banks draws its quad (32 x 16 at the scene's
+// origin, eight to a row of 16 pixels) and in which colour, unless a bank
+// above says otherwise.
+constexpr int32_t kSampleItemQuad[2] = {32, 16};
+constexpr int32_t ToolSampleItemX(int32_t item) { return 16 * (item % 8); }
+constexpr int32_t ToolSampleItemY(int32_t item) { return 16 * (item / 8); }
+constexpr uint8_t ToolSampleItemRed(int32_t item) { return static_cast<uint8_t>(40 + (item * 37) % 200); }
+constexpr uint8_t ToolSampleItemGreen(int32_t item) { return static_cast<uint8_t>(60 + (item * 53) % 180); }
+constexpr uint8_t ToolSampleItemBlue(int32_t item) { return static_cast<uint8_t>(80 + (item * 71) % 160); }
 bool ToolIsSampleScreenBank(int32_t id);
 bool ToolSampleScreenBank(int32_t id, ToolBankWriter* bank, bool textures);
 // Every screen bank id of the sample tree.

@@ -5,6 +5,7 @@
 #include "framework/ko_timer.h"
 #include "game/app_frame_timer.h"
 #include "game/app_screen.h"
+#include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
 #include "game/movie_task.h"
 #include "game/render/fade_mgr.h"
@@ -245,7 +246,9 @@ bool TRoot::NextPage() {
     }
     g_NextPage = (page + 1) % 7;
     // A page that could not be made ends the display like a spent budget.
-    return m_Page != nullptr;
+    if (!m_Page) return false;
+    AppTrace("ranking page %d", page);
+    return true;
 }
 
 void TRoot::Main() {

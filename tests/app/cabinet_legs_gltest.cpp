@@ -1,11 +1,13 @@
 // Legs of the cabinet cycle, each on the real game with the sample banks
 // under its own Xvfb: inputs through XTest at the game's window, progress
-// read from the trace lines on standard error, the board's records from the
-// SRAM image after the game has ended. A leg that sticks names its step and
-// shows the last trace lines.
+// read from the trace lines on standard error and from window pixels at the
+// places where the sample banks draw, the board's records from the SRAM and
+// EEPROM images after the game has ended. A leg that sticks names its step
+// and shows the last trace lines.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -15,11 +17,17 @@
 
 #include "board/am_backup.h"
 #include "board/am_sysdata.h"
+#include "game/flow/select_scenes.h"
+#include "game/machine/backup_mgr.h"
+#include "game/screens/ranking_pages.h"
 #include "tests/support/backup_board.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/csd_writer.h"
+#include "tools/sample_attract_banks.h"
 #include "tools/sample_banks.h"
+#include "tools/sample_hud_banks.h"
+#include "tools/sample_screen_banks.h"
 
 // X11 last: its macros clash with the names above.
 #include "tests/support/build_paths.h"
@@ -27,6 +35,46 @@
 #include <X11/keysym.h>
 
 namespace {
+
+// Places on the 1280 x 768 game screen where the sample banks draw.
+// Inside player 0's life gauge bar, near its left end (the bar shrinks
+// towards it).
+constexpr int kLifeGaugePlace[2] = {100, 8};
+// Inside the game-over banner, a HUD quad at the screen's origin; no
+// continue digit there is white.
+constexpr int kGameOverBannerPlace[2] = {40, 24};
+// Inside the grade anchor of a category page's third row (a total page has
+// no grade anchors).
+constexpr int kCategoryGradePlace[2] = {801, 751};
+// The middle of the player select's sixth portrait; at the practice select
+// it lies in the story's half.
+constexpr int kSixthPortraitPlace[2] = {832, 634};
+// The ranking page that the sixth portrait's character opens on.
+constexpr int kSixthPortraitRankingPage = 6;
+
+constexpr uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
+    return static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+}
+constexpr uint32_t Rgb(const uint8_t (&rgb)[3]) { return Rgb(rgb[0], rgb[1], rgb[2]); }
+
+std::string Hex(uint32_t rgb) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06x", rgb);
+    return text;
+}
+
+// The continue's countdown digit d is scene 10 - d of its bank, a quad at
+// its own place; a point in its right half, which the next digit's quad
+// covers only once it has replaced it.
+void ContinueDigitPlace(int digit, int* x, int* y) {
+    const int item = 10 - digit;
+    *x = ToolSampleItemX(item) + kSampleItemQuad[0] * 3 / 4;
+    *y = ToolSampleItemY(item) + kSampleItemQuad[1] / 2;
+}
+uint32_t ContinueDigitRgb(int digit) {
+    const int item = 10 - digit;
+    return Rgb(ToolSampleItemRed(item), ToolSampleItemGreen(item), ToolSampleItemBlue(item));
+}
 
 class CabinetLegTest : public testing::Test {
 protected:
@@ -125,10 +173,12 @@ protected:
     }
 
     // The right half of the practice select is the story: its outline,
-    // which START ends, then the first scene's fight.
-    void StoryToItsFirstFight() {
+    // which START ends, then the first scene's fight. The shots go to (x, y)
+    // when given (a portrait in the story's half picks its character first).
+    void StoryToItsFirstFight(int x = -1, int y = -1) {
         ChooseStory();
-        ASSERT_TRUE(WaitFor("game ctrl 12", 60, [&] { Shoot(Width() * 5 / 6, Height() / 2); }))
+        if (x < 0) x = Width() * 5 / 6, y = Height() / 2;
+        ASSERT_TRUE(WaitFor("game ctrl 12", 60, [&] { Shoot(x, y); }))
             << Stuck("the story chosen at the practice select");
         ASSERT_TRUE(WaitFor("game ctrl 14", 60, [&] { PressKey(XK_Return); })) << Stuck("START ending the outline");
         ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the story scene's fight");
@@ -145,6 +195,70 @@ protected:
         ASSERT_TRUE(WaitFor("game main 17", 10)) << Stuck("the continue offered");
     }
 
+    // A window pixel at a place of the game screen, as 0xRRGGBB;
+    // 0xFF000000 when it cannot be read.
+    uint32_t ScreenPixel(int x, int y) {
+        uint32_t rgb = 0;
+        return input_.Pixel(x * Width() / 1280, y * Height() / 768, &rgb) ? rgb : 0xFF000000u;
+    }
+    int ScreenX(int x) const { return x * Width() / 1280; }
+    int ScreenY(int y) const { return y * Height() / 768; }
+
+    // Waits until the place shows the colour; `seen` is the last one read.
+    bool WaitForPixel(const int (&place)[2], uint32_t rgb, int seconds, uint32_t* seen) {
+        for (int i = 0; i < seconds * 20; ++i) {
+            *seen = ScreenPixel(place[0], place[1]);
+            if (*seen == rgb) return true;
+            if (!game_.IsRunning()) return false;
+            usleep(50000);
+        }
+        return false;
+    }
+
+    // Player 0's life gauge shows in the fight, its bar in the gauge's colour.
+    void CheckTheLifeGauge() {
+        uint32_t seen = 0;
+        EXPECT_TRUE(WaitForPixel(kLifeGaugePlace, Rgb(kSampleLifeRgb), 10, &seen))
+            << Stuck("player 0's life gauge in the fight") << "last colour " << Hex(seen);
+    }
+
+    // The continue counts down: digit 9 at its place, later digit 7 at its
+    // own; the game-over banner's place is not yet white.
+    void CheckTheContinueCountdown() {
+        int x9 = 0, y9 = 0, x7 = 0, y7 = 0;
+        ContinueDigitPlace(9, &x9, &y9);
+        ContinueDigitPlace(7, &x7, &y7);
+        int first9 = -1, first7 = -1;
+        uint32_t banner = 0;
+        for (int i = 0; i < 400 && first7 < 0 && game_.IsRunning(); ++i) {
+            if (first9 < 0 && ScreenPixel(x9, y9) == ContinueDigitRgb(9)) {
+                first9 = i;
+                banner = ScreenPixel(kGameOverBannerPlace[0], kGameOverBannerPlace[1]);
+            }
+            if (ScreenPixel(x7, y7) == ContinueDigitRgb(7)) first7 = i;
+            usleep(50000);
+        }
+        EXPECT_GE(first9, 0) << Stuck("the continue's digit 9");
+        EXPECT_GT(first7, first9) << Stuck("the continue's digit 7 after 9");
+        EXPECT_NE(banner, Rgb(kSampleHudRgb)) << Stuck("no banner over the continue");
+    }
+
+    // The game-over banner shows at the HUD's origin.
+    void CheckTheGameOverBanner() {
+        uint32_t seen = 0;
+        EXPECT_TRUE(WaitForPixel(kGameOverBannerPlace, Rgb(kSampleHudRgb), 10, &seen))
+            << Stuck("the game-over banner") << "last colour " << Hex(seen);
+    }
+
+    // A category page of the ranking is up: its third row's grade anchor.
+    void CheckACategoryPage() {
+        const int anchor = Ranking::LayoutFor(0)->gradeAnchor[2];
+        uint32_t seen = 0;
+        EXPECT_TRUE(WaitForPixel(kCategoryGradePlace, Rgb(ToolSampleQuadRed(anchor), kSampleQuadGreen, kSampleQuadBlue),
+                                 10, &seen))
+            << Stuck("a category page's row on the ranking") << "last colour " << Hex(seen);
+    }
+
     void EndGameAndCheckCredits(int coins) {
         ASSERT_TRUE(game_.Signal(SIGTERM));
         int status = -1;
@@ -158,6 +272,28 @@ protected:
         std::memcpy(&record, image.data(), sizeof record);
         EXPECT_EQ(record.bookkeeping.totalCoins, static_cast<uint32_t>(coins));
         EXPECT_GE(record.bookkeeping.totalCredits, 1u);
+        CheckTheSettingsRecord(board);
+    }
+
+    // The operator settings on the EEPROM: made for the blank board at
+    // power-on (region JP, the defaults), both copies whole and alike.
+    void CheckTheSettingsRecord(backuptest::BackupBoard& board) {
+        const AmBackupRecord pair[2] = {
+            {&amBackupEepromDevice, BACKUP_SETTINGS_ADDRESS, sizeof(BackupSettings), 1, 1, {'T', 'Q', 'X', 'Z'}},
+            {&amBackupEepromDevice, BACKUP_SETTINGS_MIRROR, sizeof(BackupSettings), 1, 1, {'T', 'Q', 'X', 'Z'}}};
+        backuptest::Image image(sizeof(BackupSettings));
+        ASSERT_EQ(amBackupRecordReadDupStrict(pair, image.data()), 0) << "the settings record on the EEPROM";
+        BackupSettings settings{};
+        std::memcpy(&settings, image.data(), sizeof settings);
+        EXPECT_EQ(settings.region, 0);
+        EXPECT_EQ(settings.communication, 0);
+        EXPECT_EQ(settings.storyDifficulty, 2);
+        EXPECT_EQ(settings.matchCount, 2);
+        EXPECT_EQ(settings.initialMissionPoint, 2);
+        EXPECT_EQ(settings.maxMissionPoint, 3);
+        EXPECT_EQ(settings.operationMode, 0);
+        EXPECT_EQ(board.Bytes(&amBackupEepromDevice, BACKUP_SETTINGS_MIRROR, sizeof(BackupSettings)),
+                  board.Bytes(&amBackupEepromDevice, BACKUP_SETTINGS_ADDRESS, sizeof(BackupSettings)));
     }
 
     testkit::TempDirs dirs_;
@@ -181,15 +317,26 @@ TEST_F(CabinetLegTest, ThePracticeChoiceReachesItsFirstLesson) {
 }
 
 // (2) A story scene lost by time-up twice, the continue left to count
-// down: game over, then the attract again; the coins stay counted.
+// down: game over, then the attract after the game opens its ranking at the
+// page of the character chosen, and the attract goes on; the coins stay
+// counted.
 TEST_F(CabinetLegTest, AStoryLostByTimeUpWithTheContinueDeclinedEndsInTheAttract) {
+    ASSERT_EQ(SelectPortraitAt(kSixthPortraitPlace[0], kSixthPortraitPlace[1], false), 5);
     StartGame();
     CoinsStartAndSkipTheTutorial();
-    StoryToItsFirstFight();
+    StoryToItsFirstFight(ScreenX(kSixthPortraitPlace[0]), ScreenY(kSixthPortraitPlace[1]));
+    CheckTheLifeGauge();
     LoseByTimeUpUntilTheContinue();
+    CheckTheContinueCountdown();
     ASSERT_TRUE(WaitFor("game main 16", 30)) << Stuck("the continue counted down to the game over");
+    CheckTheGameOverBanner();
     ASSERT_TRUE(WaitFor("game main 25", 30)) << Stuck("the game over's end");
-    ASSERT_TRUE(WaitFor("root scene 3", 30)) << Stuck("back to the attract's root scene");
+    ASSERT_TRUE(WaitFor("root scene 5", 30)) << Stuck("the attract after the game");
+    ASSERT_TRUE(WaitFor("attract scene 5", 30)) << Stuck("the attract's ranking");
+    ASSERT_TRUE(WaitFor("ranking page " + std::to_string(kSixthPortraitRankingPage), 30))
+        << Stuck("the ranking at the chosen character's page");
+    CheckACategoryPage();
+    ASSERT_TRUE(WaitFor("root scene 3", 60)) << Stuck("back to the attract's root scene");
     ASSERT_TRUE(WaitFor("attract scene 0", 30)) << Stuck("the attract's first scene");
     EndGameAndCheckCredits(3);
 }

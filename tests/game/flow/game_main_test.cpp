@@ -8,6 +8,7 @@
 #include "game/flow/round_end.h"
 #include "game/flow/after_game.h"
 #include "game/hud/hud_flow_msg.h"
+#include "game/hud/hud_spr.h"
 #include "game/screens/play_time.h"
 #include "game/state/play_stats.h"
 #include "game/state/play_scene.h"
@@ -147,6 +148,28 @@ TEST_F(GameMainTest, ThePlayTimeDisplayShowsInAnUnlinkedVersusMatchOnly) {
         EXPECT_EQ(display->IsVisible(), c.shown);
         main->Kill();
         Step();
+    }
+}
+
+// The HUD hidden while the match is built shows from the fight's start; the
+// explanation demo (mode 1) keeps the whole HUD hidden.
+TEST_F(GameMainTest, TheHudShowsFromTheFightsStartExceptInTheDemo) {
+    struct Case {
+        int32_t mode, hidden;
+    };
+    const Case cases[] = {{0, 0}, {2, 0}, {1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        TGameMain* main = MakeMain(c.mode);
+        ASSERT_NE(main, nullptr);
+        HudSetVisible(0);
+        main->SetState(11);
+        main->Main();
+        EXPECT_EQ(main->GetState(), 12);
+        EXPECT_EQ(HudIsHidden(), c.hidden);
+        main->Kill();
+        Step();
+        HudSetVisible(1);
     }
 }
 
