@@ -3,8 +3,9 @@
 #include <cstdint>
 
 // Test-only settings from "board.def" (keys TEST_SEED, TEST_FRAME_HASH,
-// TEST_TRACE, TEST_TIME_CAP, TEST_AUTO_CLEAR). With none of them the game runs as always;
-// they make a run repeatable and let a test follow it from the outside.
+// TEST_TRACE, TEST_TIME_CAP, TEST_AUTO_CLEAR). With none of them the game
+// runs as always; they make a run repeatable and let a test follow it from
+// the outside.
 struct AppTestSettings {
     // Seed of the four random streams, in place of the clock.
     bool hasSeed = false;
@@ -14,8 +15,9 @@ struct AppTestSettings {
     bool frameHash = false;
     // One "trace ..." line per root-scene switch, per game-control or
     // game-main state change, per attract scene change, per credit
-    // change the attract sees, per practice lesson begun and per ranking
-    // page shown.
+    // change the attract sees, per practice lesson begun, per ranking
+    // page shown, per opening or closing of the challenger entry and per
+    // rival-appearance step.
     bool trace = false;
     // Scene time limits cut to at most this many seconds (0: not cut).
     int32_t sceneTimeCap = 0;
