@@ -481,6 +481,12 @@ void TGameMain::Main() {
                 m_MatchStartWanted = 0;
             }
             CGameDataCtrlFree();
+            // The HUD hidden since the build comes back for the fight.
+            if (m_Mode == 1) {
+                HudShowGroup(6);
+            } else {
+                HudSetVisible(1);
+            }
             EnableFighters();
             for (int32_t i = 0; i < 2; ++i) {
                 const int32_t player = Linked() && NetGetRole() == 1 ? 1 - i : i;

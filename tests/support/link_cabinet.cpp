@@ -184,6 +184,15 @@ std::vector<std::string> LinkGame::Lines(const std::string& prefix) const {
     return lines;
 }
 
+LinkGame::Records LinkGame::Reload() const {
+    Records records;
+    BootBackup(m_Dirs.Nvram(), [&] {
+        records.settings = *CBackupMgr::GetSettings();
+        CBackupMgr::GetBookkeeping(&records.bookkeeping);
+    });
+    return records;
+}
+
 bool LinkGame::Stop() {
     int status = -1;
     return m_Process.Signal(SIGTERM) && m_Process.Wait(20000, &status) && status == 0;

@@ -72,6 +72,14 @@ public:
     bool Stop();
     const TempDirs& Dirs() const { return m_Dirs; }
 
+    // The records as a fresh boot of the stopped game's board reads them
+    // back: the settings from the EEPROM, the bookkeeping from the SRAM.
+    struct Records {
+        BackupSettings settings{};
+        BookkeepingInfo bookkeeping{};
+    };
+    Records Reload() const;
+
 private:
     TempDirs m_Dirs;
     ChildProcess m_Process;
