@@ -481,7 +481,7 @@ void TGameMain::Main() {
                 m_MatchStartWanted = 0;
             }
             CGameDataCtrlFree();
-            // The HUD hidden since the build comes back for the fight.
+            // The HUD hidden while the match was built shows for the fight.
             if (m_Mode == 1) {
                 HudShowGroup(6);
             } else {

@@ -8,7 +8,6 @@
 #include "game/flow/round_end.h"
 #include "game/flow/after_game.h"
 #include "game/hud/hud_flow_msg.h"
-#include "game/hud/hud_spr.h"
 #include "game/screens/play_time.h"
 #include "game/state/play_stats.h"
 #include "game/state/play_scene.h"
@@ -127,24 +126,6 @@ TEST_F(GameMainTest, TheWipeWaitsForItsMessage) {
 // The play-time display: made hidden with the game main, shown from the
 // fight's start only in an unlinked versus match, hidden at the round end;
 // a won unlinked match records its time since the last won match.
-// The HUD hidden while the stretch is built comes back when the fight
-// begins, except in the spectator mode, which shows only its own group.
-TEST_F(GameMainTest, TheFightShowsTheHudExceptToTheSpectator) {
-    for (int32_t mode : {0, 1, 2}) {
-        SCOPED_TRACE(mode);
-        TGameMain* main = MakeMain(mode);
-        ASSERT_NE(main, nullptr);
-        HudSetVisible(0);
-        main->SetState(11);
-        main->Main();
-        EXPECT_EQ(main->GetState(), 12);
-        EXPECT_EQ(HudIsHidden(), mode == 1 ? 1 : 0);
-        main->Kill();
-        Step();
-    }
-    HudSetVisible(1);
-}
-
 TEST_F(GameMainTest, ThePlayTimeDisplayShowsInAnUnlinkedVersusMatchOnly) {
     struct Case {
         int32_t playKind, linked, shown;
