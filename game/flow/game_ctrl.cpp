@@ -398,9 +398,12 @@ void TGameCtrl::RunGame() {
 }
 
 void TGameCtrl::RivalHandshake() {
-    if (m_GameMain) {
+    // The stage screen goes with the game main: left alone it would stay over
+    // the whole match.
+    if (m_GameMain || m_StageScreen) {
         if (--m_Counter <= 0) {
             KillGameMain();
+            KillStageScreen();
             CFadeMgr::Reset();
         }
         return;

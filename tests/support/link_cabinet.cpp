@@ -160,6 +160,15 @@ bool LinkGame::Start(const std::string& display) {
     return m_Process.Start(GameExecutable(), {}, m_Dirs.Run(), {"DISPLAY=" + display}, m_Dirs.Base() + "/game.log");
 }
 
+LinkGame::Records LinkGame::Reload() const {
+    Records records;
+    BootBackup(m_Dirs.Nvram(), [&] {
+        records.settings = *CBackupMgr::GetSettings();
+        CBackupMgr::GetBookkeeping(&records.bookkeeping);
+    });
+    return records;
+}
+
 std::string LinkGame::Log() const {
     std::string text;
     ReadFile(m_Dirs.Base() + "/game.log", &text);

@@ -64,6 +64,13 @@ public:
     bool Ready() const { return m_Ready; }
     bool Start(const std::string& display);
     std::string Log() const;
+    // The records as a fresh boot of the stopped game's board reads them
+    // back: the settings from the EEPROM, the bookkeeping from the SRAM.
+    struct Records {
+        BackupSettings settings{};
+        BookkeepingInfo bookkeeping{};
+    };
+    Records Reload() const;
     // Waits up to `ms` for `text` after the mark of the last found text;
     // the mark moves past the text found.
     bool WaitFor(const std::string& text, int ms);

@@ -239,6 +239,30 @@ TEST_F(GameCtrlTest, TheChallengeTimeoutKillsTheStageScreen) {
     EXPECT_TRUE(screen->IsKilled());
 }
 
+// In event operation no game main runs before the handshake: the stage
+// screen alone goes two frames into the rival appearance, or it would stay
+// over the whole match.
+TEST_F(GameCtrlTest, TheRivalAppearanceKillsTheStageScreen) {
+    EventMode();
+    TGameCtrl* ctrl = MakeCtrl();
+    ctrl->SetFlags(ctrl->GetFlags() | KO_TASK_SKIP_MAIN);
+    Set(SHARED_MODE, 1);
+    ctrl->SetState(6);
+    ctrl->Main();
+    ASSERT_EQ(ctrl->GetNextState(), 15);
+    ResultVS::TRoot* screen = ctrl->GetStageScreen();
+    ASSERT_NE(screen, nullptr);
+    ctrl->SetState(17);
+    ctrl->Main();
+    ASSERT_EQ(ctrl->GetState(), 18);
+    ASSERT_EQ(ctrl->GetGameMain(), nullptr);
+    ctrl->Main();
+    EXPECT_EQ(ctrl->GetStageScreen(), screen);
+    ctrl->Main();
+    EXPECT_EQ(ctrl->GetStageScreen(), nullptr);
+    EXPECT_TRUE(screen->IsKilled());
+}
+
 TEST_F(GameCtrlTest, EventModeWaitsForTheAnswerWithoutLimit) {
     EventMode();
     TGameCtrl* ctrl = MakeCtrl();

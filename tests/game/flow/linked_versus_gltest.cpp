@@ -2,7 +2,9 @@
 // select, always versus), each on its own X server so that each has its own
 // keyboard, with a fixed seed, trace and hash lines and scene times cut to a
 // few seconds: a coin and START on each reach the same versus match, the
-// link's lock-step is reached and both print the same hash for every frame.
+// link's lock-step is reached and both print the same hash for every frame;
+// the match is played out to its decision and both go back to the attract
+// with their records kept.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -16,9 +18,11 @@
 
 #include "board/am_backup.h"
 #include "board/am_sysdata.h"
+#include "game/machine/backup_mgr.h"
 #include "tests/support/backup_board.h"
 #include "tests/support/link_cabinet.h"
 #include "tests/support/xvfb.h"
+#include "tools/sample_screen_banks.h"
 
 // X11 last: its macros clash with the names above.
 #include "tests/support/cabinet_input.h"
@@ -27,6 +31,36 @@
 namespace {
 
 constexpr int kCeilingMs = 180000;
+
+// The sample HUD's life gauges: player 0's bar from the window's top left,
+// the opponent's beside the middle, both in the sample's life green.
+constexpr uint32_t kLifeGreen = 0x28DC3C;
+constexpr int kOwnGaugeAt[2] = {150, 8};
+constexpr int kOpponentGaugeAt[2] = {700, 8};
+
+uint32_t Rgb(const uint8_t (&rgb)[3]) { return static_cast<uint32_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2]; }
+
+// Waits up to `ms` for the window pixel at (x, y) to have or (`equal`
+// false) not to have the colour.
+bool PixelComes(testkit::CabinetInput& input, int x, int y, uint32_t rgb, bool equal, int ms) {
+    for (int waited = 0;; waited += 50) {
+        uint32_t pixel = 0;
+        if (input.Pixel(x, y, &pixel) && (pixel == rgb) == equal) return true;
+        if (waited >= ms) return false;
+        usleep(50000);
+    }
+}
+
+// The game main's states after the last "trace game main <from>" line.
+std::vector<int> MainStatesAfter(const testkit::LinkGame& game, int from) {
+    std::vector<int> states;
+    for (const std::string& line : game.Lines("trace game main ")) {
+        const int state = atoi(line.c_str() + 16);
+        if (state == from) states.clear();
+        states.push_back(state);
+    }
+    return states;
+}
 
 // The coins the credit record of a stopped game's board holds; -1 when the
 // coin or credit record does not read back valid.
@@ -100,7 +134,7 @@ protected:
     testkit::LinkGamePair m_Pair;
 };
 
-TEST_F(LinkedVersusTest, BothPlayTheSameVersusRoundInLockStepToTheSameJudgedEnd) {
+TEST_F(LinkedVersusTest, BothPlayTheSameVersusMatchInLockStepToItsDecisionAndBackToTheAttract) {
     ASSERT_TRUE(m_Pair.a->Start(m_FirstDisplay));
     ASSERT_TRUE(m_Pair.b->Start(m_SecondServer.DisplayName()));
     testkit::CabinetInput keysA, keysB;
@@ -126,6 +160,21 @@ TEST_F(LinkedVersusTest, BothPlayTheSameVersusRoundInLockStepToTheSameJudgedEnd)
     BothReach("the versus match's game main", "trace game main 2\n", kCeilingMs);
     BothReach("the lock-step", "trace game main 4\n", 60000);
     ASSERT_FALSE(HasFailure());
+    // In the fight both cabinets show the HUD (hidden while the stretch is
+    // built) with both full life gauges, and the stage screen shown before
+    // the challenge has gone.
+    BothReach("the fight", "trace game main 12\n", 60000);
+    ASSERT_FALSE(HasFailure());
+    for (testkit::CabinetInput* input : {&keysA, &keysB}) {
+        const int cabinet = input == &keysA ? 1 : 2;
+        EXPECT_TRUE(PixelComes(*input, kOwnGaugeAt[0], kOwnGaugeAt[1], kLifeGreen, true, 5000))
+            << "own life gauge, cabinet " << cabinet;
+        EXPECT_TRUE(PixelComes(*input, kOpponentGaugeAt[0], kOpponentGaugeAt[1], kLifeGreen, true, 5000))
+            << "opponent's life gauge, cabinet " << cabinet;
+        EXPECT_TRUE(PixelComes(*input, kSampleResultQuad[0] + kSampleResultQuad[2] / 2,
+                               kSampleResultQuad[1] + kSampleResultQuad[3] / 2, Rgb(kSampleResultRgb), false, 5000))
+            << "the stage screen stays over the fight, cabinet " << cabinet;
+    }
     for (testkit::LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()}) {
         EXPECT_EQ(game->Log().find("trace game ctrl 3\n"), std::string::npos) << "mode select ran\n" << game->Log();
         EXPECT_EQ(game->Log().find("trace game ctrl 1\n"), std::string::npos) << "opening ran\n" << game->Log();
@@ -181,12 +230,51 @@ TEST_F(LinkedVersusTest, BothPlayTheSameVersusRoundInLockStepToTheSameJudgedEnd)
         won += game->Log().find("trace game main 13\n") != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(won, 2);
+    ASSERT_FALSE(HasFailure());
+
+    // The second round runs out alike: each side now has as many wins as the
+    // match count (2), and the cabinet that answered the challenge takes the
+    // match. One wins (13, 14), the other loses (15); in event operation no
+    // further match follows, so neither shows a versus result or a
+    // continue: both go through the game over (16) to the end of the game.
+    BothReach("the first round's performance", "trace game main 14\n", 30000);
+    BothReach("the second round's fight", "trace game main 12\n", 60000);
+    BothReach("the game over", "trace game main 16\n", 60000);
+    BothReach("the end of the game", "trace game ctrl 21\n", 60000);
+    ASSERT_FALSE(HasFailure());
+    const std::vector<int> afterA = MainStatesAfter(*m_Pair.a, 12), afterB = MainStatesAfter(*m_Pair.b, 12);
+    const std::vector<int> winner{12, 13, 14, 16}, loser{12, 15, 16};
+    auto prefix = [](const std::vector<int>& states, const std::vector<int>& expected) {
+        return states.size() >= expected.size() && std::equal(expected.begin(), expected.end(), states.begin());
+    };
+    EXPECT_TRUE((prefix(afterA, winner) && prefix(afterB, loser)) || (prefix(afterA, loser) && prefix(afterB, winner)))
+        << m_Pair.a->Log() << m_Pair.b->Log();
+    for (const std::vector<int>* states : {&afterA, &afterB}) {
+        EXPECT_EQ(std::count(states->begin(), states->end(), 17), 0) << "a continue in event operation";
+        EXPECT_EQ(std::count(states->begin(), states->end(), 1), 0) << "a third round";
+    }
+    // Back to the attract on both: the attract after a game, then its scenes.
+    BothReach("the attract after the game", "trace root scene 5\n", 30000);
+    BothReach("the attract's scenes", "trace attract scene", 30000);
+    ASSERT_FALSE(HasFailure());
 
     EXPECT_TRUE(m_Pair.a->Stop()) << m_Pair.a->Log();
     EXPECT_TRUE(m_Pair.b->Stop()) << m_Pair.b->Log();
-    // The coin of each cabinet stays in its board's records.
+    // The coin of each cabinet stays in its board's records, the settings
+    // in its EEPROM and the versus play in its bookkeeping.
     EXPECT_EQ(CoinsKept(*m_Pair.a), 1);
     EXPECT_EQ(CoinsKept(*m_Pair.b), 1);
+    for (testkit::LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()}) {
+        const int cabinet = game == m_Pair.a.get() ? 1 : 2;
+        const testkit::LinkGame::Records records = game->Reload();
+        EXPECT_EQ(records.settings.communication, 1) << "cabinet " << cabinet;
+        EXPECT_EQ(records.settings.cabinetId, cabinet - 1) << "cabinet " << cabinet;
+        EXPECT_EQ(records.settings.operationMode, 1) << "cabinet " << cabinet;
+        EXPECT_EQ(records.settings.matchCount, 2) << "cabinet " << cabinet;
+        EXPECT_EQ(records.bookkeeping.plays[0], 1u) << "cabinet " << cabinet;
+        EXPECT_EQ(records.bookkeeping.plays[1], 1u) << "cabinet " << cabinet;
+        EXPECT_EQ(records.bookkeeping.plays[2], 0u) << "cabinet " << cabinet;
+    }
 }
 
 }  // namespace
