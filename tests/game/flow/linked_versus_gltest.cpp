@@ -65,28 +65,8 @@ std::vector<int> MainStatesAfter(const testkit::LinkGame& game, int from) {
 // The coins the credit record of a stopped game's board holds; -1 when the
 // coin or credit record does not read back valid.
 int64_t CoinsKept(const testkit::LinkGame& game) {
-    backuptest::StepClock clock;
-    clock.Install();
-    backuptest::BackupBoard board(game.Dirs().Nvram());
-    if (!board.Ready()) return -1;
     AmSysDataCreditRecord record{};
-    for (int which : {AM_SYSDATA_RECORD_COIN, AM_SYSDATA_RECORD_CREDIT}) {
-        backuptest::Image image(256);
-        if (amBackupRecordReadDupStrict(amSysDataRecordTable[which], image.data()) != 0) return -1;
-        if (which == AM_SYSDATA_RECORD_CREDIT) std::memcpy(&record, image.data(), sizeof record);
-    }
-    return record.bookkeeping.totalCoins;
-}
-
-// "hash <frame> <hex>" lines by frame.
-std::map<int, std::string> Hashes(const testkit::LinkGame& game) {
-    std::map<int, std::string> hashes;
-    for (const std::string& line : game.Lines("hash ")) {
-        const size_t space = line.find(' ', 5);
-        if (space == std::string::npos) continue;
-        hashes[atoi(line.c_str() + 5)] = line.substr(space + 1);
-    }
-    return hashes;
+    return game.ReadCreditRecord(&record) ? record.bookkeeping.totalCoins : -1;
 }
 
 class LinkedVersusTest : public testing::Test {
@@ -197,8 +177,8 @@ TEST_F(LinkedVersusTest, BothPlayTheSameVersusMatchInLockStepToItsDecisionAndBac
     // frames, at most 40 s.
     std::map<int, std::string> a, b;
     auto countCommon = [&] {
-        a = Hashes(*m_Pair.a);
-        b = Hashes(*m_Pair.b);
+        a = m_Pair.a->FrameHashes();
+        b = m_Pair.b->FrameHashes();
         int n = 0;
         for (const auto& entry : a)
             if (entry.first >= 2 && b.count(entry.first)) ++n;
