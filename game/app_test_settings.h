@@ -14,7 +14,8 @@ struct AppTestSettings {
     bool frameHash = false;
     // One "trace ..." line per root-scene switch, per game-control or
     // game-main state change, per attract scene change, per credit
-    // change the attract sees and per practice lesson begun.
+    // change the attract sees, per practice lesson begun, per fighter's
+    // life lost to a hit and per step of a story scene's round result.
     bool trace = false;
     // Scene time limits cut to at most this many seconds (0: not cut).
     int32_t sceneTimeCap = 0;
