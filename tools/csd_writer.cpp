@@ -17,7 +17,9 @@ void PutWord(uint8_t* p, uint32_t v) {
     p[3] = uint8_t(v >> 24);
 }
 
-uint32_t GetWord(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t GetWord(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 struct FloatField {
     int32_t offset;
@@ -30,24 +32,50 @@ struct IntField {
 
 // Sample values; float fields not listed here are 1.0 (speeds and rates).
 const FloatField kFloats[] = {
-    {CSD_QUICK_ZOOM_WINDOW, 10.0f}, {CSD_ZOOM_IN_TIME, 10.0f},        {CSD_ROUTE_SPEED, 20.0f},
-    {CSD_ROUTE_TURN, 30.0f},        {CSD_TURN_FAR, 10.0f},            {CSD_TURN_NEAR, 5.0f},
-    {CSD_TURN_BLEND, 100.0f},       {CSD_DOWN_TIME, 60.0f},           {CSD_DOWN_PEDAL_TIME, 5.0f},
-    {CSD_RECOVER_FRAME, 10.0f},     {CSD_VANISH_TIME, 10.0f},         {CSD_STAGGER_DECAY, 0.1f},
-    {CSD_STAGGER_LIMIT, 100.0f},    {CSD_STAGGER_THRESHOLD, 50.0f},   {CSD_STAGGER_STEP, 10.0f},
-    {CSD_JUMP_ATTACK_END_TIME, 10.0f}, {CSD_JUMP_TURN, 30.0f},       {CSD_QUICK_ZOOM_LOOP_TIME, 30.0f},
-    {CSD_QUICK_ZOOM_END_TIME, 20.0f}, {CSD_WEAPON0_DAMAGE, 10.0f},   {CSD_WEAPON1_DAMAGE, 10.0f},
-    {CSD_WEAPON2_DAMAGE, 10.0f},    {CSD_WEAPON3_DAMAGE, 10.0f},      {CSD_WEAPON5_DAMAGE, 10.0f},
-    {CSD_WEAPON4_DAMAGE, 10.0f},    {CSD_BLAST_RADIUS, 20.0f},        {CSD_MOVE_PATH_TURN, 30.0f},
-    {CSD_NOTE_POSITION, 0.5f},      {CSD_NOTE_TIME, 60.0f},           {CSD_FADE_OUT_RATE, 0.1f},
-    {CSD_FADE_IN_RATE, 0.1f},       {CSD_MIN_ALPHA, 0.3f},            {CSD_FADE_HOLD, 30.0f},
-    {CSD_DRONE_MISSILE, 10.0f},     {CSD_DRONE_LASER, 10.0f},         {CSD_DRONE_GUN, 10.0f},
-    {CSD_DRONE_RAM, 10.0f},         {CSD_SATELLITE_DAMAGE, 10.0f},
+    {CSD_QUICK_ZOOM_WINDOW, 10.0f},
+    {CSD_ZOOM_IN_TIME, 10.0f},
+    {CSD_ROUTE_SPEED, 20.0f},
+    {CSD_ROUTE_TURN, 30.0f},
+    {CSD_TURN_FAR, 10.0f},
+    {CSD_TURN_NEAR, 5.0f},
+    {CSD_TURN_BLEND, 100.0f},
+    {CSD_DOWN_TIME, 60.0f},
+    {CSD_DOWN_PEDAL_TIME, 5.0f},
+    {CSD_RECOVER_FRAME, 10.0f},
+    {CSD_VANISH_TIME, 10.0f},
+    {CSD_STAGGER_DECAY, 0.1f},
+    {CSD_STAGGER_LIMIT, 100.0f},
+    {CSD_STAGGER_THRESHOLD, 50.0f},
+    {CSD_STAGGER_STEP, 10.0f},
+    {CSD_JUMP_ATTACK_END_TIME, 10.0f},
+    {CSD_JUMP_TURN, 30.0f},
+    {CSD_QUICK_ZOOM_LOOP_TIME, 30.0f},
+    {CSD_QUICK_ZOOM_END_TIME, 20.0f},
+    {CSD_WEAPON0_DAMAGE, 10.0f},
+    {CSD_WEAPON1_DAMAGE, 10.0f},
+    {CSD_WEAPON2_DAMAGE, 10.0f},
+    {CSD_WEAPON3_DAMAGE, 10.0f},
+    {CSD_WEAPON5_DAMAGE, 10.0f},
+    {CSD_WEAPON4_DAMAGE, 10.0f},
+    {CSD_BLAST_RADIUS, 20.0f},
+    {CSD_MOVE_PATH_TURN, 30.0f},
+    {CSD_NOTE_POSITION, 0.5f},
+    {CSD_NOTE_TIME, 60.0f},
+    {CSD_FADE_OUT_RATE, 0.1f},
+    {CSD_FADE_IN_RATE, 0.1f},
+    {CSD_MIN_ALPHA, 0.3f},
+    {CSD_FADE_HOLD, 30.0f},
+    {CSD_DRONE_MISSILE, 10.0f},
+    {CSD_DRONE_LASER, 10.0f},
+    {CSD_DRONE_GUN, 10.0f},
+    {CSD_DRONE_RAM, 10.0f},
+    {CSD_SATELLITE_DAMAGE, 10.0f},
 };
 const IntField kInts[] = {
-    {CSD_MAGAZINE, 6},        {CSD_JUMP_DEFENSE_WINDOW, 10}, {CSD_WEAPON1_INTERVAL, 6},  {CSD_WEAPON2_PELLETS, 6},
-    {CSD_WEAPON2_SPREAD_MIN, 10}, {CSD_WEAPON2_SPREAD_MAX, 40}, {CSD_WEAPON3_INTERVAL, 8}, {CSD_WEAPON5_INTERVAL, 6},
-    {CSD_MOVE_PATH_SPEED, 1}, {CSD_DOUBLE_PRESS, 15},        {CSD_BOSS_VARIANT, 0},      {CSD_DRONE_HP, 10},
+    {CSD_MAGAZINE, 6},         {CSD_JUMP_DEFENSE_WINDOW, 10}, {CSD_WEAPON1_INTERVAL, 6},
+    {CSD_WEAPON2_PELLETS, 6},  {CSD_WEAPON2_SPREAD_MIN, 10},  {CSD_WEAPON2_SPREAD_MAX, 40},
+    {CSD_WEAPON3_INTERVAL, 8}, {CSD_WEAPON5_INTERVAL, 6},     {CSD_MOVE_PATH_SPEED, 1},
+    {CSD_DOUBLE_PRESS, 15},    {CSD_BOSS_VARIANT, 0},         {CSD_DRONE_HP, 10},
 };
 // Unread gaps stay zero.
 const int32_t kUnread[] = {0, 4, 8, 12, 20, 112, 256};
@@ -96,6 +124,15 @@ std::vector<uint8_t> ToolCsdTable::Truncated(size_t size) const {
     return std::vector<uint8_t>(m_Bytes.begin(), m_Bytes.begin() + std::min(size, m_Bytes.size()));
 }
 
+ToolCsdTable ToolSampleCsdTable() {
+    ToolCsdTable table;
+    for (int32_t r = TOOL_SAMPLE_FIRST_OPPONENT_RECORDS[0]; r <= TOOL_SAMPLE_FIRST_OPPONENT_RECORDS[1]; ++r) {
+        for (int32_t level = 0; level < 16; ++level)
+            table.SetInt(r, CSD_MAX_LIFE + 4 * level, TOOL_SAMPLE_FIRST_OPPONENT_LIFE);
+    }
+    return table;
+}
+
 bool ToolWriteCsdFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -114,5 +151,5 @@ bool ToolMakeSampleCsd(const std::string& fsFolder) {
         std::fprintf(stderr, "csd writer: cannot make %s: %s\n", folder.c_str(), ec.message().c_str());
         return false;
     }
-    return ToolWriteCsdFile((folder / "csd.bin").string(), ToolCsdTable().Bytes());
+    return ToolWriteCsdFile((folder / "csd.bin").string(), ToolSampleCsdTable().Bytes());
 }

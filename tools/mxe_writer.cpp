@@ -554,6 +554,38 @@ std::vector<uint8_t> ToolSampleTutorialMxe(const std::string& description) {
     return w.Bytes();
 }
 
+std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description) {
+    ToolMxeWriter w;
+    std::vector<uint8_t> text(description.begin(), description.end());
+    text.push_back(0);
+    w.AddEntity("*StaticModel", {w.AddDefinition(text)});
+    // Hide positions only: nothing breaks, so every run finds the same
+    // covers where the fighters start.
+    for (const ToolStoryStartCover& c : ToolSampleStoryStartCovers()) {
+        ToolMxeBaseBlock b;
+        b.position[0] = b.worldPosition[0] = c.x;
+        b.position[2] = b.worldPosition[2] = c.z;
+        b.active = 1;
+        ToolMxeHideRecord r;
+        r.hidePoint[0] = r.standPoint[0] = c.x;
+        r.hidePoint[2] = c.z;
+        r.standPoint[0] = c.x + float(c.standOffset);
+        r.standPoint[2] = c.z;
+        r.slot = c.slot;
+        r.hideId = c.hideId;
+        w.AddEntity("CGimHidePosition",
+                    {w.AddDefinition(ToolMxeBaseBlockBytes(b)), w.AddDefinition(ToolMxeHideRecordBytes(r)),
+                     w.AddDefinition(ToolMxeHidePositionBlockBytes({c.standOffset}))});
+    }
+    return w.Bytes();
+}
+
+std::vector<ToolStoryStartCover> ToolSampleStoryStartCovers() {
+    return {{1, 1, -30.0f, 0.0f, -10}, {1, 2, 0.0f, 0.0f, -10}, {1, 3, 0.0f, 0.0f, -10}, {2, 1, 0.0f, 150.0f, 0}};
+}
+
+bool ToolIsSampleStoryStartMxe(const std::string& name) { return name == "mid_0_01.mxe" || name == "mid_0_02.mxe"; }
+
 std::vector<ToolBossStagePoint> ToolSampleBossStagePoints() {
     std::vector<ToolBossStagePoint> points;
     points.push_back({2, SAMPLE_BOSS_START_ID, {0.0f, 30.0f, 110.0f}, 10});
@@ -598,10 +630,11 @@ bool ToolMakeSampleMxe(const std::string& fsFolder) {
     for (const std::string& name : ToolSampleMxeFileNames()) {
         const fs::path path = folder / name;
         if (fs::exists(path, ec)) continue;
-        const std::vector<uint8_t> bytes = name == "stage_souko_01.mxe"  ? ToolSampleWarehouseMxe(name)
-                                           : name == "stage_boss_01.mxe" ? ToolSampleBossStageMxe(name)
-                                           : name == "tutorial2.mxe"     ? ToolSampleTutorialMxe(name)
-                                                                         : ToolSampleMxeFile(name);
+        const std::vector<uint8_t> bytes = name == "stage_souko_01.mxe"      ? ToolSampleWarehouseMxe(name)
+                                           : name == "stage_boss_01.mxe"     ? ToolSampleBossStageMxe(name)
+                                           : name == "tutorial2.mxe"         ? ToolSampleTutorialMxe(name)
+                                           : ToolIsSampleStoryStartMxe(name) ? ToolSampleStoryStartMxe(name)
+                                                                             : ToolSampleMxeFile(name);
         if (!ToolWriteMxeFile(path.string(), bytes)) {
             std::fprintf(stderr, "sample placement files: cannot write %s\n", path.c_str());
             return false;

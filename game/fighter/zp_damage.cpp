@@ -6,6 +6,7 @@
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
+#include "game/app_test_settings.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
@@ -184,7 +185,10 @@ void CZp::ProcessDamage() {
     if (total > 1.0e9f) total = 1.0e9f;
     m_DamageResult.total = int32_t(total);
     const int32_t player = m_Participant.playerNo;
-    if (m_DamageEnable) PlayerStatus::AddLife(player, -m_DamageResult.total);
+    if (m_DamageEnable) {
+        PlayerStatus::AddLife(player, -m_DamageResult.total);
+        AppTrace("fighter %d life %d", player, PlayerStatus::GetPendingLife(player));
+    }
     if (level == 4 || level == 5) m_Stagger = 0.0f;
     static bool playerTold = false;
     if (PlayerStatus::GetLife(player) - m_DamageResult.total <= 0 && InTable(player, &playerTold, "player")) {

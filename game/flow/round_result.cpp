@@ -1,6 +1,7 @@
 #include "game/flow/round_result.h"
 
 #include "game/app_frame_timer.h"
+#include "game/app_test_settings.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/camera/camera_work.h"
 #include "game/event/event_scene.h"
@@ -265,4 +266,5 @@ void TRoundResult::Main() {
     }
     // The frames of steps 5 and 6 count by the unscaled frame delta.
     if (step == 5 || step == 6) m_Timer -= AppGetFrameDelta();
+    if (m_Step != step) AppTrace("round result %d", m_Step);
 }

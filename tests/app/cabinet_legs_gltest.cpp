@@ -6,8 +6,10 @@
 // and shows the last trace lines.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -25,6 +27,7 @@
 #include "tests/support/temp_dirs.h"
 #include "tools/csd_writer.h"
 #include "tools/sample_attract_banks.h"
+#include "tools/mxe_writer.h"
 #include "tools/sample_banks.h"
 #include "tools/sample_hud_banks.h"
 #include "tools/sample_screen_banks.h"
@@ -296,11 +299,91 @@ protected:
                   board.Bytes(&amBackupEepromDevice, BACKUP_SETTINGS_ADDRESS, sizeof(BackupSettings)));
     }
 
+    // The board settings again with another scene time cap, before the game
+    // starts (a leg that has to play a scene out).
+    void RewriteBoardDefWithTimeCap(int seconds) {
+        ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                       "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                           "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_SEED = 7, TEST_TIME_CAP = " +
+                                           std::to_string(seconds) + " ),\n"));
+    }
+
+    // The opponent's life from a trace line after the last step found, or
+    // 1 while none says it is gone.
+    bool OpponentDown() const {
+        const std::string text = "trace fighter 1 life ";
+        const std::string log = Log();
+        for (size_t at = log.find(text, at_); at != std::string::npos; at = log.find(text, at + 1)) {
+            if (std::atoi(log.c_str() + at + text.size()) <= 0) return true;
+        }
+        return false;
+    }
+
+    // On the first story scenes' sample stages the opponent stands straight
+    // ahead; where it shows depends on how far the player's camera has
+    // leant out or zoomed in, so each magazine goes round the places it
+    // takes (window pixels of the 1280 x 768 window), then a trigger pull
+    // off the screen reloads. True once its life has run out.
+    bool ShootTheOpponentDown(int seconds) {
+        static const int kPlaces[6][2] = {{640, 620}, {620, 500}, {600, 570}, {650, 660}, {640, 560}, {620, 600}};
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end && game_.IsRunning()) {
+            for (const auto& place : kPlaces) {
+                Shoot(place[0] * Width() / 1280, place[1] * Height() / 768);
+                if (OpponentDown()) return true;
+            }
+            Shoot(Width() / 2, Height() + 40);
+        }
+        return OpponentDown();
+    }
+
+    // The story result after a won scene, step by step: no time-up banner
+    // (3), the mission and the points (2, 5, 6, 7), the end event (10, 11);
+    // the stage list (8) and the next stage's prologue (9, 12, 13) when the
+    // scene was the last of its stage; then its end (16, 17).
+    void CountTheResultPanel(bool lastOfStage) {
+        std::vector<int> steps = {3, 2, 5, 6, 7, 10, 11};
+        if (lastOfStage)
+            steps.insert(steps.end(), {8, 9, 12});
+        else
+            steps.insert(steps.end(), {16, 17});
+        for (int step : steps) {
+            ASSERT_TRUE(WaitFor("round result " + std::to_string(step), 60))
+                << Stuck("the round result's step " + std::to_string(step));
+        }
+    }
+
     testkit::TempDirs dirs_;
     testkit::ChildProcess game_;
     testkit::CabinetInput input_;
     size_t at_ = 0;
 };
+
+// (1) The first story scene cleared by shots on its opponent: the round is
+// won, the result panel counts through its steps and the next scene starts;
+// the second one, the last of its stage, is cleared the same way and its
+// result shows the stage list and the next stage's prologue before the
+// third scene starts. The coins stay counted.
+TEST_F(CabinetLegTest, AStoryClearedByShotsCountsTheResultAndShowsTheStageList) {
+    ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
+    RewriteBoardDefWithTimeCap(30);
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    StoryToItsFirstFight();
+    ASSERT_TRUE(ShootTheOpponentDown(40)) << Stuck("the first scene's opponent shot down");
+    ASSERT_TRUE(WaitFor("game main 20", 20)) << Stuck("the first scene won");
+    ASSERT_TRUE(WaitFor("game main 23", 20)) << Stuck("the first scene's result");
+    CountTheResultPanel(false);
+    ASSERT_TRUE(WaitFor("game main 1", 30)) << Stuck("the second scene built");
+    ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the second scene's fight");
+    ASSERT_TRUE(ShootTheOpponentDown(40)) << Stuck("the second scene's opponent shot down");
+    ASSERT_TRUE(WaitFor("game main 20", 20)) << Stuck("the second scene won");
+    ASSERT_TRUE(WaitFor("game main 23", 20)) << Stuck("the second scene's result");
+    CountTheResultPanel(true);
+    ASSERT_TRUE(WaitFor("game main 1", 60)) << Stuck("the next stage's first scene built");
+    EXPECT_EQ(Log().find("trace game main 16"), std::string::npos) << Stuck("no game over");
+    EndGameAndCheckCredits(3);
+}
 
 // (4) The practice choice (the left half of the practice select after the
 // player select) builds the practice scene, whose course begins its first

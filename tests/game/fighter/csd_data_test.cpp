@@ -71,6 +71,20 @@ TEST_F(CsdTest, LoadsTheWholeTableAndLooksRecordsUp) {
     EXPECT_EQ(CsdInt(nullptr, CSD_MAGAZINE), 0);
 }
 
+// The sample file: the first story scenes' opponents fall to a few shots,
+// every other record keeps the sample life.
+TEST_F(CsdTest, TheSampleFileLowersOnlyTheFirstStoryOpponentsLife) {
+    ASSERT_TRUE(LoadCsdData());
+    const auto [first, last] = TOOL_SAMPLE_FIRST_OPPONENT_RECORDS;
+    for (int32_t r : {0, first - 1, first, last, last + 1, CSD_RECORD_COUNT - 1}) {
+        const int32_t* record = GetCsdRecord(r);
+        ASSERT_NE(record, nullptr) << r;
+        const int32_t expected = r >= first && r <= last ? TOOL_SAMPLE_FIRST_OPPONENT_LIFE : 100;
+        for (int32_t level : {0, 15}) EXPECT_EQ(CsdInt(record, CSD_MAX_LIFE + 4 * level), expected) << r;
+        EXPECT_EQ(CsdInt(record, CSD_MAGAZINE), 6) << r;
+    }
+}
+
 TEST_F(CsdTest, PlayerStatusReadsTheLoadedRecord) {
     ToolCsdTable table;
     table.SetInt(7, CSD_MAX_LIFE + 4 * 2, 150);

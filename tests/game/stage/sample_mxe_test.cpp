@@ -62,6 +62,7 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                                 : names[i] == "mid_2_02_zp01_ex.mxe"  ? 1
                                 : names[i] == "mid_8_01_zp01.mxe"     ? 1
                                 : names[i] == "tutorial2.mxe"         ? 4
+                                : ToolIsSampleStoryStartMxe(names[i]) ? ToolSampleStoryStartCovers().size()
                                                                       : size_t(ToolSamplePropEntityCount(names[i]));
         ASSERT_EQ(children.size(), 1u + gimmicks);
         auto* model = dynamic_cast<CEntityStaticModel*>(children[0]);
@@ -107,6 +108,17 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                 EXPECT_FLOAT_EQ(stand->x, p.hide[0] + float(p.standOffset));
                 EXPECT_FLOAT_EQ(stand->z, p.hide[2]);
                 EXPECT_FLOAT_EQ(hide->GetHidePoint()->x, p.hide[0]);
+            } else if (ToolIsSampleStoryStartMxe(names[i])) {
+                // Where the first story scenes' fighters start, as the covers' table gives it.
+                const ToolStoryStartCover c = ToolSampleStoryStartCovers()[g - 1];
+                auto* hide = dynamic_cast<CGimHidePosition*>(children[g]);
+                ASSERT_NE(hide, nullptr);
+                EXPECT_EQ(hide->GetSlotNo(), c.slot);
+                EXPECT_EQ(hide->GetHideId(), c.hideId);
+                EXPECT_FLOAT_EQ(hide->GetHidePoint()->x, c.x);
+                EXPECT_FLOAT_EQ(hide->GetHidePoint()->z, c.z);
+                EXPECT_FLOAT_EQ(hide->GetStandPoint()->x, c.x + float(c.standOffset));
+                EXPECT_FLOAT_EQ(hide->GetStandPoint()->z, c.z);
             } else if (names[i] == "tutorial2.mxe") {
                 // The player's covers 1 and 2, then the rival's: its wall, a hide position.
                 auto* cover = dynamic_cast<CGimHideBase*>(children[g]);
