@@ -561,7 +561,7 @@ std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description) {
     w.AddEntity("*StaticModel", {w.AddDefinition(text)});
     // Hide positions only: nothing breaks, so every run finds the same
     // covers where the fighters start.
-    for (const ToolStoryStartCover& c : ToolSampleStoryStartCovers()) {
+    for (const ToolStoryStartCover& c : ToolSampleStoryCovers(description)) {
         ToolMxeBaseBlock b;
         b.position[0] = b.worldPosition[0] = c.x;
         b.position[2] = b.worldPosition[2] = c.z;
@@ -580,11 +580,17 @@ std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description) {
     return w.Bytes();
 }
 
-std::vector<ToolStoryStartCover> ToolSampleStoryStartCovers() {
-    return {{1, 1, -30.0f, 0.0f, -10}, {1, 2, 0.0f, 0.0f, -10}, {1, 3, 0.0f, 0.0f, -10}, {2, 1, 0.0f, 150.0f, 0}};
+std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name) {
+    if (name == "mid_0_01.mxe" || name == "mid_0_02.mxe")
+        return {{1, 1, -30.0f, 0.0f, -10}, {1, 2, 0.0f, 0.0f, -10}, {1, 3, 0.0f, 0.0f, -10}, {2, 1, 0.0f, 150.0f, 0}};
+    if (name == "mid_7_02.mxe")
+        return {{1, 4, 0.0f, 0.0f, -10},
+                {2, 1, 0.0f, 150.0f, 0},
+                {2, 2, 40.0f, 150.0f, 0},
+                {2, 3, 80.0f, 150.0f, 0},
+                {2, 4, 120.0f, 150.0f, 0}};
+    return {};
 }
-
-bool ToolIsSampleStoryStartMxe(const std::string& name) { return name == "mid_0_01.mxe" || name == "mid_0_02.mxe"; }
 
 std::vector<ToolBossStagePoint> ToolSampleBossStagePoints() {
     std::vector<ToolBossStagePoint> points;
@@ -630,11 +636,11 @@ bool ToolMakeSampleMxe(const std::string& fsFolder) {
     for (const std::string& name : ToolSampleMxeFileNames()) {
         const fs::path path = folder / name;
         if (fs::exists(path, ec)) continue;
-        const std::vector<uint8_t> bytes = name == "stage_souko_01.mxe"      ? ToolSampleWarehouseMxe(name)
-                                           : name == "stage_boss_01.mxe"     ? ToolSampleBossStageMxe(name)
-                                           : name == "tutorial2.mxe"         ? ToolSampleTutorialMxe(name)
-                                           : ToolIsSampleStoryStartMxe(name) ? ToolSampleStoryStartMxe(name)
-                                                                             : ToolSampleMxeFile(name);
+        const std::vector<uint8_t> bytes = name == "stage_souko_01.mxe"           ? ToolSampleWarehouseMxe(name)
+                                           : name == "stage_boss_01.mxe"          ? ToolSampleBossStageMxe(name)
+                                           : name == "tutorial2.mxe"              ? ToolSampleTutorialMxe(name)
+                                           : !ToolSampleStoryCovers(name).empty() ? ToolSampleStoryStartMxe(name)
+                                                                                  : ToolSampleMxeFile(name);
         if (!ToolWriteMxeFile(path.string(), bytes)) {
             std::fprintf(stderr, "sample placement files: cannot write %s\n", path.c_str());
             return false;

@@ -226,25 +226,28 @@ std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description);
 // position at (40, 130).
 constexpr int32_t TOOL_SAMPLE_TUTORIAL_WALL_HP = 100;
 std::vector<uint8_t> ToolSampleTutorialMxe(const std::string& description);
-// The first story scenes' stages ("mid_0_01.mxe", "mid_0_02.mxe"): their
-// static model, then a hide position for each cover of
-// ToolSampleStoryStartCovers, so that the player and the opponent start at
-// fixed places (the rows name the player's hide ids 2 and 3 and the
-// opponent's 1). A hide position's stand point lies its own block's
-// distance along x from its hide point (the gimmick's position); the cover
-// itself stops shots, so the player steps out beside it to shoot.
+// Story scenes' stages with covers where the fighters start: their static
+// model, then a hide position for each cover of ToolSampleStoryCovers, so
+// that the player and the opponent start at fixed places. A hide
+// position's stand point lies its own block's distance along x from its
+// hide point (the gimmick's position); the cover itself stops shots, so the
+// player steps out beside it to shoot.
 struct ToolStoryStartCover {
     int32_t slot;
     uint32_t hideId;
     float x, z;
     int32_t standOffset;  // along x
 };
-// The player's (slot 1) hide id 1 at x -30 and ids 2 and 3 both at the
-// origin (so both scenes see the opponent alike), each stepping out 10 to
-// the left; the opponent's (slot 2) hide id 1 straight ahead at z 150,
-// standing where it hides.
-std::vector<ToolStoryStartCover> ToolSampleStoryStartCovers();
-bool ToolIsSampleStoryStartMxe(const std::string& name);
+// The covers of a story scene's stage, or none:
+// - "mid_0_01.mxe", "mid_0_02.mxe" (the rows name the player's hide ids 2
+//   and 3 and the opponent's 1): the player's (slot 1) hide id 1 at x -30
+//   and ids 2 and 3 both at the origin (so both scenes see the opponent
+//   alike), each stepping out 10 to the left; the opponent's (slot 2) hide
+//   id 1 straight ahead at z 150, standing where it hides.
+// - "mid_7_02.mxe", the chase (the player's hide id 4, the opponent's 1):
+//   the player's cover at the origin; the opponent's row of four covers at
+//   z 150 that it runs along (the scene is lost when it reaches the last).
+std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name);
 std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description);
 // The sample boss stage ("stage_boss_01.mxe"): its static model, then a
 // hide position (placement block, hide record, own block) for each point

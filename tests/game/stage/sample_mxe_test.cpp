@@ -62,8 +62,9 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                                 : names[i] == "mid_2_02_zp01_ex.mxe"  ? 1
                                 : names[i] == "mid_8_01_zp01.mxe"     ? 1
                                 : names[i] == "tutorial2.mxe"         ? 4
-                                : ToolIsSampleStoryStartMxe(names[i]) ? ToolSampleStoryStartCovers().size()
-                                                                      : size_t(ToolSamplePropEntityCount(names[i]));
+                                : !ToolSampleStoryCovers(names[i]).empty()
+                                    ? ToolSampleStoryCovers(names[i]).size()
+                                    : size_t(ToolSamplePropEntityCount(names[i]));
         ASSERT_EQ(children.size(), 1u + gimmicks);
         auto* model = dynamic_cast<CEntityStaticModel*>(children[0]);
         ASSERT_NE(model, nullptr);
@@ -108,9 +109,9 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                 EXPECT_FLOAT_EQ(stand->x, p.hide[0] + float(p.standOffset));
                 EXPECT_FLOAT_EQ(stand->z, p.hide[2]);
                 EXPECT_FLOAT_EQ(hide->GetHidePoint()->x, p.hide[0]);
-            } else if (ToolIsSampleStoryStartMxe(names[i])) {
-                // Where the first story scenes' fighters start, as the covers' table gives it.
-                const ToolStoryStartCover c = ToolSampleStoryStartCovers()[g - 1];
+            } else if (!ToolSampleStoryCovers(names[i]).empty()) {
+                // Where the story scenes' fighters start, as the covers' table gives it.
+                const ToolStoryStartCover c = ToolSampleStoryCovers(names[i])[g - 1];
                 auto* hide = dynamic_cast<CGimHidePosition*>(children[g]);
                 ASSERT_NE(hide, nullptr);
                 EXPECT_EQ(hide->GetSlotNo(), c.slot);
