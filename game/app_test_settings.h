@@ -16,8 +16,8 @@ struct AppTestSettings {
     // One "trace ..." line per root-scene switch, per game-control or
     // game-main state change, per attract scene change, per credit
     // change the attract sees, per practice lesson begun, per ranking
-    // page shown, per opening or closing of the challenger entry and per
-    // rival-appearance step.
+    // page shown, per opening or closing of the challenger entry, per
+    // rival-appearance step and per versus result shown.
     bool trace = false;
     // Scene time limits cut to at most this many seconds (0: not cut).
     int32_t sceneTimeCap = 0;
