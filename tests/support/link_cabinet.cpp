@@ -203,6 +203,23 @@ bool LinkGame::Reach(const std::string& line, int ms, const std::function<void()
     }
 }
 
+bool LinkGame::NextTrace(const std::string& prefix, int ms, std::string* rest) {
+    const std::string text = "trace " + prefix;
+    for (int waited = 0;; waited += 50) {
+        const std::string log = Log();
+        for (size_t found = log.find(text, m_Mark); found != std::string::npos; found = log.find(text, found + 1)) {
+            if (found != 0 && log[found - 1] != '\n') continue;
+            const size_t end = log.find('\n', found);
+            if (end == std::string::npos) break;  // the line is still being written
+            *rest = log.substr(found + text.size(), end - found - text.size());
+            m_Mark = end + 1;
+            return true;
+        }
+        if (waited >= ms) return false;
+        usleep(50000);
+    }
+}
+
 std::string LinkGame::LastTraceLines(size_t count) const {
     const std::vector<std::string> lines = Lines("trace ");
     std::string text;

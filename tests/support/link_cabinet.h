@@ -80,6 +80,9 @@ public:
     // runs between the looks (a press repeated until the game moves on).
     // False at once when the game has ended.
     bool Reach(const std::string& line, int ms, const std::function<void()>& act = nullptr);
+    // Waits up to `ms` for the next line "trace <prefix>..." after the mark
+    // and gives the rest of that line; the mark moves past it.
+    bool NextTrace(const std::string& prefix, int ms, std::string* rest);
     // The last trace lines, for the message of a step that stuck.
     std::string LastTraceLines(size_t count = 16) const;
     // Every line of the log starting with `prefix`, in order.

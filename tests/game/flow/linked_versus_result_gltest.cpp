@@ -29,17 +29,6 @@ namespace {
 constexpr int kCeilingMs = 180000;
 constexpr int kCoins = 3;
 
-// The game main's states after the last "trace game main <from>" line.
-std::vector<int> MainStatesAfter(const testkit::LinkGame& game, int from) {
-    std::vector<int> states;
-    for (const std::string& line : game.Lines("trace game main ")) {
-        const int state = atoi(line.c_str() + 16);
-        if (state == from) states.clear();
-        states.push_back(state);
-    }
-    return states;
-}
-
 class LinkedVersusResultTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -49,7 +38,7 @@ protected:
         options.test.hasSeed = true;
         options.test.seed = 2468;
         options.test.trace = true;
-        options.test.sceneTimeCap = 10;
+        options.test.sceneTimeCap = 5;
         m_Pair = testkit::MakeLinkGamePair(options);
         ASSERT_TRUE(m_Pair.a->Ready());
         ASSERT_TRUE(m_Pair.b->Ready());
@@ -82,16 +71,12 @@ protected:
         })) << Stuck(game, "versus chosen at the mode select");
     }
 
-    // The cabinet's judged end of the fight after the last found line: 13
-    // (won or a plain draw) or 15 (lost); 0 when none came in `ms`.
-    int Judged(testkit::LinkGame& game, int ms) {
-        const auto until = Clock::now() + std::chrono::milliseconds(LeftMs(ms));
-        while (true) {
-            const std::vector<int> after = MainStatesAfter(game, 12);
-            if (after.size() >= 2 && after[0] == 12) return after[1];
-            if (Clock::now() >= until || !game.IsRunning()) return 0;
-            usleep(200000);
-        }
+    // The game main's next state after the last found line: after a fight
+    // (12) its judged end, 13 (won or a plain draw) or 15 (lost); 0 when
+    // none came in `ms`.
+    int NextMainState(testkit::LinkGame& game, int ms) {
+        std::string state;
+        return game.NextTrace("game main ", LeftMs(ms), &state) ? atoi(state.c_str()) : 0;
     }
 
     // The continue let count down, the game over and the attract after it.
@@ -100,7 +85,8 @@ protected:
         ASSERT_TRUE(game.Reach("game main 16", LeftMs(60000)))
             << Stuck(game, "the continue counted down to the game over");
         ASSERT_TRUE(game.Reach("root scene 5", LeftMs(60000))) << Stuck(game, "the attract after the game");
-        ASSERT_TRUE(game.Reach("attract scene", LeftMs(30000))) << Stuck(game, "the attract's scenes");
+        std::string scene;
+        ASSERT_TRUE(game.NextTrace("attract scene ", LeftMs(30000), &scene)) << Stuck(game, "the attract's scenes");
     }
 
     using Clock = std::chrono::steady_clock;
@@ -142,12 +128,12 @@ TEST_F(LinkedVersusResultTest, ALinkedVersusMatchShowsTheVersusResultAndBothGoBa
     // The first round runs out: equal lives, a plain draw on both.
     for (testkit::LinkGame* game : {&first, &second}) {
         ASSERT_TRUE(game->Reach("game main 12", LeftMs(60000))) << Stuck(*game, "the first round's fight");
-        ASSERT_EQ(Judged(*game, 60000), 13) << Stuck(*game, "the first round judged a plain draw");
+        ASSERT_EQ(NextMainState(*game, 60000), 13) << Stuck(*game, "the first round judged a plain draw");
         ASSERT_TRUE(game->Reach("game main 12", LeftMs(60000))) << Stuck(*game, "the second round's fight");
     }
     // The second runs out alike: both at the match count, the tie-break
     // gives the match to one of them.
-    const int firstEnd = Judged(first, 60000), secondEnd = Judged(second, 60000);
+    const int firstEnd = NextMainState(first, 60000), secondEnd = NextMainState(second, 60000);
     ASSERT_TRUE((firstEnd == 13 && secondEnd == 15) || (firstEnd == 15 && secondEnd == 13))
         << Stuck(first, "the linked match decided") << Stuck(second, "the linked match decided");
     testkit::LinkGame& winner = firstEnd == 13 ? first : second;
@@ -162,7 +148,7 @@ TEST_F(LinkedVersusResultTest, ALinkedVersusMatchShowsTheVersusResultAndBothGoBa
     // The winner's next match, against the computer, is lost at the match
     // count; its continue goes the same way.
     ASSERT_TRUE(winner.Reach("game main 12", LeftMs(60000))) << Stuck(winner, "the next match's fight");
-    for (int judged = Judged(winner, 60000); judged != 15; judged = Judged(winner, 60000)) {
+    for (int judged = NextMainState(winner, 60000); judged != 15; judged = NextMainState(winner, 60000)) {
         ASSERT_EQ(judged, 13) << Stuck(winner, "the next match judged");
         ASSERT_TRUE(winner.Reach("game main 12", LeftMs(60000))) << Stuck(winner, "the next round's fight");
     }
@@ -172,12 +158,16 @@ TEST_F(LinkedVersusResultTest, ALinkedVersusMatchShowsTheVersusResultAndBothGoBa
     EXPECT_TRUE(first.Stop()) << first.Log();
     EXPECT_TRUE(second.Stop()) << second.Log();
     // Each cabinet's coins and the credits they bought stay in its board's
-    // records.
+    // records, its link settings in its EEPROM.
     for (testkit::LinkGame* game : {&first, &second}) {
         AmSysDataCreditRecord record{};
         ASSERT_TRUE(game->ReadCreditRecord(&record)) << "cabinet " << Number(*game);
         EXPECT_EQ(record.bookkeeping.totalCoins, static_cast<uint32_t>(kCoins)) << "cabinet " << Number(*game);
         EXPECT_GE(record.bookkeeping.totalCredits, 1u) << "cabinet " << Number(*game);
+        const testkit::LinkGame::Records records = game->Reload();
+        EXPECT_EQ(records.settings.communication, 1) << "cabinet " << Number(*game);
+        EXPECT_EQ(records.settings.cabinetId, Number(*game) - 1) << "cabinet " << Number(*game);
+        EXPECT_EQ(records.settings.operationMode, 0) << "cabinet " << Number(*game);
     }
 }
 
