@@ -1,13 +1,13 @@
 // Two real games linked on loopback in NORMAL operation, each on its own X
-// server, with a fixed seed, trace lines and scene times cut to 10 s: the
+// server, with a fixed seed, trace lines and scene times cut to 5 s: the
 // first cabinet's customer plays versus against the computer, a customer at
 // the second cabinet enters versus and comes in as challenger. The linked
 // match's rounds run out with no shot fired (plain draws until both reach
 // the match count, then the tie-break decides); the winner shows the versus
-// result and goes on against the computer, whose capped match it loses (an
-// unlinked draw at the match count is lost). Both decline the continue by
-// letting it count down, and both go through the game over back to the
-// attract with their coins kept.
+// result (the loser's round end has none) and goes on against the computer,
+// whose capped match it loses (an unlinked draw at the match count is
+// lost). Both decline the continue by letting it count down, and both go
+// through the game over back to the attract with their coins kept.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
