@@ -2,6 +2,7 @@
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
+#include "game/app_test_settings.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/camera/camera_view.h"
 #include "game/event/event_scene.h"
@@ -187,6 +188,7 @@ void TRoundWin::AfterEvent() {
         AppGetGameFlowInfo(&flow);
         const ResultVS::SParam param{b + 1, GameState::GetStoryStageId(flow.words[6], b), 1, 1, 0, 180.0f, 600.0f};
         m_VersusResult = ResultVS::TRoot::Create(this, &param);
+        AppTrace("versus result");
         m_Step = 8;
     } else {
         Complete(9);

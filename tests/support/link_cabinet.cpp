@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,10 @@
 #include "tools/link_packet_writer.h"
 #include "tools/sample_banks.h"
 #include "tools/sample_tree.h"
+
+// X11 last: its macros clash with the names above.
+#include "tests/support/cabinet_input.h"
+#include <X11/keysym.h>
 
 namespace testkit {
 
@@ -187,6 +192,41 @@ bool LinkGame::WaitFor(const std::string& text, int ms) {
     }
 }
 
+bool LinkGame::Reach(const std::string& line, int ms, const std::function<void()>& act) {
+    const std::string text = "trace " + line + "\n";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (true) {
+        if (WaitFor(text, 0)) return true;
+        if (std::chrono::steady_clock::now() >= until || !IsRunning()) return false;
+        if (act) act();
+        usleep(100000);
+    }
+}
+
+bool LinkGame::NextTrace(const std::string& prefix, int ms, std::string* rest) {
+    const std::string text = "trace " + prefix;
+    for (int waited = 0;; waited += 50) {
+        const std::string log = Log();
+        for (size_t found = log.find(text, m_Mark); found != std::string::npos; found = log.find(text, found + 1)) {
+            if (found != 0 && log[found - 1] != '\n') continue;
+            const size_t end = log.find('\n', found);
+            if (end == std::string::npos) break;  // the line is still being written
+            *rest = log.substr(found + text.size(), end - found - text.size());
+            m_Mark = end + 1;
+            return true;
+        }
+        if (waited >= ms) return false;
+        usleep(50000);
+    }
+}
+
+std::string LinkGame::LastTraceLines(size_t count) const {
+    const std::vector<std::string> lines = Lines("trace ");
+    std::string text;
+    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) text += lines[i] + "\n";
+    return text;
+}
+
 std::vector<std::string> LinkGame::Lines(const std::string& prefix) const {
     std::vector<std::string> lines;
     std::istringstream in(Log());
@@ -231,6 +271,26 @@ LinkGamePair MakeLinkGamePair(const LinkGameOptions& first, const LinkGameOption
     int32_t pb = FreeLinkPort(SOCK_DGRAM);
     while (pb == pa) pb = FreeLinkPort(SOCK_DGRAM);
     return {std::make_unique<LinkGame>(0, pa, pb, first), std::make_unique<LinkGame>(1, pb, pa, second)};
+}
+
+bool LinkDisplays::Start() {
+    m_First = ProcessXvfb().DisplayName();
+    // The second server points DISPLAY at itself: the first stays this
+    // process's display.
+    const bool started = m_Second.Start();
+    setenv("DISPLAY", m_First.c_str(), 1);
+    return started;
+}
+
+std::string CoinStartToModeSelect(LinkGame& game, CabinetInput& input, int coins, int ms) {
+    for (int i = 0; i < coins; ++i) input.Press(XK_5);
+    if (!game.Reach("attract credits " + std::to_string(coins), ms)) return "the coins counted as credits";
+    input.Press(XK_Return);
+    if (!game.Reach("root scene 4", ms)) return "START into the game flow";
+    if (!game.Reach("game ctrl 3", ms, [&] { input.Press(XK_Return); })) {
+        return "the tutorial passed to the mode select";
+    }
+    return "";
 }
 
 }  // namespace testkit

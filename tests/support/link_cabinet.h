@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/link_net.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dirs.h"
+#include "tests/support/xvfb.h"
 
 // One cabinet of a linked pair for the net tests: its own run, data and
 // state folders, the link settings in its EEPROM (written by a boot of the
@@ -74,6 +76,15 @@ public:
     // Waits up to `ms` for `text` after the mark of the last found text;
     // the mark moves past the text found.
     bool WaitFor(const std::string& text, int ms);
+    // Waits up to `ms` for the line "trace <line>" after the mark; `act`
+    // runs between the looks (a press repeated until the game moves on).
+    // False at once when the game has ended.
+    bool Reach(const std::string& line, int ms, const std::function<void()>& act = nullptr);
+    // Waits up to `ms` for the next line "trace <prefix>..." after the mark
+    // and gives the rest of that line; the mark moves past it.
+    bool NextTrace(const std::string& prefix, int ms, std::string* rest);
+    // The last trace lines, for the message of a step that stuck.
+    std::string LastTraceLines(size_t count = 16) const;
     // Every line of the log starting with `prefix`, in order.
     std::vector<std::string> Lines(const std::string& prefix) const;
     // The "hash <frame> <hex>" lines by frame.
@@ -101,5 +112,27 @@ struct LinkGamePair {
 LinkGamePair MakeLinkGamePair(const LinkGameOptions& options);
 // The same with options of each cabinet's own.
 LinkGamePair MakeLinkGamePair(const LinkGameOptions& first, const LinkGameOptions& second);
+
+// The X displays of a linked pair, one a cabinet so that each has its own
+// keyboard: the gl test process's own server and a second one.
+class LinkDisplays {
+public:
+    // False with a message on standard error when the second server cannot
+    // be started.
+    bool Start();
+    const std::string& First() const { return m_First; }
+    const std::string& Second() const { return m_Second.DisplayName(); }
+
+private:
+    std::string m_First;
+    Xvfb m_Second;
+};
+
+class CabinetInput;
+// A customer's way from the attract to the mode select: the coins counted
+// as credits, START into the game flow, the opening tutorial passed by
+// START. Each step waits at most `ms`. Empty when the mode select came,
+// otherwise the step that stuck.
+std::string CoinStartToModeSelect(LinkGame& game, CabinetInput& input, int coins, int ms);
 
 }  // namespace testkit

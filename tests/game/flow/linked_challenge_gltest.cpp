@@ -20,7 +20,6 @@
 
 #include "board/am_sysdata.h"
 #include "tests/support/link_cabinet.h"
-#include "tests/support/xvfb.h"
 
 // X11 last: its macros clash with the names above.
 #include "tests/support/cabinet_input.h"
@@ -33,11 +32,7 @@ constexpr int kCeilingMs = 180000;
 class LinkedChallengeTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_FirstDisplay = testkit::ProcessXvfb().DisplayName();
-        // The second server points DISPLAY at itself: the first stays this
-        // process's display.
-        ASSERT_TRUE(m_SecondServer.Start());
-        setenv("DISPLAY", m_FirstDisplay.c_str(), 1);
+        ASSERT_TRUE(m_Displays.Start());
         testkit::LinkGameOptions story;
         story.operationMode = 0;
         story.test.hasSeed = true;
@@ -65,61 +60,39 @@ protected:
         return std::max<int>(0, std::min<int>(ms, static_cast<int>(left)));
     }
 
-    // The last trace lines of a cabinet, for the message of a step that
-    // stuck.
-    static std::string LastTraceLines(const testkit::LinkGame& game, size_t count = 16) {
-        const std::vector<std::string> lines = game.Lines("trace ");
-        std::string text;
-        for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) text += lines[i] + "\n";
-        return text;
-    }
-
     std::string Stuck(const testkit::LinkGame& game, const std::string& step) const {
         return "cabinet " + std::to_string(Number(game)) + " stuck at: " + step + "\nlast trace lines:\n" +
-               LastTraceLines(game);
+               game.LastTraceLines();
     }
 
     // Waits for "trace <line>" after the cabinet's last found line, within
     // the step's time and the whole run's ceiling; `act` runs between the
     // looks (a press repeated until the game moves on).
     bool Reach(testkit::LinkGame& game, const std::string& line, int ms, const std::function<void()>& act = nullptr) {
-        const std::string text = "trace " + line + "\n";
-        const auto until = Clock::now() + std::chrono::milliseconds(LeftMs(ms));
-        while (true) {
-            if (game.WaitFor(text, 0)) return true;
-            if (Clock::now() >= until || !game.IsRunning()) return false;
-            if (act) act();
-            usleep(100000);
-        }
+        return game.Reach(line, LeftMs(ms), act);
     }
 
     // Coin, START and the opening tutorial passed by START to the mode
     // select.
     void CoinStartAndPassTheTutorial(testkit::LinkGame& game, testkit::CabinetInput& input, int coins) {
-        for (int i = 0; i < coins; ++i) input.Press(XK_5);
-        ASSERT_TRUE(Reach(game, "attract credits " + std::to_string(coins), 20000))
-            << Stuck(game, "the coins counted as credits");
-        input.Press(XK_Return);
-        ASSERT_TRUE(Reach(game, "root scene 4", 20000)) << Stuck(game, "START into the game flow");
-        ASSERT_TRUE(Reach(game, "game ctrl 3", 90000, [&] { input.Press(XK_Return); }))
-            << Stuck(game, "the tutorial passed to the mode select");
+        const std::string step = testkit::CoinStartToModeSelect(game, input, coins, LeftMs(90000));
+        ASSERT_EQ(step, "") << Stuck(game, step);
     }
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point m_Deadline = Clock::now() + std::chrono::milliseconds(kCeilingMs);
-    std::string m_FirstDisplay;
-    testkit::Xvfb m_SecondServer;
+    testkit::LinkDisplays m_Displays;
     testkit::LinkGamePair m_Pair;
 };
 
 TEST_F(LinkedChallengeTest, AVersusEntryChallengesTheStoryGameAndBothMeetInALinkedMatch) {
     testkit::LinkGame& story = *m_Pair.a;
     testkit::LinkGame& versus = *m_Pair.b;
-    ASSERT_TRUE(story.Start(m_FirstDisplay));
-    ASSERT_TRUE(versus.Start(m_SecondServer.DisplayName()));
+    ASSERT_TRUE(story.Start(m_Displays.First()));
+    ASSERT_TRUE(versus.Start(m_Displays.Second()));
     testkit::CabinetInput storyInput, versusInput;
-    ASSERT_TRUE(storyInput.Open(m_FirstDisplay, 30000)) << story.Log();
-    ASSERT_TRUE(versusInput.Open(m_SecondServer.DisplayName(), 30000)) << versus.Log();
+    ASSERT_TRUE(storyInput.Open(m_Displays.First(), 30000)) << story.Log();
+    ASSERT_TRUE(versusInput.Open(m_Displays.Second(), 30000)) << versus.Log();
     for (testkit::LinkGame* game : {&story, &versus}) {
         ASSERT_TRUE(game->WaitFor("network check: OK", LeftMs(60000))) << Stuck(*game, "the network check");
         ASSERT_TRUE(Reach(*game, "attract scene 0", 60000)) << Stuck(*game, "the attract");

@@ -21,7 +21,6 @@
 #include "game/machine/backup_mgr.h"
 #include "tests/support/backup_board.h"
 #include "tests/support/link_cabinet.h"
-#include "tests/support/xvfb.h"
 #include "tools/sample_screen_banks.h"
 
 // X11 last: its macros clash with the names above.
@@ -72,11 +71,7 @@ int64_t CoinsKept(const testkit::LinkGame& game) {
 class LinkedVersusTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_FirstDisplay = testkit::ProcessXvfb().DisplayName();
-        // The second server points DISPLAY at itself: the first stays this
-        // process's display.
-        ASSERT_TRUE(m_SecondServer.Start());
-        setenv("DISPLAY", m_FirstDisplay.c_str(), 1);
+        ASSERT_TRUE(m_Displays.Start());
         testkit::LinkGameOptions options;
         options.operationMode = 1;
         options.test.hasSeed = true;
@@ -109,17 +104,16 @@ protected:
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point m_Deadline = Clock::now() + std::chrono::milliseconds(kCeilingMs);
-    std::string m_FirstDisplay;
-    testkit::Xvfb m_SecondServer;
+    testkit::LinkDisplays m_Displays;
     testkit::LinkGamePair m_Pair;
 };
 
 TEST_F(LinkedVersusTest, BothPlayTheSameVersusMatchInLockStepToItsDecisionAndBackToTheAttract) {
-    ASSERT_TRUE(m_Pair.a->Start(m_FirstDisplay));
-    ASSERT_TRUE(m_Pair.b->Start(m_SecondServer.DisplayName()));
+    ASSERT_TRUE(m_Pair.a->Start(m_Displays.First()));
+    ASSERT_TRUE(m_Pair.b->Start(m_Displays.Second()));
     testkit::CabinetInput keysA, keysB;
-    ASSERT_TRUE(keysA.Open(m_FirstDisplay, 30000)) << m_Pair.a->Log();
-    ASSERT_TRUE(keysB.Open(m_SecondServer.DisplayName(), 30000)) << m_Pair.b->Log();
+    ASSERT_TRUE(keysA.Open(m_Displays.First(), 30000)) << m_Pair.a->Log();
+    ASSERT_TRUE(keysB.Open(m_Displays.Second(), 30000)) << m_Pair.b->Log();
 
     BothReach("the network check", "network check: OK", 60000);
     BothReach("the attract", "trace attract scene", 30000);

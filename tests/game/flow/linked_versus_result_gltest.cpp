@@ -1,0 +1,174 @@
+// Two real games linked on loopback in NORMAL operation, each on its own X
+// server, with a fixed seed, trace lines and scene times cut to 5 s: the
+// first cabinet's customer plays versus against the computer, a customer at
+// the second cabinet enters versus and comes in as challenger. The linked
+// match's rounds run out with no shot fired (plain draws until both reach
+// the match count, then the tie-break decides); the winner shows the versus
+// result (the loser's round end has none) and goes on against the computer,
+// whose capped match it loses (an unlinked draw at the match count is
+// lost). Both decline the continue by letting it count down, and both go
+// through the game over back to the attract with their coins kept.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "board/am_sysdata.h"
+#include "tests/support/link_cabinet.h"
+
+// X11 last: its macros clash with the names above.
+#include "tests/support/cabinet_input.h"
+#include <X11/keysym.h>
+
+namespace {
+
+constexpr int kCeilingMs = 180000;
+constexpr int kCoins = 3;
+
+class LinkedVersusResultTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_Displays.Start());
+        testkit::LinkGameOptions options;
+        options.operationMode = 0;
+        options.test.hasSeed = true;
+        options.test.seed = 2468;
+        options.test.trace = true;
+        options.test.sceneTimeCap = 5;
+        m_Pair = testkit::MakeLinkGamePair(options);
+        ASSERT_TRUE(m_Pair.a->Ready());
+        ASSERT_TRUE(m_Pair.b->Ready());
+    }
+    void TearDown() override {
+        for (testkit::LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()}) {
+            if (game && game->IsRunning()) game->Stop();
+        }
+    }
+
+    int Number(const testkit::LinkGame& game) const { return &game == m_Pair.a.get() ? 1 : 2; }
+
+    int LeftMs(int ms) const {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_Deadline - Clock::now()).count();
+        return std::max<int>(0, std::min<int>(ms, static_cast<int>(left)));
+    }
+
+    std::string Stuck(const testkit::LinkGame& game, const std::string& step) const {
+        return "cabinet " + std::to_string(Number(game)) + " stuck at: " + step + "\nlast trace lines:\n" +
+               game.LastTraceLines();
+    }
+
+    // A customer's way to versus: coins, START, the tutorial, the left half
+    // of the mode select.
+    void EnterVersus(testkit::LinkGame& game, testkit::CabinetInput& input) {
+        const std::string step = testkit::CoinStartToModeSelect(game, input, kCoins, LeftMs(90000));
+        ASSERT_EQ(step, "") << Stuck(game, step);
+        ASSERT_TRUE(game.Reach("game ctrl 5", LeftMs(40000), [&] {
+            input.Shoot(input.Width() / 4, input.Height() / 2);
+        })) << Stuck(game, "versus chosen at the mode select");
+    }
+
+    // The game main's next state after the last found line: after a fight
+    // (12) its judged end, 13 (won or a plain draw) or 15 (lost); 0 when
+    // none came in `ms`.
+    int NextMainState(testkit::LinkGame& game, int ms) {
+        std::string state;
+        return game.NextTrace("game main ", LeftMs(ms), &state) ? atoi(state.c_str()) : 0;
+    }
+
+    // The continue let count down, the game over and the attract after it.
+    void DeclineTheContinueToTheAttract(testkit::LinkGame& game) {
+        ASSERT_TRUE(game.Reach("game main 17", LeftMs(60000))) << Stuck(game, "the continue");
+        ASSERT_TRUE(game.Reach("game main 16", LeftMs(60000)))
+            << Stuck(game, "the continue counted down to the game over");
+        ASSERT_TRUE(game.Reach("root scene 5", LeftMs(60000))) << Stuck(game, "the attract after the game");
+        std::string scene;
+        ASSERT_TRUE(game.NextTrace("attract scene ", LeftMs(30000), &scene)) << Stuck(game, "the attract's scenes");
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point m_Deadline = Clock::now() + std::chrono::milliseconds(kCeilingMs);
+    testkit::LinkDisplays m_Displays;
+    testkit::LinkGamePair m_Pair;
+};
+
+TEST_F(LinkedVersusResultTest, ALinkedVersusMatchShowsTheVersusResultAndBothGoBackToTheAttract) {
+    testkit::LinkGame& first = *m_Pair.a;
+    testkit::LinkGame& second = *m_Pair.b;
+    ASSERT_TRUE(first.Start(m_Displays.First()));
+    ASSERT_TRUE(second.Start(m_Displays.Second()));
+    testkit::CabinetInput firstInput, secondInput;
+    ASSERT_TRUE(firstInput.Open(m_Displays.First(), 30000)) << first.Log();
+    ASSERT_TRUE(secondInput.Open(m_Displays.Second(), 30000)) << second.Log();
+    for (testkit::LinkGame* game : {&first, &second}) {
+        ASSERT_TRUE(game->WaitFor("network check: OK", LeftMs(60000))) << Stuck(*game, "the network check");
+        ASSERT_TRUE(game->Reach("attract scene 0", LeftMs(60000))) << Stuck(*game, "the attract");
+    }
+
+    // Cabinet 1 starts its versus game against the computer; cabinet 2's
+    // customer comes while its player select counts down.
+    EnterVersus(first, firstInput);
+    ASSERT_FALSE(HasFailure());
+    EnterVersus(second, secondInput);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(first.Reach("game ctrl 9", LeftMs(60000))) << Stuck(first, "the player select's end");
+
+    // The challenge: both answer it, show the rival appearance and go into
+    // one linked match in lock-step.
+    for (testkit::LinkGame* game : {&first, &second}) {
+        ASSERT_TRUE(game->Reach("game ctrl 17", LeftMs(120000))) << Stuck(*game, "the challenge answered");
+    }
+    for (testkit::LinkGame* game : {&first, &second}) {
+        ASSERT_TRUE(game->Reach("game main 4", LeftMs(60000))) << Stuck(*game, "the linked match's lock-step");
+    }
+
+    // The first round runs out: equal lives, a plain draw on both.
+    for (testkit::LinkGame* game : {&first, &second}) {
+        ASSERT_TRUE(game->Reach("game main 12", LeftMs(60000))) << Stuck(*game, "the first round's fight");
+        ASSERT_EQ(NextMainState(*game, 60000), 13) << Stuck(*game, "the first round judged a plain draw");
+        ASSERT_TRUE(game->Reach("game main 12", LeftMs(60000))) << Stuck(*game, "the second round's fight");
+    }
+    // The second runs out alike: both at the match count, the tie-break
+    // gives the match to one of them.
+    const int firstEnd = NextMainState(first, 60000), secondEnd = NextMainState(second, 60000);
+    ASSERT_TRUE((firstEnd == 13 && secondEnd == 15) || (firstEnd == 15 && secondEnd == 13))
+        << Stuck(first, "the linked match decided") << Stuck(second, "the linked match decided");
+    testkit::LinkGame& winner = firstEnd == 13 ? first : second;
+    testkit::LinkGame& loser = firstEnd == 13 ? second : first;
+
+    // The winner shows the versus result, the loser its continue.
+    ASSERT_TRUE(winner.Reach("versus result", LeftMs(60000))) << Stuck(winner, "the versus result");
+    EXPECT_EQ(loser.Log().find("trace versus result\n"), std::string::npos) << Stuck(loser, "no versus result");
+    DeclineTheContinueToTheAttract(loser);
+    ASSERT_FALSE(HasFailure());
+
+    // The winner's next match, against the computer, is lost at the match
+    // count; its continue goes the same way.
+    ASSERT_TRUE(winner.Reach("game main 12", LeftMs(60000))) << Stuck(winner, "the next match's fight");
+    for (int judged = NextMainState(winner, 60000); judged != 15; judged = NextMainState(winner, 60000)) {
+        ASSERT_EQ(judged, 13) << Stuck(winner, "the next match judged");
+        ASSERT_TRUE(winner.Reach("game main 12", LeftMs(60000))) << Stuck(winner, "the next round's fight");
+    }
+    DeclineTheContinueToTheAttract(winner);
+    ASSERT_FALSE(HasFailure());
+
+    EXPECT_TRUE(first.Stop()) << first.Log();
+    EXPECT_TRUE(second.Stop()) << second.Log();
+    // Each cabinet's coins and the credits they bought stay in its board's
+    // records, its link settings in its EEPROM.
+    for (testkit::LinkGame* game : {&first, &second}) {
+        AmSysDataCreditRecord record{};
+        ASSERT_TRUE(game->ReadCreditRecord(&record)) << "cabinet " << Number(*game);
+        EXPECT_EQ(record.bookkeeping.totalCoins, static_cast<uint32_t>(kCoins)) << "cabinet " << Number(*game);
+        EXPECT_GE(record.bookkeeping.totalCredits, 1u) << "cabinet " << Number(*game);
+        const testkit::LinkGame::Records records = game->Reload();
+        EXPECT_EQ(records.settings.communication, 1) << "cabinet " << Number(*game);
+        EXPECT_EQ(records.settings.cabinetId, Number(*game) - 1) << "cabinet " << Number(*game);
+        EXPECT_EQ(records.settings.operationMode, 0) << "cabinet " << Number(*game);
+    }
+}
+
+}  // namespace
