@@ -20,6 +20,7 @@
 
 #include "board/am_sysdata.h"
 #include "tests/support/link_cabinet.h"
+#include "tests/support/linked_games_test.h"
 
 // X11 last: its macros clash with the names above.
 #include "tests/support/cabinet_input.h"
@@ -27,12 +28,9 @@
 
 namespace {
 
-constexpr int kCeilingMs = 180000;
-
-class LinkedChallengeTest : public testing::Test {
+class LinkedChallengeTest : public testkit::LinkedGamesTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_Displays.Start());
         testkit::LinkGameOptions story;
         story.operationMode = 0;
         story.test.hasSeed = true;
@@ -43,26 +41,7 @@ protected:
         story.test.autoClear = true;
         testkit::LinkGameOptions versus = story;
         versus.test.autoClear = false;
-        m_Pair = testkit::MakeLinkGamePair(story, versus);
-        ASSERT_TRUE(m_Pair.a->Ready());
-        ASSERT_TRUE(m_Pair.b->Ready());
-    }
-    void TearDown() override {
-        for (testkit::LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()}) {
-            if (game && game->IsRunning()) game->Stop();
-        }
-    }
-
-    int Number(const testkit::LinkGame& game) const { return &game == m_Pair.a.get() ? 1 : 2; }
-
-    int LeftMs(int ms) const {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_Deadline - Clock::now()).count();
-        return std::max<int>(0, std::min<int>(ms, static_cast<int>(left)));
-    }
-
-    std::string Stuck(const testkit::LinkGame& game, const std::string& step) const {
-        return "cabinet " + std::to_string(Number(game)) + " stuck at: " + step + "\nlast trace lines:\n" +
-               game.LastTraceLines();
+        MakePair(story, versus);
     }
 
     // Waits for "trace <line>" after the cabinet's last found line, within
@@ -78,25 +57,15 @@ protected:
         const std::string step = testkit::CoinStartToModeSelect(game, input, coins, LeftMs(90000));
         ASSERT_EQ(step, "") << Stuck(game, step);
     }
-
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point m_Deadline = Clock::now() + std::chrono::milliseconds(kCeilingMs);
-    testkit::LinkDisplays m_Displays;
-    testkit::LinkGamePair m_Pair;
 };
 
 TEST_F(LinkedChallengeTest, AVersusEntryChallengesTheStoryGameAndBothMeetInALinkedMatch) {
     testkit::LinkGame& story = *m_Pair.a;
     testkit::LinkGame& versus = *m_Pair.b;
-    ASSERT_TRUE(story.Start(m_Displays.First()));
-    ASSERT_TRUE(versus.Start(m_Displays.Second()));
-    testkit::CabinetInput storyInput, versusInput;
-    ASSERT_TRUE(storyInput.Open(m_Displays.First(), 30000)) << story.Log();
-    ASSERT_TRUE(versusInput.Open(m_Displays.Second(), 30000)) << versus.Log();
-    for (testkit::LinkGame* game : {&story, &versus}) {
-        ASSERT_TRUE(game->WaitFor("network check: OK", LeftMs(60000))) << Stuck(*game, "the network check");
-        ASSERT_TRUE(Reach(*game, "attract scene 0", 60000)) << Stuck(*game, "the attract");
-    }
+    testkit::CabinetInput& storyInput = InputOf(story);
+    testkit::CabinetInput& versusInput = InputOf(versus);
+    StartBothToTheAttract();
+    ASSERT_FALSE(HasFailure());
 
     // The story customer: the right half of the mode select, the player
     // select's count, the right half of the practice select, START ending

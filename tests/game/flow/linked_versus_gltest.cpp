@@ -21,6 +21,7 @@
 #include "game/machine/backup_mgr.h"
 #include "tests/support/backup_board.h"
 #include "tests/support/link_cabinet.h"
+#include "tests/support/linked_games_test.h"
 #include "tools/sample_screen_banks.h"
 
 // X11 last: its macros clash with the names above.
@@ -28,8 +29,6 @@
 #include <X11/keysym.h>
 
 namespace {
-
-constexpr int kCeilingMs = 180000;
 
 // The sample HUD's life gauges: player 0's bar from the window's top left,
 // the opponent's beside the middle, both in the sample's life green.
@@ -68,10 +67,9 @@ int64_t CoinsKept(const testkit::LinkGame& game) {
     return game.ReadCreditRecord(&record) ? record.bookkeeping.totalCoins : -1;
 }
 
-class LinkedVersusTest : public testing::Test {
+class LinkedVersusTest : public testkit::LinkedGamesTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_Displays.Start());
         testkit::LinkGameOptions options;
         options.operationMode = 1;
         options.test.hasSeed = true;
@@ -79,14 +77,7 @@ protected:
         options.test.frameHash = true;
         options.test.trace = true;
         options.test.sceneTimeCap = 3;
-        m_Pair = testkit::MakeLinkGamePair(options);
-        ASSERT_TRUE(m_Pair.a->Ready());
-        ASSERT_TRUE(m_Pair.b->Ready());
-    }
-    void TearDown() override {
-        for (testkit::LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()}) {
-            if (game && game->IsRunning()) game->Stop();
-        }
+        MakePair(options, options);
     }
 
     // Waits for a line on both games, within the step's time and the whole
@@ -95,23 +86,18 @@ protected:
     void BothReach(const char* step, const std::string& text, int ms) {
         if (HasFailure()) return;
         for (testkit::LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()}) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_Deadline - Clock::now()).count();
-            ASSERT_TRUE(game->WaitFor(text, std::max<int>(0, std::min<int>(ms, static_cast<int>(left)))))
+            ASSERT_TRUE(game->WaitFor(text, LeftMs(ms)))
                 << "stuck before: " << step << " (cabinet " << (game == m_Pair.a.get() ? 1 : 2) << ")\n"
                 << game->Log();
         }
     }
-
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point m_Deadline = Clock::now() + std::chrono::milliseconds(kCeilingMs);
-    testkit::LinkDisplays m_Displays;
-    testkit::LinkGamePair m_Pair;
 };
 
 TEST_F(LinkedVersusTest, BothPlayTheSameVersusMatchInLockStepToItsDecisionAndBackToTheAttract) {
     ASSERT_TRUE(m_Pair.a->Start(m_Displays.First()));
     ASSERT_TRUE(m_Pair.b->Start(m_Displays.Second()));
-    testkit::CabinetInput keysA, keysB;
+    testkit::CabinetInput& keysA = m_InputA;
+    testkit::CabinetInput& keysB = m_InputB;
     ASSERT_TRUE(keysA.Open(m_Displays.First(), 30000)) << m_Pair.a->Log();
     ASSERT_TRUE(keysB.Open(m_Displays.Second(), 30000)) << m_Pair.b->Log();
 

@@ -19,6 +19,7 @@
 
 #include "board/am_sysdata.h"
 #include "tests/support/link_cabinet.h"
+#include "tests/support/linked_games_test.h"
 
 // X11 last: its macros clash with the names above.
 #include "tests/support/cabinet_input.h"
@@ -26,39 +27,18 @@
 
 namespace {
 
-constexpr int kCeilingMs = 180000;
 constexpr int kCoins = 3;
 
-class LinkedVersusResultTest : public testing::Test {
+class LinkedVersusResultTest : public testkit::LinkedGamesTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_Displays.Start());
         testkit::LinkGameOptions options;
         options.operationMode = 0;
         options.test.hasSeed = true;
         options.test.seed = 2468;
         options.test.trace = true;
         options.test.sceneTimeCap = 5;
-        m_Pair = testkit::MakeLinkGamePair(options);
-        ASSERT_TRUE(m_Pair.a->Ready());
-        ASSERT_TRUE(m_Pair.b->Ready());
-    }
-    void TearDown() override {
-        for (testkit::LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()}) {
-            if (game && game->IsRunning()) game->Stop();
-        }
-    }
-
-    int Number(const testkit::LinkGame& game) const { return &game == m_Pair.a.get() ? 1 : 2; }
-
-    int LeftMs(int ms) const {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_Deadline - Clock::now()).count();
-        return std::max<int>(0, std::min<int>(ms, static_cast<int>(left)));
-    }
-
-    std::string Stuck(const testkit::LinkGame& game, const std::string& step) const {
-        return "cabinet " + std::to_string(Number(game)) + " stuck at: " + step + "\nlast trace lines:\n" +
-               game.LastTraceLines();
+        MakePair(options, options);
     }
 
     // A customer's way to versus: coins, START, the tutorial, the left half
@@ -88,25 +68,15 @@ protected:
         std::string scene;
         ASSERT_TRUE(game.NextTrace("attract scene ", LeftMs(30000), &scene)) << Stuck(game, "the attract's scenes");
     }
-
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point m_Deadline = Clock::now() + std::chrono::milliseconds(kCeilingMs);
-    testkit::LinkDisplays m_Displays;
-    testkit::LinkGamePair m_Pair;
 };
 
 TEST_F(LinkedVersusResultTest, ALinkedVersusMatchShowsTheVersusResultAndBothGoBackToTheAttract) {
     testkit::LinkGame& first = *m_Pair.a;
     testkit::LinkGame& second = *m_Pair.b;
-    ASSERT_TRUE(first.Start(m_Displays.First()));
-    ASSERT_TRUE(second.Start(m_Displays.Second()));
-    testkit::CabinetInput firstInput, secondInput;
-    ASSERT_TRUE(firstInput.Open(m_Displays.First(), 30000)) << first.Log();
-    ASSERT_TRUE(secondInput.Open(m_Displays.Second(), 30000)) << second.Log();
-    for (testkit::LinkGame* game : {&first, &second}) {
-        ASSERT_TRUE(game->WaitFor("network check: OK", LeftMs(60000))) << Stuck(*game, "the network check");
-        ASSERT_TRUE(game->Reach("attract scene 0", LeftMs(60000))) << Stuck(*game, "the attract");
-    }
+    testkit::CabinetInput& firstInput = InputOf(first);
+    testkit::CabinetInput& secondInput = InputOf(second);
+    StartBothToTheAttract();
+    ASSERT_FALSE(HasFailure());
 
     // Cabinet 1 starts its versus game against the computer; cabinet 2's
     // customer comes while its player select counts down.

@@ -1,0 +1,41 @@
+#include "tests/support/linked_games_test.h"
+
+#include <algorithm>
+
+namespace testkit {
+
+void LinkedGamesTest::MakePair(const LinkGameOptions& first, const LinkGameOptions& second) {
+    ASSERT_TRUE(m_Displays.Start());
+    m_Pair = MakeLinkGamePair(first, second);
+    ASSERT_TRUE(m_Pair.a->Ready());
+    ASSERT_TRUE(m_Pair.b->Ready());
+}
+
+void LinkedGamesTest::StartBothToTheAttract() {
+    ASSERT_TRUE(m_Pair.a->Start(m_Displays.First()));
+    ASSERT_TRUE(m_Pair.b->Start(m_Displays.Second()));
+    ASSERT_TRUE(m_InputA.Open(m_Displays.First(), 30000)) << m_Pair.a->Log();
+    ASSERT_TRUE(m_InputB.Open(m_Displays.Second(), 30000)) << m_Pair.b->Log();
+    for (LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()}) {
+        ASSERT_TRUE(game->WaitFor("network check: OK", LeftMs(60000))) << Stuck(*game, "the network check");
+        ASSERT_TRUE(game->Reach("attract scene 0", LeftMs(60000))) << Stuck(*game, "the attract");
+    }
+}
+
+void LinkedGamesTest::TearDown() {
+    for (LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()}) {
+        if (game && game->IsRunning()) game->Stop();
+    }
+}
+
+int LinkedGamesTest::LeftMs(int ms) const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_Deadline - Clock::now()).count();
+    return std::max<int>(0, std::min<int>(ms, static_cast<int>(left)));
+}
+
+std::string LinkedGamesTest::Stuck(const LinkGame& game, const std::string& step) const {
+    return "cabinet " + std::to_string(Number(game)) + " stuck at: " + step + "\nlast trace lines:\n" +
+           game.LastTraceLines();
+}
+
+}  // namespace testkit

@@ -1,0 +1,43 @@
+#pragma once
+
+// The fixture of the tests that run two real games linked on loopback, each
+// on its own X server: the pair, both inputs, the whole run's ceiling and a
+// failure message naming the cabinet, its step and its last trace lines.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "tests/support/link_cabinet.h"
+
+// X11 last: its macros clash with the names above.
+#include "tests/support/cabinet_input.h"
+
+namespace testkit {
+
+class LinkedGamesTest : public testing::Test {
+protected:
+    // The whole run, from the games' start to the last step.
+    static constexpr int kCeilingMs = 180000;
+
+    // The two X servers and the pair of games with these options.
+    void MakePair(const LinkGameOptions& first, const LinkGameOptions& second);
+    // Both games started with their inputs on their windows, through the
+    // network check to the attract's first scene.
+    void StartBothToTheAttract();
+    void TearDown() override;
+
+    int Number(const LinkGame& game) const { return &game == m_Pair.a.get() ? 1 : 2; }
+    CabinetInput& InputOf(const LinkGame& game) { return &game == m_Pair.a.get() ? m_InputA : m_InputB; }
+    // `ms`, or what is left of the ceiling when that is less.
+    int LeftMs(int ms) const;
+    std::string Stuck(const LinkGame& game, const std::string& step) const;
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point m_Deadline = Clock::now() + std::chrono::milliseconds(kCeilingMs);
+    LinkDisplays m_Displays;
+    LinkGamePair m_Pair;
+    CabinetInput m_InputA, m_InputB;
+};
+
+}  // namespace testkit
