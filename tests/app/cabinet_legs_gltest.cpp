@@ -387,14 +387,22 @@ protected:
     }
 
     // The trace lines of the log counted by kind (the words before the
-    // first number), for the run's summary.
+    // first number), and the other lines that warn, report an error or a
+    // part not built, or come from a sanitizer, for the run's summary.
     std::string TraceSummary() const {
         std::istringstream in(Log());
         std::vector<std::pair<std::string, int>> kinds;
         int other = 0;
+        std::string notable;
         for (std::string line; std::getline(in, line);) {
             if (line.rfind("trace ", 0) != 0) {
                 ++other;
+                for (const char* mark :
+                     {"not built", "WARNING", "arning", "ERROR", "rror", "Sanitizer", "runtime error"})
+                    if (line.find(mark) != std::string::npos) {
+                        notable += "  " + line + "\n";
+                        break;
+                    }
                 continue;
             }
             std::string kind;
@@ -410,7 +418,7 @@ protected:
         }
         std::string text;
         for (const auto& k : kinds) text += k.first + ": " + std::to_string(k.second) + "\n";
-        return text + "other lines: " + std::to_string(other) + "\n";
+        return text + "other lines: " + std::to_string(other) + "\nof which warnings, errors, not built:\n" + notable;
     }
 
     // The middle of the name entry board's key for a letter, in window pixels.
@@ -584,7 +592,8 @@ TEST_F(CabinetLegTest, DISABLED_TheWholeCabinetCycleOnce) {
     }
     int endX = 0, endY = 0;
     LetterKeyPlace(0, &endX, &endY);
-    ASSERT_TRUE(WaitFor("game main 19", 60, [&] { Shoot(endX, endY); }))
+    // The ending ends with the board, then the game is over.
+    ASSERT_TRUE(WaitFor("game main 16", 60, [&] { Shoot(endX, endY); }))
         << Stuck("the name entered and the ending over");
     ASSERT_TRUE(WaitFor("root scene 5", 120)) << Stuck("the attract after the second game");
     ASSERT_TRUE(WaitForPrefix(
