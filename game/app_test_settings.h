@@ -17,8 +17,9 @@ struct AppTestSettings {
     // game-main state change, per attract scene change, per credit
     // change the attract sees, per practice lesson begun, per ranking
     // page shown, per opening or closing of the challenger entry, per
-    // rival-appearance step, per fighter's life lost to a hit and per step
-    // of a story scene's round result.
+    // rival-appearance step, per fighter's life lost to a hit, per step
+    // of a story scene's round result, per letter entered on the name
+    // entry board and per ranking row shown.
     bool trace = false;
     // Scene time limits cut to at most this many seconds (0: not cut).
     int32_t sceneTimeCap = 0;
