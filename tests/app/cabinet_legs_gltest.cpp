@@ -397,8 +397,7 @@ protected:
         for (std::string line; std::getline(in, line);) {
             if (line.rfind("trace ", 0) != 0) {
                 ++other;
-                for (const char* mark :
-                     {"not built", "WARNING", "arning", "ERROR", "rror", "Sanitizer", "runtime error"})
+                for (const char* mark : {"not built", "WARNING", "arning", "ERROR", "error", "Error", "Sanitizer"})
                     if (line.find(mark) != std::string::npos) {
                         notable += "  " + line + "\n";
                         break;
