@@ -5,6 +5,7 @@
 
 #include "game/app_frame_timer.h"
 #include "game/app_screen.h"
+#include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
 #include "game/machine/backup_mgr.h"
 #include "game/net/net_link_data.h"
@@ -232,6 +233,7 @@ int GetCursor(int32_t* out) {
 int EnterCharacter(char c) {
     TResource* r = Ready();
     if (!r) return 0;
+    AppTrace("name entry letter %d %c", r->m_Cursor, c);
     r->m_Name[r->m_Cursor] = c;
     if (r->m_Cursor < 2)
         ++r->m_Cursor;

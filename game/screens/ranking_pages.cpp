@@ -425,6 +425,7 @@ SRowInit TotalRowInit(const SLayout& l, int32_t slot, int32_t placeIndex) {
     init.grade = 256;
     init.key = record.key;
     std::memcpy(init.name, record.name, 4);
+    AppTrace("ranking row %d %.3s", placeIndex, reinterpret_cast<const char*>(record.name));
     return init;
 }
 
@@ -535,6 +536,7 @@ void TCategoryPage::BuildPage() {
         init.grade = record.grade;
         init.key = record.key;
         std::memcpy(init.name, record.name, 4);
+        AppTrace("ranking row %d %.3s", slot, reinterpret_cast<const char*>(record.name));
         GameTaskCreate<TCategoryRow>(this, init);
     }
     LoadElement(m_Extra, m_Layout->categoryExtra, 100);

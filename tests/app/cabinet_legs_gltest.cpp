@@ -10,10 +10,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "game/flow/select_scenes.h"
 #include "game/machine/backup_mgr.h"
 #include "game/screens/ranking_pages.h"
+#include "tools/area_blob_writer.h"
 #include "tests/support/backup_board.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dirs.h"
@@ -54,6 +57,10 @@ constexpr int kCategoryGradePlace[2] = {801, 751};
 constexpr int kSixthPortraitPlace[2] = {832, 634};
 // The ranking page that the sixth portrait's character opens on.
 constexpr int kSixthPortraitRankingPage = 6;
+// The middle of the player select's fourth portrait: its character's story
+// takes route 3 (the one with the mid-stage ship event); it lies in the
+// practice's half of the practice select.
+constexpr int kFourthPortraitPlace[2] = {576, 634};
 
 constexpr uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
     return static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
@@ -144,8 +151,12 @@ protected:
         return WaitFor(line, seconds, [] {});
     }
 
+    // GAME_EXECUTABLE_OVERRIDE, when set, names another build of the game
+    // (a sanitizer build for a run by hand).
     void StartGame() {
-        ASSERT_TRUE(game_.Start(testkit::GameExecutable(), {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
+        const char* override = std::getenv("GAME_EXECUTABLE_OVERRIDE");
+        const std::string executable = override && *override ? override : testkit::GameExecutable();
+        ASSERT_TRUE(game_.Start(executable, {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
         ASSERT_TRUE(input_.Open()) << Log();
     }
 
@@ -353,6 +364,72 @@ protected:
         }
     }
 
+    // Waits for a trace line after the one found before that starts with
+    // `prefix`; `rest` gets the remainder of the line.
+    template <class Act>
+    bool WaitForPrefix(const std::string& prefix, int seconds, Act act, std::string* rest) {
+        const std::string text = "trace " + prefix;
+        for (int i = 0; i < seconds * 10; ++i) {
+            const std::string log = Log();
+            for (size_t found = log.find(text, at_); found != std::string::npos; found = log.find(text, found + 1)) {
+                const size_t end = log.find('\n', found);
+                if (end == std::string::npos) break;
+                if (found != 0 && log[found - 1] != '\n') continue;
+                *rest = log.substr(found + text.size(), end - found - text.size());
+                at_ = end + 1;
+                return true;
+            }
+            if (!game_.IsRunning()) return false;
+            act();
+            usleep(100000);
+        }
+        return false;
+    }
+
+    // The trace lines of the log counted by kind (the words before the
+    // first number), and the other lines that warn, report an error or a
+    // part not built, or come from a sanitizer, for the run's summary.
+    std::string TraceSummary() const {
+        std::istringstream in(Log());
+        std::vector<std::pair<std::string, int>> kinds;
+        int other = 0;
+        std::string notable;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("trace ", 0) != 0) {
+                ++other;
+                for (const char* mark : {"not built", "WARNING", "arning", "ERROR", "error", "Error", "Sanitizer"})
+                    if (line.find(mark) != std::string::npos) {
+                        notable += "  " + line + "\n";
+                        break;
+                    }
+                continue;
+            }
+            std::string kind;
+            std::istringstream words(line);
+            for (std::string word; words >> word;) {
+                if (!word.empty() && (std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '-')) break;
+                kind += (kind.empty() ? "" : " ") + word;
+            }
+            bool counted = false;
+            for (auto& k : kinds)
+                if (k.first == kind) ++k.second, counted = true;
+            if (!counted) kinds.emplace_back(kind, 1);
+        }
+        std::string text;
+        for (const auto& k : kinds) text += k.first + ": " + std::to_string(k.second) + "\n";
+        return text + "other lines: " + std::to_string(other) + "\nof which warnings, errors, not built:\n" + notable;
+    }
+
+    // The middle of the name entry board's key for a letter, in window pixels.
+    void LetterKeyPlace(char letter, int* x, int* y) const {
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ._?!";
+        const int key = letter == 0 ? 30 : static_cast<int>(std::strchr(alphabet, letter) - alphabet);
+        float left = 0, top = 0, right = 0, bottom = 0;
+        ToolNameEntryKeyRect(key, false, &left, &top, &right, &bottom);
+        *x = ScreenX(static_cast<int>((left + right) / 2));
+        *y = ScreenY(static_cast<int>((top + bottom) / 2));
+    }
+
     testkit::TempDirs dirs_;
     testkit::ChildProcess game_;
     testkit::CabinetInput input_;
@@ -437,6 +514,96 @@ TEST_F(CabinetLegTest, AContinueTakenWithACoinPlaysTheSceneAgain) {
     EXPECT_EQ(Log().find("trace game main 16"), std::string::npos) << Stuck("no game over after the continue");
     ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the continued scene's fight");
     EndGameAndCheckCredits(4);
+}
+
+// (Run by hand, not in CI: several minutes.) The whole cabinet cycle once:
+// power-on and the attract; a versus game against the computer lost by
+// time-up, the continue left to count down, game over and the attract;
+// then a story on route 3 played through with the auto-clear switch on,
+// from the opening tutorial through the mid-stage scene to the ending,
+// whose name entry takes three letters by shots, and the ranking in the
+// attract after it shows the name. GAME_EXECUTABLE_OVERRIDE may name a
+// sanitizer build of the game. The run's duration and trace summary go to
+// standard output.
+TEST_F(CabinetLegTest, DISABLED_TheWholeCabinetCycleOnce) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
+    ASSERT_TRUE(
+        testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                                             "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_SEED = 7, "
+                                                             "TEST_TIME_CAP = 10, TEST_AUTO_CLEAR = 1 ),\n"));
+    ASSERT_EQ(SelectCharacterOfPortrait(SelectPortraitAt(kFourthPortraitPlace[0], kFourthPortraitPlace[1], false)), 3);
+    StartGame();
+    // The summary also when a step sticks.
+    using Self = std::remove_pointer_t<decltype(this)>;
+    struct Report {
+        const Self* test;
+        std::chrono::steady_clock::time_point start;
+        ~Report() {
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::printf("once: %.0f s\n%s", seconds, test->TraceSummary().c_str());
+        }
+    } report{this, start};
+    std::string rest;
+
+    // Game 1: versus against the computer, lost by time-up.
+    CoinsStartAndSkipTheTutorial();
+    ASSERT_TRUE(WaitForPrefix(
+        "game ctrl ", 40, [&] { Shoot(Width() / 4, Height() / 2); }, &rest))
+        << Stuck("versus chosen at the mode select");
+    ASSERT_TRUE(WaitFor("game main 12", 120, [&] {
+        Shoot(ScreenX(kFourthPortraitPlace[0]), ScreenY(kFourthPortraitPlace[1]));
+    })) << Stuck("the versus fight");
+    ASSERT_TRUE(WaitFor("game main 17", 240)) << Stuck("the versus match lost, the continue offered");
+    ASSERT_TRUE(WaitFor("game main 16", 30)) << Stuck("the continue counted down to the game over");
+    ASSERT_TRUE(WaitFor("root scene 5", 60)) << Stuck("the attract after the first game");
+    ASSERT_TRUE(WaitFor("attract scene 0", 120)) << Stuck("the attract's first scene after the first game");
+
+    // Game 2: the story on route 3 to its ending.
+    for (int i = 0; i < 3; ++i) PressKey(XK_5);
+    ASSERT_TRUE(WaitFor("root scene 4", 30, [&] { PressKey(XK_Return); })) << Stuck("START into the second game");
+    ASSERT_TRUE(WaitFor("game ctrl 3", 180)) << Stuck("the opening tutorial played to the mode select");
+    ASSERT_TRUE(WaitFor("game ctrl 5", 40, [&] { Shoot(Width() * 3 / 4, Height() / 2); }))
+        << Stuck("the story chosen at the mode select");
+    ASSERT_TRUE(WaitFor("game ctrl 6", 20)) << Stuck("the player select");
+    ASSERT_TRUE(WaitForPrefix(
+        "game ctrl ", 60, [&] { Shoot(ScreenX(kFourthPortraitPlace[0]), ScreenY(kFourthPortraitPlace[1])); }, &rest))
+        << Stuck("the fourth portrait's character picked");
+    ASSERT_TRUE(WaitFor("game ctrl 12", 60, [&] { Shoot(Width() * 5 / 6, Height() / 2); }))
+        << Stuck("the story chosen at the practice select");
+    ASSERT_TRUE(WaitFor("game ctrl 14", 60, [&] { PressKey(XK_Return); })) << Stuck("START ending the outline");
+    const size_t storyStart = at_;
+    // Scene after scene cleared; a continue would mean one was lost.
+    ASSERT_TRUE(WaitFor("game main 18", 1500)) << Stuck("the route played to its ending");
+    EXPECT_GT(Log().find("trace game main 17", storyStart), at_) << "a continue in the story";
+
+    // The name entry: three letters by shots (START skips what comes before
+    // the board), then the end key.
+    const char name[] = "ONE";
+    for (int i = 0; i < 3; ++i) {
+        int x = 0, y = 0;
+        LetterKeyPlace(name[i], &x, &y);
+        int tick = 0;
+        ASSERT_TRUE(WaitFor("name entry letter " + std::to_string(i) + " " + name[i], i == 0 ? 600 : 30, [&] {
+            if (i == 0 && ++tick % 4 == 0) PressKey(XK_Return);
+            Shoot(x, y);
+        })) << Stuck(std::string("the name entry's letter ") + name[i]);
+    }
+    int endX = 0, endY = 0;
+    LetterKeyPlace(0, &endX, &endY);
+    // The ending ends with the board, then the game is over.
+    ASSERT_TRUE(WaitFor("game main 16", 60, [&] { Shoot(endX, endY); }))
+        << Stuck("the name entered and the ending over");
+    ASSERT_TRUE(WaitFor("root scene 5", 120)) << Stuck("the attract after the second game");
+    ASSERT_TRUE(WaitForPrefix(
+        "ranking row ", 120, [] {}, &rest))
+        << Stuck("a ranking row");
+    bool shown = rest.size() >= 3 && rest.compare(rest.size() - 3, 3, name) == 0;
+    while (!shown && WaitForPrefix(
+                         "ranking row ", 60, [] {}, &rest))
+        shown = rest.size() >= 3 && rest.compare(rest.size() - 3, 3, name) == 0;
+    EXPECT_TRUE(shown) << Stuck("the ranking showing the name entered");
+    EndGameAndCheckCredits(6);
 }
 
 }  // namespace
