@@ -39,8 +39,7 @@ int32_t AppGetGameCtrlState();
 // outline and the matches (each a TGameMain), the challenge handshake with
 // the other cabinet and the sorry screen after a lost link. It talks to the
 // other cabinet only through the shared game record and the link manager's
-// flag packets. Children it waits on that are not built yet say so once and
-// count as done.
+// flag packets. A child whose creation fails is tried again the next frame.
 class TGameCtrl : public CGameTask {
 public:
     static constexpr int32_t kChallengeWait = 1200;

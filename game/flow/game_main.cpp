@@ -156,8 +156,6 @@ TGameMain* TGameMain::Get() { return g_GameMain; }
 
 bool TGameMain::Linked() const { return Own(SHARED_LINKED_MATCH) != 0; }
 
-void TGameMain::ChildNotBuilt(const char* name) { KoPrintNotBuilt(name); }
-
 // --- Round performance and round result
 
 void TGameMain::CreatePerformance(int32_t kind) {

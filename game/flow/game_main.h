@@ -66,7 +66,13 @@ private:
     int32_t m_Wait = 70;
     TCSprCommonMsg* m_Message = nullptr;
 };
-// not built yet (said once each) and count as finished.
+
+// One stretch of a game: a story scene, the rounds of a versus match, the
+// opening and practice scenes, the attract's explanation and the spectator
+// view. It creates the stage play root, meets the linked cabinet in lock-
+// step, judges each round into shared byte 26, starts the round ends and
+// decides what follows (round result, continue, game over, ending); a child
+// whose creation fails is tried again the next frame.
 class TGameMain : public CGameTask {
 public:
     static constexpr uint32_t kHold = 0x40u;
@@ -131,7 +137,6 @@ private:
     void BuildClearResult(int32_t* out) const;
     bool TakeSavedResult(int32_t* out) const;
     void ClearSavedResult();
-    void ChildNotBuilt(const char* name);
     void HideHudGroups();
     // Round performance (kind 1 win, 2 lose) and round result: a failed
     // allocation is tried again each frame while the game main waits.
