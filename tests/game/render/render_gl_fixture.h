@@ -155,6 +155,21 @@ protected:
         xgSetStdShaderProgram(nullptr);
     }
 
+    // A colour target's texels (RGBA, bottom row first) and its size.
+    static std::vector<uint8_t> ReadColorTarget(XgTextureSurface* target, int* w, int* h) {
+        glFinish();
+        glBindTexture(GL_TEXTURE_2D, xgTextureGetGLName(target));
+        GLint width = 0, height = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        *w = width;
+        *h = height;
+        return rgba;
+    }
+
     // The pixel at (x, y) from the top-left corner of the window.
     static std::vector<int> Pixel(int x, int y) {
         uint8_t rgba[4] = {};
@@ -174,14 +189,8 @@ protected:
     static std::vector<int> MainBufferPixelAt(const xgVec3& world) {
         XgTextureSurface* target = CRenderLayerMgr::GetMainColor();
         if (!target) return {-1, -1, -1};
-        glFinish();
-        glBindTexture(GL_TEXTURE_2D, xgTextureGetGLName(target));
-        GLint w = 0, h = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-        std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
+        int w = 0, h = 0;
+        const std::vector<uint8_t> rgba = ReadColorTarget(target, &w, &h);
         const auto [x, y] = testkit::MainCameraPixel(world, w, h);
         if (x < 0 || y < 0 || x >= w || y >= h) return {-1, -1, -1};
         const uint8_t* texel = &rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4];

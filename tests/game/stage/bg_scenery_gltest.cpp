@@ -72,14 +72,8 @@ protected:
     static int DrawnTexelsOfLayer3() {
         XgTextureSurface* target = CRenderLayerMgr::GetColorTarget(3);
         if (!target) return -1;
-        glFinish();
-        glBindTexture(GL_TEXTURE_2D, target->nameRecord.words[0]);
-        GLint w = 0, h = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-        std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
+        int w = 0, h = 0;
+        const std::vector<uint8_t> rgba = ReadColorTarget(target, &w, &h);
         int drawn = 0;
         for (size_t i = 0; i < rgba.size(); i += 4) {
             int d = 0;
