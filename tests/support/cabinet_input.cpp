@@ -68,11 +68,26 @@ void CabinetInput::Shoot(int x, int y, int holdMs) {
 
 bool CabinetInput::Pixel(int x, int y, uint32_t* rgb) {
     if (x < 0 || y < 0 || x >= Width() || y >= Height()) return false;
-    XImage* image = XGetImage(m_Display, m_Window, x, y, 1, 1, AllPlanes, ZPixmap);
+    std::vector<uint32_t> pixels;
+    if (!ReadArea(x, y, 1, 1, &pixels)) return false;
+    *rgb = pixels[0];
+    return true;
+}
+
+bool CabinetInput::Snapshot(std::vector<uint32_t>* rgb) { return ReadArea(0, 0, Width(), Height(), rgb); }
+
+bool CabinetInput::ReadArea(int x, int y, int width, int height, std::vector<uint32_t>* rgb) {
+    XImage* image = XGetImage(m_Display, m_Window, x, y, width, height, AllPlanes, ZPixmap);
     if (!image) return false;
-    const unsigned long value = XGetPixel(image, 0, 0);
-    *rgb = (ChannelOf(value, image->red_mask) << 16) | (ChannelOf(value, image->green_mask) << 8) |
-           ChannelOf(value, image->blue_mask);
+    rgb->resize(static_cast<size_t>(width) * height);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const unsigned long value = XGetPixel(image, column, row);
+            (*rgb)[static_cast<size_t>(row) * width + column] = (ChannelOf(value, image->red_mask) << 16) |
+                                                                 (ChannelOf(value, image->green_mask) << 8) |
+                                                                 ChannelOf(value, image->blue_mask);
+        }
+    }
     XDestroyImage(image);
     return true;
 }

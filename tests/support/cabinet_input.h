@@ -6,6 +6,7 @@
 // macros clash with them.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <X11/Xlib.h>
 
@@ -37,8 +38,13 @@ public:
     int Height() const { return m_Attributes.height; }
     // The window pixel as 0xRRGGBB; false outside the window.
     bool Pixel(int x, int y, uint32_t* rgb);
+    // The whole window, row by row, as 0xRRGGBB; false when it cannot be
+    // read.
+    bool Snapshot(std::vector<uint32_t>* rgb);
 
 private:
+    bool ReadArea(int x, int y, int width, int height, std::vector<uint32_t>* rgb);
+
     Display* m_Display = nullptr;
     Window m_Window = 0;
     XWindowAttributes m_Attributes{};

@@ -17,8 +17,11 @@ namespace testkit {
 
 class LinkedGamesTest : public testing::Test {
 protected:
-    // The whole run, from the games' start to the last step.
-    static constexpr int kCeilingMs = 180000;
+    // The whole run, from the games' start to the last step: a linked
+    // versus match with its result takes about 150 s in the sanitizer build
+    // and longer on a loaded machine; each gl test has 300 s in the plain
+    // build.
+    static constexpr int kCeilingMs = 270000;
 
     // The two X servers and the pair of games with these options.
     void MakePair(const LinkGameOptions& first, const LinkGameOptions& second);
