@@ -459,29 +459,6 @@ ToolKindEffects KindEffects(int32_t id) {
 
 }  // namespace
 
-int32_t ToolSampleSelectSceneCount(int32_t id) {
-    switch (id) {
-        case 308:
-            return 30;
-        case 309:
-            return 38;
-        case 321:
-            return 133;
-        case 327:
-            return 6;
-        default:
-            return 0;
-    }
-}
-
-bool ToolSampleSelectBank(int32_t id, ToolBankWriter* bank, bool textures) {
-    const int32_t scenes = ToolSampleSelectSceneCount(id);
-    if (scenes == 0 || bank->GetEntryCount() != 0) return false;
-    ToolLayoutSetDesc desc;
-    desc.bank = id;
-    return ToolAddLayoutScenes(bank, &desc, scenes, 1, 60, textures);
-}
-
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (ToolSampleSelectSceneCount(id) > 0) return ToolSampleSelectBank(id, bank, textures);
     if (ToolIsSampleKindBank(id)) {
