@@ -20,13 +20,14 @@ std::vector<uint8_t> ToolLabelBank::Scene(const ToolLabel& label, float x, float
     return Scene(std::vector<Placed>{{label, x, y}}, lengths);
 }
 
-std::vector<uint8_t> ToolLabelBank::Scene(const std::vector<Placed>& parts, const std::vector<int32_t>& lengths) {
+std::vector<uint8_t> ToolLabelBank::Scene(const std::vector<Placed>& parts, const std::vector<int32_t>& lengths,
+                                          int32_t firstPartId) {
     ToolScneScene scene;
     ToolScneLayer layer;
     for (size_t i = 0; i < parts.size(); ++i) {
         const Placed& p = parts[i];
         ToolScnePart part;
-        part.id = static_cast<int32_t>(i) + 1;
+        part.id = firstPartId + static_cast<int32_t>(i);
         part.x = p.x;
         part.y = p.y;
         part.cellId = 10 + static_cast<int32_t>(i);
@@ -44,7 +45,7 @@ std::vector<uint8_t> ToolLabelBank::Scene(const std::vector<Placed>& parts, cons
         ToolScneAnimation animation;
         animation.length = length;
         for (size_t i = 0; i < parts.size(); ++i)
-            animation.tracks.push_back(PlaceTrack(static_cast<int32_t>(i) + 1, parts[i].x, parts[i].y));
+            animation.tracks.push_back(PlaceTrack(firstPartId + static_cast<int32_t>(i), parts[i].x, parts[i].y));
         scene.animations.push_back(animation);
     }
     return ToolWriteScne(scene);

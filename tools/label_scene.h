@@ -26,7 +26,9 @@ public:
         // ground stretched over the screen); 0 for the picture's own.
         int32_t w = 0, h = 0;
     };
-    std::vector<uint8_t> Scene(const std::vector<Placed>& parts, const std::vector<int32_t>& lengths);
+    // Parts are numbered from firstPartId (readers find tracks by it).
+    std::vector<uint8_t> Scene(const std::vector<Placed>& parts, const std::vector<int32_t>& lengths,
+                               int32_t firstPartId = 1);
     // The scene's animations each show another picture: animation a shows
     // labels[a] (the pattern key switches the part's UV cell).
     // The quad is w x h (0: the first look's size): large panels are drawn
@@ -40,7 +42,7 @@ public:
     ToolTextAtlas& Atlas() { return atlas_; }
 
 private:
-    ToolTextAtlas atlas_{2048};
+    ToolTextAtlas atlas_{512};
 };
 
 // A panel label: text centred on a ground of the colour (0xAARRGGBB), white

@@ -35,8 +35,8 @@ std::vector<uint8_t> GroundScene(ToolLabelBank* labels, const std::string& headi
 }
 
 std::vector<uint8_t> GuideScene(ToolLabelBank* labels, const std::string& text, float y) {
-    ToolLabelBank::Placed guide{ToolPanelLabel(text, 600, 32, 0), 190.0f, y, 900, 48};
-    guide.label.maxTextHeight = 24;
+    ToolLabelBank::Placed guide{ToolPanelLabel(text, 450, 24, 0), 190.0f, y, 900, 48};
+    guide.label.maxTextHeight = 18;
     return labels->Scene(std::vector<ToolLabelBank::Placed>{guide}, {kLength});
 }
 

@@ -286,9 +286,9 @@ int32_t ToolTextAtlas::AddPixels(int32_t w, int32_t h, const std::vector<uint32_
 }
 
 int32_t ToolTextAtlas::Height() const {
-    int32_t used = shelfY_ + shelfHeight_ + 4, h = 16;
-    while (h < used) h *= 2;
-    return h;
+    // A multiple of 16 rows: the game's textures need no power-of-two size.
+    const int32_t used = shelfY_ + shelfHeight_ + 4;
+    return (used + 15) / 16 * 16;
 }
 
 std::vector<uint32_t> ToolTextAtlas::Image() const {

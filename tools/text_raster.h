@@ -62,7 +62,7 @@ public:
     int32_t Add(const ToolLabel& label);
     int32_t AddPixels(int32_t width, int32_t height, const std::vector<uint32_t>& argb);
     ToolScneTexture Texture(int32_t id, const std::string& name) const;
-    // The image, its height rounded up to a power of two.
+    // The image, its height rounded up to a multiple of 16.
     std::vector<uint32_t> Image() const;
     int32_t Width() const { return width_; }
     int32_t Height() const;

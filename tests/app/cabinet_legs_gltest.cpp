@@ -73,13 +73,13 @@ std::string Hex(uint32_t rgb) {
     return text;
 }
 
-// The continue's countdown digit d is scene 10 - d of its bank, a quad at
-// its own place; a point in its right half, which the next digit's quad
-// covers only once it has replaced it.
+// The continue's countdown digit d is scene 10 - d of its bank, a panel of
+// its item's colour with the digit on it, each in the same place; a point of
+// the panel's ground beside the digit.
 void ContinueDigitPlace(int digit, int* x, int* y) {
-    const int item = 10 - digit;
-    *x = ToolSampleItemX(item) + kSampleItemQuad[0] * 3 / 4;
-    *y = ToolSampleItemY(item) + kSampleItemQuad[1] / 2;
+    (void)digit;
+    *x = kSampleContinueDigitRect[0] + 6;
+    *y = kSampleContinueDigitRect[1] + 6;
 }
 uint32_t ContinueDigitRgb(int digit) {
     const int item = 10 - digit;
