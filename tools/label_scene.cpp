@@ -1,5 +1,7 @@
 #include "tools/label_scene.h"
 
+#include <algorithm>
+
 #include "tools/bank_writer.h"
 #include "tools/scne_writer.h"
 
@@ -37,7 +39,8 @@ std::vector<uint8_t> ToolLabelBank::Scene(const std::vector<Placed>& parts, cons
         cell.id = part.cellId;
         cell.width = p.w > 0 ? p.w : p.label.width;
         cell.height = p.h > 0 ? p.h : p.label.height;
-        cell.uvCellIndex = atlas_.Add(p.label);
+        cell.uvCellIndex =
+            p.pixels.empty() ? atlas_.Add(p.label) : atlas_.AddPixels(p.label.width, p.label.height, p.pixels);
         layer.cells.push_back(cell);
     }
     scene.layers.push_back(layer);
@@ -83,6 +86,47 @@ std::vector<uint8_t> ToolLabelBank::LookScene(const std::vector<ToolLabel>& look
         scene.animations.push_back(animation);
     }
     return ToolWriteScne(scene);
+}
+
+std::vector<uint8_t> ToolLabelBank::PanelScene(const std::string& text, const int32_t (&rect)[4], uint32_t argb,
+                                               const std::vector<int32_t>& lengths, int32_t firstPartId,
+                                               int32_t scale) {
+    scale = scale < 1 ? 1 : scale;
+    std::vector<Placed> parts;
+    parts.push_back(Placed{ToolPanelLabel("", 8, 8, argb), static_cast<float>(rect[0]), static_cast<float>(rect[1]),
+                           rect[2], rect[3]});
+    if (!text.empty()) {
+        // The words on a clear ground, then cut to the pixels they cover.
+        ToolLabel words = ToolPanelLabel(text, rect[2] / scale, rect[3] / scale, 0);
+        const std::vector<uint32_t> image = ToolLabelImage(words);
+        int32_t left = words.width, top = words.height, right = -1, bottom = -1;
+        for (int32_t y = 0; y < words.height; ++y)
+            for (int32_t x = 0; x < words.width; ++x)
+                if (image[static_cast<size_t>(y * words.width + x)] >> 24) {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+        if (right >= left) {
+            const int32_t w = right - left + 1, h = bottom - top + 1;
+            std::vector<uint32_t> cut(static_cast<size_t>(w) * static_cast<size_t>(h));
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x)
+                    cut[static_cast<size_t>(y * w + x)] =
+                        image[static_cast<size_t>((top + y) * words.width + left + x)];
+            Placed placed;
+            placed.label.width = w;
+            placed.label.height = h;
+            placed.x = static_cast<float>(rect[0] + left * scale);
+            placed.y = static_cast<float>(rect[1] + top * scale);
+            placed.w = w * scale;
+            placed.h = h * scale;
+            placed.pixels = std::move(cut);
+            parts.push_back(std::move(placed));
+        }
+    }
+    return Scene(parts, lengths, firstPartId);
 }
 
 std::vector<uint8_t> ToolLabelBank::List() const { return ToolWriteTexc({atlas_.Texture(0, "text")}); }

@@ -25,6 +25,8 @@ public:
         // The quad's size when it differs from the picture's (a plain
         // ground stretched over the screen); 0 for the picture's own.
         int32_t w = 0, h = 0;
+        // A picture of its own (label.width x label.height) in place of the label's.
+        std::vector<uint32_t> pixels;
     };
     // Parts are numbered from firstPartId (readers find tracks by it).
     std::vector<uint8_t> Scene(const std::vector<Placed>& parts, const std::vector<int32_t>& lengths,
@@ -35,6 +37,12 @@ public:
     // at a smaller size and stretched, which keeps the atlas small.
     std::vector<uint8_t> LookScene(const std::vector<ToolLabel>& looks, float x, float y,
                                    const std::vector<int32_t>& lengths, int32_t w = 0, int32_t h = 0);
+    // A panel of the colour over rect (x, y, w, h) with its words: a small
+    // cell of the colour stretched over the rect and the words alone, drawn
+    // at 1/scale of their size and cut to what they cover, so that a large
+    // panel costs the atlas little. Parts are numbered from firstPartId.
+    std::vector<uint8_t> PanelScene(const std::string& text, const int32_t (&rect)[4], uint32_t argb,
+                                    const std::vector<int32_t>& lengths, int32_t firstPartId = 1, int32_t scale = 1);
     // The texture list ("TEXC") of the atlas.
     std::vector<uint8_t> List() const;
     // The atlas as the bank's "HTEX" image, or a plain entry without textures.

@@ -64,12 +64,9 @@ uint32_t ItemArgb(int32_t item) {
 // themselves: digits).
 std::vector<uint8_t> LabelScene(ToolLabelBank* labels, int32_t item, const std::string& text, const int32_t (&rect)[4],
                                 const std::vector<int32_t>& lengths) {
-    // Large pictures are drawn at half size and stretched: the atlas stays small.
-    int32_t scale = rect[2] * rect[3] > 15000 ? 2 : 1;
-    while (rect[2] / scale > 500) ++scale;
-    ToolLabelBank::Placed placed{ToolPanelLabel(text, rect[2] / scale, rect[3] / scale, ItemArgb(item)),
-                                 static_cast<float>(rect[0]), static_cast<float>(rect[1]), rect[2], rect[3]};
-    return labels->Scene(std::vector<ToolLabelBank::Placed>{placed}, lengths, kSampleItemPartId + item);
+    // Large pictures' words are drawn at half size and stretched: the atlas stays small.
+    const int32_t scale = rect[2] * rect[3] > 15000 ? 2 : 1;
+    return labels->PanelScene(text, rect, ItemArgb(item), lengths, kSampleItemPartId + item, scale);
 }
 
 void FillTo(ToolBankWriter* bank, int32_t index) {
@@ -172,12 +169,11 @@ bool RivalCharaBank(int32_t id, ToolBankWriter* bank, bool textures) {
     const int32_t row = (id - 356) / 8, column = ((id - 356) % 8) / 2;
     const bool left = column < 2;
     ToolLabelBank labels;
-    const int32_t* rect = left ? kSampleRivalLeftRect : kSampleRivalRightRect;
-    ToolLabelBank::Placed placed{
-        ToolPanelLabel(std::string(ToolSampleCharacterName(row)) + "\n" + (left ? "PLAYER 1" : "PLAYER 2"), rect[2] / 2,
-                       rect[3] / 2, left ? 0xFF2040C0u : 0xFFC02020u, 4),
-        static_cast<float>(rect[0]), static_cast<float>(rect[1]), rect[2], rect[3]};
-    AddScene(bank, labels.Scene(std::vector<ToolLabelBank::Placed>{placed}, {kSampleRivalCharaFrames}));
+    const int32_t* side = left ? kSampleRivalLeftRect : kSampleRivalRightRect;
+    const int32_t rect[4] = {side[0], side[1], side[2], side[3]};
+    AddScene(bank,
+             labels.PanelScene(std::string(ToolSampleCharacterName(row)) + "\n" + (left ? "PLAYER 1" : "PLAYER 2"),
+                               rect, left ? 0xFF2040C0u : 0xFFC02020u, {kSampleRivalCharaFrames}, 1, 2));
     AddLabelListAndImage(bank, 1, 2, textures, labels);
     return true;
 }
