@@ -1,10 +1,13 @@
 #include "tools/sample_banks.h"
 #include "tools/sample_attract_banks.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "tools/bank_writer.h"
 #include "tools/dds_writer.h"
+#include "tools/sample_text_scenes.h"
 #include "tools/scne_writer.h"
 #include "tools/sound_writers.h"
 #include "tools/xgld_model_writer.h"
@@ -65,26 +68,79 @@ void AddQuad(ToolBankWriter* bank, int32_t animations, int32_t length, float x, 
     bank->Add(0, TOOL_DBLK_BANK_TAG, QuadScene(animations, length, x, y, w, h, color));
 }
 
+// The board-identifier glyphs, in the order the logo's lines look them up.
+constexpr char kBoardIdGlyphs[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-";
+// Cells of 16 x 20: the glyphs' ink stays within the 10-pixel step of the
+// 640 x 480 layout, and is as tall as the lines' spacing allows.
+constexpr int32_t kBoardIdGlyph[2] = {16, 20};
+
+// A plain cell of the picture's own colour (the node colour shows alone).
+int32_t AddPlainCell(ToolTextAtlas* atlas) { return atlas->AddPixels(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu)); }
+
+// A picture of the label's size times `scale` at (x, y) showing the label,
+// moving right by `step` pixels a frame like the flat quads before it; white
+// node colour, so the label keeps its own colours. Large pictures keep a
+// smaller label, stretched, so that the image stays small.
+void AddLabelQuad(ToolBankWriter* bank, ToolTextAtlas* atlas, const ToolLabel& label, int32_t length, float x, float y,
+                  int32_t scale = 1, float step = 2.0f) {
+    const int32_t cell = atlas->Add(label);
+    bank->Add(0, TOOL_DBLK_BANK_TAG,
+              ToolAtlasQuadScene(x, y, label.width * scale, label.height * scale, cell, 1, length, 0xFFFFFFFFu, step));
+}
+
+// A plain picture of the node colour on the atlas's plain cell.
+void AddPlainQuad(ToolBankWriter* bank, int32_t plainCell, int32_t length, float x, float y, int32_t w, int32_t h,
+                  uint32_t color) {
+    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolAtlasQuadScene(x, y, w, h, plainCell, 1, length, color, 2.0f));
+}
+
 bool Bank90(ToolBankWriter* bank, bool textures) {
-    // Glyphs: 37 animations of one 16 x 16 cell.
-    AddQuad(bank, 37, kSampleAttractFrames, 0.0f, 0.0f, 16, 16);
+    // Four atlases, one per texture list: 15 the logos and rating notices,
+    // 16 the board-identifier glyphs, 17 the title, 18 the warning.
+    ToolTextAtlas logos, glyphs(256), title, warning;
+    std::vector<int32_t> glyphCells;
+    for (const char* c = kBoardIdGlyphs; *c; ++c) {
+        ToolLabel label = ToolSampleLabel(std::string(1, *c), kBoardIdGlyph[0], kBoardIdGlyph[1], 0);
+        label.face = ToolFontFace::MonoBold;
+        glyphCells.push_back(glyphs.Add(label));
+    }
+    bank->Add(0, TOOL_DBLK_BANK_TAG,
+              ToolAtlasGlyphScene(0.0f, 0.0f, kBoardIdGlyph[0], kBoardIdGlyph[1], glyphCells, kSampleAttractFrames));
     FillTo(bank, 2);
-    AddQuad(bank, 1, kSampleAttractFrames, 0.0f, 0.0f, 1280, 48, ToolRgba(40, 40, 40, 255));      // title frame
-    AddQuad(bank, 1, kSampleAttractFrames, 340.0f, 284.0f, 600, 200, ToolRgba(0, 0, 255, 255));   // second logo
-    AddQuad(bank, 1, kSampleAttractFrames, 40.0f, 40.0f, 1200, 688, ToolRgba(255, 255, 0, 255));  // rating
-    AddQuad(bank, 1, kSampleAttractFrames, 40.0f, 40.0f, 1200, 688, ToolRgba(0, 255, 255, 255));  // rating (DIP)
-    AddQuad(bank, 1, kSampleAttractFrames, 340.0f, 284.0f, 600, 200, ToolRgba(255, 0, 0, 255));   // logo JP
-    AddQuad(bank, 1, kSampleAttractFrames, 340.0f, 284.0f, 600, 200, ToolRgba(0, 255, 0, 255));   // logo US/EX
+    const int32_t titlePlain = AddPlainCell(&title);
+    AddPlainQuad(bank, titlePlain, kSampleAttractFrames, 0.0f, 0.0f, 1280, 48, ToolRgba(40, 40, 40, 255));  // frame
+    const auto logo = [&](const char* text, uint32_t background, int32_t w, int32_t h) {
+        return ToolSampleLabel(text, w, h, background);
+    };
+    AddLabelQuad(bank, &logos, logo("SECOND LOGO", 0xFF0000FFu, 300, 100), kSampleAttractFrames, 340.0f, 284.0f, 2);
+    AddLabelQuad(bank, &logos, logo("RATING NOTICE", 0xFFFFFF00u, 300, 172), kSampleAttractFrames, 40.0f, 40.0f, 4);
+    AddLabelQuad(bank, &logos, logo("RATING NOTICE\n(DIP SWITCH)", 0xFF00FFFFu, 300, 172), kSampleAttractFrames, 40.0f,
+                 40.0f, 4);
+    AddLabelQuad(bank, &logos, logo("MAKER LOGO\nJAPAN", 0xFFFF0000u, 300, 100), kSampleAttractFrames, 340.0f, 284.0f,
+                 2);
+    AddLabelQuad(bank, &logos, logo("MAKER LOGO\nOVERSEAS", 0xFF00FF00u, 300, 100), kSampleAttractFrames, 340.0f,
+                 284.0f, 2);
     FillTo(bank, 9);
-    AddQuad(bank, 1, kSampleAttractFrames, 40.0f, 40.0f, 560, 400, ToolRgba(128, 0, 0, 255));  // warning
-    // Title items 10-14: the logo, the credit animations, the press-start line.
-    AddQuad(bank, 1, 120, 240.0f, 160.0f, 800, 240, ToolRgba(255, 128, 0, 255));
-    AddQuad(bank, 1, 30, 500.0f, 500.0f, 280, 40, ToolRgba(255, 255, 255, 255));
-    AddQuad(bank, 1, 30, 500.0f, 540.0f, 280, 40, ToolRgba(200, 200, 200, 255));
-    AddQuad(bank, 1, 20, 500.0f, 580.0f, 280, 20, ToolRgba(255, 0, 255, 255));
-    AddQuad(bank, 1, 120, 440.0f, 620.0f, 400, 40, ToolRgba(0, 128, 255, 255));
-    for (int32_t list = 15; list <= 18; ++list) bank->Add(0, TOOL_DBLK_BANK_TAG, FlatList());
-    for (int32_t image = 19; image <= 22; ++image) ToolSampleAddWhiteImage(bank, textures);
+    AddLabelQuad(bank, &warning, logo("WARNING\nPLAY WITH CARE.\nREST IF YOU FEEL UNWELL.", 0xFF800000u, 280, 200),
+                 kSampleAttractFrames, 40.0f, 40.0f, 2);
+    // Title items 10-14: the logo, the two credit-change flashes and the
+    // coin flash, the press-start line. The logo's words are yellow on
+    // orange, so that it reads as orange wherever it is looked at.
+    ToolLabel titleLogo = ToolSampleLabel("TITLE", 400, 120, 0xFFE66400u, 0xFFFFFF00u);
+    titleLogo.outline = false;
+    AddLabelQuad(bank, &title, titleLogo, 120, 240.0f, 160.0f, 2);
+    AddLabelQuad(bank, &title, ToolSampleLabel("CREDIT UP", 280, 40, 0xFFFFFFFFu, 0xFF000000u), 30, 500.0f, 500.0f);
+    AddLabelQuad(bank, &title, ToolSampleLabel("CREDIT UP", 280, 40, 0xFFC8C8C8u, 0xFF000000u), 30, 500.0f, 540.0f);
+    AddLabelQuad(bank, &title, ToolSampleLabel("COIN IN", 280, 20, 0xFFFF00FFu), 20, 500.0f, 580.0f);
+    AddLabelQuad(bank, &title, ToolSampleLabel("PRESS START BUTTON", 400, 40, 0xFF0080FFu), 120, 440.0f, 620.0f);
+    ToolAddAtlasList(bank, logos, "logo");
+    ToolAddAtlasList(bank, glyphs, "board id");
+    ToolAddAtlasList(bank, title, "title");
+    ToolAddAtlasList(bank, warning, "warning");
+    ToolAddAtlasImage(bank, logos, textures);
+    ToolAddAtlasImage(bank, glyphs, textures);
+    ToolAddAtlasImage(bank, title, textures);
+    ToolAddAtlasImage(bank, warning, textures);
     return true;
 }
 
@@ -111,66 +167,146 @@ bool Scenes(ToolBankWriter* bank, bool textures, int32_t count, int32_t length, 
     return true;
 }
 
-// The credit display's image: blocks of 4 x 4 texels in a row, block 0
-// white, blocks 1-10 the digits' colours, block 11 the bar's; its list's UV
-// cells take the middle of each block (0 for the pictures, 1-11 for the
-// glyphs), so that a glyph shows its block's colour alone.
-constexpr int32_t kCreditBlocks = 12;
+// The credit display's words: the labels, the markers and the messages of
+// the title and of the pages, by scene item. A message whose number the
+// display puts in (the holder's digit) leaves room for it at its left; the
+// holders stand at that room.
+struct CreditWords {
+    int32_t item;
+    const char* text;
+};
+constexpr CreditWords kCreditWords[] = {
+    {0, "CREDIT"},
+    {1, "FREE PLAY"},
+    {2, "CREDITS"},
+    {36, "INSERT COIN"},  // title marker: no credit at all
+    {37, "CREDIT IN"},    // title marker: some credit
+    {28, "PRESS START"},
+    {29, "PRESS START"},  // title: cost 1 reached
+    {42, "VERSUS OK"},
+    {43, "VERSUS OK"},  // title: cost 3 reached
+    // Title, cost 1: nothing inserted (one credit, several), one short,
+    // more than one short.
+    {32, "INSERT COIN TO START"},
+    {31, "INSERT COIN TO START"},
+    {30, "CREDITS TO START"},
+    {35, "MORE CREDIT TO START"},
+    {34, "MORE CREDIT TO START"},
+    {33, "MORE CREDITS TO START"},
+    // Title, cost 3.
+    {45, "INSERT COIN FOR VERSUS"},
+    {23, "INSERT COIN FOR VERSUS"},
+    {44, "CREDITS FOR VERSUS"},
+    {48, "MORE CREDIT FOR VERSUS"},
+    {47, "MORE CREDIT FOR VERSUS"},
+    {46, "MORE CREDITS FOR VERSUS"},
+    // Pages: no credit, some credit, the enough-credits blink.
+    {63, "INSERT COIN"},
+    {64, "CREDIT IN"},
+    {65, "PRESS START"},
+    {56, "PRESS START"},
+    {55, "PRESS START"},  // cost 1 reached
+    {72, "VERSUS OK"},
+    {79, "VERSUS OK"},  // cost 3 reached
+    {59, "INSERT COIN TO START"},
+    {58, "INSERT COIN TO START"},
+    {57, "CREDITS TO START"},
+    {62, "MORE CREDIT TO START"},
+    {61, "MORE CREDIT TO START"},
+    {60, "MORE CREDITS TO START"},
+    {75, "INSERT COIN FOR VERSUS"},
+    {74, "INSERT COIN FOR VERSUS"},
+    {73, "CREDITS FOR VERSUS"},
+    {78, "MORE CREDIT FOR VERSUS"},
+    {77, "MORE CREDIT FOR VERSUS"},
+    {76, "MORE CREDITS FOR VERSUS"},
+};
+// The holders of the number messages.
+constexpr int32_t kCreditHolders[] = {24, 25, 26, 27, 38, 39, 40, 41, 49, 50, 51, 52, 53, 54, 66, 67, 68, 69, 70, 71};
+constexpr int32_t kCreditMessageSize[2] = {360, 28};
 
-std::vector<uint8_t> CreditList() {
-    ToolScneTexture t;
-    t.id = 0;
-    t.name = "credit";
-    for (int32_t block = 0; block < kCreditBlocks; ++block) {
-        ToolScneUvCell cell;
-        cell.id = block;
-        const float u = 4.0f * static_cast<float>(block);
-        cell.uv[0] = (u + 1.0f) / 64.0f;
-        cell.uv[1] = 1.0f / 4.0f;
-        cell.uv[2] = (u + 3.0f) / 64.0f;
-        cell.uv[3] = 3.0f / 4.0f;
-        t.cells.push_back(cell);
-    }
-    return ToolWriteTexc({t});
+// Where a credit picture stands: the labels 0-2 at their old places at the
+// top left (they move right over their animation), the title's cost-1
+// messages above its cost-3 messages near the bottom, the pages' messages on
+// one line there too. A message that takes a number starts one glyph to
+// the right of its holder.
+void CreditPlace(int32_t item, float* x, float* y) {
+    const bool cost3 = (item >= 38 && item <= 48 && item != 42 && item != 43) || item == 23 || item >= 66;
+    const bool title = (item >= 23 && item <= 48) && !(item >= 36 && item <= 37);
+    *x = 460.0f;
+    *y = title ? (cost3 ? 680.0f : 646.0f) : 646.0f;
+    if (item >= 36 && item <= 37) *y = 612.0f;
+    if (item >= 63 && item <= 65) *y = 612.0f;
+    for (const int32_t holder : kCreditHolders)
+        if (holder == item) *x = 460.0f - static_cast<float>(kSampleCreditGlyphSize) - 4.0f;
 }
 
-void AddCreditImage(ToolBankWriter* bank, bool textures) {
-    if (!textures) {
-        ToolSampleAddWhiteImage(bank, false);
-        return;
+// A digit tile: the glyph in white, outlined, on the digit's own colour (the
+// display draws the glyphs white, so their colour is the picture's).
+ToolLabel CreditGlyph(const char* text, const uint8_t* rgb) {
+    const uint32_t argb = 0xFF000000u | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+    ToolLabel label = ToolSampleLabel(text, kSampleCreditGlyphSize, kSampleCreditGlyphSize, argb);
+    label.face = ToolFontFace::SansBold;
+    if (rgb[0] + rgb[1] + rgb[2] > 600) {  // the bar's white tile: a dark stroke
+        label.textColor = 0xFF000000u;
+        label.outline = false;
     }
-    std::vector<uint32_t> texels(64 * 4, 0xFFFFFFFFu);
-    for (int32_t block = 1; block < kCreditBlocks; ++block) {
-        const uint8_t* rgb = block == kCreditBlocks - 1 ? kSampleCreditBarRgb : kSampleCreditDigitRgb[block - 1];
-        const uint32_t argb = 0xFF000000u | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
-        for (int32_t y = 0; y < 4; ++y)
-            for (int32_t x = 0; x < 4; ++x) texels[size_t(64 * y + 4 * block + x)] = argb;
-    }
-    ToolDdsDesc desc;
-    desc.width = 64;
-    desc.height = 4;
-    bank->Add(0, "HTEX", ToolWriteDds(desc, {texels}));
+    return label;
 }
 
 // The credit display's pictures; the count's glyphs (digits 0-9 at items
-// 12-21, the bar at 22) still at the origin, each on its own UV cell.
+// 12-21, the bar at 22) still at the origin, where the display places them.
 bool Bank167(ToolBankWriter* bank, bool textures) {
     constexpr int32_t kFirstGlyph = 12, kLastGlyph = 22;
     const int32_t size = kSampleCreditGlyphSize;
+    ToolTextAtlas atlas;
+    const int32_t plain = AddPlainCell(&atlas);
     for (int32_t item = 0; item < 80; ++item) {
         if (item >= kFirstGlyph && item <= kLastGlyph) {
-            bank->Add(
-                0, TOOL_DBLK_BANK_TAG,
-                QuadScene(1, kSampleCreditFrames, 0.0f, 0.0f, size, size, 0xFFFFFFFFu, 0.0f, 1 + item - kFirstGlyph));
+            const int32_t digit = item - kFirstGlyph;
+            const char text[2] = {digit < 10 ? static_cast<char>('0' + digit) : '/', 0};
+            const int32_t cell =
+                atlas.Add(CreditGlyph(text, digit < 10 ? kSampleCreditDigitRgb[digit] : kSampleCreditBarRgb));
+            bank->Add(0, TOOL_DBLK_BANK_TAG,
+                      ToolAtlasQuadScene(0.0f, 0.0f, size, size, cell, 1, kSampleCreditFrames, 0xFFFFFFFFu, 0.0f));
             continue;
         }
-        const float x = static_cast<float>(20 + (item % 16) * 70);
-        const float y = static_cast<float>(20 + (item / 16) * 70);
-        AddQuad(bank, 1, kSampleCreditFrames, x, y, size, size,
-                ToolRgba(ToolSampleQuadRed(item), kSampleQuadGreen, kSampleQuadBlue, 255));
+        const uint32_t colour = ToolRgba(ToolSampleQuadRed(item), kSampleQuadGreen, kSampleQuadBlue, 255);
+        float x = static_cast<float>(20 + (item % 16) * 70);
+        float y = static_cast<float>(20 + (item / 16) * 70);
+        if (item >= 3 && item <= 11) {
+            // The title's digits 1-9, drawn at their holders.
+            const char text[2] = {static_cast<char>('0' + item - 2), 0};
+            const uint8_t rgb[3] = {ToolSampleQuadRed(item), kSampleQuadGreen, kSampleQuadBlue};
+            const int32_t cell = atlas.Add(CreditGlyph(text, rgb));
+            bank->Add(0, TOOL_DBLK_BANK_TAG, ToolAtlasQuadScene(x, y, size, size, cell, 1, kSampleCreditFrames));
+            continue;
+        }
+        const CreditWords* words = nullptr;
+        for (const CreditWords& w : kCreditWords)
+            if (w.item == item) words = &w;
+        if (item >= 3) CreditPlace(item, &x, &y);
+        if (!words) {
+            // A holder (or an unused item): a plain quad, hidden under its
+            // digit; a holder stands still beside its messages.
+            const bool holder =
+                std::find(std::begin(kCreditHolders), std::end(kCreditHolders), item) != std::end(kCreditHolders);
+            bank->Add(
+                0, TOOL_DBLK_BANK_TAG,
+                ToolAtlasQuadScene(x, y, size, size, plain, 1, kSampleCreditFrames, colour, holder ? 0.0f : 2.0f));
+            continue;
+        }
+        // The labels keep the numbered quads' colour as their ground; the
+        // messages are white on dark blue.
+        const bool label = item <= 2;
+        const int32_t w = label ? 120 : kCreditMessageSize[0], h = label ? size : kCreditMessageSize[1];
+        const uint32_t ground = label ? ToolArgbOf(colour) : 0xFF102060u;
+        const int32_t cell = atlas.Add(ToolSampleLabel(words->text, w, h, ground));
+        bank->Add(0, TOOL_DBLK_BANK_TAG,
+                  ToolAtlasQuadScene(x, y, w, h, cell, 1, kSampleCreditFrames, 0xFFFFFFFFu, label ? 2.0f : 0.0f));
     }
-    bank->Add(0, TOOL_DBLK_BANK_TAG, CreditList());
-    AddCreditImage(bank, textures);
+    ToolAddAtlasList(bank, atlas, "credit");
+    ToolAddAtlasImage(bank, atlas, textures);
     return true;
 }
 

@@ -4,19 +4,26 @@
 
 class ToolBankWriter;
 
-// The attract loop's sample banks. Every scene is a 2D scene of one flat
-// quad on the white image whose part 0 carries a track in each animation
-// (position, colour), so anchors and node colours answer:
+// The attract loop's sample banks. Scenes are 2D scenes of one quad whose
+// part 0 carries a track in each animation (position, colour), so anchors
+// and node colours answer; pictures that stand for words or characters show
+// them (text atlases, tools/sample_text_scenes.h):
 // - 90 "advertise": the board-identifier glyph scene (entry 0, 37
-//   animations), the title frame (2), the logos (3, 6, 7), the rating
-//   pictures (4, 5), the warning scene (9), the title items (10-14), lists
-//   15-18 and images 19-22.
+//   animations, animation n the n-th character of
+//   "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-" in white), the title frame (2),
+//   the logos (3, 6, 7), the rating pictures (4, 5), the warning scene (9),
+//   the title items (10-14), each a label of its role on its old colour;
+//   lists 15-18 and images 19-22 (logos and rating, glyphs, title, warning).
 // - 92 "advertisedemo": the caption (0), its list (1) and image (2), the
 //   sound timelines of the three demo movies (3-5: an SE at frame 10).
 // - 167 "credit": scenes 0-79 (kSampleCreditFrames frames), list 80, image 81;
 //   the digit glyphs 0-9 (items 12-21) and the fraction bar (22) stand
-//   still at their scene's origin (where the display places them), each
-//   showing its own colour of the image (the display draws them white).
+//   still at their scene's origin (where the display places them), each its
+//   character in white on its own colour (the display draws them white);
+//   the title's digits 1-9 (3-11) the same on the numbered quads' colours;
+//   the labels (0-2, at the numbered quads' places and colours) and the
+//   messages show their words, the messages near the bottom of the screen,
+//   their number holders just left of them.
 // - 189 "gameexplanation": scenes 0-19 (animations 0-2: in, hold, out),
 //   list 20, image 21.
 // - 192 "gameexplanation_morph": the explanation guide's model (0: the box
