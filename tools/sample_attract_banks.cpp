@@ -186,19 +186,20 @@ constexpr CreditWords kCreditWords[] = {
     {42, "VERSUS OK"},
     {43, "VERSUS OK"},  // title: cost 3 reached
     // Title, cost 1: nothing inserted (one credit, several), one short,
-    // more than one short.
-    {32, "INSERT COIN TO START"},
-    {31, "INSERT COIN TO START"},
+    // more than one short; the holder's digit comes first. The home region's
+    // messages serve two cases each, one credit or several.
+    {32, "CREDIT TO START"},
+    {31, "CREDIT(S) TO START"},
     {30, "CREDITS TO START"},
     {35, "MORE CREDIT TO START"},
-    {34, "MORE CREDIT TO START"},
+    {34, "MORE CREDIT(S) TO START"},
     {33, "MORE CREDITS TO START"},
     // Title, cost 3.
-    {45, "INSERT COIN FOR VERSUS"},
-    {23, "INSERT COIN FOR VERSUS"},
+    {45, "CREDIT FOR VERSUS"},
+    {23, "CREDIT(S) FOR VERSUS"},
     {44, "CREDITS FOR VERSUS"},
     {48, "MORE CREDIT FOR VERSUS"},
-    {47, "MORE CREDIT FOR VERSUS"},
+    {47, "MORE CREDIT(S) FOR VERSUS"},
     {46, "MORE CREDITS FOR VERSUS"},
     // Pages: no credit, some credit, the enough-credits blink.
     {63, "INSERT COIN"},
@@ -208,17 +209,17 @@ constexpr CreditWords kCreditWords[] = {
     {55, "PRESS START"},  // cost 1 reached
     {72, "VERSUS OK"},
     {79, "VERSUS OK"},  // cost 3 reached
-    {59, "INSERT COIN TO START"},
-    {58, "INSERT COIN TO START"},
+    {59, "CREDIT TO START"},
+    {58, "CREDIT(S) TO START"},
     {57, "CREDITS TO START"},
     {62, "MORE CREDIT TO START"},
-    {61, "MORE CREDIT TO START"},
+    {61, "MORE CREDIT(S) TO START"},
     {60, "MORE CREDITS TO START"},
-    {75, "INSERT COIN FOR VERSUS"},
-    {74, "INSERT COIN FOR VERSUS"},
+    {75, "CREDIT FOR VERSUS"},
+    {74, "CREDIT(S) FOR VERSUS"},
     {73, "CREDITS FOR VERSUS"},
     {78, "MORE CREDIT FOR VERSUS"},
-    {77, "MORE CREDIT FOR VERSUS"},
+    {77, "MORE CREDIT(S) FOR VERSUS"},
     {76, "MORE CREDITS FOR VERSUS"},
 };
 // The holders of the number messages.
@@ -234,9 +235,9 @@ void CreditPlace(int32_t item, float* x, float* y) {
     const bool cost3 = (item >= 38 && item <= 48 && item != 42 && item != 43) || item == 23 || item >= 66;
     const bool title = (item >= 23 && item <= 48) && !(item >= 36 && item <= 37);
     *x = 460.0f;
-    *y = title ? (cost3 ? 680.0f : 646.0f) : 646.0f;
-    if (item >= 36 && item <= 37) *y = 612.0f;
-    if (item >= 63 && item <= 65) *y = 612.0f;
+    *y = title ? (cost3 ? 736.0f : 704.0f) : 704.0f;
+    if (item >= 36 && item <= 37) *y = 672.0f;
+    if (item >= 63 && item <= 65) *y = 672.0f;
     for (const int32_t holder : kCreditHolders)
         if (holder == item) *x = 460.0f - static_cast<float>(kSampleCreditGlyphSize) - 4.0f;
 }
@@ -275,11 +276,11 @@ bool Bank167(ToolBankWriter* bank, bool textures) {
         float x = static_cast<float>(20 + (item % 16) * 70);
         float y = static_cast<float>(20 + (item / 16) * 70);
         if (item >= 3 && item <= 11) {
-            // The title's digits 1-9, drawn at their holders.
+            // The title's digits 1-9, drawn at their holders: at the origin.
             const char text[2] = {static_cast<char>('0' + item - 2), 0};
             const uint8_t rgb[3] = {ToolSampleQuadRed(item), kSampleQuadGreen, kSampleQuadBlue};
             const int32_t cell = atlas.Add(CreditGlyph(text, rgb));
-            bank->Add(0, TOOL_DBLK_BANK_TAG, ToolAtlasQuadScene(x, y, size, size, cell, 1, kSampleCreditFrames));
+            bank->Add(0, TOOL_DBLK_BANK_TAG, ToolAtlasQuadScene(0.0f, 0.0f, size, size, cell, 1, kSampleCreditFrames));
             continue;
         }
         const CreditWords* words = nullptr;

@@ -15,7 +15,10 @@ class ToolBankWriter;
 //   from full at frame 0 to nothing at 100), the bullet icons (15, 79-82:
 //   kSampleBulletIcon, one animation of 30 frames), the timer's main scene
 //   (83: 160 frames) and its digits (43-52: 60 frames); texture lists 110-
-//   112 and 114-116, images 117-123.
+//   112 and 114-116, images 117-123. The sight's scenes (74 crosshair, 87
+//   zoom brackets, 85 and 11 ready rings, 12 cursor dot) show their
+//   pictures from list 114 and image 121, centred on the scene's origin,
+//   white strokes with a dark rim.
 // - 211: scenes 1-7, 10, 15, 16, 20 and 22-26 (animations 0 and 1 of
 //   kSampleHudFrames frames), except the mission counter's digit scene
 //   (kSampleMissionDigitScene: one animation of kSampleDigitFrames frames
