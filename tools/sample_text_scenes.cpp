@@ -65,6 +65,42 @@ std::vector<uint8_t> ToolAtlasGlyphScene(float x, float y, int32_t w, int32_t h,
     return ToolWriteScne(scene);
 }
 
+std::vector<uint8_t> ToolAtlasPatternScene(float x, float y, int32_t w, int32_t h,
+                                           const std::vector<ToolPatternAnimation>& animations, uint32_t color) {
+    int32_t first = 0;
+    for (const ToolPatternAnimation& a : animations)
+        if (!a.frameCells.empty()) {
+            first = a.frameCells[0];
+            break;
+        }
+    ToolScneScene scene = OneQuad(x, y, w, h, first);
+    ToolScneCell& cell = scene.layers[0].cells[0];
+    for (uint32_t& corner : cell.corners) corner = color;
+    // One pattern per distinct cell, in the order met.
+    std::vector<int32_t> patterns;
+    const auto patternOf = [&](int32_t uv) {
+        for (size_t i = 0; i < patterns.size(); ++i)
+            if (patterns[i] == uv) return static_cast<int32_t>(i);
+        patterns.push_back(uv);
+        return static_cast<int32_t>(patterns.size()) - 1;
+    };
+    for (const ToolPatternAnimation& a : animations) {
+        ToolScneAnimation animation;
+        animation.length = a.length;
+        ToolScneTrack track;
+        track.partId = 1;
+        track.curves[0].keys = {ToolScneFloatKey(0, x)};
+        track.curves[1].keys = {ToolScneFloatKey(0, y)};
+        track.curves[5].keys = {ToolScneColorKey(0, color)};
+        for (size_t i = 0; i < a.frameCells.size(); ++i)
+            track.curves[7].keys.push_back(ToolScneIntKey(static_cast<int32_t>(i), patternOf(a.frameCells[i]), 2));
+        animation.tracks.push_back(track);
+        scene.animations.push_back(animation);
+    }
+    for (const int32_t uv : patterns) cell.patterns.emplace_back(uint16_t{0}, static_cast<uint16_t>(uv));
+    return ToolWriteScne(scene);
+}
+
 void ToolAddAtlasList(ToolBankWriter* bank, const ToolTextAtlas& atlas, const std::string& name) {
     bank->Add(0, TOOL_DBLK_BANK_TAG, ToolWriteTexc({atlas.Texture(0, name)}));
 }

@@ -26,6 +26,17 @@ std::vector<uint8_t> ToolAtlasQuadScene(float x, float y, int32_t w, int32_t h, 
 std::vector<uint8_t> ToolAtlasGlyphScene(float x, float y, int32_t w, int32_t h, const std::vector<int32_t>& cells,
                                          int32_t length);
 
+// A picture of w x h at (x, y) whose animations show atlas cells frame by
+// frame: in animation a, from frame i on, cell frameCells[i] (step keys), so
+// that a display that sets a frame to stand for a number shows it.
+struct ToolPatternAnimation {
+    int32_t length = 0;
+    std::vector<int32_t> frameCells;
+};
+std::vector<uint8_t> ToolAtlasPatternScene(float x, float y, int32_t w, int32_t h,
+                                           const std::vector<ToolPatternAnimation>& animations,
+                                           uint32_t color = 0xFFFFFFFFu);
+
 // The atlas as a bank's texture list entry (texture 0) and its image entry
 // (a plain data entry without textures, as the other sample images).
 void ToolAddAtlasList(ToolBankWriter* bank, const ToolTextAtlas& atlas, const std::string& name);
