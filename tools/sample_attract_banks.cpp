@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "tools/bank_writer.h"
 #include "tools/dds_writer.h"
@@ -164,6 +166,141 @@ bool Scenes(ToolBankWriter* bank, bool textures, int32_t count, int32_t length, 
     }
     bank->Add(0, TOOL_DBLK_BANK_TAG, FlatList());
     ToolSampleAddWhiteImage(bank, textures);
+    return true;
+}
+
+// The ranking pages' pictures by item: the glyphs (drawn by the pages at
+// their anchors, so they stand centred on their scene's origin) and the
+// headings; every other item stays a numbered quad (the anchors and row
+// frames, whose places and colours the pages and their tests read).
+struct RankingGlyphs {
+    const char* texts;  // one picture per '|'-separated text
+    std::vector<int32_t> items;
+    int32_t w, h;
+};
+
+std::vector<std::string> SplitBars(const char* texts) {
+    std::vector<std::string> out(1);
+    for (const char* c = texts; *c; ++c) {
+        if (*c == '|')
+            out.emplace_back();
+        else
+            out.back() += *c;
+    }
+    return out;
+}
+
+// Where a ranking anchor ends (1280 x 768): the rows of the overall page's
+// slots A, B and C (and its first place, over slot B) and of the category
+// pages as a table of place, icon, name, value and grade; the category
+// title's two anchors above it. False for the other items.
+bool RankingAnchorPlace(int32_t item, float* x, float* y) {
+    struct Row {
+        int32_t frame, icon, value, grade, letters[3];
+        float y;
+    };
+    static const Row kRows[] = {{67, 40, 100, 85, {1, 4, 7}, kSampleRankingRowY[0]},
+                                {68, 41, 101, 86, {2, 5, 8}, kSampleRankingRowY[1]},
+                                {69, 42, 102, 87, {3, 6, 9}, kSampleRankingRowY[2]},
+                                {115, 114, 116, -1, {111, 112, 113}, 400.0f}};
+    for (const Row& row : kRows) {
+        *y = row.y;
+        if (item == row.frame) return *x = 240.0f, true;
+        if (item == row.icon) return *x = 360.0f, true;
+        if (item == row.value) return *x = 760.0f, true;
+        if (item == row.grade) return *x = kSampleRankingGradeX, true;
+        for (int32_t i = 0; i < 3; ++i)
+            if (item == row.letters[i]) return *x = 460.0f + 40.0f * static_cast<float>(i), true;
+    }
+    if (item == 76 || item == 75) {
+        *x = 640.0f;
+        *y = item == 76 ? 190.0f : 232.0f;
+        return true;
+    }
+    return false;
+}
+
+bool RankingBank(ToolBankWriter* bank, bool textures, bool vga) {
+    const int32_t s = vga ? 2 : 1;  // the 4:3 layout's offsets are halved
+    const RankingGlyphs glyphs[] = {
+        {"A|B|C|D|E|F|G|H|I|J|K|L|M|N|O|P|Q|R|S|T|U|V|W|X|Y|Z|.|_|?|!",
+         {0,  10, 13, 14, 15,  17,  18,  27,  29,  30,  31,  43, 44, 47, 56,
+          70, 72, 73, 89, 107, 108, 109, 118, 119, 120, 121, 71, 11, 28, 12},
+         28,
+         36},
+        {"0|1|2|3|4|5|6|7|8|9", {90, 91, 92, 93, 94, 95, 96, 97, 98, 99}, 26, 36},
+        {"'", {106}, 12, 36},                                           // the time's and the thousands' separator
+        {"S|A|B|C|D|E|F|G", {77, 78, 79, 80, 81, 82, 83, 84}, 36, 36},  // grades
+        {"1ST|2ND|3RD|4TH|5TH|6TH|7TH|8TH|9TH|10TH", {57, 59, 60, 61, 62, 63, 64, 65, 66, 58}, 72, 36},
+        {"C1|C2|C3|C4|C5|C6|C7|C8|C9", {32, 39, 34, 33, 35, 38, 37, 36}, 40, 36},  // category icons
+        {"CATEGORY 1|CATEGORY 2|CATEGORY 3|CATEGORY 4|CATEGORY 5|CATEGORY 6", {48, 55, 51, 49, 52, 54}, 240, 40},
+        {"TOP 3|TOP 3|TOP 3|TOP 3|TOP 3|TOP 3", {19, 26, 21, 20, 22, 24}, 120, 40},
+    };
+    ToolTextAtlas atlas;
+    const int32_t plain = AddPlainCell(&atlas);
+    std::vector<int32_t> cellOf(122, -1), widthOf(122, 0), heightOf(122, 0);
+    for (const RankingGlyphs& g : glyphs) {
+        const std::vector<std::string> texts = SplitBars(g.texts);
+        for (size_t i = 0; i < g.items.size() && i < texts.size(); ++i) {
+            ToolLabel label = ToolSampleLabel(texts[i], g.w / s, g.h / s, 0);
+            if (g.w <= 40) label.face = ToolFontFace::MonoBold;
+            if (g.items[0] == 77) {
+                // A grade is a tile of its anchor's colour (the page draws
+                // it in that colour) with a dark letter.
+                label.background = 0xFFFFFFFFu;
+                label.textColor = 0xFF000000u;
+                label.outline = false;
+            }
+            cellOf[static_cast<size_t>(g.items[i])] = atlas.Add(label);
+            widthOf[static_cast<size_t>(g.items[i])] = g.w / s;
+            heightOf[static_cast<size_t>(g.items[i])] = g.h / s;
+        }
+    }
+    // The headings: the page's main animation, the two pages' extras, the
+    // category page's title animation.
+    struct Heading {
+        int32_t item;
+        const char* text;
+        float x, y;
+        int32_t w, h;
+    };
+    const Heading headings[] = {{88, "RANKING", 440.0f, 16.0f, 400, 64},
+                                {46, "BEST CLEAR TIME", 440.0f, 84.0f, 400, 40},
+                                {45, "BEST SCORE", 440.0f, 84.0f, 400, 40},
+                                {74, "CATEGORY RANKING", 440.0f, 128.0f, 400, 32}};
+    for (int32_t item = 0; item < 122; ++item) {
+        const int32_t length = item == 88 ? kSampleRankingMainFrames : kSampleRankingFrames;
+        const uint32_t colour = ToolRgba(ToolSampleQuadRed(item), kSampleQuadGreen, kSampleQuadBlue, 255);
+        const int32_t cell = cellOf[static_cast<size_t>(item)];
+        if (cell >= 0) {
+            const int32_t w = widthOf[static_cast<size_t>(item)], h = heightOf[static_cast<size_t>(item)];
+            bank->Add(
+                0, TOOL_DBLK_BANK_TAG,
+                ToolAtlasQuadScene(-static_cast<float>(w) / 2, -static_cast<float>(h) / 2, w, h, cell, 1, length));
+            continue;
+        }
+        const Heading* heading = nullptr;
+        for (const Heading& h : headings)
+            if (h.item == item) heading = &h;
+        if (heading) {
+            const int32_t w = heading->w / s, h = heading->h / s;
+            const int32_t headingCell = atlas.Add(ToolSampleLabel(heading->text, w, h, 0xC0102060u));
+            bank->Add(0, TOOL_DBLK_BANK_TAG,
+                      ToolAtlasQuadScene(heading->x / static_cast<float>(s), heading->y / static_cast<float>(s), w, h,
+                                         headingCell, 1, length));
+            continue;
+        }
+        float x = static_cast<float>(20 + (item % 16) * 70);
+        float y = static_cast<float>(20 + (item / 16) * 70);
+        if (RankingAnchorPlace(item, &x, &y)) {
+            // Anchors slide in over their animation and end at their place.
+            x = x / static_cast<float>(s) - 2.0f * static_cast<float>(kSampleRankingFrames);
+            y /= static_cast<float>(s);
+        }
+        bank->Add(0, TOOL_DBLK_BANK_TAG, ToolAtlasQuadScene(x, y, 24, 24, plain, 1, length, colour, 2.0f));
+    }
+    ToolAddAtlasList(bank, atlas, "ranking");
+    ToolAddAtlasImage(bank, atlas, textures);
     return true;
 }
 
@@ -359,7 +496,7 @@ bool ToolSampleAttractBank(int32_t id, ToolBankWriter* bank, bool textures) {
             return Scenes(bank, textures, 1, kSampleAttractFrames, -1, 0);
         case 428:
         case 429:
-            return Scenes(bank, textures, 122, kSampleRankingFrames, 88, kSampleRankingMainFrames);
+            return RankingBank(bank, textures, id == 429);
         default:
             return false;
     }

@@ -33,13 +33,23 @@ class ToolBankWriter;
 // - 201 "ichidai_spr": the link-wait scene (0), its list (1) and image (2).
 // - 428 "ranking" and 429 "ranking_VGA": scenes 0-121 (the page's main
 //   animation 88 of kSampleRankingMainFrames frames, every other one of
-//   kSampleRankingFrames), list 122, image 123.
+//   kSampleRankingFrames), list 122, image 123; the letter, digit,
+//   separator, grade, place, icon and title glyphs centred on their
+//   scene's origin (the pages draw them at anchors), the headings with their
+//   words, the rows' anchors laid out as a table (429: half the places and
+//   sizes).
 // Without textures the images are plain data entries (tests without a
 // graphics system).
 constexpr int32_t kSampleAttractFrames = 60;
 constexpr int32_t kSampleCreditFrames = 60;
 constexpr int32_t kSampleRankingFrames = 60;
 constexpr int32_t kSampleRankingMainFrames = 400;
+// The x at which the ranking rows' grade anchors end (1280 x 768 layout;
+// they slide in by 2 pixels a frame over kSampleRankingFrames frames); the
+// rows of slots A, B and C end at y 300, 400 and 500. A grade is drawn as a
+// 36 x 36 tile of its anchor's colour centred there, its letter inside.
+constexpr float kSampleRankingGradeX = 960.0f;
+constexpr float kSampleRankingRowY[3] = {300.0f, 400.0f, 500.0f};
 // The colour of scene `item` in the banks of numbered quads (167's
 // pictures, 189, 201, 428, 429): red twice the item, green and blue fixed.
 constexpr uint8_t ToolSampleQuadRed(int32_t item) { return static_cast<uint8_t>(item * 2); }

@@ -186,9 +186,10 @@ constexpr HudWords kHudWords[] = {
 // count n.
 constexpr int32_t kComboScene = 26;
 constexpr int32_t kComboMax = 60;
-// The stage timer: its main scene (83) at frame f shows 100 - f seconds;
+// The stage timer, below the life gauges and the end banners: its main
+// scene (83) at frame f shows 100 - f seconds;
 // digit scene 43 + k the last seconds' k.
-constexpr float kTimerPlace[2] = {576.0f, 8.0f};
+constexpr float kTimerPlace[2] = {576.0f, 100.0f};
 constexpr int32_t kTimerSize[2] = {128, 56};
 
 // The label of a word picture, outlined unless it has a ground of its own;
