@@ -4,6 +4,7 @@
 #include "tools/area_blob_writer.h"
 #include "tools/bank_writer.h"
 #include "tools/dds_writer.h"
+#include "tools/sample_text_scenes.h"
 #include "tools/scne_writer.h"
 
 namespace {
@@ -18,7 +19,7 @@ constexpr int32_t kKeyItems[31] = {0,  3,  12,  14,  16,  20,  22,  24,  28,  30
 // One quad of w x h at (x, y) with `animations` animations of `length`
 // frames; the colour of each animation from the list (the last one repeats).
 std::vector<uint8_t> QuadScene(float x, float y, int32_t w, int32_t h, const std::vector<uint32_t>& colours,
-                               int32_t animations, int32_t length) {
+                               int32_t animations, int32_t length, int32_t uvCell = 0) {
     ToolScneScene scene;
     ToolScneLayer layer;
     ToolScnePart part;
@@ -31,6 +32,7 @@ std::vector<uint8_t> QuadScene(float x, float y, int32_t w, int32_t h, const std
     cell.id = 10;
     cell.width = w;
     cell.height = h;
+    cell.uvCellIndex = uvCell;
     layer.cells = {cell};
     scene.layers.push_back(layer);
     for (int32_t a = 0; a < animations; ++a) {
@@ -88,24 +90,142 @@ bool ResultBank(ToolBankWriter* bank, bool textures) {
     return true;
 }
 
+// The name entry's words by sprite item (the pages place them by their
+// top-left corner, as the plain pictures before): the letter and digit
+// glyphs, the separator, icons, grades, rank and category labels, headers,
+// headings, guides and the refused-name notice.
+struct EntryWords {
+    int32_t item;
+    const char* text;
+    int32_t w, h;
+};
+constexpr EntryWords kEntryWords[] = {
+    {1, "A", 40, 48},
+    {4, "B", 40, 48},
+    {13, "C", 40, 48},
+    {15, "D", 40, 48},
+    {17, "E", 40, 48},
+    {21, "F", 40, 48},
+    {23, "G", 40, 48},
+    {25, "H", 40, 48},
+    {29, "I", 40, 48},
+    {31, "J", 40, 48},
+    {48, "K", 40, 48},
+    {58, "L", 40, 48},
+    {60, "M", 40, 48},
+    {62, "N", 40, 48},
+    {65, "O", 40, 48},
+    {68, "P", 40, 48},
+    {72, "Q", 40, 48},
+    {74, "R", 40, 48},
+    {101, "S", 40, 48},
+    {136, "T", 40, 48},
+    {138, "U", 40, 48},
+    {144, "V", 40, 48},
+    {146, "W", 40, 48},
+    {148, "X", 40, 48},
+    {150, "Y", 40, 48},
+    {152, "Z", 40, 48},
+    {70, ".", 40, 48},
+    {6, "_", 40, 48},
+    {27, "?", 40, 48},
+    {11, "!", 40, 48},
+    {110, "0", 28, 40},
+    {111, "1", 28, 40},
+    {112, "2", 28, 40},
+    {113, "3", 28, 40},
+    {114, "4", 28, 40},
+    {115, "5", 28, 40},
+    {116, "6", 28, 40},
+    {117, "7", 28, 40},
+    {118, "8", 28, 40},
+    {119, "9", 28, 40},
+    {123, "'", 12, 40},
+    {97, "C1", 40, 40},
+    {92, "C2", 40, 40},
+    {93, "C3", 40, 40},
+    {94, "C4", 40, 40},
+    {95, "C5", 40, 40},
+    {96, "C6", 40, 40},
+    {75, "S", 36, 36},
+    {76, "A", 36, 36},
+    {77, "B", 36, 36},
+    {78, "C", 36, 36},
+    {79, "D", 36, 36},
+    {80, "E", 36, 36},
+    {81, "F", 36, 36},
+    {82, "G", 36, 36},
+    {36, "1ST", 72, 36},
+    {38, "2ND", 72, 36},
+    {39, "3RD", 72, 36},
+    {40, "4TH", 72, 36},
+    {41, "5TH", 72, 36},
+    {42, "6TH", 72, 36},
+    {43, "7TH", 72, 36},
+    {44, "8TH", 72, 36},
+    {45, "9TH", 72, 36},
+    {37, "10TH", 72, 36},
+    {50, "CATEGORY 1", 200, 36},
+    {49, "CATEGORY 2", 200, 36},
+    {51, "CATEGORY 3", 200, 36},
+    {52, "CATEGORY 4", 200, 36},
+    {53, "CATEGORY 5", 200, 36},
+    {54, "CATEGORY 6", 200, 36},
+    {142, "NEW RECORD: TOP 10", 400, 56},
+    {141, "NEW RECORD: CATEGORY", 400, 56},
+    {139, "YOUR RECORD", 300, 40},
+    {140, "ENTER YOUR NAME", 300, 40},
+    {32, "SHOOT THE LETTERS OF YOUR NAME", 480, 40},
+    {35, "SHOOT THE LETTERS OF YOUR NAME", 480, 40},
+    {33, "SHOOT END WHEN DONE", 480, 40},
+    {34, "SHOOT END WHEN DONE", 480, 40},
+    {102, "THIS NAME CANNOT BE USED", 480, 48},
+    {103, "THIS NAME CANNOT BE USED", 480, 48},
+};
+// The board keys' letters in key order.
+constexpr const char* kKeyLetters[31] = {"A", "B", "C", "D", "E", "F", "G", "H", "I",  "J", "K",
+                                         "L", "M", "N", "O", "P", "Q", "R", "S", "T",  "U", "V",
+                                         "W", "X", "Y", "Z", ".", "_", "?", "!", "END"};
+
 bool NameEntryBank(ToolBankWriter* bank, bool textures, bool vga) {
+    const int32_t s = vga ? 2 : 1;
+    ToolTextAtlas atlas;
+    atlas.AddPixels(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));  // cell 0: the plain pictures
     int32_t keyOf[153];
     for (int32_t& k : keyOf) k = -1;
     for (int32_t key = 0; key < 31; ++key) keyOf[kKeyItems[key]] = key;
     for (int32_t item = 0; item <= 152; ++item) {
         if (keyOf[item] < 0) {
-            bank->Add(0, TOOL_DBLK_BANK_TAG, PlainScene());
+            const EntryWords* words = nullptr;
+            for (const EntryWords& w : kEntryWords)
+                if (w.item == item) words = &w;
+            if (!words) {
+                bank->Add(0, TOOL_DBLK_BANK_TAG, PlainScene());
+                continue;
+            }
+            ToolLabel label = ToolSampleLabel(words->text, words->w / s, words->h / s, 0);
+            if (words->w <= 40) label.face = ToolFontFace::MonoBold;
+            const int32_t cell = atlas.Add(label);
+            bank->Add(0, TOOL_DBLK_BANK_TAG,
+                      QuadScene(0, 0, label.width, label.height, {kWhite}, 4, kSampleResultFrames, cell));
             continue;
         }
+        // A key: its letter, dark on a white tile that the key's colour
+        // tints (idle grey, aimed yellow), over the key's area.
         float l, t, r, b;
         ToolNameEntryKeyRect(keyOf[item], vga, &l, &t, &r, &b);
-        bank->Add(
-            0, TOOL_DBLK_BANK_TAG,
-            QuadScene((l + r) / 2, (t + b) / 2, int32_t(r - l), int32_t(b - t),
-                      {kSampleKeyIdle, kSampleKeyAimed, kSampleKeyAimed, kSampleKeyIdle}, 4, kSampleResultFrames));
+        ToolLabel label =
+            ToolSampleLabel(kKeyLetters[keyOf[item]], int32_t(r - l), int32_t(b - t), 0xFFFFFFFFu, 0xFF000000u);
+        label.outline = false;
+        label.maxTextHeight = label.height / 2;
+        const int32_t cell = atlas.Add(label);
+        bank->Add(0, TOOL_DBLK_BANK_TAG,
+                  QuadScene(l, t, int32_t(r - l), int32_t(b - t),
+                            {kSampleKeyIdle, kSampleKeyAimed, kSampleKeyAimed, kSampleKeyIdle}, 4, kSampleResultFrames,
+                            cell));
     }
-    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());
-    ToolSampleAddWhiteImage(bank, textures);
+    ToolAddAtlasList(bank, atlas, "name entry");
+    ToolAddAtlasImage(bank, atlas, textures);
     ToolAddAreaBlob(bank, 0, ToolNameEntryKeyAreas(vga));
     return true;
 }
