@@ -1,6 +1,9 @@
 #include "tools/sample_banks.h"
 #include "tools/sample_result_banks.h"
 
+#include <string>
+#include <vector>
+
 #include "tools/area_blob_writer.h"
 #include "tools/bank_writer.h"
 #include "tools/dds_writer.h"
@@ -48,44 +51,121 @@ std::vector<uint8_t> QuadScene(float x, float y, int32_t w, int32_t h, const std
     return ToolWriteScne(scene);
 }
 
-// The big digit: frame n of its one animation shows a bar n + 1 units wide.
-std::vector<uint8_t> DigitScene() {
-    ToolScneScene scene;
-    ToolScneLayer layer;
-    ToolScnePart part;
-    part.id = 1;
-    part.cellId = 10;
-    layer.parts = {part};
-    ToolScneCell cell;
-    cell.id = 10;
-    cell.width = 4;
-    cell.height = 24;
-    layer.cells = {cell};
-    scene.layers.push_back(layer);
-    ToolScneAnimation animation;
-    animation.length = 10;
-    ToolScneTrack track;
-    track.partId = 1;
-    for (int32_t n = 0; n < 10; ++n) track.curves[3].keys.push_back(ToolScneFloatKey(n, float(n + 1), 2));
-    animation.tracks.push_back(track);
-    scene.animations.push_back(animation);
-    return ToolWriteScne(scene);
-}
+// A word picture of a sprite item: its text and size.
+struct EntryWordsDecl {
+    int32_t item;
+    const char* text;
+    int32_t w, h;
+};
 
 std::vector<uint8_t> PlainScene() { return QuadScene(0, 0, 32, 16, {kWhite}, 4, kSampleResultFrames); }
 
+// The story result's words by sprite item (top-left corner at the scene's
+// origin, where the plain pictures stood): digits and separators, titles,
+// stage names and ordinals, the scene header, the counts' labels, grades and
+// banners. Frames, anchors and the mission gauge's cells stay plain.
+constexpr EntryWordsDecl kResultWords[] = {
+    {73, ",", 16, 56},
+    {61, "0", 20, 28},
+    {62, "1", 20, 28},
+    {63, "2", 20, 28},
+    {64, "3", 20, 28},
+    {65, "4", 20, 28},
+    {66, "5", 20, 28},
+    {67, "6", 20, 28},
+    {68, "7", 20, 28},
+    {69, "8", 20, 28},
+    {70, "9", 20, 28},
+    {71, ",", 8, 28},
+    {24, "SCENE RESULT", 320, 48},
+    {18, "SPECIAL RESULT", 320, 48},
+    {55, "STAGE 1", 200, 40},
+    {57, "STAGE 2", 200, 40},
+    {56, "STAGE 3", 200, 40},
+    {59, "STAGE 4", 200, 40},
+    {60, "STAGE 5", 200, 40},
+    {54, "STAGE 6", 200, 40},
+    {53, "STAGE 7", 200, 40},
+    {58, "STAGE 8", 200, 40},
+    {44, "1ST", 64, 32},
+    {45, "2ND", 64, 32},
+    {46, "3RD", 64, 32},
+    {47, "4TH", 64, 32},
+    {48, "5TH", 64, 32},
+    {49, "6TH", 64, 32},
+    {50, "7TH", 64, 32},
+    {51, "8TH", 64, 32},
+    {52, "9TH", 64, 32},
+    {88, "SCENE", 128, 40},
+    {90, "SCENE 1", 128, 40},
+    {92, "SCENE 2", 128, 40},
+    {85, "SPECIAL", 160, 40},
+    {25, "LIFE BONUS", 200, 32},
+    {16, "SPECIAL BONUS", 200, 32},
+    {15, "SPECIAL BONUS", 200, 32},
+    {11, "SPECIAL BONUS", 200, 32},
+    {12, "SPECIAL BONUS", 200, 32},
+    {14, "SPECIAL BONUS", 200, 32},
+    {17, "SPECIAL BONUS", 200, 32},
+    {28, "TIME BONUS", 200, 32},
+    {13, "CLEAR BONUS", 200, 32},
+    {26, "BONUS 3", 200, 32},
+    {27, "BONUS 3", 200, 32},
+    {20, "BONUS 4", 200, 32},
+    {21, "BONUS 4", 200, 32},
+    {37, "S", 40, 40},
+    {32, "A", 40, 40},
+    {33, "B", 40, 40},
+    {34, "C", 40, 40},
+    {35, "D", 40, 40},
+    {36, "E", 40, 40},
+    {103, "STAGE CLEAR", 480, 64},
+    {101, "MISSION POINT", 320, 48},
+    {102, "UP", 96, 48},
+    {41, "BONUS", 160, 40},
+    {42, "+1", 64, 40},
+};
+// The scene header's units digits, drawn after its tens: to their right.
+constexpr int32_t kHeaderUnits[10] = {87, 89, 91, 93, 94, 95, 96, 97, 98, 99};
+
 bool ResultBank(ToolBankWriter* bank, bool textures) {
+    ToolTextAtlas atlas;
+    atlas.AddPixels(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));  // cell 0: the plain pictures
+    std::vector<int32_t> bigDigits;
+    for (int32_t n = 0; n < 10; ++n) {
+        ToolLabel label = ToolSampleLabel(std::to_string(n), 40, 56, 0);
+        label.face = ToolFontFace::MonoBold;
+        bigDigits.push_back(atlas.Add(label));
+    }
     for (int32_t item = 0; item <= 107; ++item) {
-        if (item == 72)
-            bank->Add(0, TOOL_DBLK_BANK_TAG, DigitScene());
-        else if (item == 8)  // the vanishing cell runs past its sound at 30 frames
+        const EntryWordsDecl* words = nullptr;
+        for (const EntryWordsDecl& w : kResultWords)
+            if (w.item == item) words = &w;
+        int32_t unit = -1;
+        for (int32_t d = 0; d < 10; ++d)
+            if (kHeaderUnits[d] == item) unit = d;
+        if (item == 72) {
+            // The big digit: frame n shows n.
+            ToolPatternAnimation digits{10, bigDigits};
+            bank->Add(0, TOOL_DBLK_BANK_TAG, ToolAtlasPatternScene(0.0f, 0.0f, 40, 56, {digits}));
+        } else if (item == 8) {  // the vanishing cell runs past its sound at 30 frames
             bank->Add(0, TOOL_DBLK_BANK_TAG, QuadScene(0, 0, 16, 16, {kWhite}, 4, kSampleVanishFrames));
-        else if (item <= 103)
+        } else if (words || unit >= 0) {
+            ToolLabel label = words ? ToolSampleLabel(words->text, words->w, words->h, 0)
+                                    : ToolSampleLabel(std::to_string(unit), 28, 40, 0);
+            if (label.width <= 40) label.face = ToolFontFace::MonoBold;
+            const int32_t cell = atlas.Add(label);
+            bank->Add(0, TOOL_DBLK_BANK_TAG,
+                      QuadScene(unit >= 0 ? 132.0f : 0.0f, 0, label.width, label.height, {kWhite}, 4,
+                                kSampleResultFrames, cell));
+        } else if (item <= 103) {
             bank->Add(0, TOOL_DBLK_BANK_TAG, PlainScene());
-        else if (item <= 105)
-            bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());
-        else
-            ToolSampleAddWhiteImage(bank, textures);
+        } else if (item <= 105) {
+            // Lists A and B: the same atlas, so either serves every item.
+            ToolAddAtlasList(bank, atlas, "result");
+        } else {
+            ToolAddAtlasImage(bank, atlas, textures);
+        }
     }
     return true;
 }
@@ -94,11 +174,7 @@ bool ResultBank(ToolBankWriter* bank, bool textures) {
 // top-left corner, as the plain pictures before): the letter and digit
 // glyphs, the separator, icons, grades, rank and category labels, headers,
 // headings, guides and the refused-name notice.
-struct EntryWords {
-    int32_t item;
-    const char* text;
-    int32_t w, h;
-};
+using EntryWords = EntryWordsDecl;
 constexpr EntryWords kEntryWords[] = {
     {1, "A", 40, 48},
     {4, "B", 40, 48},

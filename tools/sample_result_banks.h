@@ -9,8 +9,10 @@ class ToolBankWriter;
 // flat quads on a white image:
 // - 430 "result": scenes 0-103 with animations 0-3 of kSampleResultFrames
 //   frames, except the big digit (72: one animation of 10 frames, frame n
-//   showing digit n) and the vanishing cell (8: kSampleVanishFrames);
-//   texture lists 104 and 105, images 106 and 107.
+//   showing digit n) and the vanishing cell (8: kSampleVanishFrames); the
+//   digits, separators, titles, stage names and ordinals, scene header,
+//   counts' labels, grades and banners show their words; texture lists 104
+//   and 105 (one atlas), images 106 and 107.
 // - 311 "nameentry" and 312 "nameentry_VGA": scenes 0-152 with animations
 //   0-3 of kSampleResultFrames frames; the 31 board keys' scenes are quads
 //   on their key areas (tools/area_blob_writer.h) showing their letter (or
