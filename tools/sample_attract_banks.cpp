@@ -22,54 +22,6 @@ void FillTo(ToolBankWriter* bank, int32_t index) {
     while (bank->GetEntryCount() < index) bank->AddEmpty(0);
 }
 
-std::vector<uint8_t> FlatList() {
-    ToolScneTexture t;
-    t.id = 0;
-    t.name = "flat";
-    t.cells = {ToolScneUvCell{}};
-    return ToolWriteTexc({t});
-}
-
-// One quad of w x h at (x, y) whose part is node 0: each animation moves it
-// right by `step` pixels a frame and carries a colour key.
-std::vector<uint8_t> QuadScene(int32_t animations, int32_t length, float x, float y, int32_t w, int32_t h,
-                               uint32_t color, float step = 2.0f, int32_t uvCell = 0) {
-    ToolScneScene scene;
-    ToolScneLayer layer;
-    ToolScnePart part;
-    part.id = 1;
-    part.x = x;
-    part.y = y;
-    part.cellId = 10;
-    layer.parts = {part};
-    ToolScneCell cell;
-    cell.id = 10;
-    cell.width = w;
-    cell.height = h;
-    cell.uvCellIndex = uvCell;
-    for (uint32_t& corner : cell.corners) corner = color;
-    layer.cells = {cell};
-    scene.layers.push_back(layer);
-    for (int32_t a = 0; a < animations; ++a) {
-        ToolScneAnimation animation;
-        animation.length = length;
-        ToolScneTrack track;
-        track.partId = 1;
-        track.curves[0].keys = {ToolScneFloatKey(0, x),
-                                ToolScneFloatKey(length, x + step * static_cast<float>(length))};
-        track.curves[1].keys = {ToolScneFloatKey(0, y)};
-        track.curves[5].keys = {ToolScneColorKey(0, color)};
-        animation.tracks.push_back(track);
-        scene.animations.push_back(animation);
-    }
-    return ToolWriteScne(scene);
-}
-
-void AddQuad(ToolBankWriter* bank, int32_t animations, int32_t length, float x, float y, int32_t w, int32_t h,
-             uint32_t color = 0xFFFFFFFFu) {
-    bank->Add(0, TOOL_DBLK_BANK_TAG, QuadScene(animations, length, x, y, w, h, color));
-}
-
 // The board-identifier glyphs, in the order the logo's lines look them up.
 constexpr char kBoardIdGlyphs[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-";
 // Cells of 16 x 20: the glyphs' ink stays within the 10-pixel step of the
@@ -147,25 +99,74 @@ bool Bank90(ToolBankWriter* bank, bool textures) {
 }
 
 bool Bank92(ToolBankWriter* bank, bool textures) {
-    AddQuad(bank, 1, kSampleAttractFrames, 40.0f, 680.0f, 400, 48);
-    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatList());
-    ToolSampleAddWhiteImage(bank, textures);
+    ToolTextAtlas atlas;
+    AddPlainCell(&atlas);
+    AddLabelQuad(bank, &atlas, ToolSampleLabel("DEMO PLAY", 400, 48, 0xC0000000u), kSampleAttractFrames, 40.0f, 680.0f);
+    ToolAddAtlasList(bank, atlas, "demo");
+    ToolAddAtlasImage(bank, atlas, textures);
     for (int32_t movie = 0; movie < 3; ++movie)
         bank->Add(0, TOOL_DBLK_BANK_TAG, ToolBuildTimeline({{10.0f, 0, kSampleDemoTimelineSe}}));
     return true;
 }
 
-// Scenes 0 to count - 1, then the list and the image.
-bool Scenes(ToolBankWriter* bank, bool textures, int32_t count, int32_t length, int32_t longItem, int32_t longLength,
-            int32_t animations = 1) {
-    for (int32_t item = 0; item < count; ++item) {
-        const float x = static_cast<float>(20 + (item % 16) * 70);
-        const float y = static_cast<float>(20 + (item / 16) * 70);
-        AddQuad(bank, animations, item == longItem ? longLength : length, x, y, 24, 24,
-                ToolRgba(ToolSampleQuadRed(item), kSampleQuadGreen, kSampleQuadBlue, 255));
+// The explanation demo's captions (bank 189) by scene item: the guide's
+// heading (1, shown throughout), its demonstration mark (19), and the
+// captions its sequences show in turn; three animations each (in, hold,
+// out). Item 0 is not shown by the guide.
+struct Caption {
+    int32_t item;
+    const char* text;
+    float x, y;
+    int32_t w, h;
+};
+constexpr Caption kCaptions[] = {
+    {0, "EXPLANATION", 440.0f, 20.0f, 400, 48},
+    {1, "HOW TO PLAY", 440.0f, 20.0f, 400, 48},
+    {19, "DEMONSTRATION", 1000.0f, 20.0f, 260, 40},
+    {4, "TWO FIGHTERS FACE OFF", 240.0f, 620.0f, 800, 56},
+    {5, "EACH ONE HIDES BEHIND COVER", 240.0f, 620.0f, 800, 56},
+    {6, "SHOOT WHEN YOUR OPPONENT SHOWS", 240.0f, 620.0f, 800, 56},
+    {7, "TAKE COVER WHEN FIRED AT", 240.0f, 620.0f, 800, 56},
+    {8, "EMPTY THE OPPONENT'S LIFE TO WIN", 240.0f, 620.0f, 800, 56},
+    {18, "MOVE THE GUN TO AIM", 240.0f, 560.0f, 800, 56},
+    {2, "THE SIGHT SHOWS WHERE YOU AIM", 240.0f, 620.0f, 800, 56},
+    {16, "PULL THE TRIGGER TO SHOOT", 240.0f, 560.0f, 800, 56},
+    {3, "SHOOT OFF THE SCREEN TO RELOAD", 240.0f, 620.0f, 800, 56},
+    {9, "THE PEDALS MOVE YOU", 240.0f, 620.0f, 800, 56},
+    {10, "LEFT PEDAL: TO THE COVER ON THE LEFT", 240.0f, 620.0f, 800, 56},
+    {11, "RIGHT PEDAL: TO THE COVER ON THE RIGHT", 240.0f, 620.0f, 800, 56},
+    {12, "THE ARROWS SHOW WHERE YOU CAN GO", 240.0f, 620.0f, 800, 56},
+    {13, "WATCH YOUR OPPONENT MOVE", 240.0f, 620.0f, 800, 56},
+    {14, "KEEP MOVING AND KEEP SHOOTING", 240.0f, 620.0f, 800, 56},
+    {17, "NOW TRY IT YOURSELF!", 240.0f, 560.0f, 800, 56},
+    {15, "GOOD LUCK!", 240.0f, 620.0f, 800, 56},
+};
+
+bool Bank189(ToolBankWriter* bank, bool textures) {
+    ToolTextAtlas atlas;
+    AddPlainCell(&atlas);
+    for (int32_t item = 0; item < 20; ++item) {
+        for (const Caption& c : kCaptions) {
+            if (c.item != item) continue;
+            // Half-size labels, stretched: the captions stay in one small image.
+            const int32_t cell = atlas.Add(ToolSampleLabel(c.text, c.w / 2, c.h / 2, 0xC0000000u));
+            bank->Add(0, TOOL_DBLK_BANK_TAG,
+                      ToolAtlasQuadScene(c.x, c.y, c.w, c.h, cell, 3, kSampleAttractFrames, 0xFFFFFFFFu, 0.0f));
+        }
     }
-    bank->Add(0, TOOL_DBLK_BANK_TAG, FlatList());
-    ToolSampleAddWhiteImage(bank, textures);
+    ToolAddAtlasList(bank, atlas, "captions");
+    ToolAddAtlasImage(bank, atlas, textures);
+    return true;
+}
+
+// The link wait (bank 201): its message over the screen's middle.
+bool Bank201(ToolBankWriter* bank, bool textures) {
+    ToolTextAtlas atlas;
+    AddPlainCell(&atlas);
+    const int32_t cell = atlas.Add(ToolSampleLabel("WAITING FOR THE OTHER CABINET", 360, 36, 0xE0102060u));
+    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolAtlasQuadScene(280.0f, 348.0f, 720, 72, cell, 1, kSampleAttractFrames));
+    ToolAddAtlasList(bank, atlas, "link wait");
+    ToolAddAtlasImage(bank, atlas, textures);
     return true;
 }
 
@@ -489,11 +490,11 @@ bool ToolSampleAttractBank(int32_t id, ToolBankWriter* bank, bool textures) {
         case 167:
             return Bank167(bank, textures);
         case 189:
-            return Scenes(bank, textures, 20, kSampleAttractFrames, -1, 0, 3);
+            return Bank189(bank, textures);
         case 192:
             return Bank192(bank, textures);
         case 201:
-            return Scenes(bank, textures, 1, kSampleAttractFrames, -1, 0);
+            return Bank201(bank, textures);
         case 428:
         case 429:
             return RankingBank(bank, textures, id == 429);

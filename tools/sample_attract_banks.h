@@ -14,8 +14,9 @@ class ToolBankWriter;
 //   the logos (3, 6, 7), the rating pictures (4, 5), the warning scene (9),
 //   the title items (10-14), each a label of its role on its old colour;
 //   lists 15-18 and images 19-22 (logos and rating, glyphs, title, warning).
-// - 92 "advertisedemo": the caption (0), its list (1) and image (2), the
-//   sound timelines of the three demo movies (3-5: an SE at frame 10).
+// - 92 "advertisedemo": the caption (0, "DEMO PLAY"), its list (1) and
+//   image (2), the sound timelines of the three demo movies (3-5: an SE at
+//   frame 10).
 // - 167 "credit": scenes 0-79 (kSampleCreditFrames frames), list 80, image 81;
 //   the digit glyphs 0-9 (items 12-21) and the fraction bar (22) stand
 //   still at their scene's origin (where the display places them), each its
@@ -24,13 +25,15 @@ class ToolBankWriter;
 //   the labels (0-2, at the numbered quads' places and colours) and the
 //   messages show their words, the messages near the bottom of the screen,
 //   their number holders just left of them.
-// - 189 "gameexplanation": scenes 0-19 (animations 0-2: in, hold, out),
+// - 189 "gameexplanation": scenes 0-19 (animations 0-2: in, hold, out), the
+//   guide's heading, demonstration mark and captions with their words;
 //   list 20, image 21.
 // - 192 "gameexplanation_morph": the explanation guide's model (0: the box
 //   figure), its morph motion (1: weight 0 to 1 over frames 0 to
 //   kSampleExplanationMorphFrames) and morph target (2: every node's box
 //   half as large again); plain entries without graphics.
-// - 201 "ichidai_spr": the link-wait scene (0), its list (1) and image (2).
+// - 201 "ichidai_spr": the link-wait message (0), its list (1) and image
+//   (2).
 // - 428 "ranking" and 429 "ranking_VGA": scenes 0-121 (the page's main
 //   animation 88 of kSampleRankingMainFrames frames, every other one of
 //   kSampleRankingFrames), list 122, image 123; the letter, digit,
