@@ -1,6 +1,7 @@
 #include "tools/sample_banks.h"
 #include "tools/sample_result_banks.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,42 @@ constexpr EntryWordsDecl kResultWords[] = {
     {41, "BONUS", 160, 40},
     {42, "+1", 64, 40},
 };
+// Where the result's words and the counts' anchors stand (1280 x 768; the
+// digits of a count are drawn around its anchor): the title and header at
+// the top, one row per count with its label at the left and its number
+// from the anchor on, the banners below. False: at the scene's origin.
+bool ResultPlace(int32_t item, float* x, float* y) {
+    struct Place {
+        std::initializer_list<int32_t> items;
+        float x, y;
+    };
+    static const Place kPlaces[] = {
+        {{24, 18}, 440.0f, 110.0f},                      // titles
+        {{88, 90, 92, 85}, 520.0f, 50.0f},               // the scene header
+        {{25, 16, 15, 11, 12, 14, 17}, 300.0f, 240.0f},  // count 1 and the special counts
+        {{74}, 840.0f, 256.0f},
+        {{28, 13}, 300.0f, 300.0f},  // count 2 and the clear bonus
+        {{75}, 840.0f, 316.0f},
+        {{27}, 300.0f, 360.0f},  // counts 3 and 4 of the result screen
+        {{80}, 840.0f, 376.0f},
+        {{21}, 300.0f, 420.0f},
+        {{81}, 840.0f, 436.0f},
+        {{26}, 300.0f, 560.0f},  // counts 3 and 4 of the stage list
+        {{78}, 840.0f, 576.0f},
+        {{20}, 300.0f, 620.0f},
+        {{79}, 840.0f, 636.0f},
+        {{103}, 400.0f, 680.0f},  // banners
+        {{101}, 400.0f, 480.0f},
+        {{102}, 730.0f, 480.0f},
+        {{41}, 520.0f, 400.0f},
+        {{42}, 690.0f, 400.0f},
+    };
+    for (const Place& p : kPlaces)
+        for (const int32_t i : p.items)
+            if (i == item) return *x = p.x, *y = p.y, true;
+    return false;
+}
+
 // The scene header's units digits, drawn after its tens: to their right.
 constexpr int32_t kHeaderUnits[10] = {87, 89, 91, 93, 94, 95, 96, 97, 98, 99};
 
@@ -155,9 +192,14 @@ bool ResultBank(ToolBankWriter* bank, bool textures) {
                                     : ToolSampleLabel(std::to_string(unit), 28, 40, 0);
             if (label.width <= 40) label.face = ToolFontFace::MonoBold;
             const int32_t cell = atlas.Add(label);
+            float x = 0.0f, y = 0.0f;
+            ResultPlace(unit >= 0 ? 88 : item, &x, &y);
+            if (unit >= 0) x += 132.0f;
             bank->Add(0, TOOL_DBLK_BANK_TAG,
-                      QuadScene(unit >= 0 ? 132.0f : 0.0f, 0, label.width, label.height, {kWhite}, 4,
-                                kSampleResultFrames, cell));
+                      QuadScene(x, y, label.width, label.height, {kWhite}, 4, kSampleResultFrames, cell));
+        } else if (float x = 0.0f, y = 0.0f; item <= 103 && ResultPlace(item, &x, &y)) {
+            // A count's anchor: a small plain quad where its digits go.
+            bank->Add(0, TOOL_DBLK_BANK_TAG, QuadScene(x, y, 4, 4, {kWhite}, 4, kSampleResultFrames));
         } else if (item <= 103) {
             bank->Add(0, TOOL_DBLK_BANK_TAG, PlainScene());
         } else if (item <= 105) {
