@@ -49,9 +49,10 @@ constexpr int kLifeGaugePlace[2] = {100, 8};
 // Inside the game-over banner, a HUD quad at the screen's origin; no
 // continue digit there is white.
 constexpr int kGameOverBannerPlace[2] = {40, 24};
-// Inside the grade anchor of a category page's third row (a total page has
-// no grade anchors).
-constexpr int kCategoryGradePlace[2] = {801, 751};
+// Inside the grade tile of a category page's third row, off its letter (a
+// total page has no grades): the tile shows its anchor's colour.
+constexpr int kCategoryGradePlace[2] = {static_cast<int>(kSampleRankingGradeX) - 14,
+                                        static_cast<int>(kSampleRankingRowY[2]) - 14};
 // The middle of the player select's sixth portrait; at the practice select
 // it lies in the story's half.
 constexpr int kSixthPortraitPlace[2] = {832, 634};
