@@ -38,6 +38,7 @@
 // X11 last: its macros clash with the names above.
 #include "tests/support/build_paths.h"
 #include "tests/support/cabinet_input.h"
+#include "tests/support/ocr.h"
 #include <X11/keysym.h>
 
 namespace {
@@ -179,6 +180,34 @@ protected:
             << Stuck("START skipping the tutorial to the mode select");
     }
 
+    // The words of a place of the game screen (x, y, w, h in 1280 x 768
+    // pixels) as tesseract reads them, normalised; the pointer (and with it
+    // the sight) is moved off the place first.
+    std::string ReadWords(const int32_t (&rect)[4]) {
+        input_.PointAt(ScreenX(1270), ScreenY(760));
+        usleep(300000);
+        std::vector<uint32_t> rgb;
+        std::string text;
+        if (!input_.Snapshot(&rgb)) return "(no snapshot)";
+        testkit::OcrOptions options;
+        options.scale = 2;
+        testkit::OcrRegion(rgb, Width(), ScreenX(rect[0]), ScreenY(rect[1]), ScreenX(rect[2]), ScreenY(rect[3]),
+                           options, &text);
+        return testkit::OcrNormalize(text);
+    }
+
+    // The mode select reads as its choices: VERSUS on the left, STORY on the right.
+    void CheckTheModeSelectReads() {
+        std::string left, right;
+        for (int i = 0; i < 3 && (left.find("VERSUS") == std::string::npos || right.find("STORY") == std::string::npos);
+             ++i) {
+            left = ReadWords(kSampleModePanelRect[0]);
+            right = ReadWords(kSampleModePanelRect[1]);
+        }
+        EXPECT_NE(left.find("VERSUS"), std::string::npos) << "the left panel read \"" << left << "\"";
+        EXPECT_NE(right.find("STORY"), std::string::npos) << "the right panel read \"" << right << "\"";
+    }
+
     // The right half of the mode select is the story; then the player
     // select takes the character under the cursor.
     void ChooseStory() {
@@ -254,6 +283,8 @@ protected:
             usleep(50000);
         }
         EXPECT_GE(first9, 0) << Stuck("the continue's digit 9");
+        const std::string title = ReadWords(kSampleContinueTitleRect);
+        EXPECT_NE(title.find("CONTINUE"), std::string::npos) << "the continue's title read \"" << title << "\"";
         EXPECT_GT(first7, first9) << Stuck("the continue's digit 7 after 9");
         EXPECT_NE(banner, Rgb(kSampleHudRgb)) << Stuck("no banner over the continue");
     }
@@ -541,12 +572,13 @@ TEST_F(CabinetLegTest, AStoryClearedByShotsCountsTheResultAndShowsTheStageList) 
     EndGameAndCheckCredits(coins_);
 }
 
-// (4) The practice choice (the left half of the practice select after the
-// player select) builds the practice scene, whose course begins its first
+// (4) The mode select reads as its two choices; the practice choice (the
+// left half of the practice select after the player select) builds the practice scene, whose course begins its first
 // lesson once the fight has started.
 TEST_F(CabinetLegTest, ThePracticeChoiceReachesItsFirstLesson) {
     StartGame();
     CoinsStartAndSkipTheTutorial();
+    CheckTheModeSelectReads();
     ChooseStory();
     ASSERT_TRUE(WaitFor("game ctrl 7", 60, [&] { Shoot(Width() / 6, Height() / 2); }))
         << Stuck("the practice chosen at the practice select");
