@@ -335,7 +335,7 @@ bool NameEntryBank(ToolBankWriter* bank, bool textures, bool vga) {
         ToolLabel label =
             ToolSampleLabel(kKeyLetters[keyOf[item]], int32_t(r - l), int32_t(b - t), 0xFFFFFFFFu, 0xFF000000u);
         label.outline = false;
-        label.maxTextHeight = label.height / 2;
+        label.maxTextHeight = label.height * 2 / 3;
         const int32_t cell = atlas.Add(label);
         bank->Add(0, TOOL_DBLK_BANK_TAG,
                   QuadScene(l, t, int32_t(r - l), int32_t(b - t),
