@@ -129,7 +129,8 @@ std::vector<uint8_t> JvsErrorScene(ToolTextAtlas* atlas) {
     layer.parts = {panel, banner};
     ToolScneCell text = Cell(11, 520, 120, kWhite);
     for (int32_t a = 0; a < 9; ++a) {
-        ToolLabel label = ToolSampleLabel(JvsErrorText(a), 520, 120, 0xFFC81E1Eu);
+        // Half-size labels, stretched over the banner: the image stays small.
+        ToolLabel label = ToolSampleLabel(JvsErrorText(a), 260, 60, 0xFFC81E1Eu);
         text.patterns.emplace_back(uint16_t{0}, static_cast<uint16_t>(atlas->Add(label)));
     }
     text.uvCellIndex = 1;

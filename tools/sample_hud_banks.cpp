@@ -243,9 +243,10 @@ const HudAtlases& TheHudAtlases() {
             a.digitCells.push_back(timer.Add(label));
         }
         ToolTextAtlas& banners = a.Of(111);
-        a.comboWord = banners.Add(ToolSampleLabel("COMBO", 300, 56, 0, 0xFFFF8000u));
+        // Half-size labels, stretched: sixty counts stay in a small image.
+        a.comboWord = banners.Add(ToolSampleLabel("COMBO", 150, 28, 0, 0xFFFF8000u));
         for (int32_t n = 0; n <= kComboMax; ++n)
-            a.comboCells.push_back(banners.Add(ToolSampleLabel(std::to_string(n) + " HITS", 300, 56, 0, 0xFFFF8000u)));
+            a.comboCells.push_back(banners.Add(ToolSampleLabel(std::to_string(n) + " HITS", 150, 28, 0, 0xFFFF8000u)));
         return a;
     }();
     return atlases;

@@ -150,7 +150,10 @@ bool ResultPlace(int32_t item, float* x, float* y) {
         {{78}, 840.0f, 576.0f},
         {{20}, 300.0f, 620.0f},
         {{79}, 840.0f, 636.0f},
-        {{103}, 400.0f, 680.0f},  // banners
+        {{55, 57, 56, 59, 60, 54, 53, 58}, 540.0f, 200.0f},      // the stage list: stage name,
+        {{44, 45, 46, 47, 48, 49, 50, 51, 52}, 460.0f, 204.0f},  // ordinal,
+        {{29}, 560.0f, 260.0f},                                  // total's frame
+        {{103}, 400.0f, 680.0f},                                 // banners
         {{101}, 400.0f, 480.0f},
         {{102}, 730.0f, 480.0f},
         {{41}, 520.0f, 400.0f},
@@ -305,6 +308,36 @@ constexpr const char* kKeyLetters[31] = {"A", "B", "C", "D", "E", "F", "G", "H",
                                          "L", "M", "N", "O", "P", "Q", "R", "S", "T",  "U", "V",
                                          "W", "X", "Y", "Z", ".", "_", "?", "!", "END"};
 
+// Where the name entry's pictures that are drawn without a matrix stand
+// (1280 x 768; halved on the 4:3 bank): the header at the top, the
+// headings over the record's score and the name, the record's category,
+// rank and grade at the left of the score, the letter slots' marks under
+// the name's letters, the guides at the bottom, the refused-name notice in
+// the middle. False: at the scene's origin.
+bool EntryPlace(int32_t item, float* x, float* y) {
+    struct Place {
+        std::initializer_list<int32_t> items;
+        float x, y;
+    };
+    static const Place kPlaces[] = {
+        {{142, 141}, 440.0f, 24.0f},
+        {{139}, 340.0f, 548.0f},
+        {{140}, 760.0f, 548.0f},
+        {{50, 49, 51, 52, 53, 54}, 40.0f, 600.0f},
+        {{36, 38, 39, 40, 41, 42, 43, 44, 45, 37}, 250.0f, 600.0f},
+        {{75, 76, 77, 78, 79, 80, 81, 82}, 700.0f, 600.0f},
+        {{7}, 735.0f, 668.0f},
+        {{8}, 890.0f, 668.0f},
+        {{9}, 1045.0f, 668.0f},
+        {{32, 35, 33, 34}, 400.0f, 710.0f},
+        {{102, 103}, 400.0f, 300.0f},
+    };
+    for (const Place& p : kPlaces)
+        for (const int32_t i : p.items)
+            if (i == item) return *x = p.x, *y = p.y, true;
+    return false;
+}
+
 bool NameEntryBank(ToolBankWriter* bank, bool textures, bool vga) {
     const int32_t s = vga ? 2 : 1;
     ToolTextAtlas atlas;
@@ -317,6 +350,15 @@ bool NameEntryBank(ToolBankWriter* bank, bool textures, bool vga) {
             const EntryWords* words = nullptr;
             for (const EntryWords& w : kEntryWords)
                 if (w.item == item) words = &w;
+            float x = 0.0f, y = 0.0f;
+            const bool placed = EntryPlace(item, &x, &y);
+            x /= static_cast<float>(s);
+            y /= static_cast<float>(s);
+            if (!words && placed) {
+                // A letter slot's mark: a bar under its letter.
+                bank->Add(0, TOOL_DBLK_BANK_TAG, QuadScene(x, y, 40 / s, 6 / s, {kWhite}, 4, kSampleResultFrames));
+                continue;
+            }
             if (!words) {
                 bank->Add(0, TOOL_DBLK_BANK_TAG, PlainScene());
                 continue;
@@ -325,7 +367,7 @@ bool NameEntryBank(ToolBankWriter* bank, bool textures, bool vga) {
             if (words->w <= 40) label.face = ToolFontFace::MonoBold;
             const int32_t cell = atlas.Add(label);
             bank->Add(0, TOOL_DBLK_BANK_TAG,
-                      QuadScene(0, 0, label.width, label.height, {kWhite}, 4, kSampleResultFrames, cell));
+                      QuadScene(x, y, label.width, label.height, {kWhite}, 4, kSampleResultFrames, cell));
             continue;
         }
         // A key: its letter, dark on a white tile that the key's colour
@@ -335,7 +377,7 @@ bool NameEntryBank(ToolBankWriter* bank, bool textures, bool vga) {
         ToolLabel label =
             ToolSampleLabel(kKeyLetters[keyOf[item]], int32_t(r - l), int32_t(b - t), 0xFFFFFFFFu, 0xFF000000u);
         label.outline = false;
-        label.maxTextHeight = label.height / 2;
+        label.maxTextHeight = label.height * 2 / 3;
         const int32_t cell = atlas.Add(label);
         bank->Add(0, TOOL_DBLK_BANK_TAG,
                   QuadScene(l, t, int32_t(r - l), int32_t(b - t),

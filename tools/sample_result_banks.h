@@ -19,8 +19,10 @@ class ToolBankWriter;
 //   END), idle light grey and aimed (animation 1) yellow; the letter and
 //   digit glyphs, separator, icons, grades, rank and category labels,
 //   headers, headings, guides and the refused-name notice show their words
-//   (top-left corner at the scene's origin); list 153, image 154 and the
-//   key area blob 155 (312: the half-size layout).
+//   (the glyphs, which the screen places, with their top-left corner at the
+//   scene's origin; the pictures drawn without a matrix laid out on the
+//   screen, the letter slots as bars under the name); list 153, image 154
+//   and the key area blob 155 (312: the half-size layout).
 constexpr int32_t kSampleResultFrames = 20;
 constexpr int32_t kSampleVanishFrames = 50;
 constexpr int32_t kSampleResultBank = 430;
