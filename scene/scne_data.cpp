@@ -171,10 +171,13 @@ float ScneCurveBase::WrapFrame(float x) const {
     const int32_t first = m_Keys[0].frame;
     const int32_t last = m_Keys[m_Count - 1].frame;
     if (x > static_cast<float>(last) && last > 0) {
-        const int32_t span = last - first;
+        // In 64 bits: frames of a broken file may lie 2^31 or more apart.
+        const int64_t span = int64_t{last} - first;
         if (span == 0) return x;
-        const int32_t q = static_cast<int32_t>(x - static_cast<float>(first)) / span;
-        x = (x - static_cast<float>(first)) - static_cast<float>(q * span) + static_cast<float>(first);
+        const float offset = x - static_cast<float>(first);
+        if (!(offset > -2147483648.0f && offset < 2147483648.0f)) return x;  // past any loop (or NaN)
+        const int64_t q = int64_t{static_cast<int32_t>(offset)} / span;
+        x = offset - static_cast<float>(q * span) + static_cast<float>(first);
     }
     return x;
 }
@@ -202,6 +205,10 @@ void scneModulateColor(uint32_t* out, uint32_t a, uint32_t b) {
 }
 
 namespace {
+
+// The frames between two keys, in 64 bits: a broken file's frames may lie
+// 2^31 or more apart.
+float FrameSpan(const ScneKey& k0, const ScneKey& k1) { return static_cast<float>(int64_t{k1.frame} - k0.frame); }
 
 float AsFloat(int32_t bits) {
     float f;
@@ -233,7 +240,7 @@ bool ScneCurve::Evaluate(float* out, float frame) const {
         const ScneKey& k0 = m_Keys[i - 1];
         const ScneKey& k1 = m_Keys[i];
         const float a = x - static_cast<float>(k0.frame);
-        const float span = static_cast<float>(k1.frame - k0.frame);
+        const float span = FrameSpan(k0, k1);
         switch (k0.kind) {
             case 1:
                 value = scneLerp(a, span, AsFloat(k1.value), AsFloat(k0.value));
@@ -262,7 +269,7 @@ bool ScneIntCurve::Evaluate(int32_t* out, float frame) const {
         const ScneKey& k0 = m_Keys[i - 1];
         const ScneKey& k1 = m_Keys[i];
         const float a = x - static_cast<float>(k0.frame);
-        const float span = static_cast<float>(k1.frame - k0.frame);
+        const float span = FrameSpan(k0, k1);
         switch (k0.kind) {
             case 1:
                 value =
@@ -314,7 +321,7 @@ bool ScneIntCurve::EvaluatePattern(float* uv, int32_t* textureIndex, const ScneT
         const float* rb = rectOf(entry(k1.value));
         if (!ra || !rb) return true;
         const float t = x - static_cast<float>(k0.frame);
-        const float span = static_cast<float>(k1.frame - k0.frame);
+        const float span = FrameSpan(k0, k1);
         for (int j = 0; j < 4; ++j) {
             uv[j] = k0.kind == 1 ? scneLerp(t, span, rb[j], ra[j]) : scneHermite(t, span, rb[j], ra[j], k0.t0, k0.t1);
         }
@@ -342,7 +349,7 @@ bool ScneColorCurve::Evaluate(uint32_t* out, float frame) const {
         }
         if (k0.kind != 1) return false;
         const float a = x - static_cast<float>(k0.frame);
-        const float span = static_cast<float>(k1.frame - k0.frame);
+        const float span = FrameSpan(k0, k1);
         value = 0;
         for (int shift = 0; shift < 32; shift += 8) {
             const float c0 = static_cast<float>((static_cast<uint32_t>(k0.value) >> shift) & 0xFF);

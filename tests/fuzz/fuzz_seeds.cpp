@@ -317,6 +317,31 @@ bool CameraLightSeeds(std::vector<FuzzSeed>* seeds) {
         seeds->push_back({"camera" + std::to_string(camera.code) + ".nl", writer.Build()});
     }
 
+    // Angles whose opposite is no 32-bit number: a rotation camera and a
+    // roll camera at INT32_MIN, unanimated.
+    for (uint32_t code : {3135u, 255u}) {
+        std::vector<uint8_t> params = NlWords().U(0).I(8191).F(1.333f).F(1).F(1000).F(0).F(2).F(10).Bytes();
+        const std::vector<uint8_t> tail = code == 3135u ? NlWords().I(1).I(INT32_MIN).I(INT32_MIN).I(INT32_MIN).Bytes()
+                                                        : NlWords().F(0).F(0).F(0).I(INT32_MIN).Bytes();
+        params.insert(params.end(), tail.begin(), tail.end());
+        NlChunkWriter writer;
+        if (NlAddCamera(&writer, code, params) < 0) return false;
+        NlAddMotion(&writer, "NLMC", kLinearClamp, 0.0f, 30.0f, {});
+        seeds->push_back({"camera" + std::to_string(code) + "_int32_min.nl", writer.Build()});
+    }
+    // A camera chunk whose payload offset names an odd address inside it.
+    {
+        const std::vector<uint8_t> params =
+            NlWords().U(0).I(8191).F(1.333f).F(1).F(1000).F(0).F(2).F(10).F(0).F(0).F(0).I(0x800).Bytes();
+        NlChunkWriter writer;
+        const int chunk = NlAddCamera(&writer, 255, params);
+        if (chunk < 0) return false;
+        std::vector<uint8_t> bytes = writer.Build();
+        uint8_t* offset = bytes.data() + writer.ChunkOffset(chunk) + 8;
+        KoChunkStore32(offset, KoChunkLoad32(offset) + 1);
+        seeds->push_back({"camera_misaligned.nl", bytes});
+    }
+
     const std::vector<NlChannelSpec> lightChannels = {
         Channel(0xE00000, kLinearClamp, 2, vec2),
         Channel(0x400000, kHermite, 2, hermite2),
@@ -779,6 +804,21 @@ static bool ScneStreamSeeds(std::vector<FuzzSeed>* seeds) {
     ToolScneTexture texture;
     texture.name = "atlas";
     texture.cells = {ToolScneUvCell{0, {0, 0, 0.5f, 0.5f}}, ToolScneUvCell{1, {0.5f, 0.5f, 1, 1}}};
+    // Keys 2^31 and more frames apart, on every curve kind (float, colour,
+    // hide, pattern), and looping curves whose span overflows 32 bits.
+    ToolScneScene far = ToolFlatQuadScene(2, 8, 8, 0.0f, 0.0f, 5.0f, 30, 50.0f);
+    far.layers[0].cells[0].patterns = {{0, 0}, {0, 1}};
+    ToolScneTrack& wide = far.animations[0].tracks[0];
+    wide.curves[0].keys = {ToolScneFloatKey(INT32_MIN, 0.0f), ToolScneFloatKey(INT32_MAX, 1.0f)};
+    wide.curves[1].keys = {ToolScneFloatKey(INT32_MIN, 0.0f, 3, 1.0f, 1.0f), ToolScneFloatKey(INT32_MAX, 1.0f, 3)};
+    wide.curves[5].keys = {ToolScneColorKey(INT32_MIN, 0u), ToolScneColorKey(INT32_MAX, 0xFFFFFFFFu)};
+    wide.curves[6].keys = {ToolScneIntKey(INT32_MIN, 0), ToolScneIntKey(INT32_MAX, 1)};
+    wide.curves[7].keys = {ToolScneIntKey(INT32_MIN, 0), ToolScneIntKey(INT32_MAX, 1)};
+    for (int curve : {2, 3, 4}) {
+        wide.curves[curve].keys = {ToolScneFloatKey(INT32_MIN, 0.0f), ToolScneFloatKey(10, 1.0f)};
+        wide.curves[curve].loop = true;
+    }
+    seeds->push_back({"far_keys.scne", ToolWriteScne(far)});
     seeds->push_back({"row.scne", ToolWriteScne(row)});
     seeds->push_back({"tree.scne", ToolWriteScne(tree)});
     seeds->push_back({"atlas.texc", ToolWriteTexc({texture})});
@@ -951,6 +991,32 @@ static bool BossSetupSeeds(std::vector<FuzzSeed>* seeds) {
         seeds->push_back({r.name, in});
     }
     return true;
+}
+
+// Two cars, the first one's hide record moved onto a word the loader or
+// the next car reads: the car writes its hide and stand points there when
+// it is made. The hide record must stay 16-byte aligned in the image (the
+// loader's image is), so the write that lands on the word is chosen among
+// `writes` (offsets in the hide record). False when none fits.
+static bool MxeCarOverRecords(const char* name, bool overClassName, std::initializer_list<uint32_t> writes,
+                              std::vector<FuzzSeed>* seeds) {
+    ToolMxeWriter w;
+    for (int car = 0; car < 2; ++car)
+        w.AddEntity("CGimCar", {w.AddDefinition(ToolMxeBaseBlockBytes({})), w.AddDefinition(ToolMxeHideRecordBytes({})),
+                                w.AddDefinition(ToolMxeCarBlockBytes({10, 1}))});
+    ToolMxeLayout layout;
+    std::vector<uint8_t> bytes = w.Bytes(&layout);
+    // The first car's hide record is definition 1.
+    const uint32_t pointer = layout.definitions + 16 + 12;
+    // The root's definition list pointer, or the second record's class name.
+    const uint32_t target = overClassName ? layout.records + 32 + 4 : layout.root + 4;
+    for (uint32_t write : writes) {
+        if (target < layout.base + write || (target - write) % 16 != 0) continue;
+        KoChunkStore32(bytes.data() + pointer, target - write - layout.base);
+        seeds->push_back({name, bytes});
+        return true;
+    }
+    return false;
 }
 
 // Placement files: links of both kinds, shared and missing parameter
@@ -1134,6 +1200,28 @@ static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
     missions.AddEntity("CGimCase", {missions.AddDefinition(ToolMxeBaseBlockBytes(schedule0)),
                                     missions.AddDefinition(ToolMxeHpBlockBytes({3}))});
     seeds->push_back({"missions.mxe", missions.Bytes()});
+    // A car writing 0 (its position's x or z, the stand point's y or z) over
+    // the definition list pointer, and 5.0 or 1.0 (the hide point's height,
+    // the stand point's w) over the next car's class name pointer.
+    if (!MxeCarOverRecords("car_over_definitions.mxe", false, {0, 8, 20, 24}, seeds) ||
+        !MxeCarOverRecords("car_over_class_name.mxe", true, {4, 28}, seeds))
+        return false;
+    // Rotations no angle holds: huge, infinite and NaN degrees on a car and
+    // a signboard.
+    ToolMxeWriter turned;
+    for (float degrees : {1e30f, -1e30f, INFINITY, NAN, 2e7f}) {
+        ToolMxeBaseBlock pose;
+        pose.rotation[0] = degrees;
+        pose.rotation[1] = -degrees;
+        pose.rotation[2] = degrees / 2;
+        turned.AddEntity("CGimCar", {turned.AddDefinition(ToolMxeBaseBlockBytes(pose)),
+                                     turned.AddDefinition(ToolMxeHideRecordBytes({})),
+                                     turned.AddDefinition(ToolMxeCarBlockBytes({10, 1}))});
+        turned.AddEntity("CGimSignboard", {turned.AddDefinition(ToolMxeBaseBlockBytes(pose)),
+                                           turned.AddDefinition(ToolMxeHideRecordBytes({})),
+                                           turned.AddDefinition(ToolMxeSignboardRecordBytes({2, 10}))});
+    }
+    seeds->push_back({"out_of_range_rotations.mxe", turned.Bytes()});
     seeds->push_back({"gimmicks.mxe", right.Bytes()});
     seeds->push_back({"gimmicks_fewer_blocks.mxe", fewer.Bytes()});
     seeds->push_back({"gimmicks_more_blocks.mxe", more.Bytes()});
@@ -1639,6 +1727,21 @@ static bool FontFilesSeeds(std::vector<FuzzSeed>* seeds) {
     ToolTgaImage font = ToolSampleFontImage(4, 6);
     seeds->push_back({"font_rle.tga", ToolTgaBytes(font)});
     seeds->push_back({"overflow_rle.tga", ToolTgaRunLengthBytes(2, 2, 32, {{0x85, {1, 2, 3, 4}}})});
+    // 119 bytes whose header asks 4098 x 23298 pixels (380 MB): twenty
+    // repeat packets cannot give them.
+    std::vector<std::pair<uint8_t, std::vector<uint8_t>>> packets(20, {0xFF, {9, 8, 7, 6}});
+    std::vector<uint8_t> huge = ToolTgaRunLengthBytes(4098, 23298, 32, packets);
+    huge.push_back(0x80);
+    seeds->push_back({"huge_header_rle.tga", huge});
+    seeds->push_back({"huge_header.tga", ToolTgaBytes([] {
+                          ToolTgaImage image;
+                          image.width = 1;
+                          image.height = 1;
+                          image.pixels = {1, 2, 3, 4};
+                          return image;
+                      }())});
+    seeds->back().bytes[12] = 0x02;
+    seeds->back().bytes[13] = 0x10;  // 4098 wide, one pixel given
     seeds->push_back({"font.abc", ToolAbcBytes(ToolSampleFontGlyphs())});
     return true;
 }
