@@ -1212,8 +1212,8 @@ static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
     if (!MxeCarOverRecords("car_over_definitions.mxe", false, {0, 8, 20, 24}, seeds) ||
         !MxeCarOverRecords("car_over_class_name.mxe", true, {4, 28}, seeds))
         return false;
-    // Rotations no angle holds: huge, infinite and NaN degrees on a car and
-    // a signboard.
+    // Rotations no angle holds: huge, infinite and NaN degrees on a car, a
+    // signboard and a crane.
     ToolMxeWriter turned;
     for (float degrees : {1e30f, -1e30f, INFINITY, NAN, 2e7f}) {
         ToolMxeBaseBlock pose;
@@ -1226,6 +1226,8 @@ static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
         turned.AddEntity("CGimSignboard", {turned.AddDefinition(ToolMxeBaseBlockBytes(pose)),
                                            turned.AddDefinition(ToolMxeHideRecordBytes({})),
                                            turned.AddDefinition(ToolMxeSignboardRecordBytes({2, 10}))});
+        turned.AddEntity("CGimCrane", {turned.AddDefinition(ToolMxeBaseBlockBytes(pose)),
+                                       turned.AddDefinition(ToolMxeCraneSwitchBytes(1))});
     }
     seeds->push_back({"out_of_range_rotations.mxe", turned.Bytes()});
     seeds->push_back({"gimmicks.mxe", right.Bytes()});
