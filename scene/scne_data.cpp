@@ -210,6 +210,16 @@ namespace {
 // 2^31 or more apart.
 float FrameSpan(const ScneKey& k0, const ScneKey& k1) { return static_cast<float>(int64_t{k1.frame} - k0.frame); }
 
+// A curve's value to an integer, truncated; a file's tangents and a line
+// extended past its keys can leave the 32-bit range: those saturate, a NaN
+// gives 0.
+int32_t CurveInt(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
 float AsFloat(int32_t bits) {
     float f;
     std::memcpy(&f, &bits, 4);
@@ -272,14 +282,13 @@ bool ScneIntCurve::Evaluate(int32_t* out, float frame) const {
         const float span = FrameSpan(k0, k1);
         switch (k0.kind) {
             case 1:
-                value =
-                    static_cast<int32_t>(scneLerp(a, span, static_cast<float>(k1.value), static_cast<float>(k0.value)));
+                value = CurveInt(scneLerp(a, span, static_cast<float>(k1.value), static_cast<float>(k0.value)));
                 return true;
             case 2:
                 value = k0.value;
                 return true;
             case 3:
-                value = static_cast<int32_t>(
+                value = CurveInt(
                     scneHermite(a, span, static_cast<float>(k1.value), static_cast<float>(k0.value), k0.t0, k0.t1));
                 return true;
             default:
@@ -354,7 +363,7 @@ bool ScneColorCurve::Evaluate(uint32_t* out, float frame) const {
         for (int shift = 0; shift < 32; shift += 8) {
             const float c0 = static_cast<float>((static_cast<uint32_t>(k0.value) >> shift) & 0xFF);
             const float c1 = static_cast<float>((static_cast<uint32_t>(k1.value) >> shift) & 0xFF);
-            value |= (static_cast<uint32_t>(static_cast<int32_t>(scneLerp(a, span, c1, c0))) & 0xFF) << shift;
+            value |= (static_cast<uint32_t>(CurveInt(scneLerp(a, span, c1, c0))) & 0xFF) << shift;
         }
         return true;
     });

@@ -177,6 +177,17 @@ TEST(ScneCurve, IntegerColourAndPattern) {
     int32_t i = 0;
     EXPECT_TRUE(ints.Evaluate(&i, 5.0f));
     EXPECT_EQ(i, 1);
+    // Tangents past any integer (a broken file) saturate; a NaN gives 0.
+    const struct {
+        float t0;
+        int32_t expected;
+    } tangents[] = {{1e30f, INT32_MAX}, {-1e30f, INT32_MIN}, {NAN, 0}};
+    for (const auto& t : tangents) {
+        const ScneKey hk[] = {{0, 3, 0, t.t0, 0}, {3, 3, 10, 0, 0}};
+        ints.SetKeys(hk, 2, false);
+        EXPECT_TRUE(ints.Evaluate(&i, 5.0f));
+        EXPECT_EQ(i, t.expected) << t.t0;
+    }
 
     ScneColorCurve colours;
     const ScneKey ck[] = {{static_cast<int32_t>(0xFF000000u), 3, 0, 0, 0},
