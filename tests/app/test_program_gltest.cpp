@@ -179,7 +179,7 @@ TEST_F(TestProgramTest, AFourToThreeScreenInJapanShowsTheCautionUntilTest) {
 }
 
 // A pointer that rests in the window from the start is the gun on the
-// screen from the first frame: GUN ADJUSTMENT draws the same page before
+// screen from the first frame: GUN MARK CHECK draws the same page before
 // and after the pointer moves (no "[OUT OF SCREEN]" until a motion).
 TEST_F(TestProgramTest, TheGunPagesReadAPointerRestingInTheWindowFromTheStart) {
     // Where the window will open (at the origin), before it exists.
@@ -192,6 +192,12 @@ TEST_F(TestProgramTest, TheGunPagesReadAPointerRestingInTheWindowFromTheStart) {
     const std::vector<int> root = Rows();
     Test();
     ASSERT_TRUE(WaitFor([&] { return Rows() != root; })) << Log();
+    // Its first line, GUN MARK CHECK: the gun's cursor, or the text while
+    // the gun is off the screen.
+    const std::vector<int> settings = Rows();
+    Service();
+    Test();
+    ASSERT_TRUE(WaitFor([&] { return Rows() != settings; })) << Log();
     usleep(300000);
     const std::vector<int> resting = Rows();
     // The same place again, now reported as a motion.
