@@ -65,7 +65,7 @@ bool LoadCsdData() {
     const bool read = !file->IsError() && file->Load(nullptr, 0, 0) && !file->IsError() && file->GetBuffer();
     bool ok = false;
     if (!read) {
-        Refuse("csd_bin+%s: cannot read the character status data (missing or unreadable)", name);
+        Refuse("csd_bin+%s: cannot read the character status data", name);
     } else {
         size_t size = size_t(file->GetSize());
         const int64_t hostSize = HostFileSize("csd_bin+", name);

@@ -620,6 +620,31 @@ TEST_F(CabinetLegTest, AStoryWithoutItsOutlineBankReachesItsFight) {
     EndGameAndCheckCredits(3);
 }
 
+// The advertisement's bank cut to half: refused once, the attract waits for
+// it as for any bank not ready, and coins and START still take the customer
+// into the game.
+TEST_F(CabinetLegTest, AnAttractWithItsAdvertiseBankCutStillTakesCoinsAndStart) {
+    constexpr int32_t kAdvertiseBank = 90;
+    const std::string path =
+        dirs_.Fs() + "/test/" + CDataBank::GetName(CDataBank::GetVariantId(kAdvertiseBank, false, 2)) + ".bnk";
+    std::string bytes;
+    ASSERT_TRUE(testkit::ReadFile(path, &bytes)) << path;
+    ASSERT_TRUE(testkit::WriteFile(path, bytes.substr(0, bytes.size() / 2)));
+    StartGame();
+    ASSERT_TRUE(WaitFor("root scene 3", 90)) << Stuck("power-on to the attract");
+    sleep(2);
+    for (int i = 0; i < 3; ++i) PressKey(XK_5);
+    ASSERT_TRUE(WaitFor("attract credits 3", 20)) << Stuck("three coins counted as credits");
+    PressKey(XK_Return);
+    ASSERT_TRUE(WaitFor("root scene 4", 20)) << Stuck("START into the game flow");
+    const std::string log = Log();
+    const std::string message = "of bank 90 ";
+    const size_t first = log.find(message);
+    EXPECT_NE(first, std::string::npos) << Stuck("the bank's refusal");
+    EXPECT_EQ(log.find(message, first + 1), std::string::npos) << "the refusal more than once";
+    EndGameAndCheckCredits(3);
+}
+
 // (Run by hand, not in CI: several minutes.) The whole cabinet cycle once:
 // power-on and the attract; a versus game against the computer lost by
 // time-up, the continue left to count down, game over and the attract;
