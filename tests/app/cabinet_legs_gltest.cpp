@@ -21,6 +21,8 @@
 
 #include "board/am_backup.h"
 #include "board/am_sysdata.h"
+#include "game/bank/data_bank.h"
+#include "game/flow/game_outline.h"
 #include "game/flow/select_scenes.h"
 #include "game/machine/backup_mgr.h"
 #include "game/screens/ranking_pages.h"
@@ -625,6 +627,55 @@ TEST_F(CabinetLegTest, AContinueTakenWithACoinPlaysTheSceneAgain) {
     EXPECT_EQ(Log().find("trace game main 16"), std::string::npos) << Stuck("no game over after the continue");
     ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the continued scene's fight");
     EndGameAndCheckCredits(4);
+}
+
+// A paid story whose outline bank is missing: the outline is skipped after
+// its patience, named once in the log, with no START pressed, and the
+// story's first scene reaches its fight; the coins stay counted.
+TEST_F(CabinetLegTest, AStoryWithoutItsOutlineBankReachesItsFight) {
+    // The file the game loads: region JP of a blank board, the 1280x768 (5:3) screen.
+    const std::string outline =
+        dirs_.Fs() + "/test/" + CDataBank::GetName(CDataBank::GetVariantId(TGameOutline::kBank, false, 2)) + ".bnk";
+    ASSERT_TRUE(testkit::FileExists(outline)) << outline;
+    ASSERT_EQ(std::remove(outline.c_str()), 0);
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    ChooseStory();
+    ASSERT_TRUE(WaitFor("game ctrl 12", 60, [&] { Shoot(Width() * 5 / 6, Height() / 2); }))
+        << Stuck("the story chosen at the practice select");
+    ASSERT_TRUE(WaitFor("game ctrl 14", 60)) << Stuck("the outline skipped without its bank");
+    ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the story scene's fight");
+    const std::string log = Log();
+    const std::string message = "story outline: bank 317";
+    const size_t first = log.find(message);
+    EXPECT_NE(first, std::string::npos) << Stuck("the outline's message");
+    EXPECT_EQ(log.find(message, first + 1), std::string::npos) << "the outline's message more than once";
+    EndGameAndCheckCredits(3);
+}
+
+// The advertisement's bank cut to half: refused once, the attract waits for
+// it as for any bank not ready, and coins and START still take the customer
+// into the game.
+TEST_F(CabinetLegTest, AnAttractWithItsAdvertiseBankCutStillTakesCoinsAndStart) {
+    constexpr int32_t kAdvertiseBank = 90;
+    const std::string path =
+        dirs_.Fs() + "/test/" + CDataBank::GetName(CDataBank::GetVariantId(kAdvertiseBank, false, 2)) + ".bnk";
+    std::string bytes;
+    ASSERT_TRUE(testkit::ReadFile(path, &bytes)) << path;
+    ASSERT_TRUE(testkit::WriteFile(path, bytes.substr(0, bytes.size() / 2)));
+    StartGame();
+    ASSERT_TRUE(WaitFor("root scene 3", 90)) << Stuck("power-on to the attract");
+    sleep(2);
+    for (int i = 0; i < 3; ++i) PressKey(XK_5);
+    ASSERT_TRUE(WaitFor("attract credits 3", 20)) << Stuck("three coins counted as credits");
+    PressKey(XK_Return);
+    ASSERT_TRUE(WaitFor("root scene 4", 20)) << Stuck("START into the game flow");
+    const std::string log = Log();
+    const std::string message = "of bank 90 ";
+    const size_t first = log.find(message);
+    EXPECT_NE(first, std::string::npos) << Stuck("the bank's refusal");
+    EXPECT_EQ(log.find(message, first + 1), std::string::npos) << "the refusal more than once";
+    EndGameAndCheckCredits(3);
 }
 
 // (Run by hand, not in CI: several minutes.) The whole cabinet cycle once:
