@@ -26,6 +26,10 @@ constexpr uint32_t kHeadShotSe = 0x800027a0u;
 constexpr uint32_t kKnockSe = 0x80002781u;
 // A knock-back lands this far from where it started.
 constexpr float kKnockDistance = 20.0f;
+// Gun motions of the jump attack by cover side (0, else).
+constexpr int32_t kGunJumpSide0 = 7, kGunJump = 6;
+// The small knock's effect item by hit-effect family 0 and 1.
+constexpr int32_t kSmallKnockItem[2] = {21, 20};
 // Rows of the knock tables: launch, landing, recovery, wall.
 enum { kKnockLaunch = 0, kKnockLanding = 1, kKnockRecover = 2, kKnockWall = 3 };
 
@@ -51,8 +55,6 @@ void SpawnEffectAt(ApTask* parent, int32_t bank, int32_t item, const xgVec3& poi
     xgMatrixSetTranslation(&m, &point);
     GameTaskCreate<TEffectTaskMtx>(parent, holder, item, m.m);
 }
-
-void TellNoGunMotions() { KoPrintNotBuilt("fighters: the gun attachment's motions (CZpGunAttach::PlayMotion)"); }
 
 }  // namespace
 
@@ -193,8 +195,9 @@ void CZp::GoOffSmall_Start() {
     for (int32_t i = 0; i < 4; ++i) angles[i] = m_Mover.GetAnglesPtr()[i];
     angles[1] = AngleToTarget(&at, &m_KnockBack.direction);
     m_Mover.SetAngles(angles);
-    // The knock effect's item goes by the kind's hit-effect family.
-    KoPrintNotBuilt("fighters: hit-effect family (CZp::GetHitEffectFamily); the small knock shows no effect");
+    // The knock effect's item goes by the hit-effect family; it follows the
+    // fighter as the damage effects do.
+    SpawnDamageEffect(kCommonEffects, GetHitEffectFamily() != 0 ? kSmallKnockItem[1] : kSmallKnockItem[0]);
     RefillAmmo();
     RequestReloadWait();
     m_CoverSide = 2;
@@ -261,7 +264,7 @@ void CZp::JumpAttack_Start() {
     PlaySe(6);
     PlaySound(4);
     HoldMotion(*jump);
-    if (GetAttachment(0) || GetAttachment(1)) TellNoGunMotions();
+    PlayGunMotion(m_CoverSide == 0 ? kGunJumpSide0 : kGunJump);
     RequestReloadWait();
 }
 
@@ -303,6 +306,8 @@ void CZp::CounterDefense_Start() {
 
 void CZp::Zoom_Start() {
     m_ZoomRequest = 0;
+    // A zoom ended earlier must not end this one at once.
+    m_ZoomHeld = 0;
     RequestAction(57);
 }
 
