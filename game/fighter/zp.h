@@ -983,6 +983,8 @@ public:
     // word 4) and back.
     void ToStandSpace(xgVec3* out, const xgVec3* world);
     void ToWorld(xgVec3* out, const xgVec3* stand);
+    // The slide's two-point path from `from` to `to`, handed to the mover.
+    void SlidePath(const xgVec3& from, const xgVec3& to);
     void MakeStandRecord(SZpStand* out, CGimBase* gimmick);
     void SetStandRecord(const SZpStand* record);
     const SZpStand& GetStandRecord() const { return m_Stand; }

@@ -1,6 +1,5 @@
 // Check and loop handlers of the jumps, the counter jumps, the quick zoom
 // and the crane, car and rope rides.
-#include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/csd_data.h"
