@@ -15,7 +15,7 @@
 namespace {
 
 const char* GroupName(int32_t group) {
-    static const char* const kOthers[] = {"CZp::NoteNone",    "CZp::NoteGimmick", "CZp::NoteFreeze", "CZp::ReloadWait",
+    static const char* const kOthers[] = {"CZp::NoteNone",   "CZp::NoteGimmick", "CZp::NoteFreeze", "CZp::ReloadWait",
                                           "CZp::ReloadStart", "CZp::ReloadEnd",   "CZp::ReloadBack"};
     if (group >= CZp::kNoteNone && group < CZp::kGroupCount) return kOthers[group - CZp::kNoteNone];
     return ZpStateName(group);
@@ -560,7 +560,9 @@ void CZp::RequestCraneFall() {
     RequestAction(48);
 }
 
-void CZp::RequestCraneReady() { RequestAction(GimCraneHasNoTarget() ? 37 : 36); }
+void CZp::RequestCraneReady() {
+    RequestAction(GimCraneHasNoTarget() ? 37 : 36);
+}
 
 void CZp::RequestCraneAttack() { RequestStates(ZP_ST_CRANE_ATTACK); }
 void CZp::RequestCraneDefense() { RequestStates(ZP_ST_CRANE_DEFENSE); }

@@ -45,7 +45,9 @@ protected:
         zp->actionSe[2] = kZoomShotSound;
         return zp;
     }
-    static void PlayAt(StateZp* zp, const SMotionRef& ref, float frame) { zp->GetModel()->PlayMotionAt(ref, frame, 0); }
+    static void PlayAt(StateZp* zp, const SMotionRef& ref, float frame) {
+        zp->GetModel()->PlayMotionAt(ref, frame, 0);
+    }
     static size_t CountOf(uint32_t id) {
         size_t n = 0;
         for (const ZpSoundCall& c : SoundRecorder::Calls()) n += c.id == id;
@@ -369,8 +371,8 @@ TEST_F(ZpStateJumpTest, DamageAndScriptedStatesEndWithTheirMotion) {
         const char* state;
     };
     const Case cases[] = {
-        {38, "CZp::CraneDamage"}, {42, "CZp::CarDamage"}, {75, "CZp::RopeDamage"},
-        {17, "CZp::GoOffGuard"},  {66, "CZp::Tutorial"},  {19, "CZp::GoOffRecover"},
+        {38, "CZp::CraneDamage"}, {42, "CZp::CarDamage"},  {75, "CZp::RopeDamage"},
+        {17, "CZp::GoOffGuard"},  {66, "CZp::Tutorial"},   {19, "CZp::GoOffRecover"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
