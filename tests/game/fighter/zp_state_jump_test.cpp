@@ -301,7 +301,8 @@ TEST_F(QuickZoomTurnTest, TheQuickZoomTurnsTowardTheCamerasPointOnceFromFrameFif
         EXPECT_EQ(zp->GetStateFlag(), c.turns ? 1 : 0);
         if (c.turns) {
             EXPECT_EQ(zp->GetMover()->GetTurnMode(), 4);
-            EXPECT_EQ(zp->GetMover()->GetFixedTargetYaw() & 0xFFFF, AngleToTarget(&zp->GetKnockTarget(), &point) & 0xFFFF);
+            EXPECT_EQ(zp->GetMover()->GetFixedTargetYaw() & 0xFFFF,
+                      AngleToTarget(&zp->GetKnockTarget(), &point) & 0xFFFF);
             // Once: a later frame keeps the turn it started.
             const int32_t target = zp->GetMover()->GetFixedTargetYaw();
             PlayAt(zp, kLong, 30.0f);
