@@ -1,6 +1,7 @@
 #include "board/am_osinfo.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -270,8 +271,11 @@ int amOsinfoGetBaseBoardVersionNo(uint32_t* number) {
     return 0;
 }
 
+// The beeper is the cabinet console's; a PC has none, so the beep is
+// refused (said once).
 int amOsinfoBeep(int, int) {
-    KoPrintNotBuilt("amOsinfoBeep (the console beeper)");
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) KoPrintWarning("amOsinfoBeep: no console beeper on this machine; the beep is refused\n");
     return -1;
 }
 

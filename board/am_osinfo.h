@@ -62,7 +62,7 @@ int amOsinfoGetCpuType();
 int amOsinfoGetBaseBoardId(char* text);
 int amOsinfoGetBaseBoardVersion(char* text);
 int amOsinfoGetBaseBoardVersionNo(uint32_t* number);  // major << 24 | minor << 16
-// The console beeper; not built on this machine (-1).
+// The console beeper: the cabinet console's; refused on a PC (-1, said once).
 int amOsinfoBeep(int milliseconds, int tone);
 
 // DHCP status of eth0: 0 a client runs and its pid file

@@ -3,8 +3,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "framework/ko_graphics_hooks.h"
@@ -87,14 +85,6 @@ void KoPutDebugString(const char* text) {
     if ((g_Debug.output & KO_DEBUG_OUTPUT_CALLBACK) && g_Debug.callback) {
         g_Debug.callback(text);
     }
-}
-
-void KoPrintNotBuilt(const char* name) {
-    static std::mutex mutex;
-    static std::set<std::string> told;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!told.insert(name ? name : "").second) return;
-    std::fprintf(stderr, "%s is not built yet\n", name ? name : "(unnamed)");
 }
 
 void KoPrintWarningOnce(bool* told, const char* format, ...) {

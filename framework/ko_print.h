@@ -24,11 +24,6 @@ void KoPrintWarning(const char* format, ...) __attribute__((format(printf, 1, 2)
 void KoPrintError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void KoPrintErrorCode(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Says on standard error, once per process for each distinct name and
-// whatever the level, that a part the program reached is not built yet:
-// "<name> is not built yet". Safe from any thread.
-void KoPrintNotBuilt(const char* name);
-
 // Prints a warning (as KoPrintWarning) only while *told is false, then sets
 // it: one message for a condition that can repeat every frame. The caller
 // owns the flag, so each condition is told once.

@@ -97,8 +97,7 @@ const GameAssign kGameAssigns[] = {
     {"bgm+", "../fs/bgm/"}, {"csd_bin+", "../fs/csd_bin/"}, {"sofdec+", "../fs/sofdec/"},
 };
 
-// Singletons in creation order; the rows of subsystems not built yet are
-// left out at their places.
+// Singletons in creation order.
 void AppCreateModules() {
     CCreditMgr::Create();
     CEffectModuleRegistry::Create();

@@ -7,8 +7,7 @@
 // The game's application class. It fixes the order in which the engine comes
 // up (Initialize), the work inside one frame (Update, then FrameEnd with the
 // buffer swap and the frame-timer wait) and the order of shutdown
-// (Finalize). Subsystems that are not built yet are left out of the
-// sequence at their places.
+// (Finalize).
 class MyApp : public XgApplication {
 public:
     // Title, screen size as the framework's window size, window size as the

@@ -386,7 +386,7 @@ void CCameraCtrl::UpdateFlags() {
     if (!zp) return;
     SetFlags(~CAMVIEW_VANISHING, zp->IsVanishing() ? CAMVIEW_VANISHING : 0);
     SetFlags(~CAMVIEW_IN_COVER, zp->IsExposed() ? 0 : CAMVIEW_IN_COVER);
-    SetFlags(~CAMVIEW_NOT_FOLLOWED, zp->GetCameraWord() != 0 ? 0 : CAMVIEW_NOT_FOLLOWED);
+    SetFlags(~CAMVIEW_NOT_FOLLOWED, zp->GetHoldFlag() != 0 ? 0 : CAMVIEW_NOT_FOLLOWED);
 }
 
 int32_t CCameraCtrl::FovGoalOfLevel(int32_t level) {

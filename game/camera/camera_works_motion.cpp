@@ -10,6 +10,7 @@
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/stage/gim_mgr.h"
+#include "game/state/game_state.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xgld_math.h"
 #include "media/snd_manager.h"
@@ -35,12 +36,9 @@ float FrameStep() { return AppGetFrameDelta() * AppGetTimeScale(); }
 
 bool InSlowWindow(float clock) { return clock >= kSlowFirst && clock <= kSlowLast; }
 
-// The view of this cabinet's own player. The game work's player word is not
-// built: view 0 is the local view.
-int32_t IsLocal(int32_t view) {
-    KoPrintNotBuilt("the game work's cabinet player (GameWork::GetVar24); view 0 counts as the local view");
-    return view == 0 ? 1 : 0;
-}
+// 1 when the view belongs to this cabinet's own player: the game work's
+// variable 24 taken as 0 or 1 names that view.
+int32_t IsLocal(int32_t view) { return view == (GameWork::GetVar24() != 0 ? 1 : 0) ? 1 : 0; }
 
 }  // namespace
 
@@ -209,10 +207,10 @@ CCamWorkMotion13::~CCamWorkMotion13() {
 }
 
 void CCamWorkMotion13::Prepare() {
-    // The hold flag of the fighter is not built: it counts as 0, so the
-    // guard always runs.
-    KoPrintNotBuilt("the fighter's hold flag (CZp::GetHoldFlag); the fall camera's guard always runs");
-    if (!CCharaMgr::GetZpByPlayer(GetIndex())) return;
+    // The guard runs once the fighter has let the camera go (its hold flag
+    // cleared 30 frames into the fall).
+    CZp* zp = CCharaMgr::GetZpByPlayer(GetIndex());
+    if (!zp || zp->GetHoldFlag() != 0) return;
     m_Timer += AppGetFrameDelta();
     if (m_Timer > kGuardFrames) AppSetTimeScale(1.0f);
 }
@@ -259,9 +257,8 @@ int32_t CCamWorkMotion16::FighterMotion(int32_t charaType, int32_t rival, int32_
 
 SCamMotionDesc CCamWorkMotion16::FighterDesc(int32_t player, int32_t rival) {
     CZp* zp = CCharaMgr::GetZpByPlayer(player);
-    // The pose flag of the fighter is not built: the unposed motion plays.
-    KoPrintNotBuilt("the fighter's pose flag (CZp::TestPoseFlag); the match start shows the unposed motions");
-    SCamMotionDesc d = Desc(FighterMotion(zp ? zp->GetCharaType() : 0, rival, 0), CAMMOTION_ATTACHED, player, 0, 1);
+    const int32_t pose = zp ? zp->TestPoseFlag() : 0;
+    SCamMotionDesc d = Desc(FighterMotion(zp ? zp->GetCharaType() : 0, rival, pose), CAMMOTION_ATTACHED, player, 0, 1);
     d.markCount = 2;
     d.marks[0] = 0;
     d.marks[1] = 17;

@@ -16,6 +16,7 @@
 #include "game/fighter/zp_states.h"
 #include "game/stage/play_root_query.h"
 #include "game/util/game_math.h"
+#include "game/state/game_state.h"
 #include "graphics/xg_camera.h"
 #include "media/snd_manager.h"
 
@@ -36,12 +37,9 @@ float Distance(const xgVec3& a, const xgVec3& b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// The view of this cabinet's own player; the game work's player word is not
-// built: view 0 is the local view.
-int32_t IsLocal(int32_t view) {
-    KoPrintNotBuilt("the game work's cabinet player (GameWork::GetVar24); view 0 counts as the local view");
-    return view == 0 ? 1 : 0;
-}
+// 1 when the view belongs to this cabinet's own player: the game work's
+// variable 24 taken as 0 or 1 names that view.
+int32_t IsLocal(int32_t view) { return view == (GameWork::GetVar24() != 0 ? 1 : 0) ? 1 : 0; }
 
 void StopStageEffect() {
     if (TStageEffect* effect = TStageEffect::Get()) effect->Stop();
@@ -237,8 +235,7 @@ CCamWorkZoom::~CCamWorkZoom() {
         const xgVec3 back{eye.x + s * d.x, eye.y + s * d.y, eye.z + s * d.z, 1.0f};
         SetTarget(&back);
     }
-    if (CCharaMgr::GetZpByPlayer(GetIndex()))
-        KoPrintNotBuilt("the fighter's zoom end (CZp::MarkZoomEnd); the fighter ends its zoom by itself");
+    if (CZp* zp = CCharaMgr::GetZpByPlayer(GetIndex())) zp->MarkZoomEnd();
 }
 
 void CCamWorkZoom::Calc() {

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
 #include "game/app_math.h"
 #include "game/app_screen.h"
 #include "game/app_task_system.h"
+#include "game/camera/camera_ctrl.h"
 #include "game/collision/coll_shot.h"
 #include "game/collision/coll_shot_target.h"
 #include "game/collision/coll_stage.h"
@@ -449,10 +449,10 @@ int32_t CFunnel::PickAimPoint() {
 }
 
 int32_t CFunnel::IsOnScreen(const xgVec3& p) {
-    // The main camera comes with the play root's camera control; layer 4's
-    // camera and screen stand in for it.
-    KoPrintNotBuilt("the main camera (CCameraCtrl::GetMainCamera); drones and missiles see through layer 4's camera");
-    XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+    // The main camera; a field without camera control (tests, benches)
+    // has layer 4's camera, the one view 0 draws with.
+    XgCamera* camera = CCameraCtrl::GetMainCamera();
+    if (!camera) camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
     if (!camera) return 0;
     int32_t x = 0, y = 0, width = 0, height = 0;
     AppGetScreenSize(&width, &height);

@@ -492,6 +492,14 @@ public:
     int32_t GetStateCounter() const { return m_StateCounter; }
     float GetStateTimer() const { return m_StateTimer; }
     int32_t GetCameraWord() const { return m_CameraWord; }
+    // The hold flag the cameras read: 1 from construction, cleared 30
+    // frames into "CZp::LoseFall" (the camera word).
+    int32_t GetHoldFlag() const { return m_CameraWord; }
+    // 1 when the pose word is 1: the match start then shows the posed
+    // motion of this fighter. Nothing in the game writes the word, so it
+    // keeps its start value 0.
+    int32_t TestPoseFlag() const { return m_PoseWord == 1 ? 1 : 0; }
+    void SetPoseWord(int32_t word) { m_PoseWord = word; }
     int32_t GetZoomRequest() const { return m_ZoomRequest; }
 
     // --- The route between bases (zp_route), step 6 of the frame while
@@ -634,6 +642,8 @@ public:
     void FireShotEffects(int32_t attachment);
     // Attachment slot 0 (the gun) or 1; null when empty.
     CZpAttach* GetAttachment(int32_t i) const { return i == 0 || i == 1 ? m_Attachments[i] : nullptr; }
+    // Gun motion `index` on each gun attachment present (none: nothing).
+    void PlayGunMotion(int32_t index);
     // Slot i (0 or 1) = a; the removal clears the slot only when it holds a.
     void SetAttachment(int32_t i, CZpAttach* a);
     void RemoveAttachment(int32_t i, CZpAttach* a);
@@ -945,6 +955,9 @@ public:
     const xgVec3* GetMuzzlePosition() const { return &m_MuzzlePosition; }
     void StartZoom() { RequestZoom(); }
     void SetZoomHeld() { m_ZoomHeld = 1; }
+    // The zoom camera's end: "CZp::Zoom" moves on at its next loop.
+    void MarkZoomEnd() { m_ZoomHeld = 1; }
+    int32_t GetZoomHeld() const { return m_ZoomHeld; }
     void GetAimOffsets(int32_t* out12) const;
 
     // --- Covers (zp_stand): the bases of the slot's chain, the stand record
@@ -970,6 +983,8 @@ public:
     // word 4) and back.
     void ToStandSpace(xgVec3* out, const xgVec3* world);
     void ToWorld(xgVec3* out, const xgVec3* stand);
+    // The slide's two-point path from `from` to `to`, handed to the mover.
+    void SlidePath(const xgVec3& from, const xgVec3& to);
     void MakeStandRecord(SZpStand* out, CGimBase* gimmick);
     void SetStandRecord(const SZpStand* record);
     const SZpStand& GetStandRecord() const { return m_Stand; }
@@ -1005,6 +1020,20 @@ public:
     // The stand point of a cover mode: AdjustPose with the mode's pair.
     void SnapStandPoint(xgVec3* point, int32_t yaw, int32_t mode) { AdjustPose(point, yaw, mode); }
     int32_t GetCurrentBaseId() const { return m_CurrentBaseId; }
+    // The base-point record of a base: its hide type, its stand point and
+    // hide point in the fighter's floor space, its radius and its hide kind.
+    struct SBasePoint {
+        int32_t hideType = 0;
+        xgVec3 point{0, 0, 0, 1}, hidePoint{0, 0, 0, 1};
+        float radius = 0.0f;
+        int32_t kind = 0;
+    };
+    void FillBasePoint(SBasePoint* out, CGimBase* base);
+    const SBasePoint& GetBasePoint() const { return m_BasePoint; }
+    // Whether the current base's record applies to a world destination: it
+    // lies within the record's radius of the record's stand point (across
+    // the floor); an empty record applies to nothing.
+    int32_t TestBasePoint(const xgVec3* destination);
     int32_t GetBaseYaw() const { return m_BaseYaw; }
     const xgVec3& GetBaseStandWorld() const { return m_BaseStandWorld; }
     const xgVec3& GetBaseStandPosition() const { return m_BaseStandPosition; }
@@ -1270,12 +1299,13 @@ protected:
     float m_StateTimer = 0.0f, m_StateTimeLimit = 0.0f;
     int32_t m_ShotFired = 0;
     float m_Alpha = 1.0f, m_FadeHold = 0.0f;
-    int32_t m_MorphRequest = 0, m_CameraWord = 1;
+    int32_t m_MorphRequest = 0, m_CameraWord = 1, m_PoseWord = 0;
     int32_t m_IdleAction = 12, m_RideDamageAction = 0;
     SZpMotionPhases m_SideStepParam{};
     xgVec3 m_Forward{0, 0, 1, 0};
     int32_t m_EffectPause = 0;
     SZpStand m_Stand{};
+    SBasePoint m_BasePoint{};
     int32_t m_StandAngle = 0, m_TargetHideId = 0, m_StandTargetEnable = 1;
     xgVec3 m_MoveTarget{0, 0, 0, 1};  // floor space
     SZpPath m_Path;

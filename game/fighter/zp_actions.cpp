@@ -2,7 +2,6 @@
 // handler groups of its action, note and reload states.
 #include <cstring>
 
-#include "framework/ko_print.h"
 #include "game/effect/avp_diamante.h"
 #include "game/effect/effect_obj.h"
 #include "game/fighter/chara_mgr.h"
@@ -11,6 +10,7 @@
 #include "game/fighter/zp_effect.h"
 #include "game/stage/gim_crane.h"
 #include "game/state/player_status.h"
+#include "game/util/game_math.h"
 
 namespace {
 
@@ -171,15 +171,13 @@ void CZp::StateCheck(int32_t group) {
         case ZP_ST_UNNAMED_57:
             return;  // these states end only by a new request
         case ZP_ST_LOSE_TIME_OUT:
-            KoPrintNotBuilt("fighters: the time-out lose state (CZp::LoseTimeOut)");
-            return;
+            return;  // lies defeated until the round ends
         case kNoteNone:
         case kNoteGimmick:
         case kNoteFreeze:
             return;  // the note states check nothing
         default:
-            if (group < kReloadWait) KoPrintNotBuilt("fighters: check and loop handlers of the action states");
-            return;
+            return;  // "None" and "Null" have no handlers
     }
 }
 
@@ -322,7 +320,7 @@ void CZp::StateLoop(int32_t group) {
         case ZP_ST_UNNAMED_57:
             return;  // empty loops
         case ZP_ST_LOSE_TIME_OUT:
-            KoPrintNotBuilt("fighters: the time-out lose state (CZp::LoseTimeOut)");
+            MarkDefeat();  // as the other lying lose states
             return;
         case kNoteNone:
             NoteNone_Loop();
@@ -334,8 +332,7 @@ void CZp::StateLoop(int32_t group) {
             NoteFreeze_Loop();
             return;
         default:
-            if (group < kReloadWait) KoPrintNotBuilt("fighters: check and loop handlers of the action states");
-            return;
+            return;  // "None" and "Null" have no handlers
     }
 }
 
@@ -713,7 +710,18 @@ void CZp::RequestRopeWaitAt() {
     m_Model.SetRootMode(0);
     m_Hittable = 1;
     m_DamageEnable = 1;
-    KoPrintNotBuilt("fighters: cover bases (the rope's base point and yaw)");
+    // Hung at the current base's hide point, facing from its stand point to
+    // it; without a base the fighter stays where it is.
+    if (CGimBase* base = GetBase()) {
+        const xgVec3* hide = base->GetHidePoint();
+        const xgVec3* stand = base->GetStandPoint();
+        if (hide) {
+            const xgVec3 at{hide->x, hide->y, hide->z, 1.0f};
+            SetPosition(&at);
+            const int32_t angles[4] = {0, stand ? AngleToTarget(stand, hide) & 0xFFFF : m_Mover.GetYaw(), 0, 0};
+            m_Mover.SetAngles(angles);
+        }
+    }
     RequestStates(ZP_ST_ROPE_WAIT);
     m_IdleAction = 74;
     m_RideDamageAction = 75;

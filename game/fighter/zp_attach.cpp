@@ -84,6 +84,11 @@ void CZpGunAttach::PlayMotion(int32_t index) {
     m_Model.SetSpeed(m_Owner ? CsdFloat(m_Owner->GetCsdRecord(), CSD_RELOAD_SPEED) : 1.0f);
 }
 
+void CZp::PlayGunMotion(int32_t index) {
+    for (int32_t i = 0; i < 2; ++i)
+        if (CZpGunAttach* gun = AsGunAttach(GetAttachment(i))) gun->PlayMotion(index);
+}
+
 TEffectTaskEvent* CZpGunAttach::SpawnMuzzleFlash(CZpGunAttach* gun, int32_t kind) {
     if (!gun) return nullptr;
     return GameTaskCreate<TEffectTaskEvent>(gun, CAvpDiamanteCache::Find(kFlashBank, -1), kFlashEffect,

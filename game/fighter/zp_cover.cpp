@@ -147,10 +147,34 @@ void CZp::SetBase(int32_t id) {
     xgVec3 p;
     if (!base || !StandPointOf(base, &p)) return;
     MakeStandRecord(&m_Stand, base);
+    FillBasePoint(&m_BasePoint, base);
     m_BaseYaw = BaseFacing(base);
     SnapStandPoint(&p, m_BaseYaw, m_BaseTurnMode);
     m_BaseStandWorld = p;
     SetBaseStandPosition(&p);
+}
+
+void CZp::FillBasePoint(SBasePoint* out, CGimBase* base) {
+    if (!out || !base) return;
+    xgVec3 stand;
+    if (!StandPointOf(base, &stand)) return;
+    const xgVec3* hide = base->GetHidePoint();
+    const xgVec3 hidePoint = hide ? xgVec3{hide->x, hide->y, hide->z, 1.0f} : stand;
+    out->hideType = base->GetHideType();
+    ToBaseFloorSpace(&out->point, &stand);
+    out->point.w = 1.0f;
+    ToBaseFloorSpace(&out->hidePoint, &hidePoint);
+    out->hidePoint.w = 1.0f;
+    out->radius = base->GetRadius();
+    out->kind = base->GetSlotNo();
+}
+
+int32_t CZp::TestBasePoint(const xgVec3* destination) {
+    if (!destination || m_BasePoint.radius <= 0.0f) return 0;
+    xgVec3 point;
+    xgMatrixTransformPoint(&point, CCharaMgr::GetBaseMatrix(m_FloorIndex), &m_BasePoint.point);
+    const float dx = destination->x - point.x, dz = destination->z - point.z;
+    return dx * dx + dz * dz < m_BasePoint.radius * m_BasePoint.radius ? 1 : 0;
 }
 
 void CZp::RefreshBase() { SetBase(m_CurrentBaseId); }
@@ -163,6 +187,7 @@ void CZp::PlaceAtBase() {
     if (!base || !StandPointOf(base, &p)) return;
     m_BaseTurnMode = CGimHideBase::IsHideGroupB(base) ? 1 : 0;
     MakeStandRecord(&m_Stand, base);
+    FillBasePoint(&m_BasePoint, base);
     m_BaseYaw = BaseFacing(base);
     const int32_t angles[4] = {0, m_BaseYaw, 0, 0};
     m_Mover.SetAngles(angles);

@@ -4,7 +4,6 @@
 
 #include <new>
 
-#include "framework/ko_print.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/collision/coll_stage.h"
 #include "game/fighter/cpu_ctrl.h"
@@ -39,11 +38,6 @@ int ViewEye(int32_t player, xgVec3* eye) {
     xgCameraGetPosition(camera, eye);
     eye->w = 1.0f;
     return 1;
-}
-
-CZpCtrl* NotBuiltCtrl(CZp* owner, const char* what) {
-    KoPrintNotBuilt(what);
-    return new (std::nothrow) CZpCtrl(owner);
 }
 
 }  // namespace

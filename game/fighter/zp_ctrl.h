@@ -57,10 +57,10 @@ public:
 
     // The controller of a controller type: the stage gun of CreateStageCtrl
     // first, else 0/1 the gun of player slot 0/1, 3 the random dodger, 4/9
-    // the computer (cpu_ctrl), 18/19 link record 0/1, 2 and unlisted types
-    // the base, 15 the explanation demo's (game/screens), 11 the mid-stage
-    // event's (game/flow/mid_event_ctrl). The other scripted
-    // controllers are not built yet: a base controller, said once per kind.
+    // the computer (cpu_ctrl), 18/19 link record 0/1, 11 the mid-stage
+    // event's (game/flow/mid_event_ctrl), 12 the tutorial's, 15 the
+    // explanation demo's (game/screens), 16 the practice's; 2 ("none") and
+    // any other type the base controller, which gives no input.
     // Null only when the allocation fails.
     static CZpCtrl* Create(CZp* owner, int32_t controllerType);
     // The stage gun controller (zp_ctrl_stage) of types 5, 6, 7, 8, 10, 13,

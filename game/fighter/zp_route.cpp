@@ -338,7 +338,13 @@ void CZp::BuildBaseRoute() {
         AddBaseWaypoint(b);
         if (m_CoverSide != 0 && m_CoverSide != 1) break;
     }
-    KoPrintNotBuilt("fighters: the base-point waypoint of a route (the base-point test)");
+    // Around the current cover: its hide point, with the record's kind.
+    if (TestBasePoint(&destination)) {
+        xgVec3 hide;
+        xgMatrixTransformPoint(&hide, CCharaMgr::GetBaseMatrix(m_FloorIndex), &m_BasePoint.hidePoint);
+        hide.w = 1.0f;
+        m_Route.AddWaypoint(&hide, m_BasePoint.kind, 0);
+    }
     xgVec3 base;
     xgMatrixTransformPoint(&base, CCharaMgr::GetBaseMatrix(m_FloorIndex), &m_BaseStandPosition);
     base.w = 1.0f;

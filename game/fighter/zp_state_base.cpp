@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/ko_print.h"
 #include "game/fighter/zp.h"
 #include "game/stage/gim_base.h"
 #include "game/stage/gim_hide_base.h"
@@ -15,6 +14,8 @@ namespace {
 
 // Beyond this from its stand point a fighter runs back before it hides.
 constexpr float kReturnDistance = 30.0f;
+// The code a fighter operates its base's linked gimmick with in the kibaku.
+constexpr int32_t kKibakuOperate = 2;
 // A move-target request moves the fighter from this far on, and runs it
 // (rather than sliding into cover) beyond the second distance.
 constexpr float kMoveTargetNear = 5.0f;
@@ -43,7 +44,6 @@ int32_t HideTypeOf(CGimBase* base) { return base ? base->GetHideType() : -1; }
 int32_t SignedAngle(int32_t a, int32_t b) { return int32_t(int16_t(uint16_t((a - b) & 0xFFFF))); }
 
 }  // namespace
-
 
 int32_t CZp::GetBaseReloadMode() {
     CGimBase* nearest = FindNearestBase(2);
@@ -177,8 +177,9 @@ void CZp::CheckKibaku() { CheckBaseChange(); }
 
 void CZp::CheckKibakuLoop() {
     if (CheckBaseChange()) return;
-    if (m_Input.trigger && GetBase())
-        KoPrintNotBuilt("stage gimmicks: the base's linked gimmick and its operate call (kibaku)");
+    if (!m_Input.trigger) return;
+    if (CGimBase* base = GetBase())
+        if (CGimBase* linked = base->GetLinkedGimmick()) linked->Operate(kKibakuOperate, GetPlayerNo());
 }
 
 void CZp::LoopKibakuLoop() {

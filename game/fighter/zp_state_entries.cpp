@@ -421,8 +421,9 @@ void CZp::BaseWait_Start() {
 
 void CZp::BaseAppear_Start() {
     SMotionRef motion{0, 0, 0};
-    GetAppearMotion(&motion);  // the gun motion waits for the gun attachment
+    const int32_t gunMotion = GetAppearMotion(&motion);
     PlayChannel0(motion, kFade);
+    PlayGunMotion(gunMotion);
     m_Model.SetSpeed(CsdFloat(GetCsdRecord(), CSD_APPEAR_SPEED), 0);
     if (m_CoverSide == 2) m_CoverSide = ChooseCoverSide();
     if (CGimBase* base = BaseFor("CZp::BaseAppear")) {

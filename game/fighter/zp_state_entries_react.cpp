@@ -3,7 +3,6 @@
 // and the bomb states.
 #include <cmath>
 
-#include "framework/ko_print.h"
 #include "game/effect/avp_diamante.h"
 #include "game/effect/effect_obj.h"
 #include "game/fighter/csd_data.h"
@@ -11,6 +10,7 @@
 #include "game/fighter/zp_sound.h"
 #include "game/hud/hud_callins.h"
 #include "game/stage/gim_base.h"
+#include "game/stage/gim_mgr.h"
 #include "game/stage/gim_hide_base.h"
 #include "game/util/game_math.h"
 #include "graphics/xg_math.h"
@@ -26,6 +26,10 @@ constexpr uint32_t kHeadShotSe = 0x800027a0u;
 constexpr uint32_t kKnockSe = 0x80002781u;
 // A knock-back lands this far from where it started.
 constexpr float kKnockDistance = 20.0f;
+// Gun motions of the jump attack by cover side (0, else).
+constexpr int32_t kGunJumpSide0 = 7, kGunJump = 6;
+// The small knock's effect item by hit-effect family 0 and 1.
+constexpr int32_t kSmallKnockItem[2] = {21, 20};
 // Rows of the knock tables: launch, landing, recovery, wall.
 enum { kKnockLaunch = 0, kKnockLanding = 1, kKnockRecover = 2, kKnockWall = 3 };
 
@@ -51,8 +55,6 @@ void SpawnEffectAt(ApTask* parent, int32_t bank, int32_t item, const xgVec3& poi
     xgMatrixSetTranslation(&m, &point);
     GameTaskCreate<TEffectTaskMtx>(parent, holder, item, m.m);
 }
-
-void TellNoGunMotions() { KoPrintNotBuilt("fighters: the gun attachment's motions (CZpGunAttach::PlayMotion)"); }
 
 }  // namespace
 
@@ -193,8 +195,9 @@ void CZp::GoOffSmall_Start() {
     for (int32_t i = 0; i < 4; ++i) angles[i] = m_Mover.GetAnglesPtr()[i];
     angles[1] = AngleToTarget(&at, &m_KnockBack.direction);
     m_Mover.SetAngles(angles);
-    // The knock effect's item goes by the kind's hit-effect family.
-    KoPrintNotBuilt("fighters: hit-effect family (CZp::GetHitEffectFamily); the small knock shows no effect");
+    // The knock effect's item goes by the hit-effect family; it follows the
+    // fighter as the damage effects do.
+    SpawnDamageEffect(kCommonEffects, GetHitEffectFamily() != 0 ? kSmallKnockItem[1] : kSmallKnockItem[0]);
     RefillAmmo();
     RequestReloadWait();
     m_CoverSide = 2;
@@ -261,7 +264,7 @@ void CZp::JumpAttack_Start() {
     PlaySe(6);
     PlaySound(4);
     HoldMotion(*jump);
-    if (GetAttachment(0) || GetAttachment(1)) TellNoGunMotions();
+    PlayGunMotion(m_CoverSide == 0 ? kGunJumpSide0 : kGunJump);
     RequestReloadWait();
 }
 
@@ -303,6 +306,8 @@ void CZp::CounterDefense_Start() {
 
 void CZp::Zoom_Start() {
     m_ZoomRequest = 0;
+    // A zoom ended earlier must not end this one at once.
+    m_ZoomHeld = 0;
     RequestAction(57);
 }
 
@@ -507,18 +512,64 @@ void CZp::HideTable_Start() {
     m_Mover.SetTurnSpeed(table->length > 0.0f ? int32_t(float(d < 0 ? -d : d) / table->length) : 0);
 }
 
-// The slide runs between the paired hide positions of a type-20 row.
+// The slide runs along the partners of a type-20 row's hide positions: to
+// the current base's partner first, then from partner to partner. A base
+// without a partner (or without a next base) leaves the fighter standing.
+namespace {
+
+CGimBase* PartnerOf(CGimBase* base) {
+    const int32_t key = base ? base->QueryB() : 0;
+    return key ? CGimMgr::FindByKey(uint32_t(key)) : nullptr;
+}
+
+bool HidePointOf(CGimBase* gimmick, xgVec3* out) {
+    const xgVec3* p = gimmick ? gimmick->GetHidePoint() : nullptr;
+    if (!p) return false;
+    *out = xgVec3{p->x, p->y, p->z, 1.0f};
+    return true;
+}
+
+}  // namespace
+
+void CZp::SlidePath(const xgVec3& from, const xgVec3& to) {
+    ClearPath();
+    AddPathPoint(&from);
+    AddPathPoint(&to);
+    FinishPath();
+    m_Mover.BuildPath(GetPathPoints(), 1);
+}
+
 void CZp::SlideStart_Start() {
     PlayChannel0(GetSlideMotions()[0], kFade);
-    KoPrintNotBuilt("stage gimmicks: the hide position's partner (CGimHidePosition); the slide does not move");
-    StopMover();
+    CGimBase* partner = PartnerOf(BaseFor("CZp::SlideStart"));
+    xgVec3 from, target;
+    if (HidePointOf(partner, &target)) {
+        CalcPosition(&from);
+        SlidePath(from, target);
+        m_Mover.FollowPathByProgress();
+        const int32_t quarter = int32_t(GetSideSign()) * 0x4000;
+        m_Mover.TurnToYawShortest((partner->GetFacingAngle() + quarter) & 0xFFFF, 4, 0);
+    } else {
+        StopMover();
+    }
     RequestReloadWait();
 }
 
 void CZp::SlideLoop_Start() {
     PlayChannel0(GetSlideMotions()[1], kFade);
-    KoPrintNotBuilt("stage gimmicks: the hide position's partner (CGimHidePosition); the slide does not move");
-    StopMover();
+    CGimBase* base = BaseFor("CZp::SlideLoop");
+    CGimBase* next = base ? GetNeighbourBase(base, m_CoverSide, 1) : nullptr;
+    if (next) SetTargetBaseOf(next);
+    CGimBase* nextPartner = PartnerOf(next);
+    xgVec3 from, to;
+    if (HidePointOf(PartnerOf(base), &from) && HidePointOf(nextPartner ? nextPartner : next, &to)) {
+        SlidePath(from, to);
+        m_Mover.FollowPathByRoot();
+        m_Mover.FollowPathYaw(0, 0);
+        m_Mover.FollowPathYaw(7, 0);
+    } else {
+        StopMover();
+    }
 }
 
 void CZp::SlideEnd_Start() {

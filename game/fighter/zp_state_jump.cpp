@@ -1,10 +1,10 @@
 // Check and loop handlers of the jumps, the counter jumps, the quick zoom
 // and the crane, car and rope rides.
-#include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
+#include "game/flow/ctrl_generate.h"
 #include "game/stage/gim_crane.h"
 #include "game/util/game_math.h"
 
@@ -16,6 +16,8 @@ float FrameStep() { return AppGetFrameDelta() * AppGetTimeScale(); }
 constexpr float kJumpSoundFrame = 54.0f;
 constexpr float kJumpBackSoundFrame = 40.0f;
 constexpr float kJumpBackFade = 10.0f;
+constexpr float kQuickZoomTurnFrame = 15.0f;
+constexpr int32_t kQuickZoomTurnMode = 4;
 // The crane's vertical aim angle that gives a full aim-up or aim-down pose.
 constexpr float kCranePitchFull = 8000.0f;
 
@@ -80,10 +82,16 @@ void CZp::LoopJumpDefense() {
     }
 }
 
+// From frame 15 of the motion on, the fighter turns from its zoom point
+// (kept as the knock target) toward the point its player's quick-zoom
+// camera looks at; once, and only while that camera runs.
 void CZp::LoopQuickZoomStart() {
-    // Without the player's camera data the turn toward the camera's point
-    // (from frame 15 of the motion on) never starts.
-    KoPrintNotBuilt("camera control: camera info of the quick-zoom turn (CtrlGenerateGetCameraInfo)");
+    xgVec3 camera{0.0f, 0.0f, 0.0f, 1.0f};
+    const int32_t seen = CtrlGenerateGetCameraInfo(GetPlayerNo(), &camera);
+    if (!m_StateFlag && seen == 1 && m_Model.GetFrame(0) > kQuickZoomTurnFrame) {
+        m_StateFlag = 1;
+        m_Mover.TurnToYawShortest(AngleToTarget(&m_KnockTarget, &camera), kQuickZoomTurnMode, 0);
+    }
     AdvanceAtMotionEnd();
 }
 

@@ -10,6 +10,7 @@
 #include "game/collision/coll_body.h"
 #include "game/collision/coll_shot.h"
 #include "game/collision/coll_stage.h"
+#include "game/effect/avp_diamante.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/flow/game_ctrl.h"
 #include "game/flow/game_main.h"
@@ -141,6 +142,9 @@ CCtrlGenerate::~CCtrlGenerate() {
     CCollTwoGroup::Clear();
     SndReleasePlayersOfKind(5);
     SndStopVoice();
+    for (int32_t i = 0; i < m_EffectEntryCount; ++i)
+        CAvpDiamanteCache::Release(m_EffectEntries[i].bank, m_EffectEntries[i].item);
+    m_EffectEntryCount = 0;
     if (g_PlayRoot == this) {
         g_PlayRoot = nullptr;
         PlayRootSetQueries(nullptr);
@@ -152,6 +156,14 @@ CCtrlGenerate::~CCtrlGenerate() {
     }
     AppSetServiceRepeat(5);
     PlayScene::SetSubIndex(-1);
+}
+
+void CCtrlGenerate::AppendEffectEntry(const SPlaySceneEffectEntry& entry) {
+    // One area and three fighters at most: the list cannot overflow, but a
+    // full list refuses rather than writes past its end.
+    if (m_EffectEntryCount >= kEffectEntryCapacity) return;
+    m_EffectEntries[m_EffectEntryCount++] = entry;
+    CAvpDiamanteCache::Add(entry.bank, entry.item, entry.flag);
 }
 
 CCtrlGenerate* CCtrlGenerate::Create(ApTask* parent) { return GameTaskCreate<CCtrlGenerate>(parent); }
@@ -393,7 +405,7 @@ void CCtrlGenerate::CreateEnvironment() {
         if (m_Fog) m_Fog->SetArea(m_Area);
     }
     if (m_ShaderVec) m_ShaderVec->SetArea(m_Area);
-    KoPrintNotBuilt("effect cache entries of the stage (CAvpDiamanteCache)");
+    AppendEffectEntry(PlayScene::GetAreaEffectEntry(m_Area));
     // A background that refuses the area builds nothing, so nothing waits on it.
     CBgCtrl* background = CBgCtrl::GetCurrent();
     m_WaitForBackground = background && background->SetStage(m_Area) ? 1 : 0;
@@ -429,7 +441,8 @@ void CCtrlGenerate::CreateFighters() {
     const bool versus = Own(SHARED_PLAY_KIND) != 0;
     const int32_t opponents = versus ? 1 : PlayScene::CountSpecialEnemies(PlayScene::GetCurrentNo());
     BuildParticipants(opponents);
-    KoPrintNotBuilt("effect cache entries of the characters (CAvpDiamanteCache)");
+    for (int32_t i = 0; i < m_ParticipantCount; ++i)
+        AppendEffectEntry(PlayScene::GetCharaEffectEntry(m_Participants[i].charaType));
     m_FightersCreated = 1;
     for (int32_t i = 0; i < m_ParticipantCount; ++i) {
         CCharaMgr::CreateZp(m_Participants[i]);
@@ -517,7 +530,9 @@ int32_t CtrlGenerateGetCameraPhase(int32_t player) {
 }
 
 int32_t CtrlGenerateGetCameraInfo(int32_t player, xgVec3* out) {
-    CCameraCtrl* c = CameraOfView(player);
+    // Through the play root's camera lookup (its own views while it
+    // exists), which a stage driver also answers.
+    CCameraCtrl* c = PlayRootGetCameraCtrl(player);
     return c && out ? c->GetWork3Point(out) : 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "game/fighter/zp.h"
 #include "game/game_task.h"
+#include "game/state/play_scene.h"
 #include "graphics/xg_vector.h"
 
 class CCameraCtrl;
@@ -92,6 +93,11 @@ public:
     // The bank list of the last choice.
     int32_t GetBankCount() const { return m_BankCount; }
     const int32_t* GetBanks() const { return m_Banks; }
+    // The effect-cache entries the stage holds (the area's, then one per
+    // fighter): added as they are appended, released with the play root.
+    static constexpr int32_t kEffectEntryCapacity = 8;
+    int32_t GetEffectEntryCount() const { return m_EffectEntryCount; }
+    const SPlaySceneEffectEntry* GetEffectEntries() const { return m_EffectEntries; }
 
     // The choice of step 1 by the game main's mode; each writes its bytes
     // into the own shared game record and fills the bank list.
@@ -108,6 +114,7 @@ private:
     void CreateFighters();
     void AddCamera(int32_t view);
     void AddZoom(int32_t player);
+    void AppendEffectEntry(const SPlaySceneEffectEntry& entry);
 
     int32_t m_Step = 0;
     int32_t m_Countdown = 0;
@@ -128,6 +135,8 @@ private:
     TZoomCtrl* m_Zoom[3] = {};
     int32_t m_CameraOrder[4] = {-1, -1, -1, -1};
     SZpStartRecord m_StartRecords[3] = {};
+    SPlaySceneEffectEntry m_EffectEntries[kEffectEntryCapacity] = {};
+    int32_t m_EffectEntryCount = 0;
     int32_t m_Banks[64] = {};
     int32_t m_BankCount = 0;
     int32_t m_BankWait = 0;

@@ -1,8 +1,8 @@
 #include "game/hud/hud_callins.h"
 
-#include <initializer_list>
+#include <span>
 
-#include "framework/ko_print.h"
+#include "game/hud/hud_aim_sight.h"
 #include "game/hud/hud_banner.h"
 #include "game/hud/hud_life_gauge.h"
 #include "game/hud/hud_mgr.h"
@@ -116,13 +116,18 @@ void HudSetBanner27Visible(int32_t value) {
 void HudReplayGuides(int32_t which) {
     CHudMgr* hud = Hud();
     if (!hud) return;
-    std::initializer_list<int32_t> kinds = {};
+    // The kinds live in static arrays: a list assigned from a braced list
+    // would point at an array gone by the next statement.
+    static constexpr int32_t kAll[] = {1, 2, 0, 3};
+    static constexpr int32_t kPair12[] = {1, 2};
+    static constexpr int32_t kPair03[] = {0, 3};
+    std::span<const int32_t> kinds;
     if (which == 0)
-        kinds = {1, 2, 0, 3};
+        kinds = kAll;
     else if (which == 1)
-        kinds = {1, 2};
+        kinds = kPair12;
     else if (which == 2)
-        kinds = {0, 3};
+        kinds = kPair03;
     for (int32_t kind : kinds) {
         if (TCSprMove* guide = hud->GuideOfKind(kind)) guide->Replay();
     }
@@ -165,9 +170,11 @@ int32_t HudIsBanner25Visible() {
     return Hud() ? Hud()->IsBannerKindVisible(25) : 0;
 }
 
-void HudSetRecorderSource(int32_t) {
-    // The build never makes the group-6 sight.
-    if (CHudMgr* hud = Hud(); hud && hud->GetGroup6()) KoPrintNotBuilt("HUD: the group-6 sight (TCSprRecorderView)");
+void HudSetRecorderSource(int32_t value) {
+    // Group 6 holds a sight only when one was placed there (the build
+    // leaves it empty).
+    CHudMgr* hud = Hud();
+    if (auto* sight = hud ? dynamic_cast<TCSprAimSight*>(hud->GetGroup6()) : nullptr) sight->SetFullSight(value);
 }
 
 void HudSetLifeFreeze(int32_t value) {

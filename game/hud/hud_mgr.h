@@ -83,6 +83,9 @@ public:
     TCSprMissionGroup* GetMissionGroup() const { return m_MissionGroup; }
     TCSprMissionGauge* GetMissionGauge() const { return m_MissionGauge; }
     TCSpr* GetGroup6() const { return m_Group6; }
+    // The build leaves group 6 empty; a gun sight placed here (a child of
+    // the HUD) answers the group-6 call-ins and goes with the HUD.
+    void SetGroup6(TCSpr* element) { m_Group6 = element; }
 
     void SetLifeFreeze(int32_t value) { m_LifeFreeze = value; }
     int32_t IsLifeFrozen() const { return m_LifeFreeze; }

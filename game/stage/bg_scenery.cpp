@@ -1,11 +1,11 @@
 #include "game/stage/bg_scenery.h"
 
-#include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
 #include "game/fighter/zp_sound.h"
 #include "game/machine/backup_mgr.h"
 #include "game/stage/bg_ctrl.h"
 #include "game/stage/bg_scenery_obj.h"
+#include "game/stage/gim_stage_model.h"
 #include "game/stage/stage_light.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
@@ -131,7 +131,7 @@ void CBgScenery::BuildFactory() {
 }
 
 void CBgScenery::BuildShip() {
-    KoPrintNotBuilt("the ship's decoration gimmick (CGimBgDeco)");
+    GameTaskCreate<CGimBgDeco>(this);
     GameTaskCreate<CBgSceneryDeckEffect>(this, kShipBank, 8, kLayer);
     GameTaskCreate<CBgSceneryDeckEffect>(this, kShipBank, 9, kLayer);
     GameTaskCreate<CBgSceneryMirrorModel>(this, kShipBank, 96, kLightSet, kLayer);

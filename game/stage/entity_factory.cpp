@@ -80,12 +80,10 @@ const SEntityClass kClasses[ENTITY_CLASS_COUNT] = {
 
 const SEntityGimmickListing* g_Listing = nullptr;
 
+// The gimmick manager installs the listing while it exists; without one
+// there is no list to join, as its registration does nothing then.
 void ListGimmick(CEntity* gimmick) {
-    if (g_Listing && g_Listing->add) {
-        g_Listing->add(gimmick);
-        return;
-    }
-    KoPrintNotBuilt("CGimMgr (gimmicks are created unlisted)");
+    if (g_Listing && g_Listing->add) g_Listing->add(gimmick);
 }
 
 }  // namespace
@@ -115,10 +113,7 @@ CEntity* CEntityLoader::CreateEntity(CEntityLoader* loader, SMxeRoot* root, SMxe
         KoPrintDebug("知らないEntityがある: %s", name ? name : "");
         return nullptr;
     }
-    if (!row->create) {
-        if (row->kind == kGimmick) KoPrintNotBuilt(row->name);
-        return nullptr;
-    }
+    if (!row->create) return nullptr;  // "EntityMoveFloor": done, nothing created
     CEntity* entity = row->create(loader, root, record);
     if (entity && row->kind == kGimmick) ListGimmick(entity);
     return entity;

@@ -8,8 +8,7 @@
 // The entity factory's class table: every class name a placement record may
 // carry, in the order the factory compares them (exact, case-sensitive; the
 // first match wins). Gimmick classes get their create function in this one
-// table (entity_factory.cpp); a gimmick row without one creates nothing and
-// says once that its class is not built yet.
+// table (entity_factory.cpp); every gimmick row has one.
 
 using EntityCreateFunc = CEntity* (*)(ApTask* loader, SMxeRoot* root, SMxeEntityRecord* record);
 
@@ -22,7 +21,7 @@ enum class EEntityClassKind : int32_t {
 struct SEntityClass {
     const char* name;
     EEntityClassKind kind;
-    EntityCreateFunc create;  // null: not built yet
+    EntityCreateFunc create;  // null: nothing is created ("EntityMoveFloor")
 };
 
 constexpr int32_t ENTITY_CLASS_COUNT = 36;

@@ -102,6 +102,8 @@ int32_t CGimBase::GetParam180() { return ParamWord(GIM_PARAM_180); }
 int32_t CGimBase::GetParam176() { return ParamWord(GIM_PARAM_176); }
 int32_t CGimBase::IsActive() { return ParamWord(GIM_PARAM_ACTIVE); }
 
+CGimBase* CGimBase::GetLinkedGimmick() { return m_Link ? CGimMgr::FindByKey(uint32_t(m_Link)) : nullptr; }
+
 void CGimBase::SetActive(int32_t v) {
     if (m_Params) std::memcpy(static_cast<uint8_t*>(m_Params) + GIM_PARAM_ACTIVE, &v, 4);
 }

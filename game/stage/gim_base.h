@@ -54,6 +54,11 @@ public:
     virtual void SetSignal(int32_t v) { m_Signal = v; }
     virtual void OnEventA() {}
     virtual void SetLink(int32_t v) { m_Link = v; }
+    // The gimmick the link word names (by key); null when none is linked.
+    CGimBase* GetLinkedGimmick();
+    // A fighter operates the gimmick (code 2: the kibaku trigger, with the
+    // fighter's player number); gimmicks that answer override it.
+    virtual void Operate(int32_t /*code*/, int32_t /*player*/) {}
     virtual void OnEventB() {}
     virtual int32_t QueryA() { return 0; }
     virtual int32_t QueryB() { return 0; }

@@ -1,6 +1,7 @@
 #include "game/stage/gim_stage_model.h"
 
 #include "game/bank/data_bank.h"
+#include "game/game_task.h"
 #include "game/collision/coll_shot_target.h"
 #include "game/fighter/zp_sound.h"
 #include "game/render/light_mgr.h"
@@ -9,6 +10,7 @@
 #include "game/stage/gim_mgr.h"
 #include "game/stage/play_root_query.h"
 #include "graphics/xg_env.h"
+#include "graphics/xg_math.h"
 #include "graphics/xg_object.h"
 
 namespace {
@@ -108,4 +110,45 @@ void CGimStageModel::Draw() {
     xgEnvSetMatrix(env, &m_World);
     xgObjectDraw(m_Object);
     xgEnvPopMatrix(env);
+}
+
+// --- The decoration ------------------------------------------------------------------
+
+CGimBgDeco::CGimBgDeco(ApTask* parent) : CGimBase(parent) {
+    m_Keep = 1;
+    m_TypeId = kTypeId;
+    m_Bank = kBank;
+    // One draw per coordinate, in order, so that linked cabinets agree.
+    const float x = float(xgRand(50));
+    const float y = float(xgRand(50));
+    const float z = float(xgRand(50));
+    m_Position = xgVec3{x, y, z, 1.0f};
+    m_Angles[0] = m_Angles[1] = m_Angles[2] = 0;
+    // Its own zero-filled parameter block: slot 0, not breakable.
+    m_Params = new uint8_t[GIM_PARAM_BLOCK_SIZE]();
+    m_Hp = m_MaxHp = 5;
+    m_Breakable = ParamWord(GIM_PARAM_BREAKABLE);
+    m_State = 0;
+}
+
+CGimBgDeco::~CGimBgDeco() {
+    delete[] static_cast<uint8_t*>(m_Params);
+    m_Params = nullptr;
+}
+
+void CGimBgDeco::Main() {
+    switch (m_LoadStep) {
+        case 0:
+            if (IsLoaded() != 2) return;
+            for (int32_t item = 0; item < GIM_STAGE_MODEL_ROWS; ++item)
+                GameTaskCreate<CGimStageModel>(this, SGimStageModelRef{kBank, item});
+            m_Ready = 1;
+            m_LoadStep = 1;
+            return;
+        case 1:
+            m_LoadStep = 2;
+            return;
+        default:
+            return;
+    }
 }

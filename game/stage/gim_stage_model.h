@@ -53,3 +53,27 @@ private:
     int32_t m_HeldEffectId = 0;  // task id of the carried effect, 0 when none
     int32_t m_Item = 0;
 };
+
+// The ship's scenery decoration (child form, made by the background
+// scenery, never listed with the manager): keep word 1, type id 36, bank
+// 474, a random position (each coordinate 0 to 49), 5 HP, its own parameter
+// block. Once the bank is loaded it makes the six stage models of bank 474
+// as its children; it draws nothing itself.
+class CGimBgDeco : public CGimBase {
+public:
+    static constexpr int32_t kTypeId = 36;
+    static constexpr int32_t kBank = 474;
+
+    explicit CGimBgDeco(ApTask* parent);
+    ~CGimBgDeco() override;
+
+    void Main() override;
+    void Draw() override {}
+
+    int32_t GetLoadStep() const { return m_LoadStep; }
+    const xgVec3& GetScale() const { return m_Scale; }
+
+private:
+    int32_t m_LoadStep = 0;
+    xgVec3 m_Scale{1.0f, 1.0f, 1.0f, 1.0f};
+};

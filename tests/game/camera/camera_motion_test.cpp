@@ -228,6 +228,16 @@ TEST_F(MotionWorksTest, FallGuardGivesTheTimeBackAfterSixtyFrames) {
     ASSERT_NE(fall, nullptr);
     EXPECT_EQ(fall->IsLocalView(), 0);
     AppSetTimeScale(0.5f);  // slowed by something else meanwhile
+    // While the fighter holds the camera the guard waits; the motion's
+    // end gives the time back by itself.
+    driver->Step(50);
+    EXPECT_FLOAT_EQ(AppGetTimeScale(), 0.5f);
+    EXPECT_FLOAT_EQ(fall->GetTimer(), 0.0f);
+    driver->Step(50);
+    EXPECT_FLOAT_EQ(AppGetTimeScale(), 1.0f);
+    EXPECT_FLOAT_EQ(fall->GetTimer(), 0.0f);
+    other->SetHoldFlag(0);
+    AppSetTimeScale(0.5f);
     driver->Step(59);
     EXPECT_FLOAT_EQ(AppGetTimeScale(), 0.5f);
     driver->Step(2);
@@ -305,6 +315,41 @@ TEST_F(MotionWorksTest, MatchStartSwitchesTheShownFightersAura) {
     EXPECT_EQ(driver->View(0)->GetMotionWork(), nullptr);
     EXPECT_EQ(ownAura->IsOn(), 0);
     EXPECT_EQ(rivalAura->IsOn(), 0);
+}
+
+// The pose flag of the shown fighter picks its posed motion: the rival's
+// from the rival, the own fighter's from the own.
+TEST_F(MotionWorksTest, MatchStartShowsThePosedMotionOfAPosedFighter) {
+    struct Case {
+        int32_t ownPose, rivalPose;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{0, 1}, Case{1, 1}, Case{2, 2}}) {
+        SCOPED_TRACE(testing::Message() << "own " << c.ownPose << " rival " << c.rivalPose);
+        own->SetPoseWord(c.ownPose);
+        other->SetPoseWord(c.rivalPose);
+        EXPECT_EQ(own->TestPoseFlag(), c.ownPose == 1 ? 1 : 0);
+        driver->View(0)->RequestWork(CAMWORK_MATCH_START, 0, 0);
+        driver->Step();
+        auto* first = dynamic_cast<CCamWorkMotion16*>(driver->View(0)->GetMotionWork());
+        ASSERT_NE(first, nullptr);
+        std::vector<int32_t> shown;  // motion index of phase 3, then of phase 2
+        int lastPhase = -1;
+        for (int i = 0; i < 140 && driver->View(0)->GetMotionWork(); ++i) {
+            const int phase = first->GetPhase();
+            if ((phase == 3 || phase == 2) && phase != lastPhase && first->GetMotionTask())
+                shown.push_back(first->GetMotionTask()->GetDesc().motionIndex);
+            lastPhase = phase;
+            driver->Step();
+        }
+        const int32_t rivalMotion = CCamWorkMotion16::FighterMotion(other->GetCharaType(), 1, c.rivalPose == 1);
+        const int32_t ownMotion = CCamWorkMotion16::FighterMotion(own->GetCharaType(), 0, c.ownPose == 1);
+        EXPECT_EQ(shown, (std::vector<int32_t>{rivalMotion, ownMotion}));
+    }
+    // The sample fighters' rows tell the posed motions apart.
+    EXPECT_NE(CCamWorkMotion16::FighterMotion(own->GetCharaType(), 0, 0),
+              CCamWorkMotion16::FighterMotion(own->GetCharaType(), 0, 1));
+    EXPECT_NE(CCamWorkMotion16::FighterMotion(other->GetCharaType(), 1, 0),
+              CCamWorkMotion16::FighterMotion(other->GetCharaType(), 1, 1));
 }
 
 TEST_F(MotionWorksTest, MatchStartTables) {

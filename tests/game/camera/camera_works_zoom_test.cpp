@@ -8,6 +8,7 @@
 #include "game/camera/camera_works_zoom.h"
 #include "game/event/event_overlay.h"
 #include "game/stage/play_root_query.h"
+#include "game/state/game_state.h"
 #include "game/util/game_math.h"
 #include "tests/game/camera/camera_fixture.h"
 
@@ -134,6 +135,41 @@ TEST_F(ZoomWorksTest, OtherViewsStayQuietButNarrow) {
     EXPECT_TRUE(Sounds().empty());
     EXPECT_EQ(zoom->GetFov(), zoom->GetZoomFov());
     EXPECT_LT(zoom->GetZoomFov(), CCamWorkZoomBase::kStartFov);
+}
+
+// The zoom work's end tells its own view's fighter that the zoom is over
+// ("CZp::Zoom" then moves on); the other view's fighter keeps zooming.
+TEST_F(ZoomWorksTest, TheZoomsEndMarksItsFighter) {
+    for (int32_t view : {0, 1}) driver->View(view)->RequestWork(CAMWORK_ZOOM, 0, 0);
+    driver->Step(3);
+    ASSERT_TRUE(Zoom(0) && Zoom(1));
+    EXPECT_EQ(own->GetZoomHeld(), 0);
+    EXPECT_EQ(other->GetZoomHeld(), 0);
+    driver->View(0)->RequestWork(CAMWORK_FOLLOW, 0, 0);
+    driver->Step();
+    EXPECT_EQ(Zoom(0), nullptr);
+    EXPECT_EQ(own->GetZoomHeld(), 1);
+    EXPECT_EQ(other->GetZoomHeld(), 0);
+}
+
+// The game work's variable 24, taken as 0 or 1, names the view of this
+// cabinet's own player; only that view plays the zoom's sounds and effects.
+TEST_F(ZoomWorksTest, TheOwnViewIsTheOneTheGameWorkNames) {
+    struct Case {
+        int32_t var24, localView;
+    };
+    const int32_t saved = GameWork::GetVar24();
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{7, 1}, Case{-1, 1}}) {
+        SCOPED_TRACE(c.var24);
+        *GameWork::RefVar24() = c.var24;
+        for (int32_t view : {0, 1}) driver->View(view)->RequestWork(CAMWORK_ZOOM, 0, 0);
+        driver->Step();
+        ASSERT_TRUE(Zoom(0) && Zoom(1));
+        for (int32_t view : {0, 1}) EXPECT_EQ(Zoom(view)->IsLocalView(), view == c.localView ? 1 : 0) << view;
+        for (int32_t view : {0, 1}) driver->View(view)->RequestWork(CAMWORK_FOLLOW, 0, 0);
+        driver->Step();
+    }
+    *GameWork::RefVar24() = saved;
 }
 
 TEST_F(ZoomWorksTest, ZoomPointFromTheZoomController) {

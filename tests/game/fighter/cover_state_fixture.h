@@ -25,6 +25,7 @@ public:
     void SetMoveTargetRequest(int32_t value) { m_MoveTargetRequest = value; }
     void SetAimRegion(int32_t region) { m_AimRegion = region; }
     void SetStateFlag(int32_t value) { m_StateFlag = value; }
+    void SetCoverSide(int32_t side) { m_CoverSide = side; }
     void SetTimeLimit(float limit) { m_StateTimeLimit = limit; }
     void SetPathDistance(float distance) { m_PathDistance = distance; }
     // Marks the run as going somewhere far off; `RoutePlannedFromHere` then

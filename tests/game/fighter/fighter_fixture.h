@@ -38,6 +38,9 @@ public:
     void StateLoop(int32_t group) override {
         if (!holdStates || group >= kNoteNone) CZp::StateLoop(group);
     }
+    // The hold flag as the fall lets the camera go (30 frames into
+    // "CZp::LoseFall"), for tests of the cameras that read it.
+    void SetHoldFlag(int32_t flag) { m_CameraWord = flag; }
     SNetInput input{};
     bool holdStates = false;
 };

@@ -222,6 +222,7 @@ public:
         FireGun();
     }
     void SetCharaType(int32_t type) { m_Participant.charaType = type; }
+    void SetCoverSide(int32_t side) { m_CoverSide = side; }
     bool hit = true;
     xgVec3 hitPoint{0.0f, 1.0f, 20.0f, 1.0f};
 };
@@ -241,6 +242,28 @@ protected:
 };
 
 }  // namespace
+
+// The jump attack plays gun motion 7 on cover side 0 and 6 otherwise on
+// every gun it carries (the typical gun: entries 59 and 58).
+TEST_F(ZpGunShotTest, TheJumpAttackPlaysTheGunMotionOfItsSide) {
+    struct Case {
+        int32_t side;
+        bool twoGuns;
+        int32_t entry;
+    };
+    for (const Case& c : {Case{0, false, 59}, Case{1, false, 58}, Case{2, false, 58}, Case{0, true, 59}}) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << (c.twoGuns ? ", two guns" : ""));
+        ShooterZp* zp = MakeGunZp<ShooterZp>(0, 0, 0.0f, 0.0f, c.twoGuns);
+        zp->SetCoverSide(c.side);
+        zp->JumpAttack_Start();
+        for (int32_t slot = 0; slot < (c.twoGuns ? 2 : 1); ++slot) {
+            ASSERT_NE(GunOf(zp, slot), nullptr) << slot;
+            EXPECT_EQ(GunOf(zp, slot)->GetModel()->GetMotionEntry(), c.entry) << slot;
+        }
+        zp->Kill();
+        stepper.Step();
+    }
+}
 
 TEST_F(ZpGunShotTest, FireMotionOneThenTwoForTheLastBullet) {
     ShooterZp* zp = MakeShooter(0, 0, 2);

@@ -133,6 +133,39 @@ TEST_F(RouteTest, AStraightRunKeepsTheEndPointTheBasesBetweenAndTheCurrentBase) 
     }
 }
 
+// A run that ends within the current cover's radius (16) of its stand point
+// passes the cover's hide point; farther runs and direct routes do not.
+TEST_F(RouteTest, ARunAroundTheCurrentCoverPassesItsHidePoint) {
+    struct Case {
+        const char* name;
+        float fighterX;
+        int32_t routeMode;
+        std::vector<xgVec3> want;
+    };
+    const Case cases[] = {
+        {"within the radius", 40.0f, 0, {P(40, kH, 0), P(30, kH, 10), P(30, kH, 0)}},
+        {"just inside", 45.9f, 0, {P(45.9f, kH, 0), P(30, kH, 10), P(30, kH, 0)}},
+        {"beyond the radius", 47.0f, 0, {P(47, kH, 0), P(30, kH, 0)}},
+        {"direct: no base-point waypoint", 40.0f, 1, {P(40, kH, 0), P(30, kH, 0), P(60, kH, 0), P(90, kH, 0)}},
+    };
+    AddFloor();
+    Chain(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestZp* zp = Fighter(2, 0, P(c.fighterX, kH, 0));
+        EXPECT_EQ(zp->GetBasePoint().radius, 16.0f);
+        ExpectPoint(zp->GetBasePoint().hidePoint, P(30, kH, 10));
+        zp->ResetRoute();
+        if (c.routeMode) {
+            zp->SetRouteMode(c.routeMode);
+            zp->UpdateMove();
+        }
+        ExpectPoints(zp->GetRoute().GetRaw(), c.want);
+        if (c.routeMode == 0 && c.want.size() == 3 && c.want[1].z == 10.0f)
+            EXPECT_EQ(zp->GetRoute().GetRaw().items[1].kind, zp->GetRoute().GetRaw().items[2].kind);
+    }
+}
+
 // --- Detours -------------------------------------------------------------------------------
 
 // A wall across x = 20..30 between (0, 2, 0) and (50, 2, 0): the ray meets

@@ -202,6 +202,21 @@ TEST_F(ZpStaggerTest, HitEffectFamilyBySideKnockBackAndThePlayersZoom) {
     EXPECT_EQ(enemy->GetHitEffectFamily(), 1) << "knocked back";
 }
 
+// The small knock's effect is item 20 for hit-effect family 1 and 21 for
+// family 0.
+TEST_F(ZpStaggerTest, TheSmallKnockShowsTheEffectOfItsFamily) {
+    for (int32_t side : {0, 1}) {
+        SCOPED_TRACE(side);
+        KindZp* zp = MakeKind(side, side);
+        const int32_t family = zp->GetHitEffectFamily();
+        EXPECT_EQ(family, side == 0 ? 1 : 0);
+        zp->GoOffSmall_Start();
+        EXPECT_EQ(HitEffectItems(zp), std::vector<int32_t>{family == 1 ? 20 : 21});
+        zp->Kill();
+        stepper.Step();
+    }
+}
+
 TEST_F(ZpStaggerTest, GunHitSoundsAndItemsByCaseAndFamily) {
     struct Row {
         const char* what;

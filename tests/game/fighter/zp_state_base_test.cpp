@@ -4,9 +4,11 @@
 // hide queues, the table that tips, and the frame-stepped cycle at a base
 // driven by the gun alone.
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "game/fighter/zp_ctrl.h"
+#include "game/util/game_math.h"
 #include "tests/game/fighter/cover_state_fixture.h"
 
 namespace {
@@ -142,6 +144,81 @@ TEST_F(ZpStateBaseTest, AGoneBaseHidesWithoutATableAndTheLoopsReadNothingOfIt) {
     zp->StateCheck(ZP_ST_KIBAKU_LOOP);  // the trigger: no linked gimmick to ask
     EXPECT_TRUE(zp->NothingPending());
     EXPECT_EQ(zp->GetStateFlag(), 1);  // the table loop still turns the fighter
+}
+
+// A gimmick that records how fighters operate it.
+class OperatedGim : public CGimBase {
+public:
+    using CGimBase::CGimBase;
+    void Main() override {}
+    void Operate(int32_t code, int32_t player) override { calls.emplace_back(code, player); }
+    std::vector<std::pair<int32_t, int32_t>> calls;
+};
+
+// In the kibaku loop a newly pulled trigger operates the gimmick linked to
+// the current base with code 2 and the fighter's player number; nothing
+// happens without the trigger or without a linked gimmick.
+TEST_F(ZpStateBaseTest, TheKibakuTriggerOperatesTheBasesLinkedGimmick) {
+    struct Case {
+        const char* name;
+        bool linked;
+        int32_t trigger;
+        size_t calls;
+    };
+    for (const Case& c : {Case{"linked, trigger", true, 1, 1}, Case{"linked, no trigger", true, 0, 0},
+                          Case{"nothing linked", false, 1, 0}}) {
+        SCOPED_TRACE(c.name);
+        CGimMgr::Clear();
+        std::vector<TestCover*> covers = Chain();
+        OperatedGim* bomb = GameTaskCreate<OperatedGim>(root);
+        CGimMgr::Register(bomb);
+        covers[1]->SetLink(c.linked ? int32_t(bomb->GetKey()) : 0);
+        CoverStateZp* zp = Fighter(2, P(30.0f, 2.0f, 0.0f));
+        ASSERT_EQ(zp->GetBase(), covers[1]);
+        zp->Enter(ZP_ST_KIBAKU_LOOP);
+        zp->GetInputRecord()->trigger = c.trigger;
+        zp->GetInputRecord()->special2Held = 1;
+        zp->StateCheck(ZP_ST_KIBAKU_LOOP);
+        EXPECT_TRUE(zp->NothingPending());
+        ASSERT_EQ(bomb->calls.size(), c.calls);
+        if (c.calls) {
+            EXPECT_EQ(bomb->calls[0], std::make_pair(2, zp->GetPlayerNo()));
+        }
+        zp->Kill();
+        bomb->Kill();
+        stepper.Step();
+    }
+}
+
+// The rope set-up hangs the fighter at its base's hide point, facing from
+// the stand point toward it; without a base it stays where it is.
+TEST_F(ZpStateBaseTest, TheRopeHangsTheFighterAtItsBasesHidePoint) {
+    struct Case {
+        const char* name;
+        int32_t baseId;
+        xgVec3 at;
+        int32_t yaw;
+    };
+    const xgVec3 start = P(31.0f, 0.0f, -3.0f);
+    for (const Case& c : {Case{"at base 2", 2, P(30, 0, 10), 0}, Case{"no such base", 9, start, -1}}) {
+        SCOPED_TRACE(c.name);
+        CGimMgr::Clear();
+        Chain();
+        CoverStateZp* zp = Fighter(2, start);
+        zp->SetBase(c.baseId);
+        const int32_t yawBefore = zp->GetMover()->GetYaw();
+        zp->RequestRopeWaitAt();
+        xgVec3 at;
+        zp->CalcPosition(&at);
+        EXPECT_NEAR(at.x, c.at.x, 1e-3f);
+        EXPECT_NEAR(at.z, c.at.z, 1e-3f);
+        const xgVec3 stand = P(30, 0, 0), hide = P(30, 0, 10);
+        EXPECT_EQ(zp->GetMover()->GetYaw() & 0xFFFF,
+                  c.yaw < 0 ? yawBefore & 0xFFFF : AngleToTarget(&stand, &hide) & 0xFFFF);
+        EXPECT_STREQ(zp->Pending(), "CZp::RopeWait");
+        zp->Kill();
+        stepper.Step();
+    }
 }
 
 TEST_F(ZpStateBaseTest, TheHideQueuesTheOtherSideBeforeEightyPercentAndOnlyReloadsAfter) {

@@ -413,6 +413,13 @@ TEST_F(EntryTest, TheTimeOutEndsTheBoutForTheFighter) {
     zp->GetActionMachine().Update();
     EXPECT_STREQ(Current(zp), "CZp::LoseTimeOut");
     EXPECT_EQ(zp->CheckRoundResult(), 0) << "no second reaction to the round's end";
+    // It lies defeated: its loop tells the game main so (the entry says 1,
+    // the loop of the same frame 2), and its check asks for nothing.
+    EXPECT_EQ(zp->GetEventWord(), 2);
+    zp->StateCheck(ZP_ST_LOSE_TIME_OUT);
+    zp->StateLoop(ZP_ST_LOSE_TIME_OUT);
+    EXPECT_EQ(zp->GetEventWord(), 2);
+    EXPECT_STREQ(Current(zp), "CZp::LoseTimeOut");
 }
 
 }  // namespace

@@ -2,10 +2,19 @@
 // the sounds of the jumps, the jump back, the quick-zoom aim and return,
 // the crane aim weights and the states that end with their motion.
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "game/camera/camera_ctrl.h"
+#include "game/camera/camera_works_follow.h"
+#include "game/camera/camera_works_zoom.h"
+#include "game/flow/ctrl_generate.h"
+#include "game/render/camera_mgr.h"
+#include "game/util/game_math.h"
+#include "graphics/xg_handle.h"
 #include "tests/game/fighter/fighter_model_fixture.h"
+#include "tests/support/stage_driver.h"
 
 namespace {
 
@@ -235,6 +244,78 @@ TEST_F(ZpStateJumpTest, TheQuickZoomReturnWaitsItsTime) {
     // Return time 3: the timer passes it on the 4th loop, the switch follows.
     EXPECT_EQ(FramesIn(zp, "CZp::QuickZoomEnd"), 4);
     EXPECT_STREQ(Current(zp), "CZp::MoveNear");
+}
+
+// The quick-zoom turn reads the player's camera: a stage driver's camera
+// view running the quick zoom stands in for the play root's.
+class QuickZoomTurnTest : public ZpStateJumpTest {
+protected:
+    void SetUp() override {
+        ZpStateJumpTest::SetUp();
+        if (!xgGetObjectManager()) {
+            ASSERT_EQ(xgCreateObjectManager(nullptr), 1);
+            ownManager = true;
+        }
+        CCameraMgr::Create();
+        CCameraMgr::Reset();
+        driver = std::make_unique<testkit::StageDriver>();
+        driver->AddCameraViews(1);
+    }
+    void TearDown() override {
+        driver.reset();
+        CCameraMgr::Destroy();
+        if (ownManager) {
+            for (int i = 0; i < 3; ++i) xgObjectManagerFrame();
+            xgObjectManagerDestroy();
+        }
+        ZpStateJumpTest::TearDown();
+    }
+    std::unique_ptr<testkit::StageDriver> driver;
+    bool ownManager = false;
+};
+
+// From frame 15 of its motion on, while its player's quick-zoom camera runs,
+// the fighter turns once (turn mode 4) from its zoom point toward the
+// camera's point.
+TEST_F(QuickZoomTurnTest, TheQuickZoomTurnsTowardTheCamerasPointOnceFromFrameFifteen) {
+    struct Case {
+        const char* name;
+        bool camera;
+        float frame;
+        bool turns;
+    };
+    for (const Case& c : {Case{"no quick-zoom camera", false, 20.0f, false}, Case{"too early", true, 15.0f, false},
+                          Case{"camera and frame 20", true, 20.0f, true}}) {
+        SCOPED_TRACE(c.name);
+        StateZp* zp = Make();
+        zp->Act(32);
+        stepper.Step();
+        ASSERT_STREQ(Current(zp), "CZp::QuickZoomStart");
+        driver->View(0)->RequestWork(c.camera ? CAMWORK_QUICK_ZOOM : CAMWORK_FOLLOW, 0, 0);
+        driver->Step(2);
+        xgVec3 point{};
+        ASSERT_EQ(CtrlGenerateGetCameraInfo(0, &point), c.camera ? 1 : 0);
+        const int32_t modeBefore = zp->GetMover()->GetTurnMode();
+        PlayAt(zp, kLong, c.frame);
+        zp->LoopQuickZoomStart();
+        EXPECT_EQ(zp->GetStateFlag(), c.turns ? 1 : 0);
+        if (c.turns) {
+            EXPECT_EQ(zp->GetMover()->GetTurnMode(), 4);
+            EXPECT_EQ(zp->GetMover()->GetFixedTargetYaw() & 0xFFFF,
+                      AngleToTarget(&zp->GetKnockTarget(), &point) & 0xFFFF);
+            // Once: a later frame keeps the turn it started.
+            const int32_t target = zp->GetMover()->GetFixedTargetYaw();
+            PlayAt(zp, kLong, 30.0f);
+            zp->LoopQuickZoomStart();
+            EXPECT_EQ(zp->GetMover()->GetFixedTargetYaw(), target);
+        } else {
+            EXPECT_EQ(zp->GetMover()->GetTurnMode(), modeBefore);
+        }
+        zp->Kill();
+        stepper.Step();
+        driver->View(0)->RequestWork(CAMWORK_FOLLOW, 0, 0);
+        driver->Step();
+    }
 }
 
 TEST_F(ZpStateJumpTest, TheCraneAimWeighsTheUpAndDownChannelsByTheBasesVerticalAngle) {

@@ -413,4 +413,75 @@ TEST_F(ZpStateMoveTest, TheTurnResetsTheRouteWhenItsMotionEndsAndTheSlideEndsWit
     Expect(zp, "CZp::SlideEnd");
 }
 
+// A type-20 base whose partner (a hide position of hide id 0 beside it)
+// the test names.
+class SlideCover : public TestCover {
+public:
+    using TestCover::TestCover;
+    int32_t QueryB() override { return partner ? int32_t(partner->GetKey()) : 0; }
+    CGimBase* partner = nullptr;
+};
+
+// The slide runs to the current base's partner, then from that partner to
+// the next base's: its path ends at the partner's hide point and the start
+// turns the fighter to the partner's facing plus its side's quarter turn.
+// A base without a partner leaves the fighter standing.
+TEST_F(ZpStateMoveTest, TheSlideRunsAlongTheBasesPartners) {
+    auto base = [&](uint32_t id, float x) {
+        SlideCover* c = GameTaskCreate<SlideCover>(root);
+        c->Record(1, id, P(x, 0, 10), P(x, 0, 0)).Type(20).At(x, 0, 10);
+        CGimMgr::Register(c);
+        return c;
+    };
+    auto rail = [&](float x) {
+        TestCover* r = GameTaskCreate<TestCover>(root);
+        r->Record(1, 0, P(x, 0, 14), P(x, 0, 4)).Type(20).At(x, 0, 14);
+        CGimMgr::Register(r);
+        return r;
+    };
+    SlideCover* first = base(1, 0.0f);
+    SlideCover* second = base(2, 30.0f);
+    TestCover* firstRail = rail(2.0f);
+    TestCover* secondRail = rail(32.0f);
+    first->partner = firstRail;
+    second->partner = secondRail;
+    struct Case {
+        int32_t side;
+        bool partnered;
+    };
+    for (const Case& c : {Case{0, true}, Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(testing::Message() << "side " << c.side << (c.partnered ? "" : ", no partner"));
+        first->partner = c.partnered ? firstRail : nullptr;
+        CoverStateZp* zp = Fighter(1, P(0, 0, -2));
+        zp->SetCoverSide(c.side);
+        zp->SlideStart_Start();
+        const float length = zp->GetMover()->GetPathLength();
+        if (!c.partnered) {
+            EXPECT_EQ(length, 0.0f);
+        } else {
+            xgVec3 end;
+            zp->GetMover()->GetPathPoint(length, &end);
+            EXPECT_NEAR(end.x, 2.0f, 1e-3f);
+            EXPECT_NEAR(end.z, 14.0f, 1e-3f);
+            EXPECT_EQ(zp->GetMover()->GetTurnMode(), 4);
+            const int32_t quarter = int32_t(zp->GetSideSign()) * 0x4000;
+            EXPECT_EQ(zp->GetMover()->GetFixedTargetYaw() & 0xFFFF, (firstRail->GetFacingAngle() + quarter) & 0xFFFF);
+            // The loop: from this partner to the next base's, aiming at it.
+            if (c.side == 0) {
+                zp->SlideLoop_Start();
+                const float loop = zp->GetMover()->GetPathLength();
+                xgVec3 from, to;
+                zp->GetMover()->GetPathPoint(zp->GetMover()->GetPathStart(), &from);
+                zp->GetMover()->GetPathPoint(loop, &to);
+                EXPECT_NEAR(from.x, 2.0f, 1e-3f);
+                EXPECT_NEAR(to.x, 32.0f, 1e-3f);
+                EXPECT_NEAR(to.z, 14.0f, 1e-3f);
+            }
+        }
+        zp->Kill();
+        stepper.Step();
+    }
+    TakePrinted();
+}
+
 }  // namespace

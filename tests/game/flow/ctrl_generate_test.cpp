@@ -2,8 +2,12 @@
 // game record, the participant records and the camera controllers it makes.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
 #include "game/app_test_settings.h"
 #include "game/camera/camera_ctrl.h"
+#include "game/effect/avp_diamante.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/flow/stage_env.h"
 #include "game/flow/zoom_ctrl.h"
@@ -337,6 +341,46 @@ TEST_F(PlayRootTest, TheBuiltStageHoldsACameraAndAFighterPerParticipant) {
         EXPECT_EQ(TStageEffect::Get(), nullptr);
         EXPECT_EQ(PlayRootGetStageEnv(), nullptr);
     }
+}
+
+// The stage holds the effect-cache entries of its area and of each fighter's
+// character while it stands, and gives them back when it goes; entries that
+// the cache held before keep their own uses.
+TEST_F(PlayRootTest, TheStageHoldsTheEffectsOfItsAreaAndCharactersWhileItStands) {
+    const bool ownCache = !CAvpDiamanteCache::Exists();
+    if (ownCache) CAvpDiamanteCache::Create();
+    TGameMain* main = MakeMain(0);
+    Set(SHARED_PLAY_KIND, 1);
+    Set(SHARED_MODE, 1);
+    CCtrlGenerate* playRoot = CCtrlGenerate::Create(main);
+    ASSERT_NE(playRoot, nullptr);
+    for (int i = 0; i < 1000 && playRoot->GetStep() < 4; ++i) Step();
+    ASSERT_GE(playRoot->GetStep(), 4);
+    const SPlaySceneEffectEntry area = PlayScene::GetAreaEffectEntry(playRoot->GetArea());
+    ASSERT_GE(area.bank, 0) << playRoot->GetArea();
+    ASSERT_GE(playRoot->GetEffectEntryCount(), 1);
+    EXPECT_EQ(playRoot->GetEffectEntries()[0].bank, area.bank);
+    // A shared character's entry counts once per fighter.
+    for (int i = 0; i < 1000 && !(playRoot->GetStatus() & GAME_TASK_STARTED); ++i) Step();
+    ASSERT_NE(playRoot->GetStatus() & GAME_TASK_STARTED, 0u);
+    ASSERT_EQ(playRoot->GetEffectEntryCount(), 1 + playRoot->GetParticipantCount());
+    std::map<std::pair<int32_t, int32_t>, int32_t> uses;
+    for (int32_t i = 0; i < playRoot->GetEffectEntryCount(); ++i) {
+        const SPlaySceneEffectEntry& e = playRoot->GetEffectEntries()[i];
+        if (e.bank >= 0) ++uses[{e.bank, e.item}];
+    }
+    for (int32_t p = 0; p < playRoot->GetParticipantCount(); ++p) {
+        const SPlaySceneEffectEntry want = PlayScene::GetCharaEffectEntry(playRoot->GetParticipant(p).charaType);
+        EXPECT_EQ(playRoot->GetEffectEntries()[1 + p].bank, want.bank) << p;
+    }
+    for (const auto& [key, count] : uses)
+        EXPECT_EQ(CAvpDiamanteCache::GetUseCount(key.first, key.second), count) << key.first;
+    main->Kill();
+    Step();
+    ASSERT_EQ(CCtrlGenerate::Get(), nullptr);
+    for (const auto& [key, count] : uses)
+        EXPECT_EQ(CAvpDiamanteCache::GetUseCount(key.first, key.second), 0) << key.first;
+    if (ownCache) CAvpDiamanteCache::Destroy();
 }
 
 // A gimmick whose bank never came stays unready.

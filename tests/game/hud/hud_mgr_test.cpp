@@ -8,6 +8,7 @@
 #include "game/hud/hud_life_gauge.h"
 #include "game/hud/hud_mission_gauge.h"
 #include "game/hud/hud_mission_group.h"
+#include "game/hud/hud_aim_sight.h"
 #include "game/hud/hud_mgr.h"
 #include "game/hud/hud_move.h"
 #include "game/hud/hud_timer.h"
@@ -575,6 +576,43 @@ TEST_F(HudMgrTest, GroupsAndBannerCallIns) {
     EXPECT_EQ(hud->GetTimer()->IsVisible(), 0);
     HudSetTimerVisible(1);
     EXPECT_EQ(hud->GetTimer()->IsVisible(), 1);
+}
+
+// The recorder-source call-in reaches a sight placed in group 6 and does
+// nothing while the group is empty, as the build leaves it.
+TEST_F(HudMgrTest, TheRecorderSourceSetsTheGroupSixSight) {
+    Versus();
+    CHudMgr* hud = Build();
+    ASSERT_EQ(hud->GetGroup6(), nullptr);
+    HudSetRecorderSource(1);  // empty: nothing to set
+    TCSprAimSight* sight = TCSprAimSight::Create(hud, SHudPlace{320.0f, 100.0f, 1900.0f}, 1);
+    ASSERT_NE(sight, nullptr);
+    hud->SetGroup6(sight);
+    for (int32_t value : {1, 0, 7}) {
+        HudSetRecorderSource(value);
+        EXPECT_EQ(sight->GetFullSight(), value);
+    }
+}
+
+// Each selection replays its own guides and only those.
+TEST_F(HudMgrTest, ReplayGuidesReplaysTheGuidesOfTheSelection) {
+    Versus();
+    CHudMgr* hud = Build();
+    struct Case {
+        int32_t which;
+        std::vector<int32_t> kinds;
+    };
+    for (const Case& c : {Case{0, {0, 1, 2, 3}}, Case{1, {1, 2}}, Case{2, {0, 3}}, Case{3, {}}}) {
+        SCOPED_TRACE(c.which);
+        for (int32_t kind = 0; kind <= 6; ++kind)
+            if (TCSprMove* guide = hud->GuideOfKind(kind)) guide->Anim().SetFrame(0.0f);
+        HudReplayGuides(c.which);
+        std::vector<int32_t> replayed;
+        for (int32_t kind = 0; kind <= 6; ++kind)
+            if (TCSprMove* guide = hud->GuideOfKind(kind); guide && guide->Anim().GetFrame() == 1.0f)
+                replayed.push_back(kind);
+        EXPECT_EQ(replayed, c.kinds);
+    }
 }
 
 TEST_F(HudMgrTest, ManagerValuesAndTheLifeGaugeValue) {

@@ -12,6 +12,7 @@
 #include "game/machine/backup_mgr.h"
 #include "game/render/light_mgr.h"
 #include "game/stage/bg_scenery.h"
+#include "game/stage/gim_stage_model.h"
 #include "game/stage/bg_scenery_obj.h"
 #include "game/stage/bg_ship_task.h"
 #include "game/stage/stage_light.h"
@@ -94,6 +95,8 @@ TEST_F(BgSceneryTest, WhatEachKindBuilds) {
         EXPECT_EQ(Exactly<CBgSceneryCameraEffect>(scenery).size(), size_t(c.cameraEffects));
         EXPECT_EQ(scenery->GetLightning() != nullptr, c.lightning);
         EXPECT_EQ(Exactly<CBgLightningTask>(scenery).size(), c.lightning ? 1u : 0u);
+        // The ship's decoration, with the lightning.
+        EXPECT_EQ(Exactly<CGimBgDeco>(scenery).size(), c.lightning ? 1u : 0u);
         // Every effect object found its track.
         for (ApTask* child = scenery->GetFirstChild(); child; child = child->GetNext()) {
             if (auto* obj = dynamic_cast<CBgSceneryObj*>(child)) {

@@ -92,6 +92,40 @@ TEST_F(StageModelTest, AnItemOutsideTheRowsDoesNothing) {
     EXPECT_EQ(model->GetHeldEffect(), nullptr);
 }
 
+// The decoration stands at a random point of the 50-unit cube with 5 HP,
+// never listed; once bank 474 is loaded it makes the six stage models
+// (items 0 to 5) under itself, also unlisted, and is ready.
+TEST_F(StageModelTest, TheDecorationMakesTheSixStageModelsOnceItsBankIsLoaded) {
+    const int32_t listed = CGimMgr::GetCount();
+    CGimBgDeco* deco = GameTaskCreate<CGimBgDeco>(root);
+    ASSERT_NE(deco, nullptr);
+    EXPECT_EQ(deco->GetTypeId(), 36);
+    EXPECT_EQ(deco->GetKeep(), 1);
+    EXPECT_EQ(deco->GetBank(), 474);
+    EXPECT_EQ(deco->GetHp(), 5);
+    EXPECT_EQ(deco->GetMaxHp(), 5);
+    for (float v : {deco->GetPosition()->x, deco->GetPosition()->y, deco->GetPosition()->z}) {
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LE(v, 49.0f);
+        EXPECT_EQ(v, float(int32_t(v)));
+    }
+    EXPECT_EQ(deco->GetScale().x, 1.0f);
+    EXPECT_EQ(deco->GetLoadStep(), 0);
+    stepper.Step();
+    EXPECT_EQ(deco->GetLoadStep(), 1);
+    EXPECT_EQ(deco->GetReady(), 1);
+    std::vector<int32_t> items;
+    for (ApTask* child = deco->GetFirstChild(); child; child = child->GetNext())
+        if (auto* model = dynamic_cast<CGimStageModel*>(child)) items.push_back(model->GetItem());
+    EXPECT_THAT(items, ElementsAre(0, 1, 2, 3, 4, 5));
+    stepper.Step(3);
+    EXPECT_EQ(deco->GetLoadStep(), 2);
+    for (ApTask* child = deco->GetFirstChild(); child; child = child->GetNext())
+        if (auto* model = dynamic_cast<CGimStageModel*>(child)) EXPECT_EQ(model->GetLoadStep(), 2) << model->GetItem();
+    EXPECT_EQ(CGimMgr::GetCount(), listed);
+    delete deco;
+}
+
 TEST_F(StageModelTest, WaitsForItsBank) {
     CGimStageModel* model = GameTaskCreate<CGimStageModel>(root, SGimStageModelRef{475, 0});
     stepper.Step(3);
