@@ -462,10 +462,41 @@ bool PutDummies(ToolBankAssembly* a) {
 // --- The background's items ------------------------------------------------------
 // Every model of the stage table's lists (defaults and override variants)
 // as the box figure, every collision entry of the per-kind lists and their
-// overrides as a box: group-1 entries a floor slab 500 wide whose top is
-// y = 0, the rest boxes of side 20 on the floor.
+// overrides: the ground groups (1, and 8 the camera's) a floor slab 500
+// wide whose top is y = 0, the camera's target walls (group 4) walls round
+// it, the shot items the slab with its walls, the area a box of side 20 on
+// the floor.
 
 std::vector<uint8_t> FloorSlab() { return BoxMesh({-250.0f, -10.0f, -250.0f}, {250.0f, 0.0f, 250.0f}); }
+
+// The walls round the floor slab, 10 thick and 200 high, standing outside
+// its edges: far beyond every fighter, cover and camera of the sample
+// placements, so that they stop only what flies past the play area.
+void AddShellWalls(ToolCollMesh* mesh) {
+    constexpr float kEdge = 250.0f, kThick = 10.0f, kHigh = 200.0f;
+    const ToolCollPoint corners[4][2] = {
+        {{-kEdge - kThick, -10.0f, -kEdge - kThick}, {kEdge + kThick, kHigh, -kEdge}},  // near
+        {{-kEdge - kThick, -10.0f, kEdge}, {kEdge + kThick, kHigh, kEdge + kThick}},    // far
+        {{-kEdge - kThick, -10.0f, -kEdge}, {-kEdge, kHigh, kEdge}},                    // left
+        {{kEdge, -10.0f, -kEdge}, {kEdge + kThick, kHigh, kEdge}}};                     // right
+    for (const auto& c : corners) mesh->parts.push_back(ToolCollMeshBox(c[0], c[1]).parts[0]);
+}
+
+// The background's shot mesh: the floor slab and its walls, where the stage
+// is drawn. A shot at a fighter or a prop passes over the floor and lands
+// on the fighter; one that misses lands on the floor or a wall.
+std::vector<uint8_t> StageShotShell() {
+    ToolCollMesh mesh = ToolCollMeshBox({-250.0f, -10.0f, -250.0f}, {250.0f, 0.0f, 250.0f});
+    AddShellWalls(&mesh);
+    return ToolWriteCollMesh(mesh);
+}
+
+// The camera's target walls: the shell's walls alone.
+std::vector<uint8_t> StageWalls() {
+    ToolCollMesh mesh;
+    AddShellWalls(&mesh);
+    return ToolWriteCollMesh(mesh);
+}
 
 void PutModelList(const SBgModelRec* list, ToolBankAssembly* a) {
     for (int32_t i = 0; list && list[i].entry != -1; ++i) a->PutModel(list[i].entry, BoxModel(), "CBgStage");
@@ -505,8 +536,10 @@ bool PutBackground(int32_t id, ToolBankAssembly* a) {
         const SBgCollLists* lists = BgGetDefaultCollLists(kind);
         if (!row || row->bank != id) continue;
         PutModelList(row->models, a);
-        if (!PutList(lists->group1, FloorSlab(), a) || !PutList(lists->group4, FloorBox(), a) ||
-            !PutList(lists->group8, FloorBox(), a) || !PutList(lists->shot, FloorBox(), a))
+        // The shot items first: an entry that is also a ground item (the
+        // test stage's) keeps the shell, whose floor is the slab's top.
+        if (!PutList(lists->shot, StageShotShell(), a) || !PutList(lists->group1, FloorSlab(), a) ||
+            !PutList(lists->group4, StageWalls(), a) || !PutList(lists->group8, FloorSlab(), a))
             return false;
         if (lists->area != -1 && !a->Put(lists->area, "MCDB", FloorBox(), "CBgCtrl")) return false;
     }
@@ -521,7 +554,7 @@ bool PutBackground(int32_t id, ToolBankAssembly* a) {
             PutModelList(BgGetModelList(BgList::FactoryFour), a);
             return PutFloorParts(a);
         case 472:
-            return PutMeshes({150}, FloorBox(), a);
+            return PutMeshes({150}, StageWalls(), a);
         case 474:
             return PutMeshes({250}, FloorSlab(), a);
         case 475:
@@ -529,9 +562,9 @@ bool PutBackground(int32_t id, ToolBankAssembly* a) {
         case 477:
             return PutMeshes({334, 330, 332}, FloorSlab(), a);
         case 470:
-            return PutMeshes({631}, FloorBox(), a);
+            return PutMeshes({631}, StageWalls(), a);
         case 467:
-            return PutMeshes({63}, FloorBox(), a);
+            return PutMeshes({63}, StageShotShell(), a);
         default:
             return true;
     }
@@ -577,6 +610,10 @@ void ToolHongKongBombBox(int32_t collider, ToolCollPoint* min, ToolCollPoint* ma
         *max = {x + 1.5f, 15.0f, 1.0f};
     }
 }
+
+std::vector<uint8_t> ToolSampleStageFloorMesh() { return FloorSlab(); }
+
+std::vector<uint8_t> ToolSampleStageShotMesh() { return StageShotShell(); }
 
 bool ToolIsSampleStageBank(int32_t id) {
     for (int32_t stage : kToolSampleStageBanks)

@@ -135,9 +135,7 @@ TEST_F(BgRunTest, EveryKindBuildsRebuildsAndReleasesItsColliders) {
         EXPECT_EQ(CBgCtrl::GetStageKind(), kind);
         EXPECT_EQ(CBgCtrl::IsShipStage(), kind == BG_SHIP_KIND);
         ASSERT_NE(bg->GetStageTask(), nullptr);
-        // The sample bank of kind 10 (193) holds no stage items: its
-        // slots stay empty and the rest of the build goes on.
-        if (kind != 10) ExpectCollidersOf(kind);
+        ExpectCollidersOf(kind);
         // Running frames (the factory's parts add their pieces) and a
         // rebuild of the same kind leave one set.
         field.Play(10);
@@ -154,6 +152,39 @@ TEST_F(BgRunTest, EveryKindBuildsRebuildsAndReleasesItsColliders) {
         bg = nullptr;
         EXPECT_EQ(CBgCtrl::GetCurrent(), nullptr);
         EXPECT_EQ(ColliderCounts(), std::vector<int32_t>(5, 0));
+    }
+}
+
+// The first hit of a shot along a ray through the background's shot world;
+// false when nothing is hit.
+bool ShotHit(const xgVec3& from, const xgVec3& to, SCollHit* hit) {
+    SCollRay ray{from, {}};
+    const float dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    ray.direction = xgVec3{dx / length, dy / length, dz / length, 1.0f};
+    SShotRecord shot{};
+    CCollShotTarget* target = nullptr;
+    return CCollShot::PickRay(&ray, &shot, hit, &target) != 0;
+}
+
+// Every kind's shot mesh lies where its stage is: a shot from behind the
+// player's cover at the opponent's body (the first story scene's places)
+// passes everything up to the opponent, one aimed down lands on the floor
+// (y = 0) and one along the ground lands on a wall beyond the play area.
+TEST_F(BgRunTest, EveryKindsShotMeshLetsShotsReachTheFightersAndStopsThemAtTheStage) {
+    const xgVec3 eye{-10.0f, 6.0f, -30.0f, 1.0f}, opponent{0.0f, 2.0f, 150.0f, 1.0f};
+    for (int32_t kind = 0; kind <= 10; ++kind) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(Build(kind));
+        SCollHit hit{};
+        if (ShotHit(eye, opponent, &hit)) EXPECT_GT(hit.point.z, opponent.z) << "stopped short of the opponent";
+        ASSERT_TRUE(ShotHit(eye, xgVec3{20.0f, 0.0f, 60.0f, 1.0f}, &hit)) << "a shot at the floor";
+        EXPECT_NEAR(hit.point.y, 0.0f, 0.01f);
+        EXPECT_NEAR(hit.point.z, 60.0f, 0.1f);
+        ASSERT_TRUE(ShotHit(eye, xgVec3{-10.0f, 6.0f, 0.0f, 1.0f}, &hit)) << "a shot along the ground";
+        EXPECT_GE(hit.point.z, 250.0f);
+        delete bg;
+        bg = nullptr;
     }
 }
 
