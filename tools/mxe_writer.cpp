@@ -484,12 +484,13 @@ std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description) {
         b.word176 = 30;  // blast damage
         return w.AddDefinition(ToolMxeBaseBlockBytes(b));
     };
+    // Slot 1's stand points lie before their covers, slot 2's behind.
     auto hide = [&](float x, float z, int32_t slot, uint32_t id) {
         ToolMxeHideRecord r;
         r.hidePoint[0] = x;
         r.hidePoint[2] = z;
         r.standPoint[0] = x;
-        r.standPoint[2] = z - 10.0f;
+        r.standPoint[2] = slot == 2 ? z + 10.0f : z - 10.0f;
         r.slot = slot;
         r.hideId = id;
         return w.AddDefinition(ToolMxeHideRecordBytes(r));
@@ -511,6 +512,14 @@ std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description) {
         const float x = chain[id - 1];
         w.AddEntity("CGimHidePosition",
                     {base(x, 10.0f, 0), hide(x, 10.0f, 1, id), w.AddDefinition(ToolMxeHidePositionBlockBytes({-10}))});
+    }
+    // The rival's chain (a versus match's second fighter): ids 1 to 3 of
+    // slot 2 across the floor, facing the first.
+    const float rival[3] = {-40.0f, 0.0f, 40.0f};
+    for (uint32_t id = 1; id <= 3; ++id) {
+        const float x = rival[id - 1];
+        w.AddEntity("CGimHidePosition",
+                    {base(x, 150.0f, 0), hide(x, 150.0f, 2, id), w.AddDefinition(ToolMxeHidePositionBlockBytes({10}))});
     }
     return w.Bytes();
 }

@@ -216,8 +216,8 @@ void ToolAddSamplePropEntities(const std::string& name, ToolMxeWriter* writer);
 // How many gimmicks ToolAddSamplePropEntities places in the file.
 int32_t ToolSamplePropEntityCount(const std::string& name);
 // The sample warehouse file (area 0's): its static model, then a rock wall,
-// two drums, a wooden box, a dummy and a chain of three hide positions in
-// fighter slot 1.
+// two drums, a wooden box, a dummy, a chain of three hide positions in
+// fighter slot 1 (z 10) and one of three in slot 2 (z 150, x -40, 0, 40).
 std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description);
 // The sample tutorial stage ("tutorial2.mxe"): its static model, the
 // player's covers (slot 1, hide ids 1 and 2, hide positions at x -30 and

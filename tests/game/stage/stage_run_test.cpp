@@ -144,8 +144,8 @@ TEST_F(StageRunTest, WarehouseShotsBreakPiecesADrumsBlastHurtsAFighterAndACoverF
     ASSERT_EQ(walls.size(), 1u);
     ASSERT_EQ(drums.size(), 2u);
     ASSERT_EQ(boxes.size(), 1u);
-    ASSERT_EQ(covers.size(), 3u);
-    Frame(4);  // banks ready, colliders made, the pieces in place
+    ASSERT_EQ(covers.size(), 6u);  // three a slot
+    Frame(4);                      // banks ready, colliders made, the pieces in place
     CGimRockWall* wall = walls[0];
     ASSERT_EQ(wall->GetPieceCount(), 64);
     ASSERT_EQ(wall->GetHp(), 100);
@@ -184,7 +184,7 @@ TEST_F(StageRunTest, WarehouseShotsBreakPiecesADrumsBlastHurtsAFighterAndACoverF
     // of slot 1, whose stand point lies beside the box, follows it.
     CGimHidePosition* first = nullptr;
     for (CGimHidePosition* c : covers)
-        if (c->GetHideId() == 1) first = c;
+        if (c->GetHideId() == 1 && c->GetSlotNo() == 1) first = c;
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetCarrier(), boxes[0]);
     const xgVec3 before = *first->GetHidePoint();
