@@ -44,6 +44,10 @@ std::vector<uint8_t> BoxMesh(ToolCollPoint min, ToolCollPoint max) {
 }
 // A box of side 20 standing on the floor at the origin.
 std::vector<uint8_t> FloorBox() { return BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 20.0f, 10.0f}); }
+// The box figure's own bounds (BoxModel: unit boxes at the origin, 1.5 above
+// it and 1.5 to either side): the collider of a prop drawn as the figure, so
+// that a shot stops where the prop shows and nowhere else.
+std::vector<uint8_t> PropBox() { return BoxMesh({-2.0f, -0.5f, -0.5f}, {2.0f, 2.0f, 0.5f}); }
 
 }  // namespace
 
@@ -122,7 +126,7 @@ bool PutDrums(int32_t bank, ToolBankAssembly* a) {
         a->PutModel(6, BoxModel(), source);  // plain
         a->PutModel(8, BoxModel(), source);  // play-scene kind 12
         for (int32_t item : {s.collision1, s.collision2})
-            if (!a->Put(item, "MCDB", FloorBox(), source)) return false;
+            if (!a->Put(item, "MCDB", PropBox(), source)) return false;
         for (int32_t r = 0; r < GIM_DRUM_MOTION_ROWS; ++r) {
             const SGimDrumMotion* row = GimDrumMotion(r);
             if (!a->Put(row->motion, "HMOT", ShortMotion(DrumFallLength(*row)), source)) return false;
@@ -165,10 +169,10 @@ bool PutWarehouseProps(ToolBankAssembly* a) {
     a->PutModel(99, BoxModel(), "CGimVulvePipe");
     a->PutModel(107, BoxModel(), "CGimCardBoard");
     a->PutModel(108, BoxModel(), "CGimCardBoard");
-    return a->Put(166, "HMOT", ShortMotion(30.0f), "CGimVulve") && a->Put(294, "MCDB", FloorBox(), "CGimVulve") &&
-           a->Put(295, "MCDB", BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 30.0f, 10.0f}), "CGimVulve") &&
-           a->Put(371, "MCDB", FloorBox(), "CGimVulvePipe") && a->Put(298, "MCDB", FloorBox(), "CGimCardBoard") &&
-           a->Put(299, "MCDB", FloorBox(), "CGimCardBoard");
+    return a->Put(166, "HMOT", ShortMotion(30.0f), "CGimVulve") && a->Put(294, "MCDB", PropBox(), "CGimVulve") &&
+           a->Put(295, "MCDB", BoxMesh({-2.0f, -0.5f, -0.5f}, {2.0f, 3.0f, 0.5f}), "CGimVulve") &&
+           a->Put(371, "MCDB", PropBox(), "CGimVulvePipe") && a->Put(298, "MCDB", PropBox(), "CGimCardBoard") &&
+           a->Put(299, "MCDB", PropBox(), "CGimCardBoard");
 }
 
 // The stage models: effects 0-11 (they carry 2 to 7 and break with 11),
@@ -180,15 +184,15 @@ bool PutShipStageModels(ToolBankAssembly* a) {
     for (int32_t model = 0; model < 50; ++model)
         if (model != 6) a->PutModel(model, BoxModel(), source);
     for (int32_t item = 237; item <= 242; ++item)
-        if (!a->Put(item, "MCDB", FloorBox(), source)) return false;
+        if (!a->Put(item, "MCDB", PropBox(), source)) return false;
     return true;
 }
 
 bool PutShipProps(ToolBankAssembly* a) {
     const char* source = "CGimWoodenBox";
     for (int32_t model : {50, 51, 53}) a->PutModel(model, BoxModel(), source);
-    return a->Put(104, "HMOT", ShortMotion(30.0f), source) && a->Put(243, "MCDB", FloorBox(), source) &&
-           a->Put(244, "MCDB", BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 5.0f, 10.0f}), source);
+    return a->Put(104, "HMOT", ShortMotion(30.0f), source) && a->Put(243, "MCDB", PropBox(), source) &&
+           a->Put(244, "MCDB", BoxMesh({-2.0f, -0.5f, -0.5f}, {2.0f, 0.5f, 0.5f}), source);
 }
 
 // The ship's window wall: the door models (54-93, two a window) and the
@@ -343,9 +347,9 @@ bool PutCar(ToolBankAssembly* a) {
 bool PutPump(ToolBankAssembly* a) {
     const char* source = "CGimPump";
     for (int32_t model : {0, 1, 2, 9}) a->PutModel(model, BoxModel(), source);
-    return a->Put(28, "HMOT", ShortMotion(60.0f), source) && a->Put(54, "MCDB", FloorBox(), source) &&
-           a->Put(65, "MCDB", FloorBox(), source) &&
-           a->Put(55, "MCDB", BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 8.0f, 10.0f}), source);
+    return a->Put(28, "HMOT", ShortMotion(60.0f), source) && a->Put(54, "MCDB", PropBox(), source) &&
+           a->Put(65, "MCDB", PropBox(), source) &&
+           a->Put(55, "MCDB", BoxMesh({-2.0f, -0.5f, -0.5f}, {2.0f, 0.5f, 0.5f}), source);
 }
 
 // --- The subway train ------------------------------------------------------------
@@ -451,6 +455,8 @@ bool PutArmBombCollider(ToolBankAssembly* a) {
 
 // --- The dummy's test stage bank -----------------------------------------------
 
+// The dummy stands in for a wall or a drum without a look of its own: its
+// colliders are cover-sized boxes, not the size of its models.
 bool PutDummies(ToolBankAssembly* a) {
     const char* source = "CGimDummy";
     for (int32_t model : {3, 4, 5}) a->PutModel(model, BoxModel(), source);
@@ -520,12 +526,12 @@ bool PutFloorParts(ToolBankAssembly* a) {
     for (int32_t part = 0; part < GIM_BG_PART_COUNT; ++part) {
         const SGimBgPartRow* row = GimBgPartRow(part);
         a->PutModel(row->model, BoxModel(), source);
-        if (!a->Put(row->shot, "MCDB", FloorBox(), source)) return false;
+        if (!a->Put(row->shot, "MCDB", PropBox(), source)) return false;
     }
     for (int32_t variant = 0; variant < 6; ++variant) {
         const SGimBgPieceRow* row = GimBgPieceRow(variant);
         a->PutModel(row->model, BoxModel(), source);
-        if (!a->Put(row->collider, "MCDB", FloorBox(), source)) return false;
+        if (!a->Put(row->collider, "MCDB", PropBox(), source)) return false;
     }
     return true;
 }

@@ -174,7 +174,7 @@ TEST_F(StageRunTest, WarehouseShotsBreakPiecesADrumsBlastHurtsAFighterAndACoverF
     // its blast (fighters only) reaches player 1 and not player 0 far away.
     CGimDrum* drum = drums[0]->GetPosition()->x > 0.0f ? drums[0] : drums[1];
     const xgVec3 drumAt = *drum->GetPosition();
-    Shoot(xgVec3{drumAt.x, 5.0f, 0.0f, 1.0f}, xgVec3{0.0f, 0.0f, 1.0f, 0.0f}, 20.0f);
+    Shoot(xgVec3{drumAt.x, 1.0f, 0.0f, 1.0f}, xgVec3{0.0f, 0.0f, 1.0f, 0.0f}, 20.0f);  // the drum's middle
     Frame(3);
     EXPECT_LE(drum->GetHp(), 0);
     EXPECT_LT(PlayerStatus::GetLife(1), 100);
