@@ -188,6 +188,39 @@ TEST_F(BgRunTest, EveryKindsShotMeshLetsShotsReachTheFightersAndStopsThemAtTheSt
     }
 }
 
+// On every kind's stage a fighter that runs from cover to cover stays on
+// the floor the background builds (the tutorial's stage had none, and its
+// runners fell through).
+TEST_F(BgRunTest, AFighterRunningBetweenCoversStaysOnEveryKindsFloor) {
+    for (int32_t kind = 0; kind <= 10; ++kind) {
+        SCOPED_TRACE(kind);
+        field.Stop();
+        testkit::SampleFighterBanks banks;
+        banks.defaultMotions = true;
+        banks.sampleBanks = {464, 467, 469, 470, 472, 474, 475, 477, 490, 193, 161};
+        ASSERT_TRUE(field.Start(table, banks));
+        ASSERT_TRUE(field.LoadCovers({{1, 1, 0.0f, 0.0f, -10.0f}, {1, 2, 40.0f, 0.0f, -10.0f}}));
+        PlayerStatus::SetLife(0, 999);
+        ScriptedZp* runner = field.AddFighter(SZpParticipant{2, 0, 0, 0, 1, 0, 0}, 1, 6);
+        ASSERT_NE(runner, nullptr);
+        ASSERT_TRUE(Build(kind));
+        runner->script = [](uint32_t frame, SNetInput* in) {
+            in->pedalRight = in->pedalRightHeld = int8_t(frame == 10);
+        };
+        field.ClearTrace();
+        field.Play(200);
+        float lowest = 0.0f, farthest = 0.0f;
+        for (const testkit::FighterFrame& f : field.TraceOf(0)) {
+            lowest = std::min(lowest, f.y);
+            farthest = std::max(farthest, f.x);
+        }
+        EXPECT_GT(farthest, 20.0f) << "the run to the next cover";
+        EXPECT_GT(lowest, -1.0f) << "fell through the floor";
+        delete bg;
+        bg = nullptr;
+    }
+}
+
 TEST_F(BgRunTest, TheFactoryConveyorCarriesAFighterOnItAndNotOneOnTheGround) {
     ASSERT_NO_FATAL_FAILURE(PlaceFighters(1));
     ASSERT_TRUE(Build(BG_FACTORY_KIND));
