@@ -427,7 +427,43 @@ std::vector<uint8_t> ToolSampleMxeFile(const std::string& name) {
         w.AddEntity("CGimFactoryArmTrapCtrl",
                     {w.AddDefinition(ToolMxeBaseBlockBytes(base)), w.AddDefinition(ToolMxeArmTrapBlockBytes({0}))});
     }
+    ToolAddSampleVersusCovers(name, &w);
     return w.Bytes();
+}
+
+namespace {
+
+// The areas whose stage file has no covers of its own: a versus match there
+// (and the ship's story scene) would leave both fighters at the origin.
+bool TakesVersusCovers(const std::string& name) {
+    return name == "stage_subway_01.mxe" || name == "stage_japan_01.mxe" || name == "stage_factory_01.mxe" ||
+           name == "stage_ship_01.mxe";
+}
+
+}  // namespace
+
+std::vector<ToolStoryStartCover> ToolSampleVersusCovers(const std::string& name) {
+    if (!TakesVersusCovers(name)) return {};
+    return {{1, 1, 0.0f, 0.0f, -10}, {2, 1, 0.0f, 150.0f, 0}};
+}
+
+void ToolAddSampleVersusCovers(const std::string& name, ToolMxeWriter* w) {
+    for (const ToolStoryStartCover& c : ToolSampleVersusCovers(name)) {
+        ToolMxeBaseBlock b;
+        b.position[0] = b.worldPosition[0] = c.x;
+        b.position[2] = b.worldPosition[2] = c.z;
+        b.active = 1;
+        ToolMxeHideRecord r;
+        r.hidePoint[0] = c.x;
+        r.hidePoint[2] = c.z;
+        r.standPoint[0] = c.x + float(c.standOffset);
+        r.standPoint[2] = c.z;
+        r.slot = c.slot;
+        r.hideId = c.hideId;
+        w->AddEntity("CGimHidePosition",
+                     {w->AddDefinition(ToolMxeBaseBlockBytes(b)), w->AddDefinition(ToolMxeHideRecordBytes(r)),
+                      w->AddDefinition(ToolMxeHidePositionBlockBytes({c.standOffset}))});
+    }
 }
 
 void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w) {

@@ -248,6 +248,13 @@ struct ToolStoryStartCover {
 //   the player's cover at the origin; the opponent's row of four covers at
 //   z 150 that it runs along (the scene is lost when it reaches the last).
 std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name);
+// The covers that the sample gives a versus area whose stage file has none
+// of its own ("stage_subway_01.mxe", "stage_japan_01.mxe",
+// "stage_factory_01.mxe", "stage_ship_01.mxe"): the player's at the origin
+// (stand point 10 to its left) and the rival's 150 ahead, hide positions
+// appended after the file's other entities; empty for every other name.
+std::vector<ToolStoryStartCover> ToolSampleVersusCovers(const std::string& name);
+void ToolAddSampleVersusCovers(const std::string& name, ToolMxeWriter* w);
 std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description);
 // The sample boss stage ("stage_boss_01.mxe"): its static model, then a
 // hide position (placement block, hide record, own block) for each point
