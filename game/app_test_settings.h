@@ -15,7 +15,8 @@ struct AppTestSettings {
     bool frameHash = false;
     // One "trace ..." line per root-scene switch, per game-control or
     // game-main state change, per attract scene change, per credit
-    // change the attract sees, per practice lesson begun, per ranking
+    // change the attract sees, per practice lesson begun, per tutorial step
+    // and lesson result, per ranking
     // page shown, per opening or closing of the challenger entry, per
     // rival-appearance step, per versus result shown, per fighter's life
     // lost to a hit, every sixth frame per fighter the screen point of its

@@ -617,6 +617,76 @@ TEST_F(CabinetLegTest, AStorySceneOnTheClockEndsAsItsMasksSay) {
     EndGameAndCheckCredits(3);
 }
 
+// (8) The opening tutorial's aim lesson: out of cover, a shot where the
+// game's camera shows the rival's body makes it react, and the lesson
+// counts a success. Life loss is off for both fighters there: no life line.
+// Disabled until the tutorial's camera follows the player: in the lesson the
+// main camera still stands at its start place (eye (18.5, 0, 10) looking at
+// the origin) with the rival's cover behind it, so no aim line for the rival
+// comes.
+TEST_F(CabinetLegTest, DISABLED_TheTutorialsAimLessonIsPassedByAShotAtTheRival) {
+    ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
+    StartGame();
+    ASSERT_TRUE(WaitFor("attract scene 0", 90)) << Stuck("power-on to the attract's first scene");
+    for (int i = 0; i < 3; ++i) PressKey(XK_5);
+    ASSERT_TRUE(WaitFor("attract credits 3", 20)) << Stuck("three coins counted as credits");
+    PressKey(XK_Return);
+    ASSERT_TRUE(WaitFor("root scene 4", 20)) << Stuck("START into the game flow");
+    ASSERT_TRUE(WaitFor("tutorial step 6", 120, [&] { input_.PointAt(Width() / 2, Height() / 2); }))
+        << Stuck("the aim lesson");
+    const size_t lesson = at_;
+    int shots = 0;
+    std::string rest;
+    const bool ended = WaitForPrefix(
+        "tutorial ", 90,
+        [&] {
+            int x = 0, y = 0;
+            if (!AimAt(1, &x, &y)) return;
+            input_.KeyDown(XK_x);
+            Shoot(x, y);
+            input_.KeyUp(XK_x);
+            ++shots;
+        },
+        &rest);
+    std::printf("%d shots in the aim lesson\n", shots);
+    ASSERT_TRUE(ended) << Stuck("the aim lesson's result");
+    EXPECT_EQ(rest, "success 1") << Stuck("the aim lesson passed");
+    EXPECT_EQ(LifeLines(0, lesson) + LifeLines(1, lesson), 0) << "life lost in the tutorial";
+    EndGameAndCheckCredits(3);
+}
+
+// (Run by hand: three minutes.) Story play as a player who stays out of
+// cover and shoots at the opponent: scene after scene, a continue paid when
+// one is lost, for three minutes; both fighters lose life to the other's
+// shots. The counts (from the life lines) go to standard output.
+TEST_F(CabinetLegTest, DISABLED_ThreeMinutesOfStoryPlayTakeLifeBothWays) {
+    ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
+    RewriteBoardDefWithTimeCap(0);
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    StoryToItsFirstFight();
+    const size_t start = at_;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    int scenes = 0;
+    while (std::chrono::steady_clock::now() < end && game_.IsRunning()) {
+        const int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now()).count());
+        if (ShootTheOpponentDown(std::max(left, 1))) ++scenes;
+        // The next fight (after a won scene's result or a paid continue).
+        WaitFor(
+            "game main 12",
+            std::max(
+                1,
+                static_cast<int>(
+                    std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now()).count())));
+    }
+    const int hits = LifeLines(1, start), taken = LifeLines(0, start);
+    std::printf("three minutes of story: %d opponents shot down, %d hits on opponents, %d on the player, %d coins\n",
+                scenes, hits, taken, coins_);
+    EXPECT_GT(hits, 0);
+    EXPECT_GT(taken, 0);
+}
+
 // (4) The practice choice (the left half of the practice select after the
 // player select) builds the practice scene, whose course begins its first
 // lesson once the fight has started.
