@@ -129,6 +129,38 @@ float Distance(const xgVec3& a, const xgVec3& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
+// A prop stops only the shots that meet it where it is drawn: a shot at the
+// warehouse drum's middle lands on the drum, one beside it or over it (inside
+// the box of side 20 the drum once had) passes it.
+TEST_F(StageRunTest, AShotBesideOrOverAWarehouseDrumPassesIt) {
+    CEntityLoader* loader = Load("stage_souko_01.mxe");
+    ASSERT_NE(loader, nullptr);
+    Frame(4);
+    const std::vector<CGimDrum*> drums = Made<CGimDrum>(loader);
+    ASSERT_EQ(drums.size(), 2u);
+    CGimDrum* drum = drums[0]->GetPosition()->x > 0.0f ? drums[0] : drums[1];
+    const xgVec3 at = *drum->GetPosition();
+    struct Case {
+        const char* name;
+        float dx, y;
+        bool onDrum;
+    };
+    for (const Case& c : {Case{"the middle", 0.0f, 1.0f, true}, Case{"3 to the right", 3.0f, 1.0f, false},
+                          Case{"3 to the left", -3.0f, 1.0f, false}, Case{"over it", 0.0f, 5.0f, false}}) {
+        SCOPED_TRACE(c.name);
+        SShotRecord shot = collfix::Shot(0, 0, 0);
+        const SCollRay ray = collfix::Ray(xgVec3{at.x + c.dx, c.y, 0.0f, 1.0f}, xgVec3{0.0f, 0.0f, 1.0f, 0.0f});
+        SCollHit hit{};
+        CCollShotTarget* target = nullptr;
+        CGimBase* met = nullptr;
+        if (CCollShot::PickRay(&ray, &shot, &hit, &target) && target) {
+            met = CGimMgr::FindByKey(target->GetKey());
+            if (!met) met = CGimMgr::FindOwnerOfPart(target->GetKey());
+        }
+        EXPECT_EQ(met == drum, c.onDrum);
+    }
+}
+
 TEST_F(StageRunTest, WarehouseShotsBreakPiecesADrumsBlastHurtsAFighterAndACoverFollowsItsBox) {
     KindZp* player0 = MakeModelZp(0, 0, -60.0f, -20.0f);
     KindZp* player1 = MakeModelZp(1, 1, 40.0f, 14.0f);  // in front of the drum at (40, 0, 30)
