@@ -15,10 +15,13 @@ struct AppTestSettings {
     bool frameHash = false;
     // One "trace ..." line per root-scene switch, per game-control or
     // game-main state change, per attract scene change, per credit
-    // change the attract sees, per practice lesson begun, per ranking
+    // change the attract sees, per practice lesson begun, per tutorial step
+    // and lesson result, per ranking
     // page shown, per opening or closing of the challenger entry, per
     // rival-appearance step, per versus result shown, per fighter's life
-    // lost to a hit, per step of a story scene's round result, per letter
+    // lost to a hit, every sixth frame per fighter the screen point of its
+    // body as its rival's view camera shows it, per round judged, per step
+    // of a story scene's round result, per letter
     // entered on the name entry board and per ranking row shown.
     bool trace = false;
     // Scene time limits cut to at most this many seconds (0: not cut).

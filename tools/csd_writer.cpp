@@ -124,14 +124,7 @@ std::vector<uint8_t> ToolCsdTable::Truncated(size_t size) const {
     return std::vector<uint8_t>(m_Bytes.begin(), m_Bytes.begin() + std::min(size, m_Bytes.size()));
 }
 
-ToolCsdTable ToolSampleCsdTable() {
-    ToolCsdTable table;
-    for (int32_t r = TOOL_SAMPLE_FIRST_OPPONENT_RECORDS[0]; r <= TOOL_SAMPLE_FIRST_OPPONENT_RECORDS[1]; ++r) {
-        for (int32_t level = 0; level < 16; ++level)
-            table.SetInt(r, CSD_MAX_LIFE + 4 * level, TOOL_SAMPLE_FIRST_OPPONENT_LIFE);
-    }
-    return table;
-}
+ToolCsdTable ToolSampleCsdTable() { return ToolCsdTable(); }
 
 bool ToolWriteCsdFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

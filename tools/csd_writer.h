@@ -24,12 +24,8 @@ private:
     std::vector<uint8_t> m_Bytes;
 };
 
-// The sample tree's table: the sample values, except that the opponents of
-// the story's first two scenes (their rows' records 67-78, one per route)
-// have TOOL_SAMPLE_FIRST_OPPONENT_LIFE at every game level, so that a few
-// shots clear those scenes.
-constexpr int32_t TOOL_SAMPLE_FIRST_OPPONENT_LIFE = 20;
-constexpr int32_t TOOL_SAMPLE_FIRST_OPPONENT_RECORDS[2] = {67, 78};  // first, last
+// The sample tree's table: the sample values in every record (life 100 at
+// every game level).
 ToolCsdTable ToolSampleCsdTable();
 
 // Writes the table to a file; false with a message when it cannot.

@@ -428,7 +428,43 @@ std::vector<uint8_t> ToolSampleMxeFile(const std::string& name) {
         w.AddEntity("CGimFactoryArmTrapCtrl",
                     {w.AddDefinition(ToolMxeBaseBlockBytes(base)), w.AddDefinition(ToolMxeArmTrapBlockBytes({0}))});
     }
+    ToolAddSampleVersusCovers(name, &w);
     return w.Bytes();
+}
+
+namespace {
+
+// The areas whose stage file has no covers of its own: a versus match there
+// (and the ship's story scene) would leave both fighters at the origin.
+bool TakesVersusCovers(const std::string& name) {
+    return name == "stage_subway_01.mxe" || name == "stage_japan_01.mxe" || name == "stage_factory_01.mxe" ||
+           name == "stage_ship_01.mxe";
+}
+
+}  // namespace
+
+std::vector<ToolStoryStartCover> ToolSampleVersusCovers(const std::string& name) {
+    if (!TakesVersusCovers(name)) return {};
+    return {{1, 1, 0.0f, 0.0f, -10}, {2, 1, 0.0f, 150.0f, 0}};
+}
+
+void ToolAddSampleVersusCovers(const std::string& name, ToolMxeWriter* w) {
+    for (const ToolStoryStartCover& c : ToolSampleVersusCovers(name)) {
+        ToolMxeBaseBlock b;
+        b.position[0] = b.worldPosition[0] = c.x;
+        b.position[2] = b.worldPosition[2] = c.z;
+        b.active = 1;
+        ToolMxeHideRecord r;
+        r.hidePoint[0] = c.x;
+        r.hidePoint[2] = c.z;
+        r.standPoint[0] = c.x + float(c.standOffset);
+        r.standPoint[2] = c.z;
+        r.slot = c.slot;
+        r.hideId = c.hideId;
+        w->AddEntity("CGimHidePosition",
+                     {w->AddDefinition(ToolMxeBaseBlockBytes(b)), w->AddDefinition(ToolMxeHideRecordBytes(r)),
+                      w->AddDefinition(ToolMxeHidePositionBlockBytes({c.standOffset}))});
+    }
 }
 
 void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w) {
@@ -485,12 +521,13 @@ std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description) {
         b.word176 = 30;  // blast damage
         return w.AddDefinition(ToolMxeBaseBlockBytes(b));
     };
+    // Slot 1's stand points lie before their covers, slot 2's behind.
     auto hide = [&](float x, float z, int32_t slot, uint32_t id) {
         ToolMxeHideRecord r;
         r.hidePoint[0] = x;
         r.hidePoint[2] = z;
         r.standPoint[0] = x;
-        r.standPoint[2] = z - 10.0f;
+        r.standPoint[2] = slot == 2 ? z + 10.0f : z - 10.0f;
         r.slot = slot;
         r.hideId = id;
         return w.AddDefinition(ToolMxeHideRecordBytes(r));
@@ -512,6 +549,14 @@ std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description) {
         const float x = chain[id - 1];
         w.AddEntity("CGimHidePosition",
                     {base(x, 10.0f, 0), hide(x, 10.0f, 1, id), w.AddDefinition(ToolMxeHidePositionBlockBytes({-10}))});
+    }
+    // The rival's chain (a versus match's second fighter): ids 1 to 3 of
+    // slot 2 across the floor, facing the first.
+    const float rival[3] = {-40.0f, 0.0f, 40.0f};
+    for (uint32_t id = 1; id <= 3; ++id) {
+        const float x = rival[id - 1];
+        w.AddEntity("CGimHidePosition",
+                    {base(x, 150.0f, 0), hide(x, 150.0f, 2, id), w.AddDefinition(ToolMxeHidePositionBlockBytes({10}))});
     }
     return w.Bytes();
 }

@@ -217,8 +217,8 @@ void ToolAddSamplePropEntities(const std::string& name, ToolMxeWriter* writer);
 // How many gimmicks ToolAddSamplePropEntities places in the file.
 int32_t ToolSamplePropEntityCount(const std::string& name);
 // The sample warehouse file (area 0's): its static model, then a rock wall,
-// two drums, a wooden box, a dummy and a chain of three hide positions in
-// fighter slot 1.
+// two drums, a wooden box, a dummy, a chain of three hide positions in
+// fighter slot 1 (z 10) and one of three in slot 2 (z 150, x -40, 0, 40).
 std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description);
 // The sample tutorial stage ("tutorial2.mxe"): its static model, the
 // player's covers (slot 1, hide ids 1 and 2, hide positions at x -30 and
@@ -249,6 +249,13 @@ struct ToolStoryStartCover {
 //   the player's cover at the origin; the opponent's row of four covers at
 //   z 150 that it runs along (the scene is lost when it reaches the last).
 std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name);
+// The covers that the sample gives a versus area whose stage file has none
+// of its own ("stage_subway_01.mxe", "stage_japan_01.mxe",
+// "stage_factory_01.mxe", "stage_ship_01.mxe"): the player's at the origin
+// (stand point 10 to its left) and the rival's 150 ahead, hide positions
+// appended after the file's other entities; empty for every other name.
+std::vector<ToolStoryStartCover> ToolSampleVersusCovers(const std::string& name);
+void ToolAddSampleVersusCovers(const std::string& name, ToolMxeWriter* w);
 std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description);
 // The sample boss stage ("stage_boss_01.mxe"): its static model, then a
 // hide position (placement block, hide record, own block) for each point

@@ -550,6 +550,14 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
         // Bank 193 with graphics: the tutorial's intro models 0-4 after the motion.
         for (int32_t model = 0; id == 193 && textures && model < 5; ++model)
             bank->Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
+        // Bank 193 is also the tutorial's stage: its floor (entry 9) and
+        // its shot mesh (entry 10), so that the fighters stand and walk on
+        // a floor and shots past them land on the stage.
+        if (id == 193) {
+            FillTo(bank, 9);
+            bank->Add(0, "MCDB", ToolSampleStageFloorMesh());
+            bank->Add(0, "MCDB", ToolSampleStageShotMesh());
+        }
         if (id == 161) {
             FillTo(bank, 87);
             bank->Add(0, "HMOT", ToolSampleCopyMotion());  // the screen-copy transition

@@ -173,6 +173,24 @@ void ToolKindBonePlace(int32_t code, float out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = kPlaces[c][i];
 }
 
+std::vector<ToolHitShape> ToolSampleKindGunShapes(const SZpKindData& kind) {
+    std::vector<ToolHitShape> parts;
+    for (int32_t code = 0; code < 15; ++code) {
+        ToolHitShape s;
+        s.bone = kind.param->pointBones[code];
+        s.size8 = TOOL_HIT_UNIT_BOX_RADIUS;
+        // Some kinds name another bone for a point (the eyes on the head's
+        // bone): the sphere is moved from that bone's box to where the
+        // figure draws the point's own box.
+        float want[3], at[3] = {0.0f, 0.0f, 0.0f};
+        ToolKindBonePlace(code, want);
+        if (s.bone > 0 && s.bone < kind.bones) ToolKindBonePlace(kind.param->list1.entries[s.bone], at);
+        for (int i = 0; i < 3; ++i) s.offset[i] = want[i] - at[i];
+        parts.push_back(s);
+    }
+    return parts;
+}
+
 namespace {
 
 enum class KindBankRole { None, Own, Effect, Model, Face };
@@ -247,14 +265,7 @@ bool OwnKindBank(const SZpKindData& kind, ToolBankWriter* bank, const ToolKindEf
     body.size8 = 1.2f;
     body.offset[1] = 2.0f;
     ToolAddHitShapeList(bank, 0, {body});
-    std::vector<ToolHitShape> parts;
-    for (int32_t code = 0; code < 15; ++code) {
-        ToolHitShape s;
-        s.bone = kind.param->pointBones[code];
-        s.size8 = code == 2 ? 0.6f : 0.5f;
-        parts.push_back(s);
-    }
-    ToolAddHitShapeList(bank, 0, parts);
+    ToolAddHitShapeList(bank, 0, ToolSampleKindGunShapes(kind));
     // Every entry the kind names in its own bank: gun motions, then the
     // rows of its own (reloads, moves, flinches).
     std::map<int32_t, bool> entries;  // entry -> gun motion

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/zp_hit_shape_writer.h"
+
 class ToolBankWriter;
+struct SZpKindData;
 
 // The sample character banks: the shared motion bank 160 "ch2_zpall" and a
 // fighter bank, built on box figures of SAMPLE_CHARA_NODES nodes (node 0 the
@@ -102,3 +105,6 @@ bool ToolIsSampleKindBank(int32_t id);
 bool ToolSampleKindBank(int32_t id, ToolBankWriter* bank, bool clientMemory, const ToolKindEffects* effects = nullptr);
 // Where a bone of a body-part code stands in the figure (node 0 at the origin).
 void ToolKindBonePlace(int32_t code, float out[3]);
+// The kind's gun-hit shapes (own bank list 4): a sphere on the bone of each
+// of the 15 body-part points, large enough to cover the part's drawn box.
+std::vector<ToolHitShape> ToolSampleKindGunShapes(const SZpKindData& kind);

@@ -44,6 +44,10 @@ std::vector<uint8_t> BoxMesh(ToolCollPoint min, ToolCollPoint max) {
 }
 // A box of side 20 standing on the floor at the origin.
 std::vector<uint8_t> FloorBox() { return BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 20.0f, 10.0f}); }
+// The box figure's own bounds (BoxModel: unit boxes at the origin, 1.5 above
+// it and 1.5 to either side): the collider of a prop drawn as the figure, so
+// that a shot stops where the prop shows and nowhere else.
+std::vector<uint8_t> PropBox() { return BoxMesh({-2.0f, -0.5f, -0.5f}, {2.0f, 2.0f, 0.5f}); }
 
 }  // namespace
 
@@ -122,7 +126,7 @@ bool PutDrums(int32_t bank, ToolBankAssembly* a) {
         a->PutModel(6, BoxModel(), source);  // plain
         a->PutModel(8, BoxModel(), source);  // play-scene kind 12
         for (int32_t item : {s.collision1, s.collision2})
-            if (!a->Put(item, "MCDB", FloorBox(), source)) return false;
+            if (!a->Put(item, "MCDB", PropBox(), source)) return false;
         for (int32_t r = 0; r < GIM_DRUM_MOTION_ROWS; ++r) {
             const SGimDrumMotion* row = GimDrumMotion(r);
             if (!a->Put(row->motion, "HMOT", ShortMotion(DrumFallLength(*row)), source)) return false;
@@ -165,10 +169,10 @@ bool PutWarehouseProps(ToolBankAssembly* a) {
     a->PutModel(99, BoxModel(), "CGimVulvePipe");
     a->PutModel(107, BoxModel(), "CGimCardBoard");
     a->PutModel(108, BoxModel(), "CGimCardBoard");
-    return a->Put(166, "HMOT", ShortMotion(30.0f), "CGimVulve") && a->Put(294, "MCDB", FloorBox(), "CGimVulve") &&
-           a->Put(295, "MCDB", BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 30.0f, 10.0f}), "CGimVulve") &&
-           a->Put(371, "MCDB", FloorBox(), "CGimVulvePipe") && a->Put(298, "MCDB", FloorBox(), "CGimCardBoard") &&
-           a->Put(299, "MCDB", FloorBox(), "CGimCardBoard");
+    return a->Put(166, "HMOT", ShortMotion(30.0f), "CGimVulve") && a->Put(294, "MCDB", PropBox(), "CGimVulve") &&
+           a->Put(295, "MCDB", BoxMesh({-2.0f, -0.5f, -0.5f}, {2.0f, 3.0f, 0.5f}), "CGimVulve") &&
+           a->Put(371, "MCDB", PropBox(), "CGimVulvePipe") && a->Put(298, "MCDB", PropBox(), "CGimCardBoard") &&
+           a->Put(299, "MCDB", PropBox(), "CGimCardBoard");
 }
 
 // The stage models: effects 0-11 (they carry 2 to 7 and break with 11),
@@ -180,15 +184,15 @@ bool PutShipStageModels(ToolBankAssembly* a) {
     for (int32_t model = 0; model < 50; ++model)
         if (model != 6) a->PutModel(model, BoxModel(), source);
     for (int32_t item = 237; item <= 242; ++item)
-        if (!a->Put(item, "MCDB", FloorBox(), source)) return false;
+        if (!a->Put(item, "MCDB", PropBox(), source)) return false;
     return true;
 }
 
 bool PutShipProps(ToolBankAssembly* a) {
     const char* source = "CGimWoodenBox";
     for (int32_t model : {50, 51, 53}) a->PutModel(model, BoxModel(), source);
-    return a->Put(104, "HMOT", ShortMotion(30.0f), source) && a->Put(243, "MCDB", FloorBox(), source) &&
-           a->Put(244, "MCDB", BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 5.0f, 10.0f}), source);
+    return a->Put(104, "HMOT", ShortMotion(30.0f), source) && a->Put(243, "MCDB", PropBox(), source) &&
+           a->Put(244, "MCDB", BoxMesh({-2.0f, -0.5f, -0.5f}, {2.0f, 0.5f, 0.5f}), source);
 }
 
 // The ship's window wall: the door models (54-93, two a window) and the
@@ -343,9 +347,9 @@ bool PutCar(ToolBankAssembly* a) {
 bool PutPump(ToolBankAssembly* a) {
     const char* source = "CGimPump";
     for (int32_t model : {0, 1, 2, 9}) a->PutModel(model, BoxModel(), source);
-    return a->Put(28, "HMOT", ShortMotion(60.0f), source) && a->Put(54, "MCDB", FloorBox(), source) &&
-           a->Put(65, "MCDB", FloorBox(), source) &&
-           a->Put(55, "MCDB", BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f, 8.0f, 10.0f}), source);
+    return a->Put(28, "HMOT", ShortMotion(60.0f), source) && a->Put(54, "MCDB", PropBox(), source) &&
+           a->Put(65, "MCDB", PropBox(), source) &&
+           a->Put(55, "MCDB", BoxMesh({-2.0f, -0.5f, -0.5f}, {2.0f, 0.5f, 0.5f}), source);
 }
 
 // --- The subway train ------------------------------------------------------------
@@ -451,6 +455,8 @@ bool PutArmBombCollider(ToolBankAssembly* a) {
 
 // --- The dummy's test stage bank -----------------------------------------------
 
+// The dummy stands in for a wall or a drum without a look of its own: its
+// colliders are cover-sized boxes, not the size of its models.
 bool PutDummies(ToolBankAssembly* a) {
     const char* source = "CGimDummy";
     for (int32_t model : {3, 4, 5}) a->PutModel(model, BoxModel(), source);
@@ -462,10 +468,41 @@ bool PutDummies(ToolBankAssembly* a) {
 // --- The background's items ------------------------------------------------------
 // Every model of the stage table's lists (defaults and override variants)
 // as the box figure, every collision entry of the per-kind lists and their
-// overrides as a box: group-1 entries a floor slab 500 wide whose top is
-// y = 0, the rest boxes of side 20 on the floor.
+// overrides: the ground groups (1, and 8 the camera's) a floor slab 500
+// wide whose top is y = 0, the camera's target walls (group 4) walls round
+// it, the shot items the slab with its walls, the area a box of side 20 on
+// the floor.
 
 std::vector<uint8_t> FloorSlab() { return BoxMesh({-250.0f, -10.0f, -250.0f}, {250.0f, 0.0f, 250.0f}); }
+
+// The walls round the floor slab, 10 thick and 200 high, standing outside
+// its edges: far beyond every fighter, cover and camera of the sample
+// placements, so that they stop only what flies past the play area.
+void AddShellWalls(ToolCollMesh* mesh) {
+    constexpr float kEdge = 250.0f, kThick = 10.0f, kHigh = 200.0f;
+    const ToolCollPoint corners[4][2] = {
+        {{-kEdge - kThick, -10.0f, -kEdge - kThick}, {kEdge + kThick, kHigh, -kEdge}},  // near
+        {{-kEdge - kThick, -10.0f, kEdge}, {kEdge + kThick, kHigh, kEdge + kThick}},    // far
+        {{-kEdge - kThick, -10.0f, -kEdge}, {-kEdge, kHigh, kEdge}},                    // left
+        {{kEdge, -10.0f, -kEdge}, {kEdge + kThick, kHigh, kEdge}}};                     // right
+    for (const auto& c : corners) mesh->parts.push_back(ToolCollMeshBox(c[0], c[1]).parts[0]);
+}
+
+// The background's shot mesh: the floor slab and its walls, where the stage
+// is drawn. A shot at a fighter or a prop passes over the floor and lands
+// on the fighter; one that misses lands on the floor or a wall.
+std::vector<uint8_t> StageShotShell() {
+    ToolCollMesh mesh = ToolCollMeshBox({-250.0f, -10.0f, -250.0f}, {250.0f, 0.0f, 250.0f});
+    AddShellWalls(&mesh);
+    return ToolWriteCollMesh(mesh);
+}
+
+// The camera's target walls: the shell's walls alone.
+std::vector<uint8_t> StageWalls() {
+    ToolCollMesh mesh;
+    AddShellWalls(&mesh);
+    return ToolWriteCollMesh(mesh);
+}
 
 void PutModelList(const SBgModelRec* list, ToolBankAssembly* a) {
     for (int32_t i = 0; list && list[i].entry != -1; ++i) a->PutModel(list[i].entry, BoxModel(), "CBgStage");
@@ -489,12 +526,12 @@ bool PutFloorParts(ToolBankAssembly* a) {
     for (int32_t part = 0; part < GIM_BG_PART_COUNT; ++part) {
         const SGimBgPartRow* row = GimBgPartRow(part);
         a->PutModel(row->model, BoxModel(), source);
-        if (!a->Put(row->shot, "MCDB", FloorBox(), source)) return false;
+        if (!a->Put(row->shot, "MCDB", PropBox(), source)) return false;
     }
     for (int32_t variant = 0; variant < 6; ++variant) {
         const SGimBgPieceRow* row = GimBgPieceRow(variant);
         a->PutModel(row->model, BoxModel(), source);
-        if (!a->Put(row->collider, "MCDB", FloorBox(), source)) return false;
+        if (!a->Put(row->collider, "MCDB", PropBox(), source)) return false;
     }
     return true;
 }
@@ -505,8 +542,10 @@ bool PutBackground(int32_t id, ToolBankAssembly* a) {
         const SBgCollLists* lists = BgGetDefaultCollLists(kind);
         if (!row || row->bank != id) continue;
         PutModelList(row->models, a);
-        if (!PutList(lists->group1, FloorSlab(), a) || !PutList(lists->group4, FloorBox(), a) ||
-            !PutList(lists->group8, FloorBox(), a) || !PutList(lists->shot, FloorBox(), a))
+        // The shot items first: an entry that is also a ground item (the
+        // test stage's) keeps the shell, whose floor is the slab's top.
+        if (!PutList(lists->shot, StageShotShell(), a) || !PutList(lists->group1, FloorSlab(), a) ||
+            !PutList(lists->group4, StageWalls(), a) || !PutList(lists->group8, FloorSlab(), a))
             return false;
         if (lists->area != -1 && !a->Put(lists->area, "MCDB", FloorBox(), "CBgCtrl")) return false;
     }
@@ -521,7 +560,7 @@ bool PutBackground(int32_t id, ToolBankAssembly* a) {
             PutModelList(BgGetModelList(BgList::FactoryFour), a);
             return PutFloorParts(a);
         case 472:
-            return PutMeshes({150}, FloorBox(), a);
+            return PutMeshes({150}, StageWalls(), a);
         case 474:
             return PutMeshes({250}, FloorSlab(), a);
         case 475:
@@ -529,9 +568,9 @@ bool PutBackground(int32_t id, ToolBankAssembly* a) {
         case 477:
             return PutMeshes({334, 330, 332}, FloorSlab(), a);
         case 470:
-            return PutMeshes({631}, FloorBox(), a);
+            return PutMeshes({631}, StageWalls(), a);
         case 467:
-            return PutMeshes({63}, FloorBox(), a);
+            return PutMeshes({63}, StageShotShell(), a);
         default:
             return true;
     }
@@ -577,6 +616,10 @@ void ToolHongKongBombBox(int32_t collider, ToolCollPoint* min, ToolCollPoint* ma
         *max = {x + 1.5f, 15.0f, 1.0f};
     }
 }
+
+std::vector<uint8_t> ToolSampleStageFloorMesh() { return FloorSlab(); }
+
+std::vector<uint8_t> ToolSampleStageShotMesh() { return StageShotShell(); }
 
 bool ToolIsSampleStageBank(int32_t id) {
     for (int32_t stage : kToolSampleStageBanks)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class ToolBankAssembly;
 class ToolBankWriter;
@@ -59,6 +60,13 @@ inline constexpr int32_t kToolSampleStageBanks[] = {197, 316, 464, 467, 469, 470
 bool ToolPutStageQuadEffects(ToolBankAssembly* assembly, size_t count, const char* source);
 
 bool ToolIsSampleStageBank(int32_t id);
+
+// The background's collision meshes: the floor slab (500 wide, its top at
+// y = 0) and the shot mesh (the slab with walls 200 high round its edges,
+// beyond every sample placement), so that a shot lands on what is in its
+// way and never on something the stage does not show.
+std::vector<uint8_t> ToolSampleStageFloorMesh();
+std::vector<uint8_t> ToolSampleStageShotMesh();
 
 // The gimmicks' items of bank id into the assembly; false (with a message)
 // when two of them take one entry with different kinds.

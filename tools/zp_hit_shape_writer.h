@@ -20,6 +20,11 @@ struct ToolHitShape {
     float rotation[4] = {0, 0, 0, 1};
 };
 
+// A sphere radius that covers a unit box (corners at +-0.5) about its
+// centre, at least sqrt(3) / 2: the sample figures draw each body part as
+// such a box, so a shot on any drawn pixel of a part meets its sphere.
+constexpr float TOOL_HIT_UNIT_BOX_RADIUS = 0.87f;
+
 std::vector<uint8_t> ToolWriteHitShapeList(const std::vector<ToolHitShape>& shapes);
 // The list as a bank entry of tag "HBCL"; returns the entry index.
 int32_t ToolAddHitShapeList(ToolBankWriter* bank, uint32_t list, const std::vector<ToolHitShape>& shapes);

@@ -4,11 +4,14 @@
 
 #include "framework/ko_print.h"
 #include "game/bank/data_bank.h"
+#include "game/app_math.h"
+#include "game/app_test_settings.h"
 #include "game/bank/job_que.h"
 #include "game/fighter/boss.h"
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_kinds.h"
+#include "game/camera/camera_ctrl.h"
 
 namespace {
 
@@ -33,6 +36,27 @@ CZp** Entry(CZp* (&array)[N], int32_t i, const char* what) {
     if (i >= 0 && i < N) return &array[i];
     KoPrintWarningOnce(&g_BadIndexTold, "CCharaMgr: %s %d is outside the registry; ignored", what, i);
     return nullptr;
+}
+
+// With tracing on, every few frames each fighter's body point (point 0)
+// as its rival's view camera shows it (fighter 1 through view 0, the others
+// through view 1), in screen pixels: the camera the rival's shots pick
+// through, so that a test aims from the game's own numbers. Only a point in
+// front of the camera is told.
+constexpr int32_t kAimTraceFrames = 6;
+
+void TraceAimPoints(int32_t frame) {
+    if (!AppGetTestSettings().trace || frame % kAimTraceFrames != 0) return;
+    for (int32_t player = 0; player < 3; ++player) {
+        CZp* zp = CCharaMgr::GetZpByPlayer(player);
+        XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(player == 1 ? 0 : 1);
+        if (!zp || !camera) continue;
+        xgVec3 p{0, 0, 0, 1};
+        zp->GetPointPosition(&p, 0);
+        const float point[3] = {p.x, p.y, p.z};
+        int32_t x = 0, y = 0;
+        if (AppProjectToScreen(&x, &y, camera, point)) AppTrace("fighter %d aim %d %d", player, x, y);
+    }
 }
 
 }  // namespace
@@ -74,7 +98,10 @@ void CCharaMgr::Main() {
     m_System->ExecMain();
 }
 
-void CCharaMgr::Draw() { m_System->ExecDraw(); }
+void CCharaMgr::Draw() {
+    m_System->ExecDraw();
+    TraceAimPoints(m_FrameCount);
+}
 
 void CCharaMgr::Finish() {
     m_System->ExecFinish();

@@ -271,7 +271,12 @@ void TGameMain::SetState(int32_t state, int32_t next) {
 void TGameMain::Prepare() {
     if (m_State == 12) {
         if (Own(SHARED_PLAY_KIND) == 0) CheckStoryEnd();
-        if (m_Mode != 1) JudgeRound();
+        if (m_Mode != 1) {
+            const int32_t before = Own(SHARED_ROUND_END);
+            JudgeRound();
+            const int32_t code = Own(SHARED_ROUND_END);
+            if (code != 0 && code != before) AppTrace("round end %d time up %d", code, m_TimeUp);
+        }
         if (GetEndKind() != 0) GameTimerStop();
     }
     for (int32_t p = 0; p < 2; ++p) {

@@ -5,6 +5,7 @@
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
 #include "game/app_math.h"
+#include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/fighter/chara_mgr.h"
@@ -187,7 +188,10 @@ void CTutorial2::SetState(int32_t id) {
 void CTutorial2::NextStep() {
     const int32_t old = m_Phase;
     m_Phase = old + 1;
-    if (old < kStateCount - 1) SetState(m_Phase);
+    if (old < kStateCount - 1) {
+        SetState(m_Phase);
+        AppTrace("tutorial step %d", m_Phase);
+    }
 }
 
 // --- Frame
@@ -533,6 +537,7 @@ void CTutorial2::ShowResult() {
         return;
     }
     ++m_Successes;
+    AppTrace("tutorial success %d", m_Successes);
     m_SuccessPanel.SetAnimation(kLessonBank, 1);
     m_SuccessPanel.SetVisible(1);
     SndPlaySe(kSuccessSe1);
@@ -543,6 +548,7 @@ void CTutorial2::ShowResult() {
 
 void CTutorial2::ShowFailure() {
     ++m_Failures;
+    AppTrace("tutorial failure %d", m_Failures);
     m_FailurePanel.SetAnimation(kLessonBank, 0);
     m_FailurePanel.SetVisible(1);
     SndPlaySe(kFailureSe);

@@ -364,97 +364,122 @@ protected:
         return false;
     }
 
-    // Where the opponent shows, in window pixels: the middle of the largest
-    // patch of the sample figures' pure blue that touches neither side of
-    // the window (the covers at the sides share the colour). False when no
-    // figure is in view.
-    bool FindOpponent(int* x, int* y) {
-        std::vector<uint32_t> pixels;
-        if (!input_.Snapshot(&pixels)) return false;
-        const int cell = 16, columns = Width() / cell, rows = Height() / cell;
-        // Cells with enough blue, then their 8-connected patches.
-        std::vector<int> blue(static_cast<size_t>(columns) * rows, 0);
-        for (int py = 0; py < rows * cell; ++py) {
-            for (int px = 0; px < columns * cell; ++px) {
-                const uint32_t rgb = pixels[static_cast<size_t>(py) * Width() + px];
-                if ((rgb & 0xFF) > 180 && ((rgb >> 8) & 0xFF) < 80 && (rgb >> 16) < 80)
-                    ++blue[static_cast<size_t>(py / cell) * columns + px / cell];
-            }
-        }
-        std::vector<char> seen(blue.size(), 0);
-        int bestSize = 0;
-        for (size_t first = 0; first < blue.size(); ++first) {
-            if (blue[first] < cell * cell / 4 || seen[first]) continue;
-            std::vector<size_t> stack = {first}, members;
-            seen[first] = 1;
-            bool atSide = false;
-            while (!stack.empty()) {
-                const size_t at = stack.back();
-                stack.pop_back();
-                members.push_back(at);
-                const int cx = static_cast<int>(at % columns), cy = static_cast<int>(at / columns);
-                atSide = atSide || cx == 0 || cx == columns - 1;
-                for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int nx = cx + dx, ny = cy + dy;
-                        if (nx < 0 || ny < 0 || nx >= columns || ny >= rows) continue;
-                        const size_t next = static_cast<size_t>(ny) * columns + nx;
-                        if (blue[next] < cell * cell / 4 || seen[next]) continue;
-                        seen[next] = 1;
-                        stack.push_back(next);
-                    }
-                }
-            }
-            if (atSide || static_cast<int>(members.size()) <= bestSize) continue;
-            bestSize = static_cast<int>(members.size());
-            long sumX = 0, sumY = 0, count = 0;
-            for (size_t member : members) {
-                sumX += blue[member] * static_cast<long>(member % columns);
-                sumY += blue[member] * static_cast<long>(member / columns);
-                count += blue[member];
-            }
-            *x = static_cast<int>(sumX * cell / count + cell / 2);
-            *y = static_cast<int>(sumY * cell / count + cell / 2);
-        }
-        return bestSize > 0;
-    }
-
-    // Shoots at the opponent wherever the player's camera shows it, a
-    // trigger pull off the screen reloading after each magazine; with no
-    // figure in view it waits for the camera. True once the opponent's life
-    // has run out. The capped scene time can run out first (the opponent's
-    // cover and its aim leave few openings, more so on a loaded machine):
-    // the lost scene is played again one level easier, and when the
-    // continue comes a customer's coin and START pay it, counted in
-    // `coins_`. `shooting_` tells how it went.
+    // Shoots at the opponent's body where the game's camera shows it (the
+    // aim trace line), out of cover with the right pedal held, a trigger
+    // pull off the screen reloading after each magazine; before the first
+    // aim line it waits. True once the opponent's life has run out. The
+    // capped scene time can run out first (the opponent's cover and its aim
+    // leave few openings, more so on a loaded machine): the lost scene is
+    // played again one level easier, and when the continue comes a
+    // customer's coin and START pay it, counted in `coins_`. `shooting_`
+    // tells how it went, with the hits counted from the life lines.
     bool ShootTheOpponentDown(int seconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        const size_t from = at_;
         int shots = 0, empty = 0, continues = 0;
         size_t continueSeen = at_;
+        input_.KeyDown(XK_x);
         while (std::chrono::steady_clock::now() < end && game_.IsRunning()) {
-            shooting_ = std::to_string(shots) + " shots, " + std::to_string(empty) + " looks with no figure in view, " +
-                        std::to_string(continues) + " continues\n";
-            if (OpponentDown()) return true;
+            shooting_ = std::to_string(shots) + " shots, " + std::to_string(LifeLines(1, from)) + " hits, " +
+                        std::to_string(LifeLines(0, from)) + " taken, " + std::to_string(empty) +
+                        " looks with no aim line, " + std::to_string(continues) + " continues\n";
+            if (OpponentDown()) break;
             const size_t offered = Log().find("trace game main 17\n", continueSeen);
             if (offered != std::string::npos) {
                 continueSeen = offered + 1;
+                input_.KeyUp(XK_x);
                 PressKey(XK_5);
                 ++coins_;
                 ++continues;
                 for (int i = 0; i < 20 && Log().find("trace game main 24\n", offered) == std::string::npos; ++i)
                     PressKey(XK_Return);
+                input_.KeyDown(XK_x);
                 continue;
             }
             int x = 0, y = 0;
-            if (!FindOpponent(&x, &y)) {
+            if (!AimAt(1, &x, &y)) {
                 ++empty;
                 usleep(100000);
                 continue;
             }
             Shoot(x, y);
-            if (++shots % 6 == 0) Shoot(Width() / 2, Height() + 40);
+            if (++shots % 6 == 0) {
+                input_.KeyUp(XK_x);
+                Shoot(Width() / 2, Height() + 40);
+                input_.KeyDown(XK_x);
+            }
         }
+        input_.KeyUp(XK_x);
+        std::printf("%s", shooting_.c_str());
         return OpponentDown();
+    }
+
+    // The last place at which the game's own camera shows a fighter's body
+    // point ("trace fighter P aim X Y"), in window pixels. False before the
+    // first such line.
+    bool AimAt(int player, int* x, int* y) const {
+        const std::string text = "trace fighter " + std::to_string(player) + " aim ";
+        const std::string log = Log();
+        const size_t at = log.rfind(text);
+        if (at == std::string::npos || at < at_) return false;
+        int gx = 0, gy = 0;
+        if (std::sscanf(log.c_str() + at + text.size(), "%d %d", &gx, &gy) != 2) return false;
+        *x = ScreenX(gx);
+        *y = ScreenY(gy);
+        return true;
+    }
+
+    // The life trace lines of a fighter after `from`: how many, and the
+    // last life told (-1: none).
+    int LifeLines(int player, size_t from, int* last = nullptr) const {
+        const std::string text = "trace fighter " + std::to_string(player) + " life ";
+        const std::string log = Log();
+        int count = 0;
+        if (last) *last = -1;
+        for (size_t at = log.find(text, from); at != std::string::npos; at = log.find(text, at + 1)) {
+            ++count;
+            if (last) *last = std::atoi(log.c_str() + at + text.size());
+        }
+        return count;
+    }
+
+    // Out of cover (the right pedal held), shooting at the opponent's body
+    // point as the game projects it, a trigger pull off the screen reloading
+    // after each magazine, until both fighters have lost life `hits` times
+    // or the time runs out. `shooting_` tells how it went.
+    bool TradeShots(int opponent, int hits, int seconds) {
+        const size_t from = at_;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        int shots = 0;
+        input_.KeyDown(XK_x);
+        while (std::chrono::steady_clock::now() < end && game_.IsRunning()) {
+            const int taken = LifeLines(opponent, from), lost = LifeLines(1 - opponent, from);
+            shooting_ = std::to_string(shots) + " shots, " + std::to_string(taken) + " hits on the opponent, " +
+                        std::to_string(lost) + " on the player\n";
+            if (taken >= hits && lost >= hits) break;
+            if (Log().find("trace round end ", from) != std::string::npos) break;
+            int x = 0, y = 0;
+            if (!AimAt(opponent, &x, &y)) {
+                usleep(100000);
+                continue;
+            }
+            Shoot(x, y);
+            if (++shots % 6 == 0) {
+                input_.KeyUp(XK_x);
+                Shoot(Width() / 2, Height() + 40);
+                input_.KeyDown(XK_x);
+            }
+        }
+        input_.KeyUp(XK_x);
+        std::printf("%s", shooting_.c_str());
+        return LifeLines(opponent, from) >= hits && LifeLines(1 - opponent, from) >= hits;
+    }
+
+    // A fighter's life from its last life line after `from` (full when none).
+    int LifeAfter(int player, size_t from) const {
+        int last = -1;
+        LifeLines(player, from, &last);
+        return last < 0 ? 100 : last;
     }
 
     // The story result after a won scene, step by step: no time-up banner
@@ -572,6 +597,128 @@ TEST_F(CabinetLegTest, AStoryClearedByShotsCountsTheResultAndShowsTheStageList) 
     ASSERT_TRUE(WaitFor("game main 1", 60)) << Stuck("the next stage's first scene built");
     EXPECT_EQ(Log().find("trace game main 16"), std::string::npos) << Stuck("no game over");
     EndGameAndCheckCredits(coins_);
+}
+
+// (5) Shots land both ways in a story scene: the player, out of cover,
+// shoots where the game's camera shows the opponent's body and takes its
+// life; the computer's shots take the player's.
+TEST_F(CabinetLegTest, StoryShotsTakeLifeBothWays) {
+    ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
+    RewriteBoardDefWithTimeCap(90);
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    StoryToItsFirstFight();
+    EXPECT_TRUE(TradeShots(1, 2, 100)) << shooting_ << Stuck("shots traded in the story scene");
+    EndGameAndCheckCredits(3);
+}
+
+// (6) The same in a versus match against the computer.
+TEST_F(CabinetLegTest, VersusShotsTakeLifeBothWays) {
+    ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
+    RewriteBoardDefWithTimeCap(90);
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    std::string rest;
+    ASSERT_TRUE(WaitForPrefix(
+        "game ctrl ", 40, [&] { Shoot(Width() / 4, Height() / 2); }, &rest))
+        << Stuck("versus chosen at the mode select");
+    ASSERT_TRUE(WaitFor("game main 12", 120, [&] { Shoot(Width() / 2, Height() / 2); })) << Stuck("the versus fight");
+    EXPECT_TRUE(TradeShots(1, 2, 100)) << shooting_ << Stuck("shots traded in the versus match");
+    EndGameAndCheckCredits(3);
+}
+
+// (7) A story scene on the clock ends as its masks say: the player trades
+// shots until the time runs out with both fighters up, and the time-up fails
+// the first scene (failure reason 8 under its fail mask: code 4 with the
+// time-up flag), whichever life is the higher.
+TEST_F(CabinetLegTest, AStorySceneOnTheClockEndsAsItsMasksSay) {
+    ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
+    RewriteBoardDefWithTimeCap(5);
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    StoryToItsFirstFight();
+    const size_t fight = at_;
+    TradeShots(1, 1000, 30);  // until the round ends
+    std::string rest;
+    ASSERT_TRUE(WaitForPrefix(
+        "round end ", 60, [] {}, &rest))
+        << Stuck("the scene on the clock");
+    std::printf("lives at the time-up: player %d, opponent %d\n", LifeAfter(0, fight), LifeAfter(1, fight));
+    ASSERT_GT(LifeAfter(0, fight), 0) << Stuck("the player still up");
+    ASSERT_GT(LifeAfter(1, fight), 0) << Stuck("the opponent still up");
+    EXPECT_EQ(rest, "4 time up 1") << Stuck("the scene lost on the clock");
+    ASSERT_TRUE(WaitFor("game main 22", 30)) << Stuck("the scene lost");
+    EndGameAndCheckCredits(3);
+}
+
+// (8) The opening tutorial's aim lesson: out of cover, a shot where the
+// game's camera shows the rival's body makes it react, and the lesson
+// counts a success. Life loss is off for both fighters there: no life line.
+// Disabled until the tutorial's camera follows the player: in the lesson the
+// main camera still stands at its start place (eye (18.5, 0, 10) looking at
+// the origin) with the rival's cover behind it, so no aim line for the rival
+// comes.
+TEST_F(CabinetLegTest, DISABLED_TheTutorialsAimLessonIsPassedByAShotAtTheRival) {
+    ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
+    StartGame();
+    ASSERT_TRUE(WaitFor("attract scene 0", 90)) << Stuck("power-on to the attract's first scene");
+    for (int i = 0; i < 3; ++i) PressKey(XK_5);
+    ASSERT_TRUE(WaitFor("attract credits 3", 20)) << Stuck("three coins counted as credits");
+    PressKey(XK_Return);
+    ASSERT_TRUE(WaitFor("root scene 4", 20)) << Stuck("START into the game flow");
+    ASSERT_TRUE(WaitFor("tutorial step 6", 120, [&] { input_.PointAt(Width() / 2, Height() / 2); }))
+        << Stuck("the aim lesson");
+    const size_t lesson = at_;
+    int shots = 0;
+    std::string rest;
+    const bool ended = WaitForPrefix(
+        "tutorial ", 90,
+        [&] {
+            int x = 0, y = 0;
+            if (!AimAt(1, &x, &y)) return;
+            input_.KeyDown(XK_x);
+            Shoot(x, y);
+            input_.KeyUp(XK_x);
+            ++shots;
+        },
+        &rest);
+    std::printf("%d shots in the aim lesson\n", shots);
+    ASSERT_TRUE(ended) << Stuck("the aim lesson's result");
+    EXPECT_EQ(rest, "success 1") << Stuck("the aim lesson passed");
+    EXPECT_EQ(LifeLines(0, lesson) + LifeLines(1, lesson), 0) << "life lost in the tutorial";
+    EndGameAndCheckCredits(3);
+}
+
+// (Run by hand: three minutes.) Story play as a player who stays out of
+// cover and shoots at the opponent: scene after scene, a continue paid when
+// one is lost, for three minutes; both fighters lose life to the other's
+// shots. The counts (from the life lines) go to standard output.
+TEST_F(CabinetLegTest, DISABLED_ThreeMinutesOfStoryPlayTakeLifeBothWays) {
+    ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
+    RewriteBoardDefWithTimeCap(0);
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    StoryToItsFirstFight();
+    const size_t start = at_;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    int scenes = 0;
+    while (std::chrono::steady_clock::now() < end && game_.IsRunning()) {
+        const int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now()).count());
+        if (ShootTheOpponentDown(std::max(left, 1))) ++scenes;
+        // The next fight (after a won scene's result or a paid continue).
+        WaitFor(
+            "game main 12",
+            std::max(
+                1,
+                static_cast<int>(
+                    std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now()).count())));
+    }
+    const int hits = LifeLines(1, start), taken = LifeLines(0, start);
+    std::printf("three minutes of story: %d opponents shot down, %d hits on opponents, %d on the player, %d coins\n",
+                scenes, hits, taken, coins_);
+    EXPECT_GT(hits, 0);
+    EXPECT_GT(taken, 0);
 }
 
 // (4) The mode select reads as its two choices; the practice choice (the

@@ -50,6 +50,11 @@ void CabinetInput::Hold(KeySym symbol, int holdMs) {
     XSync(m_Display, False);
 }
 
+void CabinetInput::Key(KeySym symbol, bool down) {
+    XTestFakeKeyEvent(m_Display, XKeysymToKeycode(m_Display, symbol), down ? True : False, CurrentTime);
+    XSync(m_Display, False);
+}
+
 void CabinetInput::Press(KeySym symbol, int holdMs) {
     Hold(symbol, holdMs);
     usleep(holdMs * 1000);
@@ -84,8 +89,8 @@ bool CabinetInput::ReadArea(int x, int y, int width, int height, std::vector<uin
         for (int column = 0; column < width; ++column) {
             const unsigned long value = XGetPixel(image, column, row);
             (*rgb)[static_cast<size_t>(row) * width + column] = (ChannelOf(value, image->red_mask) << 16) |
-                                                                 (ChannelOf(value, image->green_mask) << 8) |
-                                                                 ChannelOf(value, image->blue_mask);
+                                                                (ChannelOf(value, image->green_mask) << 8) |
+                                                                ChannelOf(value, image->blue_mask);
         }
     }
     XDestroyImage(image);

@@ -28,6 +28,10 @@ public:
     void PointAt(int x, int y);
     // Pressed, held for holdMs and let go (0: a tap shorter than a frame).
     void Hold(KeySym symbol, int holdMs);
+    // Pressed or let go, for a key held across other inputs (a pedal held
+    // while shooting).
+    void KeyDown(KeySym symbol) { Key(symbol, true); }
+    void KeyUp(KeySym symbol) { Key(symbol, false); }
     // Held and then left for as long again: long enough for the game's
     // once-a-frame reads on a loaded machine.
     void Press(KeySym symbol, int holdMs = 250);
@@ -43,6 +47,7 @@ public:
     bool Snapshot(std::vector<uint32_t>* rgb);
 
 private:
+    void Key(KeySym symbol, bool down);
     bool ReadArea(int x, int y, int width, int height, std::vector<uint32_t>* rgb);
 
     Display* m_Display = nullptr;

@@ -3,6 +3,8 @@
 // frame by frame on the frame stepper.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstring>
 #include <numeric>
 #include <set>
@@ -132,6 +134,25 @@ TEST_F(CpuDuel, HigherLevelsPauseLessBetweenBursts) {
     }
     // Level 0 mostly waits 60 frames after a burst, level 15 mostly 30.
     EXPECT_GT(pause[0], pause[1] + 10.0f) << pause[0] << " " << pause[1];
+}
+
+// At every level the computer's shots take the life of a gun fighter that
+// stays out where it can be seen: forty seconds of the duel at the lowest,
+// the default, a middle and the highest level each cost it life. The hits
+// per level go to standard output.
+TEST_F(CpuDuel, AtEveryLevelItsShotsTakeTheExposedGunFightersLife) {
+    const int32_t levels[] = {0, 2, 7, 15};
+    for (size_t i = 0; i < std::size(levels); ++i) {
+        SCOPED_TRACE(levels[i]);
+        if (i) Rebuild();
+        Duel(levels[i], 9, 2400);
+        int32_t shots = 0;
+        for (const CpuDuelFrame& f : trace) shots += f.input.trigger ? 1 : 0;
+        const int32_t lost = 999 - PlayerStatus::GetLife(0);
+        std::printf("level %d: %d shots, %d life lost\n", levels[i], shots, lost);
+        EXPECT_GT(shots, 0);
+        EXPECT_GT(lost, 0);
+    }
 }
 
 TEST_F(CpuDuel, TheTraceRepeatsUnderOneSeed) {

@@ -73,16 +73,14 @@ TEST_F(CsdTest, LoadsTheWholeTableAndLooksRecordsUp) {
     EXPECT_EQ(CsdInt(nullptr, CSD_MAGAZINE), 0);
 }
 
-// The sample file: the first story scenes' opponents fall to a few shots,
-// every other record keeps the sample life.
-TEST_F(CsdTest, TheSampleFileLowersOnlyTheFirstStoryOpponentsLife) {
+// The sample file: every record keeps the sample life at every level, the
+// first story scenes' opponents (records 67-78, one per route) included.
+TEST_F(CsdTest, TheSampleFileKeepsTheSampleLifeInEveryRecord) {
     ASSERT_TRUE(LoadCsdData());
-    const auto [first, last] = TOOL_SAMPLE_FIRST_OPPONENT_RECORDS;
-    for (int32_t r : {0, first - 1, first, last, last + 1, CSD_RECORD_COUNT - 1}) {
+    for (int32_t r : {0, 66, 67, 72, 78, 79, CSD_RECORD_COUNT - 1}) {
         const int32_t* record = GetCsdRecord(r);
         ASSERT_NE(record, nullptr) << r;
-        const int32_t expected = r >= first && r <= last ? TOOL_SAMPLE_FIRST_OPPONENT_LIFE : 100;
-        for (int32_t level : {0, 15}) EXPECT_EQ(CsdInt(record, CSD_MAX_LIFE + 4 * level), expected) << r;
+        for (int32_t level : {0, 2, 15}) EXPECT_EQ(CsdInt(record, CSD_MAX_LIFE + 4 * level), 100) << r;
         EXPECT_EQ(CsdInt(record, CSD_MAGAZINE), 6) << r;
     }
 }

@@ -188,6 +188,12 @@ TEST_F(LinkedVersusTest, BothPlayTheSameVersusMatchInLockStepToItsDecisionAndBac
         ASSERT_TRUE(judged()) << "stuck before: the judged round (cabinet " << (game == m_Pair.a.get() ? 1 : 2) << ")\n"
                               << game->Log();
         won += game->Log().find("trace game main 13\n") != std::string::npos ? 1 : 0;
+        // Judged on the clock with both lives full: code 6 with the time-up
+        // flag, and no life lost.
+        const std::vector<std::string> ends = game->Lines("trace round end ");
+        ASSERT_FALSE(ends.empty()) << game->Log();
+        EXPECT_EQ(ends[0], "trace round end 6 time up 1");
+        EXPECT_TRUE(game->Lines("trace fighter 0 life ").empty() && game->Lines("trace fighter 1 life ").empty());
     }
     EXPECT_EQ(won, 2);
     ASSERT_FALSE(HasFailure());

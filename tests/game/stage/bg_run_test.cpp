@@ -135,9 +135,7 @@ TEST_F(BgRunTest, EveryKindBuildsRebuildsAndReleasesItsColliders) {
         EXPECT_EQ(CBgCtrl::GetStageKind(), kind);
         EXPECT_EQ(CBgCtrl::IsShipStage(), kind == BG_SHIP_KIND);
         ASSERT_NE(bg->GetStageTask(), nullptr);
-        // The sample bank of kind 10 (193) holds no stage items: its
-        // slots stay empty and the rest of the build goes on.
-        if (kind != 10) ExpectCollidersOf(kind);
+        ExpectCollidersOf(kind);
         // Running frames (the factory's parts add their pieces) and a
         // rebuild of the same kind leave one set.
         field.Play(10);
@@ -154,6 +152,72 @@ TEST_F(BgRunTest, EveryKindBuildsRebuildsAndReleasesItsColliders) {
         bg = nullptr;
         EXPECT_EQ(CBgCtrl::GetCurrent(), nullptr);
         EXPECT_EQ(ColliderCounts(), std::vector<int32_t>(5, 0));
+    }
+}
+
+// The first hit of a shot along a ray through the background's shot world;
+// false when nothing is hit.
+bool ShotHit(const xgVec3& from, const xgVec3& to, SCollHit* hit) {
+    SCollRay ray{from, {}};
+    const float dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
+    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    ray.direction = xgVec3{dx / length, dy / length, dz / length, 1.0f};
+    SShotRecord shot{};
+    CCollShotTarget* target = nullptr;
+    return CCollShot::PickRay(&ray, &shot, hit, &target) != 0;
+}
+
+// Every kind's shot mesh lies where its stage is: a shot from behind the
+// player's cover at the opponent's body (the first story scene's places)
+// passes everything up to the opponent, one aimed down lands on the floor
+// (y = 0) and one along the ground lands on a wall beyond the play area.
+TEST_F(BgRunTest, EveryKindsShotMeshLetsShotsReachTheFightersAndStopsThemAtTheStage) {
+    const xgVec3 eye{-10.0f, 6.0f, -30.0f, 1.0f}, opponent{0.0f, 2.0f, 150.0f, 1.0f};
+    for (int32_t kind = 0; kind <= 10; ++kind) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(Build(kind));
+        SCollHit hit{};
+        if (ShotHit(eye, opponent, &hit)) EXPECT_GT(hit.point.z, opponent.z) << "stopped short of the opponent";
+        ASSERT_TRUE(ShotHit(eye, xgVec3{20.0f, 0.0f, 60.0f, 1.0f}, &hit)) << "a shot at the floor";
+        EXPECT_NEAR(hit.point.y, 0.0f, 0.01f);
+        EXPECT_NEAR(hit.point.z, 60.0f, 0.1f);
+        ASSERT_TRUE(ShotHit(eye, xgVec3{-10.0f, 6.0f, 0.0f, 1.0f}, &hit)) << "a shot along the ground";
+        EXPECT_GE(hit.point.z, 250.0f);
+        delete bg;
+        bg = nullptr;
+    }
+}
+
+// On every kind's stage a fighter that runs from cover to cover stays on
+// the floor the background builds (the tutorial's stage had none, and its
+// runners fell through).
+TEST_F(BgRunTest, AFighterRunningBetweenCoversStaysOnEveryKindsFloor) {
+    for (int32_t kind = 0; kind <= 10; ++kind) {
+        SCOPED_TRACE(kind);
+        field.Stop();
+        testkit::SampleFighterBanks banks;
+        banks.defaultMotions = true;
+        banks.sampleBanks = {464, 467, 469, 470, 472, 474, 475, 477, 490, 193, 161};
+        ASSERT_TRUE(field.Start(table, banks));
+        ASSERT_TRUE(field.LoadCovers({{1, 1, 0.0f, 0.0f, -10.0f}, {1, 2, 40.0f, 0.0f, -10.0f}}));
+        PlayerStatus::SetLife(0, 999);
+        ScriptedZp* runner = field.AddFighter(SZpParticipant{2, 0, 0, 0, 1, 0, 0}, 1, 6);
+        ASSERT_NE(runner, nullptr);
+        ASSERT_TRUE(Build(kind));
+        runner->script = [](uint32_t frame, SNetInput* in) {
+            in->pedalRight = in->pedalRightHeld = int8_t(frame == 10);
+        };
+        field.ClearTrace();
+        field.Play(200);
+        float lowest = 0.0f, farthest = 0.0f;
+        for (const testkit::FighterFrame& f : field.TraceOf(0)) {
+            lowest = std::min(lowest, f.y);
+            farthest = std::max(farthest, f.x);
+        }
+        EXPECT_GT(farthest, 20.0f) << "the run to the next cover";
+        EXPECT_GT(lowest, -1.0f) << "fell through the floor";
+        delete bg;
+        bg = nullptr;
     }
 }
 

@@ -415,7 +415,8 @@ namespace {
 XgCamera* g_SeeThroughCamera = nullptr;
 
 // See-through: the group-2 stage collider between the viewed fighter (at
-// the origin) and the main camera (at (0, 10, 100)).
+// the origin) and the main camera (at (0, 1, 100), low enough that the
+// prop-sized collider halfway lies on the line of sight).
 TEST_F(GimTest, SeeThroughWhileTheStageColliderHidesTheViewedFighter) {
     LoadBank(474);
     CCameraMgr::Create();
@@ -426,7 +427,7 @@ TEST_F(GimTest, SeeThroughWhileTheStageColliderHidesTheViewedFighter) {
         }
     } cleanup;
     g_SeeThroughCamera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
-    const xgVec3 eye{0.0f, 10.0f, 100.0f, 1.0f}, target{0.0f, 0.0f, 0.0f, 1.0f};
+    const xgVec3 eye{0.0f, 1.0f, 100.0f, 1.0f}, target{0.0f, 0.0f, 0.0f, 1.0f};
     xgCameraSetPositionTarget(g_SeeThroughCamera, &eye, &target);
     static const SPlayRootQueries queries = {nullptr, nullptr, nullptr, [] { return g_SeeThroughCamera; }, nullptr};
     PlayRootSetQueries(&queries);

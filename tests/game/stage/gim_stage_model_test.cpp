@@ -154,7 +154,7 @@ TEST_F(StageModelTest, OneShotOfAnyDamageBreaksIt) {
         EXPECT_EQ(model->GetHeldEffect(), carried);
         EXPECT_NE(carried->GetFlags() & KO_TASK_SKIP_DRAW, 0u);
         EXPECT_EQ(EffectsUnder(model).size(), 2u);
-        EXPECT_NEAR(model->GetHitPosition().y, 20.0f, 1e-4f);  // the box top
+        EXPECT_NEAR(model->GetHitPosition().y, 2.0f, 1e-4f);  // the box top
         // Broken remains take no more shots.
         EXPECT_EQ(model->GetShotCollider(), nullptr);
         EXPECT_EQ(CCollShot::GetCount(), 0);

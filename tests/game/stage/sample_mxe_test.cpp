@@ -15,6 +15,7 @@
 #include "game/stage/gim_hongkong_bomb.h"
 #include "game/stage/gim_pump.h"
 #include "game/stage/gim_rock_wall.h"
+#include "game/stage/gim_hide_base.h"
 #include "game/stage/gim_hide_position.h"
 #include "game/stage/gim_signboard.h"
 #include "game/stage/gim_train.h"
@@ -47,24 +48,25 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
         SCOPED_TRACE(names[i]);
         const std::vector<ApTask*> children = Children(loaders[i]);
         // Placed gimmicks follow the model.
-        const size_t gimmicks = names[i] == "crane.mxe"               ? 1
-                                : names[i] == "stage_hongkong_01.mxe" ? 5
-                                : names[i] == "stage_souko_01.mxe"    ? 8
-                                : names[i] == "stage_boss_01.mxe"     ? ToolSampleBossStagePoints().size()
-                                : names[i] == "stage_desert_01.mxe"   ? 3
-                                : names[i] == "stage_desert_02.mxe"   ? 1
-                                : names[i] == "mid_1_01_zp06.mxe"     ? 1
-                                : names[i] == "mid_3_03_zp01_ex.mxe"  ? 4
-                                : names[i] == "mid_3_02_zp04.mxe"     ? 1
-                                : names[i] == "mid_6_01_zp01.mxe"     ? 1
-                                : names[i] == "mid_6_02_zp04.mxe"     ? 2
-                                : names[i] == "mid_6_03_zp04_ex.mxe"  ? 2
-                                : names[i] == "mid_2_02_zp01_ex.mxe"  ? 1
-                                : names[i] == "mid_8_01_zp01.mxe"     ? 1
-                                : names[i] == "tutorial2.mxe"         ? 4
-                                : !ToolSampleStoryCovers(names[i]).empty()
-                                    ? ToolSampleStoryCovers(names[i]).size()
-                                    : size_t(ToolSamplePropEntityCount(names[i]));
+        const size_t gimmicks =
+            names[i] == "crane.mxe"               ? 1
+            : names[i] == "stage_hongkong_01.mxe" ? 5
+            : names[i] == "stage_souko_01.mxe"    ? 11
+            : names[i] == "stage_boss_01.mxe"     ? ToolSampleBossStagePoints().size()
+            : names[i] == "stage_desert_01.mxe"   ? 3
+            : names[i] == "stage_desert_02.mxe"   ? 1
+            : names[i] == "mid_1_01_zp06.mxe"     ? 1
+            : names[i] == "mid_3_03_zp01_ex.mxe"  ? 4
+            : names[i] == "mid_3_02_zp04.mxe"     ? 1
+            : names[i] == "mid_6_01_zp01.mxe"     ? 1
+            : names[i] == "mid_6_02_zp04.mxe"     ? 2
+            : names[i] == "mid_6_03_zp04_ex.mxe"  ? 2
+            : names[i] == "mid_2_02_zp01_ex.mxe"  ? 1
+            : names[i] == "mid_8_01_zp01.mxe"     ? 1
+            : names[i] == "tutorial2.mxe"         ? 4
+            : !ToolSampleStoryCovers(names[i]).empty()
+                ? ToolSampleStoryCovers(names[i]).size()
+                : size_t(ToolSamplePropEntityCount(names[i])) + ToolSampleVersusCovers(names[i]).size();
         ASSERT_EQ(children.size(), 1u + gimmicks);
         auto* model = dynamic_cast<CEntityStaticModel*>(children[0]);
         ASSERT_NE(model, nullptr);
@@ -145,6 +147,28 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
         }
     }
     EXPECT_EQ(print.Text(), "");
+}
+
+// A versus match loads its area's file: every area a versus match may pick
+// (0 to 7) holds covers of both fighter slots, so that both fighters start
+// at a cover facing each other, not at the origin.
+TEST_F(SampleMxeTest, EveryVersusAreasFileHoldsCoversOfBothSlots) {
+    ASSERT_TRUE(ToolMakeSampleMxe(driver->Dirs().Fs()));
+    for (int32_t area = 0; area < 8; ++area) {
+        const char* files[4];
+        int32_t count = 0;
+        PlayScene::GetAreaEntityFiles(area, 4, &count, files);
+        ASSERT_EQ(count, 1) << area;
+        SCOPED_TRACE(files[0]);
+        CEntityLoader* loader = driver->AddLoader(files[0]);
+        driver->Step();
+        int32_t slots[3] = {0, 0, 0};
+        for (ApTask* child : Children(loader))
+            if (auto* cover = dynamic_cast<CGimHideBase*>(child))
+                if (cover->GetSlotNo() >= 0 && cover->GetSlotNo() <= 2) ++slots[cover->GetSlotNo()];
+        EXPECT_GE(slots[1], 1);
+        EXPECT_GE(slots[2], 1);
+    }
 }
 
 }  // namespace

@@ -129,6 +129,38 @@ float Distance(const xgVec3& a, const xgVec3& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
+// A prop stops only the shots that meet it where it is drawn: a shot at the
+// warehouse drum's middle lands on the drum, one beside it or over it (inside
+// the box of side 20 the drum once had) passes it.
+TEST_F(StageRunTest, AShotBesideOrOverAWarehouseDrumPassesIt) {
+    CEntityLoader* loader = Load("stage_souko_01.mxe");
+    ASSERT_NE(loader, nullptr);
+    Frame(4);
+    const std::vector<CGimDrum*> drums = Made<CGimDrum>(loader);
+    ASSERT_EQ(drums.size(), 2u);
+    CGimDrum* drum = drums[0]->GetPosition()->x > 0.0f ? drums[0] : drums[1];
+    const xgVec3 at = *drum->GetPosition();
+    struct Case {
+        const char* name;
+        float dx, y;
+        bool onDrum;
+    };
+    for (const Case& c : {Case{"the middle", 0.0f, 1.0f, true}, Case{"3 to the right", 3.0f, 1.0f, false},
+                          Case{"3 to the left", -3.0f, 1.0f, false}, Case{"over it", 0.0f, 5.0f, false}}) {
+        SCOPED_TRACE(c.name);
+        SShotRecord shot = collfix::Shot(0, 0, 0);
+        const SCollRay ray = collfix::Ray(xgVec3{at.x + c.dx, c.y, 0.0f, 1.0f}, xgVec3{0.0f, 0.0f, 1.0f, 0.0f});
+        SCollHit hit{};
+        CCollShotTarget* target = nullptr;
+        CGimBase* met = nullptr;
+        if (CCollShot::PickRay(&ray, &shot, &hit, &target) && target) {
+            met = CGimMgr::FindByKey(target->GetKey());
+            if (!met) met = CGimMgr::FindOwnerOfPart(target->GetKey());
+        }
+        EXPECT_EQ(met == drum, c.onDrum);
+    }
+}
+
 TEST_F(StageRunTest, WarehouseShotsBreakPiecesADrumsBlastHurtsAFighterAndACoverFollowsItsBox) {
     KindZp* player0 = MakeModelZp(0, 0, -60.0f, -20.0f);
     KindZp* player1 = MakeModelZp(1, 1, 40.0f, 14.0f);  // in front of the drum at (40, 0, 30)
@@ -144,8 +176,8 @@ TEST_F(StageRunTest, WarehouseShotsBreakPiecesADrumsBlastHurtsAFighterAndACoverF
     ASSERT_EQ(walls.size(), 1u);
     ASSERT_EQ(drums.size(), 2u);
     ASSERT_EQ(boxes.size(), 1u);
-    ASSERT_EQ(covers.size(), 3u);
-    Frame(4);  // banks ready, colliders made, the pieces in place
+    ASSERT_EQ(covers.size(), 6u);  // three a slot
+    Frame(4);                      // banks ready, colliders made, the pieces in place
     CGimRockWall* wall = walls[0];
     ASSERT_EQ(wall->GetPieceCount(), 64);
     ASSERT_EQ(wall->GetHp(), 100);
@@ -174,7 +206,7 @@ TEST_F(StageRunTest, WarehouseShotsBreakPiecesADrumsBlastHurtsAFighterAndACoverF
     // its blast (fighters only) reaches player 1 and not player 0 far away.
     CGimDrum* drum = drums[0]->GetPosition()->x > 0.0f ? drums[0] : drums[1];
     const xgVec3 drumAt = *drum->GetPosition();
-    Shoot(xgVec3{drumAt.x, 5.0f, 0.0f, 1.0f}, xgVec3{0.0f, 0.0f, 1.0f, 0.0f}, 20.0f);
+    Shoot(xgVec3{drumAt.x, 1.0f, 0.0f, 1.0f}, xgVec3{0.0f, 0.0f, 1.0f, 0.0f}, 20.0f);  // the drum's middle
     Frame(3);
     EXPECT_LE(drum->GetHp(), 0);
     EXPECT_LT(PlayerStatus::GetLife(1), 100);
@@ -184,7 +216,7 @@ TEST_F(StageRunTest, WarehouseShotsBreakPiecesADrumsBlastHurtsAFighterAndACoverF
     // of slot 1, whose stand point lies beside the box, follows it.
     CGimHidePosition* first = nullptr;
     for (CGimHidePosition* c : covers)
-        if (c->GetHideId() == 1) first = c;
+        if (c->GetHideId() == 1 && c->GetSlotNo() == 1) first = c;
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetCarrier(), boxes[0]);
     const xgVec3 before = *first->GetHidePoint();
