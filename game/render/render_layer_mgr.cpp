@@ -190,6 +190,24 @@ void DrawScreenQuad(uint32_t rgba, uint32_t texture, bool blend, bool textureFit
     glDepthFunc(GL_LEQUAL);
 }
 
+// An untinted picture of the screen's size is the framebuffer's colour as
+// it is: a framebuffer copy puts it on the screen for less than a textured
+// quad costs a software renderer. False when the copy is not available.
+bool CopyToScreen(HyFBOFrameBuffer* binding, int32_t w, int32_t h) {
+    if (binding == nullptr || binding->glName == 0 || glBlitFramebufferEXT == nullptr) return false;
+    xgMakeCurrent();
+    GLint read = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &read);
+    // The copy is clipped by the scissor test like a draw.
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, binding->glName);
+    glBlitFramebufferEXT(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, static_cast<GLuint>(read));
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    return true;
+}
+
 void Composite(Manager& m, int32_t layer, bool hadEntries) {
     if (!hadEntries) return;
     XgTextureSurface* color = m.layers[layer].color;
@@ -198,7 +216,8 @@ void Composite(Manager& m, int32_t layer, bool hadEntries) {
     int32_t w = 0, h = 0;
     ScreenSize(&w, &h);
     const bool fits = xgTextureUnitGetWidth(color->unit) == w && xgTextureUnitGetHeight(color->unit) == h;
-    DrawScreenQuad(m.compositeColor, name, false, fits);
+    if (!(fits && m.compositeColor == 0xFFFFFFFFu && CopyToScreen(m.layers[layer].binding, w, h)))
+        DrawScreenQuad(m.compositeColor, name, false, fits);
     m.trace.push_back(RENDER_TRACE_COMPOSITE + layer);
 }
 

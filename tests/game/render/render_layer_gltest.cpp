@@ -155,6 +155,11 @@ TEST_F(RenderLayerGLTest, TheCompositeShowsTheMainPictureTexelForTexel) {
     EXPECT_THAT(Pixel(31, row(30)), NearColor(bg[0], bg[1], bg[2]));
     EXPECT_THAT(Pixel(30, row(31)), NearColor(bg[0], bg[1], bg[2]));
 
+    // The screen is the framebuffer read from again.
+    GLint read = -1;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &read);
+    EXPECT_EQ(read, 0);
+
     XgTextureSurface* main = CRenderLayerMgr::GetMainColor();
     ASSERT_NE(main, nullptr);
     glBindTexture(GL_TEXTURE_2D, xgTextureGetGLName(main));
