@@ -370,14 +370,14 @@ void AppExecGame() {
     AppPreDraw();
     AppExecTasks(APP_TASK_DRAW);
     CShaderEnv::Update();
-    // The body shapes' outlines go in before the layers render: lines queued
-    // after the render would be dropped with the frame's entries unseen.
-    CCollBody::DrawAll();
     CRenderLayerMgr::Render(-1);
     // Every shot target and body forgets this frame's hits once the layers
     // have drawn.
     CCollShot::ResetHits();
     CCollBody::ResetHits();
+    // The body shapes' outlines come after the render: the main layer has
+    // drawn, so they queue nothing and cost nothing.
+    CCollBody::DrawAll();
     AppExecTasks(APP_TASK_FINISH | APP_TASK_REAP);
     xgSetRenderFlags(0xFFFFFFFFu, 0x300);
     MlSfdSystemUpdate();

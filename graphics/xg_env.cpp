@@ -199,7 +199,10 @@ void xgEnvResetAll() {
     for (XgEnv* env = g_EnvList; env != nullptr; env = env->next) xgEnvReset(env);
 }
 
+int32_t xgEnvHasRendered(const XgEnv* env) { return env != nullptr && env->renderedSinceReset != 0 ? 1 : 0; }
+
 void xgEnvReset(XgEnv* env) {
+    env->renderedSinceReset = 0;
     if (env->attr != &env->baseAttr) env->baseAttr = *env->attr;
     env->attr = &env->baseAttr;
     env->attrShared = 0;
@@ -214,6 +217,7 @@ void xgEnvReset(XgEnv* env) {
     if (env->attrStack != nullptr && env->attrStack->count != 0) KoObject::DebugPrint(env, "Attr stack was left.");
     if (env->lightStack != nullptr && env->lightStack->count != 0) KoObject::DebugPrint(env, "Light stack was left.");
     env->entryCount = 0;
+    env->renderedSinceReset = 0;
 }
 
 // --- Attribute blocks ---------------------------------------------------------------

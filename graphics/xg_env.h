@@ -212,6 +212,9 @@ public:
     XgTextureProjector* projectors[XG_ENV_PROJECTORS] = {};
     int32_t objectEntryType = XG_ENTRY_OBJECT;
     int32_t drawnWhileEmpty = 0;
+    // A render call passed the env since its entries were last forgotten:
+    // entries added now show nowhere.
+    int32_t renderedSinceReset = 0;
     uint64_t skipMask = 0;
     uint64_t drawOption = 0;
     int32_t cull = 1;
@@ -236,6 +239,10 @@ void xgEnvResetAll();
 // list become its base, the stacks are reported when not empty (and kept),
 // the entries are forgotten.
 void xgEnvReset(XgEnv* env);
+// 1 when a render call (xgEnvRender and the target forms) passed the env
+// since its last reset: what is queued now is forgotten unseen at the frame
+// end. 0 for null.
+int32_t xgEnvHasRendered(const XgEnv* env);
 // (Re)makes the buffers for capacity entries. 1, or 0 after error 87.
 int32_t xgEnvAllocBuffers(XgEnv* env, int32_t capacity);
 

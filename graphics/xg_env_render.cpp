@@ -399,6 +399,7 @@ enum RenderKind { kRenderMain, kRenderSurface, kRenderPbuffer };
 // main context (not for the surface render), the pbuffer target dropped
 // (not for the pbuffer render). Returns false when the render ends at once.
 bool BeginRender(XgEnv* env, RenderKind kind = kRenderMain) {
+    env->renderedSinceReset = 1;
     if (env->entryCount != 0) {
         env->drawnWhileEmpty = 0;
     } else if (env->drawnWhileEmpty) {

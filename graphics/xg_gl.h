@@ -769,4 +769,5 @@
 #define glFramebufferRenderbufferEXT xgGLTable.glFramebufferRenderbufferEXT
 #define glGetFramebufferAttachmentParameterivEXT xgGLTable.glGetFramebufferAttachmentParameterivEXT
 #define glGenerateMipmapEXT xgGLTable.glGenerateMipmapEXT
+#define glBlitFramebufferEXT xgGLTable.glBlitFramebufferEXT
 #define glXSwapIntervalSGI xgGLTable.glXSwapIntervalSGI

@@ -773,4 +773,5 @@
     X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVEXTPROC, glGetFramebufferAttachmentParameterivEXT,               \
       "GL_EXT_framebuffer_object", 0)                                                                          \
     X(PFNGLGENERATEMIPMAPEXTPROC, glGenerateMipmapEXT, "GL_EXT_framebuffer_object", 0)                         \
+    X(PFNGLBLITFRAMEBUFFEREXTPROC, glBlitFramebufferEXT, "GL_EXT_framebuffer_blit", 2)                         \
     X(PFNGLXSWAPINTERVALSGIPROC, glXSwapIntervalSGI, "GLX_SGI_swap_control", 2)

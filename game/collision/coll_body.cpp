@@ -7,6 +7,8 @@
 #include "game/collision/coll_prim.h"
 #include "game/util/game_math.h"
 #include "game/bank/data_bank.h"
+#include "game/render/render_layer_mgr.h"
+#include "graphics/xg_env.h"
 
 namespace CCollBody {
 
@@ -111,6 +113,10 @@ void ResetHits() {
 }
 
 void DrawAll() {
+    // Called after the layers rendered, as the frame runs it: the main layer
+    // has drawn and its entries go at the frame end, so outlines queued now
+    // would show nowhere.
+    if (xgEnvHasRendered(CRenderLayerMgr::GetEnv(RENDER_LAYER_MAIN))) return;
     CCollList<CCollBodyTarget*>& list = Bodies();
     for (uint32_t i = 0; i < list.Count(); ++i) {
         CCollBodyTarget* body = list[i];

@@ -31,10 +31,11 @@ int TestMeshType0(CCollBodyTarget* shape, const SCollQuery* query);
 int TestMeshType1(CCollBodyTarget* shape, const SCollQuery* query);
 // Set code 0 on every entry, once per frame after the shot world's reset.
 void ResetHits();
-// Queues the debug outlines of the registered body shapes on render layer 4
-// (once per frame, before the layers render): a sphere shape as a wire
-// sphere at its position, a mesh shape as its wire. Fighters' hit bodies
-// have no outline here.
+// Queues the debug outlines of the registered body shapes on render layer 4:
+// a sphere shape as a wire sphere at its position, a mesh shape as its wire.
+// Fighters' hit bodies have no outline here. Nothing is queued once layer 4
+// has rendered since its entries were last forgotten (the frame calls it
+// after the render, where nothing would show the outlines).
 void DrawAll();
 void OnCreate();
 void OnDestroy();

@@ -9,6 +9,7 @@
 #include "graphics/xg_screen.h"
 #include "graphics/xg_system.h"
 #include "graphics/xg_texture.h"
+#include "graphics/xg_texture_system.h"
 #include "graphics/scn_base.h"
 #include "graphics/scn_scene.h"
 
@@ -109,8 +110,12 @@ void FreeMainBuffers(Manager& m) {
 }
 
 // A screen-sized quad in pixels (y down), at the front, in the given colour,
-// textured when a GL texture is given.
-void DrawScreenQuad(uint32_t rgba, uint32_t texture, bool blend) {
+// textured when a GL texture is given. A texture of the screen's own size
+// maps texel to pixel: it is sampled nearest, which gives the same texels as
+// a linear filter at texel centres at a fraction of a software renderer's
+// cost. The quad replaces what is below it whatever its depth, so it skips
+// the depth test rather than passing every fragment through it.
+void DrawScreenQuad(uint32_t rgba, uint32_t texture, bool blend, bool textureFitsScreen = false) {
     int32_t w = 0, h = 0;
     ScreenSize(&w, &h);
     xgMakeCurrent();
@@ -130,8 +135,7 @@ void DrawScreenQuad(uint32_t rgba, uint32_t texture, bool blend) {
     glDisable(GL_FOG);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_STENCIL_TEST);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
+    glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (blend) {
@@ -146,10 +150,15 @@ void DrawScreenQuad(uint32_t rgba, uint32_t texture, bool blend) {
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     glLoadIdentity();
+    GLint minFilter = GL_NEAREST_MIPMAP_LINEAR;
     if (texture != 0) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        // The nearest filter only for this quad: other passes sample the
+        // same texture scaled (the post effects' work layers).
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, textureFitsScreen ? GL_NEAREST : GL_LINEAR);
+        if (textureFitsScreen) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     } else {
         glDisable(GL_TEXTURE_2D);
@@ -166,7 +175,11 @@ void DrawScreenQuad(uint32_t rgba, uint32_t texture, bool blend) {
     glTexCoord2f(1.0f, 0.0f);
     glVertex3f(static_cast<float>(w), static_cast<float>(h), -1.0f);
     glEnd();
-    if (texture != 0) glBindTexture(GL_TEXTURE_2D, 0);
+    if (texture != 0) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
@@ -177,12 +190,34 @@ void DrawScreenQuad(uint32_t rgba, uint32_t texture, bool blend) {
     glDepthFunc(GL_LEQUAL);
 }
 
+// An untinted picture of the screen's size is the framebuffer's colour as
+// it is: a framebuffer copy puts it on the screen for less than a textured
+// quad costs a software renderer. False when the copy is not available.
+bool CopyToScreen(HyFBOFrameBuffer* binding, int32_t w, int32_t h) {
+    if (binding == nullptr || binding->glName == 0 || glBlitFramebufferEXT == nullptr) return false;
+    xgMakeCurrent();
+    GLint read = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &read);
+    // The copy is clipped by the scissor test like a draw.
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, binding->glName);
+    glBlitFramebufferEXT(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, static_cast<GLuint>(read));
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    return true;
+}
+
 void Composite(Manager& m, int32_t layer, bool hadEntries) {
     if (!hadEntries) return;
     XgTextureSurface* color = m.layers[layer].color;
     const uint32_t name = color ? xgTextureGetGLName(color) : 0;
     if (name == 0) return;  // rendered to the screen already
-    DrawScreenQuad(m.compositeColor, name, false);
+    int32_t w = 0, h = 0;
+    ScreenSize(&w, &h);
+    const bool fits = xgTextureUnitGetWidth(color->unit) == w && xgTextureUnitGetHeight(color->unit) == h;
+    if (!(fits && m.compositeColor == 0xFFFFFFFFu && CopyToScreen(m.layers[layer].binding, w, h)))
+        DrawScreenQuad(m.compositeColor, name, false, fits);
     m.trace.push_back(RENDER_TRACE_COMPOSITE + layer);
 }
 
@@ -221,7 +256,8 @@ void RenderOne(Manager& m, int32_t i) {
         }
     }
     if (i == CRenderLayerMgr::GetPostEffectOutputLayer()) Composite(m, i, hadEntries);
-    if (i == RENDER_LAYER_2D && m.fadeOn) {
+    // A fade quad of alpha 0 leaves every pixel as it is: it is not drawn.
+    if (i == RENDER_LAYER_2D && m.fadeOn && (CRenderLayerMgr::GetFadeQuadColor() & 0xFFu) != 0) {
         DrawScreenQuad(CRenderLayerMgr::GetFadeQuadColor(), 0, true);
         m.trace.push_back(RENDER_TRACE_FADE);
     }

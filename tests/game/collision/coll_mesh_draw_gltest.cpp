@@ -159,4 +159,32 @@ TEST_F(CollMeshDrawGLTest, TheBodyWorldOutlinesItsSphereAndMeshShapes) {
     KoHeapFree(block, 0);
 }
 
+// The frame calls the outlines after the layers rendered: once layer 4 has
+// drawn, nothing queued would show before the frame end forgets it, so
+// nothing is queued; after the frame end's reset they queue again.
+TEST_F(CollMeshDrawGLTest, TheBodyWorldQueuesNoOutlinesOnceTheMainLayerHasRendered) {
+    CCollBody::Clear();
+    const xgVec3 at{0.0f, 0, 0, 1};
+    CCollBodyShape* sphere = CCollBodyShape::CreateAt(&at, 1.0f);
+    ASSERT_NE(sphere, nullptr);
+    ASSERT_EQ(CCollBody::Register(sphere), 1);
+    XgEnv* env = CRenderLayerMgr::GetEnv(RENDER_LAYER_MAIN);
+    EXPECT_EQ(xgEnvHasRendered(env), 0);
+
+    CRenderLayerMgr::Render(RENDER_LAYER_MAIN);
+    EXPECT_EQ(xgEnvHasRendered(env), 1);
+    CCollBody::DrawAll();
+    EXPECT_TRUE(QueuedColors().empty());
+    EXPECT_EQ(CRenderLayerMgr::GetCurrentIndex(), RENDER_LAYER_2D);
+
+    xgEnvResetAll();
+    EXPECT_EQ(xgEnvHasRendered(env), 0);
+    CCollBody::DrawAll();
+    EXPECT_FALSE(QueuedColors().empty());
+    EXPECT_GT(RenderAndCount(0x80, 0x80, 0xFF), 20);
+
+    CCollBody::Clear();
+    EXPECT_EQ(static_cast<CCollider*>(sphere)->Detach(), 0);
+}
+
 }  // namespace

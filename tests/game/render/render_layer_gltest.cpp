@@ -86,6 +86,15 @@ TEST_F(RenderLayerGLTest, MainBufferAlternatesAfterReset) {
 TEST_F(RenderLayerGLTest, OrderWithTheFadeAfterLayer13) {
     CRenderLayerMgr::ResetMainBuffers();
     static const Fill kMain = {0, 0, 320, 240, 0.0f, 0.0f, 1.0f};
+    // The fade that the reset turns on has alpha 0: a quad that changes no
+    // pixel is not drawn.
+    Queue(4, &kMain);
+    CRenderLayerMgr::Render(-1);
+    const std::vector<int32_t> clear = {0,  1,  2,  3,  4, RENDER_TRACE_COMPOSITE + 4, 5, 6, 7, 8, 9, 10,
+                                        11, 12, 13, 14, 15};
+    EXPECT_EQ(CRenderLayerMgr::GetRenderTrace(), clear);
+
+    CRenderLayerMgr::SetFadeAlpha(0.25f);
     Queue(4, &kMain);
     CRenderLayerMgr::Render(-1);
     const std::vector<int32_t> expected = {0, 1,  2,  3,  4,  RENDER_TRACE_COMPOSITE + 4, 5,  6, 7, 8,
@@ -114,6 +123,50 @@ TEST_F(RenderLayerGLTest, FadeCoversLayer13NotLayer15) {
     CRenderLayerMgr::Render(-1);
     EXPECT_THAT(Pixel(40, 120), NearColor(255, 0, 0));
     EXPECT_THAT(Pixel(280, 120), NearColor(0, 0, 255));
+}
+
+// The composite puts every texel of the main picture on its own pixel:
+// one-pixel stripes and a single pixel come through exact, with no blend of
+// their neighbours; the main buffer keeps its filters for the passes that
+// sample it scaled. (Entries of one layer draw in depth order, which equal
+// depths leave open: the fills do not overlap.)
+TEST_F(RenderLayerGLTest, TheCompositeShowsTheMainPictureTexelForTexel) {
+    ClearWindow(0.0f, 0.0f, 0.0f);
+    CRenderLayerMgr::ResetMainBuffers();
+    std::vector<Fill> fills;
+    for (int x = 100; x < 116; x += 2) fills.push_back({x, 50, x + 1, 90, 1.0f, 1.0f, 1.0f});
+    for (int y = 150; y < 166; y += 2) fills.push_back({200, y, 240, y + 1, 0.0f, 1.0f, 0.0f});
+    fills.push_back({30, 30, 31, 31, 1.0f, 0.0f, 1.0f});
+    for (const Fill& fill : fills) Queue(4, &fill);
+    CRenderLayerMgr::Render(-1);
+    // Fills count rows from the bottom, Pixel from the top; between the fills
+    // the main layer's clear colour.
+    auto row = [](int y) { return RenderGLTest::kHeight - 1 - y; };
+    const std::vector<int> bg = Pixel(300, row(200));
+    for (int x = 98; x < 118; ++x) {
+        const bool lit = x >= 100 && x < 116 && x % 2 == 0;
+        EXPECT_THAT(Pixel(x, row(70)), lit ? NearColor(255, 255, 255) : NearColor(bg[0], bg[1], bg[2])) << "x " << x;
+    }
+    for (int y = 148; y < 168; ++y) {
+        const bool lit = y >= 150 && y < 166 && y % 2 == 0;
+        EXPECT_THAT(Pixel(220, row(y)), lit ? NearColor(0, 255, 0) : NearColor(bg[0], bg[1], bg[2])) << "y " << y;
+    }
+    EXPECT_THAT(Pixel(30, row(30)), NearColor(255, 0, 255));
+    EXPECT_THAT(Pixel(31, row(30)), NearColor(bg[0], bg[1], bg[2]));
+    EXPECT_THAT(Pixel(30, row(31)), NearColor(bg[0], bg[1], bg[2]));
+
+    // The screen is the framebuffer read from again.
+    GLint read = -1;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING_EXT, &read);
+    EXPECT_EQ(read, 0);
+
+    XgTextureSurface* main = CRenderLayerMgr::GetMainColor();
+    ASSERT_NE(main, nullptr);
+    glBindTexture(GL_TEXTURE_2D, xgTextureGetGLName(main));
+    GLint mag = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(mag, GL_LINEAR);
 }
 
 TEST_F(RenderLayerGLTest, MainSceneIsCompositedOntoTheScreen) {
