@@ -497,14 +497,15 @@ bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
 
 namespace {
 
-// A kind's effects: items 0-9 quads of the white texture; the fighter
-// effects and the stagger effects (which loop) show three never-ending
-// parts, nodes 100, 200 and 300.
+// A kind's effects: items 0-9 quads of the white texture, a unit and a half
+// wide (a flash at a fighter's gun or hit, not a sheet over the screen);
+// the fighter effects and the stagger effects (which loop) show three
+// never-ending parts, nodes 100, 200 and 300.
 ToolKindEffects KindEffects(int32_t id) {
     static const std::pair<int32_t, int32_t> kLooping[] = {{106, 0}, {111, 0}, {116, 0}, {122, 1}, {128, 0}, {128, 2},
                                                            {128, 3}, {133, 0}, {133, 1}, {139, 0}, {139, 9}, {139, 4},
                                                            {139, 5}, {148, 0}, {148, 2}, {154, 0}};
-    ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, 60.0f);
+    ToolAbda abda = ToolSimpleQuadEffect(kSampleFighterEffectSize, kSampleFighterEffectSize, 0.0f, 60.0f);
     const ToolVqEffect quad = abda.effects[0];
     ToolVqEffect parts = quad;
     parts.endTime = -1.0f;

@@ -48,6 +48,8 @@ bool ToolSampleEventOverlayBank(int32_t id, ToolBankWriter* bank, bool textures)
 bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures);
 // A 2D scene of flat quads with `animations` animations of 60 frames.
 std::vector<uint8_t> ToolSampleEventScene(int32_t animations);
+// The side of the quads of the fighters' and the stages' sample effects.
+constexpr float kSampleFighterEffectSize = 1.5f;
 // Bank <id> as the sample tree holds it.
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures);
 

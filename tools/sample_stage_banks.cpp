@@ -18,6 +18,7 @@
 #include "tools/bank_writer.h"
 #include "tools/coll_mesh_writer.h"
 #include "tools/dds_writer.h"
+#include "tools/sample_banks.h"
 #include "tools/sample_stage_props.h"
 #include "tools/effect_writer.h"
 #include "tools/xgld_model_writer.h"
@@ -52,7 +53,8 @@ std::vector<uint8_t> PropBox() { return BoxMesh({-2.0f, -0.5f, -0.5f}, {2.0f, 2.
 }  // namespace
 
 bool ToolPutStageQuadEffects(ToolBankAssembly* a, size_t count, const char* source) {
-    ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, 60.0f);
+    // As small as the fighters' flashes: the sample's props are a few units wide.
+    ToolAbda abda = ToolSimpleQuadEffect(kSampleFighterEffectSize, kSampleFighterEffectSize, 0.0f, 60.0f);
     while (abda.effects.size() < count) abda.effects.push_back(abda.effects[0]);
     std::vector<ToolAbrsItem> items(1);
     ToolDdsDesc white;
