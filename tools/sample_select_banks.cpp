@@ -29,7 +29,7 @@ constexpr int32_t kPortraitCharacter[8] = {1, 0, 4, 3, 2, 5, 6, 7};
 // so no part may lie under another: the screen's ground stays black.
 std::vector<uint8_t> GroundScene(ToolLabelBank* labels, const std::string& heading) {
     // Drawn at half size and stretched, as the big panels are.
-    ToolLabelBank::Placed title{ToolPanelLabel(heading, 320, 45, kGround), 320.0f, 50.0f, 640, 90};
+    ToolLabelBank::Placed title{ToolPanelLabel(heading, 320, 40, kGround), 320.0f, 6.0f, 640, 80};
     title.label.maxTextHeight = 32;
     return labels->Scene(std::vector<ToolLabelBank::Placed>{title}, {kLength});
 }

@@ -136,7 +136,7 @@ TEST_F(SelectLayoutGLTest, AStartedScreenDrawsItsPanels) {
     EXPECT_THAT(Pixel(left[0], left[1]), NearColor(0xC0, 0x60, 0x10));    // chosen
     EXPECT_THAT(Pixel(right[0], right[1]), NearColor(0x30, 0x40, 0x80));  // shown
     EXPECT_THAT(Pixel(40, 700), NearColor(0, 0, 0));
-    EXPECT_THAT(Pixel(330, 55), NearColor(g[0], g[1], g[2]));  // the heading's ground
+    EXPECT_THAT(Pixel(330, 12), NearColor(g[0], g[1], g[2]));  // the heading's ground
     screen->Kill();
     stepper.Step();
 }
