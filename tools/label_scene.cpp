@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/bank_writer.h"
+#include "tools/sample_text_scenes.h"
 #include "tools/scne_writer.h"
 
 namespace {
@@ -54,38 +55,18 @@ std::vector<uint8_t> ToolLabelBank::Scene(const std::vector<Placed>& parts, cons
     return ToolWriteScne(scene);
 }
 
-std::vector<uint8_t> ToolLabelBank::LookScene(const std::vector<ToolLabel>& looks, float x, float y,
-                                              const std::vector<int32_t>& lengths, int32_t w, int32_t h) {
-    ToolScneScene scene;
-    ToolScneLayer layer;
-    ToolScnePart part;
-    part.id = 1;
-    part.x = x;
-    part.y = y;
-    part.cellId = 10;
-    layer.parts = {part};
-    ToolScneCell cell;
-    cell.id = 10;
-    cell.width = w > 0 ? w : looks.empty() ? 0 : looks[0].width;
-    cell.height = h > 0 ? h : looks.empty() ? 0 : looks[0].height;
-    std::vector<int32_t> uvCells;
-    for (const ToolLabel& look : looks) uvCells.push_back(atlas_.Add(look));
-    cell.uvCellIndex = uvCells.empty() ? 0 : uvCells[0];
-    for (int32_t uv : uvCells) cell.patterns.push_back({0, static_cast<uint16_t>(uv)});
-    layer.cells = {cell};
-    scene.layers.push_back(layer);
-    for (size_t a = 0; a < lengths.size(); ++a) {
-        ToolScneAnimation animation;
-        animation.length = lengths[a];
-        ToolScneTrack track = PlaceTrack(1, x, y);
-        // Curve 7 is the pattern: the index into the cell's pattern list.
-        if (!uvCells.empty())
-            track.curves[7].keys = {
-                ToolScneIntKey(0, static_cast<int32_t>(a < uvCells.size() ? a : uvCells.size() - 1), 2)};
-        animation.tracks.push_back(track);
-        scene.animations.push_back(animation);
-    }
-    return ToolWriteScne(scene);
+std::vector<uint8_t> ToolLabelBank::LookScene(const std::vector<ToolLabel>& looks, float x, float y, int32_t length,
+                                              int32_t w, int32_t h) {
+    std::vector<int32_t> cells;
+    for (const ToolLabel& look : looks) cells.push_back(atlas_.Add(look));
+    return ToolAtlasGlyphScene(x, y,
+                               w > 0           ? w
+                               : looks.empty() ? 0
+                                               : looks[0].width,
+                               h > 0           ? h
+                               : looks.empty() ? 0
+                                               : looks[0].height,
+                               cells, length);
 }
 
 std::vector<uint8_t> ToolLabelBank::PanelScene(const std::string& text, const int32_t (&rect)[4], uint32_t argb,
@@ -131,23 +112,12 @@ std::vector<uint8_t> ToolLabelBank::PanelScene(const std::string& text, const in
 
 std::vector<uint8_t> ToolLabelBank::List() const { return ToolWriteTexc({atlas_.Texture(0, "text")}); }
 
-void ToolLabelBank::AddImage(ToolBankWriter* bank, bool textures) const {
-    if (textures)
-        bank->Add(0, "HTEX", atlas_.Dds());
-    else
-        bank->Add(0, TOOL_DBLK_BANK_TAG, {0, 0, 0, 0});
-}
+void ToolLabelBank::AddImage(ToolBankWriter* bank, bool textures) const { ToolAddAtlasImage(bank, atlas_, textures); }
 
 ToolLabel ToolPanelLabel(const std::string& text, int32_t w, int32_t h, uint32_t argb, int32_t frame,
                          uint32_t frameArgb) {
-    ToolLabel label;
-    label.text = text;
-    label.width = w;
-    label.height = h;
-    label.background = argb;
+    ToolLabel label = ToolSampleLabel(text, w, h, argb);
     label.frame = frame;
     label.frameColor = frameArgb;
-    label.textColor = 0xFFFFFFFFu;
-    label.outline = true;
     return label;
 }

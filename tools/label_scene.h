@@ -31,12 +31,12 @@ public:
     // Parts are numbered from firstPartId (readers find tracks by it).
     std::vector<uint8_t> Scene(const std::vector<Placed>& parts, const std::vector<int32_t>& lengths,
                                int32_t firstPartId = 1);
-    // The scene's animations each show another picture: animation a shows
-    // labels[a] (the pattern key switches the part's UV cell).
-    // The quad is w x h (0: the first look's size): large panels are drawn
-    // at a smaller size and stretched, which keeps the atlas small.
-    std::vector<uint8_t> LookScene(const std::vector<ToolLabel>& looks, float x, float y,
-                                   const std::vector<int32_t>& lengths, int32_t w = 0, int32_t h = 0);
+    // The scene's animations each show another picture: animation a (of
+    // `length` frames) shows looks[a] through the part's pattern key. The
+    // quad is w x h (0: the first look's size): large panels are drawn at a
+    // smaller size and stretched, which keeps the atlas small.
+    std::vector<uint8_t> LookScene(const std::vector<ToolLabel>& looks, float x, float y, int32_t length, int32_t w = 0,
+                                   int32_t h = 0);
     // A panel of the colour over rect (x, y, w, h) with its words: a small
     // cell of the colour stretched over the rect and the words alone, drawn
     // at 1/scale of their size and cut to what they cover, so that a large
@@ -53,7 +53,7 @@ private:
     ToolTextAtlas atlas_{512};
 };
 
-// A panel label: text centred on a ground of the colour (0xAARRGGBB), white
-// words with a dark outline.
+// A panel label (ToolSampleLabel, framed): text centred on a ground of the
+// colour (0xAARRGGBB), white words with a dark outline.
 ToolLabel ToolPanelLabel(const std::string& text, int32_t w, int32_t h, uint32_t argb, int32_t frame = 0,
                          uint32_t frameArgb = 0xFFFFFFFFu);

@@ -50,8 +50,8 @@ std::vector<uint8_t> PanelScene(ToolLabelBank* labels, const std::string& text, 
                                     ToolPanelLabel(text, w, h, kChosen, 12 / scale, kFrameLit),
                                     ToolPanelLabel(lockedText, w, h, kLocked, 6 / scale, kFrameDim)};
     for (ToolLabel& look : looks) look.maxTextHeight = h / 4;
-    return labels->LookScene(looks, static_cast<float>(rect[0]), static_cast<float>(rect[1]),
-                             std::vector<int32_t>(kSampleSelectLooks, kLength), rect[2], rect[3]);
+    return labels->LookScene(looks, static_cast<float>(rect[0]), static_cast<float>(rect[1]), kLength, rect[2],
+                             rect[3]);
 }
 
 // An item that draws nothing (a clear pixel).
