@@ -9,6 +9,7 @@
 #include "game/machine/backup_mgr.h"
 #include "game/machine/board_io.h"
 #include "platform/system_paths.h"
+#include "testmode/tcl_bookkeeping.h"
 #include "tests/game/machine/board_io_fixture.h"
 #include "tests/support/tcl_record_draw.h"
 #include "tests/testmode/tcl_machine_kit.h"
@@ -97,6 +98,49 @@ TEST_F(TestHostTest, TheRootIsMadeByTheFirstFrameAndDrawsTheMenu) {
     EXPECT_GT(WhitePixelsInRow(2), 20);
     EXPECT_EQ(WhitePixelsInRow(1), 0);
     EXPECT_GT(WhitePixelsInRow(18), 5);  // EXIT
+}
+
+// The histograms go through the debug print on the 5:3 screen: the host
+// draws what was printed over the frame, every bin row at its place in the
+// 0.8-size grid (column 35, rows 6 to 26 of 12 x 25 cells), and leaves the
+// page's GL state as it found it.
+TEST_F(TestHostTest, TheHistogramRowsPrintedThroughTheDebugPrintAreDrawn) {
+    TestHost host;
+    host.Init(0);
+    TestModeDebugPrintStart(kWidth, kHeight);
+    Display(&host, false, false);
+    TCL_BOOKKEEPING_HISTOGRAM_MENU page(1);
+    Root(&host)->GetController().Push(&page);
+    Display(&host, false, false);
+    glFinish();
+    constexpr int kSmallW = 16 * 8 / 10, kSmallH = 32 * 8 / 10;
+    for (int bin = 0; bin < TCL_BOOKKEEPING_HISTOGRAM_MENU::kBins; ++bin) {
+        const int top = (6 + bin) * kSmallH;
+        int white = 0;
+        for (int y = top; y < top + kSmallH; ++y) {
+            for (int x = 35 * kSmallW; x < 65 * kSmallW; ++x) white += Pixel(x, y) == 0xFFFFFF ? 1 : 0;
+        }
+        EXPECT_GT(white, 40) << "bin " << bin;
+    }
+    // Left of the rows' column nothing was printed.
+    int stray = 0;
+    for (int y = 6 * kSmallH; y < 27 * kSmallH; y += 2) {
+        for (int x = 0; x < 30 * kSmallW; ++x) stray += Pixel(x, y) == 0xFFFFFF ? 1 : 0;
+    }
+    EXPECT_EQ(stray, 0);
+    GLint shading = 0;
+    glGetIntegerv(GL_SHADE_MODEL, &shading);
+    EXPECT_EQ(shading, GL_SMOOTH);
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    TestModeDebugPrintStop();
+    // Stopped: the rows are printed nowhere.
+    Display(&host, false, false);
+    glFinish();
+    int white = 0;
+    for (int x = 35 * kSmallW; x < 65 * kSmallW; ++x) white += Pixel(x, 6 * kSmallH + kSmallH / 2) == 0xFFFFFF ? 1 : 0;
+    EXPECT_EQ(white, 0);
+    Root(&host)->GetController().Pop();
 }
 
 TEST_F(TestHostTest, HeldServiceMovesOnceAndLeavingTheRootEndsTheProgram) {
