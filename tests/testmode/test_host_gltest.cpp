@@ -11,6 +11,7 @@
 #include "platform/system_paths.h"
 #include "testmode/tcl_bookkeeping.h"
 #include "tests/game/machine/board_io_fixture.h"
+#include "tests/support/ocr.h"
 #include "tests/support/tcl_record_draw.h"
 #include "tests/testmode/tcl_machine_kit.h"
 #include "tools/tga_writer.h"
@@ -198,6 +199,56 @@ TEST_F(TestHostTest, AFourToThreeScreenInJapanShowsTheCautionUntilTest) {
             EXPECT_EQ(leave, 1);
         }
         Display(&host, false, false);
+    }
+}
+
+// The root page reads as its words at every video mode of the display
+// byte: the font's 16 x 32 cells are scaled to cells of 8 x 16 (640x480)
+// up to 17 x 34 (1280x1024). Region 1, so the 4:3 screen shows the page.
+TEST_F(TestHostTest, TheRootPageReadsAtEveryVideoMode) {
+    for (int dip = 0; dip < 8; ++dip) {
+        const TestModeVideoMode mode = TestModeVideoModeFromDip(static_cast<uint8_t>(dip << 5));
+        SCOPED_TRACE(mode.gameMode);
+        gl_.Close();
+        ASSERT_TRUE(gl_.Open(mode.width, mode.height, testkit::kGlColourDepth));
+        glViewport(0, 0, mode.width, mode.height);
+        CBackupMgr::Create(mode.width, mode.height);
+        BoardIoGetState()->boardRecord.region = 1;
+        std::string text;
+        {
+            TestHost host;
+            host.Init(0);
+            Display(&host, false, false);
+            glFinish();
+            std::vector<uint8_t> rgba(static_cast<size_t>(mode.width) * mode.height * 4);
+            glReadPixels(0, 0, mode.width, mode.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            std::vector<uint32_t> rgb(static_cast<size_t>(mode.width) * mode.height);
+            for (int y = 0; y < mode.height; ++y) {
+                for (int x = 0; x < mode.width; ++x) {
+                    const uint8_t* p = &rgba[(static_cast<size_t>(mode.height - 1 - y) * mode.width + x) * 4];
+                    rgb[static_cast<size_t>(y) * mode.width + x] = static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+                }
+            }
+            testkit::OcrOptions options;
+            // Small cells are enlarged more: tesseract wants letters of twenty pixels and more.
+            options.scale = mode.height < 700 ? 3 : 2;
+            ASSERT_TRUE(testkit::OcrRegion(rgb, mode.width, 0, 0, mode.width, mode.height, options, &text)) << text;
+        }
+        text = testkit::OcrNormalize(text);
+        for (const char* words :
+             {"GAME TEST MENU", "SYSTEM INFORMATION", "STORAGE INFORMATION", "MONITOR TEST", "COIN ASSIGNMENTS",
+              "NETWORK SETTING", "GUN ADJUSTMENT", "BOOKKEEPING", "BACKUP DATA CLEAR", "EXIT"}) {
+            EXPECT_NE(text.find(words), std::string::npos) << words << " in: " << text;
+        }
+        // The select guide sits on row 20 of the 5:3 screen's 24 rows and on
+        // row 26 of the others; only the 4:3 screen has 30 rows, so on the
+        // remaining ones (1280x1024, 1024x600, 1360x768) the layout puts it
+        // below the screen.
+        const int32_t type = CBackupMgr::GetScreenType();
+        const bool guideShown = type == 1 || type == 2;
+        for (const char* words : {"SELECT WITH SERVICE BUTTON", "AND PRESS TEST BUTTON"}) {
+            EXPECT_EQ(text.find(words) != std::string::npos, guideShown) << words << " in: " << text;
+        }
     }
 }
 
