@@ -333,14 +333,24 @@ bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures) { return ToolS
 
 bool ToolSampleCameraBank(int32_t id, ToolBankWriter* bank) {
     // Bank 161: the camera works' motions (entries 2 to 48), 40 frames each;
-    // bank 193: the demonstration's motion at entry 0.
+    // bank 193: the demonstration's camera at entry 0 and the fighter's pose
+    // at entry 5.
     static const int32_t kMotions[] = {2,  11, 12, 16, 17, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30,
                                        31, 32, 34, 36, 38, 39, 40, 41, 42, 44, 45, 46, 47, 48};
-    const std::vector<uint8_t> motion = NlSampleCameraMotion(kSampleCameraMotionFrames, 20.0f);
     if (id == 193) {
-        bank->Add(0, "HCAM", motion);
+        bank->Add(0, "HCAM", NlSampleCameraPath(kSampleDemoCameraFrames, kSampleDemoCameraFrom, kSampleDemoCameraTo));
+        FillTo(bank, kSampleDemoPoseEntry);
+        // The pose: the figure's arms raised and lowered once a second.
+        XggldMotionWriter pose;
+        pose.SetFlags(XGGLD_MOTION_NODES | XGGLD_PLAY_REPEAT);
+        pose.SetRange(0, 60);
+        const uint32_t mode = XGGLD_PLAY_REPEAT | XGGLD_INTERP_LINEAR;
+        pose.AddChannel<XggldKeyI1>(XGGLD_CH_ROTATE_Z, mode, 2, 0, 60, 0, 60, {{0, 0}, {30, 8192}, {60, 0}});
+        pose.AddChannel<XggldKeyI1>(XGGLD_CH_ROTATE_Z, mode, 3, 0, 60, 0, 60, {{0, 0}, {30, -8192}, {60, 0}});
+        bank->Add(0, "HMOT", XggldWriteMotionFile(pose));
         return true;
     }
+    const std::vector<uint8_t> motion = NlSampleCameraMotion(kSampleCameraMotionFrames, 20.0f);
     for (int32_t entry : kMotions) {
         FillTo(bank, entry);
         bank->Add(0, "HCAM", motion);
@@ -501,7 +511,7 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
         // stage's hit effects.
         for (int32_t model = 0; id == 161 && textures && model < 4; ++model)
             bank->Add(0, "HMDL", model == 1 ? ToolSampleCopyPlane() : XggldWriteModelFile(XggldMakeBoxFigure()));
-        // Bank 193 with graphics: the tutorial's intro models 0-4 after the motion.
+        // Bank 193 with graphics: the tutorial's intro models 0-4 after the pose.
         for (int32_t model = 0; id == 193 && textures && model < 5; ++model)
             bank->Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
         if (id == 161) {

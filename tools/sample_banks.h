@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/nl_camera_light_writer.h"
+
 class ToolBankWriter;
 
 // The sample resource banks of the data tree (fs/test/<name>.bnk): flat
@@ -31,11 +33,20 @@ bool ToolSampleBank90(ToolBankWriter* bank, bool textures);
 bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures);
 // Bank 474 "stage_ship" (tools/sample_stage_banks.h).
 bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures);
-// Banks 161 (camera motions at entries 2, 11, 12, 16, 17, 21-32, 34, 36,
-// 38-42 and 44-48) and 193 (entry 0): camera files of
-// kSampleCameraMotionFrames frames whose eye moves 20 along x. In the data
-// tree bank 193 also holds the tutorial's intro models 0-4 (entries 1-5).
+// Bank 161: camera motions at entries 2, 11, 12, 16, 17, 21-32, 34, 36,
+// 38-42 and 44-48, camera files of kSampleCameraMotionFrames frames whose
+// eye moves 20 along x.
+// Bank 193, the tutorial's demonstration: entry 0 its camera motion, a slow
+// pan of kSampleDemoCameraFrames frames across the fighter's place (0, 0,
+// 500) from kSampleDemoCameraFrom to kSampleDemoCameraTo (longer than the
+// demonstration's 770 frames and its four 60-frame caption pauses); entry 5
+// the fighter's demonstration pose (a motion of the fighters' nodes). In the
+// data tree it also holds the intro models 0-4 (entries 6-10).
 constexpr float kSampleCameraMotionFrames = 40.0f;
+constexpr float kSampleDemoCameraFrames = 1100.0f;
+inline constexpr NlCameraPose kSampleDemoCameraFrom = {{-30.0f, 14.0f, 565.0f}, {0.0f, 8.0f, 500.0f}};
+inline constexpr NlCameraPose kSampleDemoCameraTo = {{30.0f, 14.0f, 565.0f}, {0.0f, 8.0f, 500.0f}};
+constexpr int32_t kSampleDemoPoseEntry = 5;
 bool ToolSampleCameraBank(int32_t id, ToolBankWriter* bank);
 // The event overlay's row banks 206, 232 and 222 (cell scenes, lists and
 // images at the items the play-scene rows name), and the event banks 188
