@@ -499,13 +499,14 @@ std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description) {
     for (float x : {-40.0f, 40.0f})
         w.AddEntity("CGimDrum",
                     {base(x, 30.0f, 1), hide(x, 30.0f, 0, 0), w.AddDefinition(ToolMxeDrumBlockBytes({20}))});
-    w.AddEntity("CGimWoodenBox", {base(-80.0f, 0.0f, 1), w.AddDefinition(ToolMxePropBlockBytes({10, 100}))});
     ToolMxeDummyBlock dummy;
     dummy.hp = 10;
     dummy.countsShots = 1;
     w.AddEntity("CGimDummy",
                 {base(80.0f, 60.0f, 1), hide(80.0f, 60.0f, 0, 0), w.AddDefinition(ToolMxeDummyBlockBytes(dummy))});
-    // The chain: ids 1 to 3 of fighter slot 1, the first at the wooden box.
+    // The chain: ids 1 to 3 of fighter slot 1, the first where the ship's
+    // wooden box stands in its own file (the box's bank is the ship stage's,
+    // which the warehouse never loads).
     const float chain[3] = {-80.0f, -40.0f, 0.0f};
     for (uint32_t id = 1; id <= 3; ++id) {
         const float x = chain[id - 1];

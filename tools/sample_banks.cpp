@@ -544,6 +544,22 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     return true;
 }
 
+const char* ToolSampleBankNeverAsked(int32_t id) {
+    switch (id) {
+        case 89:
+        case 483:
+        case 484:
+        case 485:
+        case 486:
+        case 491:
+            return "a developer's test bank: no bank list, scene or row names it";
+        case 169:
+            return "the debug bank: no bank list, scene or row names it";
+        default:
+            return nullptr;
+    }
+}
+
 bool ToolMakeSampleBanks(const std::string& fsDir) {
     const fs::path dir = fs::path(fsDir) / "test";
     std::error_code ec;
@@ -560,12 +576,16 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     // The character kinds' banks.
     for (int32_t id = 106; id <= 159; ++id) ids.push_back(id);
     for (int32_t boss = 101; boss <= SAMPLE_BOSS_COMMON_BANK; ++boss) ids.push_back(boss);
-    for (int32_t id : ids) {
+    std::set<int32_t> written;
+    // Every file the bank may load from (region and screen variants), with
+    // the bank's content; `fresh` keeps files an earlier bank wrote.
+    const auto write = [&](int32_t id, bool fresh) {
         std::set<int32_t> files;
         for (bool overseas : {false, true}) {
             for (int32_t screen : {1, 2}) files.insert(CDataBank::GetVariantId(id, overseas, screen));
         }
         for (int32_t file : files) {
+            if (fresh && written.count(file)) continue;
             // A variant's own cue sheet when it has one, else the bank's.
             ToolBankWriter bank;
             std::vector<uint8_t> sheet;
@@ -584,6 +604,30 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
             std::vector<uint8_t> bytes;
             if (!bank.Build(&bytes)) return false;
             if (!WriteIfChanged(dir / (std::string(CDataBank::GetName(file)) + ".bnk"), bytes)) return false;
+            written.insert(file);
+        }
+        return true;
+    };
+    for (int32_t id : ids) {
+        if (!write(id, false)) return false;
+    }
+    // Every other bank of the name table that the game can ask for (the
+    // mission, sprite, effect and companion banks of the play-scene lists,
+    // the banks scenes request by number), so that none is missing: banks
+    // first, then the variant rows that no bank wrote.
+    std::set<int32_t> variants;
+    for (int32_t id = 0; id < DATA_BANK_COUNT; ++id) {
+        for (bool overseas : {false, true}) {
+            for (int32_t screen : {1, 2}) {
+                const int32_t file = CDataBank::GetVariantId(id, overseas, screen);
+                if (file != id) variants.insert(file);
+            }
+        }
+    }
+    for (bool variantRows : {false, true}) {
+        for (int32_t id = 0; id < DATA_BANK_COUNT; ++id) {
+            if (ToolSampleBankNeverAsked(id) || variants.count(id) != (variantRows ? 1u : 0u)) continue;
+            if (!write(id, true)) return false;
         }
     }
     return true;

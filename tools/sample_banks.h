@@ -68,10 +68,16 @@ bool ToolSampleSelectBank(int32_t id, ToolBankWriter* bank, bool textures);
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures);
 
 // Writes the power-on banks, banks 90 and 313 and the stage banks under every file name they may load
-// from (region and screen variants) into fsDir/test; the sound banks take
-// their cue sheets from fsDir/snd/<name>.hsnd when present. Existing files
-// are kept.
+// from (region and screen variants) into fsDir/test, then every other bank
+// of the name table but those no table asks for (ToolSampleBankNeverAsked;
+// banks without sample content hold one entry of no kind, so they load and
+// are ready); the sound banks take their cue sheets from
+// fsDir/snd/<name>.hsnd when present. Files whose bytes are unchanged are
+// kept.
 bool ToolMakeSampleBanks(const std::string& fsDir);
+// Why no bank list, scene or row of the game asks for bank `id` (the sample
+// leaves it out), or null for a bank the game may load.
+const char* ToolSampleBankNeverAsked(int32_t id);
 
 // The 2D sample banks' shared pieces: a texture list of one flat cell named
 // "flat", and the white 8 x 8 image (with textures) or its empty stand-in.
