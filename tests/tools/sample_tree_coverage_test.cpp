@@ -17,6 +17,7 @@
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
 #include "game/system_scenes.h"
+#include "platform/sfd_movie.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/movie_writer.h"
 #include "tools/mxe_writer.h"
@@ -159,7 +160,20 @@ TEST_F(SampleTreeCoverageTest, TheStageMusicAndTheMoviesAreThere) {
     std::vector<int32_t> music(std::begin(kStageMusic), std::end(kStageMusic));
     for (int32_t bgm : {7, 8, 9, 11}) music.push_back(bgm);
     for (int32_t bgm : music) EXPECT_LT(bgm, tracks) << "music " << bgm;
-    for (const char* movie : kMovieFiles) EXPECT_TRUE(fs::exists(Fs() + "/sofdec/" + movie)) << movie;
+    // Every movie of the table, a card of its sample length: ten seconds at
+    // least, so that the scenes that run as long as their movie show it.
+    for (int32_t i = 0; i < MOVIE_COUNT; ++i) {
+        SCOPED_TRACE(kMovieFiles[i]);
+        std::FILE* movie = std::fopen((Fs() + "/sofdec/" + kMovieFiles[i]).c_str(), "rb");
+        ASSERT_NE(movie, nullptr);
+        uint8_t bytes[SFD_HEADER_MIN_BYTES] = {};
+        const size_t got = std::fread(bytes, 1, sizeof bytes, movie);
+        std::fclose(movie);
+        SfdHeader header;
+        ASSERT_TRUE(SfdReadHeader(bytes, static_cast<int64_t>(got), &header, nullptr));
+        EXPECT_EQ(header.frameCount, static_cast<uint32_t>(kToolSampleMovieFrames[i]));
+        EXPECT_GE(header.frameCount, 300u);
+    }
 }
 
 }  // namespace
