@@ -636,12 +636,21 @@ bool ToolMakeSampleMxe(const std::string& fsFolder) {
     }
     for (const std::string& name : ToolSampleMxeFileNames()) {
         const fs::path path = folder / name;
-        if (fs::exists(path, ec)) continue;
         const std::vector<uint8_t> bytes = name == "stage_souko_01.mxe"           ? ToolSampleWarehouseMxe(name)
                                            : name == "stage_boss_01.mxe"          ? ToolSampleBossStageMxe(name)
                                            : name == "tutorial2.mxe"              ? ToolSampleTutorialMxe(name)
                                            : !ToolSampleStoryCovers(name).empty() ? ToolSampleStoryStartMxe(name)
                                                                                   : ToolSampleMxeFile(name);
+        // A file that already holds these bytes is left alone; an older
+        // sample's file is brought up to date.
+        if (fs::exists(path, ec) && fs::file_size(path, ec) == bytes.size()) {
+            std::vector<uint8_t> current(bytes.size());
+            FILE* f = std::fopen(path.c_str(), "rb");
+            const bool same =
+                f && std::fread(current.data(), 1, current.size(), f) == current.size() && current == bytes;
+            if (f) std::fclose(f);
+            if (same) continue;
+        }
         if (!ToolWriteMxeFile(path.string(), bytes)) {
             std::fprintf(stderr, "sample placement files: cannot write %s\n", path.c_str());
             return false;

@@ -268,6 +268,6 @@ constexpr uint32_t SAMPLE_BOSS_START_ID = 7;
 std::vector<ToolBossStagePoint> ToolSampleBossStagePoints();
 std::vector<uint8_t> ToolSampleBossStageMxe(const std::string& description);
 // Writes each of them into <fsFolder>/MxTestData as a file of one static
-// model (existing files are kept). False with a message when one cannot be
-// written.
+// model (a file already holding the same bytes is left alone, an older
+// sample's file rewritten). False with a message when one cannot be written.
 bool ToolMakeSampleMxe(const std::string& fsFolder);
