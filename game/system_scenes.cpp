@@ -69,6 +69,12 @@ constexpr int32_t kJvsErrBank = 162;
 void DrawPowerOnText() {
     static const char* const kDots[8] = {".", "..", "...", "....", ".....", "......", ".......", "........"};
     xgDebugPrintf(256, 256, "SYSTEM INITIALIZING%s", kDots[++g_PowerOnTextCount & 7]);
+    // A stop for good must say so on the screen, not only in the log: the
+    // operator sees the cabinet, not its standard error.
+    if (g_CsdFailed) {
+        xgDebugPrintf(256, 272, "%s", "START-UP STOPPED");
+        xgDebugPrintf(16, 288, "%s", GetCsdLoadError());
+    }
 }
 
 }  // namespace

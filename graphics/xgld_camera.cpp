@@ -26,11 +26,15 @@ void TargetView(float* dst, const float* eye, const float* target, const float* 
     xggldViewMatrixFromAxes(dst, eye, x, y, z);
 }
 
+// The opposite angle, modulo 2^32 as the rotations read it: a stored
+// INT32_MIN stays INT32_MIN instead of overflowing.
+int32_t NegatedAngle(int32_t angle) { return static_cast<int32_t>(0u - static_cast<uint32_t>(angle)); }
+
 void RotationView(float* dst, const XggldCameraParams* p) {
     const int32_t order = xggldCameraParamInt(p, 8);
-    const int32_t ax = -xggldCameraParamInt(p, 9);
-    const int32_t ay = -xggldCameraParamInt(p, 10);
-    const int32_t az = -xggldCameraParamInt(p, 11);
+    const int32_t ax = NegatedAngle(xggldCameraParamInt(p, 9));
+    const int32_t ay = NegatedAngle(xggldCameraParamInt(p, 10));
+    const int32_t az = NegatedAngle(xggldCameraParamInt(p, 11));
     if (order == 0) {
         xggldMatRotationX(dst, ax);
         if (ay != 0) xggldMatRotateY(dst, dst, ay);
@@ -230,7 +234,7 @@ void xggldCameraViewMatrix(float* dst, const XggldCameraBlock* block) {
             const float worldUp[3] = {0.0f, 1.0f, 0.0f};
             float view[16], roll[16];
             TargetView(view, p->eye, target, worldUp);
-            xggldMatRotationZ(roll, -xggldCameraParamInt(p, 11));
+            xggldMatRotationZ(roll, NegatedAngle(xggldCameraParamInt(p, 11)));
             xggldMatMultiply(dst, roll, view);
             break;
         }
@@ -463,8 +467,13 @@ void xggldCameraMoveLocal(XggldCameraParams* p, float side, float up, float forw
 int xggldCameraCheckData(const XggldCameraChunk* camera, const uint8_t* cameraEnd, const XggldCameraMotion* motion,
                          const uint8_t* motionEnd) {
     if (camera != nullptr) {
-        if (!Inside(camera, sizeof *camera, camera, cameraEnd) ||
-            !Inside(camera->params.Peek(), xggldCameraBlockSize(camera->code), camera, cameraEnd)) {
+        // The header itself first: its code is read only once it is known
+        // to be aligned and inside the chunk.
+        if (!Inside(camera, sizeof *camera, camera, cameraEnd)) {
+            KoPrintError("camera: header misaligned or outside its chunk\n");
+            return 0;
+        }
+        if (!Inside(camera->params.Peek(), xggldCameraBlockSize(camera->code), camera, cameraEnd)) {
             KoPrintError("camera: parameters of type %u run outside their chunk\n", camera->code);
             return 0;
         }

@@ -171,10 +171,13 @@ float ScneCurveBase::WrapFrame(float x) const {
     const int32_t first = m_Keys[0].frame;
     const int32_t last = m_Keys[m_Count - 1].frame;
     if (x > static_cast<float>(last) && last > 0) {
-        const int32_t span = last - first;
+        // In 64 bits: frames of a broken file may lie 2^31 or more apart.
+        const int64_t span = int64_t{last} - first;
         if (span == 0) return x;
-        const int32_t q = static_cast<int32_t>(x - static_cast<float>(first)) / span;
-        x = (x - static_cast<float>(first)) - static_cast<float>(q * span) + static_cast<float>(first);
+        const float offset = x - static_cast<float>(first);
+        if (!(offset > -2147483648.0f && offset < 2147483648.0f)) return x;  // past any loop (or NaN)
+        const int64_t q = int64_t{static_cast<int32_t>(offset)} / span;
+        x = offset - static_cast<float>(q * span) + static_cast<float>(first);
     }
     return x;
 }
@@ -202,6 +205,20 @@ void scneModulateColor(uint32_t* out, uint32_t a, uint32_t b) {
 }
 
 namespace {
+
+// The frames between two keys, in 64 bits: a broken file's frames may lie
+// 2^31 or more apart.
+float FrameSpan(const ScneKey& k0, const ScneKey& k1) { return static_cast<float>(int64_t{k1.frame} - k0.frame); }
+
+// A curve's value to an integer, truncated; a file's tangents and a line
+// extended past its keys can leave the 32-bit range: those saturate, a NaN
+// gives 0.
+int32_t CurveInt(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
 
 float AsFloat(int32_t bits) {
     float f;
@@ -233,7 +250,7 @@ bool ScneCurve::Evaluate(float* out, float frame) const {
         const ScneKey& k0 = m_Keys[i - 1];
         const ScneKey& k1 = m_Keys[i];
         const float a = x - static_cast<float>(k0.frame);
-        const float span = static_cast<float>(k1.frame - k0.frame);
+        const float span = FrameSpan(k0, k1);
         switch (k0.kind) {
             case 1:
                 value = scneLerp(a, span, AsFloat(k1.value), AsFloat(k0.value));
@@ -262,17 +279,16 @@ bool ScneIntCurve::Evaluate(int32_t* out, float frame) const {
         const ScneKey& k0 = m_Keys[i - 1];
         const ScneKey& k1 = m_Keys[i];
         const float a = x - static_cast<float>(k0.frame);
-        const float span = static_cast<float>(k1.frame - k0.frame);
+        const float span = FrameSpan(k0, k1);
         switch (k0.kind) {
             case 1:
-                value =
-                    static_cast<int32_t>(scneLerp(a, span, static_cast<float>(k1.value), static_cast<float>(k0.value)));
+                value = CurveInt(scneLerp(a, span, static_cast<float>(k1.value), static_cast<float>(k0.value)));
                 return true;
             case 2:
                 value = k0.value;
                 return true;
             case 3:
-                value = static_cast<int32_t>(
+                value = CurveInt(
                     scneHermite(a, span, static_cast<float>(k1.value), static_cast<float>(k0.value), k0.t0, k0.t1));
                 return true;
             default:
@@ -314,7 +330,7 @@ bool ScneIntCurve::EvaluatePattern(float* uv, int32_t* textureIndex, const ScneT
         const float* rb = rectOf(entry(k1.value));
         if (!ra || !rb) return true;
         const float t = x - static_cast<float>(k0.frame);
-        const float span = static_cast<float>(k1.frame - k0.frame);
+        const float span = FrameSpan(k0, k1);
         for (int j = 0; j < 4; ++j) {
             uv[j] = k0.kind == 1 ? scneLerp(t, span, rb[j], ra[j]) : scneHermite(t, span, rb[j], ra[j], k0.t0, k0.t1);
         }
@@ -342,12 +358,12 @@ bool ScneColorCurve::Evaluate(uint32_t* out, float frame) const {
         }
         if (k0.kind != 1) return false;
         const float a = x - static_cast<float>(k0.frame);
-        const float span = static_cast<float>(k1.frame - k0.frame);
+        const float span = FrameSpan(k0, k1);
         value = 0;
         for (int shift = 0; shift < 32; shift += 8) {
             const float c0 = static_cast<float>((static_cast<uint32_t>(k0.value) >> shift) & 0xFF);
             const float c1 = static_cast<float>((static_cast<uint32_t>(k1.value) >> shift) & 0xFF);
-            value |= (static_cast<uint32_t>(static_cast<int32_t>(scneLerp(a, span, c1, c0))) & 0xFF) << shift;
+            value |= (static_cast<uint32_t>(CurveInt(scneLerp(a, span, c1, c0))) & 0xFF) << shift;
         }
         return true;
     });

@@ -69,6 +69,19 @@ bool TgaReadCompressed(std::FILE* file, TCL_TEXTURE* texture) {
     return true;
 }
 
+// The most pixel bytes that the rest of the file (from its position) can
+// give: as many as it holds uncompressed; 128 pixels for every header and
+// pixel of a run-length file (the most a repeat packet gives), a packet cut
+// short counted whole so that its own read tells what is missing.
+size_t TgaMaxPixelBytes(std::FILE* file, bool uncompressed, size_t pixelBytes) {
+    const long at = std::ftell(file);
+    if (at < 0 || std::fseek(file, 0, SEEK_END) != 0) return 0;
+    const long end = std::ftell(file);
+    if (end < 0 || std::fseek(file, at, SEEK_SET) != 0) return 0;
+    const size_t left = end > at ? static_cast<size_t>(end - at) : 0;
+    return uncompressed ? left : (left + pixelBytes) / (1 + pixelBytes) * 128 * pixelBytes;
+}
+
 }  // namespace
 
 void TgaFree(TCL_TEXTURE* texture) {
@@ -112,6 +125,13 @@ bool TgaLoad(const char* path, TCL_TEXTURE* texture) {
         return false;
     }
     const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(bits / 8);
+    // The pixels must fit in what the file holds before any memory is taken
+    // for them: a short file cannot ask for hundreds of megabytes.
+    if (size > TgaMaxPixelBytes(file, uncompressed, bits / 8)) {
+        std::printf(uncompressed ? "Error could not read image data" : "Error could not read RLE header");
+        std::fclose(file);
+        return false;
+    }
     uint8_t* pixels = static_cast<uint8_t*>(std::malloc(size));
     if (!pixels) {
         std::printf("Error could not allocate memory for image");

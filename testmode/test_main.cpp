@@ -26,6 +26,7 @@
 #include "testmode/test_host.h"
 
 // X11 last: its macros (None, Bool) clash with the names above.
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 
 // The "-t" test program: GLUT's window and callbacks around the test host.
@@ -68,7 +69,27 @@ void TearDownBoard() {
     std::exit(0);
 }
 
+// GLUT reports the pointer only when it moves or crosses the window's edge:
+// a pointer resting in the window since the start would read as off the
+// screen on the gun pages until then. The first frame asks where it is.
+void QueryPointerOnce() {
+    static bool asked = false;
+    if (asked || !g_Feeder) return;
+    asked = true;
+    Display* display = glXGetCurrentDisplay();
+    const GLXDrawable window = glXGetCurrentDrawable();
+    if (!display || !window) return;
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask)) return;
+    if (x >= 0 && y >= 0 && x < glutGet(GLUT_WINDOW_WIDTH) && y < glutGet(GLUT_WINDOW_HEIGHT)) {
+        g_Feeder->Pointer(x, y, true);
+    }
+}
+
 void TestModeDisplay() {
+    QueryPointerOnce();
     if (g_Feeder) g_Feeder->Update();
     const int32_t leave = TestModeDisplayFrame(g_Host);
     glutSwapBuffers();

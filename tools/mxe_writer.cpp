@@ -286,6 +286,7 @@ std::vector<uint8_t> ToolMxeWriter::Bytes(ToolMxeLayout* layoutOut) const {
         l.root = base + root;
         l.entityList = base + entityList;
         l.records = base + records;
+        l.definitions = base + definitions;
         l.linkTable = base + linkTable;
         l.slotOffsets = base + slotOffsets;
         l.relocation = relocation;

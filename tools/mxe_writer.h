@@ -127,7 +127,8 @@ struct ToolMxeLayout {
     uint32_t bodyEnd = 0;  // end of the body chunk
     uint32_t root = 0;     // root record
     uint32_t entityList = 0;
-    uint32_t records = 0;  // entity records (32 bytes each)
+    uint32_t records = 0;      // entity records (32 bytes each)
+    uint32_t definitions = 0;  // definition records (16 bytes each; the block pointer at 12)
     uint32_t linkTable = 0;
     uint32_t slotOffsets = 0;       // link slot offset words
     uint32_t relocation = 0;        // relocation chunk header

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "tools/nl_camera_light_writer.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_sample_model.h"
+#include "tools/sample_text_scenes.h"
 #include "tools/scne_writer.h"
 
 namespace fs = std::filesystem;
@@ -83,6 +85,67 @@ std::vector<uint8_t> ErrorScene(int32_t animations) {
         track.curves[5].loop = true;
         track.curves[5].keys = {ToolScneColorKey(0, kWhite), ToolScneColorKey(30, ToolRgba(255, 255, 255, 128)),
                                 ToolScneColorKey(60, kWhite)};
+        animation.tracks.push_back(track);
+        scene.animations.push_back(animation);
+    }
+    return ToolWriteScne(scene);
+}
+
+// The JVS error screen's words by animation (the scene picks the animation
+// from the start-up status code and the screen's shape).
+std::string JvsErrorText(int32_t animation) {
+    switch (animation) {
+        case 0:
+        case 4:
+            return "JVS I/O ERROR\nNO USABLE I/O BOARD";
+        case 1:
+        case 5:
+            return "JVS I/O ERROR\nTHE I/O BOARD LACKS INPUTS OR OUTPUTS";
+        case 8:
+            return "SCREEN ERROR\n4:3 SCREENS ARE NOT FOR THIS REGION";
+        default:
+            return "ERROR";
+    }
+}
+
+// The JVS error screen: the dark panel and, over it, a red banner showing
+// animation a's words (a pattern key per animation), its colour pulsing;
+// the atlas holds a plain cell (0) and the words of animations 0-8 (1-9).
+std::vector<uint8_t> JvsErrorScene(ToolTextAtlas* atlas) {
+    atlas->AddPixels(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));
+    ToolScneScene scene;
+    ToolScneLayer layer;
+    ToolScnePart panel;
+    panel.id = 1;
+    panel.x = 40.0f;
+    panel.y = 40.0f;
+    panel.cellId = 10;
+    panel.nextSibling = 1;
+    ToolScnePart banner;
+    banner.id = 2;
+    banner.x = 60.0f;
+    banner.y = 120.0f;
+    banner.cellId = 11;
+    layer.parts = {panel, banner};
+    ToolScneCell text = Cell(11, 520, 120, kWhite);
+    for (int32_t a = 0; a < 9; ++a) {
+        // Half-size labels, stretched over the banner: the image stays small.
+        ToolLabel label = ToolSampleLabel(JvsErrorText(a), 260, 60, 0xFFC81E1Eu);
+        text.patterns.emplace_back(uint16_t{0}, static_cast<uint16_t>(atlas->Add(label)));
+    }
+    text.uvCellIndex = 1;
+    layer.cells = {Cell(10, 560, 400, kDark), text};
+    scene.layers.push_back(layer);
+    for (int32_t a = 0; a < 9; ++a) {
+        ToolScneAnimation animation;
+        animation.length = 60;
+        ToolScneTrack track;
+        track.partId = 2;
+        track.curves[1].keys = {ToolScneFloatKey(0, 120.0f + 20.0f * static_cast<float>(a))};
+        track.curves[5].loop = true;
+        track.curves[5].keys = {ToolScneColorKey(0, kWhite), ToolScneColorKey(30, ToolRgba(255, 255, 255, 160)),
+                                ToolScneColorKey(60, kWhite)};
+        track.curves[7].keys = {ToolScneIntKey(0, a, 2)};
         animation.tracks.push_back(track);
         scene.animations.push_back(animation);
     }
@@ -173,27 +236,33 @@ void ToolSampleAddWhiteImage(ToolBankWriter* bank, bool textures) {
 bool ToolSampleBank162(ToolBankWriter* bank, bool textures) {
     // The common messages' scenes (kinds 0 and 1), then the portrait scenes
     // of the event overlay at 2-8 and 12.
-    bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(1));
-    bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(1));
+    // The common messages of the wipe between scenes: kind 1 for a story
+    // player, kind 0 otherwise.
+    ToolTextAtlas common, jvsError;
+    common.AddPixels(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));
+    for (const char* words : {"PLEASE WAIT", "NEXT SCENE"}) {
+        const int32_t cell = common.Add(ToolSampleLabel(words, 480, 80, 0xE0102060u));
+        bank->Add(0, TOOL_DBLK_BANK_TAG, ToolAtlasQuadScene(400.0f, 344.0f, 480, 80, cell, 1, 60));
+    }
     for (int32_t item = 2; item <= 8; ++item) bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(1));
-    bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(9));
+    bank->Add(0, TOOL_DBLK_BANK_TAG, JvsErrorScene(&jvsError));
     bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleScreenFrameScene());  // the screen frame
     FillTo(bank, 12);
     bank->Add(0, TOOL_DBLK_BANK_TAG, ErrorScene(1));
     bank->Add(0, TOOL_DBLK_BANK_TAG, WipeScene(false));
     bank->Add(0, TOOL_DBLK_BANK_TAG, WipeScene(true));
     FillTo(bank, 16);
+    ToolAddAtlasList(bank, jvsError, "jvs error");
     bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());
-    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());
-    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());  // the common messages' list
+    ToolAddAtlasList(bank, common, "common");                // the common messages' list
     bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());  // the portraits' list
     bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());  // the screen frame's list
     FillTo(bank, 22);
+    ToolAddAtlasImage(bank, jvsError, textures);
     ToolSampleAddWhiteImage(bank, textures);
-    ToolSampleAddWhiteImage(bank, textures);
-    ToolSampleAddWhiteImage(bank, textures);  // the common messages' image
-    ToolSampleAddWhiteImage(bank, textures);  // the portraits' image
-    ToolSampleAddWhiteImage(bank, textures);  // the screen frame's image
+    ToolAddAtlasImage(bank, common, textures);  // the common messages' image
+    ToolSampleAddWhiteImage(bank, textures);    // the portraits' image
+    ToolSampleAddWhiteImage(bank, textures);    // the screen frame's image
     return true;
 }
 
@@ -487,29 +556,6 @@ ToolKindEffects KindEffects(int32_t id) {
 }
 
 }  // namespace
-
-int32_t ToolSampleSelectSceneCount(int32_t id) {
-    switch (id) {
-        case 308:
-            return 30;
-        case 309:
-            return 38;
-        case 321:
-            return 133;
-        case 327:
-            return 6;
-        default:
-            return 0;
-    }
-}
-
-bool ToolSampleSelectBank(int32_t id, ToolBankWriter* bank, bool textures) {
-    const int32_t scenes = ToolSampleSelectSceneCount(id);
-    if (scenes == 0 || bank->GetEntryCount() != 0) return false;
-    ToolLayoutSetDesc desc;
-    desc.bank = id;
-    return ToolAddLayoutScenes(bank, &desc, scenes, 1, 60, textures);
-}
 
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (ToolSampleSelectSceneCount(id) > 0) return ToolSampleSelectBank(id, bank, textures);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/nl_camera_light_writer.h"
+#include "tools/sample_select_banks.h"
 
 class ToolBankWriter;
 
@@ -63,13 +64,6 @@ bool ToolIsSampleMissionBank(int32_t id);
 bool ToolIsSampleRouteLastBank(int32_t id);
 // A 2D scene of flat quads with `animations` animations of 60 frames.
 std::vector<uint8_t> ToolSampleEventScene(int32_t animations);
-// The select screens' banks 308 and 309 (mode select), 321 (player select)
-// and 327 (practice select): their scene items from 0 (flat 16 x 16 white
-// quads at x = 10 x item, one 60-frame animation), then the texture list
-// and the image (tools/layout_writer). The scene count of a select bank, 0
-// for any other bank.
-int32_t ToolSampleSelectSceneCount(int32_t id);
-bool ToolSampleSelectBank(int32_t id, ToolBankWriter* bank, bool textures);
 // Bank <id> as the sample tree holds it.
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures);
 

@@ -15,7 +15,10 @@ class ToolBankWriter;
 //   from full at frame 0 to nothing at 100), the bullet icons (15, 79-82:
 //   kSampleBulletIcon, one animation of 30 frames), the timer's main scene
 //   (83: 160 frames) and its digits (43-52: 60 frames); texture lists 110-
-//   112 and 114-116, images 117-123.
+//   112 and 114-116, images 117-123. The sight's scenes (74 crosshair, 87
+//   zoom brackets, 85 and 11 ready rings, 12 cursor dot) show their
+//   pictures from list 114 and image 121, centred on the scene's origin,
+//   white strokes with a dark rim.
 // - 211: scenes 1-7, 10, 15, 16, 20 and 22-26 (animations 0 and 1 of
 //   kSampleHudFrames frames), except the mission counter's digit scene
 //   (kSampleMissionDigitScene: one animation of kSampleDigitFrames frames
@@ -24,6 +27,14 @@ class ToolBankWriter;
 //   (scene 0, one animation of 100 frames), bar and damage bar (17 and 18:
 //   kSampleMiniBar, shrinking from full at frame 0 to nothing at 100), its
 //   list 29 and image 36.
+// Pictures that stand for words or numbers show them (text atlases on their
+// texture lists, each opening with a plain white cell for the plain
+// pictures): in 487 the banners (the end-of-bout ones a white strip across
+// the top), the reload and hurry prompts, the bout message and its numbers,
+// the operation guides, the state displays, the combo count (animation 1 at
+// frame n: n hits) and the stage timer (scene 83 at frame f: 100 - f
+// seconds; digit scene 43 + k: k); in 211 the mission strings, banner and
+// guide, the counter's labels and arrows and its digit scene (frame n: n).
 // Without textures the images are plain data entries (tests without a
 // graphics system).
 constexpr int32_t kSampleHudFrames = 60;

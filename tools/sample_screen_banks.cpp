@@ -1,8 +1,11 @@
 #include "tools/sample_banks.h"
 #include "tools/sample_screen_banks.h"
 
+#include <string>
+
 #include "tools/bank_writer.h"
 #include "tools/dds_writer.h"
+#include "tools/label_scene.h"
 #include "tools/scne_writer.h"
 #include "tools/sound_writers.h"
 #include "tools/xgld_model_writer.h"
@@ -51,26 +54,41 @@ std::vector<uint8_t> ItemScene(int32_t item, const std::vector<int32_t>& lengths
                      kSampleItemQuad[0], kSampleItemQuad[1], color, lengths);
 }
 
+uint32_t ItemArgb(int32_t item) {
+    return 0xFF000000u | uint32_t(ToolSampleItemRed(item)) << 16 | uint32_t(ToolSampleItemGreen(item)) << 8 |
+           ToolSampleItemBlue(item);
+}
+
+// A picture with its words on the item's colour, at its place on the
+// 1280 x 768 screen (or at the origin, for the pictures the screens place
+// themselves: digits).
+std::vector<uint8_t> LabelScene(ToolLabelBank* labels, int32_t item, const std::string& text, const int32_t (&rect)[4],
+                                const std::vector<int32_t>& lengths) {
+    // Large pictures' words are drawn at half size and stretched: the atlas stays small.
+    const int32_t scale = rect[2] * rect[3] > 15000 ? 2 : 1;
+    return labels->PanelScene(text, rect, ItemArgb(item), lengths, kSampleItemPartId + item, scale);
+}
+
 void FillTo(ToolBankWriter* bank, int32_t index) {
     while (bank->GetEntryCount() < index) bank->AddEmpty(0);
 }
 
 void AddScene(ToolBankWriter* bank, const std::vector<uint8_t>& scene) { bank->Add(0, TOOL_DBLK_BANK_TAG, scene); }
 
-// Scenes first..last of ItemScene with one animation of the length, then a
-// list and an image.
-void AddRange(ToolBankWriter* bank, int32_t first, int32_t last, int32_t length) {
-    for (int32_t item = first; item <= last; ++item) {
-        FillTo(bank, item);
-        AddScene(bank, ItemScene(item, {length}));
-    }
-}
-
 void AddListAndImage(ToolBankWriter* bank, int32_t list, int32_t image, bool textures) {
     FillTo(bank, list);
     bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());
     FillTo(bank, image);
     ToolSampleAddWhiteImage(bank, textures);
+}
+
+// The list and image of a bank of labelled pictures.
+void AddLabelListAndImage(ToolBankWriter* bank, int32_t list, int32_t image, bool textures,
+                          const ToolLabelBank& labels) {
+    FillTo(bank, list);
+    bank->Add(0, TOOL_DBLK_BANK_TAG, labels.List());
+    FillTo(bank, image);
+    labels.AddImage(bank, textures);
 }
 
 // The tutorial's 2D banks: 194 the demonstration's captions (scenes 0-4;
@@ -89,30 +107,141 @@ bool IsRivalChara(int32_t id) { return id >= 356 && id <= 418 && id % 2 == 0; }
 bool IsPrologue(int32_t id) { return id >= 333 && id <= 350 && (id - 333) % 3 != 1; }
 bool IsEpilogue(int32_t id) { return id >= 170 && id <= 187 && (id - 170) % 3 != 1; }
 
-bool Bank98(ToolBankWriter* bank, bool textures) {
-    const int32_t labels[3] = {0, 1, 4};
-    for (int32_t i = 0; i < 3; ++i) {
-        FillTo(bank, labels[i]);
-        AddScene(bank, ItemScene(labels[i], {kSampleLabelFrames[i]}));
+// Digits 0-9 at the origin: the counters place them.
+void AddDigits(ToolBankWriter* bank, ToolLabelBank* labels, int32_t first, int32_t w, int32_t h, int32_t length) {
+    for (int32_t d = 0; d <= 9; ++d) {
+        FillTo(bank, first + d);
+        const int32_t rect[4] = {0, 0, w, h};
+        AddScene(bank, LabelScene(labels, first + d, std::to_string(d), rect, {length}));
     }
-    AddRange(bank, 6, 26, 60);
-    // Entries 27 and 28 are lists, 29 and 30 images.
+}
+
+bool Bank98(ToolBankWriter* bank, bool textures) {
+    // The network-play counter's three labels, beside its two digits.
+    const int32_t items[3] = {0, 1, 4};
+    const char* const texts[3] = {"NETWORK PLAY", "NETWORK BATTLE", "LINKED PLAY"};
+    ToolLabelBank labels;
+    for (int32_t i = 0; i < 3; ++i) {
+        FillTo(bank, items[i]);
+        AddScene(bank, LabelScene(&labels, items[i], texts[i], kSampleNetLabelRect, {kSampleLabelFrames[i]}));
+    }
+    FillTo(bank, 6);
+    AddScene(bank, LabelScene(&labels, 6, "PLAY TIME", kSamplePlayTimeFrameRect, {60}));
+    AddDigits(bank, &labels, 7, 32, 32, 60);   // the counter's
+    AddDigits(bank, &labels, 17, 14, 20, 60);  // the play time's
+    // Entries 27 and 28 are lists, 29 and 30 images: both pairs the same atlas.
     FillTo(bank, 27);
-    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());
-    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());
-    ToolSampleAddWhiteImage(bank, textures);
-    ToolSampleAddWhiteImage(bank, textures);
+    bank->Add(0, TOOL_DBLK_BANK_TAG, labels.List());
+    bank->Add(0, TOOL_DBLK_BANK_TAG, labels.List());
+    labels.AddImage(bank, textures);
+    labels.AddImage(bank, textures);
     return true;
 }
 
 bool Bank480(ToolBankWriter* bank, bool textures) {
-    for (int32_t item = 0; item <= 48; ++item) {
-        int32_t length = kSampleCaptionFrames;
-        if (item <= 3) length = kSampleCounterBFrames[item];
-        if (item >= 39) length = 60;
-        AddScene(bank, ItemScene(item, {length}));
+    // The mission-state counter: its words (items 0-3), the captions of the
+    // scenes' missions (4-38, numbered by caption index) and its digits.
+    static const int32_t kCaptionItems[35] = {10, 12, 26, 34, 23, 36, 37, 19, 6,  22, 13, 31, 32, 17, 18, 28, 14, 20,
+                                              9,  7,  30, 35, 16, 5,  21, 25, 11, 33, 29, 24, 8,  4,  15, 27, 38};
+    const char* const words[4] = {"MISSION", "CLEAR", "LEFT", "ENEMIES"};
+    const int32_t* rects[4] = {kSampleMissionWordRect[0], kSampleMissionWordRect[1], kSampleMissionWordRect[1],
+                               kSampleMissionWordRect[2]};
+    ToolLabelBank labels;
+    for (int32_t item = 0; item <= 38; ++item) {
+        if (item <= 3) {
+            const int32_t rect[4] = {rects[item][0], rects[item][1], rects[item][2], rects[item][3]};
+            AddScene(bank, LabelScene(&labels, item, words[item], rect, {kSampleCounterBFrames[item]}));
+            continue;
+        }
+        int32_t caption = 0;
+        for (int32_t c = 0; c < 35; ++c)
+            if (kCaptionItems[c] == item) caption = c;
+        AddScene(bank, LabelScene(&labels, item, "MISSION " + std::to_string(caption + 1), kSampleMissionCaptionRect,
+                                  {kSampleCaptionFrames}));
     }
-    AddListAndImage(bank, 51, 52, textures);
+    AddDigits(bank, &labels, 39, 32, 32, 60);
+    AddLabelListAndImage(bank, 51, 52, textures, labels);
+    return true;
+}
+
+// A portrait of the rival screen: the character's name on its side's colour.
+bool RivalCharaBank(int32_t id, ToolBankWriter* bank, bool textures) {
+    const int32_t row = (id - 356) / 8, column = ((id - 356) % 8) / 2;
+    const bool left = column < 2;
+    ToolLabelBank labels;
+    const int32_t* side = left ? kSampleRivalLeftRect : kSampleRivalRightRect;
+    const int32_t rect[4] = {side[0], side[1], side[2], side[3]};
+    AddScene(bank,
+             labels.PanelScene(std::string(ToolSampleCharacterName(row)) + "\n" + (left ? "PLAYER 1" : "PLAYER 2"),
+                               rect, left ? 0xFF2040C0u : 0xFFC02020u, {kSampleRivalCharaFrames}, 1, 2));
+    AddLabelListAndImage(bank, 1, 2, textures, labels);
+    return true;
+}
+
+// The versus result: its ground (0) with the heading, the result lines,
+// the winner's portrait by character and the win count.
+bool ResultVsBank(ToolBankWriter* bank, bool textures) {
+    static const int32_t kPortraitItems[8] = {17, 18, 16, 22, 19, 20, 15, 21};  // characters 0-7
+    ToolLabelBank labels;
+    const uint32_t ground =
+        0xFF000000u | uint32_t(kSampleResultRgb[0]) << 16 | uint32_t(kSampleResultRgb[1]) << 8 | kSampleResultRgb[2];
+    ToolLabel heading = ToolPanelLabel("VERSUS\nRESULT", kSampleResultQuad[2], kSampleResultQuad[3], ground);
+    heading.maxTextHeight = kSampleResultQuad[3] / 3;
+    AddScene(bank, labels.Scene(std::vector<ToolLabelBank::Placed>{{heading, static_cast<float>(kSampleResultQuad[0]),
+                                                                    static_cast<float>(kSampleResultQuad[1])}},
+                                {100}, kSampleItemPartId));
+    for (int32_t item = 1; item <= 23; ++item) {
+        std::string text;
+        int32_t rect[4] = {440, 620, 400, 60};
+        if (item >= 6 && item <= 14) {
+            text = "WINS " + std::to_string(item - 6);
+            rect[0] = 880;
+            rect[1] = 480;
+            rect[2] = 240;
+        } else if (item >= 15 && item <= 22) {
+            for (int32_t c = 0; c < 8; ++c)
+                if (kPortraitItems[c] == item) text = std::string("WINNER\n") + ToolSampleCharacterName(c);
+            rect[0] = 480;
+            rect[1] = 220;
+            rect[2] = 320;
+            rect[3] = 240;
+        } else {
+            switch (item) {
+                case 23:
+                    text = "RESULT";
+                    rect[1] = 100;
+                    rect[0] = 520;
+                    break;
+                case 4:
+                    text = "YOU WIN";
+                    break;
+                case 1:
+                    text = "YOU LOSE";
+                    break;
+                case 5:
+                    text = "DETAILS";
+                    rect[0] = 880;
+                    rect[1] = 220;
+                    rect[2] = 240;
+                    break;
+                case 3:
+                    text = "SUMMARY";
+                    rect[0] = 880;
+                    rect[1] = 220;
+                    rect[2] = 240;
+                    break;
+                case 2:
+                    text = "PRESS START";
+                    rect[1] = 700;
+                    rect[3] = 48;
+                    break;
+                default:
+                    break;
+            }
+        }
+        AddScene(bank, LabelScene(&labels, item + 40, text, rect, {60}));
+    }
+    AddLabelListAndImage(bank, 24, 25, textures, labels);
     return true;
 }
 
@@ -180,88 +309,134 @@ bool ToolSampleScreenBank(int32_t id, ToolBankWriter* bank, bool textures) {
         return true;
     }
     if (id == 351) {
+        ToolLabelBank labels;
         for (int32_t item = 0; item <= 16; ++item) {
             // Item 5 ends the closing; the match counts (1-4) and the mission
             // captions (0, 6, 7, 16) play longer than the rest.
             int32_t length = 100;
             if (item <= 4 || item == 6 || item == 7 || item == 16) length = 200;
             if (item == 5) length = kSampleRivalEndFrames;
-            AddScene(bank, ItemScene(item, {length}));
+            std::string text;
+            const int32_t* rect = kSampleRivalCaptionRect;
+            if (item >= 1 && item <= 4) {
+                text = "MATCH " + std::to_string(item);
+                rect = kSampleRivalMatchRect;
+            } else if (item == 0 || item == 6 || item == 7 || item == 16) {
+                text = item == 7 ? "MISSION POINTS FULL" : "MISSION";
+                rect = kSampleRivalMissionRect;
+            } else if (item >= 8 && item <= 11) {
+                // Player 1's and player 2's names over the two sides.
+                text = item == 8 || item == 11 ? "PLAYER 1" : "PLAYER 2";
+                rect = item == 8 || item == 10 ? kSampleRivalLeftNameRect : kSampleRivalRightNameRect;
+            } else if (item >= 12 && item <= 14) {
+                text = "VS";
+                rect = kSampleRivalVsRect;
+            } else if (item == 15) {
+                text = "READY";
+            } else {
+                rect = kSampleRivalFrameRect;  // the closing's bar
+            }
+            const int32_t r[4] = {rect[0], rect[1], rect[2], rect[3]};
+            AddScene(bank, LabelScene(&labels, item, text, r, {length}));
         }
-        AddListAndImage(bank, 17, 18, textures);
+        AddLabelListAndImage(bank, 17, 18, textures, labels);
         return true;
     }
     if (id == 324) {
-        // The practice sprites: every item comes in, shows and goes out.
-        for (int32_t item = 0; item <= 29; ++item)
-            AddScene(bank,
-                     ItemScene(item, {kSamplePracticeFrames[0], kSamplePracticeFrames[1], kSamplePracticeFrames[2]}));
-        AddListAndImage(bank, 30, 32, textures);
+        // The practice sprites: every item comes in, shows and goes out. The
+        // twelve lessons' instructions (3, 5 ... 23, 24) and follow-ups (4 ...
+        // 22), the praise (2), the result banner (25-28), the title (29).
+        ToolLabelBank labels;
+        for (int32_t item = 0; item <= 29; ++item) {
+            std::string text;
+            if (item == 29)
+                text = "PRACTICE COURSE";
+            else if (item == 2)
+                text = "GOOD!";
+            else if (item >= 25)
+                text = item == 25 ? "PRACTICE" : item == 26 ? "RESULT" : item == 27 ? "CLEAR" : "COMPLETE";
+            else if (item == 24 || (item >= 3 && item % 2 == 1))
+                text = "LESSON " + std::to_string(item == 24 ? 12 : (item - 1) / 2);
+            else if (item >= 4)
+                text = "LESSON " + std::to_string(item / 2 - 1) + " DONE";
+            const bool banner = item == 2 || item >= 25;
+            const int32_t rect[4] = {240, banner ? 300 : 600, 800, banner ? 120 : 70};
+            AddScene(bank, LabelScene(&labels, item, text, rect,
+                                      {kSamplePracticeFrames[0], kSamplePracticeFrames[1], kSamplePracticeFrames[2]}));
+        }
+        AddLabelListAndImage(bank, 30, 32, textures, labels);
         return true;
     }
     if (id == 354) {
+        // The frame of the screen (2: side 0, 3: sides 1 and 2) and its title
+        // by side (0, 1, 4), which opens, holds and closes.
+        ToolLabelBank labels;
+        const char* const titles[5] = {"RIVAL APPEARS", "A NEW CHALLENGER", "", "", "FINAL BATTLE"};
         for (int32_t item = 0; item <= 4; ++item) {
-            // The right-hand caption (0, 1, 4) opens, holds and closes.
-            if (item == 2 || item == 3)
-                AddScene(bank, ItemScene(item, {60}));
-            else
-                AddScene(bank, ItemScene(item, {30, 60, 30}));
+            if (item == 2 || item == 3) {
+                AddScene(bank, LabelScene(&labels, item, "", kSampleRivalFrameRect, {60}));
+            } else {
+                AddScene(bank, LabelScene(&labels, item, titles[item], kSampleRivalTitleRect, {30, 60, 30}));
+            }
         }
-        AddListAndImage(bank, 5, 6, textures);
+        AddLabelListAndImage(bank, 5, 6, textures, labels);
         return true;
     }
-    if (IsRivalChara(id)) {
-        AddScene(bank, ItemScene(id % 16, {kSampleRivalCharaFrames}));
-        AddListAndImage(bank, 1, 2, textures);
-        return true;
-    }
+    if (IsRivalChara(id)) return RivalCharaBank(id, bank, textures);
     if (id == 330 || id == 332) {
-        AddScene(bank, ItemScene(0, {300}));
-        AddListAndImage(bank, 1, 2, textures);
+        ToolLabelBank labels;
+        AddScene(bank, LabelScene(&labels, 0, "PROLOGUE", kSampleStoryTitleRect, {300}));
+        AddLabelListAndImage(bank, 1, 2, textures, labels);
         return true;
     }
     if (IsPrologue(id)) {
-        AddScene(bank, ItemScene(0, {kSamplePrologueFrames}));
-        for (int32_t item = 1; item <= 4; ++item) AddScene(bank, ItemScene(item, {650}));
-        AddListAndImage(bank, 5, 6, textures);
+        const std::string name = ToolSampleCharacterName((id - 333) / 3);
+        ToolLabelBank labels;
+        AddScene(bank, LabelScene(&labels, 0, "PROLOGUE\n" + name, kSampleStoryTitleRect, {kSamplePrologueFrames}));
+        for (int32_t item = 1; item <= 4; ++item) {
+            const int32_t rect[4] = {140, 330 + 95 * (item - 1), 1000, 80};
+            AddScene(bank, LabelScene(&labels, item, name + "'S STORY, PAGE " + std::to_string(item), rect, {650}));
+        }
+        AddLabelListAndImage(bank, 5, 6, textures, labels);
         bank->Add(0, "SKDB", ToolBuildTimeline({{100.0f, 0, 10118}, {620.0f, 1, 100001}}));
         return true;
     }
     if (IsEpilogue(id)) {
-        AddScene(bank, ItemScene(0, {kSampleEpilogueFrames}));
-        AddScene(bank, ItemScene(1, {kSampleEpilogueFrames - 10}));
-        AddListAndImage(bank, 2, 3, textures);
+        const std::string name = ToolSampleCharacterName((id - 170) / 3);
+        ToolLabelBank labels;
+        AddScene(bank, LabelScene(&labels, 0, "EPILOGUE\n" + name, kSampleStoryTitleRect, {kSampleEpilogueFrames}));
+        AddScene(bank, LabelScene(&labels, 1, "THE END", kSampleStoryEndRect, {kSampleEpilogueFrames - 10}));
+        AddLabelListAndImage(bank, 2, 3, textures, labels);
         bank->Add(0, "SKDB", ToolBuildTimeline({{100.0f, 0, 10118}}));
         return true;
     }
     if (id == kSampleContinueBank) {
         // The frame (0), the digits 9 to 0 (items 1 to 10), the caption (11).
-        AddScene(bank, ItemScene(0, {kSampleContinueDigitFrames}));
-        AddRange(bank, 1, 10, kSampleContinueDigitFrames);
-        AddRange(bank, 11, 11, kSampleContinueDigitFrames);
-        AddListAndImage(bank, 12, 13, textures);
+        ToolLabelBank labels;
+        AddScene(bank, LabelScene(&labels, 0, "CONTINUE?", kSampleContinueTitleRect, {kSampleContinueDigitFrames}));
+        for (int32_t item = 1; item <= 10; ++item)
+            AddScene(bank, LabelScene(&labels, item, std::to_string(10 - item), kSampleContinueDigitRect,
+                                      {kSampleContinueDigitFrames}));
+        AddScene(bank, LabelScene(&labels, 11, "INSERT COIN AND PRESS START", kSampleContinueCaptionRect,
+                                  {kSampleContinueDigitFrames}));
+        AddLabelListAndImage(bank, 12, 13, textures, labels);
         return true;
     }
     if (id == kSampleOutlineBank) {
-        AddScene(bank, ItemScene(0, {kSampleOutlineFrames[0]}));
-        AddScene(bank, ItemScene(1, {kSampleOutlineFrames[1]}));
-        AddListAndImage(bank, 2, 3, textures);
+        ToolLabelBank labels;
+        AddScene(bank, LabelScene(&labels, 0, "STORY OUTLINE", kSampleStoryTitleRect, {kSampleOutlineFrames[0]}));
+        AddScene(bank, LabelScene(&labels, 1, "GET READY", kSampleStoryEndRect, {kSampleOutlineFrames[1]}));
+        AddLabelListAndImage(bank, 2, 3, textures, labels);
         return true;
     }
     if (id == kSampleStaffBank) {
         // The closing after START (0) and after the movie (1).
-        AddScene(bank, ItemScene(0, {kSampleStaffSkipFrames}));
-        AddScene(bank, ItemScene(1, {kSampleStaffEndFrames}));
-        AddListAndImage(bank, 2, 3, textures);
+        ToolLabelBank labels;
+        AddScene(bank, LabelScene(&labels, 0, "THANK YOU FOR PLAYING", kSampleStaffRect, {kSampleStaffSkipFrames}));
+        AddScene(bank, LabelScene(&labels, 1, "THANK YOU FOR PLAYING", kSampleStaffRect, {kSampleStaffEndFrames}));
+        AddLabelListAndImage(bank, 2, 3, textures, labels);
         return true;
     }
-    if (id == 435) {
-        AddScene(bank, QuadScene(static_cast<float>(kSampleResultQuad[0]), static_cast<float>(kSampleResultQuad[1]),
-                                 kSampleResultQuad[2], kSampleResultQuad[3],
-                                 ToolRgba(kSampleResultRgb[0], kSampleResultRgb[1], kSampleResultRgb[2], 255), {100}));
-        for (int32_t item = 1; item <= 23; ++item) AddScene(bank, ItemScene(item + 40, {60}));
-        AddListAndImage(bank, 24, 25, textures);
-        return true;
-    }
+    if (id == 435) return ResultVsBank(bank, textures);
     return false;
 }

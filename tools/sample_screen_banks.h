@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/sample_select_banks.h"
+
 class ToolBankWriter;
 
 // The banks of the 2D screens in the sample tree. Every scene is one flat
@@ -52,6 +54,33 @@ constexpr int32_t kSampleStaffBank = 460;
 constexpr int32_t kSampleStaffSkipFrames = 60;                  // bank 460 item 0
 constexpr int32_t kSampleStaffEndFrames = 120;                  // item 1
 constexpr int32_t kSampleResultQuad[4] = {100, 100, 200, 100};  // x, y, w, h
+
+// Where the labelled pictures of these banks lie on the 1280 x 768 screen
+// (x, y, w, h); every picture is a panel of its item's colour (below) with
+// its words. Digits lie at the origin: the counters place them.
+// A labelled picture's part is numbered kSampleItemPartId + its item, so
+// tests can tell which item a screen shows.
+constexpr int32_t kSampleItemPartId = 1000;
+constexpr int32_t kSampleContinueTitleRect[4] = {340, 150, 600, 100};
+constexpr int32_t kSampleContinueDigitRect[4] = {540, 270, 200, 200};
+constexpr int32_t kSampleContinueCaptionRect[4] = {290, 500, 700, 60};
+constexpr int32_t kSampleStoryTitleRect[4] = {140, 120, 1000, 180};
+constexpr int32_t kSampleStoryEndRect[4] = {340, 560, 600, 80};
+constexpr int32_t kSampleStaffRect[4] = {40, 40, 600, 100};
+constexpr int32_t kSampleNetLabelRect[4] = {420, 26, 160, 40};
+constexpr int32_t kSamplePlayTimeFrameRect[4] = {40, 700, 150, 26};
+constexpr int32_t kSampleMissionWordRect[3][4] = {{20, 26, 110, 40}, {130, 26, 100, 40}, {305, 26, 130, 40}};
+constexpr int32_t kSampleMissionCaptionRect[4] = {130, 70, 320, 32};
+constexpr int32_t kSampleRivalLeftRect[4] = {80, 180, 420, 420};
+constexpr int32_t kSampleRivalRightRect[4] = {780, 180, 420, 420};
+constexpr int32_t kSampleRivalLeftNameRect[4] = {80, 130, 420, 44};
+constexpr int32_t kSampleRivalRightNameRect[4] = {780, 130, 420, 44};
+constexpr int32_t kSampleRivalVsRect[4] = {560, 330, 160, 100};
+constexpr int32_t kSampleRivalTitleRect[4] = {290, 30, 700, 80};
+constexpr int32_t kSampleRivalFrameRect[4] = {0, 0, 1280, 8};
+constexpr int32_t kSampleRivalMatchRect[4] = {490, 620, 300, 56};
+constexpr int32_t kSampleRivalMissionRect[4] = {440, 690, 400, 44};
+constexpr int32_t kSampleRivalCaptionRect[4] = {540, 460, 200, 56};
 
 // Banks 194 and 198, the tutorial's captions and lesson panels: every
 // scene opens, holds and closes in these frames.

@@ -285,20 +285,26 @@ int32_t ToolTextAtlas::AddPixels(int32_t w, int32_t h, const std::vector<uint32_
     return static_cast<int32_t>(cells_.size()) - 1;
 }
 
+int32_t ToolTextAtlas::Width() const {
+    int32_t used = 16;
+    for (const Cell& c : cells_) used = std::max(used, c.x + c.w + 2);
+    return std::min((used + 15) / 16 * 16, width_);
+}
+
 int32_t ToolTextAtlas::Height() const {
-    int32_t used = shelfY_ + shelfHeight_ + 4, h = 16;
-    while (h < used) h *= 2;
-    return h;
+    // A multiple of 16 rows: the game's textures need no power-of-two size.
+    const int32_t used = shelfY_ + shelfHeight_ + 4;
+    return (used + 15) / 16 * 16;
 }
 
 std::vector<uint32_t> ToolTextAtlas::Image() const {
-    const int32_t h = Height();
-    std::vector<uint32_t> image(static_cast<size_t>(width_) * static_cast<size_t>(h), 0u);
+    const int32_t w = Width(), h = Height();
+    std::vector<uint32_t> image(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
     for (size_t i = 0; i < cells_.size(); ++i) {
         const Cell& c = cells_[i];
         for (int32_t y = 0; y < c.h; ++y)
             for (int32_t x = 0; x < c.w; ++x)
-                image[static_cast<size_t>((c.y + y) * width_ + c.x + x)] = pixels_[i][static_cast<size_t>(y * c.w + x)];
+                image[static_cast<size_t>((c.y + y) * w + c.x + x)] = pixels_[i][static_cast<size_t>(y * c.w + x)];
     }
     return image;
 }
@@ -307,7 +313,7 @@ ToolScneTexture ToolTextAtlas::Texture(int32_t id, const std::string& name) cons
     ToolScneTexture texture;
     texture.id = id;
     texture.name = name;
-    const float w = static_cast<float>(width_), h = static_cast<float>(Height());
+    const float w = static_cast<float>(Width()), h = static_cast<float>(Height());
     for (size_t i = 0; i < cells_.size(); ++i) {
         const Cell& c = cells_[i];
         ToolScneUvCell uv;
@@ -325,7 +331,7 @@ ToolScneTexture ToolTextAtlas::Texture(int32_t id, const std::string& name) cons
 
 std::vector<uint8_t> ToolTextAtlas::Dds() const {
     ToolDdsDesc desc;
-    desc.width = width_;
+    desc.width = Width();
     desc.height = Height();
     return ToolWriteDds(desc, {Image()});
 }

@@ -62,9 +62,11 @@ public:
     int32_t Add(const ToolLabel& label);
     int32_t AddPixels(int32_t width, int32_t height, const std::vector<uint32_t>& argb);
     ToolScneTexture Texture(int32_t id, const std::string& name) const;
-    // The image, its height rounded up to a power of two.
+    // The image, its height rounded up to a multiple of 16.
     std::vector<uint32_t> Image() const;
-    int32_t Width() const { return width_; }
+    // The image's width: what its cells use, as a multiple of 16 (cells are
+    // packed in rows at most the width given at construction).
+    int32_t Width() const;
     int32_t Height() const;
     std::vector<uint8_t> Dds() const;
     int32_t Count() const { return static_cast<int32_t>(cells_.size()); }

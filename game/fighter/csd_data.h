@@ -99,11 +99,15 @@ enum CsdOffset : int32_t {
 };
 
 // Reads "csd.bin" through "csd_bin+" into the table. A missing file or one
-// shorter than the table is refused with one message naming the file, and
-// the table keeps what it held: false. Bytes past the table are ignored.
+// shorter than the table is refused with one message naming the file (with
+// its own size on the host, not the device's whole sectors), and the table
+// keeps what it held: false. Bytes past the table are ignored.
 bool LoadCsdData();
 // The same check and copy on bytes in memory (the loader's second half).
 bool LoadCsdDataFrom(const uint8_t* data, size_t size);
+// The last refusal's message (file name and reason), empty after a load
+// succeeded or before any refusal.
+const char* GetCsdLoadError();
 // True once a load has filled the table.
 bool IsCsdDataLoaded();
 // Empties the table (all zero, not loaded); for tests that loaded one.

@@ -169,7 +169,7 @@ void CCtrlGenerate::Main() {
             if (AppGetGameMainMode() == 0) {
                 if (Own(SHARED_MODE) == 0) {
                     TCSprCounterB::Create(this);
-                } else if (CBackupMgr::GetSettings() && CBackupMgr::GetSettings()->communication != 0) {
+                } else if (CBackupMgr::GetCommunication() == 1) {  // a byte out of range reads as stand-alone
                     TCSprCounterA::Create(this);
                 }
             }

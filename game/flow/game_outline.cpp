@@ -1,5 +1,6 @@
 #include "game/flow/game_outline.h"
 
+#include "framework/ko_print.h"
 #include "game/bank/data_bank.h"
 #include "game/render/fade_mgr.h"
 #include "game/render/render_layer_mgr.h"
@@ -34,7 +35,17 @@ void TGameOutline::Main() {
             m_Step = 1;
             return;
         case 1: {
-            if (!CDataBank::IsReady(kBank)) return;
+            if (!CDataBank::IsReady(kBank)) {
+                // The game is paid for by now: a bank that never comes must
+                // not hold the player at the outline.
+                if (++m_Waited < kBankPatience) return;
+                KoPrintWarning("story outline: bank %d (%s) is not loaded; the outline is skipped\n", kBank,
+                               CDataBank::GetName(kBank) ? CDataBank::GetName(kBank) : "?");
+                ScreenStopBgm();
+                SetStatus(GetStatus() | GAME_TASK_FINISHED);
+                m_Step = 5;
+                return;
+            }
             CSprLayoutSet::SInfo info = {};
             info.bank = kBank;
             info.first = 0;

@@ -183,9 +183,19 @@ void TSelectScreen::Draw() {
     const int32_t step = ScreenStep();
     if (!m_Set || !(GetStatus() & GAME_TASK_STARTED) || step < 1 || step > 4) return;
     CRenderLayerMgr::Select(kSelectLayer);
+    // Each part is evaluated at its current frame and look before it is
+    // drawn; without it the parts would keep their first picture.
     for (int32_t i = 0; i < m_Set->GetCount(); ++i)
-        if (CScneAnim* player = m_Set->GetPlayer(i)) player->Draw(nullptr);
+        if (CScneAnim* player = m_Set->GetPlayer(i)) {
+            player->ScnePlayer::Draw(false);
+            player->Draw(nullptr);
+        }
     ++m_DrawCount;
+}
+
+void TSelectScreen::ShowLook(int32_t item, int32_t look) {
+    CScneAnim* player = m_Set ? m_Set->GetPlayer(item - m_Set->GetFirst()) : nullptr;
+    if (player && player->GetAnimation() != look) player->SetAnimation(look);
 }
 
 void TSelectScreen::Finish() {
@@ -245,10 +255,25 @@ TGameModeSelectScreen::TGameModeSelectScreen(ApTask* parent) : TSelectScreen(par
 
 TGameModeSelectScreen::~TGameModeSelectScreen() { OverlaySetVisible(0); }
 
+// A locked panel shows its lock; of the available ones the selection is lit.
+void TGameModeSelectScreen::ShowPanels() {
+    for (int32_t p = 0; p < 2; ++p) {
+        const bool locked = m_Look[p] == 0 || m_Look[p] == 1;
+        ShowLook(kSelectPanelItems[p], locked             ? SELECT_LOOK_LOCKED
+                                       : m_Selection == p ? SELECT_LOOK_CHOSEN
+                                                          : SELECT_LOOK_SHOWN);
+    }
+}
+
 void TGameModeSelectScreen::Main() {
     // Locks and unlocks play no animation yet: each ends at once.
     for (int32_t& look : m_Look)
         if (look == 0 || look == 2) ++look;
+    RunStep();
+    ShowPanels();
+}
+
+void TGameModeSelectScreen::RunStep() {
     switch (m_Step) {
         case 0:
             GameTimerSetLimit(static_cast<float>(AppCapSceneTime(20)));
@@ -431,6 +456,15 @@ int32_t TGamePlayerSelectScreen::ResolveCostume() {
 }
 
 void TGamePlayerSelectScreen::Main() {
+    RunStep();
+    // The cursor's portrait is lit; those not to be chosen in this game are locked.
+    for (int32_t p = 0; p < 8; ++p)
+        ShowLook(kSelectFirstPortraitItem + p, p >= m_Selectable ? SELECT_LOOK_LOCKED
+                                               : p == m_Cursor   ? SELECT_LOOK_CHOSEN
+                                                                 : SELECT_LOOK_SHOWN);
+}
+
+void TGamePlayerSelectScreen::RunStep() {
     switch (m_Step) {
         case 0:
             StartSelectBgm();
@@ -506,6 +540,12 @@ void TGamePlayerSelectScreen::Main() {
 TGamePracticeSelectScreen::TGamePracticeSelectScreen(ApTask* parent) : TSelectScreen(parent) {}
 
 void TGamePracticeSelectScreen::Main() {
+    RunStep();
+    for (int32_t p = 0; p < 2; ++p)
+        ShowLook(kSelectPanelItems[p], m_Selection == p ? SELECT_LOOK_CHOSEN : SELECT_LOOK_SHOWN);
+}
+
+void TGamePracticeSelectScreen::RunStep() {
     switch (m_Step) {
         case 0:
             GameTimerSetLimit(static_cast<float>(AppCapSceneTime(10)));

@@ -64,11 +64,21 @@ public:
 
 protected:
     virtual int32_t ScreenStep() const = 0;
+    // Shows a panel or portrait part in one of its looks (animations): 0
+    // shown, 1 chosen, 2 locked. A bank whose part has fewer looks keeps
+    // drawing what it has.
+    void ShowLook(int32_t item, int32_t look);
 
 private:
     CSprLayoutSet* m_Set = nullptr;
     int32_t m_DrawCount = 0;
 };
+
+// The scene items of the parts that show the choices: the left and right
+// panels of the mode and practice screens, the eight portraits.
+constexpr int32_t kSelectPanelItems[2] = {1, 2};
+constexpr int32_t kSelectFirstPortraitItem = 1;
+enum ESelectLook { SELECT_LOOK_SHOWN = 0, SELECT_LOOK_CHOSEN = 1, SELECT_LOOK_LOCKED = 2 };
 
 // The left/right choice both the mode and the practice screens make with
 // the gun: x above half the width is the right panel, at or below it the
@@ -93,6 +103,8 @@ public:
 
 private:
     int32_t ScreenStep() const override { return m_Step; }
+    void RunStep();
+    void ShowPanels();
     float m_Delay = 0.0f;
     TCSprTimer* m_CountdownDisplay = nullptr;
     int32_t m_Selection = 0;
@@ -131,6 +143,7 @@ public:
 
 private:
     int32_t ScreenStep() const override { return m_Step; }
+    void RunStep();
     TCSprTimer* m_CountdownDisplay = nullptr;
     float m_Counter = 0.0f;
     float m_ResolveMark = 0.0f;
@@ -152,6 +165,7 @@ public:
 
 private:
     int32_t ScreenStep() const override { return m_Step; }
+    void RunStep();
     int32_t m_Step = 0;
     int32_t m_Selection = 0;
     float m_Countdown = 0.0f;

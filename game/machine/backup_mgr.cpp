@@ -1,6 +1,7 @@
 #include "game/machine/backup_mgr.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "board/am_backup.h"
@@ -180,6 +181,61 @@ void ResetRecord(int index) {
     amBackupRecordWriteDup(kImages[index], kRecords[index]);
 }
 
+// A kill between the two halves of a mirrored write (mirror first, then
+// primary) leaves two valid copies that differ. The primary was used, so
+// the mirror is brought in line with it; otherwise the next torn write
+// could leave only the older of two different values behind.
+void AlignMirror(int index) {
+    const AmBackupRecord& mirror = kRecords[index][1];
+    alignas(8) uint8_t copy[BACKUP_RANKING_SIZE];
+    static_assert(sizeof copy >= sizeof(BackupSettings) && sizeof copy >= BACKUP_STATS_SIZE);
+    if (amBackupRecordRead(&mirror, copy) != 0) return;  // a bad mirror is repaired by the next write
+    if (std::memcmp(copy, kImages[index], mirror.size) == 0) return;
+    std::memcpy(copy, kImages[index], mirror.size);
+    const int written = amBackupRecordWrite(copy, &mirror);
+    if (written == 0) {
+        KoPrintWarning(
+            "CBackupMgr::Load: the %s record's mirror differed from its primary; it now holds the primary.\n",
+            kRecordNames[index]);
+    } else {
+        KoPrintWarning(
+            "CBackupMgr::Load: the %s record's mirror differs from its primary and cannot be written (%d).\n",
+            kRecordNames[index], written);
+    }
+}
+
+// Settings bytes the checked getters answer with a default, named once per
+// load; the record itself is left as it is (the operator's next save
+// writes what the pages show).
+void ReportSettingsOutOfRange() {
+    const BackupSettings& s = g_Settings;
+    struct Field {
+        const char* name;
+        int32_t stored;
+        int32_t used;
+    };
+    const Field fields[] = {
+        {"VERSUS DIFFICULTY", s.versusDifficulty, CBackupMgr::GetVersusDifficulty()},
+        {"STORY DIFFICULTY", s.storyDifficulty, CBackupMgr::GetStoryDifficulty()},
+        {"MATCH COUNT", s.matchCount, CBackupMgr::GetMatchCount()},
+        {"INITIAL MISSION POINT", s.initialMissionPoint, CBackupMgr::GetInitialMissionPoint()},
+        {"MAX MISSION POINT", s.maxMissionPoint, CBackupMgr::GetMaxMissionPoint()},
+        {"ADVERTISE SOUND", s.advertiseSound, CBackupMgr::GetAdvertiseSound()},
+        {"OPERATION MODE", s.operationMode, CBackupMgr::GetOperationMode()},
+        {"COMMUNICATION", s.communication, CBackupMgr::GetCommunication()},
+        {"CABINET ID", s.cabinetId, CBackupMgr::GetCabinetId()},
+    };
+    char text[512] = "";
+    size_t length = 0;
+    for (const Field& f : fields) {
+        if (f.stored == f.used || length >= sizeof text) continue;
+        const int n = std::snprintf(text + length, sizeof text - length, "%s%s %d (%d used)", length ? ", " : "",
+                                    f.name, f.stored, f.used);
+        if (n > 0) length += static_cast<size_t>(n);
+    }
+    if (length > 0) KoPrintWarning("CBackupMgr::Load: settings out of range: %s.\n", text);
+}
+
 void HandCostsToCreditMgr(const AmCreditConfig& config) {
     const bool free = config.freePlay != 0;
     CCreditMgr::SetGameCost1(free ? 0 : config.cost[0]);
@@ -273,6 +329,7 @@ void CBackupMgr::Load() {
         for (int i = 0; i < RECORD_COUNT; ++i) {
             if (results[i] == 0) {
                 m->m_Writable[i] = 1;
+                AlignMirror(i);
             } else if (IsContentError(results[i])) {
                 ResetRecord(i);
                 m->m_Writable[i] = 1;
@@ -293,6 +350,7 @@ void CBackupMgr::Load() {
         m->m_Frozen = 0;
     }
     m->m_Ready = 1;
+    ReportSettingsOutOfRange();
     m->m_LastStatsWrite = NowMsec();
 }
 
@@ -353,9 +411,31 @@ int32_t CBackupMgr::GetStoryDifficulty() {
     return Checked(g_Settings.storyDifficulty, 5, kDefaultSettings.storyDifficulty);
 }
 
-int32_t CBackupMgr::GetMatchCount() { return g_Settings.matchCount; }
-int32_t CBackupMgr::GetInitialMissionPoint() { return g_Settings.initialMissionPoint; }
-int32_t CBackupMgr::GetMaxMissionPoint() { return g_Settings.maxMissionPoint; }
+// The operator pages offer 1 to 4 matches and 1 to 6 mission points, the
+// initial never above the maximum. A record whose CRC holds can still carry
+// other bytes (a match count of 0 would decide no match; a maximum of 0 no
+// clear): they are answered with the default as the other checked getters
+// do.
+int32_t CBackupMgr::GetMatchCount() {
+    const uint8_t count = g_Settings.matchCount;
+    return count >= 1 && count <= 4 ? count : kDefaultSettings.matchCount;
+}
+
+// A point of the offered range above the maximum is lowered to it, as the
+// GAME ASSIGNMENTS page does on entry.
+int32_t CBackupMgr::GetInitialMissionPoint() {
+    const int32_t maximum = GetMaxMissionPoint();
+    const uint8_t point = g_Settings.initialMissionPoint;
+    if (point < 1 || point > 6) {
+        return kDefaultSettings.initialMissionPoint < maximum ? kDefaultSettings.initialMissionPoint : maximum;
+    }
+    return point < maximum ? point : maximum;
+}
+
+int32_t CBackupMgr::GetMaxMissionPoint() {
+    const uint8_t point = g_Settings.maxMissionPoint;
+    return point >= 1 && point <= 6 ? point : kDefaultSettings.maxMissionPoint;
+}
 
 int32_t CBackupMgr::GetAdvertiseSound() {
     if (!IsReady()) return 1;

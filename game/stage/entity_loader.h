@@ -47,7 +47,13 @@ public:
     const char* GetFileName() const { return m_FileName; }
     uint8_t* GetImage() const { return m_Image; }
     uint32_t GetImageSize() const { return m_ImageSize; }
+    // The root the entities read: after a load, inside a private copy of
+    // the file's body whose root, lists, records, indices, definitions and
+    // class names no parameter block overlaps (the blocks themselves, the
+    // link table and its slots stay in the image).
     SMxeRoot* GetRoot() const { return m_Root; }
+    const uint8_t* GetRecordCopy() const { return m_Records; }
+    uint32_t GetRecordCopySize() const { return m_RecordsSize; }
 
 private:
     bool ReadFile();
@@ -55,6 +61,7 @@ private:
     bool Relocate();
     void ResolveLinks();
     void CreateEntities();
+    bool CopyRecords();
     void Refuse(const char* fault);
     void FreeImage();
 
@@ -64,6 +71,8 @@ private:
     SMxeRoot* m_Root;
     uint32_t m_ImageSize;  // the file's size
     uint8_t* m_Base;       // the body chunk's header: what the offsets count from
+    uint8_t* m_Records;    // the entities' copy of the body (CopyRecords)
+    uint32_t m_RecordsSize;
 };
 
 // --- The gimmick manager's part ---------------------------------------------

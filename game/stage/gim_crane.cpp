@@ -165,7 +165,7 @@ void CGimCrane::Init() {
         std::memcpy(f + 3, p + 80, 12);
         std::memcpy(f + 6, p + 96, 12);
         m_Position = xgVec3{f[0], f[1], f[2], 1.0f};
-        for (int i = 0; i < 3; ++i) m_Angles[i] = int32_t(f[3 + i] * 182.04444f);
+        for (int i = 0; i < 3; ++i) m_Angles[i] = xgFloatToInt(f[3 + i] * 182.04444f);  // saturates: any file value
         m_Second = xgVec3{f[6], f[7], f[8], 1.0f};  // the scale: the simulation does not use it
         m_Breakable = ParamWord(GIM_PARAM_BREAKABLE);
     }

@@ -32,7 +32,7 @@ SGimPose GimReadPose(const void* block) {
     pose.position = xgVec3{GimBlockFloat(block, GIM_PARAM_POSITION), GimBlockFloat(block, GIM_PARAM_POSITION + 4),
                            GimBlockFloat(block, GIM_PARAM_POSITION + 8), 1.0f};
     for (int i = 0; i < 3; ++i)
-        pose.angles[i] = int32_t(GimBlockFloat(block, GIM_PARAM_ROTATION + 4 * i) * GIM_DEGREES_TO_ANGLE);
+        pose.angles[i] = xgFloatToInt(GimBlockFloat(block, GIM_PARAM_ROTATION + 4 * i) * GIM_DEGREES_TO_ANGLE);
     pose.scale = xgVec3{GimBlockFloat(block, GIM_PARAM_SCALE), GimBlockFloat(block, GIM_PARAM_SCALE + 4),
                         GimBlockFloat(block, GIM_PARAM_SCALE + 8), 1.0f};
     return pose;

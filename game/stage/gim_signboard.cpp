@@ -1,5 +1,7 @@
 #include "game/stage/gim_signboard.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "framework/ko_print.h"
@@ -27,7 +29,15 @@ CGimSignboard::CGimSignboard(ApTask* parent, SMxeRoot* root, SMxeEntityRecord* r
     Init();
 }
 
-int32_t CGimSignboard::AngleFromDegrees(float degrees) { return int32_t(double(degrees) * double(kDegreesToAngle)); }
+int32_t CGimSignboard::AngleFromDegrees(float degrees) {
+    // The product in double; a NaN or a value past the 32-bit range (a
+    // broken file) gives 0 or the nearest end, as xgFloatToInt does.
+    const double angle = double(degrees) * double(kDegreesToAngle);
+    if (std::isnan(angle)) return 0;
+    if (angle >= 2147483648.0) return INT32_MAX;
+    if (angle <= -2147483649.0) return INT32_MIN;
+    return int32_t(angle);
+}
 
 int32_t CGimSignboard::RecordWord(uint32_t offset) const {
     if (!m_SignRecord) return 0;

@@ -40,7 +40,8 @@ public:
     static int32_t GetTiltPose(CGimBase* piece);
     // f < 45: 4; < 60: 7; < 105: 3; < 120: 7; < 165: 5; else 7.
     static int32_t PoseOfFrame(float frame);
-    // Degrees to 65536ths of a turn, truncated.
+    // Degrees to 65536ths of a turn, truncated; NaN gives 0, values past the
+    // 32-bit range the nearest end.
     static int32_t AngleFromDegrees(float degrees);
 
     // Block 2 word 0; -1 without the block.

@@ -13,6 +13,9 @@ enum : uint8_t {
     kPointer = 1,  // a relocated pointer the loader or an entity follows
     kValue = 2,    // a count, index, offset or string byte read as it is
     kSlot = 3,     // a link slot, rewritten by the resolution
+    kBlock = 4,    // a definition's parameter block pointer: the entities
+                   // read it from a copy whose other pointers are moved, so
+                   // it serves no other role
 };
 
 constexpr uint32_t kMinHeader = 12;  // a header reaches at least its size word at 8
@@ -40,7 +43,7 @@ private:
             if (held != kFree && held != role) return false;
             // A word read as a value must not change under relocation, a
             // pointer must, and a slot must not.
-            if ((role == kPointer) != Relocated(w * 4)) return false;
+            if ((role == kPointer || role == kBlock) != Relocated(w * 4)) return false;
             held = role;
         }
         return true;
@@ -49,8 +52,8 @@ private:
     // The pointer word at `at` (4-aligned inside the body): its target offset
     // when it is relocated and a block of `bytes` there fits the body with
     // the alignment asked; else false.
-    bool Follow(uint64_t at, uint64_t bytes, uint32_t align, uint64_t* target) {
-        if (!Claim(at, 4, kPointer)) return false;
+    bool Follow(uint64_t at, uint64_t bytes, uint32_t align, uint64_t* target, uint8_t role = kPointer) {
+        if (!Claim(at, 4, role)) return false;
         const uint64_t to = Word(at);
         if (to % align != 0 || to + bytes > m_BodyEnd) return false;
         *target = to;
@@ -145,11 +148,11 @@ const char* Checker::CheckEntities(uint64_t root) {
         if (!Value(r + 12, &params)) return "bad parameter count word";
         if (params == 0) continue;
         uint64_t indices = 0;
-        if (!Follow(r + 16, static_cast<uint64_t>(params) * 4, 4, &indices)) return "parameter indices outside the body";
+        if (!Follow(r + 16, static_cast<uint64_t>(params) * 4, 4, &indices))
+            return "parameter indices outside the body";
         if (!definitionsFollowed) {
             uint64_t definitionList = 0;
-            if (!Follow(root + 4, sizeof(SMxeDefinitionList), 4, &definitionList))
-                return "bad definition list pointer";
+            if (!Follow(root + 4, sizeof(SMxeDefinitionList), 4, &definitionList)) return "bad definition list pointer";
             if (!Follow(definitionList + 8, 0, 4, &definitions)) return "bad definitions pointer";
             definitionsFollowed = true;
         }
@@ -159,7 +162,7 @@ const char* Checker::CheckEntities(uint64_t root) {
             const uint64_t definition = definitions + static_cast<uint64_t>(index) * sizeof(SMxeDefinition);
             if (definition + sizeof(SMxeDefinition) > m_BodyEnd) return "parameter index past the definitions";
             uint64_t block = 0;
-            if (!Follow(definition + 12, 0, 4, &block) || block >= m_BodyEnd)
+            if (!Follow(definition + 12, 0, 4, &block, kBlock) || block >= m_BodyEnd)
                 return "parameter block outside the body";
         }
     }

@@ -9,7 +9,8 @@
 // read from a file is checked whole before anything in it is changed: every
 // word the loader and the entities read must lie inside the body chunk, and
 // must be listed in the relocation stream exactly when it is a pointer; link
-// slots may overlap nothing the loader reads, nor each other. What passes can
+// slots may overlap nothing the loader reads, nor each other; a definition's
+// parameter block pointer serves as no other pointer. What passes can
 // be relocated and resolved without a further test.
 
 // Sound: 1. Otherwise 0 and *fault names the first problem (static text).

@@ -21,6 +21,8 @@
 
 #include "board/am_backup.h"
 #include "board/am_sysdata.h"
+#include "game/bank/data_bank.h"
+#include "game/flow/game_outline.h"
 #include "game/flow/select_scenes.h"
 #include "game/machine/backup_mgr.h"
 #include "game/screens/ranking_pages.h"
@@ -38,6 +40,7 @@
 // X11 last: its macros clash with the names above.
 #include "tests/support/build_paths.h"
 #include "tests/support/cabinet_input.h"
+#include "tests/support/ocr.h"
 #include <X11/keysym.h>
 
 namespace {
@@ -49,9 +52,10 @@ constexpr int kLifeGaugePlace[2] = {100, 8};
 // Inside the game-over banner, a HUD quad at the screen's origin; no
 // continue digit there is white.
 constexpr int kGameOverBannerPlace[2] = {40, 24};
-// Inside the grade anchor of a category page's third row (a total page has
-// no grade anchors).
-constexpr int kCategoryGradePlace[2] = {801, 751};
+// Inside the grade tile of a category page's third row, off its letter (a
+// total page has no grades): the tile shows its anchor's colour.
+constexpr int kCategoryGradePlace[2] = {static_cast<int>(kSampleRankingGradeX) - 14,
+                                        static_cast<int>(kSampleRankingRowY[2]) - 14};
 // The middle of the player select's sixth portrait; at the practice select
 // it lies in the story's half.
 constexpr int kSixthPortraitPlace[2] = {832, 634};
@@ -73,13 +77,13 @@ std::string Hex(uint32_t rgb) {
     return text;
 }
 
-// The continue's countdown digit d is scene 10 - d of its bank, a quad at
-// its own place; a point in its right half, which the next digit's quad
-// covers only once it has replaced it.
+// The continue's countdown digit d is scene 10 - d of its bank, a panel of
+// its item's colour with the digit on it, each in the same place; a point of
+// the panel's ground beside the digit.
 void ContinueDigitPlace(int digit, int* x, int* y) {
-    const int item = 10 - digit;
-    *x = ToolSampleItemX(item) + kSampleItemQuad[0] * 3 / 4;
-    *y = ToolSampleItemY(item) + kSampleItemQuad[1] / 2;
+    (void)digit;
+    *x = kSampleContinueDigitRect[0] + 6;
+    *y = kSampleContinueDigitRect[1] + 6;
 }
 uint32_t ContinueDigitRgb(int digit) {
     const int item = 10 - digit;
@@ -178,6 +182,34 @@ protected:
             << Stuck("START skipping the tutorial to the mode select");
     }
 
+    // The words of a place of the game screen (x, y, w, h in 1280 x 768
+    // pixels) as tesseract reads them, normalised; the pointer (and with it
+    // the sight) is moved off the place first.
+    std::string ReadWords(const int32_t (&rect)[4]) {
+        input_.PointAt(ScreenX(1270), ScreenY(760));
+        usleep(300000);
+        std::vector<uint32_t> rgb;
+        std::string text;
+        if (!input_.Snapshot(&rgb)) return "(no snapshot)";
+        testkit::OcrOptions options;
+        options.scale = 2;
+        testkit::OcrRegion(rgb, Width(), ScreenX(rect[0]), ScreenY(rect[1]), ScreenX(rect[2]), ScreenY(rect[3]),
+                           options, &text);
+        return testkit::OcrNormalize(text);
+    }
+
+    // The mode select reads as its choices: VERSUS on the left, STORY on the right.
+    void CheckTheModeSelectReads() {
+        std::string left, right;
+        for (int i = 0; i < 3 && (left.find("VERSUS") == std::string::npos || right.find("STORY") == std::string::npos);
+             ++i) {
+            left = ReadWords(kSampleModePanelRect[0]);
+            right = ReadWords(kSampleModePanelRect[1]);
+        }
+        EXPECT_NE(left.find("VERSUS"), std::string::npos) << "the left panel read \"" << left << "\"";
+        EXPECT_NE(right.find("STORY"), std::string::npos) << "the right panel read \"" << right << "\"";
+    }
+
     // The right half of the mode select is the story; then the player
     // select takes the character under the cursor.
     void ChooseStory() {
@@ -253,6 +285,8 @@ protected:
             usleep(50000);
         }
         EXPECT_GE(first9, 0) << Stuck("the continue's digit 9");
+        const std::string title = ReadWords(kSampleContinueTitleRect);
+        EXPECT_NE(title.find("CONTINUE"), std::string::npos) << "the continue's title read \"" << title << "\"";
         EXPECT_GT(first7, first9) << Stuck("the continue's digit 7 after 9");
         EXPECT_NE(banner, Rgb(kSampleHudRgb)) << Stuck("no banner over the continue");
     }
@@ -540,12 +574,13 @@ TEST_F(CabinetLegTest, AStoryClearedByShotsCountsTheResultAndShowsTheStageList) 
     EndGameAndCheckCredits(coins_);
 }
 
-// (4) The practice choice (the left half of the practice select after the
-// player select) builds the practice scene, whose course begins its first
+// (4) The mode select reads as its two choices; the practice choice (the
+// left half of the practice select after the player select) builds the practice scene, whose course begins its first
 // lesson once the fight has started.
 TEST_F(CabinetLegTest, ThePracticeChoiceReachesItsFirstLesson) {
     StartGame();
     CoinsStartAndSkipTheTutorial();
+    CheckTheModeSelectReads();
     ChooseStory();
     ASSERT_TRUE(WaitFor("game ctrl 7", 60, [&] { Shoot(Width() / 6, Height() / 2); }))
         << Stuck("the practice chosen at the practice select");
@@ -592,6 +627,55 @@ TEST_F(CabinetLegTest, AContinueTakenWithACoinPlaysTheSceneAgain) {
     EXPECT_EQ(Log().find("trace game main 16"), std::string::npos) << Stuck("no game over after the continue");
     ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the continued scene's fight");
     EndGameAndCheckCredits(4);
+}
+
+// A paid story whose outline bank is missing: the outline is skipped after
+// its patience, named once in the log, with no START pressed, and the
+// story's first scene reaches its fight; the coins stay counted.
+TEST_F(CabinetLegTest, AStoryWithoutItsOutlineBankReachesItsFight) {
+    // The file the game loads: region JP of a blank board, the 1280x768 (5:3) screen.
+    const std::string outline =
+        dirs_.Fs() + "/test/" + CDataBank::GetName(CDataBank::GetVariantId(TGameOutline::kBank, false, 2)) + ".bnk";
+    ASSERT_TRUE(testkit::FileExists(outline)) << outline;
+    ASSERT_EQ(std::remove(outline.c_str()), 0);
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    ChooseStory();
+    ASSERT_TRUE(WaitFor("game ctrl 12", 60, [&] { Shoot(Width() * 5 / 6, Height() / 2); }))
+        << Stuck("the story chosen at the practice select");
+    ASSERT_TRUE(WaitFor("game ctrl 14", 60)) << Stuck("the outline skipped without its bank");
+    ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the story scene's fight");
+    const std::string log = Log();
+    const std::string message = "story outline: bank 317";
+    const size_t first = log.find(message);
+    EXPECT_NE(first, std::string::npos) << Stuck("the outline's message");
+    EXPECT_EQ(log.find(message, first + 1), std::string::npos) << "the outline's message more than once";
+    EndGameAndCheckCredits(3);
+}
+
+// The advertisement's bank cut to half: refused once, the attract waits for
+// it as for any bank not ready, and coins and START still take the customer
+// into the game.
+TEST_F(CabinetLegTest, AnAttractWithItsAdvertiseBankCutStillTakesCoinsAndStart) {
+    constexpr int32_t kAdvertiseBank = 90;
+    const std::string path =
+        dirs_.Fs() + "/test/" + CDataBank::GetName(CDataBank::GetVariantId(kAdvertiseBank, false, 2)) + ".bnk";
+    std::string bytes;
+    ASSERT_TRUE(testkit::ReadFile(path, &bytes)) << path;
+    ASSERT_TRUE(testkit::WriteFile(path, bytes.substr(0, bytes.size() / 2)));
+    StartGame();
+    ASSERT_TRUE(WaitFor("root scene 3", 90)) << Stuck("power-on to the attract");
+    sleep(2);
+    for (int i = 0; i < 3; ++i) PressKey(XK_5);
+    ASSERT_TRUE(WaitFor("attract credits 3", 20)) << Stuck("three coins counted as credits");
+    PressKey(XK_Return);
+    ASSERT_TRUE(WaitFor("root scene 4", 20)) << Stuck("START into the game flow");
+    const std::string log = Log();
+    const std::string message = "of bank 90 ";
+    const size_t first = log.find(message);
+    EXPECT_NE(first, std::string::npos) << Stuck("the bank's refusal");
+    EXPECT_EQ(log.find(message, first + 1), std::string::npos) << "the refusal more than once";
+    EndGameAndCheckCredits(3);
 }
 
 // (Run by hand, not in CI: several minutes.) The whole cabinet cycle once:

@@ -4,11 +4,13 @@
 // taps shorter than a frame count too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "board/am_backup.h"
 #include "board/am_sysdata.h"
@@ -268,6 +270,63 @@ TEST_F(GameEndToEndTest, WithTheSampleBanksTheOpeningSceneReachesItsFight) {
     ASSERT_TRUE(waitFor("trace game main 7\n", 90)) << Log();
     ASSERT_TRUE(waitFor("trace game main 11\n", 20)) << Log();
     EXPECT_TRUE(waitFor("trace game main 12\n", 60)) << Log();
+    ASSERT_TRUE(game.Signal(SIGTERM));
+    WaitForExit(game);
+}
+
+// A character status file cut to 100 bytes stops start-up for good, and the
+// screen says why instead of a bare start screen: under the power-on text
+// the stop, then a line from the left edge with the file's reason (its real
+// size, as the log has it).
+TEST_F(GameEndToEndTest, ACutCharacterFileStopsStartUpWithItsReasonOnTheScreen) {
+    std::string bytes;
+    ASSERT_TRUE(testkit::ReadFile(dirs_.Fs() + "/csd_bin/csd.bin", &bytes));
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Fs() + "/csd_bin/csd.bin", bytes.substr(0, 100)));
+    testkit::ChildProcess game;
+    StartGame(&game);
+    const std::string reason = "csd.bin: 100 bytes, the character status data needs 78648; not loaded";
+    for (int i = 0; i < 600 && Log().find(reason) == std::string::npos; ++i) usleep(50000);
+    ASSERT_NE(Log().find(reason), std::string::npos) << Log();
+    // The text bands of the screen: runs of rows with white pixels, each
+    // with its leftmost and rightmost white pixel.
+    struct Band {
+        int top, bottom, left, right;
+    };
+    std::vector<Band> bands;
+    for (int attempt = 0; attempt < 100 && bands.size() < 3; ++attempt) {
+        usleep(100000);
+        std::vector<uint32_t> rgb;
+        ASSERT_TRUE(input_.Snapshot(&rgb));
+        const int width = input_.Width(), height = input_.Height();
+        bands.clear();
+        bool inBand = false;
+        for (int y = 0; y < height; ++y) {
+            int left = width, right = -1;
+            for (int x = 0; x < width; ++x) {
+                if (rgb[size_t(y) * width + x] != 0xFFFFFFu) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+            if (right < 0) {
+                inBand = false;
+                continue;
+            }
+            if (!inBand) bands.push_back({y, y, left, right});
+            Band& band = bands.back();
+            band.bottom = y;
+            band.left = std::min(band.left, left);
+            band.right = std::max(band.right, right);
+            inBand = true;
+        }
+    }
+    ASSERT_EQ(bands.size(), 3u) << Log();
+    // The stop starts where the power-on text starts; the reason from near
+    // the left edge, across most of the screen.
+    EXPECT_NEAR(bands[1].left, bands[0].left, 2);
+    EXPECT_LT(bands[2].left, bands[0].left / 4);
+    EXPECT_GT(bands[2].right - bands[2].left, input_.Width() * 3 / 4);
+    EXPECT_FALSE(PowerOnDone()) << Log();
+    EXPECT_TRUE(game.IsRunning()) << Log();
     ASSERT_TRUE(game.Signal(SIGTERM));
     WaitForExit(game);
 }

@@ -4,6 +4,7 @@
 // root menu and back, and the end with the marker and status 0.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,19 +47,22 @@ protected:
     }
 
     // Starts "game -t" with the display byte and waits for its window, with
-    // the pointer on it so that keys go there.
-    void Start(int dip, XWindowAttributes* attributes) {
+    // the pointer on it so that keys go there (moved there unless it rests
+    // where the window opens).
+    void Start(int dip, XWindowAttributes* attributes, bool movePointer = true) {
         ASSERT_TRUE(testkit::WriteFile(
             dirs_.Nvram() + "/board.def",
             "BOARD ( SYSTEM_ROOT = \"" + Root() + "\", DIP_SWITCHES = " + std::to_string(dip) + " ),\n"));
         std::remove(Marker().c_str());
         ASSERT_TRUE(program_.Start(testkit::GameExecutable(), {"-t"}, dirs_.Run(), {}, dirs_.Base() + "/test.log"));
         ASSERT_TRUE(testkit::WaitForWindow(display_, "TEST MODE", 15000, &window_, attributes)) << Log();
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 10, 10, &x, &y, &child);
-        XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
-        XSync(display_, False);
+        if (movePointer) {
+            int x = 0, y = 0;
+            Window child;
+            XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 10, 10, &x, &y, &child);
+            XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+            XSync(display_, False);
+        }
         // Past the board start and the first frames.
         for (int i = 0; i < 200 && Log().find("Enter main loop") == std::string::npos; ++i) usleep(50000);
         ASSERT_NE(Log().find("Enter main loop"), std::string::npos) << Log();
@@ -209,6 +213,42 @@ TEST_F(TestProgramTest, AFourToThreeScreenInJapanShowsTheCautionUntilTest) {
     EXPECT_TRUE(program_.IsRunning());
     Test();
     ExpectEndedWithTheMarker();
+}
+
+// A pointer that rests in the window from the start is the gun on the
+// screen from the first frame: GUN MARK CHECK draws the same page before
+// and after the pointer moves (no "[OUT OF SCREEN]" until a motion).
+TEST_F(TestProgramTest, TheGunPagesReadAPointerRestingInTheWindowFromTheStart) {
+    // Where the window will open (at the origin), before it exists.
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), 640, 384, CurrentTime);
+    XSync(display_, False);
+    XWindowAttributes attributes{};
+    Start(0x60, &attributes, false);
+    ASSERT_TRUE(WaitFor([this] { return Pixel(3, 3) == 0x4C4C4Cu; }));
+    for (int link = 0; link <= 9; ++link) Service();  // from EXIT round to GUN ADJUSTMENT
+    const std::vector<int> root = Rows();
+    Test();
+    ASSERT_TRUE(WaitFor([&] { return Rows() != root; })) << Log();
+    // Its first line, GUN MARK CHECK: the gun's cursor, or the text while
+    // the gun is off the screen.
+    const std::vector<int> settings = Rows();
+    Service();
+    Test();
+    ASSERT_TRUE(WaitFor([&] { return Rows() != settings; })) << Log();
+    usleep(300000);
+    const std::vector<int> resting = Rows();
+    // The same place again, now reported as a motion.
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), 650, 384, CurrentTime);
+    XSync(display_, False);
+    usleep(150000);
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), 640, 384, CurrentTime);
+    XSync(display_, False);
+    usleep(300000);
+    EXPECT_EQ(Rows(), resting);
+    ASSERT_TRUE(program_.IsRunning()) << Log();
+    ASSERT_TRUE(program_.Signal(SIGTERM));
+    int status = -1;
+    EXPECT_TRUE(program_.Wait(20000, &status)) << Log();
 }
 
 TEST_F(TestProgramTest, ServiceAndTestWalkEveryPageAndBack) {

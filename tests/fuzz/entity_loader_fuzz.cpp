@@ -2,8 +2,9 @@
 // link resolution and entity creation of one file, then the first frames of
 // what it created and the loader's death. A refused file leaves no image
 // and no entity; an accepted one gives every entity parameter blocks inside
-// its image. Every record with two parameter blocks is also taken as a
-// cover (a hide-able gimmick with block 1 as its hide record, listed with
+// its image, and reads its record and class name from the loader's own
+// copy, which the blocks cannot overwrite. Every record with two parameter
+// blocks is also taken as a cover (a hide-able gimmick with block 1 as its hide record, listed with
 // the gimmick manager): its slot, id and type stay in range whatever the
 // record holds, and the chain searches end.
 #include <cstdint>
@@ -59,12 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         const uint8_t* image = loader->GetImage();
         const uint8_t* end = image + loader->GetImageSize();
+        // Records and names are read from the loader's copy of the body,
+        // which no parameter block overlaps.
+        const uint8_t* copy = loader->GetRecordCopy();
+        const uint8_t* copyEnd = copy + loader->GetRecordCopySize();
         for (ApTask* child = loader->GetFirstChild(); child; child = child->GetNext()) {
             const CEntity* entity = dynamic_cast<const CEntity*>(child);
             if (!entity) std::abort();
             const char* name = entity->GetClassName();
-            if (reinterpret_cast<const uint8_t*>(name) < image || reinterpret_cast<const uint8_t*>(name) >= end)
+            if (reinterpret_cast<const uint8_t*>(name) < copy || reinterpret_cast<const uint8_t*>(name) >= copyEnd)
                 std::abort();
+            const uint8_t* record = reinterpret_cast<const uint8_t*>(entity->GetRecord());
+            if (record < copy || record >= copyEnd) std::abort();
             for (uint32_t n = 0; n < entity->GetParamCount() && n < 8; ++n) {
                 const uint8_t* block = static_cast<const uint8_t*>(entity->GetParam(n));
                 if (block < image || block >= end) std::abort();

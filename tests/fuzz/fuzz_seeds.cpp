@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +11,8 @@
 #include "tools/bank_writer.h"
 #include "tools/chunk_file_writer.h"
 #include "tools/install_volume_writer.h"
+#include "tests/fuzz/os_fixture_input.h"
+#include "tools/gamepad_def_writer.h"
 #include "tools/os_fixture_writer.h"
 #include "tools/coll_mesh_writer.h"
 #include "tools/area_blob_writer.h"
@@ -39,6 +42,9 @@
 #include "tools/xgld_sample_model.h"
 #include "tools/tga_writer.h"
 #include "tools/ranking_block_writer.h"
+#include "game/app_launch.h"
+#include "platform/joystick.h"
+#include "game/machine/backup_mgr.h"
 #include "game/net/net_packet.h"
 #include "graphics/xgld_light.h"
 
@@ -315,6 +321,31 @@ bool CameraLightSeeds(std::vector<FuzzSeed>* seeds) {
         if (NlAddCamera(&writer, camera.code, params) < 0) return false;
         NlAddMotion(&writer, "NLMC", kLinearClamp, 0.0f, 30.0f, cameraChannels);
         seeds->push_back({"camera" + std::to_string(camera.code) + ".nl", writer.Build()});
+    }
+
+    // Angles whose opposite is no 32-bit number: a rotation camera and a
+    // roll camera at INT32_MIN, unanimated.
+    for (uint32_t code : {3135u, 255u}) {
+        std::vector<uint8_t> params = NlWords().U(0).I(8191).F(1.333f).F(1).F(1000).F(0).F(2).F(10).Bytes();
+        const std::vector<uint8_t> tail = code == 3135u ? NlWords().I(1).I(INT32_MIN).I(INT32_MIN).I(INT32_MIN).Bytes()
+                                                        : NlWords().F(0).F(0).F(0).I(INT32_MIN).Bytes();
+        params.insert(params.end(), tail.begin(), tail.end());
+        NlChunkWriter writer;
+        if (NlAddCamera(&writer, code, params) < 0) return false;
+        NlAddMotion(&writer, "NLMC", kLinearClamp, 0.0f, 30.0f, {});
+        seeds->push_back({"camera" + std::to_string(code) + "_int32_min.nl", writer.Build()});
+    }
+    // A camera chunk whose payload offset names an odd address inside it.
+    {
+        const std::vector<uint8_t> params =
+            NlWords().U(0).I(8191).F(1.333f).F(1).F(1000).F(0).F(2).F(10).F(0).F(0).F(0).I(0x800).Bytes();
+        NlChunkWriter writer;
+        const int chunk = NlAddCamera(&writer, 255, params);
+        if (chunk < 0) return false;
+        std::vector<uint8_t> bytes = writer.Build();
+        uint8_t* offset = bytes.data() + writer.ChunkOffset(chunk) + 8;
+        KoChunkStore32(offset, KoChunkLoad32(offset) + 1);
+        seeds->push_back({"camera_misaligned.nl", bytes});
     }
 
     const std::vector<NlChannelSpec> lightChannels = {
@@ -779,6 +810,21 @@ static bool ScneStreamSeeds(std::vector<FuzzSeed>* seeds) {
     ToolScneTexture texture;
     texture.name = "atlas";
     texture.cells = {ToolScneUvCell{0, {0, 0, 0.5f, 0.5f}}, ToolScneUvCell{1, {0.5f, 0.5f, 1, 1}}};
+    // Keys 2^31 and more frames apart, on every curve kind (float, colour,
+    // hide, pattern), and looping curves whose span overflows 32 bits.
+    ToolScneScene far = ToolFlatQuadScene(2, 8, 8, 0.0f, 0.0f, 5.0f, 30, 50.0f);
+    far.layers[0].cells[0].patterns = {{0, 0}, {0, 1}};
+    ToolScneTrack& wide = far.animations[0].tracks[0];
+    wide.curves[0].keys = {ToolScneFloatKey(INT32_MIN, 0.0f), ToolScneFloatKey(INT32_MAX, 1.0f)};
+    wide.curves[1].keys = {ToolScneFloatKey(INT32_MIN, 0.0f, 3, 1.0f, 1.0f), ToolScneFloatKey(INT32_MAX, 1.0f, 3)};
+    wide.curves[5].keys = {ToolScneColorKey(INT32_MIN, 0u), ToolScneColorKey(INT32_MAX, 0xFFFFFFFFu)};
+    wide.curves[6].keys = {ToolScneIntKey(INT32_MIN, 0), ToolScneIntKey(INT32_MAX, 1)};
+    wide.curves[7].keys = {ToolScneIntKey(INT32_MIN, 0), ToolScneIntKey(INT32_MAX, 1)};
+    for (int curve : {2, 3, 4}) {
+        wide.curves[curve].keys = {ToolScneFloatKey(INT32_MIN, 0.0f), ToolScneFloatKey(10, 1.0f)};
+        wide.curves[curve].loop = true;
+    }
+    seeds->push_back({"far_keys.scne", ToolWriteScne(far)});
     seeds->push_back({"row.scne", ToolWriteScne(row)});
     seeds->push_back({"tree.scne", ToolWriteScne(tree)});
     seeds->push_back({"atlas.texc", ToolWriteTexc({texture})});
@@ -951,6 +997,32 @@ static bool BossSetupSeeds(std::vector<FuzzSeed>* seeds) {
         seeds->push_back({r.name, in});
     }
     return true;
+}
+
+// Two cars, the first one's hide record moved onto a word the loader or
+// the next car reads: the car writes its hide and stand points there when
+// it is made. The hide record must stay 16-byte aligned in the image (the
+// loader's image is), so the write that lands on the word is chosen among
+// `writes` (offsets in the hide record). False when none fits.
+static bool MxeCarOverRecords(const char* name, bool overClassName, std::initializer_list<uint32_t> writes,
+                              std::vector<FuzzSeed>* seeds) {
+    ToolMxeWriter w;
+    for (int car = 0; car < 2; ++car)
+        w.AddEntity("CGimCar", {w.AddDefinition(ToolMxeBaseBlockBytes({})), w.AddDefinition(ToolMxeHideRecordBytes({})),
+                                w.AddDefinition(ToolMxeCarBlockBytes({10, 1}))});
+    ToolMxeLayout layout;
+    std::vector<uint8_t> bytes = w.Bytes(&layout);
+    // The first car's hide record is definition 1.
+    const uint32_t pointer = layout.definitions + 16 + 12;
+    // The root's definition list pointer, or the second record's class name.
+    const uint32_t target = overClassName ? layout.records + 32 + 4 : layout.root + 4;
+    for (uint32_t write : writes) {
+        if (target < layout.base + write || (target - write) % 16 != 0) continue;
+        KoChunkStore32(bytes.data() + pointer, target - write - layout.base);
+        seeds->push_back({name, bytes});
+        return true;
+    }
+    return false;
 }
 
 // Placement files: links of both kinds, shared and missing parameter
@@ -1134,6 +1206,30 @@ static bool EntityLoaderSeeds(std::vector<FuzzSeed>* seeds) {
     missions.AddEntity("CGimCase", {missions.AddDefinition(ToolMxeBaseBlockBytes(schedule0)),
                                     missions.AddDefinition(ToolMxeHpBlockBytes({3}))});
     seeds->push_back({"missions.mxe", missions.Bytes()});
+    // A car writing 0 (its position's x or z, the stand point's y or z) over
+    // the definition list pointer, and 5.0 or 1.0 (the hide point's height,
+    // the stand point's w) over the next car's class name pointer.
+    if (!MxeCarOverRecords("car_over_definitions.mxe", false, {0, 8, 20, 24}, seeds) ||
+        !MxeCarOverRecords("car_over_class_name.mxe", true, {4, 28}, seeds))
+        return false;
+    // Rotations no angle holds: huge, infinite and NaN degrees on a car, a
+    // signboard and a crane.
+    ToolMxeWriter turned;
+    for (float degrees : {1e30f, -1e30f, INFINITY, NAN, 2e7f}) {
+        ToolMxeBaseBlock pose;
+        pose.rotation[0] = degrees;
+        pose.rotation[1] = -degrees;
+        pose.rotation[2] = degrees / 2;
+        turned.AddEntity("CGimCar", {turned.AddDefinition(ToolMxeBaseBlockBytes(pose)),
+                                     turned.AddDefinition(ToolMxeHideRecordBytes({})),
+                                     turned.AddDefinition(ToolMxeCarBlockBytes({10, 1}))});
+        turned.AddEntity("CGimSignboard", {turned.AddDefinition(ToolMxeBaseBlockBytes(pose)),
+                                           turned.AddDefinition(ToolMxeHideRecordBytes({})),
+                                           turned.AddDefinition(ToolMxeSignboardRecordBytes({2, 10}))});
+        turned.AddEntity("CGimCrane", {turned.AddDefinition(ToolMxeBaseBlockBytes(pose)),
+                                       turned.AddDefinition(ToolMxeCraneSwitchBytes(1))});
+    }
+    seeds->push_back({"out_of_range_rotations.mxe", turned.Bytes()});
     seeds->push_back({"gimmicks.mxe", right.Bytes()});
     seeds->push_back({"gimmicks_fewer_blocks.mxe", fewer.Bytes()});
     seeds->push_back({"gimmicks_more_blocks.mxe", more.Bytes()});
@@ -1639,7 +1735,251 @@ static bool FontFilesSeeds(std::vector<FuzzSeed>* seeds) {
     ToolTgaImage font = ToolSampleFontImage(4, 6);
     seeds->push_back({"font_rle.tga", ToolTgaBytes(font)});
     seeds->push_back({"overflow_rle.tga", ToolTgaRunLengthBytes(2, 2, 32, {{0x85, {1, 2, 3, 4}}})});
+    // 119 bytes whose header asks 4098 x 23298 pixels (380 MB): twenty
+    // repeat packets cannot give them.
+    std::vector<std::pair<uint8_t, std::vector<uint8_t>>> packets(20, {0xFF, {9, 8, 7, 6}});
+    std::vector<uint8_t> huge = ToolTgaRunLengthBytes(4098, 23298, 32, packets);
+    huge.push_back(0x80);
+    seeds->push_back({"huge_header_rle.tga", huge});
+    seeds->push_back({"huge_header.tga", ToolTgaBytes([] {
+                          ToolTgaImage image;
+                          image.width = 1;
+                          image.height = 1;
+                          image.pixels = {1, 2, 3, 4};
+                          return image;
+                      }())});
+    seeds->back().bytes[12] = 0x02;
+    seeds->back().bytes[13] = 0x10;  // 4098 wide, one pixel given
     seeds->push_back({"font.abc", ToolAbcBytes(ToolSampleFontGlyphs())});
+    return true;
+}
+
+// Settings and statistics records as the backup manager makes them (its
+// defaults, without a board), then changed field by field, each followed by
+// a script of steps {step, argument}: plays and continues on a moving clock,
+// the three operator pages opened, stepped through and left, gun positions.
+static bool BackupRecordsSeeds(std::vector<FuzzSeed>* seeds) {
+    // A manager made here goes again; one the caller has stays, reset.
+    const bool made = CBackupMgr::Get() == nullptr;
+    AppSetSystemUsed(0);
+    if (made) CBackupMgr::Create(640, 480);
+    CBackupMgr::Load();
+    CBackupMgr::ClearStats();
+    std::vector<uint8_t> settings(sizeof(BackupSettings));
+    std::memcpy(settings.data(), CBackupMgr::GetSettings(), settings.size());
+    const std::vector<uint8_t> stats(CBackupMgr::GetStats(), CBackupMgr::GetStats() + BACKUP_STATS_SIZE);
+    if (made) CBackupMgr::Destroy();
+    auto put32 = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    std::vector<uint8_t> script;
+    auto step = [&script](uint8_t kind, uint8_t argument) {
+        script.push_back(kind);
+        script.push_back(argument);
+    };
+    for (uint8_t page = 0; page < 3; ++page) {
+        step(6, page);
+        step(7, 0);  // entered
+        for (int i = 0; i < 8; ++i) {
+            step(7, 0x10);  // SERVICE: the next line
+            step(7, 0);
+            step(7, 0x20);  // TEST: change it or leave
+            step(7, 0);
+        }
+    }
+    for (uint8_t mode : {0, 1, 1, 0}) {
+        step(5, 0);
+        step(0, mode);
+        step(1, 40);
+        step(2, 0);
+        step(3, 0);
+        step(0, mode);
+        step(1, 200);
+        step(2, 0);
+        step(4, 0);
+    }
+    for (uint8_t at : {0, 1, 0x7F, 0x80, 0xFF}) step(8, at);
+
+    auto seed = [&](const char* name, const std::vector<uint8_t>& s, const std::vector<uint8_t>& t) {
+        FuzzSeed made{name, s};
+        made.bytes.insert(made.bytes.end(), t.begin(), t.end());
+        made.bytes.insert(made.bytes.end(), script.begin(), script.end());
+        seeds->push_back(std::move(made));
+    };
+    seed("defaults.bin", settings, stats);
+    // Every settings field past its range (MATCH COUNT 0, the mission
+    // points 250 and 0 among them), and all ones.
+    std::vector<uint8_t> wild = settings;
+    const size_t fields = offsetof(BackupSettings, region);
+    for (size_t i = 0; i < 10; ++i) wild[fields + i] = static_cast<uint8_t>(7 + 31 * i);
+    wild[offsetof(BackupSettings, matchCount)] = 0;
+    wild[offsetof(BackupSettings, initialMissionPoint)] = 250;
+    wild[offsetof(BackupSettings, maxMissionPoint)] = 0;
+    seed("settings_out_of_range.bin", wild, stats);
+    seed("settings_all_ones.bin", std::vector<uint8_t>(settings.size(), 0xFF), stats);
+    // A gun calibration whose edges meet the centre, and one turned round.
+    std::vector<uint8_t> gun = settings;
+    for (size_t i = 0; i < 12; ++i) gun[offsetof(BackupSettings, gunAdjust) + i] = 0x80;
+    seed("gun_edges_at_centre.bin", gun, stats);
+    for (size_t i = 0; i < 6; ++i) {
+        const uint16_t value = static_cast<uint16_t>(i == 2 || i == 3 ? 0x8000 : i < 2 ? 0xF000 : 0x1000);
+        gun[offsetof(BackupSettings, gunAdjust) + 2 * i] = static_cast<uint8_t>(value);
+        gun[offsetof(BackupSettings, gunAdjust) + 2 * i + 1] = static_cast<uint8_t>(value >> 8);
+    }
+    seed("gun_turned_round.bin", gun, stats);
+    // Statistics: counts and times at their ends, time without plays,
+    // shortest above longest, full histograms.
+    std::vector<uint8_t> full(stats.size(), 0xFF);
+    seed("stats_all_ones.bin", settings, full);
+    std::vector<uint8_t> odd = stats;
+    for (uint32_t i = 0; i < 3; ++i) {
+        put32(odd, BACKUP_STATS_PLAYS + 4 * i, i);
+        put32(odd, BACKUP_STATS_PLAY_TIME + 8 * i, 0xFFFFFFF0u);
+        put32(odd, BACKUP_STATS_PLAY_TIME + 8 * i + 4, 0x7FFFu);
+        put32(odd, BACKUP_STATS_CONTINUES + 4 * i, 0xFFFFFFFFu);
+        put32(odd, BACKUP_STATS_LONGEST + 8 * i, 1000);
+        put32(odd, BACKUP_STATS_SHORTEST + 8 * i, 5000);
+    }
+    put32(odd, BACKUP_STATS_OPERATING_TIME + 4, 0xFFFFFFFFu);
+    for (uint32_t i = 0; i < 2 * BACKUP_HISTOGRAM_BUCKETS; ++i) put32(odd, BACKUP_STATS_HISTOGRAM_VERSUS + 4 * i, ~i);
+    seed("stats_odd.bin", settings, odd);
+    return true;
+}
+
+// The system files of the sample fixture, then each kind of damage: files
+// missing, numbers out of range or not numbers, lines without their ends,
+// fields cut short, the baseboard named, very long lines.
+static std::vector<std::pair<std::string, ToolOsFixture>> OsFixtureVariants() {
+    std::vector<std::pair<std::string, ToolOsFixture>> variants;
+    ToolOsFixture sample;
+    sample.route = ToolRouteTable({{"eth0", ToolIpv4(192, 168, 0, 0), 0, 1, ToolIpv4(255, 255, 255, 0)},
+                                   {"eth0", 0, ToolIpv4(192, 168, 0, 1), 3, 0},
+                                   {"eth1", 0, ToolIpv4(10, 0, 0, 1), 3, 0}});
+    sample.resolver = "nameserver 192.168.0.1\nnameserver 8.8.8.8\n";
+    sample.dhcpPid = "4001\n";
+    sample.dhcpPidEth1 = "4002\n";
+    sample.leaseEth1 = "lease\n";
+    variants.push_back({"sample", sample});
+    ToolOsFixture none;
+    for (std::string ToolOsFixture::*text : kOsFixtureTexts) none.*text = "";
+    variants.push_back({"no_files", none});
+    ToolOsFixture odd = sample;
+    odd.osrelease = std::string(40, 'k');
+    odd.bootVersion = "FFFFFFFFF";
+    odd.meminfo = "MemTotal:\nMemTotal: 99999999999999999999999 kB";
+    odd.cpuinfo = "model name";
+    odd.modules = "basebd";
+    odd.pci = "  Bus  1, device   0, function  0:";
+    odd.ideModel = std::string(100, 'M');
+    odd.ideCapacity = "-1";
+    odd.nvidiaCard = "Video BIOS:\t";
+    odd.dhcpPid = "-4001";
+    odd.dhcpPidEth1 = "99999999999999999999";
+    odd.lspci = "Multimedia audio controller: %Creative%";
+    variants.push_back({"odd", odd});
+    ToolOsFixture board = sample;
+    board.lspci += "03:00.0 Multimedia audio controller: %Creative% %SB Live% %x%\n";
+    board.pci += "  Bus  1, device   0, function  0:\n\t\t\t\t\t\t\n";
+    board.dhcpPid = "0x0fa1";
+    board.dhcpPidEth1 = " 4002 junk";
+    board.leaseEth1.clear();
+    variants.push_back({"baseboard", board});
+    ToolOsFixture longLines = sample;
+    for (std::string ToolOsFixture::*text : kOsFixtureTexts) longLines.*text = std::string(3000, 'x') + longLines.*text;
+    variants.push_back({"long_lines", longLines});
+    return variants;
+}
+
+static bool OsinfoFilesSeeds(std::vector<FuzzSeed>* seeds) {
+    for (const auto& [name, fixture] : OsFixtureVariants())
+        seeds->push_back({name + ".bin", FuzzOsFixtureBytes(fixture)});
+    return true;
+}
+
+// The fixtures, network records for DHCP and static settings, the clients
+// running or not, and buttons: SERVICE down the lines, TEST on each.
+static bool DhcpFilesSeeds(std::vector<FuzzSeed>* seeds) {
+    std::vector<uint8_t> buttons;
+    for (int i = 0; i < 10; ++i) {
+        for (uint8_t b : {0x10, 0x00, 0x20, 0x00, 0x01, 0x00}) buttons.push_back(b);
+    }
+    int n = 0;
+    for (const auto& [name, fixture] : OsFixtureVariants()) {
+        for (uint8_t dhcp : {0, 1}) {
+            std::vector<uint8_t> bytes = FuzzOsFixtureBytes(fixture);
+            for (int view = 0; view < 2; ++view) {
+                std::vector<uint8_t> record(32, 0);
+                const uint32_t words[6] = {dhcp,
+                                           ToolIpv4(192, 168, 0, 20),
+                                           ToolIpv4(255, 255, 255, 0),
+                                           ToolIpv4(192, 168, 0, 1),
+                                           ToolIpv4(8, 8, 8, 8),
+                                           0};
+                for (int w = 0; w < 6; ++w)
+                    for (int i = 0; i < 4; ++i) record[8 + 4 * w + i] = static_cast<uint8_t>(words[w] >> (8 * i));
+                bytes.insert(bytes.end(), record.begin(), record.end());
+            }
+            bytes.push_back(static_cast<uint8_t>(n++ & 3));  // which clients run
+            bytes.insert(bytes.end(), buttons.begin(), buttons.end());
+            seeds->push_back({name + (dhcp ? "_dhcp.bin" : "_static.bin"), bytes});
+        }
+    }
+    return true;
+}
+
+// Pad assignment files: the sample, then entries naming axes and buttons past
+// the device's, thresholds and ranges at the ends of their words (an analog
+// range of one value among them), comparisons and kinds that are neither,
+// values of the wrong type and missing ones; each followed by the devices
+// and events that move every axis and button.
+static bool PadAssignSeeds(std::vector<FuzzSeed>* seeds) {
+    using V = ToolPadValue;
+    const std::vector<ToolPadPortAssign> odd = {
+        {"ASSIGN_PORT_A",
+         {ToolPadButton("KO_PAD_A", 200),
+          ToolPadButton("KO_PAD_B", -1),
+          ToolPadButton("KO_PAD_X", 11),
+          ToolPadAxisThreshold("KO_PAD_UP", 255, "<", INT32_MIN),
+          ToolPadAxisThreshold("KO_PAD_DOWN", 1, ">", INT32_MAX),
+          ToolPadAxisThreshold("KO_PAD_LEFT", 0, "=", 0),
+          ToolPadAnalog("KO_PAD_ANALOG_X", 0, 5, 5, 5),
+          ToolPadAnalog("KO_PAD_ANALOG_Y", 1, 32767, 0, -32768),
+          ToolPadAnalog("KO_PAD_L2", -3, INT32_MIN, 0, INT32_MAX),
+          {"KO_PAD_R2", "Axe", {V::String("1"), V::Real(0.5f), V::Int(3)}},
+          {"KO_PAD_START", "Key", {V::Int(1)}},
+          {"KO_PAD_SELECT", "", {}},
+          {"KO_PAD_NOTHING", "Btn", {V::Int(2)}}}},
+        {"ASSIGN_PORT_D", {ToolPadButton("KO_PAD_A", 0), ToolPadAnalog("KO_PAD_ANALOG_X", 63, -100, 0, 100)}},
+        {"ASSIGN_PORT_Z", {ToolPadButton("KO_PAD_A", 0)}},
+    };
+    std::vector<uint8_t> events;
+    for (uint8_t port = 0; port < 4; ++port) {
+        for (uint8_t number : {0, 1, 2, 5, 11, 63, 255}) {
+            for (int16_t value : {int16_t(-32768), int16_t(0), int16_t(32767), int16_t(1)}) {
+                for (uint8_t type : {PLATFORM_JOYSTICK_AXIS, PLATFORM_JOYSTICK_BUTTON,
+                                     static_cast<uint8_t>(PLATFORM_JOYSTICK_AXIS | PLATFORM_JOYSTICK_INIT)}) {
+                    uint8_t bytes[PLATFORM_JOYSTICK_EVENT_SIZE];
+                    PlatformEncodeJoystickEvent({port, value, type, number}, bytes);
+                    events.insert(events.end(), bytes, bytes + sizeof bytes);
+                }
+            }
+        }
+    }
+    const struct {
+        const char* name;
+        std::string text;
+    } files[] = {
+        {"sample.def", ToolSampleGamepadDefText()},
+        {"odd.def", ToolGamepadDefText(odd)},
+        {"second_symbol.def", ToolGamepadDefText(odd, "PAD", "comment") + ToolSampleGamepadDefText()},
+    };
+    for (const auto& file : files) {
+        FuzzSeed seed{file.name, {static_cast<uint8_t>(file.text.size()), static_cast<uint8_t>(file.text.size() >> 8)}};
+        seed.bytes.insert(seed.bytes.end(), file.text.begin(), file.text.end());
+        for (uint8_t device : {0x88, 0x82, 0x00, 0xBF}) seed.bytes.push_back(device);
+        seed.bytes.insert(seed.bytes.end(), events.begin(), events.end());
+        seeds->push_back(std::move(seed));
+    }
     return true;
 }
 
@@ -1728,6 +2068,14 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         made = CollMeshSeeds(seeds);
     } else if (target == "coll_world_fuzz") {
         made = CollWorldSeeds(seeds);
+    } else if (target == "pad_assign_fuzz") {
+        made = PadAssignSeeds(seeds);
+    } else if (target == "osinfo_files_fuzz") {
+        made = OsinfoFilesSeeds(seeds);
+    } else if (target == "dhcp_files_fuzz") {
+        made = DhcpFilesSeeds(seeds);
+    } else if (target == "backup_records_fuzz") {
+        made = BackupRecordsSeeds(seeds);
     } else if (target == "entity_loader_fuzz") {
         made = EntityLoaderSeeds(seeds);
     } else {

@@ -1,7 +1,10 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/ko_timer.h"
 #include "game/sprite/debug_print.h"
@@ -23,6 +26,8 @@
 #include "tests/support/frame_stepper.h"
 #include "game/render/shader_setup.h"
 #include "graphics/xg_texture_format.h"
+#include "graphics/xg_debug_print.h"
+#include "graphics/xgld_debug_text.h"
 #include "tools/bank_writer.h"
 #include "tools/sample_banks.h"
 #include "tools/csd_writer.h"
@@ -173,6 +178,51 @@ TEST_F(SystemSceneTest, PowerOnLoadsTheCharacterDataOrStopsWithoutIt) {
     EXPECT_EQ(AppPowerOnInitExec(4), 4);
     EXPECT_FALSE(IsCsdDataLoaded());
     EXPECT_EQ(PlayerStatus::GetCsdRecord(0), nullptr);
+}
+
+// A start-up stopped for want of the character status data says so on the
+// screen, through the power-on's own debug print, every frame: the stop,
+// then the file and the reason with the file's real size.
+TEST_F(SystemSceneTest, PowerOnThatStopsShowsTheFileAndTheReasonOnTheScreen) {
+    constexpr int32_t kCharacters = 1024;
+    std::vector<uint8_t> store(xggldDebugTextSize(kCharacters));
+    char format[512] = {};
+    xgDebugPrintInit(store.data(), format, static_cast<int32_t>(store.size()), sizeof format, kCharacters);
+    struct Term {
+        ~Term() { xgDebugPrintTerm(); }
+    } term;
+    ToolCsdTable table;
+    struct Case {
+        const char* what;
+        bool write;
+        size_t size;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", false, 0, "csd_bin+csd.bin: cannot read the character status data"},
+        {"cut to 100 bytes", true, 100, "csd.bin: 100 bytes, the character status data needs 78648; not loaded"},
+    };
+    const std::string path = dirs.Fs() + "/csd_bin/csd.bin";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearCsdData();
+        std::remove(path.c_str());
+        if (c.write) {
+            ASSERT_TRUE(ToolWriteCsdFile(path, table.Truncated(c.size)));
+        }
+        EXPECT_EQ(AppPowerOnInitExec(0), 1);
+        for (int frame = 0; frame < 2; ++frame) {
+            const int32_t before = xggldDebugTextCount();
+            EXPECT_EQ(AppPowerOnInitExec(frame == 0 ? 1 : 4), 4);
+            // The last line drawn is the reason; above it the stop and the
+            // power-on text (at least one dot).
+            EXPECT_THAT(format, testing::HasSubstr(c.reason));
+            const size_t shown =
+                std::strlen(format) + std::strlen("START-UP STOPPED") + std::strlen("SYSTEM INITIALIZING.");
+            EXPECT_GE(static_cast<size_t>(xggldDebugTextCount() - before), shown);
+        }
+        EXPECT_FALSE(IsCsdDataLoaded());
+    }
 }
 
 TEST_F(SystemSceneTest, PowerOnAsksForItsSuccessorOnceTheShadersAreBuilt) {

@@ -145,15 +145,19 @@ TEST(ScneCurve, EvaluationTable) {
     const ScneCurve hermite = FloatCurve({FKey(0, 0.0f, 3), FKey(10, 1.0f, 3)}, false);
     const ScneCurve step = FloatCurve({FKey(0, 4.0f, 2), FKey(10, 8.0f, 1)}, false);
     const ScneCurve single = FloatCurve({FKey(5, 3.0f, 1)}, true);
+    // Keys 2^32 - 1 frames apart (a broken file): the span is taken whole.
+    const ScneCurve far = FloatCurve({FKey(INT32_MIN, 0.0f, 1), FKey(INT32_MAX, 100.0f, 1)}, false);
+    const ScneCurve farLoop = FloatCurve({FKey(-2147483000, 0.0f, 1), FKey(1000, 100.0f, 1)}, true);
     struct Case {
         const ScneCurve* curve;
         float frame;
         float expected;
     };
     const Case cases[] = {
-        {&linear, 5.0f, 50.0f},    {&linear, -3.0f, 0.0f},   {&linear, 10.0f, 100.0f}, {&linear, 25.0f, 100.0f},
-        {&looping, 10.0f, 100.0f}, {&looping, 15.0f, 50.0f}, {&looping, 25.5f, 55.0f}, {&hermite, 5.0f, 0.5f},
-        {&hermite, 3.0f, 0.216f},  {&step, 7.0f, 4.0f},      {&single, 99.0f, 3.0f},
+        {&linear, 5.0f, 50.0f},      {&linear, -3.0f, 0.0f},      {&linear, 10.0f, 100.0f}, {&linear, 25.0f, 100.0f},
+        {&looping, 10.0f, 100.0f},   {&looping, 15.0f, 50.0f},    {&looping, 25.5f, 55.0f}, {&hermite, 5.0f, 0.5f},
+        {&hermite, 3.0f, 0.216f},    {&step, 7.0f, 4.0f},         {&single, 99.0f, 3.0f},   {&far, 0.0f, 50.0f},
+        {&farLoop, 1000.0f, 100.0f}, {&farLoop, 5000.0f, 100.0f},
     };
     for (const Case& c : cases) {
         float out = -1.0f;
@@ -173,6 +177,17 @@ TEST(ScneCurve, IntegerColourAndPattern) {
     int32_t i = 0;
     EXPECT_TRUE(ints.Evaluate(&i, 5.0f));
     EXPECT_EQ(i, 1);
+    // Tangents past any integer (a broken file) saturate; a NaN gives 0.
+    const struct {
+        float t0;
+        int32_t expected;
+    } tangents[] = {{1e30f, INT32_MAX}, {-1e30f, INT32_MIN}, {NAN, 0}};
+    for (const auto& t : tangents) {
+        const ScneKey hk[] = {{0, 3, 0, t.t0, 0}, {3, 3, 10, 0, 0}};
+        ints.SetKeys(hk, 2, false);
+        EXPECT_TRUE(ints.Evaluate(&i, 5.0f));
+        EXPECT_EQ(i, t.expected) << t.t0;
+    }
 
     ScneColorCurve colours;
     const ScneKey ck[] = {{static_cast<int32_t>(0xFF000000u), 3, 0, 0, 0},

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "tests/support/build_paths.h"
@@ -47,8 +48,24 @@ bool OcrRegion(const std::vector<uint32_t>& rgb, int imageWidth, int x, int y, i
     pgm.resize(head + static_cast<size_t>(w + 2 * pad) * static_cast<size_t>(h + 2 * pad), static_cast<char>(255));
     for (int py = 0; py < h; ++py)
         for (int px = 0; px < w; ++px) {
-            int g = Grey(rgb[static_cast<size_t>((top + py / scale) * imageWidth + left + px / scale)]);
-            if (invert) g = 255 - g;
+            // Bilinear: small glyphs keep their shapes instead of growing
+            // stairs.
+            const float fx = std::clamp((static_cast<float>(px) + 0.5f) / static_cast<float>(scale) - 0.5f, 0.0f,
+                                        static_cast<float>(right - left - 1));
+            const float fy = std::clamp((static_cast<float>(py) + 0.5f) / static_cast<float>(scale) - 0.5f, 0.0f,
+                                        static_cast<float>(bottom - top - 1));
+            const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+            const int x1 = std::min(x0 + 1, right - left - 1), y1 = std::min(y0 + 1, bottom - top - 1);
+            const float ax = fx - static_cast<float>(x0), ay = fy - static_cast<float>(y0);
+            const auto at = [&](int cx, int cy) {
+                return static_cast<float>(Grey(rgb[static_cast<size_t>((top + cy) * imageWidth + left + cx)]));
+            };
+            int g = static_cast<int>((at(x0, y0) * (1 - ax) + at(x1, y0) * ax) * (1 - ay) +
+                                     (at(x0, y1) * (1 - ax) + at(x1, y1) * ax) * ay + 0.5f);
+            if (options.threshold > 0)
+                g = g >= options.threshold ? 0 : 255;
+            else if (invert)
+                g = 255 - g;
             pgm[head + static_cast<size_t>((py + pad) * (w + 2 * pad) + px + pad)] = static_cast<char>(g);
         }
 
@@ -72,7 +89,8 @@ bool OcrRegion(const std::vector<uint32_t>& rgb, int imageWidth, int x, int y, i
     std::string out, notes;
     const bool read = ReadFile(result, &out);
     ReadFile(log, &notes);
-    std::remove(image.c_str());
+    // With the test folders kept, the picture stays for a look at it.
+    if (!std::getenv("GAME_KEEP_TEST_DIRS")) std::remove(image.c_str());
     std::remove(log.c_str());
     std::remove(result.c_str());
     if (status != 0 || !read) {

@@ -18,12 +18,16 @@ struct OcrOptions {
     int pageMode = 6;
     // Only these characters may be read (empty: any).
     std::string allowed;
+    // Above 0: the pixels at least this bright (grey 0-255) are the text and
+    // everything else ground, so that outlined glyphs on a mottled ground
+    // go out as plain black on white.
+    int threshold = 0;
 };
 
 // A region (x, y, width x height; clipped to the image) of an image of
 // `imageWidth` pixels a row, each 0xRRGGBB (the form CabinetInput::Snapshot
 // gives; the top byte is ignored). The region goes out as grey, turned dark
-// on light when it is mostly dark. False (with the reason in *text) when
+// on light when it is mostly dark (or cut at the threshold). False (with the reason in *text) when
 // tesseract cannot be run or the region is empty.
 bool OcrRegion(const std::vector<uint32_t>& rgb, int imageWidth, int x, int y, int width, int height,
                const OcrOptions& options, std::string* text);

@@ -77,6 +77,15 @@ TEST_F(TgaLoadTest, RefusesBrokenFilesWithTheirMessage) {
     depth16Rle[16] = 16;
     std::vector<uint8_t> zeroWidth = ToolTgaBytes(Gradient(2, 2, 24, false));
     zeroWidth[12] = 0;
+    // Headers asking far more than the file holds (4098 x 23298 pixels, 380
+    // MB): refused before any memory is taken for them.
+    std::vector<uint8_t> hugeRle = ToolTgaRunLengthBytes(
+        4098, 23298, 32, std::vector<std::pair<uint8_t, std::vector<uint8_t>>>(20, {0xFF, {1, 2, 3, 4}}));
+    std::vector<uint8_t> huge = ToolTgaBytes(Gradient(2, 2, 32, false));
+    huge[12] = 0x02;
+    huge[13] = 0x10;
+    huge[14] = 0x02;
+    huge[15] = 0x5B;
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -97,6 +106,8 @@ TEST_F(TgaLoadTest, RefusesBrokenFilesWithTheirMessage) {
         {"16 bits uncompressed", depth16, "Error invalid texture information"},
         {"16 bits run-length", depth16Rle, "Error Invalid texture information"},
         {"zero width", zeroWidth, "Error invalid texture information"},
+        {"run-length header past what the file holds", hugeRle, "Error could not read RLE header"},
+        {"uncompressed header past what the file holds", huge, "Error could not read image data"},
     };
     for (const auto& c : cases) {
         TCL_TEXTURE texture;

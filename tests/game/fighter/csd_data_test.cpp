@@ -7,6 +7,8 @@
 
 #include "framework/ko_file.h"
 #include "game/fighter/csd_data.h"
+#include "media/ko_adx_file.h"
+#include "media/ko_adx_system.h"
 #include "game/state/game_level.h"
 #include "tests/game/state/state_fixture.h"
 #include "tests/support/temp_dirs.h"
@@ -129,6 +131,8 @@ TEST_F(CsdTest, MissingOrShortFilesAreRefusedAndTheTableKept) {
         TakePrinted();
         EXPECT_EQ(LoadCsdData(), c.loads);
         EXPECT_THAT(TakePrinted(), HasSubstr(c.message));
+        // The reason stays for the power-on screen.
+        EXPECT_THAT(GetCsdLoadError(), HasSubstr(c.message));
         EXPECT_EQ(CsdInt(GetCsdRecord(3), CSD_MAGAZINE), 11);
     }
     // Bytes past the table are ignored.
@@ -137,6 +141,43 @@ TEST_F(CsdTest, MissingOrShortFilesAreRefusedAndTheTableKept) {
     Write(longer);
     EXPECT_TRUE(LoadCsdData());
     EXPECT_EQ(CsdInt(GetCsdRecord(3), CSD_MAGAZINE), 99);
+    EXPECT_STREQ(GetCsdLoadError(), "");
+}
+
+// The game reads the file through the ADX device, whose sizes are whole
+// sectors of 2048 bytes: a cut file is still measured by its own size, so
+// the message names it and a file cut inside its last sector is refused.
+TEST_F(CsdTest, TheGamesSectorDeviceMeasuresACutFileByItsOwnSize) {
+    KoAdxFileInstall();
+    KoAdxConfig config{};
+    config.maxOpenFile = 8;
+    ASSERT_EQ(KoAdxSystemInit(&config, 1), 1);
+    struct Finish {
+        ~Finish() { KoAdxSystemFinish(); }
+    } finish;
+    ASSERT_EQ(KoFileServerAssign("csd_bin+", KOFS_DEVICE_HOST, folder.c_str(), KOFS_MODE_ADX), 1);
+
+    ToolCsdTable table;
+    table.SetInt(3, CSD_MAGAZINE, 7);
+    struct Case {
+        size_t size;
+        bool loads;
+        const char* message;
+    };
+    const Case cases[] = {
+        {100, false, "csd.bin: 100 bytes, the character status data needs 78648"},
+        {CSD_FILE_SIZE - 100, false, "csd.bin: 78548 bytes"},  // its last sector reaches past the table
+        {CSD_FILE_SIZE, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        Write(table.Truncated(c.size));
+        TakePrinted();
+        EXPECT_EQ(LoadCsdData(), c.loads);
+        EXPECT_THAT(TakePrinted(), HasSubstr(c.message));
+        EXPECT_THAT(GetCsdLoadError(), HasSubstr(c.message));
+    }
+    EXPECT_EQ(CsdInt(GetCsdRecord(3), CSD_MAGAZINE), 7);
 }
 
 }  // namespace

@@ -65,13 +65,15 @@ TEST_F(PlayRootTest, BankRequestsGoOutOnTheSixthFrameAfterTheChoice) {
 
 // The first frame of a match's play root makes its counter display: the
 // mission caption (B) in story, the count of network play (A) in versus when
-// the cabinet takes part in communication; none outside game-main mode 0.
+// the cabinet takes part in communication (a stored byte out of range is
+// stand-alone); none outside game-main mode 0.
 TEST_F(PlayRootTest, TheFirstFrameMakesTheCounterDisplayOfTheMatch) {
     struct Case {
         int32_t mainMode, versus, communication, a, b;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 1}, {0, 0, 1, 0, 1}, {0, 1, 1, 1, 0}, {0, 1, 0, 0, 0}, {1, 0, 0, 0, 0}, {4, 1, 1, 0, 0},
+        {0, 0, 0, 0, 1}, {0, 0, 1, 0, 1}, {0, 1, 1, 1, 0}, {0, 1, 0, 0, 0},
+        {0, 1, 9, 0, 0}, {1, 0, 0, 0, 0}, {4, 1, 1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mainMode << " " << c.versus << " " << c.communication);

@@ -4,6 +4,8 @@
 // game control waits on both.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "game/bank/data_bank.h"
 #include "game/flow/game_ctrl.h"
 #include "game/flow/game_main.h"
@@ -14,6 +16,8 @@
 #include "game/sprite/scne_anim.h"
 #include "game/state/game_state.h"
 #include "tests/game/flow/after_game_fixture.h"
+#include "tools/bank_writer.h"
+#include "tools/sample_banks.h"
 #include "tools/sample_screen_banks.h"
 
 namespace {
@@ -96,6 +100,64 @@ TEST_F(OutlineTest, StartEndsItOnlyOnceItsOwnerAllowsIt) {
     Step();
     Release();
     EXPECT_EQ(outline->GetStep(), 4);
+}
+
+// The game is paid for before the outline: a bank that is missing, or cut
+// so that its load is refused, is named once after the outline's patience
+// and the outline finishes at once with its music stopped, so the game
+// control releases the game main.
+class OutlineWithoutItsBankTest : public AfterGameTest {};
+
+TEST_F(OutlineWithoutItsBankTest, ItIsSkippedAfterItsPatienceWithOneMessage) {
+    ToolBankWriter bank;
+    ASSERT_TRUE(ToolSampleBank(TGameOutline::kBank, &bank, false));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(bank.Build(&bytes));
+    bytes.resize(bytes.size() / 2);
+    const std::string name = CDataBank::GetFileName(TGameOutline::kBank);
+    struct Case {
+        const char* what;
+        bool cut;
+    };
+    for (const Case& c : {Case{"missing", false}, Case{"cut to half", true}}) {
+        SCOPED_TRACE(c.what);
+        std::remove((m_Dirs.Fs() + "/test/" + name + ".bnk").c_str());
+        if (c.cut) WriteBytes(name, bytes);
+        auto* ctrl = static_cast<TGameCtrl*>(TGameCtrl::Create(m_Root));
+        ASSERT_NE(ctrl, nullptr);
+        ctrl->SetFlags(ctrl->GetFlags() | KO_TASK_SKIP_MAIN);
+        GameState::SetByte(SHARED_MODE, 0);
+        ctrl->SetState(6);
+        ctrl->Main();
+        ctrl->Main();
+        ASSERT_EQ(ctrl->GetState(), 13);
+        TGameOutline* outline = ctrl->GetOutline();
+        ASSERT_NE(outline, nullptr);
+        TGameMain* main = ctrl->GetGameMain();
+        ASSERT_NE(main, nullptr);
+        main->SetFlags(main->GetFlags() | KO_TASK_SKIP_MAIN | KO_TASK_SKIP_PREPARE);
+        TakePrinted();
+        const int stopsBefore = Count(SCREEN_CALL_STOP_BGM, 0);
+        Step(TGameOutline::kBankPatience - 2);
+        EXPECT_EQ(outline->GetStep(), 1);  // still waiting
+        EXPECT_EQ(outline->GetStatus() & GAME_TASK_FINISHED, 0u);
+        Step(3);
+        EXPECT_NE(outline->GetStatus() & GAME_TASK_FINISHED, 0u);
+        EXPECT_EQ(Count(SCREEN_CALL_STOP_BGM, 0), stopsBefore + 1);
+        std::string printed = TakePrinted();
+        const std::string message = "story outline: bank 317";
+        const size_t first = printed.find(message);
+        EXPECT_NE(first, std::string::npos) << printed;
+        EXPECT_EQ(printed.find(message, first + 1), std::string::npos) << printed;
+        ctrl->Main();
+        EXPECT_EQ(ctrl->GetOutline(), nullptr);
+        EXPECT_EQ(ctrl->GetState(), 14);
+        EXPECT_EQ(main->GetStatus() & TGameCtrl::kHold, 0u);
+        EXPECT_EQ(TakePrinted().find(message), std::string::npos);
+        ctrl->Kill();
+        Step(3);
+        EXPECT_EQ(CDataBank::GetRefCount(TGameOutline::kBank), 0);
+    }
 }
 
 // The game control's outline state: the game main's ready stage allows the

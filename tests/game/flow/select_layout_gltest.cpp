@@ -20,6 +20,8 @@ namespace {
 
 class SelectLayoutGLTest : public RenderGLTest {
 protected:
+    // The select screens are laid out for the 5:3 screen.
+    SelectLayoutGLTest() { SetWindowSize(1280, 768); }
     void SetUp() override {
         RenderGLTest::SetUp();
         if (HasFatalFailure()) return;
@@ -106,8 +108,10 @@ TEST_F(SelectLayoutGLTest, AMissingBankLeavesTheSetEmpty) {
     EXPECT_EQ(set.GetCount(), 0);
 }
 
-// The practice screen's six parts (white quads at x = 0 to 66) show on the
-// window once the screen has started, and not before.
+// The practice screen's parts (its ground, the PRACTICE and NO PRACTICE
+// panels) show on the window once the screen has started, and not before;
+// the selection (left at first) is the lit panel, and the other panel is
+// lit once the gun moves to its half.
 TEST_F(SelectLayoutGLTest, AStartedScreenDrawsItsPanels) {
     ASSERT_NO_FATAL_FAILURE(LoadSelectBank(327));
     CSprLayoutSet set;
@@ -115,20 +119,24 @@ TEST_F(SelectLayoutGLTest, AStartedScreenDrawsItsPanels) {
     auto* screen = GameTaskCreate<TGamePracticeSelectScreen>(root);
     ASSERT_NE(screen, nullptr);
     screen->SetLayoutSet(&set);
+    // A point of each panel's ground inside its frame, and of the screen's ground.
+    const int32_t left[2] = {kSamplePracticePanelRect[0][0] + 20, kSamplePracticePanelRect[0][1] + 20};
+    const int32_t right[2] = {kSamplePracticePanelRect[1][0] + 20, kSamplePracticePanelRect[1][1] + 20};
+    const uint8_t* g = kSampleSelectGroundRgb;
     // Not started: the screen's first frame draws after its Main has started
     // it, so hold its Main for one frame.
     screen->SetFlags(screen->GetFlags() | KO_TASK_SKIP_MAIN);
     Frame();
     EXPECT_EQ(screen->GetDrawCount(), 0);
-    EXPECT_THAT(Pixel(58, 8), NearColor(0, 0, 0));
+    EXPECT_THAT(Pixel(left[0], left[1]), NearColor(0, 0, 0));
     screen->SetFlags(screen->GetFlags() & ~KO_TASK_SKIP_MAIN);
     Frame();
     EXPECT_EQ(screen->GetStep(), 1);
     EXPECT_EQ(screen->GetDrawCount(), 1);
-    EXPECT_THAT(Pixel(58, 8), NearColor(255, 255, 255));
-    EXPECT_THAT(Pixel(8, 8), NearColor(255, 255, 255));
-    EXPECT_THAT(Pixel(100, 8), NearColor(0, 0, 0));
-    EXPECT_THAT(Pixel(58, 40), NearColor(0, 0, 0));
+    EXPECT_THAT(Pixel(left[0], left[1]), NearColor(0xC0, 0x60, 0x10));    // chosen
+    EXPECT_THAT(Pixel(right[0], right[1]), NearColor(0x30, 0x40, 0x80));  // shown
+    EXPECT_THAT(Pixel(40, 700), NearColor(0, 0, 0));
+    EXPECT_THAT(Pixel(330, 55), NearColor(g[0], g[1], g[2]));  // the heading's ground
     screen->Kill();
     stepper.Step();
 }

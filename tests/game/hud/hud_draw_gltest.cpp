@@ -1,12 +1,14 @@
 // HUD sprites from the generated sample banks drawn under the test's own
 // Xvfb: a bullet row, a life bar and win marks read back in layer 13 at
-// their pixels, and nothing once the HUD is hidden.
+// their pixels, and nothing once the HUD is hidden; the end banners read as
+// their words.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "framework/ko_timer.h"
 #include "game/app_frame_timer.h"
 #include "game/app_task_system.h"
+#include "game/hud/hud_banner.h"
 #include "game/hud/hud_bullet.h"
 #include "game/hud/hud_life_gauge.h"
 #include "game/hud/hud_win_symbol.h"
@@ -17,6 +19,7 @@
 #include "graphics/xg_texture_system.h"
 #include "tests/game/render/render_gl_fixture.h"
 #include "tests/support/frame_stepper.h"
+#include "tests/support/ocr.h"
 #include "tools/sample_hud_banks.h"
 
 namespace {
@@ -154,6 +157,47 @@ TEST_F(HudDrawGLTest, HiddenHudLeavesLayer13Empty) {
     HudSetVisible(1);
     Frame();
     EXPECT_THAT(Pixel(24, 108), testing::Not(NearColor(0, 0, 0)));
+}
+
+// The HUD's words read back on a full 1280 x 768 window: each end-of-bout
+// banner shows its words in the strip across the top, and the stage timer's
+// main scene its seconds.
+class HudWordsGLTest : public HudDrawGLTest {
+protected:
+    HudWordsGLTest() { SetWindowSize(1280, 768); }
+    void SetUp() override {
+        HudDrawGLTest::SetUp();
+        m_OldSound = HudSetSoundHook([](const SHudSoundCall&) { return 0; });
+    }
+    void TearDown() override {
+        HudSetSoundHook(m_OldSound);
+        HudDrawGLTest::TearDown();
+    }
+    static std::string Read(int x, int y, int w, int h) {
+        testkit::OcrOptions line;
+        line.pageMode = 7;
+        std::string text;
+        EXPECT_TRUE(testkit::OcrRegion(WindowRgb(), WindowWidth(), x, y, w, h, line, &text)) << text;
+        return testkit::OcrNormalize(text);
+    }
+    HudSoundHook m_OldSound = nullptr;
+};
+
+TEST_F(HudWordsGLTest, EndBannersReadInTheTopStrip) {
+    struct Case {
+        int32_t kind;
+        const char* words;
+    };
+    const Case cases[] = {{13, "GAME OVER"}, {17, "TIME UP"}, {18, "YOU WIN"}, {4, "YOU LOSE"}, {19, "DRAW"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        ApTask* banner = TCSprBanner::Create(m_Root, SHudPlace{0.0f, 0.0f, 5000.0f}, c.kind);
+        ASSERT_NE(banner, nullptr);
+        for (int i = 0; i < 4; ++i) Frame();
+        EXPECT_EQ(Read(0, 0, 1280, 96), c.words);
+        banner->Kill();
+        Frame();
+    }
 }
 
 }  // namespace

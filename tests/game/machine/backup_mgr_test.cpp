@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "board/am_backup.h"
@@ -8,6 +11,7 @@
 #include "board/am_sysdata.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/credit_mgr.h"
+#include "framework/ko_print.h"
 #include "framework/ko_timer.h"
 #include "game/screens/ranking_block.h"
 #include "tests/support/backup_board.h"
@@ -23,6 +27,29 @@ int64_t TestClock() { return g_ClockUsec; }
 
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 uint64_t Le64(const uint8_t* p) { return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32; }
+
+// Collects what the framework prints while alive.
+struct PrintCapture {
+    PrintCapture() : output(KoDebugSetOutput(KO_DEBUG_OUTPUT_CALLBACK)), callback(KoDebugSetCallback(Capture)) {
+        Text().clear();
+    }
+    ~PrintCapture() {
+        KoDebugSetOutput(output);
+        KoDebugSetCallback(callback);
+    }
+    static std::string& Text() {
+        static std::string text;
+        return text;
+    }
+    static void Capture(const char* text) { Text() += text; }
+    static size_t CountOf(const std::string& what) {
+        size_t count = 0;
+        for (size_t at = Text().find(what); at != std::string::npos; at = Text().find(what, at + 1)) ++count;
+        return count;
+    }
+    uint32_t output;
+    KoDebugCallback callback;
+};
 
 class BackupMgrTest : public boardiotest::BoardIoFixture {
 protected:
@@ -72,6 +99,21 @@ protected:
     Bytes Sram(uint32_t address, uint32_t size) {
         const Bytes image = Board().SramImage();
         return Bytes(image.begin() + address, image.begin() + address + size);
+    }
+
+    // Stores an image at both copies of a game record with its identifier
+    // and a CRC that holds (board running).
+    void StoreValidRecord(const AmBackupDevice* device, uint32_t primary, uint32_t mirror, Bytes image) {
+        const AmBackupRecord record = {device, primary, static_cast<uint32_t>(image.size()),
+                                       1,      1,       {'T', 'Q', 'X', 'Z'}};
+        ASSERT_EQ(amBackupRecordMakeValid(&record, image.data()), 0);
+        for (uint32_t address : {primary, mirror}) {
+            if (device == &amBackupEepromDevice) {
+                ASSERT_TRUE(m_Eeprom->SetBytes(address, image.data(), image.size()));
+            } else {
+                ASSERT_TRUE(Board().PokeSram(address, image));
+            }
+        }
     }
 
     // A stored game record: CRC of bytes 4 on, identifier "TQXZ".
@@ -592,14 +634,14 @@ TEST_F(BackupMgrTest, CheckedGettersAnswerTheDefaultOutOfRange) {
     s->operationMode = 2;
     s->communication = 2;
     s->cabinetId = 7;
-    s->matchCount = 9;  // unchecked
+    s->matchCount = 9;
     EXPECT_EQ(CBackupMgr::GetVersusDifficulty(), 2);
     EXPECT_EQ(CBackupMgr::GetStoryDifficulty(), 2);
     EXPECT_EQ(CBackupMgr::GetAdvertiseSound(), 1);
     EXPECT_EQ(CBackupMgr::GetOperationMode(), 0);
     EXPECT_EQ(CBackupMgr::GetCommunication(), 0);
     EXPECT_EQ(CBackupMgr::GetCabinetId(), 0);
-    EXPECT_EQ(CBackupMgr::GetMatchCount(), 9);
+    EXPECT_EQ(CBackupMgr::GetMatchCount(), 2);
     s->versusDifficulty = 4;
     s->cabinetId = 1;
     EXPECT_EQ(CBackupMgr::GetVersusDifficulty(), 4);
@@ -609,6 +651,226 @@ TEST_F(BackupMgrTest, CheckedGettersAnswerTheDefaultOutOfRange) {
         BoardIoGetState()->boardRecord.region = static_cast<uint8_t>(stored);
         EXPECT_EQ(CBackupMgr::GetRegion(), region) << stored;
         EXPECT_EQ(CBackupMgr::IsOverseas(), region != 0 ? 1 : 0);
+    }
+}
+
+// Match count 1 to 4, mission points 1 to 6 with the initial never above
+// the maximum: any other stored byte is answered with the default (the
+// initial point's default no higher than the maximum in use); an initial
+// point above the maximum is lowered to it.
+TEST_F(BackupMgrTest, MatchCountAndMissionPointsAnswerTheDefaultOutOfRange) {
+    Boot();
+    BackupSettings* s = CBackupMgr::GetSettings();
+    struct Case {
+        uint8_t matchCount, initial, maximum;
+        int32_t usedCount, usedInitial, usedMaximum;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 1, 1, 1},   {4, 6, 6, 4, 6, 6}, {2, 3, 5, 2, 3, 5},  // in range: as stored
+        {0, 250, 0, 2, 2, 3}, {5, 0, 7, 2, 2, 3}, {255, 255, 255, 2, 2, 3},
+        {3, 5, 4, 3, 4, 4},  // the initial above the maximum: lowered to it
+        {3, 0, 1, 3, 1, 1},  // the default above the maximum: the maximum
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.matchCount) << " " << int(c.initial) << " " << int(c.maximum));
+        s->matchCount = c.matchCount;
+        s->initialMissionPoint = c.initial;
+        s->maxMissionPoint = c.maximum;
+        EXPECT_EQ(CBackupMgr::GetMatchCount(), c.usedCount);
+        EXPECT_EQ(CBackupMgr::GetInitialMissionPoint(), c.usedInitial);
+        EXPECT_EQ(CBackupMgr::GetMaxMissionPoint(), c.usedMaximum);
+        EXPECT_LE(CBackupMgr::GetInitialMissionPoint(), CBackupMgr::GetMaxMissionPoint());
+    }
+}
+
+// A settings record whose CRC holds with every field out of range: the
+// getters answer their defaults, the load names the fields once, and the
+// record stays as it is (no reset of it or of the others).
+TEST_F(BackupMgrTest, SettingsOutOfRangeWithAValidCrcAreNamedOnceAndKept) {
+    Boot();
+    Play(BACKUP_PLAY_STORY, 20000);
+    CBackupMgr::Save();
+    Bytes settings(sizeof(BackupSettings), 0);
+    const uint8_t fields[] = {0 /* region JP */, 9, 7, 5, 0xFF, 0, 250, 0, 5, 2};
+    std::memcpy(settings.data() + 12, fields, sizeof fields);
+    StoreValidRecord(&amBackupEepromDevice, BACKUP_SETTINGS_ADDRESS, BACKUP_SETTINGS_MIRROR, settings);
+    const Bytes stored = Eeprom(BACKUP_SETTINGS_ADDRESS, 0x100);
+
+    PrintCapture capture;
+    Reboot();
+    EXPECT_EQ(CBackupMgr::GetCommunication(), 0);
+    EXPECT_EQ(CBackupMgr::GetCabinetId(), 0);
+    EXPECT_EQ(CBackupMgr::GetVersusDifficulty(), 2);
+    EXPECT_EQ(CBackupMgr::GetStoryDifficulty(), 2);
+    EXPECT_EQ(CBackupMgr::GetMatchCount(), 2);
+    EXPECT_EQ(CBackupMgr::GetInitialMissionPoint(), 2);
+    EXPECT_EQ(CBackupMgr::GetMaxMissionPoint(), 3);
+    EXPECT_EQ(CBackupMgr::GetAdvertiseSound(), 1);
+    EXPECT_EQ(CBackupMgr::GetOperationMode(), 0);
+    const std::string& printed = PrintCapture::Text();
+    EXPECT_EQ(PrintCapture::CountOf("settings out of range"), 1u) << printed;
+    for (const char* named : {"MATCH COUNT 0 (2 used)", "INITIAL MISSION POINT 250 (2 used)",
+                              "MAX MISSION POINT 0 (3 used)", "CABINET ID 7 (0 used)", "OPERATION MODE 2 (0 used)"}) {
+        EXPECT_NE(printed.find(named), std::string::npos) << named << "\n" << printed;
+    }
+    // Kept: the stored bytes, the statistics and their play.
+    EXPECT_EQ(Eeprom(BACKUP_SETTINGS_ADDRESS, 0x100), stored);
+    EXPECT_EQ(Bookkeeping().plays[2], 1u);
+    AdvanceMs(5000);
+    CBackupMgr::Save();
+    EXPECT_EQ(Eeprom(BACKUP_SETTINGS_ADDRESS, 0x100), stored);
+    EXPECT_EQ(PrintCapture::CountOf("settings out of range"), 1u);
+
+    // Settings in range say nothing.
+    const GameAssign assign = {1, 1, 3, 2, 4, 2, 0};
+    CBackupMgr::SetGameAssign(&assign);
+    CBackupMgr::GetSettings()->communication = 0;
+    CBackupMgr::GetSettings()->cabinetId = 1;
+    CBackupMgr::Save();
+    Reboot();
+    EXPECT_EQ(PrintCapture::CountOf("settings out of range"), 1u);
+    EXPECT_EQ(CBackupMgr::GetMatchCount(), 3);
+}
+
+// Statistics and ranking records whose CRC holds, with any bytes: loaded as
+// they are (neither reset nor rewritten), and every reader and writer of
+// them runs without harm: the bookkeeping figures, the play accounting, the
+// ranking lookups and an insert, which sorts the table it finds.
+TEST_F(BackupMgrTest, StatisticsAndRankingOfAnyBytesWithAValidCrcAreReadWithoutHarm) {
+    std::mt19937 random(87);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        Boot();
+        Bytes stats(BACKUP_STATS_SIZE), ranking(BACKUP_RANKING_SIZE);
+        for (uint8_t& b : stats) b = round == 0 ? 0xFF : static_cast<uint8_t>(random());
+        for (uint8_t& b : ranking) b = round == 0 ? 0xFF : static_cast<uint8_t>(random());
+        if (round == 1) {
+            // Extreme keys and categories, names of no letter, counts in the
+            // headers that no table has.
+            for (uint32_t at = RANKING_TOTAL_TABLE; at + 16 <= BACKUP_RANKING_SIZE; at += 16) {
+                const int32_t words[2] = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+                std::memcpy(ranking.data() + at, &words[at / 16 % 2], 4);
+                std::memcpy(ranking.data() + at + 4, &words[(at / 16 + 1) % 2], 4);
+            }
+        }
+        StoreValidRecord(&amBackupSramDevice, BACKUP_STATS_ADDRESS, BACKUP_STATS_MIRROR, stats);
+        StoreValidRecord(&amBackupSramDevice, BACKUP_RANKING_ADDRESS, BACKUP_RANKING_MIRROR, ranking);
+        const Bytes statsStored = Sram(BACKUP_STATS_ADDRESS, BACKUP_STATS_SIZE);
+        const Bytes rankingStored = Sram(BACKUP_RANKING_ADDRESS, BACKUP_RANKING_SIZE);
+
+        Reboot();
+        EXPECT_EQ(Bytes(CBackupMgr::GetRanking(), CBackupMgr::GetRanking() + BACKUP_RANKING_SIZE), rankingStored);
+        EXPECT_EQ(Sram(BACKUP_STATS_MIRROR, BACKUP_STATS_SIZE), statsStored);
+        EXPECT_EQ(Sram(BACKUP_RANKING_MIRROR, BACKUP_RANKING_SIZE), rankingStored);
+        const BookkeepingInfo before = Bookkeeping();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_LE(before.averagePlayTime[k], before.playTime[k]);
+        }
+        Play(BACKUP_PLAY_VERSUS, 31000);
+        CBackupMgr::CountContinue();
+        Play(BACKUP_PLAY_STORY, 700000);
+        const BookkeepingInfo after = Bookkeeping();
+        EXPECT_EQ(after.plays[1], before.plays[1] + 1);
+        EXPECT_EQ(after.histogramStory[20], before.histogramStory[20] + 1);
+
+        RankingRecord record{};
+        for (int32_t i = 0; i < RANKING_TOTAL_COUNT; ++i) EXPECT_EQ(RankingGetTotal(&record, i), 1);
+        for (int32_t c = 0; c < RANKING_CATEGORY_COUNT; ++c) {
+            for (int32_t place = 0; place < RANKING_CATEGORY_PLACES; ++place) {
+                EXPECT_EQ(RankingGetCategory(&record, c, place), 1);
+            }
+        }
+        for (int32_t key : {std::numeric_limits<int32_t>::min(), 0, 65000, std::numeric_limits<int32_t>::max()}) {
+            int32_t place = -1;
+            if (RankingFindTotalPlace(key, &place)) EXPECT_TRUE(place >= 0 && place < RANKING_TOTAL_COUNT);
+            place = -1;
+            if (RankingFindCategoryPlace(2, key, &place)) EXPECT_TRUE(place >= 0 && place < RANKING_CATEGORY_PLACES);
+        }
+        const RankingRecord fastest = {0, std::numeric_limits<int32_t>::min(), {'N', 'E', 'W', ' '}, 0};
+        ASSERT_EQ(RankingInsertTotal(&fastest), 1);
+        int32_t last = std::numeric_limits<int32_t>::min();
+        for (int32_t i = 0; i < RANKING_TOTAL_COUNT; ++i) {
+            ASSERT_EQ(RankingGetTotal(&record, i), 1);
+            EXPECT_GE(record.key, last) << i;
+            last = record.key;
+        }
+        CBackupMgr::Save();
+        EXPECT_TRUE(IsValidGameRecord(Sram(BACKUP_RANKING_ADDRESS, BACKUP_RANKING_SIZE)));
+        EXPECT_EQ(Sram(BACKUP_RANKING_ADDRESS, BACKUP_RANKING_SIZE), Sram(BACKUP_RANKING_MIRROR, BACKUP_RANKING_SIZE));
+        CSystemIo::Destroy();
+        AppSetSystemReady(0);
+        m_Board.reset();
+    }
+}
+
+// A kill between the two halves of a mirrored write (mirror first, then
+// primary) leaves both copies valid and different. The next start uses the
+// primary, as the read always does, and writes the mirror from it, saying
+// so once; the start after that finds them alike and says nothing.
+TEST_F(BackupMgrTest, AMirrorLeftDifferentByAKilledWriteFollowsThePrimaryAtStart) {
+    struct Case {
+        const char* name;
+        bool eeprom;
+        uint32_t primary, mirror, size;
+    };
+    const Case cases[] = {
+        {"settings", true, BACKUP_SETTINGS_ADDRESS, BACKUP_SETTINGS_MIRROR, sizeof(BackupSettings)},
+        {"statistics", false, BACKUP_STATS_ADDRESS, BACKUP_STATS_MIRROR, BACKUP_STATS_SIZE},
+        {"ranking", false, BACKUP_RANKING_ADDRESS, BACKUP_RANKING_MIRROR, BACKUP_RANKING_SIZE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boot();
+        auto read = [&](uint32_t address) { return c.eeprom ? Eeprom(address, c.size) : Sram(address, c.size); };
+        const Bytes old = read(c.primary);
+        ASSERT_EQ(read(c.mirror), old);
+
+        // The change, with the writer stopped once the mirror has landed.
+        if (c.eeprom) {
+            const GameAssign assign = {1, 1, 3, 2, 4, 2, 0};
+            CBackupMgr::SetGameAssign(&assign);
+            m_Eeprom->SetWriteFault(c.size);
+        } else {
+            if (c.primary == BACKUP_STATS_ADDRESS) {
+                Play(BACKUP_PLAY_VERSUS, 45000);
+            } else {
+                CBackupMgr::GetRanking()[100] ^= 0x5A;
+                CBackupMgr::RequestSaveRanking();
+            }
+            Board().SetSramWriteFault(c.size);
+        }
+        // The EEPROM driver retries a failed page for 10 ms of the library clock.
+        m_Clock.step = 1000;
+        CBackupMgr::Save();
+        m_Clock.step = 0;
+        if (c.eeprom) {
+            EXPECT_TRUE(m_Eeprom->WriteFaultHit());
+            m_Eeprom->SetWriteFault(-1);
+        }
+        const Bytes written = read(c.mirror);
+        ASSERT_NE(written, old);
+        ASSERT_TRUE(IsValidGameRecord(written));
+        ASSERT_EQ(read(c.primary), old);
+
+        PrintCapture capture;
+        Reboot();
+        EXPECT_EQ(read(c.primary), old);
+        EXPECT_EQ(read(c.mirror), old);
+        if (c.eeprom) {
+            EXPECT_EQ(std::memcmp(CBackupMgr::GetSettings(), old.data(), c.size), 0);
+        } else if (c.primary == BACKUP_STATS_ADDRESS) {
+            EXPECT_EQ(Bookkeeping().plays[1], 0u);
+        } else {
+            EXPECT_EQ(Bytes(CBackupMgr::GetRanking(), CBackupMgr::GetRanking() + c.size), old);
+        }
+        const std::string message = std::string("the ") + c.name + " record's mirror differed from its primary";
+        EXPECT_EQ(PrintCapture::CountOf(message), 1u) << PrintCapture::Text();
+        EXPECT_EQ(PrintCapture::CountOf("mirror differ"), 1u) << PrintCapture::Text();
+        Reboot();
+        EXPECT_EQ(PrintCapture::CountOf("mirror differ"), 1u) << PrintCapture::Text();
+        CSystemIo::Destroy();
+        AppSetSystemReady(0);
+        m_Board.reset();
     }
 }
 

@@ -7,6 +7,7 @@
 // banks, loaded from the test's own data folder, and the standard shader's
 // programs.
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -176,6 +177,35 @@ protected:
         glFinish();
         glReadPixels(x, s_Height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         return {rgba[0], rgba[1], rgba[2]};
+    }
+    // The whole window, top row first, each pixel 0xRRGGBB (the form the
+    // OCR helper reads, tests/support/ocr.h).
+    static std::vector<uint32_t> WindowRgb() {
+        std::vector<uint8_t> rgba(size_t(s_Width) * size_t(s_Height) * 4);
+        glFinish();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, s_Width, s_Height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        std::vector<uint32_t> rgb(size_t(s_Width) * size_t(s_Height));
+        for (int y = 0; y < s_Height; ++y)
+            for (int x = 0; x < s_Width; ++x) {
+                const uint8_t* p = &rgba[(size_t(s_Height - 1 - y) * size_t(s_Width) + size_t(x)) * 4];
+                rgb[size_t(y) * size_t(s_Width) + size_t(x)] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            }
+        return rgb;
+    }
+    static int WindowWidth() { return s_Width; }
+    // Whether some pixel of the box (x0, y0)-(x1, y1) satisfies `test`
+    // ({r, g, b}): a picture that carries words shows its ground colour
+    // around them, wherever the strokes fall.
+    template <typename Test>
+    static bool AreaHolds(int x0, int y0, int x1, int y1, Test test) {
+        const std::vector<uint32_t> rgb = WindowRgb();
+        for (int y = std::max(y0, 0); y <= std::min(y1, s_Height - 1); ++y)
+            for (int x = std::max(x0, 0); x <= std::min(x1, s_Width - 1); ++x) {
+                const uint32_t c = rgb[size_t(y) * size_t(s_Width) + size_t(x)];
+                if (test(std::vector<int>{int(c >> 16), int(c >> 8 & 0xFF), int(c & 0xFF)})) return true;
+            }
+        return false;
     }
     // The pixel at which the main layer's camera shows a world point.
     static std::vector<int> PixelAt(const xgVec3& world) {

@@ -31,6 +31,7 @@
 #include "graphics/xg_texture_system.h"
 #include "tests/game/render/render_gl_fixture.h"
 #include "tests/support/frame_stepper.h"
+#include "tests/support/ocr.h"
 #include "tools/sample_attract_banks.h"
 
 namespace {
@@ -122,9 +123,8 @@ TEST_F(AttractDrawGLTest, TheTitleOnLayer13AndTheCreditMessageOnLayer15) {
     EXPECT_THAT(Pixel(100, 100), NearColor(128, 128, 128));
     // Layer 15: the credit display's message over the frame; it goes with
     // the display, leaving the frame.
-    const std::vector<int> credit = Pixel(222, 32);
-    EXPECT_GE(credit[2], 200);
-    EXPECT_LE(credit[0], 40);
+    const auto creditGround = [](const std::vector<int>& c) { return c[2] >= 200 && c[0] <= 40; };
+    EXPECT_TRUE(AreaHolds(210, 22, 234, 42, creditGround));
     CCreditDisp* disp = CCreditDisp::Get();
     ASSERT_NE(disp, nullptr);
     disp->Kill();
@@ -199,10 +199,24 @@ TEST_F(CreditCountGLTest, TheCountsDigitGlyphsShowAtTheBottomRight) {
             AttractDrawGLTest::Frame();
         }
         ASSERT_EQ(AdvtsGetScene(), 2);
+        // Each glyph shows its digit on the digit's own colour, and the
+        // count reads as its number.
+        std::string digits;
         for (const auto& [x, digit] : c.glyphs) {
             const uint8_t* rgb = kSampleCreditDigitRgb[digit];
-            EXPECT_THAT(Pixel(x, 466), NearColor(rgb[0], rgb[1], rgb[2])) << "x " << x << " digit " << digit;
+            EXPECT_TRUE(AreaHolds(
+                x - 6, 460, x + 6, 472,
+                [&](const std::vector<int>& seen) { return testing::Value(seen, NearColor(rgb[0], rgb[1], rgb[2])); }))
+                << "x " << x << " digit " << digit;
+            digits += static_cast<char>('0' + digit);
         }
+        testkit::OcrOptions line;
+        line.pageMode = 7;
+        line.allowed = "0123456789/";
+    line.threshold = 150;
+        std::string read;
+        ASSERT_TRUE(testkit::OcrRegion(WindowRgb(), WindowWidth(), 540, 452, 80, 28, line, &read)) << read;
+        EXPECT_EQ(testkit::OcrNormalize(read), digits) << "raw: " << read;
         EndFrame();
     }
     // The count goes with the display.
@@ -213,7 +227,48 @@ TEST_F(CreditCountGLTest, TheCountsDigitGlyphsShowAtTheBottomRight) {
     BoardFrame();
     AttractDrawGLTest::Frame();
     const uint8_t* two = kSampleCreditDigitRgb[2];
-    EXPECT_THAT(Pixel(584, 466), testing::Not(NearColor(two[0], two[1], two[2])));
+    EXPECT_FALSE(AreaHolds(578, 460, 590, 472, [&](const std::vector<int>& seen) {
+        return testing::Value(seen, NearColor(two[0], two[1], two[2]));
+    }));
+}
+
+// The logo's two board-identifier lines read as their words: the glyphs of
+// bank 90 stand for their characters, ten pixels apart in the 640 x 480
+// layout.
+TEST_F(CreditCountGLTest, TheLogosBoardIdLinesRead) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    constexpr char kSerial[] = "A7K2-9XW3-PR5T-H";
+    std::memcpy(BoardIoGetState()->boardRecord.serial, kSerial, sizeof BoardIoGetState()->boardRecord.serial);
+    CDataBank::Request("board id test", 167);
+    m_Root->SetTable(kScenes, 2);
+    m_Root->RequestScene(ROOT_SCENE_ATTRACT);
+    TAdvtsCtrl* ctrl = nullptr;
+    for (int f = 0; f < 1000 && !(ctrl && ctrl->GetState() == ADVTS_STATE_LOGO); ++f) {
+        BoardFrame();
+        AttractDrawGLTest::Frame();
+        EndFrame();
+        ctrl = TAdvtsCtrl::GetRunning();
+    }
+    ASSERT_NE(ctrl, nullptr);
+    ASSERT_EQ(ctrl->GetState(), ADVTS_STATE_LOGO);
+    for (int i = 0; i < 40; ++i) {
+        BoardFrame();
+        AttractDrawGLTest::Frame();
+        EndFrame();
+    }
+    BoardFrame();
+    AttractDrawGLTest::Frame();
+    testkit::OcrOptions line;
+    line.pageMode = 7;
+    line.allowed = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ- ";
+    line.threshold = 150;
+    std::string main, base;
+    const std::vector<uint32_t> window = WindowRgb();
+    ASSERT_TRUE(testkit::OcrRegion(window, WindowWidth(), 180, 285, 360, 15, line, &main)) << main;
+    ASSERT_TRUE(testkit::OcrRegion(window, WindowWidth(), 180, 300, 360, 20, line, &base)) << base;
+    EndFrame();
+    EXPECT_EQ(testkit::OcrNormalize(main), std::string("MAIN BD ID ") + kSerial) << "raw: " << main;
+    EXPECT_EQ(testkit::OcrNormalize(base).rfind("BASE BD ID", 0), 0u) << "raw: " << base;
 }
 
 // The explanation demo's loader on the sample banks 189 and 192: the morph

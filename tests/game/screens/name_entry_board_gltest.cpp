@@ -74,7 +74,7 @@ TEST_F(NameEntryBoardGLTest, KeysReadBackAndTheAimedKeyChanges) {
     for (int i = 0; i < 4; ++i) Frame();
     ASSERT_EQ(IsReady(), 1);
     ASSERT_EQ(board->m_State, 3);
-    const int idle[3] = {0x40, 0x40, 0x40};
+    const int idle[3] = {int(kSampleKeyIdle & 0xFF), int(kSampleKeyIdle >> 8 & 0xFF), int(kSampleKeyIdle >> 16 & 0xFF)};
     const int aimed[3] = {0xFF, 0xFF, 0x00};
     // Keys 0 to 3 of the first row lie in the 320 x 240 window.
     for (int32_t key = 0; key < 4; ++key) {

@@ -3,6 +3,9 @@
 // released also while it still loads.
 #include <gtest/gtest.h>
 
+#include "scene/scne_data.h"
+#include "tools/sample_screen_banks.h"
+
 #include "game/screens/result_vs.h"
 #include "tests/game/screens/screens_fixture.h"
 
@@ -130,10 +133,13 @@ TEST_F(ResultVsTest, TheRecordChoosesThePartsShownAndAdvanced) {
 TEST_F(ResultVsTest, CharacterEightShowsCharacterZerosPictureAndBadRecordsFailTheBuild) {
     // The sample scenes of items 1 to 23 sit at (16 x ((item + 40) % 8),
     // 16 x ((item + 40) / 8)).
+    // The scene item a part shows: the sample numbers each picture's part by
+    // it (the pictures of items 1-23 stand 40 places on in the item colours).
     auto itemOf = [](const CSprPart& part) {
-        xgMatrix m;
-        if (!part.GetNodeMatrix(&m, 0)) return -1;
-        return static_cast<int32_t>(m.m[12]) / 16 + 8 * (static_cast<int32_t>(m.m[13]) / 16) - 40;
+        const ScneScene* scene = part.player ? part.player->GetScene() : nullptr;
+        if (!scene || scene->GetLayerCount() < 1) return -1;
+        const ScnePart* first = scene->GetLayer(0)->GetPartList().GetPart(0);
+        return first ? first->id - kSampleItemPartId - 40 : -1;
     };
     for (int32_t chara : {0, 8}) {
         const SParam param{8, chara, 1, 1, 0, 180.0f, 600.0f};

@@ -54,10 +54,12 @@ protected:
     }
     // The item a part was built from: the sample scenes sit at
     // (16 x (item % 8), 16 x (item / 8)).
+    // The scene item a part shows: the sample numbers each picture's part by it.
     static int32_t ItemOf(const CSprPart& part) {
-        xgMatrix m;
-        if (!part.GetNodeMatrix(&m, 0)) return -1;
-        return static_cast<int32_t>(m.m[12]) / 16 + 8 * (static_cast<int32_t>(m.m[13]) / 16);
+        const ScneScene* scene = part.player ? part.player->GetScene() : nullptr;
+        if (!scene || scene->GetLayerCount() < 1) return -1;
+        const ScnePart* first = scene->GetLayer(0)->GetPartList().GetPart(0);
+        return first ? first->id - kSampleItemPartId : -1;
     }
 
     int m_Frame = 0;

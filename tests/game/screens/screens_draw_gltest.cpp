@@ -135,14 +135,14 @@ TEST_F(ScreensDrawGLTest, TheStaffRollsClosingWithBarsOnlyOnThe4To3Screen) {
     ASSERT_EQ(roll->GetStep(), 3);
     Frame();
     ASSERT_EQ(roll->IsEndActive(), 1);
-    // The sample's item colour: (40 + 37, 60 + 53, 80 + 71).
-    EXPECT_THAT(Pixel(30, 8), NearColor(77, 113, 151));
+    // The closing's picture in the sample's colour of item 1: (40 + 37, 60 + 53, 80 + 71).
+    EXPECT_THAT(Pixel(kSampleStaffRect[0] + 6, kSampleStaffRect[1] + 6), NearColor(77, 113, 151));
     EXPECT_THAT(Pixel(200, 5), NearColor(128, 128, 128));  // no bar at mode 7
     AppSetScreenMode(1);
     Frame();
     EXPECT_THAT(Pixel(200, 5), NearColor(0, 0, 0));
     EXPECT_THAT(Pixel(200, 440), NearColor(0, 0, 0));
-    EXPECT_THAT(Pixel(200, 60), NearColor(128, 128, 128));
+    EXPECT_THAT(Pixel(20, 60), NearColor(128, 128, 128));  // below the top bar, beside the picture
 }
 
 // A picture of four quadrants: red top left, blue top right, green bottom

@@ -57,7 +57,11 @@ TEST_F(LoaderTest, LoadsOnItsFirstFrameInFileOrderAndOnlyOnce) {
     EXPECT_EQ(loader->GetDirectory(), nullptr);
     ASSERT_NE(loader->GetImage(), nullptr);
     EXPECT_EQ(loader->GetImageSize(), bytes.size());
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(loader->GetRoot()), loader->GetImage() + layout.root);
+    // The entities read the loader's copy of the body, at the file's offsets.
+    ASSERT_NE(loader->GetRecordCopy(), nullptr);
+    EXPECT_EQ(loader->GetRecordCopySize(), layout.bodyEnd - layout.base);
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(loader->GetRoot()),
+              loader->GetRecordCopy() + (layout.root - layout.base));
     EXPECT_THAT(Descriptions(loader), ElementsAre("a", "b", "c"));
     // A second Main, and a second Load, read nothing more.
     uint8_t* image = loader->GetImage();
@@ -123,14 +127,16 @@ TEST_F(LoaderTest, EveryEntryFormRelocatesTheSame) {
         ASSERT_NE(loader->GetImage(), nullptr);
         const uint8_t* base = loader->GetImage() + layout.base;
         const SMxeRoot* root = loader->GetRoot();
-        EXPECT_EQ(reinterpret_cast<const uint8_t*>(root->entities.Get()), loader->GetImage() + layout.entityList);
+        // Records and names in the loader's copy; blocks and links in the image.
+        const uint8_t* copy = loader->GetRecordCopy() - layout.base;
+        EXPECT_EQ(reinterpret_cast<const uint8_t*>(root->entities.Get()), copy + layout.entityList);
         EXPECT_EQ(reinterpret_cast<const uint8_t*>(root->links.Get()), loader->GetImage() + layout.linkTable);
         const std::vector<ApTask*> children = Children(loader);
         ASSERT_EQ(children.size(), 3u);
         for (size_t i = 0; i < children.size(); ++i) {
             auto* entity = static_cast<CEntity*>(children[i]);
             EXPECT_EQ(static_cast<uint8_t*>(entity->GetParam(0)), loader->GetImage() + layout.blocks[i]);
-            EXPECT_EQ(reinterpret_cast<const uint8_t*>(entity->GetClassName()), loader->GetImage() + layout.names[i]);
+            EXPECT_EQ(reinterpret_cast<const uint8_t*>(entity->GetClassName()), copy + layout.names[i]);
         }
         EXPECT_EQ(KoChunkLoad32(base), KoChunkLoad32(bytes.data() + layout.base));  // the header word stays
         loader->Kill();

@@ -35,6 +35,7 @@ TEST_F(StateTest, ByteWritesLandInSlotZeroAndReadSignExtended) {
 
 TEST_F(StateTest, ResetSharedGivesTheGameDefaults) {
     Settings()->initialMissionPoint = 4;
+    Settings()->maxMissionPoint = 6;  // an initial point is never above the maximum
     ASSERT_EQ(CNetLinkData::ResetShared(0), 1);
     uint8_t record[40];
     CNetLinkData::ReadShared(record, 0);

@@ -1,0 +1,124 @@
+#include "tools/sample_text_scenes.h"
+
+#include "tools/bank_writer.h"
+#include "tools/scne_writer.h"
+
+namespace {
+
+ToolScneScene OneQuad(float x, float y, int32_t w, int32_t h, int32_t uvCell) {
+    ToolScneScene scene;
+    ToolScneLayer layer;
+    ToolScnePart part;
+    part.id = 1;
+    part.x = x;
+    part.y = y;
+    part.cellId = 10;
+    layer.parts = {part};
+    ToolScneCell cell;
+    cell.id = 10;
+    cell.width = w;
+    cell.height = h;
+    cell.uvCellIndex = uvCell;
+    layer.cells = {cell};
+    scene.layers.push_back(layer);
+    return scene;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ToolAtlasQuadScene(float x, float y, int32_t w, int32_t h, int32_t uvCell, int32_t animations,
+                                        int32_t length, uint32_t color, float step) {
+    ToolScneScene scene = OneQuad(x, y, w, h, uvCell);
+    for (uint32_t& corner : scene.layers[0].cells[0].corners) corner = color;
+    for (int32_t a = 0; a < animations; ++a) {
+        ToolScneAnimation animation;
+        animation.length = length;
+        ToolScneTrack track;
+        track.partId = 1;
+        track.curves[0].keys = {ToolScneFloatKey(0, x),
+                                ToolScneFloatKey(length, x + step * static_cast<float>(length))};
+        track.curves[1].keys = {ToolScneFloatKey(0, y)};
+        track.curves[5].keys = {ToolScneColorKey(0, color)};
+        animation.tracks.push_back(track);
+        scene.animations.push_back(animation);
+    }
+    return ToolWriteScne(scene);
+}
+
+std::vector<uint8_t> ToolAtlasGlyphScene(float x, float y, int32_t w, int32_t h, const std::vector<int32_t>& cells,
+                                         int32_t length) {
+    ToolScneScene scene = OneQuad(x, y, w, h, cells.empty() ? 0 : cells[0]);
+    ToolScneCell& cell = scene.layers[0].cells[0];
+    for (const int32_t uv : cells) cell.patterns.emplace_back(uint16_t{0}, static_cast<uint16_t>(uv));
+    for (size_t n = 0; n < cells.size(); ++n) {
+        ToolScneAnimation animation;
+        animation.length = length;
+        ToolScneTrack track;
+        track.partId = 1;
+        track.curves[0].keys = {ToolScneFloatKey(0, x)};
+        track.curves[1].keys = {ToolScneFloatKey(0, y)};
+        // A step key: the glyph never blends into its neighbour's cell.
+        track.curves[7].keys = {ToolScneIntKey(0, static_cast<int32_t>(n), 2)};
+        animation.tracks.push_back(track);
+        scene.animations.push_back(animation);
+    }
+    return ToolWriteScne(scene);
+}
+
+std::vector<uint8_t> ToolAtlasPatternScene(float x, float y, int32_t w, int32_t h,
+                                           const std::vector<ToolPatternAnimation>& animations, uint32_t color) {
+    int32_t first = 0;
+    for (const ToolPatternAnimation& a : animations)
+        if (!a.frameCells.empty()) {
+            first = a.frameCells[0];
+            break;
+        }
+    ToolScneScene scene = OneQuad(x, y, w, h, first);
+    ToolScneCell& cell = scene.layers[0].cells[0];
+    for (uint32_t& corner : cell.corners) corner = color;
+    // One pattern per distinct cell, in the order met.
+    std::vector<int32_t> patterns;
+    const auto patternOf = [&](int32_t uv) {
+        for (size_t i = 0; i < patterns.size(); ++i)
+            if (patterns[i] == uv) return static_cast<int32_t>(i);
+        patterns.push_back(uv);
+        return static_cast<int32_t>(patterns.size()) - 1;
+    };
+    for (const ToolPatternAnimation& a : animations) {
+        ToolScneAnimation animation;
+        animation.length = a.length;
+        ToolScneTrack track;
+        track.partId = 1;
+        track.curves[0].keys = {ToolScneFloatKey(0, x)};
+        track.curves[1].keys = {ToolScneFloatKey(0, y)};
+        track.curves[5].keys = {ToolScneColorKey(0, color)};
+        for (size_t i = 0; i < a.frameCells.size(); ++i)
+            track.curves[7].keys.push_back(ToolScneIntKey(static_cast<int32_t>(i), patternOf(a.frameCells[i]), 2));
+        animation.tracks.push_back(track);
+        scene.animations.push_back(animation);
+    }
+    for (const int32_t uv : patterns) cell.patterns.emplace_back(uint16_t{0}, static_cast<uint16_t>(uv));
+    return ToolWriteScne(scene);
+}
+
+void ToolAddAtlasList(ToolBankWriter* bank, const ToolTextAtlas& atlas, const std::string& name) {
+    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolWriteTexc({atlas.Texture(0, name)}));
+}
+
+void ToolAddAtlasImage(ToolBankWriter* bank, const ToolTextAtlas& atlas, bool textures) {
+    if (textures)
+        bank->Add(0, "HTEX", atlas.Dds());
+    else
+        bank->Add(0, TOOL_DBLK_BANK_TAG, {0, 0, 0, 0});
+}
+
+ToolLabel ToolSampleLabel(const std::string& text, int32_t w, int32_t h, uint32_t background, uint32_t textColor) {
+    ToolLabel label;
+    label.text = text;
+    label.width = w;
+    label.height = h;
+    label.background = background;
+    label.textColor = textColor;
+    label.outline = true;
+    return label;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/text_raster.h"
+
+class ToolBankWriter;
+
+// 2D scenes whose pictures carry their words: one textured quad that shows a
+// cell of a text atlas (tools/text_raster.h), or a glyph quad whose
+// animation n shows the n-th of a row of atlas cells through a pattern key.
+// The sample banks use them for every picture that stands for a word, a
+// digit or a name.
+
+// One quad of w x h at (x, y) (part 0, its node the scene's anchor) showing
+// atlas cell `uvCell` of texture 0; `animations` animations of `length`
+// frames, each moving the quad right by `step` pixels a frame and keying the
+// node colour `color` (0xAABBGGRR, white keeps the picture's own colours).
+std::vector<uint8_t> ToolAtlasQuadScene(float x, float y, int32_t w, int32_t h, int32_t uvCell, int32_t animations,
+                                        int32_t length, uint32_t color = 0xFFFFFFFFu, float step = 0.0f);
+
+// A glyph of w x h at (x, y) whose animation n (one per entry of `cells`,
+// each `length` frames) shows atlas cell cells[n].
+std::vector<uint8_t> ToolAtlasGlyphScene(float x, float y, int32_t w, int32_t h, const std::vector<int32_t>& cells,
+                                         int32_t length);
+
+// A picture of w x h at (x, y) whose animations show atlas cells frame by
+// frame: in animation a, from frame i on, cell frameCells[i] (step keys), so
+// that a display that sets a frame to stand for a number shows it.
+struct ToolPatternAnimation {
+    int32_t length = 0;
+    std::vector<int32_t> frameCells;
+};
+std::vector<uint8_t> ToolAtlasPatternScene(float x, float y, int32_t w, int32_t h,
+                                           const std::vector<ToolPatternAnimation>& animations,
+                                           uint32_t color = 0xFFFFFFFFu);
+
+// The atlas as a bank's texture list entry (texture 0) and its image entry
+// (a plain data entry without textures, as the other sample images).
+void ToolAddAtlasList(ToolBankWriter* bank, const ToolTextAtlas& atlas, const std::string& name);
+void ToolAddAtlasImage(ToolBankWriter* bank, const ToolTextAtlas& atlas, bool textures);
+
+// A label of w x h with the text in `textColor` on `background`
+// (0xAARRGGBB), outlined for reading on any ground.
+ToolLabel ToolSampleLabel(const std::string& text, int32_t w, int32_t h, uint32_t background,
+                          uint32_t textColor = 0xFFFFFFFFu);
+
+// 0xAARRGGBB (the text kit's pixel form) from a scene colour word.
+constexpr uint32_t ToolArgbOf(uint32_t rgba) {
+    return (rgba & 0xFF000000u) | (rgba & 0xFFu) << 16 | (rgba & 0xFF00u) | (rgba >> 16 & 0xFFu);
+}
