@@ -9,6 +9,9 @@
 #include "game/machine/backup_mgr.h"
 #include "game/machine/board_io.h"
 #include "game/machine/system_io.h"
+#include "graphics/xg_debug_print.h"
+#include "graphics/xg_gl_loader.h"
+#include "graphics/xgld_view.h"
 #include "platform/baseboard_device.h"
 #include "platform/software_baseboard.h"
 
@@ -131,6 +134,47 @@ void TestHost::Frame() {
     ++frameCount_;
 }
 
+// ---- debug print
+
+namespace {
+
+constexpr int32_t kDebugPrintCapacity = 4096;  // characters a frame
+constexpr int32_t kDebugFormatSize = 1024;
+// 96 bytes a character: four vertices of 24 bytes.
+alignas(16) uint8_t g_DebugStore[kDebugPrintCapacity * 96];
+char g_DebugFormat[kDebugFormatSize];
+bool g_DebugPrintStarted = false;
+
+}  // namespace
+
+void TestModeDebugPrintStart(int32_t width, int32_t height) {
+    // The back end's draw binds a default program and sets blending through
+    // entry points that are loaded, not linked.
+    xgLoadGLExtensions(0);
+    xggldSetScreenMapping(static_cast<float>(width) / 2.0f, static_cast<float>(height) / 2.0f,
+                          static_cast<float>(width), static_cast<float>(height));
+    xgDebugPrintInit(g_DebugStore, g_DebugFormat, static_cast<int32_t>(sizeof g_DebugStore), kDebugFormatSize,
+                     kDebugPrintCapacity);
+    g_DebugPrintStarted = true;
+}
+
+void TestModeDebugPrintDraw() {
+    if (!g_DebugPrintStarted) return;
+    // The back end leaves flat shading, an alpha and a depth test on; the
+    // pages' gradients and boxes want the state they had.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    xgDebugPrintFlush();
+    glPopClientAttrib();
+    glPopAttrib();
+}
+
+void TestModeDebugPrintStop() {
+    if (!g_DebugPrintStarted) return;
+    xgDebugPrintTerm();
+    g_DebugPrintStarted = false;
+}
+
 int32_t TestModeDisplayFrame(TestHost* host) {
     if (CBackupMgr::GetScreenType() == 1 && !CBackupMgr::IsOverseas()) {
         TestModeBoardService();
@@ -140,6 +184,7 @@ int32_t TestModeDisplayFrame(TestHost* host) {
     if (!host) return 0;
     TestModeBoardService();
     host->Frame();
+    TestModeDebugPrintDraw();
     return host->GetExitFlag();
 }
 

@@ -96,8 +96,20 @@ private:
 
 // One redisplay of the test program before its buffer swap: the caution on
 // a 4:3 screen in region JP (answers 1 on a new TEST press: leave), else the
-// board service and the host's frame (answers the exit flag).
+// board service, the host's frame and the debug print over it (answers the
+// exit flag).
 int32_t TestModeDisplayFrame(TestHost* host);
+
+// The graphics library's debug print in the test program. Some pages print
+// through it (BOOKKEEPING's histograms on the 5:3 screen), but no graphics
+// system runs here to start it and draw it at frame end, so the host does:
+// Start loads the GL entry points, gives the print its own store and the
+// screen's size (the GL context must be current); Draw puts what was printed
+// this frame over the page and keeps the page's GL state as it was. Before
+// Start (and after Stop) printing draws nothing and Draw does nothing.
+void TestModeDebugPrintStart(int32_t width, int32_t height);
+void TestModeDebugPrintDraw();
+void TestModeDebugPrintStop();
 
 // The cabinet's controls on a PC for the test program: the keys (ASCII, as
 // GLUT reports them) and the mouse of its window feed the software

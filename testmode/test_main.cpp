@@ -60,6 +60,7 @@ void TearDownBoard() {
 
 [[noreturn]] void TestModeExit() {
     if (g_Host) {
+        TestModeDebugPrintStop();
         if (g_GameMode) glutLeaveGameMode();
         TearDownBoard();
     }
@@ -206,6 +207,7 @@ int TestModeMain(int argc, char** argv) {
     glutSetCursor(GLUT_CURSOR_NONE);
     glViewport(0, 0, mode.width, mode.height);
     host.Init(0);
+    TestModeDebugPrintStart(mode.width, mode.height);
 
     CSystemIo::StartDevices();
     int waits = 0;

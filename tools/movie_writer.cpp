@@ -1,11 +1,13 @@
 #include "tools/movie_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/sfd_movie.h"
+#include "tools/text_raster.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -47,6 +49,89 @@ void FillPicture(AVFrame* frame, int32_t number, int32_t width, int32_t height) 
         for (int32_t x = 0; x < width / 2; ++x) {
             cb[x] = red ? 90 : 128;
             cr[x] = red ? 240 : 128;
+        }
+    }
+}
+
+// The test card's RGB picture: colour bars, the number's squares at the
+// blocks' centres (each a bordered square half the block's size, white for
+// a set bit), and the name and "FRAME n" on a dark blue band below.
+void FillCard(AVFrame* frame, int32_t number, int32_t width, int32_t height, const ToolTextImage& nameText) {
+    static const uint8_t kBars[8][3] = {{192, 192, 192}, {192, 192, 0}, {0, 192, 192}, {0, 192, 0},
+                                        {192, 0, 192},   {192, 0, 0},   {0, 0, 192},   {64, 64, 64}};
+    const int32_t band = height * 3 / 4;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    auto put = [&](int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b) {
+        if (x < 0 || y < 0 || x >= width || y >= height) return;
+        uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+    };
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            if (y >= band) {
+                put(x, y, 16, 24, 96);
+            } else {
+                const uint8_t* bar = kBars[x * 8 / width];
+                put(x, y, bar[0], bar[1], bar[2]);
+            }
+        }
+    }
+    const int32_t blockW = width / 4, blockH = band / 2;
+    const int32_t side = std::min(blockW, blockH) / 2;
+    for (int32_t bit = 0; bit < kToolMovieBits; ++bit) {
+        const int32_t cx = (2 * ToolMovieBitColumn(bit) + 1) * width / 8;
+        const int32_t cy = (2 * ToolMovieBitRow(bit) + 1) * band / 4;
+        const bool set = (number >> bit) & 1;
+        for (int32_t y = cy - side / 2 - 2; y < cy + side / 2 + 2; ++y) {
+            for (int32_t x = cx - side / 2 - 2; x < cx + side / 2 + 2; ++x) {
+                const bool border = y < cy - side / 2 || y >= cy + side / 2 || x < cx - side / 2 || x >= cx + side / 2;
+                const uint8_t v = border ? 128 : set ? 255 : 0;
+                put(x, y, v, v, v);
+            }
+        }
+    }
+    // The name on the band's first line, the count on its second.
+    const ToolTextImage count =
+        ToolRenderTextLine("FRAME " + std::to_string(number), nameText.height, ToolFontFace::MonoBold);
+    const int32_t lineGap = (height - band - 2 * nameText.height) / 3;
+    const ToolTextImage* lines[2] = {&nameText, &count};
+    for (int32_t line = 0; line < 2; ++line) {
+        const ToolTextImage& text = *lines[line];
+        const int32_t left = (width - text.width) / 2;
+        const int32_t top = band + lineGap + line * (text.height + lineGap);
+        for (int32_t y = 0; y < text.height; ++y) {
+            for (int32_t x = 0; x < text.width; ++x) {
+                const int32_t c = text.coverage[static_cast<size_t>(y * text.width + x)];
+                if (c == 0) continue;
+                uint8_t* p = &rgb[(static_cast<size_t>(top + y) * width + left + x) * 3];
+                if (left + x < 0 || left + x >= width || top + y >= height) continue;
+                for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>((p[k] * (255 - c) + 255 * c) / 255);
+            }
+        }
+    }
+    // BT.601 studio range, chroma averaged over each 2 x 2.
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            row[x] = static_cast<uint8_t>(16 + (65.481 * p[0] + 128.553 * p[1] + 24.966 * p[2]) / 255.0 + 0.5);
+        }
+    }
+    for (int32_t y = 0; y < height / 2; ++y) {
+        uint8_t* cb = frame->data[1] + static_cast<ptrdiff_t>(y) * frame->linesize[1];
+        uint8_t* cr = frame->data[2] + static_cast<ptrdiff_t>(y) * frame->linesize[2];
+        for (int32_t x = 0; x < width / 2; ++x) {
+            double r = 0, g = 0, b = 0;
+            for (int32_t k = 0; k < 4; ++k) {
+                const uint8_t* p = &rgb[(static_cast<size_t>(2 * y + k / 2) * width + 2 * x + k % 2) * 3];
+                r += p[0] / 4.0;
+                g += p[1] / 4.0;
+                b += p[2] / 4.0;
+            }
+            cb[x] = static_cast<uint8_t>(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255.0 + 0.5);
+            cr[x] = static_cast<uint8_t>(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255.0 + 0.5);
         }
     }
 }
@@ -146,6 +231,10 @@ bool ToolWriteMovie(const ToolMovieOptions& o, std::vector<uint8_t>* out) {
         }
         if (avformat_write_header(format, nullptr) < 0) break;
 
+        // The card's name line, sized to the band's two lines.
+        const ToolTextImage cardName = o.card.empty()
+                                           ? ToolTextImage{}
+                                           : ToolRenderTextLine(o.card, (o.height / 4) * 2 / 5, ToolFontFace::MonoBold);
         // Sound for exactly the picture's length, interleaved with it.
         const int64_t totalSamples = static_cast<int64_t>(o.frames) * o.audioRate / 30;
         int64_t samplesDone = 0;
@@ -159,7 +248,11 @@ bool ToolWriteMovie(const ToolMovieOptions& o, std::vector<uint8_t>* out) {
                 failed = true;
                 break;
             }
-            FillPicture(frame, o.firstFrame + n, o.width, o.height);
+            if (o.card.empty()) {
+                FillPicture(frame, o.firstFrame + n, o.width, o.height);
+            } else {
+                FillCard(frame, o.firstFrame + n, o.width, o.height, cardName);
+            }
             frame->pts = n;
             if (avcodec_send_frame(video.context, frame) < 0 || !Drain(format, &video, packet)) failed = true;
             while (o.audio && !failed && samplesDone < (static_cast<int64_t>(n) + 1) * o.audioRate / 30 &&
@@ -271,6 +364,8 @@ const char* const kToolMovieFiles[9] = {"advertise_jp.sfd", "advertise_en.sfd", 
                                         "demo2.sfd",        "demo3.sfd",        "staff.sfd",
                                         "ranking1.sfd",     "ranking2.sfd",     "ranking3.sfd"};
 
+const int32_t kToolSampleMovieFrames[9] = {450, 450, 450, 450, 450, 600, 300, 300, 300};
+
 bool ToolMakeSampleMovies(const std::string& fsFolder) {
     const std::string folder = fsFolder + "/sofdec";
     std::error_code ec;
@@ -281,14 +376,27 @@ bool ToolMakeSampleMovies(const std::string& fsFolder) {
     }
     for (int32_t i = 0; i < 9; ++i) {
         const std::string path = folder + "/" + kToolMovieFiles[i];
-        if (std::filesystem::exists(path, ec)) continue;
         ToolMovieOptions options;
         options.width = 320;
         options.height = 240;
-        options.frames = 90 + 30 * (i % 3);
+        options.frames = kToolSampleMovieFrames[i];
         options.toneHz = 440.0 * (1 + i % 3);
+        options.card = kToolMovieFiles[i];
+        // A file of the card's size and length is the card already.
+        uint8_t head[SFD_HEADER_MIN_BYTES] = {};
+        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+            const size_t got = std::fread(head, 1, sizeof head, f);
+            std::fclose(f);
+            SfdHeader header;
+            if (SfdReadHeader(head, static_cast<int64_t>(got), &header, nullptr) &&
+                header.frameCount == static_cast<uint32_t>(options.frames) &&
+                header.width == static_cast<uint32_t>(options.width) &&
+                header.height == static_cast<uint32_t>(options.height)) {
+                continue;
+            }
+        }
         std::vector<uint8_t> movie;
-        if (!ToolWriteMovie(options, &movie) || !WriteFile(path, movie.data(), movie.size(), true)) return false;
+        if (!ToolWriteMovie(options, &movie) || !WriteFile(path, movie.data(), movie.size(), false)) return false;
     }
     return ToolWriteYuvComposeShader(fsFolder + "/shader");
 }

@@ -10,7 +10,10 @@
 //
 // Picture: frame number n shows as eight large blocks across the upper three
 // quarters (four columns, two rows; block i white when bit i of n is set,
-// black otherwise) over a red band in the lower quarter. Sound: a sine tone.
+// black otherwise) over a red band in the lower quarter. A test card (a
+// `card` name given) keeps the number at the blocks' centres, as squares
+// over colour bars, and writes the name and the running frame count in
+// white on a dark blue band instead of the red one. Sound: a sine tone.
 
 struct ToolMovieOptions {
     int32_t width = 320;  // multiples of 16 keep the blocks on macroblocks
@@ -23,6 +26,7 @@ struct ToolMovieOptions {
     double toneAmplitude = 0.5;  // of full scale
     bool frameCount = true;      // false writes 0 (no count) in the header
     int32_t firstFrame = 0;      // number shown by the first frame
+    std::string card;            // a test card of this name (empty: the plain blocks)
 };
 
 // The block grid of the picture: column and row of bit i.
@@ -57,7 +61,12 @@ bool ToolWriteYuvComposeShader(const std::string& folder);
 
 // The movie table's nine files, in table order.
 extern const char* const kToolMovieFiles[9];
-// The sample movies: <fsFolder>/sofdec/ with the nine files (a few seconds
-// of numbered frames and a tone each; existing files are kept), and the
-// "YUVCompose" pair in <fsFolder>/shader/.
+// The sample movies' lengths in frames, in table order: the attract's
+// advertisements and demonstrations 15 s, the staff roll 20 s, the ranking's
+// loops 10 s (the scenes run as long as their movie).
+extern const int32_t kToolSampleMovieFrames[9];
+// The sample movies: <fsFolder>/sofdec/ with the nine files (test cards
+// with their file name, a running frame count and a tone each; a file whose
+// header already has the card's size and length is kept, since encoding
+// costs), and the "YUVCompose" pair in <fsFolder>/shader/.
 bool ToolMakeSampleMovies(const std::string& fsFolder);

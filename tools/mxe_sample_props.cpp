@@ -48,12 +48,17 @@ void ToolAddSamplePropEntities(const std::string& name, ToolMxeWriter* w) {
         Place(w, "CGimOutdoorMachine", BaseAt(w, -40.0f, 80.0f), ToolMxePumpBlockBytes({20}));
     } else if (name == "mid_6_01_zp02.mxe") {
         Place(w, "CGimSubwayBoard", BaseAt(w, 0.0f, 0.0f, 2), ToolMxePumpBlockBytes({5}));
+    } else if (name == "stage_ship_01.mxe") {
+        // The deck's wooden box (10 hit points, weight 100): it slides with the roll.
+        Place(w, "CGimWoodenBox", BaseAt(w, -80.0f, 0.0f), ToolMxePropBlockBytes({10, 100}));
     }
 }
 
 int32_t ToolSamplePropEntityCount(const std::string& name) {
     if (name == "stage_japan_01.mxe") return 7;
-    if (name == "mid_9_01.mxe" || name == "mid_2_02_zp02.mxe" || name == "mid_6_01_zp02.mxe") return 1;
+    if (name == "mid_9_01.mxe" || name == "mid_2_02_zp02.mxe" || name == "mid_6_01_zp02.mxe" ||
+        name == "stage_ship_01.mxe")
+        return 1;
     if (name == "stage_factory_01.mxe") return 4;
     if (name == "mid_2_01_zp01.mxe") return 3;
     return 0;

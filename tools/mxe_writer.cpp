@@ -537,13 +537,14 @@ std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description) {
     for (float x : {-40.0f, 40.0f})
         w.AddEntity("CGimDrum",
                     {base(x, 30.0f, 1), hide(x, 30.0f, 0, 0), w.AddDefinition(ToolMxeDrumBlockBytes({20}))});
-    w.AddEntity("CGimWoodenBox", {base(-80.0f, 0.0f, 1), w.AddDefinition(ToolMxePropBlockBytes({10, 100}))});
     ToolMxeDummyBlock dummy;
     dummy.hp = 10;
     dummy.countsShots = 1;
     w.AddEntity("CGimDummy",
                 {base(80.0f, 60.0f, 1), hide(80.0f, 60.0f, 0, 0), w.AddDefinition(ToolMxeDummyBlockBytes(dummy))});
-    // The chain: ids 1 to 3 of fighter slot 1, the first at the wooden box.
+    // The chain: ids 1 to 3 of fighter slot 1, the first where the ship's
+    // wooden box stands in its own file (the box's bank is the ship stage's,
+    // which the warehouse never loads).
     const float chain[3] = {-80.0f, -40.0f, 0.0f};
     for (uint32_t id = 1; id <= 3; ++id) {
         const float x = chain[id - 1];
@@ -681,12 +682,21 @@ bool ToolMakeSampleMxe(const std::string& fsFolder) {
     }
     for (const std::string& name : ToolSampleMxeFileNames()) {
         const fs::path path = folder / name;
-        if (fs::exists(path, ec)) continue;
         const std::vector<uint8_t> bytes = name == "stage_souko_01.mxe"           ? ToolSampleWarehouseMxe(name)
                                            : name == "stage_boss_01.mxe"          ? ToolSampleBossStageMxe(name)
                                            : name == "tutorial2.mxe"              ? ToolSampleTutorialMxe(name)
                                            : !ToolSampleStoryCovers(name).empty() ? ToolSampleStoryStartMxe(name)
                                                                                   : ToolSampleMxeFile(name);
+        // A file that already holds these bytes is left alone; an older
+        // sample's file is brought up to date.
+        if (fs::exists(path, ec) && fs::file_size(path, ec) == bytes.size()) {
+            std::vector<uint8_t> current(bytes.size());
+            FILE* f = std::fopen(path.c_str(), "rb");
+            const bool same =
+                f && std::fread(current.data(), 1, current.size(), f) == current.size() && current == bytes;
+            if (f) std::fclose(f);
+            if (same) continue;
+        }
         if (!ToolWriteMxeFile(path.string(), bytes)) {
             std::fprintf(stderr, "sample placement files: cannot write %s\n", path.c_str());
             return false;

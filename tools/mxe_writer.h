@@ -212,13 +212,16 @@ std::vector<uint8_t> ToolSampleMxeFile(const std::string& name);
 // lift board, a ring and two belts; "mid_2_01_zp01.mxe" an outdoor machine
 // and two Hong Kong walls (one permanent, one temporary);
 // "mid_2_02_zp02.mxe" (play scenes 29, 54, 74) an outdoor machine;
-// "mid_6_01_zp02.mxe" one subway board object of kind list 2 with HP 5.
+// "mid_6_01_zp02.mxe" one subway board object of kind list 2 with HP 5;
+// "stage_ship_01.mxe" the deck's wooden box (HP 10, weight 100) at x -80,
+// where the box's bank, the ship stage's, is loaded.
 void ToolAddSamplePropEntities(const std::string& name, ToolMxeWriter* writer);
 // How many gimmicks ToolAddSamplePropEntities places in the file.
 int32_t ToolSamplePropEntityCount(const std::string& name);
 // The sample warehouse file (area 0's): its static model, then a rock wall,
-// two drums, a wooden box, a dummy, a chain of three hide positions in
-// fighter slot 1 (z 10) and one of three in slot 2 (z 150, x -40, 0, 40).
+// two drums, a dummy, a chain of three hide positions in fighter slot 1
+// (z 10, the first at x -80, where the ship's file has its wooden box) and
+// one of three in slot 2 (z 150, x -40, 0, 40).
 std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description);
 // The sample tutorial stage ("tutorial2.mxe"): its static model, the
 // player's covers (slot 1, hide ids 1 and 2, hide positions at x -30 and
@@ -274,6 +277,6 @@ constexpr uint32_t SAMPLE_BOSS_START_ID = 7;
 std::vector<ToolBossStagePoint> ToolSampleBossStagePoints();
 std::vector<uint8_t> ToolSampleBossStageMxe(const std::string& description);
 // Writes each of them into <fsFolder>/MxTestData as a file of one static
-// model (existing files are kept). False with a message when one cannot be
-// written.
+// model (a file already holding the same bytes is left alone, an older
+// sample's file rewritten). False with a message when one cannot be written.
 bool ToolMakeSampleMxe(const std::string& fsFolder);

@@ -110,3 +110,39 @@ std::vector<uint8_t> NlSampleCameraMotion(float endFrame, float eyeX, int32_t fo
     NlAddMotion(&writer, "NLMC", 0x20002, 0.0f, endFrame, {eye});
     return writer.Build();
 }
+
+std::vector<uint8_t> NlSampleCameraPath(float endFrame, const NlCameraPose& from, const NlCameraPose& to, int32_t fov) {
+    NlChunkWriter writer;
+    NlAddCamera(&writer, XGGLD_CAMERA_ROLL,
+                NlWords()
+                    .U(0)
+                    .I(fov)
+                    .F(2.0f)
+                    .F(0.5f)
+                    .F(2000.0f)
+                    .F(from.eye[0])
+                    .F(from.eye[1])
+                    .F(from.eye[2])
+                    .F(from.target[0])
+                    .F(from.target[1])
+                    .F(from.target[2])
+                    .I(0)
+                    .Bytes());
+    // Eye x, y, z and target x, y, z: one component a channel.
+    const uint32_t kinds[6] = {0x100, 0x200, 0x400, 0x40000, 0x80000, 0x100000};
+    std::vector<NlChannelSpec> channels;
+    for (int i = 0; i < 6; ++i) {
+        const float a = i < 3 ? from.eye[i] : from.target[i - 3];
+        const float b = i < 3 ? to.eye[i] : to.target[i - 3];
+        NlChannelSpec channel;
+        channel.kind = kinds[i];
+        channel.mode = 0x20002;
+        channel.activeLast = endFrame;
+        channel.keyLast = endFrame;
+        channel.keyCount = 2;
+        channel.keys = NlWords().F(0).F(a).F(endFrame).F(b).Bytes();
+        channels.push_back(channel);
+    }
+    NlAddMotion(&writer, "NLMC", 0x20002, 0.0f, endFrame, channels);
+    return writer.Build();
+}

@@ -53,3 +53,14 @@ private:
 // whose motion moves the eye's x from 0 at frame 0 to `eyeX` at the end
 // frame: a bank's camera motion ("HCAM" entry).
 std::vector<uint8_t> NlSampleCameraMotion(float endFrame, float eyeX, int32_t fov = 0x2000);
+
+// A free camera path: the eye and the target each move in a straight line
+// from `from` at frame 0 to `to` at the end frame (one two-key channel a
+// component), over a camera of field of view `fov`: a scene's camera motion
+// ("HCAM" entry) that looks at something away from the origin.
+struct NlCameraPose {
+    float eye[3];
+    float target[3];
+};
+std::vector<uint8_t> NlSampleCameraPath(float endFrame, const NlCameraPose& from, const NlCameraPose& to,
+                                        int32_t fov = 0x2000);

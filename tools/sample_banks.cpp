@@ -402,14 +402,24 @@ bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures) { return ToolS
 
 bool ToolSampleCameraBank(int32_t id, ToolBankWriter* bank) {
     // Bank 161: the camera works' motions (entries 2 to 48), 40 frames each;
-    // bank 193: the demonstration's motion at entry 0.
+    // bank 193: the demonstration's camera at entry 0 and the fighter's pose
+    // at entry 5.
     static const int32_t kMotions[] = {2,  11, 12, 16, 17, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30,
                                        31, 32, 34, 36, 38, 39, 40, 41, 42, 44, 45, 46, 47, 48};
-    const std::vector<uint8_t> motion = NlSampleCameraMotion(kSampleCameraMotionFrames, 20.0f);
     if (id == 193) {
-        bank->Add(0, "HCAM", motion);
+        bank->Add(0, "HCAM", NlSampleCameraPath(kSampleDemoCameraFrames, kSampleDemoCameraFrom, kSampleDemoCameraTo));
+        FillTo(bank, kSampleDemoPoseEntry);
+        // The pose: the figure's arms raised and lowered once a second.
+        XggldMotionWriter pose;
+        pose.SetFlags(XGGLD_MOTION_NODES | XGGLD_PLAY_REPEAT);
+        pose.SetRange(0, 60);
+        const uint32_t mode = XGGLD_PLAY_REPEAT | XGGLD_INTERP_LINEAR;
+        pose.AddChannel<XggldKeyI1>(XGGLD_CH_ROTATE_Z, mode, 2, 0, 60, 0, 60, {{0, 0}, {30, 8192}, {60, 0}});
+        pose.AddChannel<XggldKeyI1>(XGGLD_CH_ROTATE_Z, mode, 3, 0, 60, 0, 60, {{0, 0}, {30, -8192}, {60, 0}});
+        bank->Add(0, "HMOT", XggldWriteMotionFile(pose));
         return true;
     }
+    const std::vector<uint8_t> motion = NlSampleCameraMotion(kSampleCameraMotionFrames, 20.0f);
     for (int32_t entry : kMotions) {
         FillTo(bank, entry);
         bank->Add(0, "HCAM", motion);
@@ -451,13 +461,27 @@ bool ToolSampleEventOverlayBank(int32_t id, ToolBankWriter* bank, bool textures)
     return true;
 }
 
+bool ToolIsSampleMissionBank(int32_t id) {
+    // "mission00", its two rows' banks, "mission_practice" and the routes'
+    // "mission_zpRR_A" banks.
+    return id == 205 || id == 209 || id == 210 || id == 228 || (id >= 238 && id <= 307);
+}
+
+bool ToolIsSampleRouteLastBank(int32_t id) {
+    for (int32_t last : {246, 256, 265, 274, 283, 292})
+        if (id == last) return true;
+    return false;
+}
+
 bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
     // An event: a quad effect of kSampleEventFrames frames with the nodes
     // 100-115 (the event fighters and attachments), 1000 (the full event's
     // second pass) and 1100. Bank 188 (win performances): effects 0-23 at
-    // entries 0 (ABDA) and 1 (ABRS). Bank 238 (route 0's first event bank):
-    // effects at entries 0 and 1 (ABDA), 3 and 4 (ABRS), captions at 6, 10
-    // and 14 (three textures each).
+    // entries 0 (ABDA) and 1 (ABRS). Bank 238 (route 0's first event bank)
+    // and every other mission bank: effects at entries 0 and 1 (ABDA), 3 and
+    // 4 (ABRS), captions at 6, 10 and 14 (three textures each); a route's
+    // last bank has its closing events' effects at 5 and 7 and their
+    // resources at 6 and 8 instead of the caption at 6.
     ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, kSampleEventFrames);
     const ToolVqNode quad = abda.effects[0].nodes[0];
     for (int32_t i = 0; i < 18; ++i) {
@@ -486,8 +510,13 @@ bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
     bank->AddEmpty(0);
     bank->Add(0, "ABRS", resources);
     bank->Add(0, "ABRS", resources);
+    const bool last = ToolIsSampleRouteLastBank(id);
     for (int32_t item = 5; item <= 14; ++item) {
-        if (item == 6 || item == 10 || item == 14)
+        if (last && (item == 5 || item == 7))
+            bank->Add(0, "ABDA", effects);
+        else if (last && (item == 6 || item == 8))
+            bank->Add(0, "ABRS", resources);
+        else if (item == 6 || item == 10 || item == 14)
             AddCaptions(bank, textures);
         else
             bank->AddEmpty(0);
@@ -548,7 +577,7 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
         // stage's hit effects.
         for (int32_t model = 0; id == 161 && textures && model < 4; ++model)
             bank->Add(0, "HMDL", model == 1 ? ToolSampleCopyPlane() : XggldWriteModelFile(XggldMakeBoxFigure()));
-        // Bank 193 with graphics: the tutorial's intro models 0-4 after the motion.
+        // Bank 193 with graphics: the tutorial's intro models 0-4 after the pose.
         for (int32_t model = 0; id == 193 && textures && model < 5; ++model)
             bank->Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
         // Bank 193 is also the tutorial's stage: its floor (entry 9) and
@@ -573,7 +602,9 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
         return true;
     }
     if (id == 206 || id == 232 || id == 222) return ToolSampleEventOverlayBank(id, bank, textures);
-    if (id == 188 || id == 238) return ToolSampleEventBank(id, bank, textures);
+    // Every mission bank of the play-scene rows is a row bank in route 0's
+    // form: its events at the items bank 238's rows name.
+    if (id == 188 || ToolIsSampleMissionBank(id)) return ToolSampleEventBank(id, bank, textures);
     if (ToolIsSampleAttractBank(id)) return ToolSampleAttractBank(id, bank, textures);
     if (id == 96) return ToolSampleBank96(bank, textures, false);
     if (id == 313) return ToolSampleBank313(bank, textures, false);
@@ -587,6 +618,22 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
     // One entry of no kind: the bank loads and is ready.
     bank->Add(0, "NONE", {0, 0, 0, 0});
     return true;
+}
+
+const char* ToolSampleBankNeverAsked(int32_t id) {
+    switch (id) {
+        case 89:
+        case 483:
+        case 484:
+        case 485:
+        case 486:
+        case 491:
+            return "a developer's test bank: no bank list, scene or row names it";
+        case 169:
+            return "the debug bank: no bank list, scene or row names it";
+        default:
+            return nullptr;
+    }
 }
 
 bool ToolMakeSampleBanks(const std::string& fsDir) {
@@ -605,12 +652,16 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     // The character kinds' banks.
     for (int32_t id = 106; id <= 159; ++id) ids.push_back(id);
     for (int32_t boss = 101; boss <= SAMPLE_BOSS_COMMON_BANK; ++boss) ids.push_back(boss);
-    for (int32_t id : ids) {
+    std::set<int32_t> written;
+    // Every file the bank may load from (region and screen variants), with
+    // the bank's content; `fresh` keeps files an earlier bank wrote.
+    const auto write = [&](int32_t id, bool fresh) {
         std::set<int32_t> files;
         for (bool overseas : {false, true}) {
             for (int32_t screen : {1, 2}) files.insert(CDataBank::GetVariantId(id, overseas, screen));
         }
         for (int32_t file : files) {
+            if (fresh && written.count(file)) continue;
             // A variant's own cue sheet when it has one, else the bank's.
             ToolBankWriter bank;
             std::vector<uint8_t> sheet;
@@ -629,6 +680,30 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
             std::vector<uint8_t> bytes;
             if (!bank.Build(&bytes)) return false;
             if (!WriteIfChanged(dir / (std::string(CDataBank::GetName(file)) + ".bnk"), bytes)) return false;
+            written.insert(file);
+        }
+        return true;
+    };
+    for (int32_t id : ids) {
+        if (!write(id, false)) return false;
+    }
+    // Every other bank of the name table that the game can ask for (the
+    // mission, sprite, effect and companion banks of the play-scene lists,
+    // the banks scenes request by number), so that none is missing: banks
+    // first, then the variant rows that no bank wrote.
+    std::set<int32_t> variants;
+    for (int32_t id = 0; id < DATA_BANK_COUNT; ++id) {
+        for (bool overseas : {false, true}) {
+            for (int32_t screen : {1, 2}) {
+                const int32_t file = CDataBank::GetVariantId(id, overseas, screen);
+                if (file != id) variants.insert(file);
+            }
+        }
+    }
+    for (bool variantRows : {false, true}) {
+        for (int32_t id = 0; id < DATA_BANK_COUNT; ++id) {
+            if (ToolSampleBankNeverAsked(id) || variants.count(id) != (variantRows ? 1u : 0u)) continue;
+            if (!write(id, true)) return false;
         }
     }
     return true;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/nl_camera_light_writer.h"
 #include "tools/sample_select_banks.h"
 
 class ToolBankWriter;
@@ -33,11 +34,20 @@ bool ToolSampleBank90(ToolBankWriter* bank, bool textures);
 bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures);
 // Bank 474 "stage_ship" (tools/sample_stage_banks.h).
 bool ToolSampleStageShipBank(ToolBankWriter* bank, bool textures);
-// Banks 161 (camera motions at entries 2, 11, 12, 16, 17, 21-32, 34, 36,
-// 38-42 and 44-48) and 193 (entry 0): camera files of
-// kSampleCameraMotionFrames frames whose eye moves 20 along x. In the data
-// tree bank 193 also holds the tutorial's intro models 0-4 (entries 1-5).
+// Bank 161: camera motions at entries 2, 11, 12, 16, 17, 21-32, 34, 36,
+// 38-42 and 44-48, camera files of kSampleCameraMotionFrames frames whose
+// eye moves 20 along x.
+// Bank 193, the tutorial's demonstration: entry 0 its camera motion, a slow
+// pan of kSampleDemoCameraFrames frames across the fighter's place (0, 0,
+// 500) from kSampleDemoCameraFrom to kSampleDemoCameraTo (longer than the
+// demonstration's 770 frames and its four 60-frame caption pauses); entry 5
+// the fighter's demonstration pose (a motion of the fighters' nodes). In the
+// data tree it also holds the intro models 0-4 (entries 6-10).
 constexpr float kSampleCameraMotionFrames = 40.0f;
+constexpr float kSampleDemoCameraFrames = 1100.0f;
+inline constexpr NlCameraPose kSampleDemoCameraFrom = {{-30.0f, 14.0f, 565.0f}, {0.0f, 8.0f, 500.0f}};
+inline constexpr NlCameraPose kSampleDemoCameraTo = {{30.0f, 14.0f, 565.0f}, {0.0f, 8.0f, 500.0f}};
+constexpr int32_t kSampleDemoPoseEntry = 5;
 bool ToolSampleCameraBank(int32_t id, ToolBankWriter* bank);
 // The event overlay's row banks 206, 232 and 222 (cell scenes, lists and
 // images at the items the play-scene rows name), and the event banks 188
@@ -46,6 +56,12 @@ bool ToolSampleCameraBank(int32_t id, ToolBankWriter* bank);
 constexpr float kSampleEventFrames = 600.0f;
 bool ToolSampleEventOverlayBank(int32_t id, ToolBankWriter* bank, bool textures);
 bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures);
+// The mission banks (205, 209, 210, 228, 238-307): every one holds bank
+// 238's events, as the play-scene rows of other routes name the same items;
+// the routes' last banks (246, 256, 265, 274, 283, 292) also the closing
+// events' (effects at 5 and 7, resources at 6 and 8).
+bool ToolIsSampleMissionBank(int32_t id);
+bool ToolIsSampleRouteLastBank(int32_t id);
 // A 2D scene of flat quads with `animations` animations of 60 frames.
 std::vector<uint8_t> ToolSampleEventScene(int32_t animations);
 // The side of the quads of the fighters' and the stages' sample effects.
@@ -54,10 +70,16 @@ constexpr float kSampleFighterEffectSize = 1.5f;
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures);
 
 // Writes the power-on banks, banks 90 and 313 and the stage banks under every file name they may load
-// from (region and screen variants) into fsDir/test; the sound banks take
-// their cue sheets from fsDir/snd/<name>.hsnd when present. Existing files
-// are kept.
+// from (region and screen variants) into fsDir/test, then every other bank
+// of the name table but those no table asks for (ToolSampleBankNeverAsked;
+// banks without sample content hold one entry of no kind, so they load and
+// are ready); the sound banks take their cue sheets from
+// fsDir/snd/<name>.hsnd when present. Files whose bytes are unchanged are
+// kept.
 bool ToolMakeSampleBanks(const std::string& fsDir);
+// Why no bank list, scene or row of the game asks for bank `id` (the sample
+// leaves it out), or null for a bank the game may load.
+const char* ToolSampleBankNeverAsked(int32_t id);
 
 // The 2D sample banks' shared pieces: a texture list of one flat cell named
 // "flat", and the white 8 x 8 image (with textures) or its empty stand-in.

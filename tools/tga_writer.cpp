@@ -1,9 +1,13 @@
 #include "tools/tga_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+
+#include "tools/text_raster.h"
 
 namespace {
 
@@ -116,15 +120,67 @@ std::vector<uint8_t> ToolAbcBytes(const std::vector<ToolAbcGlyph>& glyphs) {
     return out;
 }
 
-bool ToolSampleFontPixel(int code, int x, int y, int cellWidth, int cellHeight) {
-    if (code <= 32) return false;  // the blank
-    // A 4 x 4 pattern of the code's bits over the cell, inside a one-pixel
-    // margin; bit 15 always set so no glyph but the blank is empty.
-    const int bits = ((code * 2654435761u) >> 16 & 0x7FFF) | 0x8000;
-    const int innerW = cellWidth - 2, innerH = cellHeight - 2;
-    if (x < 1 || y < 1 || x > innerW || y > innerH) return false;
-    const int column = (x - 1) * 4 / innerW, row = (y - 1) * 4 / innerH;
-    return (bits >> (row * 4 + column)) & 1;
+uint8_t ToolSampleFontCoverage(int code, int x, int y, int cellWidth, int cellHeight) {
+    if (code <= 32 || code >= 127 || cellWidth <= 0 || cellHeight <= 0) return 0;  // blanks
+    if (x < 0 || y < 0 || x >= cellWidth || y >= cellHeight) return 0;
+    // The rendered cells of the last size asked for: a font is made once a
+    // tool run, so rendering again per pixel would only cost time.
+    struct Cache {
+        std::mutex lock;
+        int width = 0, height = 0;
+        std::vector<std::vector<uint8_t>> cells;
+    };
+    static Cache cache;
+    std::lock_guard<std::mutex> hold(cache.lock);
+    if (cache.width != cellWidth || cache.height != cellHeight) {
+        cache.width = cellWidth;
+        cache.height = cellHeight;
+        cache.cells.assign(127 - 33, std::vector<uint8_t>(static_cast<size_t>(cellWidth) * cellHeight, 0));
+        // The largest line at which every letter's ink fits the cell with a
+        // clear column each side, so neighbours never touch and filtering
+        // never reaches the next cell; each letter's ink is centred.
+        struct Ink {
+            ToolTextImage image;
+            int left = 0, right = -1;
+        };
+        std::vector<Ink> inks(127 - 33);
+        for (int lineHeight = cellHeight - 2; lineHeight >= 4; --lineHeight) {
+            int widest = 0;
+            for (int c = 33; c < 127; ++c) {
+                Ink& ink = inks[static_cast<size_t>(c - 33)];
+                ink.image =
+                    ToolRenderTextLine(std::string(1, static_cast<char>(c)), lineHeight, ToolFontFace::MonoBold);
+                ink.left = ink.image.width;
+                ink.right = -1;
+                for (int y = 0; y < ink.image.height; ++y) {
+                    for (int x = 0; x < ink.image.width; ++x) {
+                        if (ink.image.coverage[static_cast<size_t>(y * ink.image.width + x)] == 0) continue;
+                        ink.left = std::min(ink.left, x);
+                        ink.right = std::max(ink.right, x);
+                    }
+                }
+                widest = std::max(widest, ink.right - ink.left + 1);
+            }
+            if (widest <= cellWidth - 2) break;
+        }
+        for (int c = 33; c < 127; ++c) {
+            const Ink& ink = inks[static_cast<size_t>(c - 33)];
+            if (ink.right < ink.left) continue;  // no font: blank
+            const ToolTextImage& glyph = ink.image;
+            const int left = (cellWidth - (ink.right - ink.left + 1)) / 2 - ink.left;
+            const int top = (cellHeight - glyph.height) / 2;
+            std::vector<uint8_t>& cell = cache.cells[static_cast<size_t>(c - 33)];
+            for (int gy = 0; gy < glyph.height; ++gy) {
+                for (int gx = 0; gx < glyph.width; ++gx) {
+                    const int cx = left + gx, cy = top + gy;
+                    if (cx < 0 || cy < 0 || cx >= cellWidth || cy >= cellHeight) continue;
+                    cell[static_cast<size_t>(cy * cellWidth + cx)] =
+                        glyph.coverage[static_cast<size_t>(gy * glyph.width + gx)];
+                }
+            }
+        }
+    }
+    return cache.cells[static_cast<size_t>(code - 33)][static_cast<size_t>(y * cellWidth + x)];
 }
 
 ToolTgaImage ToolSampleFontImage(int cellWidth, int cellHeight) {
@@ -132,14 +188,17 @@ ToolTgaImage ToolSampleFontImage(int cellWidth, int cellHeight) {
     image.width = static_cast<uint16_t>(cellWidth * 16);
     image.height = static_cast<uint16_t>(cellHeight * 8);
     image.bitsPerPixel = 32;
-    image.pixels.assign(static_cast<size_t>(image.width) * image.height * 4, 0);
+    // White everywhere, the glyph in the alpha: filtered edges fade instead
+    // of darkening.
+    image.pixels.assign(static_cast<size_t>(image.width) * image.height * 4, 255);
+    for (size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 0;
     for (int code = 32; code < 160; ++code) {
         const int cx = (code - 32) % 16 * cellWidth, cy = (code - 32) / 16 * cellHeight;
         for (int y = 0; y < cellHeight; ++y) {
             for (int x = 0; x < cellWidth; ++x) {
-                if (!ToolSampleFontPixel(code, x, y, cellWidth, cellHeight)) continue;
-                uint8_t* p = &image.pixels[(static_cast<size_t>(cy + y) * image.width + cx + x) * 4];
-                p[0] = p[1] = p[2] = p[3] = 255;
+                const uint8_t coverage = ToolSampleFontCoverage(code, x, y, cellWidth, cellHeight);
+                if (coverage == 0) continue;
+                image.pixels[(static_cast<size_t>(cy + y) * image.width + cx + x) * 4 + 3] = coverage;
             }
         }
     }

@@ -31,9 +31,10 @@ bool ToolWriteBinaryFile(const std::string& path, const std::vector<uint8_t>& by
 // A bitmap-font pair: a 32-bit TGA of 16 x 8 glyph cells for the codes 32 to
 // 159 and its ".abc" metrics (a 28-byte header and one 24-byte record a
 // code: texture rectangle left, top, right, bottom as floats, then a, b, c
-// and a reserved 16-bit word). Glyphs are blocky procedural letters: each
-// code's cell is filled where a small bit pattern of the code is set, so
-// every glyph differs and tests can read cells back.
+// and a reserved 16-bit word). Glyphs are DejaVu Sans Mono Bold letters
+// rendered with FreeType, white with their coverage as alpha, so the test
+// program's pages read as text; codes 127 to 159 have no letter and stay
+// blank, as does every code when the font is missing (said once).
 struct ToolAbcGlyph {
     float left = 0, top = 0, right = 0, bottom = 0;
     int16_t a = 0, b = 0, c = 0;
@@ -41,10 +42,13 @@ struct ToolAbcGlyph {
 std::vector<uint8_t> ToolAbcBytes(const std::vector<ToolAbcGlyph>& glyphs);
 // The sample font: a texture of cellWidth x cellHeight pixel cells (run-length
 // coded); every glyph's metrics a = 0, b = c = 1, so a quad is one cell wide.
+// The letters are sized so that the monospaced advance fits the cell and the
+// line (ascent and descent) its height, centred in the cell.
 ToolTgaImage ToolSampleFontImage(int cellWidth, int cellHeight);
 std::vector<ToolAbcGlyph> ToolSampleFontGlyphs();
-// Whether the sample font's glyph of code has its pixel (x, y) of the cell set.
-bool ToolSampleFontPixel(int code, int x, int y, int cellWidth, int cellHeight);
+// The sample font's coverage (0-255) of code's glyph at pixel (x, y) of its
+// cell; 0 outside the cell.
+uint8_t ToolSampleFontCoverage(int code, int x, int y, int cellWidth, int cellHeight);
 
 // The test program's other pictures in the sample tree: a 256 x 64 logo
 // (24 bits, run-length: a blue-to-white band with a dark frame) and a 32 x 32

@@ -54,7 +54,7 @@ void ReportMusicArea(int32_t area) {
     static bool s_Reported = false;
     if (s_Reported) return;
     s_Reported = true;
-    KoPrintError("[GameState] area %d has no stage music (stages 0 to 7); the music is kept\n", area);
+    KoPrintError("[GameState] area %d is no play area: no stage music (stages 0 to 7); the music is kept\n", area);
 }
 
 void ReportIndex(const char* what, int32_t row, int32_t index) {
@@ -295,11 +295,12 @@ int32_t ChooseStageBgm() {
                 break;
         }
     }
-    if (area < 0 || area > 7) {
-        ReportMusicArea(area);
-        return -1;
-    }
-    return kStageMusic[area];
+    if (area >= 0 && area < 8) return kStageMusic[area];
+    // The story's other areas (a second warehouse, the test stage, the
+    // tutorial) have no row in the music table: the music already playing
+    // goes on. Only an area that is no area at all is worth a word.
+    if (area < 0 || area >= PLAY_SCENE_AREAS) ReportMusicArea(area);
+    return -1;
 }
 
 bool PlayStageBgm() {

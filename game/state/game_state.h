@@ -89,8 +89,9 @@ bool OpenEntry(int32_t sceneIndex);
 bool FinishScene(int32_t result);
 bool RecordCharacters(int32_t value);
 bool PlayStageBgm();
-// The BGM number PlayStageBgm would choose; -1 (with a message, printed
-// once) when the record's area has no row in the music table.
+// The BGM number PlayStageBgm would choose; -1 when the record's area has
+// no row in the music table (story areas 8 to 10: the playing music is kept),
+// with a message printed once only for a value that is no play area.
 int32_t ChooseStageBgm();
 int32_t GetStoryStageId(int32_t row, int32_t index);
 int32_t GetRouteStageId(int32_t row, int32_t index);

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/ocr.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/sample_tree.h"
@@ -122,6 +124,41 @@ protected:
         }
         XDestroyImage(image);
         return white;
+    }
+
+    // The text of the window's region (x0, y0) to (x1, y1) as tesseract reads
+    // it, line by line. For the debug print's letters (8 x 8 pictures with a
+    // black outline, stretched to 12 x 25 cells) `debugFont` keeps only the
+    // white letters and doubles each column: as drawn they are too narrow
+    // and their outline too loud for tesseract.
+    std::string ReadRaw(int x0, int y0, int x1, int y1, bool debugFont) {
+        const int width = x1 - x0, height = y1 - y0, widen = debugFont ? 2 : 1;
+        XImage* image = XGetImage(display_, window_, x0, y0, width, height, AllPlanes, ZPixmap);
+        if (!image) return "(no image)";
+        std::vector<uint32_t> rgb(static_cast<size_t>(width * widen) * static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width * widen; ++x) {
+                uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, x / widen, y)) & 0xFFFFFF;
+                if (debugFont) pixel = pixel == 0xFFFFFF ? 0xFFFFFF : 0;
+                rgb[static_cast<size_t>(y) * width * widen + x] = pixel;
+            }
+        }
+        XDestroyImage(image);
+        testkit::OcrOptions options;
+        options.scale = 2;
+        if (debugFont) options.allowed = "0123456789MSOVER- ";
+        std::string text;
+        if (!testkit::OcrRegion(rgb, width * widen, 0, 0, width * widen, height, options, &text)) {
+            return "(ocr failed: " + text + ")";
+        }
+        return text;
+    }
+    // The words of the region as tests compare them (upper case, single blanks).
+    std::string Read(int x0, int y0, int x1, int y1) { return testkit::OcrNormalize(ReadRaw(x0, y0, x1, y1, false)); }
+    // Every text of `expected` is among the words read.
+    static void ExpectReads(const std::string& read, const std::vector<std::string>& expected) {
+        for (const std::string& text : expected)
+            EXPECT_NE(read.find(text), std::string::npos) << text << " in: " << read;
     }
 
     // White pixels of each 32-pixel row of a 1280x768 window: a page's
@@ -265,6 +302,75 @@ TEST_F(TestProgramTest, ServiceAndTestWalkEveryPageAndBack) {
     ExpectEndedWithTheMarker();
     EXPECT_EQ(NotBuiltCount(), 0) << Log();
     EXPECT_NE(Log().find("TCL_CONTINUOUS_MENU::OnCoExit"), std::string::npos);
+}
+
+// The pages read as their words to a person: the root menu and the four
+// BOOKKEEPING pages on the 5:3 screen, the histograms' 21 rows included
+// (they go through the debug print there).
+TEST_F(TestProgramTest, TheMenuAndBookkeepingPagesReadAsTheirText) {
+    XWindowAttributes attributes{};
+    Start(0x60, &attributes);
+    const auto grey = [this] { return Pixel(3, 3) == 0x4C4C4Cu; };
+    ASSERT_TRUE(WaitFor(grey));
+    ExpectReads(Read(0, 0, 1280, 768),
+                {"GAME TEST MENU", "SYSTEM INFORMATION", "MONITOR TEST", "COIN ASSIGNMENTS", "INPUT TEST",
+                 "BOOKKEEPING", "BACKUP DATA CLEAR", "EXIT", "SELECT WITH SERVICE BUTTON"});
+    // From EXIT round to BOOKKEEPING, the twelfth link.
+    for (int i = 0; i < 12; ++i) Service();
+    const std::vector<int> root = Rows();
+    Test();
+    ASSERT_TRUE(WaitFor([&] { return Rows() != root; })) << Log();
+    usleep(300000);
+    ExpectReads(Read(0, 0, 1280, 768), {"BOOKKEEPING PAGE1/4", "COIN1", "TOTAL COINS", "SERVICE CREDITS",
+                                        "TOTAL CREDITS", "PRESS TEST BUTTON TO CONTINUE"});
+    // Page 2, then the histograms: the title, heading and guide in the
+    // test font, the 21 rows in the debug print's cells (column 35, rows 6
+    // to 26 of 12 x 25 pixels). That font draws 0 slashed and S as 5, which
+    // tesseract cannot tell from 8 and 5: each row must read as two times
+    // (a minute digit and M) joined by the dash, the last as OVER.
+    struct Page {
+        std::vector<std::string> words;
+        bool histogram;
+    } pages[] = {
+        {{"BOOKKEEPING PAGE2/4", "NUMBER OF GAMES", "NUMBER OF CONTINUE", "TOTAL TIME", "AVERAGE PLAY TIME",
+          "LONGEST PLAY TIME", "SHORTEST PLAY TIME"},
+         false},
+        {{"BOOKKEEPING PAGE3/4", "GAME HISTOGRAM(VERSUS MODE)", "PRESS TEST BUTTON TO CONTINUE"}, true},
+        {{"BOOKKEEPING PAGE4/4", "GAME HISTOGRAM(STORY MODE)", "PRESS TEST BUTTON TO EXIT"}, true},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.words[0]);
+        const std::vector<int> before = Rows();
+        Test();
+        ASSERT_TRUE(WaitFor([&] { return Rows() != before; })) << Log();
+        usleep(300000);
+        ExpectReads(Read(0, 0, 1280, 768), page.words);
+        if (!page.histogram) continue;
+        const std::string text = ReadRaw(35 * 12 - 12, 6 * 25 - 4, 66 * 12, 27 * 25 + 4, true);
+        std::vector<std::string> lines;
+        std::stringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (!testkit::OcrNormalize(line).empty()) lines.push_back(testkit::OcrNormalize(line));
+        }
+        ASSERT_EQ(lines.size(), 21u) << text;
+        int times = 0;
+        for (size_t row = 0; row < 20; ++row) {
+            const std::string& line = lines[row];
+            const size_t dash = line.find(" - ");
+            times += dash != std::string::npos && line.find('M') < dash && line.find('M', dash) != std::string::npos;
+        }
+        // A letter or two may still be misread: most rows must be whole.
+        EXPECT_GE(times, 17) << text;
+        EXPECT_EQ(lines[20].rfind("O", 0), 0u) << text;  // OVER
+        for (const char* minute : {"1M", "2M", "3M", "4M", "6M"})
+            EXPECT_NE(text.find(minute), std::string::npos) << text;
+    }
+    Test();
+    EXPECT_TRUE(WaitFor([&] { return grey() && Rows() == root; })) << Log();
+    Service();  // BACKUP DATA CLEAR
+    Service();  // EXIT
+    Test();
+    ExpectEndedWithTheMarker();
 }
 
 }  // namespace

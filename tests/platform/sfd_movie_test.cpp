@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/audio.h"
+#include "tests/support/ocr.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/movie_writer.h"
 
@@ -289,6 +291,48 @@ TEST_F(SfdMovieTest, FramesFollowThePlayClockWithTheirNumbers) {
     g_Now += 33334;
     EXPECT_EQ(WaitStatus(SFD_STAT_PLAYEND), SFD_STAT_PLAYEND);
     EXPECT_GT(SfdGetQueuedSamples(m_Handle), 0);
+}
+
+// The sample movies are test cards: the frame number still reads from the
+// blocks' centres, and the band reads as the card's name and the running
+// frame count, frame after frame, the first a hundred frames on.
+TEST_F(SfdMovieTest, ATestCardShowsItsNumberNameAndCount) {
+    ToolMovieOptions o;
+    o.width = 320;
+    o.height = 240;
+    o.frames = 12;
+    o.firstFrame = 120;
+    o.audio = false;
+    o.card = "demo2.sfd";
+    std::vector<uint8_t> movie;
+    ASSERT_TRUE(ToolWriteMovie(o, &movie));
+    ASSERT_NE(Make(320, 240), nullptr);
+    SfdStartMem(m_Handle, movie.data(), static_cast<int32_t>(movie.size()));
+    for (int32_t n = 0; n < o.frames; ++n) {
+        SCOPED_TRACE(n);
+        SfdFrameInfo f;
+        ASSERT_TRUE(Take(&f));
+        EXPECT_EQ(NumberOf(f), o.firstFrame + n);
+        if (n % 5 == 1) {
+            // The band's luminance as grey: white words on dark blue.
+            std::vector<uint32_t> grey(static_cast<size_t>(f.width) * static_cast<size_t>(f.height));
+            for (int32_t y = 0; y < f.height; ++y) {
+                for (int32_t x = 0; x < f.width; ++x) {
+                    const uint32_t v = f.planes[0][y * f.pitches[0] + x];
+                    grey[static_cast<size_t>(y) * f.width + x] = v << 16 | v << 8 | v;
+                }
+            }
+            std::string text;
+            testkit::OcrOptions ocr;
+            ASSERT_TRUE(testkit::OcrRegion(grey, f.width, 0, f.height * 3 / 4, f.width, f.height / 4, ocr, &text))
+                << text;
+            text = testkit::OcrNormalize(text);
+            EXPECT_NE(text.find("DEMO2.SFD"), std::string::npos) << text;
+            EXPECT_NE(text.find("FRAME " + std::to_string(o.firstFrame + n)), std::string::npos) << text;
+        }
+        SfdRelCurFrm(m_Handle);
+        g_Now += 33334;
+    }
 }
 
 TEST_F(SfdMovieTest, LateFramesAreSkippedAndPauseHoldsTheClock) {

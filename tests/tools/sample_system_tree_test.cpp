@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "tools/board_def_writer.h"
 #include "tools/os_fixture_writer.h"
 #include "tools/sample_tree.h"
+#include "tools/text_raster.h"
+#include "tools/tga_writer.h"
 
 namespace {
 
@@ -75,7 +78,7 @@ TEST(SampleSystemTreeTest, TheTestProgramReadsItsFontLogoAndCursor) {
         int32_t x, y;
         std::vector<uint8_t> pixel;
     } cases[] = {
-        {boot + "TAMO_KakuGothic-DB-Roman_12.tga", 256, 256, 32, 0, 0, {0, 0, 0, 0}},
+        {boot + "TAMO_KakuGothic-DB-Roman_12.tga", 256, 256, 32, 0, 0, {255, 255, 255, 0}},
         {boot + "logo.tga", 256, 64, 24, 100, 10, {40, 40, 255}},
         {boot + "logo.tga", 256, 64, 24, 0, 0, {32, 32, 32}},
         {dirs.Base() + "/fs/texture/cursor.tga", 32, 32, 32, 16, 16, {255, 0, 0, 255}},
@@ -99,6 +102,41 @@ TEST(SampleSystemTreeTest, TheTestProgramReadsItsFontLogoAndCursor) {
     EXPECT_FLOAT_EQ(glyphs[65 - 32].left, 1 / 16.0f);
     EXPECT_FLOAT_EQ(glyphs[65 - 32].top, 2 / 8.0f);
     EXPECT_EQ(glyphs[65 - 32].b, 1);
+}
+
+// The test program draws each code in one screen cell: every printable
+// letter must be inked inside its cell with a clear column on both sides (so
+// neighbours never run together), no two letters alike, and the codes
+// without a letter blank.
+TEST(SampleSystemTreeTest, TheTestFontHoldsOneLegibleLetterACell) {
+    ASSERT_TRUE(ToolTextFontAvailable());
+    constexpr int kW = 16, kH = 32;
+    const ToolTgaImage image = ToolSampleFontImage(kW, kH);
+    ASSERT_EQ(image.width, 16 * kW);
+    ASSERT_EQ(image.height, 8 * kH);
+    std::map<std::vector<uint8_t>, int> seen;
+    for (int code = 32; code < 160; ++code) {
+        std::vector<uint8_t> cell;
+        int inked = 0, edge = 0;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const int px = (code - 32) % 16 * kW + x, py = (code - 32) / 16 * kH + y;
+                const uint8_t alpha = image.pixels[(static_cast<size_t>(py) * image.width + px) * 4 + 3];
+                EXPECT_EQ(alpha, ToolSampleFontCoverage(code, x, y, kW, kH));
+                cell.push_back(alpha);
+                if (alpha > 128) ++inked;
+                if (alpha > 0 && (x == 0 || x == kW - 1)) ++edge;
+            }
+        }
+        if (code == 32 || code >= 127) {
+            EXPECT_EQ(inked, 0) << "code " << code;
+            continue;
+        }
+        EXPECT_GT(inked, code == '.' || code == '\'' || code == '`' || code == ',' ? 2 : 6) << "code " << code;
+        EXPECT_EQ(edge, 0) << "code " << code;
+        const auto [it, fresh] = seen.emplace(cell, code);
+        EXPECT_TRUE(fresh) << "code " << code << " draws as code " << it->second;
+    }
 }
 
 TEST(SampleSystemTreeTest, TheSampleBoardDefNamesTheRootAndTheInstallVolume) {

@@ -369,11 +369,13 @@ TEST_F(MotionWorksTest, DemonstrationHoldsTheLastPose) {
     ASSERT_NO_FATAL_FAILURE(LoadSampleBank(193));
     CCameraCtrl* ctrl = driver->View(0);
     ctrl->RequestWork(CAMWORK_DEMO, 0, 0);
-    driver->Step(60);
+    driver->Step(static_cast<int>(kSampleDemoCameraFrames) + 20);
     auto* demo = dynamic_cast<CCamWorkMotion17*>(ctrl->GetMotionWork());
     ASSERT_NE(demo, nullptr);  // stays until replaced
     const xgVec3 eye = Eye(ctrl->GetCamera());
-    EXPECT_NEAR(eye.x, 20.0f, 2.0f);  // the motion's last pose
+    // The motion's last pose: the sample pans across the demonstration's place.
+    EXPECT_NEAR(eye.x, kSampleDemoCameraTo.eye[0], 0.5f);
+    EXPECT_NEAR(eye.z, kSampleDemoCameraTo.eye[2], 0.5f);
     driver->Step(10);
     EXPECT_VEC_NEAR(Eye(ctrl->GetCamera()), eye, 1e-3f);
 }

@@ -51,7 +51,7 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
         const size_t gimmicks =
             names[i] == "crane.mxe"               ? 1
             : names[i] == "stage_hongkong_01.mxe" ? 5
-            : names[i] == "stage_souko_01.mxe"    ? 11
+            : names[i] == "stage_souko_01.mxe"    ? 10
             : names[i] == "stage_boss_01.mxe"     ? ToolSampleBossStagePoints().size()
             : names[i] == "stage_desert_01.mxe"   ? 3
             : names[i] == "stage_desert_02.mxe"   ? 1

@@ -167,11 +167,16 @@ TEST_F(StageRunTest, WarehouseShotsBreakPiecesADrumsBlastHurtsAFighterAndACoverF
     ASSERT_TRUE(player0 && player1);
     PlayerStatus::SetLife(0, 100);
     PlayerStatus::SetLife(1, 100);
+    // The ship deck's wooden box first, so that the warehouse's first hide
+    // position of slot 1, which stands beside it, takes it as its carrier.
+    CEntityLoader* deck = Load("stage_ship_01.mxe");
     CEntityLoader* loader = Load("stage_souko_01.mxe");
+    ASSERT_NE(deck, nullptr);
     ASSERT_NE(loader, nullptr);
     const std::vector<CGimRockWall*> walls = Made<CGimRockWall>(loader);
     const std::vector<CGimDrum*> drums = Made<CGimDrum>(loader);
-    const std::vector<CGimWoodenBox*> boxes = Made<CGimWoodenBox>(loader);
+    const std::vector<CGimWoodenBox*> boxes = Made<CGimWoodenBox>(deck);
+    EXPECT_TRUE(Made<CGimWoodenBox>(loader).empty());
     const std::vector<CGimHidePosition*> covers = Made<CGimHidePosition>(loader);
     ASSERT_EQ(walls.size(), 1u);
     ASSERT_EQ(drums.size(), 2u);

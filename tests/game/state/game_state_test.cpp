@@ -233,17 +233,24 @@ TEST_F(StateTest, StageMusicByStageOrSceneKind) {
         PlayScene::Start(c.scene);
         EXPECT_EQ(GameState::ChooseStageBgm(), c.bgm) << c.scene;
     }
-    // In story the area runs to 10; the music table has 8 rows.
+    // In story the area runs to 10 (the tutorial's); the music table has 8
+    // rows: the story's other areas keep the playing music without a word,
+    // a value that is no area at all is named once.
     PlayScene::Start(2);
     TakePrinted();
-    SetShared(SHARED_AREA, 9);
-    EXPECT_EQ(GameState::ChooseStageBgm(), -1);
-    EXPECT_FALSE(GameState::PlayStageBgm());
+    for (int32_t area : {8, 9, 10}) {
+        SetShared(SHARED_AREA, area);
+        EXPECT_EQ(GameState::ChooseStageBgm(), -1) << area;
+        EXPECT_FALSE(GameState::PlayStageBgm()) << area;
+    }
+    EXPECT_EQ(TakePrinted(), "");
     SetShared(SHARED_AREA, -3);
     EXPECT_EQ(GameState::ChooseStageBgm(), -1);
+    SetShared(SHARED_AREA, 11);
+    EXPECT_EQ(GameState::ChooseStageBgm(), -1);
     const std::string printed = TakePrinted();
-    EXPECT_THAT(printed, HasSubstr("area 9 has no stage music"));
-    EXPECT_EQ(printed.find("area -3"), std::string::npos);
+    EXPECT_THAT(printed, HasSubstr("area -3 is no play area"));
+    EXPECT_EQ(printed.find("area 11"), std::string::npos);  // once only
 }
 
 TEST_F(StateTest, StageIdTablesAndTheVersusPick) {
