@@ -84,6 +84,9 @@ int32_t AppPowerOnInitExec(int32_t step) {
             xgDebugPrintSetSize(8);
             xgDebugPrintSetColor(0xFFFFFFFF);
             if (AppIsSystemUsed()) CSystemIo::StartDevices();
+            // The driver compiles the initial programs on the other cores
+            // while the frames below go on.
+            ShaderStartBuildWorkers();
             [[fallthrough]];
         case 1:
             if (--g_PowerOnWait > 0) {
@@ -120,7 +123,9 @@ int32_t AppPowerOnInitExec(int32_t step) {
         case 5: {
             ShaderBuildProgress progress{};
             if (!GetShaderBuildProgress(&progress)) {
-                BuildInitialShaders();
+                // While the workers are behind the frame only shows the
+                // progress: the next slice waits for them.
+                if (!ShaderBuildWaiting()) BuildInitialShaders();
                 step = 5;
                 break;
             }
