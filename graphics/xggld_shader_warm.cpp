@@ -103,7 +103,7 @@ void* WorkerMain(void* argument) {
     return nullptr;
 }
 
-// The main context's configuration on the worker's own connection.
+// The main context's configuration.
 GLXFBConfig FindConfig(Display* display, int screen, int id) {
     const int attributes[] = {GLX_FBCONFIG_ID, id, None};
     int n = 0;
@@ -118,15 +118,16 @@ void Release(Worker* worker) {
     if (worker->pbuffer != 0) glXDestroyPbuffer(worker->display, worker->pbuffer);
     if (worker->window != 0) XDestroyWindow(worker->display, worker->window);
     if (worker->colormap != 0) XFreeColormap(worker->display, worker->colormap);
-    if (worker->display != nullptr) XCloseDisplay(worker->display);
     *worker = Worker{};
 }
 
-// A worker's connection, context and surface; false (nothing left) when one
-// cannot be made.
-bool Prepare(Worker* worker, const char* displayName, int screen, int configId, GLXContext share) {
-    worker->display = XOpenDisplay(displayName);
-    if (worker->display == nullptr) return false;
+// A worker's context and surface; false (nothing left) when one cannot be
+// made. They live on the main context's connection and screen: contexts of
+// another connection have a driver screen of their own, and sharing objects
+// across driver screens leaves the main context's teardown calling into a
+// screen that is gone. (Xlib serves threads on one connection since 1.8.)
+bool Prepare(Worker* worker, Display* display, int screen, int configId, GLXContext share) {
+    worker->display = display;
     const GLXFBConfig config = FindConfig(worker->display, screen, configId);
     int drawableTypes = 0;
     if (config == nullptr ||
@@ -188,7 +189,7 @@ int32_t xggldShaderWarmStart(int32_t workers) {
     g_Warm.stop = false;
     for (int32_t i = 0; i < workers; ++i) {
         Worker& worker = g_Warm.workers[g_Warm.count];
-        if (!Prepare(&worker, DisplayString(display), screen, configId, context)) break;
+        if (!Prepare(&worker, display, screen, configId, context)) break;
         if (pthread_create(&worker.thread, nullptr, WorkerMain, &worker) != 0) {
             Release(&worker);
             break;
