@@ -38,6 +38,7 @@ struct Worker {
 struct Warm {
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable idle;
     std::deque<Job> queue;
     int32_t inFlight = 0;
     bool stop = false;
@@ -81,10 +82,10 @@ void DrawOnce(const Job& job) {
 void* WorkerMain(void* argument) {
     Worker& worker = *static_cast<Worker*>(argument);
     const GLXDrawable surface = worker.pbuffer != 0 ? GLXDrawable(worker.pbuffer) : GLXDrawable(worker.window);
-    if (!glXMakeContextCurrent(worker.display, surface, surface, worker.context)) {
-        KoPrintWarning("xggldShaderWarm: a worker's context cannot be made current\n");
-        return nullptr;
-    }
+    // A worker without its context still takes its share of the queue (and
+    // draws nothing), so that the queue always drains.
+    const bool current = glXMakeContextCurrent(worker.display, surface, surface, worker.context);
+    if (!current) KoPrintWarning("xggldShaderWarm: a worker's context cannot be made current\n");
     for (;;) {
         Job job{};
         {
@@ -95,11 +96,11 @@ void* WorkerMain(void* argument) {
             g_Warm.queue.pop_front();
             ++g_Warm.inFlight;
         }
-        DrawOnce(job);
+        if (current) DrawOnce(job);
         std::lock_guard<std::mutex> lock(g_Warm.mutex);
-        --g_Warm.inFlight;
+        if (--g_Warm.inFlight == 0 && g_Warm.queue.empty()) g_Warm.idle.notify_all();
     }
-    glXMakeContextCurrent(worker.display, None, None, nullptr);
+    if (current) glXMakeContextCurrent(worker.display, None, None, nullptr);
     return nullptr;
 }
 
@@ -220,6 +221,12 @@ int32_t xggldShaderWarmPending() {
 }
 
 int32_t xggldShaderWarmCount() { return g_Warm.count; }
+
+void xggldShaderWarmWait() {
+    if (g_Warm.count == 0) return;
+    std::unique_lock<std::mutex> lock(g_Warm.mutex);
+    g_Warm.idle.wait(lock, [] { return g_Warm.queue.empty() && g_Warm.inFlight == 0; });
+}
 
 void xggldShaderWarmStop() {
     if (g_Warm.count == 0) return;

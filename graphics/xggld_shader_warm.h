@@ -32,6 +32,9 @@ int32_t xggldShaderWarmQueue(uint32_t program);
 int32_t xggldShaderWarmPending();
 // Workers running.
 int32_t xggldShaderWarmCount();
+// Waits until the workers have drawn everything queued (at once without
+// workers).
+void xggldShaderWarmWait();
 // Drops what no worker has taken yet, waits for the draws in progress,
 // destroys the workers' contexts and hands the drivers' freed compile
 // memory back to the system. Harmless when nothing runs.

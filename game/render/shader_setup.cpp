@@ -241,8 +241,11 @@ bool BuildInitialShaders() {
         WarmRows(begin, end);
         return false;
     }
-    // The last rows are few: the draws below compile what the workers have
-    // not, and the workers' contexts go before play.
+    // The last rows were linked just now: the workers compile them side by
+    // side while this call waits, so that the draws below find them too;
+    // the workers' contexts go before play.
+    WarmRows(begin, end);
+    xggldShaderWarmWait();
     StopWorkers();
     // Draw every program once off screen, so that the driver finishes
     // each before play.

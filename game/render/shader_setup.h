@@ -37,7 +37,8 @@ void ShaderExit();
 // With build workers running (ShaderStartBuildWorkers), each slice's
 // programs are also handed to them as soon as they are linked, so the
 // driver compiles their code on the other cores while the power-on frames
-// go on; the completing call stops the workers before it draws.
+// go on; the completing call has them compile its own rows while it waits,
+// then stops them before it draws.
 bool BuildInitialShaders();
 // Starts the build workers (one core is left to the main thread); the
 // number started, 0 when the driver allows none (the build then compiles

@@ -101,6 +101,10 @@ TEST_F(ShaderWarmGLTest, WorkersDrawTheQueueWhileTheMainContextKeepsItsStateAndP
     EXPECT_EQ(xggldShaderWarmStart(2), xggldShaderWarmCount()) << "a second start adds no workers";
     for (GLuint program : {red, green, blue, red}) EXPECT_EQ(xggldShaderWarmQueue(program), 1);
     ASSERT_TRUE(Drained());
+    // More, waited on: the wait returns once all of them are drawn.
+    for (GLuint program : {green, blue}) EXPECT_EQ(xggldShaderWarmQueue(program), 1);
+    xggldShaderWarmWait();
+    EXPECT_EQ(xggldShaderWarmPending(), 0);
 
     GLint current = 0, bound = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
@@ -150,6 +154,7 @@ TEST_F(ShaderWarmGLTest, StopDropsWhatNoWorkerTookAndRefusesWhatHasNoWorker) {
     EXPECT_EQ(xggldShaderWarmPending(), 0);
     EXPECT_EQ(xggldShaderWarmCount(), 0);
     xggldShaderWarmStop();  // again: nothing to stop
+    xggldShaderWarmWait();  // nothing to wait for
     // The program is untouched and workers start again.
     EXPECT_TRUE(glIsProgram(red));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
