@@ -52,6 +52,7 @@ Warm g_Warm;
 // state, so it must be the state of the main context's own draw.
 void DrawOnce(const Job& job) {
     const XggldPrim2DSettings& s = job.settings;
+    xggldShaderWarmResetCurrentAttributes();
     glShadeModel(GL_SMOOTH);
     glDisable(GL_CULL_FACE);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
@@ -168,6 +169,18 @@ bool Prepare(Worker* worker, Display* display, int screen, int configId, GLXCont
 }
 
 }  // namespace
+
+void xggldShaderWarmResetCurrentAttributes() {
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    if (glSecondaryColor3f != nullptr) glSecondaryColor3f(0.0f, 0.0f, 0.0f);
+    if (glFogCoordf != nullptr) glFogCoordf(0.0f);
+    if (glMultiTexCoord4f != nullptr) {
+        for (GLenum unit = 0; unit < 8; ++unit) glMultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    if (glVertexAttrib4f != nullptr) {
+        for (GLuint index : {1u, 5u, 6u, 7u}) glVertexAttrib4f(index, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
+}
 
 int32_t xggldShaderWarmDefaultWorkers() {
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);

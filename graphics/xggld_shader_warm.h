@@ -39,6 +39,13 @@ void xggldShaderWarmWait();
 // destroys the workers' contexts and hands the drivers' freed compile
 // memory back to the system. Harmless when nothing runs.
 void xggldShaderWarmStop();
+// Sets the current vertex attributes that the dummy draws do not give
+// (normal, secondary colour, fog coordinate, texture coordinates of units 0
+// to 7, the generic attributes the standard shader binds) to fixed values in
+// the current context. The driver's code depends on their formats, which
+// the last immediate-mode values set: the workers and the main context's
+// own dummy draws start from the same ones.
+void xggldShaderWarmResetCurrentAttributes();
 // The number of workers this machine affords: one core is left to the main
 // thread (at least 1, at most 8).
 int32_t xggldShaderWarmDefaultWorkers();

@@ -1,5 +1,7 @@
 #include "game/render/shader_setup.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -255,6 +257,9 @@ bool BuildInitialShaders() {
     };
     const Vertex triangle[3] = {{-1.0f, -1.0f, 0xFFFFFFFFu}, {-2.0f, -2.0f, 0xFFFFFFFFu}, {-1.0f, 0.0f, 0xFFFFFFFFu}};
     bool drew = false;
+    // The same starting attributes as the workers' draws, so that these
+    // draws find the code they compiled.
+    xggldShaderWarmResetCurrentAttributes();
     for (int32_t i = 0; i < SHADER_INITIAL_COUNT; ++i) {
         const XggldShaderProgram* program = xggldFindShaderProgram(&Initial().keys[i]);
         if (program == nullptr || program->glslProgram == 0) continue;
@@ -265,6 +270,10 @@ bool BuildInitialShaders() {
         drew = true;
     }
     if (drew) glUseProgramObjectARB(0);
+    // What the driver compiled here, it freed again; hand those pages back
+    // so that a start with an empty shader cache ends up as small as one
+    // with a full cache.
+    malloc_trim(0);
     return true;
 }
 
