@@ -87,6 +87,12 @@ void* WorkerMain(void* argument) {
     // draws nothing), so that the queue always drains.
     const bool current = glXMakeContextCurrent(worker.display, surface, surface, worker.context);
     if (!current) KoPrintWarning("xggldShaderWarm: a worker's context cannot be made current\n");
+    if (current) {
+        // The surface is set up at its first use: before the first program
+        // is drawn, so that every draw sees the finished one.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glFinish();
+    }
     for (;;) {
         Job job{};
         {
