@@ -10,6 +10,7 @@
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
 #include "game/app_launch.h"
+#include "game/app_test_settings.h"
 #include "game/app_screen.h"
 #include "game/root_scene.h"
 #include "game/sprite/debug_print.h"
@@ -28,6 +29,7 @@
 #include "game/sprite/spr_layout.h"
 #include "game/render/shader_setup.h"
 #include "graphics/xg_env.h"
+#include "graphics/xggld_shader_warm.h"
 #include "graphics/xg_texture_format.h"
 
 namespace {
@@ -36,6 +38,8 @@ namespace {
 int32_t g_PowerOnWait = 0;
 // Grows by one per power-on text drawn; picks its 1 to 8 dots.
 uint32_t g_PowerOnTextCount = 0;
+// Programs the build workers had left at the last look (for the trace).
+int32_t g_WarmLeft = -1;
 
 constexpr int32_t kRegionJapan = 0;
 constexpr float kWarningShowFrames = 600.0f;
@@ -90,6 +94,9 @@ int32_t AppPowerOnInitExec(int32_t step) {
             xgDebugPrintSetSize(8);
             xgDebugPrintSetColor(0xFFFFFFFF);
             if (AppIsSystemUsed()) CSystemIo::StartDevices();
+            // The driver compiles the initial programs on the other cores
+            // while the frames below go on.
+            ShaderStartBuildWorkers();
             [[fallthrough]];
         case 1:
             if (--g_PowerOnWait > 0) {
@@ -126,7 +133,15 @@ int32_t AppPowerOnInitExec(int32_t step) {
         case 5: {
             ShaderBuildProgress progress{};
             if (!GetShaderBuildProgress(&progress)) {
-                BuildInitialShaders();
+                // While the workers are behind the frame only shows the
+                // progress: the next slice waits for them.
+                if (!ShaderBuildWaiting()) {
+                    BuildInitialShaders();
+                    AppTrace("shader build %d", GetShaderBuildCount());
+                } else if (const int32_t left = xggldShaderWarmPending(); left != g_WarmLeft) {
+                    g_WarmLeft = left;
+                    AppTrace("shader build wait %d", left);
+                }
                 step = 5;
                 break;
             }
@@ -153,7 +168,9 @@ TPowerOnInit::TPowerOnInit(ApTask* parent) : CGameTask(parent) { SndStopAll(); }
 ApTask* TPowerOnInit::Create(ApTask* parent) { return GameTaskCreate<TPowerOnInit>(parent); }
 
 void TPowerOnInit::Main() {
-    m_Step = AppPowerOnInitExec(m_Step);
+    const int32_t step = AppPowerOnInitExec(m_Step);
+    if (step != m_Step) AppTrace("power on step %d", step);
+    m_Step = step;
     if (m_Step < 0) AppGoNextSceneOf(this);
     ++m_FrameCount;
 }

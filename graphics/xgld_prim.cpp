@@ -220,6 +220,11 @@ void xggldPrimSetAlphaTest(uint32_t function, float reference) {
 void xggldPrimSetDepthFunc(uint32_t function) { g_Prim.s2.depthFunc = function; }
 void xggldPrimSetDepthMask(int32_t flag) { g_Prim.s2.depthMask = flag; }
 void xggldPrimSetAlphaWrite(int32_t flag) { g_Prim.s2.alphaWrite = flag; }
+void xggldPrimGet2DSettings(XggldPrim2DSettings* out) {
+    if (out == nullptr) return;
+    *out = XggldPrim2DSettings{g_Prim.s2.alphaFunc, g_Prim.s2.alphaRef, g_Prim.s2.depthFunc, g_Prim.s2.depthMask,
+                               g_Prim.s2.alphaWrite};
+}
 
 void xggldPrim3DSetAlphaTest(uint32_t function, float reference) {
     g_Prim.s3.alphaFunc = function;

@@ -41,6 +41,15 @@ void xggldPrimSetAlphaTest(uint32_t function, float reference);
 void xggldPrimSetDepthFunc(uint32_t function);
 void xggldPrimSetDepthMask(int32_t flag);
 void xggldPrimSetAlphaWrite(int32_t flag);
+// The 2D path's settings as the next begin applies them.
+struct XggldPrim2DSettings {
+    uint32_t alphaFunc;
+    float alphaRef;
+    uint32_t depthFunc;
+    int32_t depthMask;
+    int32_t alphaWrite;
+};
+void xggldPrimGet2DSettings(XggldPrim2DSettings* out);
 
 // --- 3D settings --------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "game/render/shader_setup.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "game/render/shader_flag_tbl.h"
 #include "graphics/xg_std_shader.h"
 #include "graphics/xggld_shader.h"
+#include "graphics/xggld_shader_warm.h"
 #include "graphics/xgld_prim.h"
 #include "scene/scn_registry.h"
 #include "scene/scn_system.h"
@@ -77,6 +80,30 @@ struct BuildState {
     int32_t toggle = 0;
 };
 BuildState g_Build;
+
+// Programs handed to the build workers (a failed variant shares the program
+// of its fallback, which is drawn once).
+std::vector<uint32_t> g_Warmed;
+
+// Hands the programs of rows [from, to) to the workers.
+void WarmRows(int32_t from, int32_t to) {
+    if (xggldShaderWarmCount() == 0) return;
+    // The programs and their uniforms must be complete before another
+    // context draws them.
+    glFinish();
+    for (int32_t i = from; i < to; ++i) {
+        const XggldShaderProgram* program = xggldFindShaderProgram(&Initial().keys[i]);
+        if (program == nullptr || program->kind != XGGLD_PROGRAM_GLSL || program->glslProgram == 0) continue;
+        if (std::find(g_Warmed.begin(), g_Warmed.end(), program->glslProgram) != g_Warmed.end()) continue;
+        g_Warmed.push_back(program->glslProgram);
+        xggldShaderWarmQueue(program->glslProgram);
+    }
+}
+
+void StopWorkers() {
+    xggldShaderWarmStop();
+    g_Warmed.clear();
+}
 
 // The published record and the buffers behind it.
 struct Published {
@@ -186,20 +213,42 @@ void ShaderExit() {
     g_Published.vertex.clear();
     g_Published.fragment.clear();
     std::vector<char>().swap(g_Published.work);
+    StopWorkers();
     xgReleaseStdShaders();
     xgSetStdShaderProgram(nullptr);
 }
 
 int32_t GetShaderBuildCount() { return g_Build.count; }
-void ShaderResetBuild() { g_Build = BuildState{}; }
+void ShaderResetBuild() {
+    StopWorkers();
+    g_Build = BuildState{};
+}
+
+int32_t ShaderStartBuildWorkers() { return xggldShaderWarmStart(xggldShaderWarmDefaultWorkers()); }
+
+bool ShaderBuildWaiting() {
+    if (xggldShaderWarmCount() == 0 || g_Build.count >= SHADER_INITIAL_COUNT) return false;
+    const bool last = g_Build.count + g_Build.slice >= SHADER_INITIAL_COUNT;
+    return xggldShaderWarmPending() > (last ? 0 : 2 * g_Build.slice);
+}
 
 bool BuildInitialShaders() {
     if (g_Build.count >= SHADER_INITIAL_COUNT) return true;
+    const int32_t begin = g_Build.count;
     const int32_t end = std::min(g_Build.count + g_Build.slice, SHADER_INITIAL_COUNT);
     for (int32_t i = g_Build.count; i < end; ++i) xggldRegisterShaderKey(&Initial().keys[i]);
     g_Build.count = end;
     if (xggldShaderPendingCount() > 0) xgLoadStdShader();
-    if (g_Build.count < SHADER_INITIAL_COUNT) return false;
+    if (g_Build.count < SHADER_INITIAL_COUNT) {
+        WarmRows(begin, end);
+        return false;
+    }
+    // The last rows were linked just now: the workers compile them side by
+    // side while this call waits, so that the draws below find them too;
+    // the workers' contexts go before play.
+    WarmRows(begin, end);
+    xggldShaderWarmWait();
+    StopWorkers();
     // Draw every program once off screen, so that the driver finishes
     // each before play.
     struct Vertex {
@@ -208,6 +257,9 @@ bool BuildInitialShaders() {
     };
     const Vertex triangle[3] = {{-1.0f, -1.0f, 0xFFFFFFFFu}, {-2.0f, -2.0f, 0xFFFFFFFFu}, {-1.0f, 0.0f, 0xFFFFFFFFu}};
     bool drew = false;
+    // The same starting attributes as the workers' draws, so that these
+    // draws find the code they compiled.
+    xggldShaderWarmResetCurrentAttributes();
     for (int32_t i = 0; i < SHADER_INITIAL_COUNT; ++i) {
         const XggldShaderProgram* program = xggldFindShaderProgram(&Initial().keys[i]);
         if (program == nullptr || program->glslProgram == 0) continue;
@@ -218,6 +270,10 @@ bool BuildInitialShaders() {
         drew = true;
     }
     if (drew) glUseProgramObjectARB(0);
+    // What the driver compiled here, it freed again; hand those pages back
+    // so that a start with an empty shader cache ends up as small as one
+    // with a full cache.
+    malloc_trim(0);
     return true;
 }
 

@@ -33,7 +33,22 @@ void ShaderExit();
 // Registers the next slice of the initial list and builds it; the call that
 // completes the list draws each program once off screen. True when all are
 // registered.
+//
+// With build workers running (ShaderStartBuildWorkers), each slice's
+// programs are also handed to them as soon as they are linked, so the
+// driver compiles their code on the other cores while the power-on frames
+// go on; the completing call has them compile its own rows while it waits,
+// then stops them before it draws.
 bool BuildInitialShaders();
+// Starts the build workers (one core is left to the main thread); the
+// number started, 0 when the driver allows none (the build then compiles
+// everything at its draws, as without workers).
+int32_t ShaderStartBuildWorkers();
+// True while the workers are behind: more than two slices wait, or, before
+// the completing call, any program. The power-on scene holds its next call
+// until it is false, so that no frame waits for the compiler. Always false
+// without workers.
+bool ShaderBuildWaiting();
 struct ShaderBuildProgress {
     int32_t done;
     float fraction;  // registered / 372

@@ -154,6 +154,19 @@ protected:
     bool WaitFor(const std::string& line, int seconds) {
         return WaitFor(line, seconds, [] {});
     }
+    // Power-on to the attract's first scene, however long it takes while
+    // the game moves on (its trace lines).
+    bool ThroughPowerOn() {
+        const std::string text = "trace attract scene 0\n";
+        const auto found = [this, &text] {
+            const size_t at = Log().find(text, at_);
+            if (at != std::string::npos) at_ = at + text.size();
+            return at != std::string::npos;
+        };
+        return testkit::WaitWhileMoving(
+            found, [this] { return testkit::FileSize(dirs_.Base() + "/game.log"); }, testkit::kGameStallMs,
+            testkit::kGameProgressCeilingMs, [this] { return game_.IsRunning(); });
+    }
 
     // GAME_EXECUTABLE_OVERRIDE, when set, names another build of the game
     // (a sanitizer build for a run by hand).
@@ -172,7 +185,7 @@ protected:
     // Power-on to the attract, three coins, START; the opening tutorial
     // reaches its fight and START skips it to the mode select.
     void CoinsStartAndSkipTheTutorial() {
-        ASSERT_TRUE(WaitFor("attract scene 0", 90)) << Stuck("power-on to the attract's first scene");
+        ASSERT_TRUE(ThroughPowerOn()) << Stuck("power-on to the attract's first scene");
         for (int i = 0; i < 3; ++i) PressKey(XK_5);
         ASSERT_TRUE(WaitFor("attract credits 3", 20)) << Stuck("three coins counted as credits");
         PressKey(XK_Return);

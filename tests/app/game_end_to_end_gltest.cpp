@@ -31,9 +31,9 @@ class GameEndToEndTest : public testing::Test {
 protected:
     void SetUp() override {
         // The wide DIP setting: a 1280x768 screen passes the board's status
-        // check in the default region.
-        ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
-                                       "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\", DIP_SWITCHES = 96 ),\n"));
+        // check in the default region. Trace lines show power-on moving on.
+        ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                                                         "\", DIP_SWITCHES = 96, TEST_TRACE = 1 ),\n"));
         // Power-on stops without the character status data.
         ASSERT_TRUE(ToolMakeSampleCsd(dirs_.Fs()));
     }
@@ -56,7 +56,9 @@ protected:
     // Power-on has started the board and loaded the records once it has
     // printed the settings lines.
     void WaitForPowerOn(testkit::ChildProcess& game) {
-        for (int i = 0; i < 600 && !PowerOnDone(); ++i) usleep(50000);
+        testkit::WaitWhileMoving(
+            [this] { return PowerOnDone(); }, [this] { return testkit::FileSize(dirs_.Base() + "/game.log"); },
+            testkit::kGameStallMs, testkit::kGameProgressCeilingMs, [&game] { return game.IsRunning(); });
         ASSERT_TRUE(PowerOnDone()) << Log();
         ASSERT_TRUE(game.IsRunning()) << Log();
     }
@@ -121,9 +123,10 @@ TEST_F(GameEndToEndTest, CoinsBecomeCreditsThatSurviveTerminationAndRestart) {
 
     // The second run takes its coin and TEST keys from the board settings and
     // ends with the TEST switch.
-    ASSERT_TRUE(testkit::WriteFile(
-        dirs_.Nvram() + "/board.def",
-        "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\", DIP_SWITCHES = 96, KEY_COIN1 = \"c\", KEY_TEST = \"t\" ),\n"));
+    ASSERT_TRUE(
+        testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                           "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                               "\", DIP_SWITCHES = 96, KEY_COIN1 = \"c\", KEY_TEST = \"t\", TEST_TRACE = 1 ),\n"));
     PlayAndInsertCoins(2, true, XK_c, XK_t);
     ASSERT_TRUE(ReadCreditRecord(&record)) << Log();
     EXPECT_EQ(record.bookkeeping.totalCoins, 5u) << Log();

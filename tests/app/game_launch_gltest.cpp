@@ -113,8 +113,9 @@ TEST_F(GameLaunchTest, AnIdleRunEndsCleanlyUnderTheLeakChecker) {
     ASSERT_TRUE(ToolMakeSampleBanks(dirs_.Fs()));
     ASSERT_TRUE(ToolMakeSampleCsd(dirs_.Fs()));
     // The sample's wide screen, which passes the board's status check.
-    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
-                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\", DIP_SWITCHES = 96 ),\n"));
+    // Trace lines on: power-on's steps show that it moves on.
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                                                     "\", DIP_SWITCHES = 96, TEST_TRACE = 1 ),\n"));
     const std::string suppressions = std::string(testkit::SourceDir()) + "/tests/support/lsan.supp";
     ChildProcess game;
     ASSERT_TRUE(game.Start(testkit::GameExecutable(), {}, dirs_.Run(),
@@ -124,12 +125,14 @@ TEST_F(GameLaunchTest, AnIdleRunEndsCleanlyUnderTheLeakChecker) {
     ASSERT_TRUE(WaitForWindow("TEST(CORAVEL)", &window, &attributes)) << ReadOutput();
     ASSERT_TRUE(WaitForSignalSetUp(game.Pid())) << ReadOutput();
     // Past power-on's bank step (banks, effect holders, the debug printer,
-    // the overlay's sight) and its shader build, which a sanitizer build
-    // takes a while to reach (the settings it prints last), and a few
-    // frames more.
+    // the overlay's sight) and its shader build (the settings it prints
+    // last), however long a sanitizer build on a slow machine takes while
+    // power-on moves on, and a few frames more.
     const std::string banksLoaded = "CABINETID";
-    for (int i = 0; i < 1200 && ReadOutput().find(banksLoaded) == std::string::npos; ++i) usleep(100000);
-    ASSERT_NE(ReadOutput().find(banksLoaded), std::string::npos) << ReadOutput();
+    ASSERT_TRUE(testkit::WaitWhileMoving([&] { return ReadOutput().find(banksLoaded) != std::string::npos; },
+                                         [&] { return testkit::FileSize(Output()); }, testkit::kGameStallMs,
+                                         testkit::kGameProgressCeilingMs, [&] { return game.IsRunning(); }))
+        << ReadOutput();
     sleep(2);
     ASSERT_TRUE(game.Signal(SIGTERM));
     int status = -1;

@@ -174,6 +174,8 @@ LinkGame::Records LinkGame::Reload() const {
     return records;
 }
 
+size_t LinkGame::LogSize() const { return FileSize(m_Dirs.Base() + "/game.log"); }
+
 std::string LinkGame::Log() const {
     std::string text;
     ReadFile(m_Dirs.Base() + "/game.log", &text);

@@ -66,6 +66,8 @@ public:
     bool Ready() const { return m_Ready; }
     bool Start(const std::string& display);
     std::string Log() const;
+    // The log's size in bytes (it grows as the game moves on).
+    size_t LogSize() const;
     // The records as a fresh boot of the stopped game's board reads them
     // back: the settings from the EEPROM, the bookkeeping from the SRAM.
     struct Records {

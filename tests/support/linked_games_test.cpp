@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tests/support/process.h"
+
 namespace testkit {
 
 void LinkedGamesTest::MakePair(const LinkGameOptions& first, const LinkGameOptions& second) {
@@ -16,10 +18,20 @@ void LinkedGamesTest::StartBothToTheAttract() {
     ASSERT_TRUE(m_Pair.b->Start(m_Displays.Second()));
     ASSERT_TRUE(m_InputA.Open(m_Displays.First(), 30000)) << m_Pair.a->Log();
     ASSERT_TRUE(m_InputB.Open(m_Displays.Second(), 30000)) << m_Pair.b->Log();
-    for (LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()}) {
-        ASSERT_TRUE(game->WaitFor("network check: OK", LeftMs(60000))) << Stuck(*game, "the network check");
+    BothThroughTheNetworkCheck();
+    for (LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()})
         ASSERT_TRUE(game->Reach("attract scene 0", LeftMs(60000))) << Stuck(*game, "the attract");
+}
+
+void LinkedGamesTest::BothThroughTheNetworkCheck() {
+    // Each waits on the other during the check: either one's lines count.
+    const auto progress = [this] { return m_Pair.a->LogSize() + m_Pair.b->LogSize(); };
+    for (LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()}) {
+        ASSERT_TRUE(WaitWhileMoving([game] { return game->WaitFor("network check: OK", 0); }, progress, kGameStallMs,
+                                    kGameProgressCeilingMs, [game] { return game->IsRunning(); }))
+            << Stuck(*game, "power-on or the network check");
     }
+    m_Deadline = Clock::now() + std::chrono::milliseconds(kCeilingMs);
 }
 
 void LinkedGamesTest::TearDown() {

@@ -17,10 +17,11 @@ namespace testkit {
 
 class LinkedGamesTest : public testing::Test {
 protected:
-    // The whole run, from the games' start to the last step: a linked
-    // versus match with its result takes about 150 s in the sanitizer build
-    // and longer on a loaded machine; each gl test has 300 s in the plain
-    // build.
+    // The run after both games have passed the network check to its last
+    // step: a linked versus match with its result takes about 150 s in the
+    // sanitizer build and longer on a loaded machine. Power-on is not
+    // counted: it is waited on while the games move on (a start with an
+    // empty shader cache on two busy cores takes minutes).
     static constexpr int kCeilingMs = 270000;
 
     // The two X servers and the pair of games with these options.
@@ -28,6 +29,10 @@ protected:
     // Both games started with their inputs on their windows, through the
     // network check to the attract's first scene.
     void StartBothToTheAttract();
+    // Both games through power-on and the network check ("network check:
+    // OK"), however long that takes while either of them moves on (their
+    // trace lines); the run's ceiling starts afterwards.
+    void BothThroughTheNetworkCheck();
     void TearDown() override;
 
     int Number(const LinkGame& game) const { return &game == m_Pair.a.get() ? 1 : 2; }
@@ -37,7 +42,7 @@ protected:
     std::string Stuck(const LinkGame& game, const std::string& step) const;
 
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point m_Deadline = Clock::now() + std::chrono::milliseconds(kCeilingMs);
+    Clock::time_point m_Deadline = Clock::now() + std::chrono::milliseconds(kCeilingMs);
     LinkDisplays m_Displays;
     LinkGamePair m_Pair;
     CabinetInput m_InputA, m_InputB;

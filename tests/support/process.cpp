@@ -1,11 +1,13 @@
 #include "tests/support/process.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,6 +119,32 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     int status = -1;
     if (!child.Wait(timeoutMs, &status)) return -1;
     return status;
+}
+
+bool WaitWhileMoving(const std::function<bool()>& done, const std::function<size_t()>& progress, int stallMs,
+                     int ceilingMs, const std::function<bool()>& alive) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto moved = start;
+    size_t last = progress();
+    while (!done()) {
+        const auto now = Clock::now();
+        const size_t seen = progress();
+        if (seen != last) {
+            last = seen;
+            moved = now;
+        }
+        if (now - moved > std::chrono::milliseconds(stallMs) || now - start > std::chrono::milliseconds(ceilingMs) ||
+            (alive && !alive()))
+            return done();
+        usleep(50000);
+    }
+    return true;
+}
+
+size_t FileSize(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? size_t(info.st_size) : 0;
 }
 
 }  // namespace testkit

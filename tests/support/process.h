@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -36,5 +38,25 @@ private:
 // or -1 when it could not be run or did not end in time.
 int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workingDir,
                const std::vector<std::string>& env, const std::string& outputPath, int timeoutMs);
+
+// How long a running game may go without a new log line before a test calls
+// it stuck: power-on's longest frames (the bank frame, the shader build's
+// completing call on a cold shader cache) on a slow two-core machine with a
+// sanitizer build fit in it with room to spare.
+constexpr int kGameStallMs = 180000;
+// The outer limit of a wait on a game that keeps moving (a start with an
+// empty shader cache on two busy cores).
+constexpr int kGameProgressCeilingMs = 900000;
+
+// Waits until `done` holds while a game moves on: `progress` (the size of
+// its log with trace lines on, say) must change at least every `stallMs`.
+// False when it stands still that long, when `alive` (if given) turns
+// false, or after `ceilingMs`; `done` is asked once more before a false.
+bool WaitWhileMoving(const std::function<bool()>& done, const std::function<size_t()>& progress,
+                     int stallMs = kGameStallMs, int ceilingMs = kGameProgressCeilingMs,
+                     const std::function<bool()>& alive = nullptr);
+
+// The size of a file, 0 when it cannot be read (a game's log).
+size_t FileSize(const std::string& path);
 
 }  // namespace testkit

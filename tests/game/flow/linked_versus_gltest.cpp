@@ -101,7 +101,7 @@ TEST_F(LinkedVersusTest, BothPlayTheSameVersusMatchInLockStepToItsDecisionAndBac
     ASSERT_TRUE(keysA.Open(m_Displays.First(), 30000)) << m_Pair.a->Log();
     ASSERT_TRUE(keysB.Open(m_Displays.Second(), 30000)) << m_Pair.b->Log();
 
-    BothReach("the network check", "network check: OK", 60000);
+    BothThroughTheNetworkCheck();
     BothReach("the attract", "trace attract scene", 30000);
     ASSERT_FALSE(HasFailure());
     // A coin, then START on each cabinet.

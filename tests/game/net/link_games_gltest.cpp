@@ -15,6 +15,7 @@
 #include "board/am_misc.h"
 #include "board/am_sysdata.h"
 #include "game/app_launch.h"
+#include "game/app_test_settings.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/system_io.h"
 #include "platform/chipset_ports.h"
@@ -58,11 +59,16 @@ public:
         link.ownAddress = "127.0.0.1";
         link.peerAddress = "127.0.0.1";
         link.peerPort = peerPort;
-        testkit::WriteFile(m_Dirs.Nvram() + "/board.def", ToolLinkBoardDef(link, dipSwitches, m_Dirs.Root()));
+        // Trace lines show power-on moving on.
+        AppTestSettings test;
+        test.trace = true;
+        testkit::WriteFile(m_Dirs.Nvram() + "/board.def", ToolLinkBoardDef(link, dipSwitches, m_Dirs.Root(), &test));
         // Power-on stops without the character status data.
         ToolMakeSampleCsd(m_Dirs.Fs());
     }
-    bool Start() { return m_Process.Start(testkit::GameExecutable(), {}, m_Dirs.Run(), {}, m_Dirs.Base() + "/game.log"); }
+    bool Start() {
+        return m_Process.Start(testkit::GameExecutable(), {}, m_Dirs.Run(), {}, m_Dirs.Base() + "/game.log");
+    }
     std::string Log() const {
         std::string text;
         testkit::ReadFile(m_Dirs.Base() + "/game.log", &text);
@@ -76,6 +82,13 @@ public:
         }
         return Holds(text);
     }
+    // Waits for the text while either cabinet's log grows (power-on and the
+    // network check, however long a slow machine takes for them).
+    bool WaitWhileMoving(const char* text, const GameCabinet& other) {
+        return testkit::WaitWhileMoving([this, text] { return Holds(text); },
+                                        [this, &other] { return LogSize() + other.LogSize(); });
+    }
+    size_t LogSize() const { return testkit::FileSize(m_Dirs.Base() + "/game.log"); }
     bool IsRunning() { return m_Process.IsRunning(); }
     void Kill() { m_Process.Signal(SIGKILL); }
     // SIGTERM and a clean exit.
@@ -153,7 +166,8 @@ TEST(LinkGamesTest, BothGamesPassTheCheckAndReachTheWarningScreen) {
     ASSERT_TRUE(pair.a->Start());
     ASSERT_TRUE(pair.b->Start());
     for (GameCabinet* cabinet : {pair.a.get(), pair.b.get()}) {
-        EXPECT_TRUE(cabinet->WaitFor(kWarningReached, 60000)) << cabinet->Log();
+        EXPECT_TRUE(cabinet->WaitWhileMoving(kWarningReached, cabinet == pair.a.get() ? *pair.b : *pair.a))
+            << cabinet->Log();
         EXPECT_TRUE(cabinet->Holds("network check: OK")) << cabinet->Log();
         EXPECT_FALSE(cabinet->Holds("network check: NG")) << cabinet->Log();
     }
@@ -166,7 +180,7 @@ TEST(LinkGamesTest, PeerKilledDuringTheCheckLeavesNgWithCheckTimeout) {
     ASSERT_TRUE(pair.a->Start());
     ASSERT_TRUE(pair.b->Start());
     // The settings lines end the power-on step: the check starts next.
-    ASSERT_TRUE(pair.b->WaitFor("CABINETID", 60000)) << pair.b->Log();
+    ASSERT_TRUE(pair.b->WaitWhileMoving("CABINETID", *pair.a)) << pair.b->Log();
     pair.b->Kill();
     ASSERT_TRUE(pair.a->WaitFor("network check: NG", 60000)) << pair.a->Log();
     EXPECT_TRUE(pair.a->Holds("network check: NG, ERROR 6381 CHECK_TIMEOUT")) << pair.a->Log();

@@ -5,7 +5,9 @@
 // and released.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "framework/ko_file.h"
@@ -15,6 +17,7 @@
 #include "game/render/shader_setup.h"
 #include "graphics/xg_std_shader.h"
 #include "graphics/xggld_shader.h"
+#include "graphics/xggld_shader_warm.h"
 #include "graphics/xgld_view.h"
 #include "scene/scn_registry.h"
 #include "scene/scn_system.h"
@@ -117,6 +120,51 @@ TEST_F(ShaderSetupGLTest, TheInitialListRegistersEighteenKeysAFrame) {
     EXPECT_EQ(GetInitialShaderKey(372), nullptr);
     EXPECT_EQ(GetInitialShaderKey(371)->word[0], 0x96abu);
     ShaderExit();
+}
+
+// The build workers take each slice's programs as they are linked; the
+// power-on scene's next call waits while they are behind; the call that
+// completes the list (and ShaderExit, or a new start) stops them.
+TEST_F(ShaderSetupGLTest, BuildWorkersTakeEachSliceAndStopWhenTheListIsDone) {
+    ShaderCreate();
+    ASSERT_GE(ShaderStartBuildWorkers(), 1);
+    EXPECT_FALSE(ShaderBuildWaiting()) << "nothing handed over yet";
+    EXPECT_FALSE(BuildInitialShaders());
+    EXPECT_EQ(GetShaderBuildCount(), 18);
+    // The first slice's programs went to the workers (each a linked GLSL
+    // program); they are drawn in a while.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (xggldShaderWarmPending() > 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(xggldShaderWarmPending(), 0);
+    EXPECT_FALSE(ShaderBuildWaiting());
+    EXPECT_EQ(xggldShaderWarmCount(), ShaderStartBuildWorkers()) << "still running";
+    for (int32_t i = 0; i < 18; ++i) {
+        const XggldShaderProgram* program = xggldFindShaderProgram(GetInitialShaderKey(i));
+        ASSERT_NE(program, nullptr) << i;
+        EXPECT_TRUE(glIsProgram(program->glslProgram)) << i;
+    }
+    ShaderResetBuild();
+    EXPECT_EQ(xggldShaderWarmCount(), 0) << "a new start of the list stops them";
+    ShaderExit();
+}
+
+TEST_F(ShaderSetupGLTest, TheCompletingCallAndShaderExitStopTheBuildWorkers) {
+    // Without sources the programs stay pending: nothing is handed over.
+    ASSERT_EQ(unlink((m_Dirs.Fs() + "/shader/xgstdshader.frag").c_str()), 0);
+    ShaderCreate();
+    ASSERT_GE(ShaderStartBuildWorkers(), 1);
+    for (int call = 1; call <= 20; ++call) {
+        EXPECT_FALSE(ShaderBuildWaiting()) << call;
+        EXPECT_FALSE(BuildInitialShaders()) << call;
+    }
+    EXPECT_GE(xggldShaderWarmCount(), 1);
+    EXPECT_TRUE(BuildInitialShaders());
+    EXPECT_EQ(xggldShaderWarmCount(), 0);
+    EXPECT_FALSE(ShaderBuildWaiting());
+    ASSERT_GE(ShaderStartBuildWorkers(), 1);
+    ShaderExit();
+    EXPECT_EQ(xggldShaderWarmCount(), 0);
 }
 
 TEST_F(ShaderSetupGLTest, NamedPairsLinkOrFailWithoutLeavingAProgram) {

@@ -1,0 +1,268 @@
+// Shader warm-up workers (see the header for why they exist).
+#include "graphics/xggld_shader_warm.h"
+
+#include <malloc.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "framework/ko_print.h"
+#include "graphics/xgld_prim.h"
+// Last: the X11 headers it brings define macros such as None and Bool.
+#include "graphics/xg_gl.h"
+
+namespace {
+
+constexpr int32_t kMaxWorkers = 8;
+constexpr int kSurfaceSize = 16;
+
+struct Job {
+    uint32_t program;
+    XggldPrim2DSettings settings;
+};
+
+struct Worker {
+    Display* display = nullptr;
+    GLXContext context = nullptr;
+    GLXPbuffer pbuffer = 0;
+    Window window = 0;
+    Colormap colormap = 0;
+    pthread_t thread{};
+    bool running = false;
+};
+
+struct Warm {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<Job> queue;
+    int32_t inFlight = 0;
+    bool stop = false;
+    Worker workers[kMaxWorkers];
+    int32_t count = 0;
+};
+Warm g_Warm;
+
+// The state xggldPrimBegin (kind 1, no blending, untextured) gives a draw,
+// then the dummy triangle: the driver's code for a program depends on this
+// state, so it must be the state of the main context's own draw.
+void DrawOnce(const Job& job) {
+    const XggldPrim2DSettings& s = job.settings;
+    xggldShaderWarmResetCurrentAttributes();
+    glShadeModel(GL_SMOOTH);
+    glDisable(GL_CULL_FACE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
+    glDisable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(s.alphaFunc, s.alphaRef);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(s.depthFunc);
+    glDepthMask(s.depthMask ? GL_TRUE : GL_FALSE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, s.alphaWrite ? GL_TRUE : GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glUseProgramObjectARB(job.program);
+    glBegin(GL_TRIANGLES);
+    static const float kCorners[3][2] = {{-1.0f, -1.0f}, {-2.0f, -2.0f}, {-1.0f, 0.0f}};
+    for (const auto& corner : kCorners) {
+        glColor4ub(255, 255, 255, 255);
+        glVertex3f(corner[0], corner[1], -1.0f);
+    }
+    glEnd();
+    glUseProgramObjectARB(0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glFinish();
+}
+
+void* WorkerMain(void* argument) {
+    Worker& worker = *static_cast<Worker*>(argument);
+    const GLXDrawable surface = worker.pbuffer != 0 ? GLXDrawable(worker.pbuffer) : GLXDrawable(worker.window);
+    // A worker without its context still takes its share of the queue (and
+    // draws nothing), so that the queue always drains.
+    const bool current = glXMakeContextCurrent(worker.display, surface, surface, worker.context);
+    if (!current) KoPrintWarning("xggldShaderWarm: a worker's context cannot be made current\n");
+    if (current) {
+        // The surface is set up at its first use: before the first program
+        // is drawn, so that every draw sees the finished one.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glFinish();
+    }
+    for (;;) {
+        Job job{};
+        {
+            std::unique_lock<std::mutex> lock(g_Warm.mutex);
+            g_Warm.wake.wait(lock, [] { return g_Warm.stop || !g_Warm.queue.empty(); });
+            if (g_Warm.stop) break;
+            job = g_Warm.queue.front();
+            g_Warm.queue.pop_front();
+            ++g_Warm.inFlight;
+        }
+        if (current) DrawOnce(job);
+        std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        if (--g_Warm.inFlight == 0 && g_Warm.queue.empty()) g_Warm.idle.notify_all();
+    }
+    if (current) glXMakeContextCurrent(worker.display, None, None, nullptr);
+    return nullptr;
+}
+
+// The main context's configuration.
+GLXFBConfig FindConfig(Display* display, int screen, int id) {
+    const int attributes[] = {GLX_FBCONFIG_ID, id, None};
+    int n = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes, &n);
+    GLXFBConfig config = configs != nullptr && n > 0 ? configs[0] : nullptr;
+    if (configs != nullptr) XFree(configs);
+    return config;
+}
+
+void Release(Worker* worker) {
+    if (worker->context != nullptr) glXDestroyContext(worker->display, worker->context);
+    if (worker->pbuffer != 0) glXDestroyPbuffer(worker->display, worker->pbuffer);
+    if (worker->window != 0) XDestroyWindow(worker->display, worker->window);
+    if (worker->colormap != 0) XFreeColormap(worker->display, worker->colormap);
+    *worker = Worker{};
+}
+
+// A worker's context and surface; false (nothing left) when one cannot be
+// made. They live on the main context's connection and screen: contexts of
+// another connection have a driver screen of their own, and sharing objects
+// across driver screens leaves the main context's teardown calling into a
+// screen that is gone. (Xlib serves threads on one connection since 1.8.)
+bool Prepare(Worker* worker, Display* display, int screen, int configId, GLXContext share) {
+    worker->display = display;
+    const GLXFBConfig config = FindConfig(worker->display, screen, configId);
+    int drawableTypes = 0;
+    if (config == nullptr ||
+        glXGetFBConfigAttrib(worker->display, config, GLX_DRAWABLE_TYPE, &drawableTypes) != Success) {
+        Release(worker);
+        return false;
+    }
+    worker->context = glXCreateNewContext(worker->display, config, GLX_RGBA_TYPE, share, True);
+    if (worker->context == nullptr) {
+        Release(worker);
+        return false;
+    }
+    if ((drawableTypes & GLX_PBUFFER_BIT) != 0) {
+        const int attributes[] = {GLX_PBUFFER_WIDTH, kSurfaceSize, GLX_PBUFFER_HEIGHT, kSurfaceSize, None};
+        worker->pbuffer = glXCreatePbuffer(worker->display, config, attributes);
+    }
+    if (worker->pbuffer == 0) {
+        // An unmapped window of the same visual serves as well.
+        XVisualInfo* visual = glXGetVisualFromFBConfig(worker->display, config);
+        if (visual == nullptr) {
+            Release(worker);
+            return false;
+        }
+        const Window root = RootWindow(worker->display, visual->screen);
+        worker->colormap = XCreateColormap(worker->display, root, visual->visual, AllocNone);
+        XSetWindowAttributes attributes{};
+        attributes.colormap = worker->colormap;
+        worker->window = XCreateWindow(worker->display, root, 0, 0, kSurfaceSize, kSurfaceSize, 0, visual->depth,
+                                       InputOutput, visual->visual, CWColormap, &attributes);
+        XFree(visual);
+        if (worker->window == 0) {
+            Release(worker);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void xggldShaderWarmResetCurrentAttributes() {
+    glNormal3f(0.0f, 0.0f, 1.0f);
+    if (glSecondaryColor3f != nullptr) glSecondaryColor3f(0.0f, 0.0f, 0.0f);
+    if (glFogCoordf != nullptr) glFogCoordf(0.0f);
+    if (glMultiTexCoord4f != nullptr) {
+        for (GLenum unit = 0; unit < 8; ++unit) glMultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    if (glVertexAttrib4f != nullptr) {
+        for (GLuint index : {1u, 5u, 6u, 7u}) glVertexAttrib4f(index, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
+}
+
+int32_t xggldShaderWarmDefaultWorkers() {
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    return int32_t(std::clamp<long>(cores - 1, 1, kMaxWorkers));
+}
+
+int32_t xggldShaderWarmStart(int32_t workers) {
+    if (g_Warm.count > 0) return g_Warm.count;
+    workers = std::clamp(workers, 0, kMaxWorkers);
+    Display* display = glXGetCurrentDisplay();
+    GLXContext context = glXGetCurrentContext();
+    if (workers == 0 || display == nullptr || context == nullptr) return 0;
+    int configId = 0, screen = 0;
+    if (glXQueryContext(display, context, GLX_FBCONFIG_ID, &configId) != Success ||
+        glXQueryContext(display, context, GLX_SCREEN, &screen) != Success)
+        return 0;
+    // Objects the main thread made so far must be complete before another
+    // context uses them.
+    glFinish();
+    g_Warm.stop = false;
+    for (int32_t i = 0; i < workers; ++i) {
+        Worker& worker = g_Warm.workers[g_Warm.count];
+        if (!Prepare(&worker, display, screen, configId, context)) break;
+        if (pthread_create(&worker.thread, nullptr, WorkerMain, &worker) != 0) {
+            Release(&worker);
+            break;
+        }
+        worker.running = true;
+        ++g_Warm.count;
+    }
+    if (g_Warm.count < workers)
+        KoPrintWarning("xggldShaderWarm: %d of %d workers started\n", int(g_Warm.count), int(workers));
+    return g_Warm.count;
+}
+
+int32_t xggldShaderWarmQueue(uint32_t program) {
+    if (g_Warm.count == 0 || program == 0) return 0;
+    Job job{program, {}};
+    xggldPrimGet2DSettings(&job.settings);
+    {
+        std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        g_Warm.queue.push_back(job);
+    }
+    g_Warm.wake.notify_one();
+    return 1;
+}
+
+int32_t xggldShaderWarmPending() {
+    std::lock_guard<std::mutex> lock(g_Warm.mutex);
+    return int32_t(g_Warm.queue.size()) + g_Warm.inFlight;
+}
+
+int32_t xggldShaderWarmCount() { return g_Warm.count; }
+
+void xggldShaderWarmWait() {
+    if (g_Warm.count == 0) return;
+    std::unique_lock<std::mutex> lock(g_Warm.mutex);
+    g_Warm.idle.wait(lock, [] { return g_Warm.queue.empty() && g_Warm.inFlight == 0; });
+}
+
+void xggldShaderWarmStop() {
+    if (g_Warm.count == 0) return;
+    {
+        std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        g_Warm.stop = true;
+        g_Warm.queue.clear();
+    }
+    g_Warm.wake.notify_all();
+    for (int32_t i = 0; i < g_Warm.count; ++i) {
+        Worker& worker = g_Warm.workers[i];
+        if (worker.running) pthread_join(worker.thread, nullptr);
+        Release(&worker);
+    }
+    g_Warm.count = 0;
+    g_Warm.stop = false;
+    // The compiler's working memory was freed on the workers' threads, into
+    // their own malloc arenas, which keep it unless told otherwise.
+    malloc_trim(0);
+}

@@ -1,0 +1,171 @@
+// The shader warm-up workers on Mesa under the test's own Xvfb: workers in
+// contexts of their own draw the programs handed to them while the main
+// context keeps its state and can still use every program; stopping drops
+// what is left and leaves nothing running; without a context none starts.
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "graphics/xg_gl_loader.h"
+#include "graphics/xggld_shader_warm.h"
+// Last: the X11 headers it brings define macros such as None and Bool.
+#include "graphics/xg_gl.h"
+#include "tests/support/gl_window.h"
+
+namespace {
+
+constexpr const char* kVertex =
+    "void main() { gl_FrontColor = gl_Color; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n";
+
+// A program that writes one colour; 0 when it does not link.
+GLuint ColourProgram(const char* colour) {
+    const std::string fragment = std::string("void main() { gl_FragColor = vec4(") + colour + "); }\n";
+    const GLuint program = glCreateProgram();
+    const char* texts[2] = {kVertex, fragment.c_str()};
+    const GLenum kinds[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+    for (int i = 0; i < 2; ++i) {
+        const GLuint shader = glCreateShader(kinds[i]);
+        glShaderSource(shader, 1, &texts[i], nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == 0) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+// Waits (generously, for a slow shared machine) until the workers are idle.
+bool Drained() {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (xggldShaderWarmPending() > 0) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+class ShaderWarmGLTest : public testing::Test {
+protected:
+    static constexpr int kSize = 16;
+
+    void SetUp() override {
+        m_Saved = xgGLTable;
+        xgLoadGLExtensions(0);
+        ASSERT_TRUE(m_Gl.Open(kSize, kSize, testkit::kGlColourDepth));
+        ASSERT_EQ(xgCheckGLEntryPoints(), 1);
+        glViewport(0, 0, kSize, kSize);
+    }
+    void TearDown() override {
+        xggldShaderWarmStop();
+        for (GLuint program : m_Programs) glDeleteProgram(program);
+        m_Gl.Close();
+        xgGLTable = m_Saved;
+    }
+    GLuint Make(const char* colour) {
+        const GLuint program = ColourProgram(colour);
+        if (program != 0) m_Programs.push_back(program);
+        return program;
+    }
+
+    testkit::GlWindow m_Gl;
+    XgGLEntryTable m_Saved;
+    std::vector<GLuint> m_Programs;
+};
+
+TEST_F(ShaderWarmGLTest, WorkersDrawTheQueueWhileTheMainContextKeepsItsStateAndPrograms) {
+    const GLuint red = Make("1.0, 0.0, 0.0, 1.0");
+    const GLuint green = Make("0.0, 1.0, 0.0, 1.0");
+    const GLuint blue = Make("0.0, 0.0, 1.0, 1.0");
+    ASSERT_NE(red, 0u);
+    ASSERT_NE(green, 0u);
+    ASSERT_NE(blue, 0u);
+    // Main-context state the workers' draws must not touch.
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glUseProgram(blue);
+    glDisable(GL_ALPHA_TEST);
+    glEnable(GL_BLEND);
+
+    ASSERT_GE(xggldShaderWarmStart(2), 1);
+    EXPECT_GE(xggldShaderWarmCount(), 1);
+    EXPECT_EQ(xggldShaderWarmStart(2), xggldShaderWarmCount()) << "a second start adds no workers";
+    for (GLuint program : {red, green, blue, red}) EXPECT_EQ(xggldShaderWarmQueue(program), 1);
+    ASSERT_TRUE(Drained());
+    // More, waited on: the wait returns once all of them are drawn.
+    for (GLuint program : {green, blue}) EXPECT_EQ(xggldShaderWarmQueue(program), 1);
+    xggldShaderWarmWait();
+    EXPECT_EQ(xggldShaderWarmPending(), 0);
+
+    GLint current = 0, bound = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLuint(current), blue);
+    EXPECT_EQ(GLuint(bound), texture);
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // The programs the workers drew still draw in the main context.
+    glDisable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &texture);
+    const struct {
+        GLuint program;
+        uint32_t rgb;
+    } kCases[] = {{red, 0xFF0000u}, {green, 0x00FF00u}};
+    for (const auto& c : kCases) {
+        glUseProgram(c.program);
+        glBegin(GL_QUADS);
+        glVertex2f(-1.0f, -1.0f);
+        glVertex2f(1.0f, -1.0f);
+        glVertex2f(1.0f, 1.0f);
+        glVertex2f(-1.0f, 1.0f);
+        glEnd();
+        uint32_t pixel = 0;
+        glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &pixel);
+        EXPECT_EQ(pixel & 0xFFFFFFu, c.rgb) << c.program;
+    }
+    glUseProgram(0);
+
+    xggldShaderWarmStop();
+    EXPECT_EQ(xggldShaderWarmCount(), 0);
+    EXPECT_EQ(xggldShaderWarmQueue(red), 0) << "nothing runs to take it";
+}
+
+TEST_F(ShaderWarmGLTest, StopDropsWhatNoWorkerTookAndRefusesWhatHasNoWorker) {
+    const GLuint red = Make("1.0, 0.0, 0.0, 1.0");
+    ASSERT_NE(red, 0u);
+    EXPECT_EQ(xggldShaderWarmStart(0), 0);
+    EXPECT_EQ(xggldShaderWarmQueue(red), 0);
+    ASSERT_EQ(xggldShaderWarmStart(1), 1);
+    EXPECT_EQ(xggldShaderWarmQueue(0), 0);
+    for (int i = 0; i < 200; ++i) xggldShaderWarmQueue(red);
+    xggldShaderWarmStop();
+    EXPECT_EQ(xggldShaderWarmPending(), 0);
+    EXPECT_EQ(xggldShaderWarmCount(), 0);
+    xggldShaderWarmStop();  // again: nothing to stop
+    xggldShaderWarmWait();  // nothing to wait for
+    // The program is untouched and workers start again.
+    EXPECT_TRUE(glIsProgram(red));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(xggldShaderWarmStart(1), 1);
+}
+
+TEST_F(ShaderWarmGLTest, NoWorkerStartsWithoutACurrentContext) {
+    ASSERT_TRUE(glXMakeCurrent(m_Gl.display, None, nullptr));
+    EXPECT_EQ(xggldShaderWarmStart(2), 0);
+    EXPECT_EQ(xggldShaderWarmCount(), 0);
+    ASSERT_TRUE(glXMakeCurrent(m_Gl.display, m_Gl.window, m_Gl.context));
+}
+
+}  // namespace

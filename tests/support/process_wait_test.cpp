@@ -1,0 +1,47 @@
+// The test kit's wait on a moving game: it holds while the progress measure
+// keeps changing, gives up once it stands still or the game has ended, and
+// a done condition met at the last look still counts.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "tests/support/process.h"
+
+namespace {
+
+TEST(WaitWhileMovingTest, HoldsWhileMovingAndGivesUpWhenStillOrEnded) {
+    struct Case {
+        const char* name;
+        int doneAfterLooks;  // -1: never
+        int movesForLooks;   // the measure changes on the first N looks
+        bool alive;
+        bool expected;
+    };
+    // The stall limit is 300 ms and the looks come every 50 ms: a case that
+    // moves for 40 looks (2 s) outlives several stall limits.
+    const Case kCases[] = {
+        {"done at once", 0, 0, true, true},
+        {"done after moving longer than a stall limit", 40, 40, true, true},
+        {"standing still", -1, 0, true, false},
+        {"moving, then standing still", -1, 20, true, false},
+        {"the game has ended", -1, 1000, false, false},
+        {"ended, but done at the last look", 1, 1000, false, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // Each look asks the measure once, then (while not over) done.
+        int looks = 0;
+        size_t measure = 0;
+        const bool result = testkit::WaitWhileMoving([&] { return c.doneAfterLooks >= 0 && looks >= c.doneAfterLooks; },
+                                                     [&] { return looks++ < c.movesForLooks ? ++measure : measure; },
+                                                     300, 60000, [&] { return c.alive; });
+        EXPECT_EQ(result, c.expected);
+    }
+}
+
+TEST(WaitWhileMovingTest, TheCeilingEndsAWaitThatKeepsMoving) {
+    size_t measure = 0;
+    EXPECT_FALSE(testkit::WaitWhileMoving([] { return false; }, [&] { return ++measure; }, 60000, 300));
+}
+
+}  // namespace
