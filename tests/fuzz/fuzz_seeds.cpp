@@ -470,6 +470,13 @@ std::vector<uint8_t> SmallAdx(uint32_t frames, int32_t channels) {
     return adx;
 }
 
+// A stream whose header's sample count (big-endian at 12) is 0.
+std::vector<uint8_t> SilentAdx() {
+    std::vector<uint8_t> adx = SmallAdx(32, 1);
+    for (int i = 12; i < 16; ++i) adx[i] = 0;
+    return adx;
+}
+
 // Archives of two, one and no files.
 bool AfsSeeds(std::vector<FuzzSeed>* seeds) {
     const std::vector<std::vector<uint8_t>> sets[] = {
@@ -488,9 +495,10 @@ bool AfsSeeds(std::vector<FuzzSeed>* seeds) {
 // Sheets of two mono cues, one stereo cue, and none.
 bool CueSheetSeeds(std::vector<FuzzSeed>* seeds) {
     const std::vector<ToolCue> sets[] = {
-        {{10118, SmallAdx(96, 1)}, {10119, SmallAdx(33, 1)}}, {{7, SmallAdx(64, 2)}}, {}};
-    const char* names[] = {"coins.hsnd", "stereo.hsnd", "empty.hsnd"};
-    for (int i = 0; i < 3; ++i) {
+        {{10118, SmallAdx(96, 1)}, {10119, SmallAdx(33, 1)}}, {{7, SmallAdx(64, 2)}}, {}, {{5, SilentAdx()}}};
+    // The last: a cue whose header counts no samples.
+    const char* names[] = {"coins.hsnd", "stereo.hsnd", "empty.hsnd", "silent.hsnd"};
+    for (int i = 0; i < 4; ++i) {
         FuzzSeed seed{names[i], {}};
         if (!ToolBuildCueSheet(sets[i], &seed.bytes)) return false;
         seeds->push_back(std::move(seed));
