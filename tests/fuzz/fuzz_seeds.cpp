@@ -1616,8 +1616,13 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
          ToolKeyedModule(48, {key, stop}), ToolKeyedModule(11, {key}, 0, 3),
          block(44, ToolWriteRandomTransform(44, one, two, 3, 1)), block(301, ToolWriteUvScroll(0.25f, 0.0f, 0, 0)),
          block(254, ToolWriteCellRange(cells)), block(150, ToolWriteFaceCamera(0, 0.0f, 0)), ToolStripModule(strip)}}};
+    // A random rotation accelerating past any angle: its steps saturate and
+    // its angles wrap.
+    const float fast[3] = {3e7f, -3e7f, 1e30f};
+    ToolVqLeaf spinning = quad;
+    spinning.moduleLists = {ToolVqModuleList{0, 0, 0, -1, {block(25, ToolWriteRandomTransform(25, fast, fast, 2, 0))}}};
     ToolVqNode movingNode;
-    movingNode.leaves = {moving};
+    movingNode.leaves = {moving, spinning};
     ToolAbda transforms;
     ToolVqEffect transformEffect;
     transformEffect.nodes = {movingNode};
