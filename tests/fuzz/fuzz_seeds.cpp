@@ -711,11 +711,26 @@ bool SceneHolderSeeds(std::vector<FuzzSeed>* seeds) {
     }
     {
         // Cameras with an eye motion that the holder checks and a camera
-        // node plays: one sound, one with a channel count past its chunk.
-        for (bool corrupt : {false, true}) {
+        // node plays: one sound, one with a channel count past its chunk,
+        // one whose eye is not a number.
+        for (int form : {0, 1, 2}) {
+            const bool corrupt = form == 1;
             NlChunkWriter camera;
             NlWords params;
-            params.U(0).I(0x2000).F(1.5f).F(2.0f).F(900.0f).F(0).F(0).F(100).F(0).F(0).F(0).F(0).F(1).F(0);
+            params.U(0)
+                .I(0x2000)
+                .F(1.5f)
+                .F(2.0f)
+                .F(900.0f)
+                .F(form == 2 ? NAN : 0.0f)
+                .F(0)
+                .F(100)
+                .F(0)
+                .F(0)
+                .F(0)
+                .F(0)
+                .F(1)
+                .F(0);
             NlAddCamera(&camera, 639, params.Bytes());
             NlChannelSpec eye;
             eye.kind = 0x700;
@@ -726,8 +741,8 @@ bool SceneHolderSeeds(std::vector<FuzzSeed>* seeds) {
             const int motion = NlAddMotion(&camera, "NLMC", 0x20002, 0.0f, 10.0f, {eye});
             std::vector<uint8_t> file = camera.Build();
             if (corrupt) NlStore32(&file, camera.PayloadOffset(motion) + 12, 0x10000);
-            seeds->push_back(
-                HolderSeed(corrupt ? "camera_channels_past_chunk.bin" : "camera_motion.bin", 0, "NLIF", file));
+            const char* names[] = {"camera_motion.bin", "camera_channels_past_chunk.bin", "camera_nan_eye.bin"};
+            seeds->push_back(HolderSeed(names[form], 0, "NLIF", file));
         }
     }
     seeds->push_back(HolderSeed("box.bin", 0, "NLIF", XggldWriteModelFile(XggldMakeBoxFigure(), 2)));
