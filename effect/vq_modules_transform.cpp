@@ -379,7 +379,7 @@ void VqTransformModule::Update(float*, float s) {
                 if (redraw) Draw();
                 for (int i = 0; i < 3; ++i) {
                     if (m_Family == kRotation)
-                        m_Angles[i] += Units(m_V[i] * s);
+                        m_Angles[i] = AddUnits(m_Angles[i], Units(m_V[i] * s));
                     else
                         m_Value[i] += m_V[i] * s;
                 }
@@ -390,7 +390,7 @@ void VqTransformModule::Update(float*, float s) {
                 for (int i = 0; i < 3; ++i) m_Value[i] = m_V[i] * t * t / 2.0f;
             } else if (!m_Random) {
                 for (int i = 0; i < 3; ++i) {
-                    m_Angles[i] += m_PendingUnits[i];
+                    m_Angles[i] = AddUnits(m_Angles[i], m_PendingUnits[i]);
                     m_PendingUnits[i] = Units(m_V[i] * ((t + s) * (t + s) - t * t) / 2.0f);
                 }
             } else {
@@ -398,7 +398,7 @@ void VqTransformModule::Update(float*, float s) {
                     if (redraw) Draw();
                     for (int i = 0; i < 3; ++i) {
                         if (m_Family == kRotation)
-                            m_Angles[i] += Units(m_Pending[i]);
+                            m_Angles[i] = AddUnits(m_Angles[i], Units(m_Pending[i]));
                         else
                             m_Value[i] += m_Pending[i];
                     }

@@ -21,6 +21,11 @@ constexpr float kUnitsPerDegree = 182.04445f;
 constexpr uint32_t kMaxAdvances = 4096;
 
 inline int32_t Units(float degrees) { return VqTruncate(degrees * kUnitsPerDegree); }
+// Angle units add modulo 2^32, a whole number of turns: a module that turns
+// far (or data at the ends of the range) wraps instead of overflowing.
+inline int32_t AddUnits(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
 
 // The current scene's camera (the default scene when none is current), or null.
 ScnCamera* SceneCamera();

@@ -327,7 +327,7 @@ bool CriAuCueSheet::LoadFromMemory(const void* data, size_t size, const char* na
             Unload();
             return false;
         }
-        std::memcpy(cue.samples, samples.data(), sizeof(int16_t) * samples.size());
+        if (!samples.empty()) std::memcpy(cue.samples, samples.data(), sizeof(int16_t) * samples.size());
         m_CueCount = i + 1;
     }
     return true;

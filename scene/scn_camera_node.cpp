@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/xg_math.h"
 #include "graphics/xgld_camera.h"
 #include "graphics/xgld_keyframe.h"
 #include "graphics/xgld_light.h"
@@ -80,9 +81,9 @@ int32_t ScnCameraNode::Attach(ScnDataHolder* holder) {
     float interest[3];
     xggldCameraGetTarget(&p, interest);
     const float d[3] = {p.eye[0] - interest[0], p.eye[1] - interest[1], p.eye[2] - interest[2]};
-    const int32_t angles[3] = {
-        static_cast<int32_t>(-std::atan2(d[1], std::sqrt(d[0] * d[0] + d[2] * d[2])) * SCN_RAD_TO_ANGLE),
-        static_cast<int32_t>(std::atan2(d[0], d[2]) * SCN_RAD_TO_ANGLE), 0};
+    // A NaN or infinite point in the file gives a NaN direction: angle 0.
+    const int32_t angles[3] = {xgFloatToInt(-std::atan2(d[1], std::sqrt(d[0] * d[0] + d[2] * d[2])) * SCN_RAD_TO_ANGLE),
+                               xgFloatToInt(std::atan2(d[0], d[2]) * SCN_RAD_TO_ANGLE), 0};
     float placed[16];
     scnMatIdentity(placed);
     scnMatTranslateXyz(placed, p.eye[0], p.eye[1], p.eye[2], placed);

@@ -470,6 +470,13 @@ std::vector<uint8_t> SmallAdx(uint32_t frames, int32_t channels) {
     return adx;
 }
 
+// A stream whose header's sample count (big-endian at 12) is 0.
+std::vector<uint8_t> SilentAdx() {
+    std::vector<uint8_t> adx = SmallAdx(32, 1);
+    for (int i = 12; i < 16; ++i) adx[i] = 0;
+    return adx;
+}
+
 // Archives of two, one and no files.
 bool AfsSeeds(std::vector<FuzzSeed>* seeds) {
     const std::vector<std::vector<uint8_t>> sets[] = {
@@ -488,9 +495,10 @@ bool AfsSeeds(std::vector<FuzzSeed>* seeds) {
 // Sheets of two mono cues, one stereo cue, and none.
 bool CueSheetSeeds(std::vector<FuzzSeed>* seeds) {
     const std::vector<ToolCue> sets[] = {
-        {{10118, SmallAdx(96, 1)}, {10119, SmallAdx(33, 1)}}, {{7, SmallAdx(64, 2)}}, {}};
-    const char* names[] = {"coins.hsnd", "stereo.hsnd", "empty.hsnd"};
-    for (int i = 0; i < 3; ++i) {
+        {{10118, SmallAdx(96, 1)}, {10119, SmallAdx(33, 1)}}, {{7, SmallAdx(64, 2)}}, {}, {{5, SilentAdx()}}};
+    // The last: a cue whose header counts no samples.
+    const char* names[] = {"coins.hsnd", "stereo.hsnd", "empty.hsnd", "silent.hsnd"};
+    for (int i = 0; i < 4; ++i) {
         FuzzSeed seed{names[i], {}};
         if (!ToolBuildCueSheet(sets[i], &seed.bytes)) return false;
         seeds->push_back(std::move(seed));
@@ -703,11 +711,26 @@ bool SceneHolderSeeds(std::vector<FuzzSeed>* seeds) {
     }
     {
         // Cameras with an eye motion that the holder checks and a camera
-        // node plays: one sound, one with a channel count past its chunk.
-        for (bool corrupt : {false, true}) {
+        // node plays: one sound, one with a channel count past its chunk,
+        // one whose eye is not a number.
+        for (int form : {0, 1, 2}) {
+            const bool corrupt = form == 1;
             NlChunkWriter camera;
             NlWords params;
-            params.U(0).I(0x2000).F(1.5f).F(2.0f).F(900.0f).F(0).F(0).F(100).F(0).F(0).F(0).F(0).F(1).F(0);
+            params.U(0)
+                .I(0x2000)
+                .F(1.5f)
+                .F(2.0f)
+                .F(900.0f)
+                .F(form == 2 ? NAN : 0.0f)
+                .F(0)
+                .F(100)
+                .F(0)
+                .F(0)
+                .F(0)
+                .F(0)
+                .F(1)
+                .F(0);
             NlAddCamera(&camera, 639, params.Bytes());
             NlChannelSpec eye;
             eye.kind = 0x700;
@@ -718,8 +741,8 @@ bool SceneHolderSeeds(std::vector<FuzzSeed>* seeds) {
             const int motion = NlAddMotion(&camera, "NLMC", 0x20002, 0.0f, 10.0f, {eye});
             std::vector<uint8_t> file = camera.Build();
             if (corrupt) NlStore32(&file, camera.PayloadOffset(motion) + 12, 0x10000);
-            seeds->push_back(
-                HolderSeed(corrupt ? "camera_channels_past_chunk.bin" : "camera_motion.bin", 0, "NLIF", file));
+            const char* names[] = {"camera_motion.bin", "camera_channels_past_chunk.bin", "camera_nan_eye.bin"};
+            seeds->push_back(HolderSeed(names[form], 0, "NLIF", file));
         }
     }
     seeds->push_back(HolderSeed("box.bin", 0, "NLIF", XggldWriteModelFile(XggldMakeBoxFigure(), 2)));
@@ -1608,8 +1631,13 @@ static bool EffectDataSeeds(std::vector<FuzzSeed>* seeds) {
          ToolKeyedModule(48, {key, stop}), ToolKeyedModule(11, {key}, 0, 3),
          block(44, ToolWriteRandomTransform(44, one, two, 3, 1)), block(301, ToolWriteUvScroll(0.25f, 0.0f, 0, 0)),
          block(254, ToolWriteCellRange(cells)), block(150, ToolWriteFaceCamera(0, 0.0f, 0)), ToolStripModule(strip)}}};
+    // A random rotation accelerating past any angle: its steps saturate and
+    // its angles wrap.
+    const float fast[3] = {3e7f, -3e7f, 1e30f};
+    ToolVqLeaf spinning = quad;
+    spinning.moduleLists = {ToolVqModuleList{0, 0, 0, -1, {block(25, ToolWriteRandomTransform(25, fast, fast, 2, 0))}}};
     ToolVqNode movingNode;
-    movingNode.leaves = {moving};
+    movingNode.leaves = {moving, spinning};
     ToolAbda transforms;
     ToolVqEffect transformEffect;
     transformEffect.nodes = {movingNode};
