@@ -513,6 +513,9 @@ bool SfdHandle::DecodeSource(const Source& source, int32_t concat, int32_t* fram
     AVCodecContext* audio = nullptr;
     SwsContext* sws = nullptr;
     SwrContext* swr = nullptr;
+    // What the resampler was made for: the first sound frame's form.
+    AVChannelLayout swrLayout{};
+    int swrFormat = -1, swrRate = 0;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     bool ok = false;
@@ -579,17 +582,31 @@ bool SfdHandle::DecodeSource(const Source& source, int32_t concat, int32_t* fram
         return drain(kMaxPending);
     };
     auto takeAudio = [&]() -> bool {
+        // A damaged stream may change its channels, sample form or rate
+        // between frames: the resampler is made again for a frame of
+        // another form, so it never reads planes the frame does not have.
+        if (frame->ch_layout.nb_channels <= 0 || frame->sample_rate <= 0 || frame->nb_samples <= 0 ||
+            !frame->extended_data)
+            return true;
+        if (swr && (frame->format != swrFormat || frame->sample_rate != swrRate ||
+                    av_channel_layout_compare(&frame->ch_layout, &swrLayout) != 0)) {
+            swr_free(&swr);
+        }
         if (!swr) {
-            outChannels = std::min(2, audio->ch_layout.nb_channels);
+            outChannels = std::min(2, frame->ch_layout.nb_channels);
             AVChannelLayout outLayout;
             av_channel_layout_default(&outLayout, outChannels);
-            if (swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, SFD_OUTPUT_RATE, &audio->ch_layout,
-                                    audio->sample_fmt, audio->sample_rate, 0, nullptr) < 0 ||
+            av_channel_layout_uninit(&swrLayout);
+            if (av_channel_layout_copy(&swrLayout, &frame->ch_layout) < 0 ||
+                swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, SFD_OUTPUT_RATE, &frame->ch_layout,
+                                    static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
                 swr_init(swr) < 0) {
                 swr_free(&swr);
                 audioIndex = -1;  // play on without sound
                 return true;
             }
+            swrFormat = frame->format;
+            swrRate = frame->sample_rate;
         }
         const int room = swr_get_out_samples(swr, frame->nb_samples);
         if (room <= 0) return true;
@@ -700,6 +717,7 @@ bool SfdHandle::DecodeSource(const Source& source, int32_t concat, int32_t* fram
     for (AVFrame*& picture : pending) av_frame_free(&picture);
     sws_freeContext(sws);
     swr_free(&swr);
+    av_channel_layout_uninit(&swrLayout);
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
     if (format) avformat_close_input(&format);
