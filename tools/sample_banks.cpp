@@ -461,27 +461,13 @@ bool ToolSampleEventOverlayBank(int32_t id, ToolBankWriter* bank, bool textures)
     return true;
 }
 
-bool ToolIsSampleMissionBank(int32_t id) {
-    // "mission00", its two rows' banks, "mission_practice" and the routes'
-    // "mission_zpRR_A" banks.
-    return id == 205 || id == 209 || id == 210 || id == 228 || (id >= 238 && id <= 307);
-}
-
-bool ToolIsSampleRouteLastBank(int32_t id) {
-    for (int32_t last : {246, 256, 265, 274, 283, 292})
-        if (id == last) return true;
-    return false;
-}
-
 bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
     // An event: a quad effect of kSampleEventFrames frames with the nodes
     // 100-115 (the event fighters and attachments), 1000 (the full event's
     // second pass) and 1100. Bank 188 (win performances): effects 0-23 at
-    // entries 0 (ABDA) and 1 (ABRS). Bank 238 (route 0's first event bank)
-    // and every other mission bank: effects at entries 0 and 1 (ABDA), 3 and
-    // 4 (ABRS), captions at 6, 10 and 14 (three textures each); a route's
-    // last bank has its closing events' effects at 5 and 7 and their
-    // resources at 6 and 8 instead of the caption at 6.
+    // entries 0 (ABDA) and 1 (ABRS). Bank 238 (route 0's first event bank):
+    // effects at entries 0 and 1 (ABDA), 3 and 4 (ABRS), captions at 6, 10
+    // and 14 (three textures each).
     ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, kSampleEventFrames);
     const ToolVqNode quad = abda.effects[0].nodes[0];
     for (int32_t i = 0; i < 18; ++i) {
@@ -510,13 +496,8 @@ bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
     bank->AddEmpty(0);
     bank->Add(0, "ABRS", resources);
     bank->Add(0, "ABRS", resources);
-    const bool last = ToolIsSampleRouteLastBank(id);
     for (int32_t item = 5; item <= 14; ++item) {
-        if (last && (item == 5 || item == 7))
-            bank->Add(0, "ABDA", effects);
-        else if (last && (item == 6 || item == 8))
-            bank->Add(0, "ABRS", resources);
-        else if (item == 6 || item == 10 || item == 14)
+        if (item == 6 || item == 10 || item == 14)
             AddCaptions(bank, textures);
         else
             bank->AddEmpty(0);
@@ -602,9 +583,7 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
         return true;
     }
     if (id == 206 || id == 232 || id == 222) return ToolSampleEventOverlayBank(id, bank, textures);
-    // Every mission bank of the play-scene rows is a row bank in route 0's
-    // form: its events at the items bank 238's rows name.
-    if (id == 188 || ToolIsSampleMissionBank(id)) return ToolSampleEventBank(id, bank, textures);
+    if (id == 188 || id == 238) return ToolSampleEventBank(id, bank, textures);
     if (ToolIsSampleAttractBank(id)) return ToolSampleAttractBank(id, bank, textures);
     if (id == 96) return ToolSampleBank96(bank, textures, false);
     if (id == 313) return ToolSampleBank313(bank, textures, false);

@@ -56,12 +56,6 @@ bool ToolSampleCameraBank(int32_t id, ToolBankWriter* bank);
 constexpr float kSampleEventFrames = 600.0f;
 bool ToolSampleEventOverlayBank(int32_t id, ToolBankWriter* bank, bool textures);
 bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures);
-// The mission banks (205, 209, 210, 228, 238-307): every one holds bank
-// 238's events, as the play-scene rows of other routes name the same items;
-// the routes' last banks (246, 256, 265, 274, 283, 292) also the closing
-// events' (effects at 5 and 7, resources at 6 and 8).
-bool ToolIsSampleMissionBank(int32_t id);
-bool ToolIsSampleRouteLastBank(int32_t id);
 // A 2D scene of flat quads with `animations` animations of 60 frames.
 std::vector<uint8_t> ToolSampleEventScene(int32_t animations);
 // The side of the quads of the fighters' and the stages' sample effects.

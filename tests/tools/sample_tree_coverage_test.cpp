@@ -128,35 +128,6 @@ TEST_F(SampleTreeCoverageTest, EveryBankOfTheNameTableIsThereOrNeverAskedFor) {
     EXPECT_LT(never, 10);  // a handful of developers' banks, not a way out
 }
 
-// An event of a story scene loads its effects from its row's mission bank
-// at the items the row names: the sample's mission banks hold bank 238's
-// events (effects at entries 0 and 1, resources at 3 and 4; a route's last
-// bank also its closing events' at 5 to 8), so every row must name those
-// items of a bank that has them.
-TEST_F(SampleTreeCoverageTest, EveryEventOfTheScenesFindsItsEffectsInTheSample) {
-    int32_t events = 0;
-    for (int32_t scene = 0; scene < PLAY_SCENE_COUNT; ++scene) {
-        for (int32_t type = 0; type < 16; ++type) {
-            SPlaySceneEventInfo info{};
-            if (!PlayScene::GetEventInfo(scene, type, &info) || info.bank < 0) continue;
-            ++events;
-            SCOPED_TRACE(testing::Message() << "scene " << scene << " event " << type << " bank " << info.bank);
-            EXPECT_TRUE(info.bank == 188 || ToolIsSampleMissionBank(info.bank));
-            if (info.bank != 188) {
-                const bool last = ToolIsSampleRouteLastBank(info.bank);
-                EXPECT_TRUE(info.dataItem == 0 || info.dataItem == 1 ||
-                            (last && (info.dataItem == 5 || info.dataItem == 7)))
-                    << info.dataItem;
-                EXPECT_TRUE(info.resourceItem == 3 || info.resourceItem == 4 ||
-                            (last && (info.resourceItem == 6 || info.resourceItem == 8)))
-                    << info.resourceItem;
-            }
-            EXPECT_TRUE(HasBankFile(info.bank));
-        }
-    }
-    EXPECT_GT(events, 10);
-}
-
 TEST_F(SampleTreeCoverageTest, EveryPlacementFileOfTheScenesAndAreasIsThere) {
     std::set<std::string> files = {"tutorial2.mxe"};  // the tutorial's lessons load it by name
     const char* names[8];

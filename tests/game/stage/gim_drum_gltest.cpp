@@ -108,7 +108,8 @@ TEST_F(DrumGLTest, TheDentComesDownWithTheHitPoints) {
     // A shot for half its hit points: weight 0.5, the top at 0.25.
     SShotRecord shot = collfix::Shot(0, 0, 0);
     shot.damage = 10.0f;
-    const SCollRay ray = collfix::Ray(collfix::P(0.0f, 5.0f, 30.0f), collfix::P(0.0f, 0.0f, -1.0f));
+    // Through the drum's body, which its collider covers as drawn.
+    const SCollRay ray = collfix::Ray(collfix::P(0.0f, 0.25f, 30.0f), collfix::P(0.0f, 0.0f, -1.0f));
     SCollHit hit{};
     CCollShotTarget* target = nullptr;
     ASSERT_EQ(CCollShot::PickRay(&ray, &shot, &hit, &target), 1);
