@@ -667,11 +667,7 @@ TEST_F(CabinetLegTest, AStorySceneOnTheClockEndsAsItsMasksSay) {
 // (8) The opening tutorial's aim lesson: out of cover, a shot where the
 // game's camera shows the rival's body makes it react, and the lesson
 // counts a success. Life loss is off for both fighters there: no life line.
-// Disabled until the tutorial's camera follows the player: in the lesson the
-// main camera still stands at its start place (eye (18.5, 0, 10) looking at
-// the origin) with the rival's cover behind it, so no aim line for the rival
-// comes.
-TEST_F(CabinetLegTest, DISABLED_TheTutorialsAimLessonIsPassedByAShotAtTheRival) {
+TEST_F(CabinetLegTest, TheTutorialsAimLessonIsPassedByAShotAtTheRival) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
     StartGame();
     ASSERT_TRUE(WaitFor("attract scene 0", 90)) << Stuck("power-on to the attract's first scene");

@@ -2,6 +2,8 @@
 // own Xvfb: window, signals, teardown and the exit marker.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -117,27 +119,40 @@ TEST_F(GameLaunchTest, AnIdleRunEndsCleanlyUnderTheLeakChecker) {
     ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
                                                                      "\", DIP_SWITCHES = 96, TEST_TRACE = 1 ),\n"));
     const std::string suppressions = std::string(testkit::SourceDir()) + "/tests/support/lsan.supp";
-    ChildProcess game;
-    ASSERT_TRUE(game.Start(testkit::GameExecutable(), {}, dirs_.Run(),
-                           {"ASAN_OPTIONS=detect_leaks=1", "LSAN_OPTIONS=suppressions=" + suppressions}, Output()));
-    Window window = 0;
-    XWindowAttributes attributes{};
-    ASSERT_TRUE(WaitForWindow("TEST(CORAVEL)", &window, &attributes)) << ReadOutput();
-    ASSERT_TRUE(WaitForSignalSetUp(game.Pid())) << ReadOutput();
-    // Past power-on's bank step (banks, effect holders, the debug printer,
-    // the overlay's sight) and its shader build (the settings it prints
-    // last), however long a sanitizer build on a slow machine takes while
-    // power-on moves on, and a few frames more.
-    const std::string banksLoaded = "CABINETID";
-    ASSERT_TRUE(testkit::WaitWhileMoving([&] { return ReadOutput().find(banksLoaded) != std::string::npos; },
-                                         [&] { return testkit::FileSize(Output()); }, testkit::kGameStallMs,
-                                         testkit::kGameProgressCeilingMs, [&] { return game.IsRunning(); }))
-        << ReadOutput();
-    sleep(2);
-    ASSERT_TRUE(game.Signal(SIGTERM));
+    // One idle run to SIGTERM; its exit status and output.
+    auto idleRun = [&](int* status, std::string* output) {
+        ChildProcess game;
+        ASSERT_TRUE(game.Start(testkit::GameExecutable(), {}, dirs_.Run(),
+                               {"ASAN_OPTIONS=detect_leaks=1", "LSAN_OPTIONS=suppressions=" + suppressions}, Output()));
+        Window window = 0;
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(WaitForWindow("TEST(CORAVEL)", &window, &attributes)) << ReadOutput();
+        ASSERT_TRUE(WaitForSignalSetUp(game.Pid())) << ReadOutput();
+        // Past power-on's bank step (banks, effect holders, the debug printer,
+        // the overlay's sight) and its shader build (the settings it prints
+        // last), however long a sanitizer build on a slow machine takes while
+        // power-on moves on, and a few frames more.
+        const std::string banksLoaded = "CABINETID";
+        ASSERT_TRUE(testkit::WaitWhileMoving([&] { return ReadOutput().find(banksLoaded) != std::string::npos; },
+                                             [&] { return testkit::FileSize(Output()); }, testkit::kGameStallMs,
+                                             testkit::kGameProgressCeilingMs, [&] { return game.IsRunning(); }))
+            << ReadOutput();
+        sleep(2);
+        ASSERT_TRUE(game.Signal(SIGTERM));
+        ASSERT_TRUE(game.Wait(60000, status)) << ReadOutput();
+        *output = ReadOutput();
+    };
     int status = -1;
-    ASSERT_TRUE(game.Wait(60000, &status)) << ReadOutput();
-    const std::string output = ReadOutput();
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(idleRun(&status, &output));
+    // The leak checker's tracer cannot always stop the GL driver's threads at
+    // exit; it then says it failed, which is no finding: the run is made
+    // once more. A leak it reports fails at once.
+    if (output.find("LeakSanitizer has encountered a fatal error") != std::string::npos &&
+        output.find("leak of") == std::string::npos) {
+        std::printf("the leak checker could not stop the process's threads; the idle run is made again\n");
+        ASSERT_NO_FATAL_FAILURE(idleRun(&status, &output));
+    }
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("LeakSanitizer"), std::string::npos) << output;
     EXPECT_NE(output.find("MyApp::Finalize()\n"), std::string::npos) << output;
