@@ -57,9 +57,12 @@ ToolScneCell Cell(int32_t id, int32_t w, int32_t h, uint32_t color) {
     return c;
 }
 
-// A dark panel with a red banner whose colour pulses; the animation number
-// moves the banner down so that each screen differs.
-std::vector<uint8_t> ErrorScene(int32_t animations) {
+// The dark error panel at (40, 40) and over it a banner part at (bannerX,
+// 120) whose colour pulses down to alpha `dimAlpha` and back in 60 frames;
+// animation a moves the banner 20 lines a down, so that each screen differs,
+// and with `patterns` shows pattern a of the banner's cell.
+std::vector<uint8_t> PanelBannerScene(float bannerX, const ToolScneCell& bannerCell, int32_t animations,
+                                      uint8_t dimAlpha, bool patterns) {
     ToolScneScene scene;
     ToolScneLayer layer;
     ToolScnePart panel;
@@ -70,11 +73,11 @@ std::vector<uint8_t> ErrorScene(int32_t animations) {
     panel.nextSibling = 1;
     ToolScnePart banner;
     banner.id = 2;
-    banner.x = 80.0f;
+    banner.x = bannerX;
     banner.y = 120.0f;
-    banner.cellId = 11;
+    banner.cellId = bannerCell.id;
     layer.parts = {panel, banner};
-    layer.cells = {Cell(10, 560, 400, kDark), Cell(11, 480, 60, kRed)};
+    layer.cells = {Cell(10, 560, 400, kDark), bannerCell};
     scene.layers.push_back(layer);
     for (int32_t a = 0; a < animations; ++a) {
         ToolScneAnimation animation;
@@ -83,12 +86,18 @@ std::vector<uint8_t> ErrorScene(int32_t animations) {
         track.partId = 2;
         track.curves[1].keys = {ToolScneFloatKey(0, 120.0f + 20.0f * static_cast<float>(a))};
         track.curves[5].loop = true;
-        track.curves[5].keys = {ToolScneColorKey(0, kWhite), ToolScneColorKey(30, ToolRgba(255, 255, 255, 128)),
+        track.curves[5].keys = {ToolScneColorKey(0, kWhite), ToolScneColorKey(30, ToolRgba(255, 255, 255, dimAlpha)),
                                 ToolScneColorKey(60, kWhite)};
+        if (patterns) track.curves[7].keys = {ToolScneIntKey(0, a, 2)};
         animation.tracks.push_back(track);
         scene.animations.push_back(animation);
     }
     return ToolWriteScne(scene);
+}
+
+// A dark panel with a red banner whose colour pulses.
+std::vector<uint8_t> ErrorScene(int32_t animations) {
+    return PanelBannerScene(80.0f, Cell(11, 480, 60, kRed), animations, 128, false);
 }
 
 // The JVS error screen's words by animation (the scene picks the animation
@@ -113,20 +122,6 @@ std::string JvsErrorText(int32_t animation) {
 // the atlas holds a plain cell (0) and the words of animations 0-8 (1-9).
 std::vector<uint8_t> JvsErrorScene(ToolTextAtlas* atlas) {
     atlas->AddPixels(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));
-    ToolScneScene scene;
-    ToolScneLayer layer;
-    ToolScnePart panel;
-    panel.id = 1;
-    panel.x = 40.0f;
-    panel.y = 40.0f;
-    panel.cellId = 10;
-    panel.nextSibling = 1;
-    ToolScnePart banner;
-    banner.id = 2;
-    banner.x = 60.0f;
-    banner.y = 120.0f;
-    banner.cellId = 11;
-    layer.parts = {panel, banner};
     ToolScneCell text = Cell(11, 520, 120, kWhite);
     for (int32_t a = 0; a < 9; ++a) {
         // Half-size labels, stretched over the banner: the image stays small.
@@ -134,22 +129,7 @@ std::vector<uint8_t> JvsErrorScene(ToolTextAtlas* atlas) {
         text.patterns.emplace_back(uint16_t{0}, static_cast<uint16_t>(atlas->Add(label)));
     }
     text.uvCellIndex = 1;
-    layer.cells = {Cell(10, 560, 400, kDark), text};
-    scene.layers.push_back(layer);
-    for (int32_t a = 0; a < 9; ++a) {
-        ToolScneAnimation animation;
-        animation.length = 60;
-        ToolScneTrack track;
-        track.partId = 2;
-        track.curves[1].keys = {ToolScneFloatKey(0, 120.0f + 20.0f * static_cast<float>(a))};
-        track.curves[5].loop = true;
-        track.curves[5].keys = {ToolScneColorKey(0, kWhite), ToolScneColorKey(30, ToolRgba(255, 255, 255, 160)),
-                                ToolScneColorKey(60, kWhite)};
-        track.curves[7].keys = {ToolScneIntKey(0, a, 2)};
-        animation.tracks.push_back(track);
-        scene.animations.push_back(animation);
-    }
-    return ToolWriteScne(scene);
+    return PanelBannerScene(60.0f, text, 9, 160, true);
 }
 
 // A black sheet sliding over the screen from the left (second sheet from the

@@ -25,8 +25,8 @@ public:
 
     int32_t GetMode() const { return m_Mode; }
     void SetMode(int32_t mode) { m_Mode = mode; }
-    // The AI's pattern input (null clears it). Kept, so that a set handed
-    // over before the AI's first frame is given once the AI exists.
+    // The AI's pattern input (null clears it). The set is kept: one handed
+    // over before the AI's first frame is given to it on that frame.
     void SetPatternSet(const SThinkTable* set);
     const SThinkTable* GetPatternSet() const { return m_PatternSet; }
     // How many pattern sets were handed over.
