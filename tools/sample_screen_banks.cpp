@@ -6,6 +6,7 @@
 #include "tools/bank_writer.h"
 #include "tools/dds_writer.h"
 #include "tools/label_scene.h"
+#include "tools/sample_text_scenes.h"
 #include "tools/scne_writer.h"
 #include "tools/sound_writers.h"
 #include "tools/xgld_model_writer.h"
@@ -18,21 +19,8 @@ constexpr uint32_t kWhite = ToolRgba(255, 255, 255, 255);
 // One quad of w x h at (x, y) in the colour, one animation per length.
 std::vector<uint8_t> QuadScene(float x, float y, int32_t w, int32_t h, uint32_t color,
                                const std::vector<int32_t>& lengths) {
-    ToolScneScene scene;
-    ToolScneLayer layer;
-    ToolScnePart part;
-    part.id = 1;
-    part.x = x;
-    part.y = y;
-    part.cellId = 10;
-    layer.parts = {part};
-    ToolScneCell cell;
-    cell.id = 10;
-    cell.width = w;
-    cell.height = h;
-    for (uint32_t& corner : cell.corners) corner = color;
-    layer.cells = {cell};
-    scene.layers.push_back(layer);
+    ToolScneScene scene = ToolOneQuadScene(x, y, w, h, 0);
+    for (uint32_t& corner : scene.layers[0].cells[0].corners) corner = color;
     for (int32_t length : lengths) {
         ToolScneAnimation animation;
         animation.length = length;

@@ -3,9 +3,7 @@
 #include "tools/bank_writer.h"
 #include "tools/scne_writer.h"
 
-namespace {
-
-ToolScneScene OneQuad(float x, float y, int32_t w, int32_t h, int32_t uvCell) {
+ToolScneScene ToolOneQuadScene(float x, float y, int32_t w, int32_t h, int32_t uvCell) {
     ToolScneScene scene;
     ToolScneLayer layer;
     ToolScnePart part;
@@ -24,11 +22,9 @@ ToolScneScene OneQuad(float x, float y, int32_t w, int32_t h, int32_t uvCell) {
     return scene;
 }
 
-}  // namespace
-
 std::vector<uint8_t> ToolAtlasQuadScene(float x, float y, int32_t w, int32_t h, int32_t uvCell, int32_t animations,
                                         int32_t length, uint32_t color, float step) {
-    ToolScneScene scene = OneQuad(x, y, w, h, uvCell);
+    ToolScneScene scene = ToolOneQuadScene(x, y, w, h, uvCell);
     for (uint32_t& corner : scene.layers[0].cells[0].corners) corner = color;
     for (int32_t a = 0; a < animations; ++a) {
         ToolScneAnimation animation;
@@ -47,7 +43,7 @@ std::vector<uint8_t> ToolAtlasQuadScene(float x, float y, int32_t w, int32_t h, 
 
 std::vector<uint8_t> ToolAtlasGlyphScene(float x, float y, int32_t w, int32_t h, const std::vector<int32_t>& cells,
                                          int32_t length) {
-    ToolScneScene scene = OneQuad(x, y, w, h, cells.empty() ? 0 : cells[0]);
+    ToolScneScene scene = ToolOneQuadScene(x, y, w, h, cells.empty() ? 0 : cells[0]);
     ToolScneCell& cell = scene.layers[0].cells[0];
     for (const int32_t uv : cells) cell.patterns.emplace_back(uint16_t{0}, static_cast<uint16_t>(uv));
     for (size_t n = 0; n < cells.size(); ++n) {
@@ -73,7 +69,7 @@ std::vector<uint8_t> ToolAtlasPatternScene(float x, float y, int32_t w, int32_t 
             first = a.frameCells[0];
             break;
         }
-    ToolScneScene scene = OneQuad(x, y, w, h, first);
+    ToolScneScene scene = ToolOneQuadScene(x, y, w, h, first);
     ToolScneCell& cell = scene.layers[0].cells[0];
     for (uint32_t& corner : cell.corners) corner = color;
     // One pattern per distinct cell, in the order met.

@@ -14,6 +14,10 @@ class ToolBankWriter;
 // The sample banks use them for every picture that stands for a word, a
 // digit or a name.
 
+// The scene of one quad of w x h at (x, y) (part id 1, cell id 10) showing
+// UV cell `uvCell`, white, with no animation yet.
+ToolScneScene ToolOneQuadScene(float x, float y, int32_t w, int32_t h, int32_t uvCell);
+
 // One quad of w x h at (x, y) (part 0, its node the scene's anchor) showing
 // atlas cell `uvCell` of texture 0; `animations` animations of `length`
 // frames, each moving the quad right by `step` pixels a frame and keying the
