@@ -1,9 +1,14 @@
-// Preloaded into a running game (LD_PRELOAD) by scripts/frame-pacing: one
-// line per glXSwapBuffers in the file named by SWAP_CLOCK_LOG, "<monotonic
-// us> <calling thread's cpu us> <process cpu us>", so a script can take the
-// frame periods, the main thread's share and the driver threads' share of a
-// stretch of play without a change to the game. Lines go out in blocks so
-// the log costs the frame next to nothing.
+// Preloaded into a running game (LD_PRELOAD) to time its frames without a
+// change to the game; each file is written only when its variable names it.
+// - SWAP_CLOCK_LOG (scripts/frame-pacing): after every glXSwapBuffers a line
+//   "<monotonic us> <calling thread's cpu us> <process cpu us>", so a script
+//   can take the frame periods, the main thread's share and the driver
+//   threads' share of a stretch of play. Lines go out in blocks so the log
+//   costs the frame next to nothing.
+// - SWAP_STAMP_FILE (scripts/measure-start): before every swap a line
+//   "<seconds>.<nanoseconds>" of CLOCK_REALTIME (a shell sets it beside
+//   `date +%s.%N`), one write per line so that a start that hangs still
+//   shows its last frame.
 #include <GL/glx.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -53,6 +58,26 @@ struct Log {
     unsigned lines = 0;
 };
 
+int StampFile() {
+    static const int fd = [] {
+        const char* path = std::getenv("SWAP_STAMP_FILE");
+        return path != nullptr && *path != 0 ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+    }();
+    return fd;
+}
+
+void Stamp() {
+    const int fd = StampFile();
+    if (fd < 0) return;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    char line[48];
+    const int n = std::snprintf(line, sizeof line, "%lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
+    // A failed stamp must not stop the swap.
+    if (n > 0 && write(fd, line, static_cast<size_t>(n)) < 0) {
+    }
+}
+
 Log& TheLog() {
     static Log log;
     return log;
@@ -62,6 +87,7 @@ Log& TheLog() {
 
 extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
     static SwapFn next = reinterpret_cast<SwapFn>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
+    Stamp();
     if (next != nullptr) next(display, drawable);
     TheLog().Line(Usec(CLOCK_MONOTONIC), Usec(CLOCK_THREAD_CPUTIME_ID), Usec(CLOCK_PROCESS_CPUTIME_ID));
 }
