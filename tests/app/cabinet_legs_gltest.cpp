@@ -427,6 +427,14 @@ protected:
         return OpponentDown();
     }
 
+    // The game's log holds the message exactly once.
+    void ExpectSaidOnce(const std::string& message, const std::string& what) {
+        const std::string log = Log();
+        const size_t first = log.find(message);
+        EXPECT_NE(first, std::string::npos) << Stuck(what);
+        EXPECT_EQ(log.find(message, first + 1), std::string::npos) << what << " more than once";
+    }
+
     // The last place at which the game's own camera shows a fighter's body
     // point ("trace fighter P aim X Y"), in window pixels. False before the
     // first such line.
@@ -801,11 +809,7 @@ TEST_F(CabinetLegTest, AStoryWithoutItsOutlineBankReachesItsFight) {
         << Stuck("the story chosen at the practice select");
     ASSERT_TRUE(WaitFor("game ctrl 14", 60)) << Stuck("the outline skipped without its bank");
     ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the story scene's fight");
-    const std::string log = Log();
-    const std::string message = "story outline: bank 317";
-    const size_t first = log.find(message);
-    EXPECT_NE(first, std::string::npos) << Stuck("the outline's message");
-    EXPECT_EQ(log.find(message, first + 1), std::string::npos) << "the outline's message more than once";
+    ExpectSaidOnce("story outline: bank 317", "the outline's message");
     EndGameAndCheckCredits(3);
 }
 
@@ -826,11 +830,7 @@ TEST_F(CabinetLegTest, AnAttractWithItsAdvertiseBankCutStillTakesCoinsAndStart) 
     ASSERT_TRUE(WaitFor("attract credits 3", 20)) << Stuck("three coins counted as credits");
     PressKey(XK_Return);
     ASSERT_TRUE(WaitFor("root scene 4", 20)) << Stuck("START into the game flow");
-    const std::string log = Log();
-    const std::string message = "of bank 90 ";
-    const size_t first = log.find(message);
-    EXPECT_NE(first, std::string::npos) << Stuck("the bank's refusal");
-    EXPECT_EQ(log.find(message, first + 1), std::string::npos) << "the refusal more than once";
+    ExpectSaidOnce("of bank 90 ", "the bank's refusal");
     EndGameAndCheckCredits(3);
 }
 
