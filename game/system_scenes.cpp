@@ -138,9 +138,12 @@ int32_t AppPowerOnInitExec(int32_t step) {
                 if (!ShaderBuildWaiting()) {
                     BuildInitialShaders();
                     AppTrace("shader build %d", GetShaderBuildCount());
-                } else if (const int32_t left = xggldShaderWarmPending(); left != g_WarmLeft) {
-                    g_WarmLeft = left;
-                    AppTrace("shader build wait %d", left);
+                } else {
+                    ShaderBuildCatchUp();
+                    if (const int32_t left = xggldShaderWarmPending(); left != g_WarmLeft) {
+                        g_WarmLeft = left;
+                        AppTrace("shader build wait %d", left);
+                    }
                 }
                 step = 5;
                 break;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "graphics/xgld_model_data.h"
 
@@ -261,6 +262,11 @@ char* xggldAppendShaderDefines(char* text, const char* end, const XggldShaderFea
 // The GLSL form into one 3000-byte area: rows, spaces, a newline last.
 // 0, or -1 when the rows do not fit (the area then holds spaces only).
 int32_t xggldShaderDefines(char* area, const XggldShaderFeatures* features);
+// The vertex and fragment texts a compile pass gives the driver for the
+// features (the define area, then the stored source) into the two strings,
+// for another context to build the same program. 0, or -1 without stored
+// sources or when the rows do not fit.
+int32_t xggldShaderVariantTexts(const XggldShaderFeatures* features, std::string* vertex, std::string* fragment);
 
 // Compile passes: with stored sources those are used, else the given
 // buffer is laid out with the given sources. Build every pending key (or,

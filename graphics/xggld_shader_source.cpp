@@ -1,6 +1,7 @@
 // Define blocks of the standard shader's variants and the GLSL compile pass.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/ko_print.h"
@@ -271,6 +272,15 @@ int32_t xggldShaderDefines(char* area, const XggldShaderFeatures* features) {
     std::memset(from, ' ', size_t(area + XGGLD_DEFINE_AREA_SIZE - 1 - from));
     area[XGGLD_DEFINE_AREA_SIZE - 1] = '\n';
     return end != nullptr ? 0 : -1;
+}
+
+int32_t xggldShaderVariantTexts(const XggldShaderFeatures* features, std::string* vertex, std::string* fragment) {
+    if (features == nullptr || vertex == nullptr || fragment == nullptr || g_Stored.vertexSource == nullptr) return -1;
+    char area[XGGLD_DEFINE_AREA_SIZE];
+    if (xggldShaderDefines(area, features) < 0) return -1;
+    vertex->assign(area, sizeof area).append(g_Stored.vertexSource);
+    fragment->assign(area, sizeof area).append(g_Stored.fragmentSource);
+    return 0;
 }
 
 void xggldShaderBindAttributes(uint32_t program) {

@@ -9,8 +9,11 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "framework/ko_print.h"
+#include "graphics/xggld_shader.h"
 #include "graphics/xgld_prim.h"
 // Last: the X11 headers it brings define macros such as None and Bool.
 #include "graphics/xg_gl.h"
@@ -20,9 +23,11 @@ namespace {
 constexpr int32_t kMaxWorkers = 8;
 constexpr int kSurfaceSize = 16;
 
+// The texts of a program to link, draw once and delete.
 struct Job {
-    uint32_t program;
-    XggldPrim2DSettings settings;
+    int32_t number = 0;
+    std::string vertex, fragment;
+    XggldPrim2DSettings settings{};
 };
 
 struct Worker {
@@ -41,6 +46,12 @@ struct Warm {
     std::condition_variable idle;
     std::deque<Job> queue;
     int32_t inFlight = 0;
+    // Jobs are numbered from 1 in the order queued; finished[n - 1] once
+    // job n is done, and finishedPrefix counts the jobs done from the first
+    // without a gap.
+    int32_t queued = 0;
+    std::vector<bool> finished;
+    int32_t finishedPrefix = 0;
     bool stop = false;
     Worker workers[kMaxWorkers];
     int32_t count = 0;
@@ -50,8 +61,7 @@ Warm g_Warm;
 // The state xggldPrimBegin (kind 1, no blending, untextured) gives a draw,
 // then the dummy triangle: the driver's code for a program depends on this
 // state, so it must be the state of the main context's own draw.
-void DrawOnce(const Job& job) {
-    const XggldPrim2DSettings& s = job.settings;
+void DrawOnce(uint32_t program, const XggldPrim2DSettings& s) {
     xggldShaderWarmResetCurrentAttributes();
     glShadeModel(GL_SMOOTH);
     glDisable(GL_CULL_FACE);
@@ -67,7 +77,7 @@ void DrawOnce(const Job& job) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, s.alphaWrite ? GL_TRUE : GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
-    glUseProgramObjectARB(job.program);
+    glUseProgramObjectARB(program);
     glBegin(GL_TRIANGLES);
     static const float kCorners[3][2] = {{-1.0f, -1.0f}, {-2.0f, -2.0f}, {-1.0f, 0.0f}};
     for (const auto& corner : kCorners) {
@@ -78,6 +88,71 @@ void DrawOnce(const Job& job) {
     glUseProgramObjectARB(0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glFinish();
+}
+
+// A program linked from two texts with the standard build's attribute
+// places (the driver's code depends on them too); 0 when it fails.
+GLhandleARB LinkTexts(const char* vertex, const char* fragment) {
+    const GLhandleARB program = glCreateProgramObjectARB();
+    const GLenum kinds[2] = {GL_VERTEX_SHADER_ARB, GL_FRAGMENT_SHADER_ARB};
+    const char* texts[2] = {vertex, fragment};
+    for (int i = 0; i < 2; ++i) {
+        const GLhandleARB shader = glCreateShaderObjectARB(kinds[i]);
+        const GLcharARB* strings[1] = {texts[i]};
+        glShaderSourceARB(shader, 1, strings, nullptr);
+        glCompileShaderARB(shader);
+        glAttachObjectARB(program, shader);
+        glDeleteObjectARB(shader);
+    }
+    xggldShaderBindAttributes(uint32_t(program));
+    glLinkProgramARB(program);
+    GLint linked = 0;
+    glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
+    if (linked != 0) return program;
+    glDeleteObjectARB(program);
+    return 0;
+}
+
+void Run(const Job& job) {
+    // A build that fails here fails in the main build too, which reports it.
+    const GLhandleARB program = LinkTexts(job.vertex.c_str(), job.fragment.c_str());
+    if (program == 0) return;
+    DrawOnce(uint32_t(program), job.settings);
+    glDeleteObjectARB(program);
+}
+
+// A fresh context's first draws see the driver's immediate-mode vertex
+// layout still changing, and the code compiled for them is keyed on that
+// layout, so no later draw finds it. A few draws of a program of its own
+// settle the layout before the first job.
+void SettleVertexLayout() {
+    static const char* const kVertex = "void main() { gl_FrontColor = gl_Color; gl_Position = gl_Vertex; }\n";
+    static const char* const kFragment = "void main() { gl_FragColor = gl_Color; }\n";
+    const GLhandleARB program = LinkTexts(kVertex, kFragment);
+    if (program == 0) return;
+    XggldPrim2DSettings settings{};
+    xggldPrimGet2DSettings(&settings);
+    for (int i = 0; i < 4; ++i) DrawOnce(uint32_t(program), settings);
+    glDeleteObjectARB(program);
+}
+
+void Finish(int32_t number) {
+    if (number <= 0 || number > int32_t(g_Warm.finished.size())) return;
+    g_Warm.finished[size_t(number - 1)] = true;
+    while (g_Warm.finishedPrefix < int32_t(g_Warm.finished.size()) && g_Warm.finished[size_t(g_Warm.finishedPrefix)])
+        ++g_Warm.finishedPrefix;
+}
+
+int32_t Enqueue(Job job) {
+    int32_t number = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        number = job.number = ++g_Warm.queued;
+        g_Warm.finished.push_back(false);
+        g_Warm.queue.push_back(std::move(job));
+    }
+    g_Warm.wake.notify_one();
+    return number;
 }
 
 void* WorkerMain(void* argument) {
@@ -92,6 +167,7 @@ void* WorkerMain(void* argument) {
         // is drawn, so that every draw sees the finished one.
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glFinish();
+        SettleVertexLayout();
     }
     for (;;) {
         Job job{};
@@ -99,12 +175,13 @@ void* WorkerMain(void* argument) {
             std::unique_lock<std::mutex> lock(g_Warm.mutex);
             g_Warm.wake.wait(lock, [] { return g_Warm.stop || !g_Warm.queue.empty(); });
             if (g_Warm.stop) break;
-            job = g_Warm.queue.front();
+            job = std::move(g_Warm.queue.front());
             g_Warm.queue.pop_front();
             ++g_Warm.inFlight;
         }
-        if (current) DrawOnce(job);
+        if (current) Run(job);
         std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        Finish(job.number);
         if (--g_Warm.inFlight == 0 && g_Warm.queue.empty()) g_Warm.idle.notify_all();
     }
     if (current) glXMakeContextCurrent(worker.display, None, None, nullptr);
@@ -199,10 +276,19 @@ int32_t xggldShaderWarmStart(int32_t workers) {
     Display* display = glXGetCurrentDisplay();
     GLXContext context = glXGetCurrentContext();
     if (workers == 0 || display == nullptr || context == nullptr) return 0;
+    // The configuration of the surface the main context draws to (its
+    // depth and stencil formats are part of the driver's code keys): a
+    // context made from a visual reports no configuration of its own.
     int configId = 0, screen = 0;
-    if (glXQueryContext(display, context, GLX_FBCONFIG_ID, &configId) != Success ||
-        glXQueryContext(display, context, GLX_SCREEN, &screen) != Success)
+    unsigned int drawableConfig = 0;
+    const GLXDrawable drawable = glXGetCurrentDrawable();
+    if (drawable != 0) glXQueryDrawable(display, drawable, GLX_FBCONFIG_ID, &drawableConfig);
+    if (drawableConfig != 0 && drawableConfig <= unsigned(INT32_MAX)) {
+        configId = int(drawableConfig);
+    } else if (glXQueryContext(display, context, GLX_FBCONFIG_ID, &configId) != Success || configId <= 0) {
         return 0;
+    }
+    if (glXQueryContext(display, context, GLX_SCREEN, &screen) != Success) return 0;
     // Objects the main thread made so far must be complete before another
     // context uses them.
     glFinish();
@@ -222,16 +308,18 @@ int32_t xggldShaderWarmStart(int32_t workers) {
     return g_Warm.count;
 }
 
-int32_t xggldShaderWarmQueue(uint32_t program) {
-    if (g_Warm.count == 0 || program == 0) return 0;
-    Job job{program, {}};
+int32_t xggldShaderWarmQueueTexts(const char* vertex, const char* fragment) {
+    if (g_Warm.count == 0 || vertex == nullptr || fragment == nullptr) return 0;
+    Job job;
+    job.vertex = vertex;
+    job.fragment = fragment;
     xggldPrimGet2DSettings(&job.settings);
-    {
-        std::lock_guard<std::mutex> lock(g_Warm.mutex);
-        g_Warm.queue.push_back(job);
-    }
-    g_Warm.wake.notify_one();
-    return 1;
+    return Enqueue(std::move(job));
+}
+
+int32_t xggldShaderWarmFinished() {
+    std::lock_guard<std::mutex> lock(g_Warm.mutex);
+    return g_Warm.finishedPrefix;
 }
 
 int32_t xggldShaderWarmPending() {
@@ -262,6 +350,9 @@ void xggldShaderWarmStop() {
     }
     g_Warm.count = 0;
     g_Warm.stop = false;
+    g_Warm.queued = 0;
+    g_Warm.finished.clear();
+    g_Warm.finishedPrefix = 0;
     // The compiler's working memory was freed on the workers' threads, into
     // their own malloc arenas, which keep it unless told otherwise.
     malloc_trim(0);

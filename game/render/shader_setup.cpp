@@ -1,6 +1,7 @@
 #include "game/render/shader_setup.h"
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -81,28 +82,82 @@ struct BuildState {
 };
 BuildState g_Build;
 
-// Programs handed to the build workers (a failed variant shares the program
-// of its fallback, which is drawn once).
-std::vector<uint32_t> g_Warmed;
+// The build workers' part: each row's program texts are handed to them at
+// start (job numbers per row, 0 for none). Once every job is done and the
+// workers are gone, the main context draws each registered row once
+// ("catches up"), taking the code from the driver's cache a few rows a
+// frame, so that the completing call's draws find it in the main context.
+struct WorkerRows {
+    std::vector<int32_t> job;  // empty: no worker build
+    int32_t lastJob = 0;
+    int32_t caughtUp = 0;
+    bool allFinished = false;  // every job done and the workers stopped
+};
+WorkerRows g_Rows;
 
-// Hands the programs of rows [from, to) to the workers.
-void WarmRows(int32_t from, int32_t to) {
-    if (xggldShaderWarmCount() == 0) return;
-    // The programs and their uniforms must be complete before another
-    // context draws them.
-    glFinish();
-    for (int32_t i = from; i < to; ++i) {
-        const XggldShaderProgram* program = xggldFindShaderProgram(&Initial().keys[i]);
-        if (program == nullptr || program->kind != XGGLD_PROGRAM_GLSL || program->glslProgram == 0) continue;
-        if (std::find(g_Warmed.begin(), g_Warmed.end(), program->glslProgram) != g_Warmed.end()) continue;
-        g_Warmed.push_back(program->glslProgram);
-        xggldShaderWarmQueue(program->glslProgram);
-    }
-}
+int32_t FinishedJobs() { return g_Rows.allFinished ? g_Rows.lastJob : xggldShaderWarmFinished(); }
 
 void StopWorkers() {
     xggldShaderWarmStop();
-    g_Warmed.clear();
+    g_Rows = WorkerRows{};
+}
+
+// The 2D primitive path's untextured state (the workers' state too) and a
+// dummy triangle that covers no pixel.
+void DrawRowOnce(int32_t row) {
+    const XggldShaderProgram* program = xggldFindShaderProgram(&Initial().keys[row]);
+    if (program == nullptr || program->glslProgram == 0) return;
+    struct Vertex {
+        float x, y;
+        uint32_t color;
+    };
+    static const Vertex kTriangle[3] = {
+        {-1.0f, -1.0f, 0xFFFFFFFFu}, {-2.0f, -2.0f, 0xFFFFFFFFu}, {-1.0f, 0.0f, 0xFFFFFFFFu}};
+    xggldPrimBegin(1, 0);
+    glUseProgramObjectARB(program->glslProgram);
+    xggldPrimDrawTriangles(0, kTriangle, 3, -1.0f);
+    xggldPrimEnd();
+}
+
+// While it lives no 2D texture is bound on any unit the programs can
+// sample, as in the workers' contexts: the driver's code keys hold the
+// bound textures' formats. Restores the bindings and the active unit.
+class NoTexturesBound {
+public:
+    NoTexturesBound() {
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &m_Active);
+        GLint units = 0;
+        glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+        m_Units = std::clamp<GLint>(units, 0, kMaxUnits);
+        for (GLint unit = 0; unit < m_Units; ++unit) {
+            glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &m_Bound[unit]);
+            if (m_Bound[unit] != 0) glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        glActiveTexture(GLenum(m_Active));
+    }
+    ~NoTexturesBound() {
+        for (GLint unit = 0; unit < m_Units; ++unit) {
+            if (m_Bound[unit] == 0) continue;
+            glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            glBindTexture(GL_TEXTURE_2D, GLuint(m_Bound[unit]));
+        }
+        glActiveTexture(GLenum(m_Active));
+    }
+    NoTexturesBound(const NoTexturesBound&) = delete;
+    NoTexturesBound& operator=(const NoTexturesBound&) = delete;
+
+private:
+    static constexpr GLint kMaxUnits = 32;
+    GLint m_Active = GL_TEXTURE0;
+    GLint m_Units = 0;
+    GLint m_Bound[kMaxUnits] = {};
+};
+
+double Seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // The published record and the buffers behind it.
@@ -224,52 +279,83 @@ void ShaderResetBuild() {
     g_Build = BuildState{};
 }
 
-int32_t ShaderStartBuildWorkers() { return xggldShaderWarmStart(xggldShaderWarmDefaultWorkers()); }
+int32_t ShaderStartBuildWorkers() {
+    if (xggldShaderWarmCount() > 0) return xggldShaderWarmCount();
+    const int32_t workers = xggldShaderWarmStart(xggldShaderWarmDefaultWorkers());
+    if (workers == 0) return 0;
+    g_Rows = WorkerRows{};
+    g_Rows.job.assign(SHADER_INITIAL_COUNT, 0);
+    std::string vertex, fragment;
+    for (int32_t i = 0; i < SHADER_INITIAL_COUNT; ++i) {
+        const XggldShaderFeatures features = xggldShaderFeaturesFromKey(&Initial().keys[i]);
+        if (xggldShaderVariantTexts(&features, &vertex, &fragment) == 0)
+            g_Rows.job[size_t(i)] = xggldShaderWarmQueueTexts(vertex.c_str(), fragment.c_str());
+        g_Rows.lastJob = std::max(g_Rows.lastJob, g_Rows.job[size_t(i)]);
+    }
+    if (g_Rows.lastJob == 0) {
+        // Nothing to compile ahead (no sources): the build goes as without
+        // workers.
+        StopWorkers();
+        return 0;
+    }
+    return workers;
+}
+
+void ShaderBuildCatchUp() {
+    if (g_Rows.job.empty()) return;
+    if (!g_Rows.allFinished && xggldShaderWarmFinished() >= g_Rows.lastJob) {
+        // The workers' contexts go as soon as they are done: the code they
+        // compiled stays in the driver's cache, where the main context's
+        // draws below find it (and keep it for themselves).
+        xggldShaderWarmStop();
+        g_Rows.allFinished = true;
+    }
+    // Before that a draw would find the workers' code in memory and take
+    // nothing for the main context.
+    if (!g_Rows.allFinished) return;
+    // A frame's share: the draws find the code in the driver's cache, a few
+    // milliseconds each.
+    constexpr double kBudgetSeconds = 0.04;
+    const double start = Seconds();
+    bool drew = false;
+    const NoTexturesBound unbound;
+    xggldShaderWarmResetCurrentAttributes();
+    while (g_Rows.caughtUp < g_Build.count) {
+        DrawRowOnce(g_Rows.caughtUp++);
+        drew = true;
+        if (Seconds() - start > kBudgetSeconds) break;
+    }
+    if (drew) glUseProgramObjectARB(0);
+}
 
 bool ShaderBuildWaiting() {
-    if (xggldShaderWarmCount() == 0 || g_Build.count >= SHADER_INITIAL_COUNT) return false;
-    const bool last = g_Build.count + g_Build.slice >= SHADER_INITIAL_COUNT;
-    return xggldShaderWarmPending() > (last ? 0 : 2 * g_Build.slice);
+    if (g_Rows.job.empty() || g_Build.count >= SHADER_INITIAL_COUNT) return false;
+    // The next slice's code must be in the cache before it is linked and
+    // caught up, and before the completing call every earlier row must be.
+    const int32_t end = std::min(g_Build.count + g_Build.slice, SHADER_INITIAL_COUNT);
+    if (FinishedJobs() < g_Rows.job[size_t(end - 1)]) return true;
+    return end == SHADER_INITIAL_COUNT && (!g_Rows.allFinished || g_Rows.caughtUp < g_Build.count);
 }
 
 bool BuildInitialShaders() {
     if (g_Build.count >= SHADER_INITIAL_COUNT) return true;
-    const int32_t begin = g_Build.count;
     const int32_t end = std::min(g_Build.count + g_Build.slice, SHADER_INITIAL_COUNT);
     for (int32_t i = g_Build.count; i < end; ++i) xggldRegisterShaderKey(&Initial().keys[i]);
     g_Build.count = end;
     if (xggldShaderPendingCount() > 0) xgLoadStdShader();
     if (g_Build.count < SHADER_INITIAL_COUNT) {
-        WarmRows(begin, end);
+        ShaderBuildCatchUp();
         return false;
     }
-    // The last rows were linked just now: the workers compile them side by
-    // side while this call waits, so that the draws below find them too;
-    // the workers' contexts go before play.
-    WarmRows(begin, end);
-    xggldShaderWarmWait();
+    // The workers' contexts go before play.
     StopWorkers();
     // Draw every program once off screen, so that the driver finishes
-    // each before play.
-    struct Vertex {
-        float x, y;
-        uint32_t color;
-    };
-    const Vertex triangle[3] = {{-1.0f, -1.0f, 0xFFFFFFFFu}, {-2.0f, -2.0f, 0xFFFFFFFFu}, {-1.0f, 0.0f, 0xFFFFFFFFu}};
-    bool drew = false;
-    // The same starting attributes as the workers' draws, so that these
-    // draws find the code they compiled.
+    // each before play. The workers' starting attributes and unbound
+    // textures, so that these draws find the code they compiled.
+    const NoTexturesBound unbound;
     xggldShaderWarmResetCurrentAttributes();
-    for (int32_t i = 0; i < SHADER_INITIAL_COUNT; ++i) {
-        const XggldShaderProgram* program = xggldFindShaderProgram(&Initial().keys[i]);
-        if (program == nullptr || program->glslProgram == 0) continue;
-        xggldPrimBegin(1, 0);
-        glUseProgramObjectARB(program->glslProgram);
-        xggldPrimDrawTriangles(0, triangle, 3, -1.0f);
-        xggldPrimEnd();
-        drew = true;
-    }
-    if (drew) glUseProgramObjectARB(0);
+    for (int32_t i = 0; i < SHADER_INITIAL_COUNT; ++i) DrawRowOnce(i);
+    glUseProgramObjectARB(0);
     // What the driver compiled here, it freed again; hand those pages back
     // so that a start with an empty shader cache ends up as small as one
     // with a full cache.

@@ -34,20 +34,24 @@ void ShaderExit();
 // completes the list draws each program once off screen. True when all are
 // registered.
 //
-// With build workers running (ShaderStartBuildWorkers), each slice's
-// programs are also handed to them as soon as they are linked, so the
-// driver compiles their code on the other cores while the power-on frames
-// go on; the completing call has them compile its own rows while it waits,
-// then stops them before it draws.
+// With build workers running (ShaderStartBuildWorkers) the driver compiles
+// the programs' code on the other cores: each call also catches up
+// (ShaderBuildCatchUp), and the completing call stops the workers before
+// it draws.
 bool BuildInitialShaders();
-// Starts the build workers (one core is left to the main thread); the
-// number started, 0 when the driver allows none (the build then compiles
+// Starts the build workers (one core is left to the main thread) and hands
+// them every row's program texts, in list order; the number started, 0 when
+// the driver allows none or there are no sources (the build then compiles
 // everything at its draws, as without workers).
 int32_t ShaderStartBuildWorkers();
-// True while the workers are behind: more than two slices wait, or, before
-// the completing call, any program. The power-on scene holds its next call
-// until it is false, so that no frame waits for the compiler. Always false
-// without workers.
+// Draws, in the main context, the registered rows whose code the workers
+// have finished and the main context has not drawn yet, in list order, for
+// at most about 40 ms. Nothing without workers.
+void ShaderBuildCatchUp();
+// True while the workers are behind: the next slice's code is not finished,
+// or, before the completing call, a registered row is not caught up. The
+// power-on scene holds its next call until it is false, so that no frame
+// waits for the compiler. Always false without workers.
 bool ShaderBuildWaiting();
 struct ShaderBuildProgress {
     int32_t done;

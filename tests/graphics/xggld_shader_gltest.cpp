@@ -152,6 +152,41 @@ TEST_F(ShaderGLTest, StandardSourcesCompileForDefaultAndTestKeys) {
     }
 }
 
+// Another context builds the same program from these texts only when they
+// are exactly what the compile pass gave the driver.
+TEST_F(ShaderGLTest, VariantTextsAreWhatTheCompilePassGaveTheDriver) {
+    UseSources(ToolStdShaderVertexSource(), ToolStdShaderFragmentSource());
+    Table();
+    for (const XggldShaderFeatures& f : TestKeys()) ASSERT_GE(xggldRegisterFeatures(&f), 6);
+    ASSERT_EQ(xgLoadStdShader(), 0);
+    for (const XggldShaderFeatures& f : TestKeys()) {
+        const XggldShaderKey key = xggldShaderKeyFromFeatures(&f);
+        const XggldShaderProgram* program = xggldFindShaderProgram(&key);
+        ASSERT_NE(program, nullptr);
+        ASSERT_EQ(program->kind, XGGLD_PROGRAM_GLSL);
+        GLhandleARB shaders[2] = {};
+        GLsizei count = 0;
+        glGetAttachedObjectsARB(program->glslProgram, 2, &count, shaders);
+        ASSERT_EQ(count, 2);
+        std::string given[2];
+        for (int i = 0; i < 2; ++i) {
+            GLint length = 0, type = 0;
+            glGetObjectParameterivARB(shaders[i], GL_OBJECT_SHADER_SOURCE_LENGTH_ARB, &length);
+            glGetObjectParameterivARB(shaders[i], GL_OBJECT_SUBTYPE_ARB, &type);
+            std::vector<char> text(size_t(length) + 1, 0);
+            glGetShaderSourceARB(shaders[i], length + 1, nullptr, text.data());
+            given[type == GL_VERTEX_SHADER_ARB ? 0 : 1] = text.data();
+        }
+        std::string vertex, fragment;
+        ASSERT_EQ(xggldShaderVariantTexts(&f, &vertex, &fragment), 0);
+        EXPECT_EQ(vertex, given[0]);
+        EXPECT_EQ(fragment, given[1]);
+    }
+    std::string vertex, fragment;
+    xgFreeStdShaderSource();
+    EXPECT_EQ(xggldShaderVariantTexts(&TestKeys()[0], &vertex, &fragment), -1) << "no stored sources";
+}
+
 TEST_F(ShaderGLTest, FailingVariantsFallBackOrAreMarkedFailedAndThePassGoesOn) {
     // Variants with a base texture or a shadow map do not compile.
     const std::string broken =

@@ -1,7 +1,8 @@
 // The shader warm-up workers on Mesa under the test's own Xvfb: workers in
-// contexts of their own draw the programs handed to them while the main
-// context keeps its state and can still use every program; stopping drops
-// what is left and leaves nothing running; without a context none starts.
+// contexts of their own draw the programs handed to them (or link them from
+// texts) while the main context keeps its state and can still use every
+// program; stopping drops what is left and leaves nothing running; without
+// a context none starts.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -20,9 +21,13 @@ namespace {
 constexpr const char* kVertex =
     "void main() { gl_FrontColor = gl_Color; gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n";
 
+std::string ColourFragment(const char* colour) {
+    return std::string("void main() { gl_FragColor = vec4(") + colour + "); }\n";
+}
+
 // A program that writes one colour; 0 when it does not link.
 GLuint ColourProgram(const char* colour) {
-    const std::string fragment = std::string("void main() { gl_FragColor = vec4(") + colour + "); }\n";
+    const std::string fragment = ColourFragment(colour);
     const GLuint program = glCreateProgram();
     const char* texts[2] = {kVertex, fragment.c_str()};
     const GLenum kinds[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
@@ -81,12 +86,10 @@ protected:
     std::vector<GLuint> m_Programs;
 };
 
-TEST_F(ShaderWarmGLTest, WorkersDrawTheQueueWhileTheMainContextKeepsItsStateAndPrograms) {
+TEST_F(ShaderWarmGLTest, WorkersBuildTheQueueWhileTheMainContextKeepsItsStateAndPrograms) {
     const GLuint red = Make("1.0, 0.0, 0.0, 1.0");
-    const GLuint green = Make("0.0, 1.0, 0.0, 1.0");
     const GLuint blue = Make("0.0, 0.0, 1.0, 1.0");
     ASSERT_NE(red, 0u);
-    ASSERT_NE(green, 0u);
     ASSERT_NE(blue, 0u);
     // Main-context state the workers' draws must not touch.
     GLuint texture = 0;
@@ -99,10 +102,12 @@ TEST_F(ShaderWarmGLTest, WorkersDrawTheQueueWhileTheMainContextKeepsItsStateAndP
     ASSERT_GE(xggldShaderWarmStart(2), 1);
     EXPECT_GE(xggldShaderWarmCount(), 1);
     EXPECT_EQ(xggldShaderWarmStart(2), xggldShaderWarmCount()) << "a second start adds no workers";
-    for (GLuint program : {red, green, blue, red}) EXPECT_EQ(xggldShaderWarmQueue(program), 1);
+    const std::string fragments[] = {ColourFragment("1.0, 0.0, 0.0, 1.0"), ColourFragment("0.0, 1.0, 0.0, 1.0"),
+                                     ColourFragment("0.0, 0.0, 1.0, 1.0")};
+    for (const std::string& fragment : fragments) EXPECT_GT(xggldShaderWarmQueueTexts(kVertex, fragment.c_str()), 0);
     ASSERT_TRUE(Drained());
     // More, waited on: the wait returns once all of them are drawn.
-    for (GLuint program : {green, blue}) EXPECT_EQ(xggldShaderWarmQueue(program), 1);
+    EXPECT_GT(xggldShaderWarmQueueTexts(kVertex, fragments[1].c_str()), 0);
     xggldShaderWarmWait();
     EXPECT_EQ(xggldShaderWarmPending(), 0);
 
@@ -115,50 +120,69 @@ TEST_F(ShaderWarmGLTest, WorkersDrawTheQueueWhileTheMainContextKeepsItsStateAndP
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
-    // The programs the workers drew still draw in the main context.
+    // The main context's own program of the same texts draws its colour.
     glDisable(GL_BLEND);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDeleteTextures(1, &texture);
-    const struct {
-        GLuint program;
-        uint32_t rgb;
-    } kCases[] = {{red, 0xFF0000u}, {green, 0x00FF00u}};
-    for (const auto& c : kCases) {
-        glUseProgram(c.program);
-        glBegin(GL_QUADS);
-        glVertex2f(-1.0f, -1.0f);
-        glVertex2f(1.0f, -1.0f);
-        glVertex2f(1.0f, 1.0f);
-        glVertex2f(-1.0f, 1.0f);
-        glEnd();
-        uint32_t pixel = 0;
-        glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &pixel);
-        EXPECT_EQ(pixel & 0xFFFFFFu, c.rgb) << c.program;
-    }
+    glUseProgram(red);
+    glBegin(GL_QUADS);
+    glVertex2f(-1.0f, -1.0f);
+    glVertex2f(1.0f, -1.0f);
+    glVertex2f(1.0f, 1.0f);
+    glVertex2f(-1.0f, 1.0f);
+    glEnd();
+    uint32_t pixel = 0;
+    glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &pixel);
+    EXPECT_EQ(pixel & 0xFFFFFFu, 0xFF0000u);
     glUseProgram(0);
 
     xggldShaderWarmStop();
     EXPECT_EQ(xggldShaderWarmCount(), 0);
-    EXPECT_EQ(xggldShaderWarmQueue(red), 0) << "nothing runs to take it";
+    EXPECT_EQ(xggldShaderWarmQueueTexts(kVertex, fragments[0].c_str()), 0) << "nothing runs to take it";
 }
 
 TEST_F(ShaderWarmGLTest, StopDropsWhatNoWorkerTookAndRefusesWhatHasNoWorker) {
-    const GLuint red = Make("1.0, 0.0, 0.0, 1.0");
-    ASSERT_NE(red, 0u);
+    const std::string red = ColourFragment("1.0, 0.0, 0.0, 1.0");
     EXPECT_EQ(xggldShaderWarmStart(0), 0);
-    EXPECT_EQ(xggldShaderWarmQueue(red), 0);
+    EXPECT_EQ(xggldShaderWarmQueueTexts(kVertex, red.c_str()), 0);
     ASSERT_EQ(xggldShaderWarmStart(1), 1);
-    EXPECT_EQ(xggldShaderWarmQueue(0), 0);
-    for (int i = 0; i < 200; ++i) xggldShaderWarmQueue(red);
+    EXPECT_EQ(xggldShaderWarmQueueTexts(kVertex, nullptr), 0);
+    for (int i = 0; i < 200; ++i) xggldShaderWarmQueueTexts(kVertex, red.c_str());
     xggldShaderWarmStop();
     EXPECT_EQ(xggldShaderWarmPending(), 0);
     EXPECT_EQ(xggldShaderWarmCount(), 0);
     xggldShaderWarmStop();  // again: nothing to stop
     xggldShaderWarmWait();  // nothing to wait for
-    // The program is untouched and workers start again.
-    EXPECT_TRUE(glIsProgram(red));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    EXPECT_EQ(xggldShaderWarmStart(1), 1);
+    EXPECT_EQ(xggldShaderWarmStart(1), 1) << "workers start again";
+}
+
+// Texts are linked and drawn in a worker's context and numbered in the
+// order queued; a text that does not compile still counts as done (the main
+// build reports its own failures), and a new start numbers from 1 again.
+TEST_F(ShaderWarmGLTest, TextJobsAreNumberedAndCountAsFinishedInOrder) {
+    const std::string green = "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n";
+    const std::string broken = "void main() { gl_FragColor = ; }\n";
+    EXPECT_EQ(xggldShaderWarmQueueTexts(kVertex, green.c_str()), 0) << "no worker runs";
+    ASSERT_GE(xggldShaderWarmStart(2), 1);
+    const struct {
+        const char* fragment;
+        int32_t number;
+    } kCases[] = {{green.c_str(), 1}, {broken.c_str(), 2}, {green.c_str(), 3}};
+    for (const auto& c : kCases) EXPECT_EQ(xggldShaderWarmQueueTexts(kVertex, c.fragment), c.number);
+    xggldShaderWarmWait();
+    EXPECT_EQ(xggldShaderWarmFinished(), 3);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    GLint current = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, 0) << "the main context's program is its own";
+
+    xggldShaderWarmStop();
+    EXPECT_EQ(xggldShaderWarmFinished(), 0);
+    ASSERT_GE(xggldShaderWarmStart(1), 1);
+    EXPECT_EQ(xggldShaderWarmQueueTexts(kVertex, green.c_str()), 1);
+    xggldShaderWarmWait();
+    EXPECT_EQ(xggldShaderWarmFinished(), 1);
 }
 
 TEST_F(ShaderWarmGLTest, NoWorkerStartsWithoutACurrentContext) {

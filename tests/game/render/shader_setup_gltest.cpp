@@ -122,49 +122,53 @@ TEST_F(ShaderSetupGLTest, TheInitialListRegistersEighteenKeysAFrame) {
     ShaderExit();
 }
 
-// The build workers take each slice's programs as they are linked; the
-// power-on scene's next call waits while they are behind; the call that
-// completes the list (and ShaderExit, or a new start) stops them.
-TEST_F(ShaderSetupGLTest, BuildWorkersTakeEachSliceAndStopWhenTheListIsDone) {
+// The build workers compile every row ahead from its texts; the power-on
+// scene's next call waits until the next slice's code is done; ShaderExit
+// or a new start of the list stops them.
+TEST_F(ShaderSetupGLTest, BuildWorkersCompileAheadAndTheNextSliceWaitsForThem) {
     ShaderCreate();
-    ASSERT_GE(ShaderStartBuildWorkers(), 1);
-    EXPECT_FALSE(ShaderBuildWaiting()) << "nothing handed over yet";
+    const int32_t workers = ShaderStartBuildWorkers();
+    ASSERT_GE(workers, 1);
+    EXPECT_EQ(ShaderStartBuildWorkers(), workers) << "a second start adds none";
+    EXPECT_EQ(xggldShaderWarmPending() + xggldShaderWarmFinished(), 372) << "a job for each row";
+    // As the power-on scene: catch up every frame, call when nothing waits.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (ShaderBuildWaiting() && std::chrono::steady_clock::now() < limit) {
+        ShaderBuildCatchUp();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(ShaderBuildWaiting());
+    EXPECT_GE(xggldShaderWarmFinished(), 18) << "the first slice is compiled";
     EXPECT_FALSE(BuildInitialShaders());
     EXPECT_EQ(GetShaderBuildCount(), 18);
-    // The first slice's programs went to the workers (each a linked GLSL
-    // program); they are drawn in a while.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (xggldShaderWarmPending() > 0 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(xggldShaderWarmPending(), 0);
-    EXPECT_FALSE(ShaderBuildWaiting());
-    EXPECT_EQ(xggldShaderWarmCount(), ShaderStartBuildWorkers()) << "still running";
     for (int32_t i = 0; i < 18; ++i) {
         const XggldShaderProgram* program = xggldFindShaderProgram(GetInitialShaderKey(i));
         ASSERT_NE(program, nullptr) << i;
         EXPECT_TRUE(glIsProgram(program->glslProgram)) << i;
     }
+    EXPECT_EQ(xggldShaderWarmCount(), workers) << "still running";
     ShaderResetBuild();
     EXPECT_EQ(xggldShaderWarmCount(), 0) << "a new start of the list stops them";
-    ShaderExit();
-}
-
-TEST_F(ShaderSetupGLTest, TheCompletingCallAndShaderExitStopTheBuildWorkers) {
-    // Without sources the programs stay pending: nothing is handed over.
-    ASSERT_EQ(unlink((m_Dirs.Fs() + "/shader/xgstdshader.frag").c_str()), 0);
-    ShaderCreate();
-    ASSERT_GE(ShaderStartBuildWorkers(), 1);
-    for (int call = 1; call <= 20; ++call) {
-        EXPECT_FALSE(ShaderBuildWaiting()) << call;
-        EXPECT_FALSE(BuildInitialShaders()) << call;
-    }
-    EXPECT_GE(xggldShaderWarmCount(), 1);
-    EXPECT_TRUE(BuildInitialShaders());
-    EXPECT_EQ(xggldShaderWarmCount(), 0);
     EXPECT_FALSE(ShaderBuildWaiting());
     ASSERT_GE(ShaderStartBuildWorkers(), 1);
     ShaderExit();
     EXPECT_EQ(xggldShaderWarmCount(), 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(ShaderSetupGLTest, WithoutSourcesNoWorkerStartsAndNothingWaits) {
+    ASSERT_EQ(unlink((m_Dirs.Fs() + "/shader/xgstdshader.frag").c_str()), 0);
+    ShaderCreate();
+    EXPECT_EQ(ShaderStartBuildWorkers(), 0);
+    EXPECT_EQ(xggldShaderWarmCount(), 0);
+    for (int call = 1; call <= 20; ++call) {
+        EXPECT_FALSE(ShaderBuildWaiting()) << call;
+        ShaderBuildCatchUp();
+        EXPECT_FALSE(BuildInitialShaders()) << call;
+    }
+    EXPECT_TRUE(BuildInitialShaders());
+    EXPECT_FALSE(ShaderBuildWaiting());
+    ShaderExit();
 }
 
 TEST_F(ShaderSetupGLTest, NamedPairsLinkOrFailWithoutLeavingAProgram) {
