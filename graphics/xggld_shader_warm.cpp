@@ -3,6 +3,7 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -266,7 +267,12 @@ void xggldShaderWarmResetCurrentAttributes() {
 }
 
 int32_t xggldShaderWarmDefaultWorkers() {
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    // The cores this process may run on (a cabinet's board, or a test run
+    // held to a few cores), not all the machine has.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const long cores =
+        sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : sysconf(_SC_NPROCESSORS_ONLN);
     return int32_t(std::clamp<long>(cores - 1, 1, kMaxWorkers));
 }
 

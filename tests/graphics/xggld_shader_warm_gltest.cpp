@@ -3,6 +3,9 @@
 // texts) while the main context keeps its state and can still use every
 // program; stopping drops what is left and leaves nothing running; without
 // a context none starts.
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -183,6 +186,25 @@ TEST_F(ShaderWarmGLTest, TextJobsAreNumberedAndCountAsFinishedInOrder) {
     EXPECT_EQ(xggldShaderWarmQueueTexts(kVertex, green.c_str()), 1);
     xggldShaderWarmWait();
     EXPECT_EQ(xggldShaderWarmFinished(), 1);
+}
+
+// A process held to a few cores starts workers for those, not for every
+// core of the machine.
+TEST_F(ShaderWarmGLTest, TheDefaultCountFollowsTheCoresTheProcessMayUse) {
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    const int allowed = CPU_COUNT(&saved);
+    EXPECT_EQ(xggldShaderWarmDefaultWorkers(), std::clamp(allowed - 1, 1, 8));
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+        if (!CPU_ISSET(cpu, &saved)) continue;
+        CPU_SET(cpu, &two);
+        ++taken;
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    EXPECT_EQ(xggldShaderWarmDefaultWorkers(), 1);
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }
 
 TEST_F(ShaderWarmGLTest, NoWorkerStartsWithoutACurrentContext) {
