@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,21 +103,10 @@ void StopWorkers() {
     g_Rows = WorkerRows{};
 }
 
-// The 2D primitive path's untextured state (the workers' state too) and a
-// dummy triangle that covers no pixel.
-void DrawRowOnce(int32_t row) {
-    const XggldShaderProgram* program = xggldFindShaderProgram(&Initial().keys[row]);
-    if (program == nullptr || program->glslProgram == 0) return;
-    struct Vertex {
-        float x, y;
-        uint32_t color;
-    };
-    static const Vertex kTriangle[3] = {
-        {-1.0f, -1.0f, 0xFFFFFFFFu}, {-2.0f, -2.0f, 0xFFFFFFFFu}, {-1.0f, 0.0f, 0xFFFFFFFFu}};
-    xggldPrimBegin(1, 0);
-    glUseProgramObjectARB(program->glslProgram);
-    xggldPrimDrawTriangles(0, kTriangle, 3, -1.0f);
-    xggldPrimEnd();
+double Seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // While it lives no 2D texture is bound on any unit the programs can
@@ -154,10 +144,36 @@ private:
     GLint m_Bound[kMaxUnits] = {};
 };
 
-double Seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+// Draws each of rows [from, to) that has a GLSL program once, with the 2D
+// primitive path's untextured state (the workers' state too), no texture
+// bound and a dummy triangle that covers no pixel; stops after the row that
+// passes `budget` seconds (no limit when 0). Returns the row after the last
+// one looked at.
+int32_t DrawRowsOnce(int32_t from, int32_t to, double budget) {
+    struct Vertex {
+        float x, y;
+        uint32_t color;
+    };
+    static const Vertex kTriangle[3] = {
+        {-1.0f, -1.0f, 0xFFFFFFFFu}, {-2.0f, -2.0f, 0xFFFFFFFFu}, {-1.0f, 0.0f, 0xFFFFFFFFu}};
+    const double start = Seconds();
+    std::optional<NoTexturesBound> unbound;
+    int32_t row = from;
+    while (row < to) {
+        const XggldShaderProgram* program = xggldFindShaderProgram(&Initial().keys[row++]);
+        if (program == nullptr || program->glslProgram == 0) continue;
+        if (!unbound) {
+            unbound.emplace();
+            xggldShaderWarmResetCurrentAttributes();
+        }
+        xggldPrimBegin(1, 0);
+        glUseProgramObjectARB(program->glslProgram);
+        xggldPrimDrawTriangles(0, kTriangle, 3, -1.0f);
+        xggldPrimEnd();
+        if (budget > 0.0 && Seconds() - start > budget) break;
+    }
+    if (unbound) glUseProgramObjectARB(0);
+    return row;
 }
 
 // The published record and the buffers behind it.
@@ -316,16 +332,7 @@ void ShaderBuildCatchUp() {
     // A frame's share: the draws find the code in the driver's cache, a few
     // milliseconds each.
     constexpr double kBudgetSeconds = 0.04;
-    const double start = Seconds();
-    bool drew = false;
-    const NoTexturesBound unbound;
-    xggldShaderWarmResetCurrentAttributes();
-    while (g_Rows.caughtUp < g_Build.count) {
-        DrawRowOnce(g_Rows.caughtUp++);
-        drew = true;
-        if (Seconds() - start > kBudgetSeconds) break;
-    }
-    if (drew) glUseProgramObjectARB(0);
+    g_Rows.caughtUp = DrawRowsOnce(g_Rows.caughtUp, g_Build.count, kBudgetSeconds);
 }
 
 bool ShaderBuildWaiting() {
@@ -352,10 +359,7 @@ bool BuildInitialShaders() {
     // Draw every program once off screen, so that the driver finishes
     // each before play. The workers' starting attributes and unbound
     // textures, so that these draws find the code they compiled.
-    const NoTexturesBound unbound;
-    xggldShaderWarmResetCurrentAttributes();
-    for (int32_t i = 0; i < SHADER_INITIAL_COUNT; ++i) DrawRowOnce(i);
-    glUseProgramObjectARB(0);
+    DrawRowsOnce(0, SHADER_INITIAL_COUNT, 0.0);
     // What the driver compiled here, it freed again; hand those pages back
     // so that a start with an empty shader cache ends up as small as one
     // with a full cache.
