@@ -133,8 +133,9 @@ int32_t AppPowerOnInitExec(int32_t step) {
         case 5: {
             ShaderBuildProgress progress{};
             if (!GetShaderBuildProgress(&progress)) {
-                // While the workers are behind the frame only shows the
-                // progress: the next slice waits for them.
+                // While the workers are behind the frame shows the progress
+                // and catches up on what they finished: the next slice
+                // waits for them.
                 if (!ShaderBuildWaiting()) {
                     BuildInitialShaders();
                     AppTrace("shader build %d", GetShaderBuildCount());
