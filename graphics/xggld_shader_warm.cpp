@@ -54,6 +54,9 @@ struct Warm {
     std::vector<bool> finished;
     int32_t finishedPrefix = 0;
     bool stop = false;
+    // The 2D settings at Start, for the workers' own first draws (the
+    // main thread owns the live ones).
+    XggldPrim2DSettings startSettings{};
     Worker workers[kMaxWorkers];
     int32_t count = 0;
 };
@@ -131,9 +134,7 @@ void SettleVertexLayout() {
     static const char* const kFragment = "void main() { gl_FragColor = gl_Color; }\n";
     const GLhandleARB program = LinkTexts(kVertex, kFragment);
     if (program == 0) return;
-    XggldPrim2DSettings settings{};
-    xggldPrimGet2DSettings(&settings);
-    for (int i = 0; i < 4; ++i) DrawOnce(uint32_t(program), settings);
+    for (int i = 0; i < 4; ++i) DrawOnce(uint32_t(program), g_Warm.startSettings);
     glDeleteObjectARB(program);
 }
 
@@ -299,6 +300,7 @@ int32_t xggldShaderWarmStart(int32_t workers) {
     // context uses them.
     glFinish();
     g_Warm.stop = false;
+    xggldPrimGet2DSettings(&g_Warm.startSettings);
     for (int32_t i = 0; i < workers; ++i) {
         Worker& worker = g_Warm.workers[g_Warm.count];
         if (!Prepare(&worker, display, screen, configId, context)) break;
