@@ -67,18 +67,7 @@ Warm g_Warm;
 // state, so it must be the state of the main context's own draw.
 void DrawOnce(uint32_t program, const XggldPrim2DSettings& s) {
     xggldShaderWarmResetCurrentAttributes();
-    glShadeModel(GL_SMOOTH);
-    glDisable(GL_CULL_FACE);
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
-    glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
-    glDisable(GL_LIGHTING);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(s.alphaFunc, s.alphaRef);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(s.depthFunc);
-    glDepthMask(s.depthMask ? GL_TRUE : GL_FALSE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, s.alphaWrite ? GL_TRUE : GL_FALSE);
+    xggldPrimApply2DFixedState(&s);
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
     glUseProgramObjectARB(program);

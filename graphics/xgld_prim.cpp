@@ -86,18 +86,9 @@ void TextureMatrix(const float* m) {
 }
 
 void Common2D(int32_t blend) {
-    glShadeModel(GL_SMOOTH);
-    glDisable(GL_CULL_FACE);
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
-    glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
-    glDisable(GL_LIGHTING);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(g_Prim.s2.alphaFunc, g_Prim.s2.alphaRef);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(g_Prim.s2.depthFunc);
-    glDepthMask(g_Prim.s2.depthMask ? GL_TRUE : GL_FALSE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, g_Prim.s2.alphaWrite ? GL_TRUE : GL_FALSE);
+    XggldPrim2DSettings settings{};
+    xggldPrimGet2DSettings(&settings);
+    xggldPrimApply2DFixedState(&settings);
     BindBuffersZero();
     ApplyBlend(blend);
     xggldFogApply(xggldFogIsEnabled());
@@ -220,6 +211,21 @@ void xggldPrimSetAlphaTest(uint32_t function, float reference) {
 void xggldPrimSetDepthFunc(uint32_t function) { g_Prim.s2.depthFunc = function; }
 void xggldPrimSetDepthMask(int32_t flag) { g_Prim.s2.depthMask = flag; }
 void xggldPrimSetAlphaWrite(int32_t flag) { g_Prim.s2.alphaWrite = flag; }
+void xggldPrimApply2DFixedState(const XggldPrim2DSettings* settings) {
+    glShadeModel(GL_SMOOTH);
+    glDisable(GL_CULL_FACE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
+    glDisable(GL_LIGHTING);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(settings->alphaFunc, settings->alphaRef);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(settings->depthFunc);
+    glDepthMask(settings->depthMask ? GL_TRUE : GL_FALSE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, settings->alphaWrite ? GL_TRUE : GL_FALSE);
+}
+
 void xggldPrimGet2DSettings(XggldPrim2DSettings* out) {
     if (out == nullptr) return;
     *out = XggldPrim2DSettings{g_Prim.s2.alphaFunc, g_Prim.s2.alphaRef, g_Prim.s2.depthFunc, g_Prim.s2.depthMask,

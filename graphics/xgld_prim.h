@@ -50,6 +50,11 @@ struct XggldPrim2DSettings {
     int32_t alphaWrite;
 };
 void xggldPrimGet2DSettings(XggldPrim2DSettings* out);
+// The fixed state every 2D begin sets in the current context from the
+// settings: smooth shading, no culling or lighting, filled polygons, the
+// alpha and depth tests, the colour mask. It reads nothing of the path's
+// own state, so another thread's context may apply it too.
+void xggldPrimApply2DFixedState(const XggldPrim2DSettings* settings);
 
 // --- 3D settings --------------------------------------------------------------------
 
