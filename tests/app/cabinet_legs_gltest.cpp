@@ -179,6 +179,15 @@ protected:
 
     void PressKey(KeySym symbol) { input_.Press(symbol); }
     void Shoot(int x, int y) { input_.Shoot(x, y); }
+    // A shot with the pedal held down; every sixth a reload, shot off the
+    // screen with the pedal let go.
+    void ShootHoldingCover(int x, int y, int* shots) {
+        Shoot(x, y);
+        if (++*shots % 6 != 0) return;
+        input_.KeyUp(XK_x);
+        Shoot(Width() / 2, Height() + 40);
+        input_.KeyDown(XK_x);
+    }
     int Width() const { return input_.Width(); }
     int Height() const { return input_.Height(); }
 
@@ -415,12 +424,7 @@ protected:
                 usleep(100000);
                 continue;
             }
-            Shoot(x, y);
-            if (++shots % 6 == 0) {
-                input_.KeyUp(XK_x);
-                Shoot(Width() / 2, Height() + 40);
-                input_.KeyDown(XK_x);
-            }
+            ShootHoldingCover(x, y, &shots);
         }
         input_.KeyUp(XK_x);
         std::printf("%s", shooting_.c_str());
@@ -484,12 +488,7 @@ protected:
                 usleep(100000);
                 continue;
             }
-            Shoot(x, y);
-            if (++shots % 6 == 0) {
-                input_.KeyUp(XK_x);
-                Shoot(Width() / 2, Height() + 40);
-                input_.KeyDown(XK_x);
-            }
+            ShootHoldingCover(x, y, &shots);
         }
         input_.KeyUp(XK_x);
         std::printf("%s", shooting_.c_str());
