@@ -114,6 +114,33 @@ int32_t SelectCharacterOfPortrait(int32_t portrait) {
     return portrait >= 0 && portrait < 8 ? kPortraitCharacter[portrait] : 0;
 }
 
+void SelectCursorFramePlace(int32_t portrait, bool vgaLayout, float* x, float* y) {
+    const int32_t* box = kPortraitBox[portrait >= 0 && portrait < 8 ? portrait : 0];
+    float px = static_cast<float>(box[0] - 130), py = static_cast<float>(box[3] - box[1] + 16);
+    if (vgaLayout) {
+        px *= 0.5f;
+        py *= 0.5f;
+    }
+    if (x) *x = px;
+    if (y) *y = py;
+}
+
+const int32_t* SelectPortraitGauges(int32_t portrait) {
+    static constexpr int32_t kGauges[8][4] = {{3, 3, 3, 3}, {3, 4, 2, 5}, {4, 2, 4, 3}, {1, 2, 5, 2},
+                                              {5, 5, 1, 1}, {3, 1, 4, 4}, {6, 1, 3, 1}, {7, 2, 3, 3}};
+    return kGauges[portrait >= 0 && portrait < 8 ? portrait : 0];
+}
+
+int32_t SelectGaugeMarks(int32_t level) { return level >= 6 ? 2 : level > 4 ? 1 : 0; }
+
+int32_t SelectCreditsNeeded(int32_t cost1, int32_t cost3, int32_t wholeCredits) {
+    const int32_t difference = cost3 > cost1 ? cost3 - cost1 : cost1 - cost3;
+    const int32_t needed = difference - wholeCredits;
+    return needed < 0 ? 0 : needed > 9 ? 9 : needed;
+}
+
+int32_t SelectCreditsCaption(int32_t digit) { return digit <= 1 ? 0 : 1; }
+
 // --- Layout sets
 
 namespace {
@@ -125,10 +152,28 @@ constexpr int32_t kMostItems = 133;
 constexpr int32_t kPlayerOnceItems[] = {130, 5,  10, 19, 16, 13, 22, 25, 28,  118, 119, 120, 121, 74, 73,
                                         81,  80, 97, 96, 92, 91, 87, 86, 102, 101, 108, 106, 113, 112};
 
-// One priority for every part of a select screen.
-const int32_t* SelectPriorities() {
+// The parts that lie on others (frames, marks, the digit and its captions,
+// highlights) draw in front of them; the rest share one depth.
+constexpr int32_t kSelectFrontPriority = kSelectPriority - 100;
+
+const int32_t* SelectPriorities(const SSelectLayout& layout) {
     static int32_t table[kMostItems];
     for (int32_t& p : table) p = kSelectPriority;
+    const auto front = [](int32_t item) {
+        if (item >= 0 && item < kMostItems) table[item] = kSelectFrontPriority;
+    };
+    if (layout.bank == kModeSelectLayout.bank || layout.bank == kModeSelectLayoutEng.bank) {
+        for (int32_t item : kModeSelectFrameItems) front(item);
+        for (int32_t d = 0; d < 10; ++d) front(kModeSelectDigitItem + d);
+        for (int32_t item : kModeSelectCaptionItems) front(item);
+    } else if (layout.bank == kPlayerSelectLayout.bank) {
+        front(kPlayerSelectPeerItem);
+        front(kPlayerSelectCursorItem);
+        for (const auto& pair : kPlayerSelectHighlightItems)
+            for (int32_t item : pair) front(item);
+        for (int32_t m = 0; m < 4; ++m)
+            for (int32_t item : kPlayerSelectMarkItems) front(item + m);
+    }
     return table;
 }
 
@@ -166,7 +211,7 @@ void TSelectLoad::Main() {
         info.texListItem = m_Layout.last + 1;
         info.imageItem = m_Layout.last + 2;
         info.unused = -1;
-        info.priorities = SelectPriorities();
+        info.priorities = SelectPriorities(m_Layout);
         if (m_Set->Load(info)) {
             for (int32_t i = 0; i < m_Layout.onceCount; ++i)
                 if (CScneAnim* player = m_Set->GetPlayer(m_Layout.onceItems[i] - m_Layout.first))
@@ -179,29 +224,56 @@ void TSelectLoad::Main() {
 
 // --- Screens
 
-void TSelectScreen::Draw() {
+bool TSelectScreen::IsDrawing() const {
     const int32_t step = ScreenStep();
-    if (!m_Set || !(GetStatus() & GAME_TASK_STARTED) || step < 1 || step > 4) return;
-    CRenderLayerMgr::Select(kSelectLayer);
-    // Each part is evaluated at its current frame and look before it is
-    // drawn; without it the parts would keep their first picture.
-    for (int32_t i = 0; i < m_Set->GetCount(); ++i)
-        if (CScneAnim* player = m_Set->GetPlayer(i)) {
-            player->ScnePlayer::Draw(false);
-            player->Draw(nullptr);
-        }
-    ++m_DrawCount;
+    return m_Set && (GetStatus() & GAME_TASK_STARTED) && step >= 1 && step <= 4;
 }
 
-void TSelectScreen::ShowLook(int32_t item, int32_t look) {
-    CScneAnim* player = m_Set ? m_Set->GetPlayer(item - m_Set->GetFirst()) : nullptr;
-    if (player && player->GetAnimation() != look) player->SetAnimation(look);
+void TSelectScreen::Draw() {
+    if (!IsDrawing()) return;
+    CRenderLayerMgr::Select(kSelectLayer);
+    DrawParts();
+    ++m_DrawCount;
 }
 
 void TSelectScreen::Finish() {
     if (!m_Set) return;
     for (int32_t i = 0; i < m_Set->GetCount(); ++i)
         if (CScneAnim* player = m_Set->GetPlayer(i)) player->Update(1.0f);
+}
+
+CScneAnim* SelectPart(const CSprLayoutSet* set, int32_t item) {
+    return set ? set->GetPlayer(item - set->GetFirst()) : nullptr;
+}
+
+void SelectDrawPart(const CSprLayoutSet* set, int32_t item, float dx, float dy) {
+    CScneAnim* player = SelectPart(set, item);
+    if (!player) return;
+    // Evaluated at its current frame and look first; without it the part
+    // would keep its first picture.
+    player->ScnePlayer::Draw(false);
+    if (dx == 0.0f && dy == 0.0f) {
+        player->Draw(nullptr);
+        return;
+    }
+    xgMatrix move{};
+    for (int i = 0; i < 4; ++i) move.m[i * 5] = 1.0f;
+    move.m[12] = dx;
+    move.m[13] = dy;
+    player->Draw(&move);
+}
+
+void SelectRestartPart(const CSprLayoutSet* set, int32_t item, int32_t animation, bool loop) {
+    CScneAnim* player = SelectPart(set, item);
+    if (!player) return;
+    player->SetAnimation(animation);
+    player->SetFrame(0.0f);
+    player->SetLoop(loop);
+}
+
+bool SelectPartEnded(const CSprLayoutSet* set, int32_t item) {
+    const CScneAnim* player = SelectPart(set, item);
+    return !player || player->GetFrame() >= static_cast<float>(player->GetLastFrame());
 }
 
 // --- Mode select
@@ -251,26 +323,84 @@ void TGameModeSelectCtrl::Main() {
     if (GetStatus() & GAME_TASK_FINISHED) m_Step = 3;
 }
 
+TGameModeSelectPanel::TGameModeSelectPanel(ApTask* parent, int32_t index, CSprLayoutSet* set)
+    : CGameTask(parent), m_Index(index & 1), m_Set(set) {
+    SelectRestartPart(m_Set, kModeSelectPanelItems[m_Index], m_Look, false);
+}
+
+void TGameModeSelectPanel::SetLook(int32_t look) {
+    m_Look = look;
+    SelectRestartPart(m_Set, kModeSelectPanelItems[m_Index], look, look == 1);
+}
+
+void TGameModeSelectPanel::Main() {
+    if (m_Step == 0) {
+        SetStatus(GetStatus() | GAME_TASK_STARTED);
+        m_Step = 1;
+    }
+    int32_t whole = 0;
+    CCreditMgr::GetCreditCount(&whole, nullptr, nullptr);
+    m_Digit = SelectCreditsNeeded(CCreditMgr::GetGameCost1(), CCreditMgr::GetGameCost3(), whole);
+}
+
+void TGameModeSelectPanel::Draw() {
+    if (!m_Shown || !m_Set) return;
+    const int32_t panelItem = kModeSelectPanelItems[m_Index];
+    CRenderLayerMgr::Select(kSelectLayer);
+    SelectDrawPart(m_Set, panelItem);
+    if (m_Look == 3 || m_Step == 0) return;
+    // The digit and its caption lie on the panel: moved to where the
+    // panel's own part stands.
+    float dx = 0.0f, dy = 0.0f;
+    if (const CScneAnim* panel = SelectPart(m_Set, panelItem)) {
+        xgMatrix place{};
+        if (panel->GetNodeMatrix(&place, 0)) {
+            dx = place.m[12];
+            dy = place.m[13];
+        }
+    }
+    SelectDrawPart(m_Set, kModeSelectDigitItem + m_Digit, dx, dy);
+    SelectDrawPart(m_Set, kModeSelectCaptionItems[SelectCreditsCaption(m_Digit)], dx, dy);
+}
+
+void TGameModeSelectPanel::Finish() {
+    // Locking ends locked, unlocking ends available, each once its
+    // animation has played.
+    if ((m_Look == 0 || m_Look == 2) && SelectPartEnded(m_Set, kModeSelectPanelItems[m_Index])) {
+        if (m_Look == 0) {
+            SetLook(1);
+        } else {
+            m_Look = 3;
+            SelectRestartPart(m_Set, kModeSelectPanelItems[m_Index], 3, false);
+        }
+    }
+}
+
 TGameModeSelectScreen::TGameModeSelectScreen(ApTask* parent) : TSelectScreen(parent) {}
 
 TGameModeSelectScreen::~TGameModeSelectScreen() { OverlaySetVisible(0); }
 
-// A locked panel shows its lock; of the available ones the selection is lit.
-void TGameModeSelectScreen::ShowPanels() {
-    for (int32_t p = 0; p < 2; ++p) {
-        const bool locked = m_Look[p] == 0 || m_Look[p] == 1;
-        ShowLook(kSelectPanelItems[p], locked             ? SELECT_LOOK_LOCKED
-                                       : m_Selection == p ? SELECT_LOOK_CHOSEN
-                                                          : SELECT_LOOK_SHOWN);
-    }
+void TGameModeSelectScreen::Main() {
+    RunStep();
+    for (TGameModeSelectPanel* panel : m_Panels)
+        if (panel) panel->SetShown(IsDrawing());
 }
 
-void TGameModeSelectScreen::Main() {
-    // Locks and unlocks play no animation yet: each ends at once.
-    for (int32_t& look : m_Look)
-        if (look == 0 || look == 2) ++look;
-    RunStep();
-    ShowPanels();
+// The heading and guide; the panels draw themselves after, then the frame
+// of an available selection over its panel.
+void TGameModeSelectScreen::DrawParts() {
+    const CSprLayoutSet* set = GetLayoutSet();
+    SelectDrawPart(set, kModeSelectHeadingItem);
+    SelectDrawPart(set, kModeSelectGuideItem);
+}
+
+void TGameModeSelectScreen::DrawAfter() {
+    if (!IsDrawing()) return;
+    const int32_t s = m_Selection & 1;
+    if (m_Panels[s] && m_Panels[s]->GetLook() == 3) {
+        CRenderLayerMgr::Select(kSelectLayer);
+        SelectDrawPart(GetLayoutSet(), kModeSelectFrameItems[s]);
+    }
 }
 
 void TGameModeSelectScreen::RunStep() {
@@ -281,11 +411,12 @@ void TGameModeSelectScreen::RunStep() {
             m_CountdownDisplay = CreateCountdownDisplay(this, AppCapSceneTime(20));
             StartSelectBgm();
             ShowOverlay();
+            for (int32_t p = 0; p < 2; ++p) m_Panels[p] = GameTaskCreate<TGameModeSelectPanel>(this, p, GetLayoutSet());
             if (CCreditMgr::CanPay(CREDIT_CODE_VERSUS) != 2) {
-                m_Look[0] = 0;
+                if (m_Panels[0]) m_Panels[0]->SetLook(0);
                 m_Selection = 1;
             } else if (CCreditMgr::CanPay(CREDIT_CODE_STORY) != 2) {
-                m_Look[1] = 0;
+                if (m_Panels[1]) m_Panels[1]->SetLook(0);
                 m_Selection = 0;
             } else {
                 m_Selection = CCreditMgr::GetGameCost3() < CCreditMgr::GetGameCost1() ? 0 : 1;
@@ -306,17 +437,17 @@ void TGameModeSelectScreen::RunStep() {
                 break;
             }
             const SNetInput in = OwnInput();
-            if (m_Look[0] == 3 && m_Look[1] == 3) {
+            if (GetLook(0) == 3 && GetLook(1) == 3) {
                 const int32_t selection = SelectPanelUnderGun(m_Selection, in.onScreen, in.x);
                 if (selection != m_Selection) SndPlaySe(kChangeSe);
                 m_Selection = selection;
             } else {
-                if (m_Look[0] == 1 && CCreditMgr::CanPay(CREDIT_CODE_VERSUS) == 2) {
-                    m_Look[0] = 2;
+                if (GetLook(0) == 1 && CCreditMgr::CanPay(CREDIT_CODE_VERSUS) == 2) {
+                    m_Panels[0]->SetLook(2);
                     m_Selection = 0;
                 }
-                if (m_Look[1] == 1 && CCreditMgr::CanPay(CREDIT_CODE_STORY) == 2) {
-                    m_Look[1] = 2;
+                if (GetLook(1) == 1 && CCreditMgr::CanPay(CREDIT_CODE_STORY) == 2) {
+                    m_Panels[1]->SetLook(2);
                     m_Selection = 1;
                 }
             }
@@ -344,6 +475,10 @@ void TGameModeSelectScreen::RunStep() {
             CBackupMgr::BeginPlay(Own(SHARED_MODE));
             GameTimerStop();
             KillCountdownDisplay(m_CountdownDisplay);
+            for (TGameModeSelectPanel*& panel : m_Panels) {
+                if (panel) panel->Kill();
+                panel = nullptr;
+            }
             SetStatus(GetStatus() | GAME_TASK_FINISHED);
             m_Step = 4;
             break;
@@ -457,11 +592,80 @@ int32_t TGamePlayerSelectScreen::ResolveCostume() {
 
 void TGamePlayerSelectScreen::Main() {
     RunStep();
-    // The cursor's portrait is lit; those not to be chosen in this game are locked.
-    for (int32_t p = 0; p < 8; ++p)
-        ShowLook(kSelectFirstPortraitItem + p, p >= m_Selectable ? SELECT_LOOK_LOCKED
-                                               : p == m_Cursor   ? SELECT_LOOK_CHOSEN
-                                                                 : SELECT_LOOK_SHOWN);
+    if (!m_CursorPartsStarted && m_Step >= 1) {
+        RestartCursorParts();
+        m_CursorPartsStarted = true;
+    }
+    ReplayCursorAnimation();
+}
+
+void TGamePlayerSelectScreen::RestartCursorParts() {
+    const CSprLayoutSet* set = GetLayoutSet();
+    const int32_t costume = m_Costumes[kPortraitCharacter[m_Cursor]];
+    SelectRestartPart(set, kPlayerSelectCursorAnimItems[m_Cursor], costume, false);
+    for (int32_t item : kPlayerSelectHighlightItems[m_Cursor]) SelectRestartPart(set, item, 0, false);
+    SelectRestartPart(set, kPlayerSelectCursorItem, 0, false);
+    const int32_t* gauges = SelectPortraitGauges(m_Cursor);
+    for (int32_t g = 0; g < 4; ++g) SelectRestartPart(set, kPlayerSelectGaugeItem + g, gauges[g] - 1, false);
+    m_AnimPause = 0.0f;
+}
+
+// Once the cursor portrait's animation has ended it rests 300 frames, then
+// plays again from its first frame.
+void TGamePlayerSelectScreen::ReplayCursorAnimation() {
+    const int32_t item = kPlayerSelectCursorAnimItems[m_Cursor];
+    if (!SelectPart(GetLayoutSet(), item)) return;
+    if (m_AnimPause > 0.0f) {
+        m_AnimPause -= FrameStep();
+        if (m_AnimPause <= 0.0f) {
+            m_AnimPause = 0.0f;
+            SelectRestartPart(GetLayoutSet(), item, m_Costumes[kPortraitCharacter[m_Cursor]], false);
+        }
+    } else if (SelectPartEnded(GetLayoutSet(), item)) {
+        m_AnimPause = kPlayerSelectAnimPause;
+    }
+}
+
+void TGamePlayerSelectScreen::DrawParts() {
+    const CSprLayoutSet* set = GetLayoutSet();
+    const bool vga = CBackupMgr::IsVgaLayout() != 0;
+    SelectDrawPart(set, kPlayerSelectHeadingItem);
+    SelectDrawPart(set, kPlayerSelectGuideItem);
+    // The portraits that can be chosen in this game, each in its slot's costume.
+    for (int32_t p = 0; p < m_Selectable && p < 8; ++p) {
+        const int32_t item = kPlayerSelectPortraitItem + p;
+        const int32_t costume = m_Costumes[kPortraitCharacter[p]];
+        if (CScneAnim* portrait = SelectPart(set, item); portrait && portrait->GetAnimation() != costume)
+            portrait->SetAnimation(costume);
+        SelectDrawPart(set, item);
+    }
+    // The cursor portrait: its animation, its gauges with their rows.
+    SelectDrawPart(set, kPlayerSelectCursorAnimItems[m_Cursor]);
+    for (int32_t g = 0; g < 4; ++g) SelectDrawPart(set, kPlayerSelectRowItem + g);
+    const int32_t* gauges = SelectPortraitGauges(m_Cursor);
+    for (int32_t g = 0; g < 4; ++g) SelectDrawPart(set, kPlayerSelectGaugeItem + g);
+    // In front: the cursor's highlight parts and frame, the gauges' extra
+    // marks, the cabinet's mark and the other cabinet's choice.
+    for (int32_t item : kPlayerSelectHighlightItems[m_Cursor]) SelectDrawPart(set, item);
+    float x = 0.0f, y = 0.0f;
+    SelectCursorFramePlace(m_Cursor, vga, &x, &y);
+    SelectDrawPart(set, kPlayerSelectCursorItem, x, y);
+    for (int32_t g = 0; g < 4; ++g)
+        for (int32_t m = 0; m < SelectGaugeMarks(gauges[g]); ++m) SelectDrawPart(set, kPlayerSelectMarkItems[m] + g);
+    const int32_t cabinet = CBackupMgr::GetCabinetId();
+    if (cabinet >= 0) {
+        if (CScneAnim* mark = SelectPart(set, kPlayerSelectCabinetItem); mark && mark->GetAnimation() != cabinet)
+            mark->SetAnimation(cabinet);
+        SelectDrawPart(set, kPlayerSelectCabinetItem);
+    }
+    if (Peer(SHARED_SELECT_DONE)) {
+        const int32_t character = Peer(SHARED_CHARACTER);
+        for (int32_t p = 0; p < 8; ++p)
+            if (kPortraitCharacter[p] == character) {
+                SelectCursorFramePlace(p, vga, &x, &y);
+                SelectDrawPart(set, kPlayerSelectPeerItem, x, y);
+            }
+    }
 }
 
 void TGamePlayerSelectScreen::RunStep() {
@@ -489,6 +693,7 @@ void TGamePlayerSelectScreen::RunStep() {
                     if (p >= 0 && p < m_Selectable && p != m_Cursor) {
                         m_Cursor = p;
                         SndPlaySe(kCursorSe + static_cast<uint32_t>(kPortraitCharacter[p]));
+                        RestartCursorParts();
                     }
                 }
                 m_Character = kPortraitCharacter[m_Cursor];
@@ -539,10 +744,13 @@ void TGamePlayerSelectScreen::RunStep() {
 
 TGamePracticeSelectScreen::TGamePracticeSelectScreen(ApTask* parent) : TSelectScreen(parent) {}
 
-void TGamePracticeSelectScreen::Main() {
-    RunStep();
-    for (int32_t p = 0; p < 2; ++p)
-        ShowLook(kSelectPanelItems[p], m_Selection == p ? SELECT_LOOK_CHOSEN : SELECT_LOOK_SHOWN);
+void TGamePracticeSelectScreen::Main() { RunStep(); }
+
+void TGamePracticeSelectScreen::DrawParts() {
+    const CSprLayoutSet* set = GetLayoutSet();
+    SelectDrawPart(set, kPracticeSelectHeadingItem);
+    for (int32_t item : kPracticeSelectPanelItems) SelectDrawPart(set, item);
+    SelectDrawPart(set, kPracticeSelectGuideItem);
 }
 
 void TGamePracticeSelectScreen::RunStep() {
@@ -566,6 +774,9 @@ void TGamePracticeSelectScreen::RunStep() {
             m_Selection = selection;
             if (!in.trigger && GameTimerGetRemaining() != 0.0f) break;
             SndPlaySe(kDecideSe);
+            // The decision lights the chosen panel.
+            m_Chosen = m_Selection;
+            SelectRestartPart(GetLayoutSet(), kPracticeSelectPanelItems[m_Chosen], 1, true);
             SGameFlowInfo info;
             AppGetGameFlowInfo(&info);
             info.words[0] = m_Selection == 0 ? 1 : 0;

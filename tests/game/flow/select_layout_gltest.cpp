@@ -9,6 +9,8 @@
 #include "game/app_frame_timer.h"
 #include "game/app_task_system.h"
 #include "game/flow/select_scenes.h"
+#include "game/net/net_link_data.h"
+#include "game/state/game_state.h"
 #include "game/render/fade_mgr.h"
 #include "game/sprite/scne_anim.h"
 #include "game/sprite/spr_layout.h"
@@ -110,9 +112,9 @@ TEST_F(SelectLayoutGLTest, AMissingBankLeavesTheSetEmpty) {
 
 // The practice screen's parts (its ground, the PRACTICE and NO PRACTICE
 // panels) show on the window once the screen has started, and not before;
-// the selection (left at first) is the lit panel, and the other panel is
-// lit once the gun moves to its half.
-TEST_F(SelectLayoutGLTest, AStartedScreenDrawsItsPanels) {
+// neither panel is lit while the gun hovers, the chosen one is lit at the
+// decision.
+TEST_F(SelectLayoutGLTest, AStartedScreenDrawsItsPanelsAndLightsTheChoiceAtTheDecision) {
     ASSERT_NO_FATAL_FAILURE(LoadSelectBank(327));
     CSprLayoutSet set;
     ASSERT_NO_FATAL_FAILURE(BuildSet(kPracticeSelectLayout, &set));
@@ -133,10 +135,140 @@ TEST_F(SelectLayoutGLTest, AStartedScreenDrawsItsPanels) {
     Frame();
     EXPECT_EQ(screen->GetStep(), 1);
     EXPECT_EQ(screen->GetDrawCount(), 1);
-    EXPECT_THAT(Pixel(left[0], left[1]), NearColor(0xC0, 0x60, 0x10));    // chosen
-    EXPECT_THAT(Pixel(right[0], right[1]), NearColor(0x30, 0x40, 0x80));  // shown
+    EXPECT_THAT(Pixel(left[0], left[1]), NearColor(0x30, 0x40, 0x80));  // shown, not lit
+    EXPECT_THAT(Pixel(right[0], right[1]), NearColor(0x30, 0x40, 0x80));
     EXPECT_THAT(Pixel(40, 700), NearColor(0, 0, 0));
     EXPECT_THAT(Pixel(330, 12), NearColor(g[0], g[1], g[2]));  // the heading's ground
+    // The gun on the right panel, then its trigger.
+    CFadeMgr::Reset();
+    for (int i = 0; i < 3; ++i) Frame();
+    SNetInput in{};
+    in.x = 1000;
+    in.y = 300;
+    in.onScreen = 1;
+    CNetLinkData::SetLocalSampling(0, 0);
+    CNetLinkData::WriteInput(&in, 0);
+    Frame();
+    EXPECT_EQ(screen->GetSelection(), 1);
+    EXPECT_EQ(screen->GetChosen(), -1);
+    EXPECT_THAT(Pixel(right[0], right[1]), NearColor(0x30, 0x40, 0x80));  // hovered, not lit
+    in.trigger = 1;
+    CNetLinkData::WriteInput(&in, 0);
+    Frame();
+    EXPECT_EQ(screen->GetChosen(), 1);
+    Frame();
+    EXPECT_THAT(Pixel(right[0], right[1]), NearColor(0xC0, 0x60, 0x10));  // chosen, lit
+    EXPECT_THAT(Pixel(left[0], left[1]), NearColor(0x30, 0x40, 0x80));
+    screen->Kill();
+    stepper.Step();
+}
+
+// A mode panel's looks play as animations: locking runs to its last frame
+// and becomes the looping locked look; unlocking runs to its end and
+// becomes available. The locked panel draws the credits still needed
+// (here 0: no prices are set) on its lower part, the available one none.
+TEST_F(SelectLayoutGLTest, AModePanelLocksAndUnlocksThroughItsAnimations) {
+    ASSERT_NO_FATAL_FAILURE(LoadSelectBank(308));
+    CSprLayoutSet set;
+    ASSERT_NO_FATAL_FAILURE(BuildSet(kModeSelectLayout, &set));
+    auto* panel = GameTaskCreate<TGameModeSelectPanel>(root, 0, &set);
+    ASSERT_NE(panel, nullptr);
+    panel->SetShown(true);
+    CScneAnim* part = set.GetPlayer(kModeSelectPanelItems[0]);
+    ASSERT_NE(part, nullptr);
+    const int32_t* r = kSampleModePanelRect[0];
+    const int32_t digit[2] = {r[0] + kSampleModeDigitRect[0] + 4, r[1] + kSampleModeDigitRect[1] + 4};
+    const int32_t ground[2] = {r[0] + 20, r[1] + 20};
+    Frame();
+    EXPECT_THAT(Pixel(ground[0], ground[1]), NearColor(0x30, 0x40, 0x80));  // available
+    EXPECT_THAT(Pixel(digit[0], digit[1]), NearColor(0x30, 0x40, 0x80));    // no digit
+
+    panel->SetLook(0);
+    EXPECT_EQ(part->GetAnimation(), 0);
+    EXPECT_FALSE(part->IsLooping());
+    const int32_t length = part->GetLastFrame();
+    ASSERT_GT(length, 4);
+    for (int i = 0; i < length - 2; ++i) Frame();
+    EXPECT_EQ(panel->GetLook(), 0);  // still locking
+    for (int i = 0; i < 4; ++i) Frame();
+    EXPECT_EQ(panel->GetLook(), 1);
+    EXPECT_EQ(part->GetAnimation(), 1);
+    EXPECT_TRUE(part->IsLooping());
+    for (int i = 0; i < 3 * length; ++i) Frame();
+    EXPECT_EQ(panel->GetLook(), 1);  // locked loops
+    EXPECT_THAT(Pixel(ground[0], ground[1]), NearColor(0x40, 0x40, 0x40));
+    EXPECT_THAT(Pixel(digit[0], digit[1]), NearColor(0x80, 0x20, 0x20));  // the digit's ground
+    EXPECT_EQ(panel->GetDigit(), 0);
+
+    panel->SetLook(2);
+    EXPECT_EQ(part->GetAnimation(), 2);
+    EXPECT_FALSE(part->IsLooping());
+    for (int i = 0; i < part->GetLastFrame() + 2; ++i) Frame();
+    EXPECT_EQ(panel->GetLook(), 3);
+    Frame();
+    EXPECT_THAT(Pixel(ground[0], ground[1]), NearColor(0x30, 0x40, 0x80));
+    EXPECT_THAT(Pixel(digit[0], digit[1]), NearColor(0x30, 0x40, 0x80));
+    panel->Kill();
+    stepper.Step();
+}
+
+// The player select draws the cursor frame round the cursor's portrait,
+// the cursor portrait's gauges (lit segments by level, the extra mark of a
+// level above 4), and the other cabinet's choice while it has decided; a
+// new cursor moves frame and gauges.
+TEST_F(SelectLayoutGLTest, ThePlayerSelectDrawsTheCursorFrameAndTheCursorsGauges) {
+    ASSERT_NO_FATAL_FAILURE(LoadSelectBank(321));
+    CSprLayoutSet set;
+    ASSERT_NO_FATAL_FAILURE(BuildSet(kPlayerSelectLayout, &set));
+    GameState::SetByte(SHARED_CHARACTER, 0);  // portrait 1
+    auto* screen = GameTaskCreate<TGamePlayerSelectScreen>(root);
+    ASSERT_NE(screen, nullptr);
+    screen->SetLayoutSet(&set);
+    CFadeMgr::Reset();
+    for (int i = 0; i < 40; ++i) Frame();
+    ASSERT_EQ(screen->GetCursor(), 1);
+    // The frame's left edge, 8 pixels left of the portrait's box.
+    const auto frameEdge = [](int32_t portrait, int32_t* x, int32_t* y) {
+        const int32_t lefts[8] = {144, 272, 400, 528, 656, 784, 920, 1040};
+        *x = lefts[portrait] - 6;
+        *y = 634;
+    };
+    int32_t fx = 0, fy = 0;
+    frameEdge(1, &fx, &fy);
+    EXPECT_THAT(Pixel(fx, fy), NearColor(0xFF, 0xE0, 0x40));
+    frameEdge(3, &fx, &fy);
+    EXPECT_THAT(Pixel(fx, fy), NearColor(0, 0, 0));
+    // Portrait 1's gauges 3, 4, 2, 5: segment s of a bar at x + 80 s.
+    const auto segment = [](int32_t row, int32_t s, int32_t* x, int32_t* y) {
+        *x = kSampleGaugeX + 80 * s + 40;
+        *y = kSampleGaugeRowY[row];
+    };
+    int32_t x = 0, y = 0;
+    segment(0, 2, &x, &y);
+    EXPECT_THAT(Pixel(x, y), NearColor(0x40, 0xC0, 0x60));
+    segment(0, 3, &x, &y);
+    EXPECT_THAT(Pixel(x, y), NearColor(0x28, 0x30, 0x40));  // level 3: the fourth is off
+    segment(3, 3, &x, &y);
+    EXPECT_THAT(Pixel(x, y), NearColor(0xE0, 0x90, 0x20));  // level 5: full, orange
+    const int32_t mark[2] = {kSampleGaugeX + 320 + 8 + 5, kSampleGaugeRowY[3] - 12};
+    EXPECT_THAT(Pixel(mark[0], mark[1]), NearColor(0xE0, 0x90, 0x20));
+    const int32_t noMark[2] = {kSampleGaugeX + 320 + 8 + 5, kSampleGaugeRowY[0] - 12};
+    EXPECT_THAT(Pixel(noMark[0], noMark[1]), NearColor(0, 0, 0));
+
+    // The gun to portrait 3 (gauges 1, 2, 5, 2).
+    SNetInput in{};
+    in.x = 576;
+    in.y = 634;
+    in.onScreen = 1;
+    CNetLinkData::SetLocalSampling(0, 0);
+    CNetLinkData::WriteInput(&in, 0);
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_EQ(screen->GetCursor(), 3);
+    EXPECT_THAT(Pixel(fx, fy), NearColor(0xFF, 0xE0, 0x40));
+    segment(0, 1, &x, &y);
+    EXPECT_THAT(Pixel(x, y), NearColor(0x28, 0x30, 0x40));
+    segment(2, 3, &x, &y);
+    EXPECT_THAT(Pixel(x, y), NearColor(0xE0, 0x90, 0x20));
     screen->Kill();
     stepper.Step();
 }

@@ -63,6 +63,69 @@ TEST_F(SelectTest, PortraitHitBoxesIncludeTheirEdgesAndLeaveGapsBetween) {
     for (int32_t p = 0; p < 8; ++p) EXPECT_EQ(SelectCharacterOfPortrait(SelectCharacterOfPortrait(p)), p);
 }
 
+// The digit a locked mode panel shows: the difference of the two prices
+// less the whole credits there are, kept to 0-9; one caption for 0 and 1,
+// the other for 2 to 9.
+TEST_F(SelectTest, TheCreditsNeededAreThePriceDifferenceLessTheCreditsKeptToOneDigit) {
+    struct Case {
+        int32_t cost1, cost3, whole, digit, caption;
+    };
+    const Case cases[] = {
+        {2, 1, 0, 1, 0},   // one credit short
+        {1, 2, 0, 1, 0},   // the other way round: the difference counts, not its sign
+        {4, 1, 0, 3, 1},   {4, 1, 1, 2, 1}, {4, 1, 2, 1, 0},
+        {4, 1, 3, 0, 0},   // enough: nothing missing
+        {4, 1, 7, 0, 0},   // more than enough: never below 0
+        {1, 1, 0, 0, 0},   {9, 1, 0, 8, 1}, {30, 1, 0, 9, 1},  // at most 9
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cost1 << " " << c.cost3 << " " << c.whole);
+        EXPECT_EQ(SelectCreditsNeeded(c.cost1, c.cost3, c.whole), c.digit);
+        EXPECT_EQ(SelectCreditsCaption(c.digit), c.caption);
+    }
+}
+
+// The gauges of a portrait, their extra marks (a level above 4 one, level
+// 6 and up two) and where the cursor frame goes for each portrait.
+TEST_F(SelectTest, GaugeMarksAndTheCursorFramePlaceFollowThePortrait) {
+    struct Mark {
+        int32_t level, marks;
+    };
+    for (const Mark m : {Mark{1, 0}, Mark{4, 0}, Mark{5, 1}, Mark{6, 2}, Mark{7, 2}})
+        EXPECT_EQ(SelectGaugeMarks(m.level), m.marks) << m.level;
+    EXPECT_EQ(SelectPortraitGauges(1)[3], 5);
+    EXPECT_EQ(SelectPortraitGauges(7)[0], 7);
+    struct Place {
+        int32_t portrait;
+        bool vga;
+        float x, y;
+    };
+    const Place places[] = {{0, false, 14.0f, 148.0f}, {7, false, 910.0f, 148.0f}, {7, true, 455.0f, 74.0f}};
+    for (const Place& p : places) {
+        float x = 0.0f, y = 0.0f;
+        SelectCursorFramePlace(p.portrait, p.vga, &x, &y);
+        EXPECT_FLOAT_EQ(x, p.x) << p.portrait;
+        EXPECT_FLOAT_EQ(y, p.y) << p.portrait;
+    }
+}
+
+// Without its bank a panel's lock has nothing to play: locking ends
+// locked and unlocking available in the frame they start.
+TEST_F(SelectTest, APanelWithoutItsPartsEndsEachLockAtOnce) {
+    auto* panel = GameTaskCreate<TGameModeSelectPanel>(root, 0, nullptr);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetLook(), 3);
+    panel->SetLook(0);
+    EXPECT_EQ(panel->GetLook(), 0);
+    Step();
+    EXPECT_EQ(panel->GetLook(), 1);
+    Step(5);
+    EXPECT_EQ(panel->GetLook(), 1);  // locked stays locked
+    panel->SetLook(2);
+    Step();
+    EXPECT_EQ(panel->GetLook(), 3);
+}
+
 TEST_F(SelectTest, WithoutCreditForEitherModeTheLeftPanelIsLockedAndStorySelected) {
     auto* screen = GameTaskCreate<TGameModeSelectScreen>(root);
     ASSERT_NE(screen, nullptr);
@@ -112,6 +175,9 @@ TEST_F(SelectCoinTest, ACoinUnlocksTheLockedPanelAndRestartsTheCount) {
     Run(12 * 60);
     EXPECT_EQ(screen->GetLook(0), 1);  // versus locked
     EXPECT_EQ(screen->GetSelection(), 1);
+    // The locked panel counts the one credit missing.
+    ASSERT_NE(screen->GetPanel(0), nullptr);
+    EXPECT_EQ(screen->GetPanel(0)->GetDigit(), 1);
     const float limit = GameTimerGetLimit();
     EXPECT_LT(GameTimerGetRemaining(), limit / 2);
 
@@ -126,6 +192,31 @@ TEST_F(SelectCoinTest, ACoinUnlocksTheLockedPanelAndRestartsTheCount) {
     Run(60);
     EXPECT_NE(screen->GetStatus() & GAME_TASK_FINISHED, 0u);
     EXPECT_EQ(Get(SHARED_MODE), 1);
+}
+
+// Versus three credits, story one: after START the locked panel counts two
+// missing, then one after a coin; the second coin unlocks it.
+TEST_F(SelectCoinTest, TheLockedPanelCountsDownTheCreditsMissing) {
+    Boot(3, 1);
+    InsertCoin();
+    BoardFrame();
+    ASSERT_EQ(CCreditMgr::PayCostSingle(CREDIT_CODE_START), 1);
+    auto* screen = GameTaskCreate<TGameModeSelectScreen>(root);
+    ASSERT_NE(screen, nullptr);
+    Run(30);
+    ASSERT_NE(screen->GetPanel(0), nullptr);
+    EXPECT_EQ(screen->GetLook(0), 1);
+    EXPECT_EQ(screen->GetPanel(0)->GetDigit(), 2);
+    EXPECT_EQ(SelectCreditsCaption(screen->GetPanel(0)->GetDigit()), 1);
+    InsertCoin();
+    Run(2);
+    EXPECT_EQ(screen->GetLook(0), 1);
+    EXPECT_EQ(screen->GetPanel(0)->GetDigit(), 1);
+    InsertCoin();
+    Run(2);
+    EXPECT_EQ(screen->GetLook(0), 3);
+    EXPECT_EQ(screen->GetPanel(0)->GetDigit(), 0);
+    EXPECT_EQ(screen->GetSelection(), 0);
 }
 
 TEST_F(SelectTest, TheModeSelectControllerGoesOnWithoutItsBankAndSaysSo) {
