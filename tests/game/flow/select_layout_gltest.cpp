@@ -9,11 +9,14 @@
 #include "game/app_frame_timer.h"
 #include "game/app_task_system.h"
 #include "game/flow/select_scenes.h"
+#include "game/machine/backup_mgr.h"
 #include "game/net/net_link_data.h"
+#include "game/app_launch.h"
 #include "game/state/game_state.h"
 #include "game/render/fade_mgr.h"
 #include "game/sprite/scne_anim.h"
 #include "game/sprite/spr_layout.h"
+#include "graphics/xg_system.h"
 #include "graphics/xg_texture_system.h"
 #include "tests/game/render/render_gl_fixture.h"
 #include "tests/support/frame_stepper.h"
@@ -32,12 +35,21 @@ protected:
         AppSetFixedFrameDelta(1.0f);
         AppEnableFixedFrameDelta();
         CFadeMgr::Create();
+        // The wide layout's settings, the own gun's record and the shared
+        // game record.
+        AppSetSystemUsed(0);
+        CBackupMgr::Create(1280, 768);
+        CBackupMgr::Load();
+        ASSERT_EQ(CNetLinkData::Create(), 1);
+        CNetLinkData::SetLocalSampling(0, 0);
         system = new CGameTaskSystem;
         stepper.AddSystem(system);
         root = new ApTask(system);
     }
     void TearDown() override {
         delete system;
+        CNetLinkData::Destroy();
+        CBackupMgr::Destroy();
         CFadeMgr::Destroy();
         AppDisableFixedFrameDelta();
         AppDestroyFrameTimer();
@@ -57,12 +69,17 @@ protected:
         loader->Kill();
         stepper.Step();
     }
-    // One frame of the tasks with the layers rendered into a black window.
+    // One frame of the tasks with the layers rendered into a black window
+    // (the previous frame ended first, after its read-back); fades finish
+    // at once (their wipe bank is not loaded).
     void Frame() {
+        xgEndFrame();
         ClearWindow(0.0f, 0.0f, 0.0f);
+        CNetLinkData::TakeInputs();
         stepper.Step();
         CRenderLayerMgr::Render(-1);
         xgEnvResetAll();
+        CFadeMgr::Reset();
     }
 
     CGameTaskSystem* system = nullptr;
@@ -140,13 +157,11 @@ TEST_F(SelectLayoutGLTest, AStartedScreenDrawsItsPanelsAndLightsTheChoiceAtTheDe
     EXPECT_THAT(Pixel(40, 700), NearColor(0, 0, 0));
     EXPECT_THAT(Pixel(330, 12), NearColor(g[0], g[1], g[2]));  // the heading's ground
     // The gun on the right panel, then its trigger.
-    CFadeMgr::Reset();
     for (int i = 0; i < 3; ++i) Frame();
     SNetInput in{};
     in.x = 1000;
     in.y = 300;
     in.onScreen = 1;
-    CNetLinkData::SetLocalSampling(0, 0);
     CNetLinkData::WriteInput(&in, 0);
     Frame();
     EXPECT_EQ(screen->GetSelection(), 1);
@@ -176,10 +191,15 @@ TEST_F(SelectLayoutGLTest, AModePanelLocksAndUnlocksThroughItsAnimations) {
     panel->SetShown(true);
     CScneAnim* part = set.GetPlayer(kModeSelectPanelItems[0]);
     ASSERT_NE(part, nullptr);
+    // The parts advance as the screen's finishing step advances them.
+    const auto frame = [&] {
+        for (int32_t i = 0; i < set.GetCount(); ++i) set.GetPlayer(i)->Update(1.0f);
+        Frame();
+    };
     const int32_t* r = kSampleModePanelRect[0];
     const int32_t digit[2] = {r[0] + kSampleModeDigitRect[0] + 4, r[1] + kSampleModeDigitRect[1] + 4};
     const int32_t ground[2] = {r[0] + 20, r[1] + 20};
-    Frame();
+    frame();
     EXPECT_THAT(Pixel(ground[0], ground[1]), NearColor(0x30, 0x40, 0x80));  // available
     EXPECT_THAT(Pixel(digit[0], digit[1]), NearColor(0x30, 0x40, 0x80));    // no digit
 
@@ -188,13 +208,13 @@ TEST_F(SelectLayoutGLTest, AModePanelLocksAndUnlocksThroughItsAnimations) {
     EXPECT_FALSE(part->IsLooping());
     const int32_t length = part->GetLastFrame();
     ASSERT_GT(length, 4);
-    for (int i = 0; i < length - 2; ++i) Frame();
+    for (int i = 0; i < length - 2; ++i) frame();
     EXPECT_EQ(panel->GetLook(), 0);  // still locking
-    for (int i = 0; i < 4; ++i) Frame();
+    for (int i = 0; i < 4; ++i) frame();
     EXPECT_EQ(panel->GetLook(), 1);
     EXPECT_EQ(part->GetAnimation(), 1);
     EXPECT_TRUE(part->IsLooping());
-    for (int i = 0; i < 3 * length; ++i) Frame();
+    for (int i = 0; i < 3 * length; ++i) frame();
     EXPECT_EQ(panel->GetLook(), 1);  // locked loops
     EXPECT_THAT(Pixel(ground[0], ground[1]), NearColor(0x40, 0x40, 0x40));
     EXPECT_THAT(Pixel(digit[0], digit[1]), NearColor(0x80, 0x20, 0x20));  // the digit's ground
@@ -203,9 +223,9 @@ TEST_F(SelectLayoutGLTest, AModePanelLocksAndUnlocksThroughItsAnimations) {
     panel->SetLook(2);
     EXPECT_EQ(part->GetAnimation(), 2);
     EXPECT_FALSE(part->IsLooping());
-    for (int i = 0; i < part->GetLastFrame() + 2; ++i) Frame();
+    for (int i = 0; i < part->GetLastFrame() + 2; ++i) frame();
     EXPECT_EQ(panel->GetLook(), 3);
-    Frame();
+    frame();
     EXPECT_THAT(Pixel(ground[0], ground[1]), NearColor(0x30, 0x40, 0x80));
     EXPECT_THAT(Pixel(digit[0], digit[1]), NearColor(0x30, 0x40, 0x80));
     panel->Kill();
@@ -224,9 +244,9 @@ TEST_F(SelectLayoutGLTest, ThePlayerSelectDrawsTheCursorFrameAndTheCursorsGauges
     auto* screen = GameTaskCreate<TGamePlayerSelectScreen>(root);
     ASSERT_NE(screen, nullptr);
     screen->SetLayoutSet(&set);
-    CFadeMgr::Reset();
     for (int i = 0; i < 40; ++i) Frame();
     ASSERT_EQ(screen->GetCursor(), 1);
+    ASSERT_EQ(screen->GetStep(), 2);
     // The frame's left edge, 8 pixels left of the portrait's box.
     const auto frameEdge = [](int32_t portrait, int32_t* x, int32_t* y) {
         const int32_t lefts[8] = {144, 272, 400, 528, 656, 784, 920, 1040};
@@ -260,7 +280,6 @@ TEST_F(SelectLayoutGLTest, ThePlayerSelectDrawsTheCursorFrameAndTheCursorsGauges
     in.x = 576;
     in.y = 634;
     in.onScreen = 1;
-    CNetLinkData::SetLocalSampling(0, 0);
     CNetLinkData::WriteInput(&in, 0);
     for (int i = 0; i < 30; ++i) Frame();
     EXPECT_EQ(screen->GetCursor(), 3);
