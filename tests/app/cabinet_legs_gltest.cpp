@@ -367,19 +367,6 @@ protected:
                   board.Bytes(&amBackupEepromDevice, BACKUP_SETTINGS_ADDRESS, sizeof(BackupSettings)));
     }
 
-    // The operator's prices on the board before power-on: the coin record
-    // with COST1 (versus) and COST3 (story) as given, COST8 their difference.
-    void WriteCoinPrices(uint8_t cost1, uint8_t cost3) {
-        backuptest::BackupBoard board(dirs_.Nvram());
-        ASSERT_TRUE(board.Ready());
-        AmSysDataCoinRecord coin;
-        amSysDataInitCoinRecord(&coin);
-        coin.config.cost[0] = cost1;
-        coin.config.cost[2] = cost3;
-        coin.config.cost[7] = static_cast<uint8_t>(cost1 > cost3 ? cost1 - cost3 : cost3 - cost1);
-        ASSERT_EQ(amBackupRecordWriteDup(&coin, amSysDataRecordTable[AM_SYSDATA_RECORD_COIN]), 0);
-    }
-
     // With CABINET_SNAPSHOT_DIR set (a run by hand), the window as
     // <dir>/<name>.ppm, for a person to look at.
     void SaveSnapshot(const std::string& name) {
@@ -774,13 +761,14 @@ TEST_F(CabinetLegTest, DISABLED_ThreeMinutesOfStoryPlayTakeLifeBothWays) {
     EXPECT_GT(taken, 0);
 }
 
-// One credit short of versus (versus two credits, story one, one coin
-// that START spends): the mode select shows the versus panel locked with
-// the one credit missing on it, story chosen; the player select then shows
-// the cursor frame round the cursor's portrait, the cabinet's mark and the
-// cursor portrait's gauges with their rows.
+// One credit short of the story (the default prices: story two credits,
+// versus one; one coin that START spends): the mode select shows the story
+// panel locked with the one credit missing on it, versus chosen; the
+// player select then shows the cursor frame round the cursor's portrait,
+// the cabinet's mark and the cursor portrait's gauges with their rows.
 TEST_F(CabinetLegTest, OneCreditShortTheModeSelectShowsTheMissingCreditAndThePlayerSelectTheCursorsGauges) {
-    ASSERT_NO_FATAL_FAILURE(WriteCoinPrices(2, 1));
+    // Time to read both screens before their countdowns decide.
+    ASSERT_NO_FATAL_FAILURE(RewriteBoardDefWithTimeCap(60));
     ASSERT_NO_FATAL_FAILURE(StartGame());
     ASSERT_TRUE(ThroughPowerOn()) << Stuck("power-on to the attract's first scene");
     PressKey(XK_5);
@@ -791,16 +779,17 @@ TEST_F(CabinetLegTest, OneCreditShortTheModeSelectShowsTheMissingCreditAndThePla
     ASSERT_TRUE(WaitFor("game ctrl 3", 60, [&] { PressKey(XK_Return); }))
         << Stuck("START skipping the tutorial to the mode select");
 
-    // The locked versus panel: its locked words, the digit 1 and its caption
+    // The locked story panel: its locked words, the digit 1 and its caption
     // on the credits-needed ground.
-    const int32_t* panel = kSampleModePanelRect[0];
+    const int32_t (&panel)[4] = kSampleModePanelRect[1];
     int32_t digit[4], caption[4];
     MovedRect(kSampleModeDigitRect, panel[0], panel[1], digit);
     MovedRect(kSampleModeCaptionRect, panel[0], panel[1], caption);
     const int needed[2] = {digit[0] + 4, digit[1] + 4};
     uint32_t seen = 0;
-    EXPECT_TRUE(WaitForPixel(needed, Rgb(0x80, 0x20, 0x20), 10, &seen))
-        << Stuck("the credits-needed digit on the locked panel") << "last colour " << Hex(seen);
+    const bool digitShown = WaitForPixel(needed, Rgb(0x80, 0x20, 0x20), 10, &seen);
+    SaveSnapshot("mode-select-one-credit-short");
+    EXPECT_TRUE(digitShown) << Stuck("the credits-needed digit on the locked panel") << "last colour " << Hex(seen);
     std::string words, number, text;
     for (int i = 0; i < 3 && (words.find("LOCKED") == std::string::npos || number != "1" ||
                               text.find("MORE CREDIT") == std::string::npos);
@@ -809,21 +798,22 @@ TEST_F(CabinetLegTest, OneCreditShortTheModeSelectShowsTheMissingCreditAndThePla
         number = ReadWords(digit);
         text = ReadWords(caption);
     }
-    EXPECT_NE(words.find("VERSUS"), std::string::npos) << "the locked panel read \"" << words << "\"";
+    EXPECT_NE(words.find("STORY"), std::string::npos) << "the locked panel read \"" << words << "\"";
     EXPECT_NE(words.find("LOCKED"), std::string::npos) << "the locked panel read \"" << words << "\"";
     EXPECT_EQ(number, "1") << "the credits-needed digit";
     EXPECT_NE(text.find("MORE CREDIT"), std::string::npos) << "the caption read \"" << text << "\"";
     EXPECT_EQ(text.find("CREDITS"), std::string::npos) << "one credit takes the singular caption: \"" << text << "\"";
-    SaveSnapshot("mode-select-one-credit-short");
-    const std::string story = ReadWords(kSampleModePanelRect[1]);
-    EXPECT_NE(story.find("STORY"), std::string::npos) << "the story panel read \"" << story << "\"";
-    EXPECT_EQ(story.find("LOCKED"), std::string::npos) << "the story panel read \"" << story << "\"";
+    const std::string versus = ReadWords(kSampleModePanelRect[0]);
+    EXPECT_NE(versus.find("VERSUS"), std::string::npos) << "the versus panel read \"" << versus << "\"";
+    EXPECT_EQ(versus.find("LOCKED"), std::string::npos) << "the versus panel read \"" << versus << "\"";
 
-    // Story (the only choice) to the player select; the cursor starts on
-    // the portrait of character 0, the second one.
-    ASSERT_TRUE(WaitFor("game ctrl 5", 40, [&] { Shoot(Width() * 3 / 4, Height() / 2); }))
-        << Stuck("the story chosen at the mode select");
+    // Versus (the only choice) to the player select; the gun moves the
+    // cursor to the second portrait without pulling the trigger.
+    ASSERT_TRUE(WaitFor("game ctrl 5", 40, [&] { Shoot(Width() / 4, Height() / 2); }))
+        << Stuck("versus chosen at the mode select");
     ASSERT_TRUE(WaitFor("game ctrl 6", 20)) << Stuck("the player select");
+    usleep(1000000);
+    input_.PointAt(ScreenX(320), ScreenY(634));
     // The cursor frame's left edge beside the second portrait (box from x 272).
     const int frameEdge[2] = {272 - 6, 634};
     EXPECT_TRUE(WaitForPixel(frameEdge, Rgb(0xFF, 0xE0, 0x40), 10, &seen))
@@ -834,14 +824,15 @@ TEST_F(CabinetLegTest, OneCreditShortTheModeSelectShowsTheMissingCreditAndThePla
     const int off[2] = {kSampleGaugeX + 80 * 3 + 40, kSampleGaugeRowY[0]};
     const int full[2] = {kSampleGaugeX + 80 * 3 + 40, kSampleGaugeRowY[3]};
     const int mark[2] = {kSampleGaugeX + 320 + 8 + 5, kSampleGaugeRowY[3] - 12};
-    EXPECT_TRUE(WaitForPixel(lit, Rgb(0x40, 0xC0, 0x60), 5, &seen)) << "gauge 1, segment 3: " << Hex(seen);
+    // The bars fill up over a few frames.
+    EXPECT_TRUE(WaitForPixel(full, Rgb(0xE0, 0x90, 0x20), 5, &seen)) << "gauge 4, segment 4: " << Hex(seen);
+    EXPECT_EQ(ScreenPixel(lit[0], lit[1]), Rgb(0x40, 0xC0, 0x60)) << "gauge 1, segment 3";
     EXPECT_EQ(ScreenPixel(off[0], off[1]), Rgb(0x28, 0x30, 0x40)) << "gauge 1, segment 4";
-    EXPECT_EQ(ScreenPixel(full[0], full[1]), Rgb(0xE0, 0x90, 0x20)) << "gauge 4, segment 4";
     EXPECT_EQ(ScreenPixel(mark[0], mark[1]), Rgb(0xE0, 0x90, 0x20)) << "gauge 4's extra mark";
+    SaveSnapshot("player-select");
     const int32_t firstRow[4] = {kSampleGaugeX - 170, kSampleGaugeRowY[0] - 18, 160, 36};
     const std::string row = ReadWords(firstRow);
     EXPECT_NE(row.find("ATTACK"), std::string::npos) << "the first gauge row read \"" << row << "\"";
-    SaveSnapshot("player-select");
     const std::string cabinet = ReadWords(kSampleCabinetMarkRect);
     EXPECT_NE(cabinet.find("CABINET 1"), std::string::npos) << "the cabinet mark read \"" << cabinet << "\"";
 }
