@@ -37,7 +37,7 @@ constexpr int32_t kPortraitCharacter[8] = {1, 0, 4, 3, 2, 5, 6, 7};
 // The player select's parts that belong to one portrait: its animation as
 // the cursor, its two highlight parts.
 constexpr int32_t kCursorAnimItems[8] = {5, 10, 13, 16, 19, 22, 25, 28};
-constexpr int32_t kHighlightItems[8][2] = {{74, 73}, {81, 80}, {97, 96}, {92, 91},
+constexpr int32_t kHighlightItems[8][2] = {{74, 73}, {81, 80},   {97, 96},   {92, 91},
                                            {87, 86}, {102, 101}, {108, 106}, {113, 112}};
 
 // The screen's heading. Every part of a select screen draws at one depth,
@@ -94,7 +94,8 @@ std::vector<uint8_t> ModePanelScene(ToolLabelBank* labels, const std::string& te
         std::vector<uint32_t> pixels(static_cast<size_t>(w * h), ground);
         const std::vector<uint32_t> top = ToolLabelImage(label);
         for (int32_t y = 0; y < label.height; ++y)
-            for (int32_t x = 0; x < w; ++x) pixels[static_cast<size_t>(y * w + x)] = top[static_cast<size_t>(y * w + x)];
+            for (int32_t x = 0; x < w; ++x)
+                pixels[static_cast<size_t>(y * w + x)] = top[static_cast<size_t>(y * w + x)];
         for (int32_t y = label.height; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
                 if (x < 3 || x >= w - 3 || y >= h - 3) pixels[static_cast<size_t>(y * w + x)] = frame;
@@ -191,10 +192,10 @@ bool PlayerSelectBank(ToolBankWriter* bank, bool textures) {
     items[0] = GroundScene(&labels, "SELECT PLAYER");
     items[1] = GuideScene(&labels, "AIM AT A FIGHTER AND PULL THE TRIGGER", 492.0f);
     {
-        std::vector<ToolLabel> looks = {ToolPanelLabel("CABINET 1", kSampleCabinetMarkRect[2], kSampleCabinetMarkRect[3],
-                                                       0xFF206060u, 2, kFrameDim),
-                                        ToolPanelLabel("CABINET 2", kSampleCabinetMarkRect[2], kSampleCabinetMarkRect[3],
-                                                       0xFF206060u, 2, kFrameDim)};
+        std::vector<ToolLabel> looks = {ToolPanelLabel("CABINET 1", kSampleCabinetMarkRect[2],
+                                                       kSampleCabinetMarkRect[3], 0xFF206060u, 2, kFrameDim),
+                                        ToolPanelLabel("CABINET 2", kSampleCabinetMarkRect[2],
+                                                       kSampleCabinetMarkRect[3], 0xFF206060u, 2, kFrameDim)};
         items[2] = labels.LookScene(looks, static_cast<float>(kSampleCabinetMarkRect[0]),
                                     static_cast<float>(kSampleCabinetMarkRect[1]), kLength);
     }
@@ -214,11 +215,12 @@ bool PlayerSelectBank(ToolBankWriter* bank, bool textures) {
         const int32_t rect[4] = {box[0], box[1], box[2] - box[0] + 1, box[3] - box[1] + 1};
         const std::string name = ToolSampleCharacterName(kPortraitCharacter[p]);
         // The portrait in each costume.
-        std::vector<ToolLabel> costumes = {ToolPanelLabel(name, rect[2], rect[3], kPanel, 3, kFrameDim),
-                                           ToolPanelLabel(name + "\nCOLOR 2", rect[2], rect[3], kCostume2, 3, kFrameDim)};
+        std::vector<ToolLabel> costumes = {
+            ToolPanelLabel(name, rect[2], rect[3], kPanel, 3, kFrameDim),
+            ToolPanelLabel(name + "\nCOLOR 2", rect[2], rect[3], kCostume2, 3, kFrameDim)};
         for (ToolLabel& look : costumes) look.maxTextHeight = 22;
-        items[static_cast<size_t>(30 + p)] = labels.LookScene(costumes, static_cast<float>(rect[0]),
-                                                               static_cast<float>(rect[1]), kLength);
+        items[static_cast<size_t>(30 + p)] =
+            labels.LookScene(costumes, static_cast<float>(rect[0]), static_cast<float>(rect[1]), kLength);
         // The cursor portrait's animation, large: a flash, then the fighter's
         // name in the costume's colour.
         const int32_t* big = kSampleCursorPictureRect;
@@ -236,7 +238,8 @@ bool PlayerSelectBank(ToolBankWriter* bank, bool textures) {
         // below it blinking and then lit.
         const int32_t flashCell = labels.Atlas().Add(ToolPanelLabel("", 16, 16, 0x80FFE040u));
         const int32_t clearCell = labels.Atlas().Add(ToolPanelLabel("", 4, 4, 0));
-        items[static_cast<size_t>(kHighlightItems[p][0])] = FramesScene(rect, {Frames({{flashCell, 10}, {clearCell, 1}})});
+        items[static_cast<size_t>(kHighlightItems[p][0])] =
+            FramesScene(rect, {Frames({{flashCell, 10}, {clearCell, 1}})});
         const int32_t plate[4] = {rect[0], 712, rect[2], 30};
         ToolLabel lit = ToolPanelLabel(name, plate[2], plate[3], kChosen, 2, kFrameLit);
         ToolLabel dim = ToolPanelLabel(name, plate[2], plate[3], kPanel, 2, kFrameDim);
@@ -252,7 +255,8 @@ bool PlayerSelectBank(ToolBankWriter* bank, bool textures) {
     const int32_t barW = 320, barH = 36;
     std::vector<int32_t> bars;  // by lit segments 1-4 and colour
     for (int32_t c = 0; c < 3; ++c)
-        for (int32_t n = 1; n <= 4; ++n) bars.push_back(labels.Atlas().AddPixels(barW, barH, GaugePixels(barW, barH, n, kGaugeColor[c])));
+        for (int32_t n = 1; n <= 4; ++n)
+            bars.push_back(labels.Atlas().AddPixels(barW, barH, GaugePixels(barW, barH, n, kGaugeColor[c])));
     const int32_t markCell = [&] {
         ToolLabel mark = ToolPanelLabel("+", 30, barH, kGaugeColor[1], 2, kFrameLit);
         mark.maxTextHeight = 28;

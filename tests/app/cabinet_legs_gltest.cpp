@@ -781,7 +781,7 @@ TEST_F(CabinetLegTest, OneCreditShortTheModeSelectShowsTheMissingCreditAndThePla
 
     // The locked story panel: its locked words, the digit 1 and its caption
     // on the credits-needed ground.
-    const int32_t (&panel)[4] = kSampleModePanelRect[1];
+    const int32_t(&panel)[4] = kSampleModePanelRect[1];
     int32_t digit[4], caption[4];
     MovedRect(kSampleModeDigitRect, panel[0], panel[1], digit);
     MovedRect(kSampleModeCaptionRect, panel[0], panel[1], caption);

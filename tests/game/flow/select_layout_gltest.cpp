@@ -241,6 +241,11 @@ TEST_F(SelectLayoutGLTest, ThePlayerSelectDrawsTheCursorFrameAndTheCursorsGauges
     CSprLayoutSet set;
     ASSERT_NO_FATAL_FAILURE(BuildSet(kPlayerSelectLayout, &set));
     GameState::SetByte(SHARED_CHARACTER, 0);  // portrait 1
+    // The other cabinet took character 4 (portrait 2) in costume 0.
+    for (const auto [offset, value] : {std::pair{SHARED_SELECT_DONE, 1}, {SHARED_CHARACTER, 4}, {SHARED_VARIANT, 0}}) {
+        const uint8_t b = static_cast<uint8_t>(value);
+        CNetLinkData::WriteShared(&b, offset, 1, 1);
+    }
     auto* screen = GameTaskCreate<TGamePlayerSelectScreen>(root);
     ASSERT_NE(screen, nullptr);
     screen->SetLayoutSet(&set);
@@ -288,6 +293,26 @@ TEST_F(SelectLayoutGLTest, ThePlayerSelectDrawsTheCursorFrameAndTheCursorsGauges
     EXPECT_THAT(Pixel(x, y), NearColor(0x28, 0x30, 0x40));
     segment(2, 3, &x, &y);
     EXPECT_THAT(Pixel(x, y), NearColor(0xE0, 0x90, 0x20));
+    // Portrait 2 in its second costume, the other cabinet's tag above it.
+    EXPECT_THAT(Pixel(406, 576), NearColor(0x70, 0x20, 0x80));
+    EXPECT_THAT(Pixel(278, 576), NearColor(0x30, 0x40, 0x80));
+    EXPECT_THAT(Pixel(404, 534), NearColor(0xE0, 0x40, 0x40));
+    EXPECT_THAT(Pixel(276, 534), NearColor(0, 0, 0));
+
+    // The cursor's animation has played: it rests 300 frames, then plays again.
+    CScneAnim* anim = set.GetPlayer(kPlayerSelectCursorAnimItems[3]);
+    ASSERT_NE(anim, nullptr);
+    int waited = 0;
+    while (screen->GetAnimPause() == 0.0f && waited++ < 2 * anim->GetLastFrame()) Frame();
+    ASSERT_GT(screen->GetAnimPause(), 0.0f);
+    EXPECT_GE(anim->GetFrame(), static_cast<float>(anim->GetLastFrame()));
+    int rested = 0;
+    while (screen->GetAnimPause() > 0.0f && rested < 400) {
+        Frame();
+        ++rested;
+    }
+    EXPECT_NEAR(rested, static_cast<int>(kPlayerSelectAnimPause), 3);
+    EXPECT_LT(anim->GetFrame(), 3.0f);  // playing again from its start
     screen->Kill();
     stepper.Step();
 }

@@ -71,12 +71,11 @@ TEST_F(SelectTest, TheCreditsNeededAreThePriceDifferenceLessTheCreditsKeptToOneD
         int32_t cost1, cost3, whole, digit, caption;
     };
     const Case cases[] = {
-        {2, 1, 0, 1, 0},   // one credit short
-        {1, 2, 0, 1, 0},   // the other way round: the difference counts, not its sign
-        {4, 1, 0, 3, 1},   {4, 1, 1, 2, 1}, {4, 1, 2, 1, 0},
-        {4, 1, 3, 0, 0},   // enough: nothing missing
-        {4, 1, 7, 0, 0},   // more than enough: never below 0
-        {1, 1, 0, 0, 0},   {9, 1, 0, 8, 1}, {30, 1, 0, 9, 1},  // at most 9
+        {2, 1, 0, 1, 0},  // one credit short
+        {1, 2, 0, 1, 0},  // the other way round: the difference counts, not its sign
+        {4, 1, 0, 3, 1}, {4, 1, 1, 2, 1}, {4, 1, 2, 1, 0},  {4, 1, 3, 0, 0},  // enough: nothing missing
+        {4, 1, 7, 0, 0},                                                      // more than enough: never below 0
+        {1, 1, 0, 0, 0}, {9, 1, 0, 8, 1}, {30, 1, 0, 9, 1},                   // at most 9
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cost1 << " " << c.cost3 << " " << c.whole);
