@@ -35,6 +35,7 @@ struct CallbackSlot {
     CallbackSlot* next;
 };
 CallbackSlot g_Slots[kSlots];
+XgFirstCallbackFunction g_FirstCallback = nullptr;
 CallbackSlot* g_Heads[3];  // free, first, second
 
 uint32_t UnitName(XgTextureUnit* unit) {
@@ -600,6 +601,12 @@ void xgClearDrawHook() {
         s.id = 0;
         s.state = 0;
     }
+}
+
+void xgSetFirstCallbackFunction(XgFirstCallbackFunction function) { g_FirstCallback = function; }
+
+int32_t xgCallFirstCallback() {
+    return g_FirstCallback != nullptr ? g_FirstCallback(1, &g_Slots[0].function) : 0;
 }
 
 void xgCallbackSysInit() {
