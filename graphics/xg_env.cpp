@@ -481,9 +481,7 @@ void xgEnvSetDrawFlagMask(XgEnv* env, uint32_t value) {
 
 uint64_t xgEnvGetDrawFlagMask(const XgEnv* env) { return env->drawFlagMask; }
 
-uint64_t xgEnvDrawFlagAdditions(const XgEnv* env) {
-    return env != nullptr ? env->drawOption | env->drawFlagMask : 0;
-}
+uint64_t xgEnvDrawFlagAdditions(const XgEnv* env) { return env != nullptr ? env->drawOption | env->drawFlagMask : 0; }
 
 void xgEnvSetTextureHandle(XgEnv* env, XgTexture* texture) { env->textureHandle = texture; }
 void xgEnvSetTextureUnitWord(XgEnv* env, XgTextureUnit* unit) { env->textureUnit = unit; }

@@ -49,9 +49,7 @@ void MakeWorkStacks() {
 }
 
 // Draw flags with the current env's additions.
-uint64_t DrawFlags() {
-    return xgGetDrawFlags() | xgEnvDrawFlagAdditions(xgCurrentEnv);
-}
+uint64_t DrawFlags() { return xgGetDrawFlags() | xgEnvDrawFlagAdditions(xgCurrentEnv); }
 
 bool KindFilterSkips(const XgModelObject* object) { return !xgModelObjectPassesKindFilter(object); }
 

@@ -54,9 +54,7 @@ const XgMotionHolder* HolderOf(const XgMotion* motion) {
 
 bool CullingOn() { return xgGetCullEnable() != 0 && xgDrawingEnv != nullptr && xgEnvGetCull(xgDrawingEnv) != 0; }
 
-uint64_t DrawingEnvFlags() {
-    return xgGetDrawFlags() | xgEnvDrawFlagAdditions(xgDrawingEnv);
-}
+uint64_t DrawingEnvFlags() { return xgGetDrawFlags() | xgEnvDrawFlagAdditions(xgDrawingEnv); }
 
 // Texture table refresh and residency, then the render state.
 void CommonStart() {

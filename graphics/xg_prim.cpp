@@ -605,9 +605,7 @@ void xgClearDrawHook() {
 
 void xgSetFirstCallbackFunction(XgFirstCallbackFunction function) { g_FirstCallback = function; }
 
-int32_t xgCallFirstCallback() {
-    return g_FirstCallback != nullptr ? g_FirstCallback(1, &g_Slots[0].function) : 0;
-}
+int32_t xgCallFirstCallback() { return g_FirstCallback != nullptr ? g_FirstCallback(1, &g_Slots[0].function) : 0; }
 
 void xgCallbackSysInit() {
     g_Heads[0] = g_Heads[1] = g_Heads[2] = nullptr;

@@ -87,7 +87,8 @@ void BlendFloat(const XggldBlendOutput& out, const XggldBlendInput& in) {
         float s[3][3];
         for (int k = 0; k < 3; ++k) {
             if (outs[k] == nullptr) continue;
-            std::memcpy(s[k], sources[k] != nullptr ? sources[k] + 12ull * v : reinterpret_cast<const uint8_t*>(defaults[k]),
+            std::memcpy(s[k],
+                        sources[k] != nullptr ? sources[k] + 12ull * v : reinterpret_cast<const uint8_t*>(defaults[k]),
                         12);
         }
         float w[N];

@@ -18,10 +18,10 @@ float scnCubicHermite(const float* p, float t);
 float scnQuadThrough(const float* y, float a);
 
 struct ScnQuadStepper3 {
-    float point[4];  // the curve at the current parameter (x, y, z; word 3 unused)
-    float first[3];  // first difference
-    float second[3]; // second difference
-    float saved[4];  // the point before the last step; word 3 from the first control point
+    float point[4];   // the curve at the current parameter (x, y, z; word 3 unused)
+    float first[3];   // first difference
+    float second[3];  // second difference
+    float saved[4];   // the point before the last step; word 3 from the first control point
 };
 
 struct ScnQuadStepper1 {
@@ -33,8 +33,7 @@ struct ScnQuadStepper1 {
 // Sets the stepper at parameter t with step h on the quadratic Bezier curve
 // of the three control points (4 floats each; the first one's word 3 is
 // kept in the saved point).
-void scnQuadStepperInit3(ScnQuadStepper3* stepper, const float* p0, const float* p1, const float* p2, float t,
-                         float h);
+void scnQuadStepperInit3(ScnQuadStepper3* stepper, const float* p0, const float* p1, const float* p2, float t, float h);
 // Saves the current point, advances by one step and returns the saved point.
 const float* scnQuadStepperStep3(ScnQuadStepper3* stepper);
 void scnQuadStepperInit1(ScnQuadStepper1* stepper, const float* values, float t, float h);

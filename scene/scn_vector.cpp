@@ -73,7 +73,9 @@ int32_t scnTimeMicroseconds() {
     return static_cast<int32_t>(now.tv_usec);
 }
 
-int32_t scnDiff(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+int32_t scnDiff(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
 
 void scnFree(void* block) { std::free(block); }
 

@@ -176,7 +176,8 @@ TEST_F(XggldMorphTest, TheBufferFlagAloneGivesTheWorkCopyItsOwnIndexLists) {
         auto* work = static_cast<XggldModel*>(KoHeapAlloc(size, 0));
         ASSERT_EQ(xggldModelBuildBuffers(work, m_Model.Model(), m_Set, c.flags), size);
         const auto* at = reinterpret_cast<const uint8_t*>(work->indexLists.Get());
-        const bool own = at >= reinterpret_cast<const uint8_t*>(work) && at < reinterpret_cast<const uint8_t*>(work) + size;
+        const bool own =
+            at >= reinterpret_cast<const uint8_t*>(work) && at < reinterpret_cast<const uint8_t*>(work) + size;
         EXPECT_EQ(own, c.own);
         EXPECT_EQ(work->indexListCount, m_Model.Model()->indexListCount);
         KoHeapFree(work, 0);

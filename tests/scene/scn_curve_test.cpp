@@ -66,8 +66,7 @@ TEST(ScnVectorTest, OperationsChangeAndReturnTheirVector) {
     v.Div(ScnVec3{3, 8, 5}).Scale(4).DivScalar(2);  // (2, 2, 6)
     EXPECT_EQ(v.z, 6.0f);
     const ScnVec3 a{1, 2, 4}, b{2, 4, 8};
-    const ScnVec3 sum = a + b, diff = b - a, prod = a * b, quot = b / a, scaled = a * 2.0f, halved = b / 2.0f,
-                  neg = -a;
+    const ScnVec3 sum = a + b, diff = b - a, prod = a * b, quot = b / a, scaled = a * 2.0f, halved = b / 2.0f, neg = -a;
     EXPECT_EQ(sum.z, 12.0f);
     EXPECT_EQ(diff.y, 2.0f);
     EXPECT_EQ(prod.z, 32.0f);

@@ -97,8 +97,9 @@ TEST(BankTable, EntryTypesByTag) {
 
 TEST(ShaderFlagTables, TheSceneTablePairsEachKindWithBothSecondWords) {
     const XgShaderFlagPair* t = GetSceneShaderFlagTbl();
-    const uint32_t expected[9][2] = {{0x10000, 0}, {0x20000, 0}, {0x10000, 2}, {0x20000, 2}, {0x50000, 0},
-                                     {0x60000, 0}, {0x50000, 2}, {0x60000, 2}, {0xFFFFFFFFu, 0xFFFFFFFFu}};
+    const uint32_t expected[9][2] = {{0x10000, 0}, {0x20000, 0}, {0x10000, 2},
+                                     {0x20000, 2}, {0x50000, 0}, {0x60000, 0},
+                                     {0x50000, 2}, {0x60000, 2}, {0xFFFFFFFFu, 0xFFFFFFFFu}};
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(t[i].flagsA, expected[i][0]) << i;
         EXPECT_EQ(t[i].flagsB, expected[i][1]) << i;
