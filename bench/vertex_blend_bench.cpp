@@ -1,6 +1,8 @@
 // Processor-side vertex work per frame: the deform update of a 5,000-vertex
-// list with four influences, and a four-target morph apply on 5,000 vertices.
-// Client memory only (no GL).
+// list with four influences, the blend kernel alone for 1 to 4 influences
+// with all-float sources (the unrolled bodies) against the same work with
+// short normals (the general body), and a four-target morph apply on 5,000
+// vertices. Client memory only (no GL).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_model_buffers.h"
 #include "graphics/xgld_morph.h"
+#include "graphics/xgld_vertex_blend.h"
 #include "tests/support/xgld_model_fixture.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_morph_writer.h"
@@ -81,6 +84,54 @@ void BM_DeformUpdate5000x4(benchmark::State& state) {
     KoHeapFree(buffer, 0);
 }
 BENCHMARK(BM_DeformUpdate5000x4);
+
+// The normal kernel on 5,000 vertices with state.range(0) influences;
+// normalType GL_FLOAT takes the unrolled body, GL_SHORT the general one.
+void BlendKernel(benchmark::State& state, uint32_t normalType) {
+    const uint32_t n = uint32_t(state.range(0));
+    std::mt19937 random(11);
+    std::vector<float> positions(3 * kVertices), normals(3 * kVertices);
+    for (float& f : positions) f = float(random() % 1000) / 100.0f;
+    for (float& f : normals) f = float(random() % 1000) / 500.0f - 1.0f;
+    std::vector<int16_t> shortNormals(3 * kVertices);
+    for (size_t i = 0; i < shortNormals.size(); ++i) shortNormals[i] = int16_t(normals[i] * 32000.0f);
+    std::vector<uint8_t> indices(n * kVertices), weights(4 * kVertices, 60);
+    for (uint8_t& e : indices) e = uint8_t(random() % 16);
+    std::vector<float> matrices(16 * 16), normalMatrices(9 * 16);
+    std::vector<const float*> palette(16);
+    for (int k = 0; k < 16; ++k) {
+        xggldMatRotationZ(&matrices[16 * k], 1000 * k);
+        xggldBlendNormalMatrix(&normalMatrices[9 * k], &matrices[16 * k]);
+        palette[k] = &matrices[16 * k];
+    }
+    std::vector<float> outPositions(3 * kVertices), outNormals(3 * kVertices);
+    XggldBlendInput in{};
+    in.count = kVertices;
+    in.position = reinterpret_cast<const uint8_t*>(positions.data());
+    in.positionType = GL_FLOAT;
+    in.normal = normalType == GL_FLOAT ? reinterpret_cast<const uint8_t*>(normals.data())
+                                       : reinterpret_cast<const uint8_t*>(shortNormals.data());
+    in.normalType = normalType;
+    in.weights = n > 1 ? weights.data() : nullptr;
+    in.weightStride = 4;
+    in.indices = indices.data();
+    in.influences = n;
+    in.paletteCount = 16;
+    in.matrices = palette.data();
+    in.normalMatrices = normalMatrices.data();
+    const XggldBlendOutput out{outPositions.data(), outNormals.data(), nullptr, nullptr};
+    for (auto _ : state) {
+        xggldBlendVerticesNormal(out, in);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kVertices);
+}
+
+void BM_BlendKernelAllFloat(benchmark::State& state) { BlendKernel(state, GL_FLOAT); }
+BENCHMARK(BM_BlendKernelAllFloat)->DenseRange(1, 4);
+
+void BM_BlendKernelShortNormals(benchmark::State& state) { BlendKernel(state, GL_SHORT); }
+BENCHMARK(BM_BlendKernelShortNormals)->DenseRange(1, 4);
 
 void BM_MorphApply4Targets5000(benchmark::State& state) {
     XggldModelWriter w;

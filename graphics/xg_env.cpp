@@ -481,6 +481,8 @@ void xgEnvSetDrawFlagMask(XgEnv* env, uint32_t value) {
 
 uint64_t xgEnvGetDrawFlagMask(const XgEnv* env) { return env->drawFlagMask; }
 
+uint64_t xgEnvDrawFlagAdditions(const XgEnv* env) { return env != nullptr ? env->drawOption | env->drawFlagMask : 0; }
+
 void xgEnvSetTextureHandle(XgEnv* env, XgTexture* texture) { env->textureHandle = texture; }
 void xgEnvSetTextureUnitWord(XgEnv* env, XgTextureUnit* unit) { env->textureUnit = unit; }
 
@@ -509,3 +511,7 @@ void xgEnvSetSlotFromTexture(XgEnv* env, int32_t slot, XgTexture* texture, int32
 }
 
 int32_t xgEnvRefreshTextureList(XgEnv*, XgTexture* texture) { return xgTextureListRefresh(texture); }
+
+int32_t xgEnvSelectTextureUnit(XgEnv*, XgTextureSurface* surface, int32_t stage) {
+    return xgTextureSurfaceMakeResident(surface, stage);
+}

@@ -315,6 +315,9 @@ void xgEnvSetCull(XgEnv* env, int32_t value);
 int32_t xgEnvGetCull(const XgEnv* env);
 void xgEnvSetDrawFlagMask(XgEnv* env, uint32_t value);
 uint64_t xgEnvGetDrawFlagMask(const XgEnv* env);
+// What the env adds to the draw flags of every model draw of its objects:
+// the draw option (bits 2 to 8) and the draw-flag mask; 0 without an env.
+uint64_t xgEnvDrawFlagAdditions(const XgEnv* env);
 
 // --- Texture words and slots ----------------------------------------------------
 // The env keeps unit pointers only (no reference): the handles that own the
@@ -330,6 +333,9 @@ void xgEnvSetSlotSurface(XgEnv* env, int32_t slot, XgTextureSurface* surface);
 void xgEnvSetSlotFromTexture(XgEnv* env, int32_t slot, XgTexture* texture, int32_t j);
 // xgTextureListRefresh of the texture (the env is not used).
 int32_t xgEnvRefreshTextureList(XgEnv* env, XgTexture* texture);
+// Makes the surface's unit resident for the stage (xgTextureSurfaceMakeResident;
+// the env is not used): 1, or 0 with error 49 for a surface without unit.
+int32_t xgEnvSelectTextureUnit(XgEnv* env, XgTextureSurface* surface, int32_t stage);
 
 // --- Render-state application (the draw list) ------------------------------------
 

@@ -154,13 +154,7 @@ void xgEnvApplyAttr(XgEnv* env, const XgAttr* a) {
 
     // 6. State word (the per-mesh hook), LOD bias, sampler words and the
     // option word.
-    if (a->stateWord != 0) {
-        // A 32-bit word cannot name a function of this program.
-        static bool s_Told = false;
-        KoPrintWarningOnce(&s_Told,
-                           "xgEnvApplyAttr: a state word names a per-mesh hook; hooks are set as functions only.");
-    }
-    xgStateSetDrawMeshHook(nullptr);
+    xgStateSetDrawMeshHookWord(a->stateWord);
     xgStateSetLodBias(a->lodBias);
     uint32_t samplerA = a->samplerA;
     uint32_t samplerB = a->samplerB;
@@ -450,7 +444,11 @@ void LargestAttachment(const HyFBOFrameBuffer* framebuffer, int32_t* width, int3
 
 int32_t xgEnvRenderCubeMap(XgEnv* env, HyFBOFrameBuffer* framebuffer, const xgVec3* position, XgCamera* camera,
                            int32_t clearDepth, int32_t clearColor) {
-    if (framebuffer == nullptr) return 0;
+    if (!BeginRender(env)) return 1;
+    if (framebuffer == nullptr) {
+        xgDrawingEnv = nullptr;
+        return 0;
+    }
     XgCamera* const ownCamera = env->camera;
     XgScreen* const ownScreen = env->screen;
     auto* eyeCamera = new XgCamera(camera != nullptr ? camera : ownCamera);
@@ -472,8 +470,6 @@ int32_t xgEnvRenderCubeMap(XgEnv* env, HyFBOFrameBuffer* framebuffer, const xgVe
         xgScreenSetViewport(screen, 0.0f, 0.0f, float(width), float(height));
         xgScreenSetCenter(screen, float(width) * 0.5f, float(height) * 0.5f);
         env->screen = screen;
-        XgEnv* const drawing = xgDrawingEnv;
-        xgDrawingEnv = env;
         for (int32_t face = 0; face < 6; ++face) {
             xgMatrix r;
             switch (face) {
@@ -510,13 +506,13 @@ int32_t xgEnvRenderCubeMap(XgEnv* env, HyFBOFrameBuffer* framebuffer, const xgVe
             }
             result = xgEnvDraw(env, clearDepth, clearColor != 0 ? 1 : 2);
         }
-        xgDrawingEnv = drawing;
     }
     framebuffer->Unbind();
     eyeCamera->Release();
     screen->Release();
     env->camera = ownCamera;
     env->screen = ownScreen;
+    xgDrawingEnv = nullptr;
     return result;
 }
 

@@ -49,11 +49,7 @@ void MakeWorkStacks() {
 }
 
 // Draw flags with the current env's additions.
-uint64_t DrawFlags() {
-    uint64_t flags = xgGetDrawFlags();
-    if (xgCurrentEnv != nullptr) flags |= (xgCurrentEnv->drawOption & 0x7F) | xgCurrentEnv->drawFlagMask;
-    return flags;
-}
+uint64_t DrawFlags() { return xgGetDrawFlags() | xgEnvDrawFlagAdditions(xgCurrentEnv); }
 
 bool KindFilterSkips(const XgModelObject* object) { return !xgModelObjectPassesKindFilter(object); }
 
@@ -299,6 +295,27 @@ void DrawData(XggldModel* model, XgPoseWork* work, XggldDeformBuffer* deformBuff
 
 void xgModelObjectDraw(XgModelObject* object, XgPoseWork* work, XggldDeformBuffer* deformBuffer) {
     DrawData(object->modelData, work, deformBuffer);
+}
+
+void xgDrawModelData(XgModelObject* object, XgPoseWork* pose, const float* matrix) {
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    if (object == nullptr || object->modelData == nullptr) return;
+    // The env's additions as every other model draw adds them: the option
+    // as a plain number would land on word A's bit 0, which draws nothing.
+    const uint64_t f = DrawFlags();
+    const uint32_t k = xgGetRenderFlags();
+    const uint32_t flagsA = static_cast<uint32_t>(f), flagsB = static_cast<uint32_t>(f >> 32);
+    const uint32_t* words = pose != nullptr ? pose->nodeWords.Get() : nullptr;
+    const float* palette = pose != nullptr ? pose->palette.Get() : nullptr;
+    if (palette != nullptr) {
+        // The pose's node matrices (the rest pose under the matrix) place
+        // each node-bound part; one matrix for the whole model would draw
+        // every part at the model's origin.
+        xggldDrawModelForward(object->modelData, palette, words, k, flagsA, flagsB);
+    } else {
+        xggldDrawModelAt(object->modelData, matrix != nullptr ? matrix : kIdentity, words, k, flagsA, flagsB);
+    }
+    xgCountModelDraw(object->modelData, words, k, 1);
 }
 
 void xgModelObjectApplyMorph(XgModelObject* object, XgMorph* morph) {

@@ -84,6 +84,12 @@ void xgModelObjectCalcBlendPose(XgModelObject* object, const float* extra, const
 
 // Draw steps (no kind filter); each counts what it drew.
 void xgModelObjectDraw(XgModelObject* object, XgPoseWork* work, XggldDeformBuffer* deformBuffer);
+// The rest-pose draw: with the pose's node matrices when it has them, else
+// the model data under one modelview matrix (identity when null); the
+// pose's node states (none without pose), the render flag word as kind
+// mask and the draw flags with the current env's additions; then counts
+// the draw.
+void xgDrawModelData(XgModelObject* object, XgPoseWork* pose, const float* matrix);
 void xgModelObjectDrawInstancesAt(XgModelObject* object, const float* base, const float* matrices, int32_t count);
 void xgModelObjectDrawInstances(XgModelObject* object, const float* const* palettes, int32_t count);
 // Deform buffer update: only with a buffer and without hardware vertex

@@ -90,6 +90,13 @@ void* xgMorphTargetOpenData(void* data, size_t size) {
     return xgNlGetFirstPayload(data, NlSize(data, size));
 }
 
+int32_t xgMorphTargetBindShape(XgMorphTarget* target, void* data, size_t size) {
+    void* set = xgMorphTargetOpenData(data, size);
+    if (set == nullptr) return 0;
+    target->shape = static_cast<XggldMorphTargetSet*>(set);
+    return 1;
+}
+
 int32_t xgMorphRecordInit(XgMorphFields* f, void* data, size_t size) {
     if (!IsNlif(data, size)) {
         xgReportErrorCode(3, kBadMorphData);
@@ -139,7 +146,8 @@ XgMorphTarget::XgMorphTarget(const void* data, size_t dataSize) : XgHandle(data,
     if (IsConstructFailed()) return;
     void* copy = GetData();
     const size_t size = dataSize == XG_DATA_SIZE_UNKNOWN ? (IsNlif(copy, 16) ? NlSize(copy, dataSize) : 0) : dataSize;
-    auto* set = static_cast<XggldMorphTargetSet*>(xgMorphTargetOpenData(copy, size));
+    XggldMorphTargetSet* set = xgMorphTargetBindShape(this, copy, size) ? shape : nullptr;
+    shape = nullptr;
     if (set != nullptr) {
         copySize = NlSize(copy, size);
         shapeSize = xggldNlPayloadSize(copy, copySize, set);

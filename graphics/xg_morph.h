@@ -93,6 +93,9 @@ float xgMorphMotionGetEndFrame(XgMorphMotion* m);
 // The first payload of an "NLIF" block (opened), or null with (3, 55)
 // through xgReportErrorCode.
 void* xgMorphTargetOpenData(void* data, size_t size);
+// The target's shape := that payload: 1, or 0 (shape unchanged) when the
+// data is not "NLIF". The target constructor binds its copy through it.
+int32_t xgMorphTargetBindShape(XgMorphTarget* target, void* data, size_t size);
 // Zeroes workCopy .. weightCount and stores the first payload as the motion;
 // 1, or 0 with (3, 56) through xgReportErrorCode when not "NLIF".
 int32_t xgMorphRecordInit(XgMorphFields* fields, void* data, size_t size);

@@ -54,11 +54,7 @@ const XgMotionHolder* HolderOf(const XgMotion* motion) {
 
 bool CullingOn() { return xgGetCullEnable() != 0 && xgDrawingEnv != nullptr && xgEnvGetCull(xgDrawingEnv) != 0; }
 
-uint64_t DrawingEnvFlags() {
-    uint64_t flags = xgGetDrawFlags();
-    if (xgDrawingEnv != nullptr) flags |= (xgDrawingEnv->drawOption & 0x7F) | xgDrawingEnv->drawFlagMask;
-    return flags;
-}
+uint64_t DrawingEnvFlags() { return xgGetDrawFlags() | xgEnvDrawFlagAdditions(xgDrawingEnv); }
 
 // Texture table refresh and residency, then the render state.
 void CommonStart() {
@@ -97,7 +93,7 @@ int32_t PathRest(XgObjectDrawRecord* r, const float* wv) {
     xgModelObjectCalcRestPose(object, nullptr, wv, work);
     KindFilterStep(object, work);
     if (cull) xggldModelCalcRestNodeFlags(work->nodeWords.Get(), object->modelData, wv, 0x11);
-    xgModelObjectDraw(object, work, nullptr);
+    xgDrawModelData(object, work, wv);
     return 1;
 }
 

@@ -35,6 +35,7 @@ struct CallbackSlot {
     CallbackSlot* next;
 };
 CallbackSlot g_Slots[kSlots];
+XgFirstCallbackFunction g_FirstCallback = nullptr;
 CallbackSlot* g_Heads[3];  // free, first, second
 
 uint32_t UnitName(XgTextureUnit* unit) {
@@ -601,6 +602,10 @@ void xgClearDrawHook() {
         s.state = 0;
     }
 }
+
+void xgSetFirstCallbackFunction(XgFirstCallbackFunction function) { g_FirstCallback = function; }
+
+int32_t xgCallFirstCallback() { return g_FirstCallback != nullptr ? g_FirstCallback(1, &g_Slots[0].function) : 0; }
 
 void xgCallbackSysInit() {
     g_Heads[0] = g_Heads[1] = g_Heads[2] = nullptr;

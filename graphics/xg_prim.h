@@ -139,3 +139,9 @@ void xgCallbackRunSecond();
 // is on no list (an entry in use is left alone, so its callback keeps
 // running). The file devices call it in their synchronous service steps.
 void xgClearDrawHook();
+// The function slot in front of the registry: when set, xgCallFirstCallback
+// calls it with (1, address of entry 0's function word) and returns its
+// result; else it returns 0. Nothing in the library sets the slot.
+using XgFirstCallbackFunction = int32_t (*)(int32_t, void*);
+void xgSetFirstCallbackFunction(XgFirstCallbackFunction function);
+int32_t xgCallFirstCallback();

@@ -164,7 +164,7 @@ int32_t xgDrawPrimListAdd(int32_t type, const void* vertices, int32_t count, int
     if (type < 0 || type > 41) return 0;
     const CodeInfo info = Info(type);
     const int32_t minimum = info.shape == kTriangles ? 3 : info.shape == kLines ? 2 : 1;
-    if (info.stored != 0 && vertices == nullptr) return 0;
+    if (vertices == nullptr) return 0;
     // Also keeps the draw's division by the vertices per primitive safe.
     if (count < minimum || perPrimitive < minimum) return 0;
     XgEnv* env = xgCurrentEnv;

@@ -216,6 +216,29 @@ void xgStateSetStencilMask(int32_t v) {
     Dirty();
 }
 
+namespace {
+constexpr uint32_t kHookWords = 8;
+XgDrawMeshHook g_HookWords[kHookWords] = {};
+}  // namespace
+
+uint32_t xgStateRegisterDrawMeshHook(XgDrawMeshHook hook) {
+    if (hook == nullptr) return 0;
+    for (uint32_t i = 0; i < kHookWords; ++i) {
+        if (g_HookWords[i] == hook) return i + 1;
+    }
+    for (uint32_t i = 0; i < kHookWords; ++i) {
+        if (g_HookWords[i] == nullptr) {
+            g_HookWords[i] = hook;
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+void xgStateSetDrawMeshHookWord(uint32_t word) {
+    xgStateSetDrawMeshHook(word >= 1 && word <= kHookWords ? g_HookWords[word - 1] : nullptr);
+}
+
 void xgStateSetDrawMeshHook(XgDrawMeshHook hook) {
     g_State.drawMeshHook = hook;
     Dirty();

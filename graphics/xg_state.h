@@ -87,6 +87,12 @@ void xgStateSetStencilOp(int32_t code);
 void xgStateSetStencilRef(int32_t v);
 void xgStateSetStencilMask(int32_t v);
 void xgStateSetDrawMeshHook(XgDrawMeshHook hook);
+// The attribute block's state word names the per-mesh hook. A 32-bit word
+// cannot hold a function address in this build, so hooks are registered once
+// and the word is the number the registration returns (1 to 8); 0 and
+// numbers never handed out install no hook.
+uint32_t xgStateRegisterDrawMeshHook(XgDrawMeshHook hook);  // 0 when all 8 are taken
+void xgStateSetDrawMeshHookWord(uint32_t word);
 void xgStateSetLodBias(float v);
 void xgStateSetDrawFlagBits(int32_t a, int32_t b);
 void xgStateSetUserProfile(int32_t v);

@@ -5,6 +5,7 @@
 #include "framework/ko_print.h"
 #include "graphics/xgld_anim_value.h"
 #include "graphics/xgld_math.h"
+#include "graphics/xgld_node.h"
 
 namespace {
 
@@ -128,14 +129,15 @@ void StoreValues(XggldCameraBlock* block, const CameraValues& v) {
     }
 }
 
-// The rotation channel reads the order from its own word 0 field; the
-// camera's order code picks the same Euler forms.
+// Rotation channels are evaluated with the block's rotation order word (0
+// for the codes without one); a quaternion result has no field here.
 void EvalChannel(CameraValues* v, const XggldChannel* channel, float frame) {
     const uint32_t bits = channel->kind;
     if (bits & 0x700) {
         xggldValueEvalTranslation(channel, frame, v->eye);
     } else if (bits & 0x7800) {
-        xggldValueEvalRotation(channel, frame, v->angles);
+        float quaternion[4];
+        xggldChannelEvalRotation(channel, frame, v->angles, quaternion, v->order);
     } else if (bits & 0x1C0000) {
         xggldValueEvalComponents(channel, frame, v->target, 0x40000, 0x80000, 0x100000);
     } else if (bits & 0x10000000) {

@@ -6,6 +6,7 @@
 #include "framework/ko_print.h"
 #include "graphics/xgld_anim_value.h"
 #include "graphics/xgld_math.h"
+#include "graphics/xgld_node.h"
 #include "graphics/xgld_view.h"
 
 #include "graphics/xg_gl.h"
@@ -195,6 +196,7 @@ struct LightValues {
     float target[3];
     int32_t angleA, angleB;
     int32_t rotation[3];
+    uint32_t order;  // the block's rotation order word (0 without one)
     float floatA, floatB;
 };
 
@@ -212,6 +214,7 @@ void LoadValues(LightValues* v, const uint8_t* data, const FieldLayout& f) {
     }
     if (f.angleA) v->angleA = LoadI(data, f.angleA);
     if (f.angleB) v->angleB = LoadI(data, f.angleB);
+    if (f.order) v->order = uint32_t(LoadI(data, f.order));
     if (f.rotation) {
         for (int i = 0; i < 3; ++i) v->rotation[i] = LoadI(data, f.rotation + 4 * uint32_t(i));
     }
@@ -255,7 +258,9 @@ void EvalChannel(LightValues* v, const XggldChannel* channel, float frame) {
     } else if (bits & kAngleBBit) {
         xggldLightEvalAngleChannel(channel, frame, &v->angleB);
     } else if (bits & kRotationBits) {
-        xggldValueEvalRotation(channel, frame, v->rotation);
+        // A quaternion result has no field in the block and is dropped.
+        float quaternion[4];
+        xggldChannelEvalRotation(channel, frame, v->rotation, quaternion, v->order);
     } else if (bits & kFloatABit) {
         xggldLightEvalFloatChannel(channel, frame, &v->floatA);
     } else if (bits & kFloatBBit) {

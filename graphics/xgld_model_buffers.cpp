@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/ko_print.h"
+#include "graphics/xgld_immediate.h"
 #include "graphics/xgld_vertex_blend.h"
 
 #include "graphics/xg_gl.h"
@@ -38,7 +39,71 @@ private:
 
 void StreamListShared() {
     static bool told = false;
-    KoPrintWarningOnce(&told, "xggldModelCopy: stream-form lists are not copied yet; the copy shares the source's.");
+    KoPrintWarningOnce(&told, "xggldModelDrawCopy: stream-form index lists are shared with the source.");
+}
+
+// A stream-form vertex list: the record, then each stream's elements.
+XggldRawVertexList* CopyRawVertexList(Out& out, const XggldRawVertexList* list) {
+    auto* copy = reinterpret_cast<XggldRawVertexList*>(out.Put(list, sizeof *list));
+    for (int k = 0; k < 4; ++k) {
+        const XggldRawStream& stream = list->streams[k];
+        if (!stream.elements) continue;
+        uint8_t* data = out.Put(stream.elements.Get(), size_t(stream.count) * stream.size);
+        if (copy != nullptr) copy->streams[k].elements.Set(reinterpret_cast<float*>(data));
+    }
+    return copy;
+}
+
+// 16-bit index words behind a stream-form record, rounded up to 4 bytes.
+uint16_t* CopyWords(Out& out, const KoPtr32<uint16_t>& words, size_t count) {
+    if (!words) return nullptr;
+    return reinterpret_cast<uint16_t*>(out.Put(words.Get(), 2 * count));
+}
+
+// A stream-form index list of the kind `flags` (the entry's whole flag
+// word): the record, then its strip lengths and index tuples. Null (and
+// nothing taken) for an unknown kind.
+void* CopyRawIndexList(Out& out, uint32_t flags, const void* record) {
+    switch (flags) {
+        case XGGLD_ILIST_STRIPS:
+        case XGGLD_ILIST_STRIPS2: {
+            const auto* list = static_cast<const XggldRawStrips*>(record);
+            auto* copy = reinterpret_cast<XggldRawStrips*>(out.Put(list, sizeof *list));
+            size_t vertices = 0;
+            if (list->lengths) {
+                for (uint32_t i = 0; i < list->count; ++i) vertices += list->lengths.Get()[i];
+            }
+            uint16_t* lengths = CopyWords(out, list->lengths, list->count);
+            uint16_t* tuples = CopyWords(out, list->tuples, vertices * list->width);
+            if (copy != nullptr) {
+                copy->lengths.Set(lengths);
+                copy->tuples.Set(tuples);
+            }
+            return copy;
+        }
+        case XGGLD_ILIST_TRIANGLES:
+        case XGGLD_ILIST_QUADS: {
+            const auto* list = static_cast<const XggldRawPrimitives*>(record);
+            auto* copy = reinterpret_cast<XggldRawPrimitives*>(out.Put(list, sizeof *list));
+            const size_t corners = flags == XGGLD_ILIST_TRIANGLES ? 3 : 4;
+            uint16_t* tuples = CopyWords(out, list->tuples, size_t(list->count) * corners * list->width);
+            if (copy != nullptr) copy->tuples.Set(tuples);
+            return copy;
+        }
+        case XGGLD_ILIST_TRIS_QUADS: {
+            const auto* list = static_cast<const XggldRawTrianglesQuads*>(record);
+            auto* copy = reinterpret_cast<XggldRawTrianglesQuads*>(out.Put(list, sizeof *list));
+            uint16_t* triangles = CopyWords(out, list->triangleTuples, size_t(list->triangles) * 3 * list->width);
+            uint16_t* quads = CopyWords(out, list->quadTuples, size_t(list->quads) * 4 * list->width);
+            if (copy != nullptr) {
+                copy->triangleTuples.Set(triangles);
+                copy->quadTuples.Set(quads);
+            }
+            return copy;
+        }
+        default:
+            return nullptr;
+    }
 }
 
 bool Blended(const XggldVertexList* list) { return (list->format & (XGGLD_VF_WEIGHTS | XGGLD_VF_INDICES)) != 0; }
@@ -415,7 +480,10 @@ uint32_t xggldCopyVertexLists(void* destination, const XggldListEntry* source, u
     XggldListEntry* table = reinterpret_cast<XggldListEntry*>(out.Put(source, 8ull * count));
     for (uint32_t i = 0; i < count; ++i) {
         if (!(source[i].flags & XGGLD_VLIST_ARRAY)) {
-            if (table != nullptr && source[i].record) StreamListShared();
+            if (!(source[i].flags & XGGLD_VLIST_STREAM_MASK) || !source[i].record) continue;
+            XggldRawVertexList* copy =
+                CopyRawVertexList(out, static_cast<const XggldRawVertexList*>(source[i].record.Get()));
+            if (table != nullptr) table[i].record.Set(copy);
             continue;
         }
         const auto* list = static_cast<const XggldVertexList*>(source[i].record.Get());
@@ -442,7 +510,9 @@ uint32_t xggldCopyIndexLists(void* destination, const XggldListEntry* source, ui
     XggldListEntry* table = reinterpret_cast<XggldListEntry*>(out.Put(source, 8ull * count));
     for (uint32_t i = 0; i < count; ++i) {
         if (!(source[i].flags & XGGLD_ILIST_ARRAY)) {
-            if (table != nullptr && source[i].record) StreamListShared();
+            if (!source[i].record) continue;
+            void* copy = CopyRawIndexList(out, source[i].flags, source[i].record.Get());
+            if (table != nullptr) table[i].record.Set(copy);
             continue;
         }
         const auto* list = static_cast<const XggldIndexList*>(source[i].record.Get());

@@ -106,6 +106,10 @@ uint32_t xggldModelBuildBuffers(void* memory, const XggldModel* model, const Xgg
             xggldCopyMeshSets(sets, model->meshSets.Get(), model->meshSetCount);
             header->meshSets.Set(reinterpret_cast<XggldMeshSet*>(sets));
         }
+    }
+    // The index lists: with buffer objects under the buffer flag (alone or
+    // with the table flag), plainly under the table flag alone.
+    if (buffers || (flags & XGGLD_MORPH_COPY_TABLES)) {
         const XggldListEntry* indexLists = model->indexLists.Get();
         const uint32_t n = model->indexListCount;
         uint8_t* lists = out.Take(buffers ? xggldCopyIndexListsBuffered(nullptr, indexLists, n, 0)

@@ -72,11 +72,89 @@ constexpr float kDefaultNormal[3] = {0, 0, 1};
 constexpr float kDefaultTangent[3] = {1, 0, 0};
 constexpr float kDefaultBinormal[3] = {0, 1, 0};
 
+// The unrolled body for N influences when the positions and every source
+// vector read are GL_FLOAT: no per-component type tests and fixed loops.
+// It sums in the same order as the general body, so both give the same bits.
+template <uint32_t N, bool UseSourceVectors>
+void BlendFloat(const XggldBlendOutput& out, const XggldBlendInput& in) {
+    const uint8_t* sources[3] = {UseSourceVectors ? in.normal : nullptr, UseSourceVectors ? in.tangent : nullptr,
+                                 UseSourceVectors ? in.binormal : nullptr};
+    float* outs[3] = {out.normal, out.tangent, out.binormal};
+    const float* defaults[3] = {kDefaultNormal, kDefaultTangent, kDefaultBinormal};
+    for (uint32_t v = 0; v < in.count; ++v) {
+        float p[3];
+        std::memcpy(p, in.position + 12ull * v, 12);
+        float s[3][3];
+        for (int k = 0; k < 3; ++k) {
+            if (outs[k] == nullptr) continue;
+            std::memcpy(s[k],
+                        sources[k] != nullptr ? sources[k] + 12ull * v : reinterpret_cast<const uint8_t*>(defaults[k]),
+                        12);
+        }
+        float w[N];
+        if constexpr (N == 1) {
+            w[0] = 1.0f;
+        } else {
+            const uint8_t* wb = in.weights + static_cast<size_t>(in.weightStride) * v;
+            float sum = 0.0f;
+            for (uint32_t j = 0; j + 1 < N; ++j) {
+                w[j] = static_cast<float>(wb[j]) * kWeightScale;
+                sum += w[j];
+            }
+            w[N - 1] = 1.0f - sum;
+        }
+        float pos[3] = {0, 0, 0};
+        float vec[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+        const uint8_t* e = in.indices + static_cast<size_t>(N) * v;
+        for (uint32_t j = 0; j < N; ++j) {
+            const uint32_t k = e[j];
+            if (k >= in.paletteCount) {
+                BadIndex();
+                continue;
+            }
+            AddPoint(pos, in.matrices[k], p, w[j]);
+            const float* nm = in.normalMatrices + 9 * k;
+            if (outs[0] != nullptr) AddVector(vec[0], nm, s[0], w[j]);
+            if (outs[1] != nullptr) AddVector(vec[1], nm, s[1], w[j]);
+            if (outs[2] != nullptr) AddVector(vec[2], nm, s[2], w[j]);
+        }
+        std::memcpy(out.position + 3ull * v, pos, 12);
+        for (int a = 0; a < 3; ++a) {
+            if (outs[a] != nullptr) std::memcpy(outs[a] + 3ull * v, vec[a], 12);
+        }
+    }
+}
+
+// True when the unrolled body may run: float positions and, for each
+// output vector drawn from a source, a float source.
+template <bool UseSourceVectors>
+bool AllFloat(const XggldBlendOutput& out, const XggldBlendInput& in) {
+    if (in.positionType != GL_FLOAT) return false;
+    if constexpr (UseSourceVectors) {
+        if (out.normal != nullptr && in.normal != nullptr && in.normalType != GL_FLOAT) return false;
+        if (out.tangent != nullptr && in.tangent != nullptr && in.tangentType != GL_FLOAT) return false;
+        if (out.binormal != nullptr && in.binormal != nullptr && in.binormalType != GL_FLOAT) return false;
+    }
+    return true;
+}
+
 // One kernel body. Each output vector is produced when its output array
 // exists; its source is used when present and wanted, else the default.
 template <bool UseSourceVectors>
 void Blend(const XggldBlendOutput& out, const XggldBlendInput& in) {
     const uint32_t n = in.influences < 1 ? 1 : (in.influences > 4 ? 4 : in.influences);
+    if (AllFloat<UseSourceVectors>(out, in)) {
+        switch (n) {
+            case 1:
+                return BlendFloat<1, UseSourceVectors>(out, in);
+            case 2:
+                return BlendFloat<2, UseSourceVectors>(out, in);
+            case 3:
+                return BlendFloat<3, UseSourceVectors>(out, in);
+            default:
+                return BlendFloat<4, UseSourceVectors>(out, in);
+        }
+    }
     const float* normalSource[3] = {nullptr, nullptr, nullptr};
     const uint8_t* sources[3] = {UseSourceVectors ? in.normal : nullptr, UseSourceVectors ? in.tangent : nullptr,
                                  UseSourceVectors ? in.binormal : nullptr};

@@ -5,6 +5,7 @@
 #include "framework/ko_file.h"
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
+#include "graphics/xg_prim.h"
 #include "media/ko_adx_system.h"
 #include "platform/adx_fs.h"
 
@@ -97,9 +98,11 @@ int32_t ArAfsPartition::LoadAndWait() {
         Poll();
         if (IsLoaded()) break;
         KoAdxLibServerStep();
-        // The graphics library's draw-hook reset is the alternative to the
-        // wait step; no draw hook exists in this build.
-        if (KoAdxGetWaitFlag()) KoAdxLibWaitStep();
+        if (KoAdxGetWaitFlag()) {
+            KoAdxLibWaitStep();
+        } else {
+            xgClearDrawHook();
+        }
     }
     return HasFailed() ? 0 : 1;
 }

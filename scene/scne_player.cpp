@@ -335,12 +335,11 @@ void ScnePlayer::EvalLayer(const ScneLayer& layer, int32_t first, bool force) {
                 q.visible = 0;
             }
         }
-        // Trees nest at most 32 deep; deeper links (or a cycle) are not followed.
-        if (p.firstChild >= 0 && m_EvalDepth < ScneTransformStack::kDepth) {
+        // Children are walked at any depth (the visit budget ends a cycle);
+        // past 32 levels the transform stack skips the push.
+        if (p.firstChild >= 0) {
             ScneTransformStack::Push();
-            ++m_EvalDepth;
             EvalLayer(layer, p.firstChild, false);
-            --m_EvalDepth;
             ScneTransformStack::Pop();
         }
         i = p.nextSibling;

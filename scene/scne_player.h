@@ -117,6 +117,5 @@ protected:
     bool m_SkipHidden = true;
     bool m_ScaleProduct = false;
     bool m_RotationProduct = false;
-    int32_t m_EvalDepth = 0;
     int32_t m_VisitBudget = 0;
 };

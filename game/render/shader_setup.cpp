@@ -29,8 +29,8 @@ namespace {
 constexpr const char* kStdDataName = "STD_SHADER_DATA_BUFF";
 
 const XgShaderFlagPair kSceneTable[] = {
-    {0x10000, 0}, {0x20000, 0}, {0x50000, 0},
-    {0x60000, 0}, {0x10000, 2}, {0x20000, 2},
+    {0x10000, 0}, {0x20000, 0}, {0x10000, 2},
+    {0x20000, 2}, {0x50000, 0}, {0x60000, 0},
     {0x50000, 2}, {0x60000, 2}, {0xFFFFFFFFu, 0xFFFFFFFFu},
 };
 

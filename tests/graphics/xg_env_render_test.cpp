@@ -84,6 +84,22 @@ TEST_F(XgEnvRenderTest, AnEmptyEnvIsClearedOnceAndThenSkipped) {
     EXPECT_EQ(g_Draws, (std::vector<std::string>{"a:1", "a:2"}));
 }
 
+TEST_F(XgEnvRenderTest, TheCubeMapRenderKeepsTheEmptyEnvRuleAndLeavesNoDrawingEnv) {
+    // Without a framebuffer the first render of an empty env fails but
+    // still marks it; the second one ends at once with 1.
+    const xgVec3 position{0, 0, 0, 1};
+    xgDrawingEnv = m_Env;
+    EXPECT_EQ(xgEnvRenderCubeMap(m_Env, nullptr, &position, nullptr, 1, 1), 0);
+    EXPECT_EQ(m_Env->drawnWhileEmpty, 1);
+    EXPECT_EQ(xgDrawingEnv, nullptr);
+    EXPECT_EQ(xgEnvRenderCubeMap(m_Env, nullptr, &position, nullptr, 1, 1), 1);
+    // An entry clears the mark again.
+    Queue("a", -5.0f);
+    EXPECT_EQ(xgEnvRenderCubeMap(m_Env, nullptr, &position, nullptr, 1, 1), 0);
+    EXPECT_EQ(m_Env->drawnWhileEmpty, 0);
+    EXPECT_EQ(xgDrawingEnv, nullptr);
+}
+
 TEST_F(XgEnvRenderTest, OnlyColourModeOneClearsColourWithTheStoredColour) {
     const struct {
         int32_t clearDepth;

@@ -129,6 +129,31 @@ TEST_F(XgEnvStateTest, AttributeBlockReachesTheRenderState) {
     EXPECT_EQ(*xgStateGetMask(), 0u);
 }
 
+int MeshHookA(XggldDrawMeshRecord*) { return 1; }
+int MeshHookB(XggldDrawMeshRecord*) { return 2; }
+
+TEST_F(XgEnvStateTest, TheStateWordNamesARegisteredMeshHook) {
+    const uint32_t wordA = xgStateRegisterDrawMeshHook(MeshHookA);
+    const uint32_t wordB = xgStateRegisterDrawMeshHook(MeshHookB);
+    ASSERT_NE(wordA, 0u);
+    ASSERT_NE(wordB, 0u);
+    EXPECT_NE(wordA, wordB);
+    EXPECT_EQ(xgStateRegisterDrawMeshHook(MeshHookA), wordA);  // once per function
+    // (word, hook the render state holds after the block is applied)
+    const struct {
+        uint32_t word;
+        XgDrawMeshHook hook;
+    } kCases[] = {{wordB, MeshHookB}, {0, nullptr}, {wordA, MeshHookA}, {0xDEAD, nullptr}};
+    for (const auto& c : kCases) {
+        XgAttr a;
+        xgAttrInit(&a);
+        a.stateWord = c.word;
+        xgEnvResetCaches(m_Env);
+        xgEnvApplyAttr(m_Env, &a);
+        EXPECT_EQ(xgStateGetRecord()->drawMeshHook, c.hook) << "word " << c.word;
+    }
+}
+
 TEST_F(XgEnvStateTest, QueueingNumbersLightsAndApplyFillsTheTable) {
     XgLight* sun = Keep(new XgLight);
     XgLight* lamp = Keep(new XgLight);

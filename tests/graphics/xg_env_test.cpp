@@ -10,6 +10,7 @@
 #include "framework/ko_print.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_flags.h"
+#include "graphics/xg_texture.h"
 #include "graphics/xg_vector.h"
 #include "graphics/scn_scene.h"
 #include "tests/support/graphics_session.h"
@@ -271,6 +272,27 @@ TEST_F(XgEnvTest, AttributeApplicationKeepsTheBlendOverrideBitAndSkipsTheSameBlo
     EXPECT_EQ(xgGetCullEnable(), 1);
     xgSetRenderFlags(0, 0x307);
     xgSetDrawFlags(0, 0, uint32_t(savedFlags), uint32_t(savedFlags >> 32));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(XgEnvTest, DrawOptionAndMaskAreTheEnvsDrawFlagAdditions) {
+    EXPECT_EQ(xgEnvDrawFlagAdditions(nullptr), 0u);
+    // All seven option bits reach the draw flags at bits 2 to 8.
+    xgEnvSetDrawOption(m_Env, 0x7F);
+    xgEnvSetDrawFlagMask(m_Env, 0x60);
+    EXPECT_EQ(xgEnvDrawFlagAdditions(m_Env), uint64_t(0x1FC) | 0x60);
+    xgEnvSetDrawOption(m_Env, 0x60);
+    xgEnvSetDrawFlagMask(m_Env, 0);
+    EXPECT_EQ(xgEnvDrawFlagAdditions(m_Env), uint64_t(0x180));
+}
+
+TEST_F(XgEnvTest, SelectingATextureUnitNeedsASurfaceWithAUnit) {
+    XgTextureSurface* empty = new XgTextureSurface(nullptr, 0);
+    EXPECT_EQ(xgEnvSelectTextureUnit(m_Env, empty, 1), 0);
+    empty->Release();
 }
 
 }  // namespace

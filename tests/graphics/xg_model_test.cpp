@@ -10,10 +10,12 @@
 
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
+#include "graphics/xg_env.h"
 #include "graphics/xg_flags.h"
 #include "graphics/xg_pose_work.h"
 #include "graphics/xg_system.h"
 #include "graphics/xgld_math.h"
+#include "graphics/xgld_mesh_state.h"
 #include "graphics/xgld_node.h"
 #include "graphics/xgld_view.h"
 #include "tests/support/graphics_session.h"
@@ -255,6 +257,51 @@ TEST_F(XgModelTest, DrawStepsCountWhatTheyDraw) {
     EXPECT_EQ(xgGetDrawStatsIndices(), 0u);
     EXPECT_EQ(xgGetDrawStats(nullptr), nullptr);
     xgAddDrawStats(nullptr);
+    model->Release();
+    xgEndFrame();
+    xgEndFrame();
+}
+
+namespace {
+std::vector<uint32_t> g_MeshFlagsA;
+std::vector<const float*> g_MeshMatrices;
+int RecordMesh(XggldDrawMeshRecord* record) {
+    g_MeshFlagsA.push_back(record->flagsA);
+    g_MeshMatrices.push_back(record->matrices);
+    return 0;  // nothing further drawn
+}
+}  // namespace
+
+TEST_F(XgModelTest, TheRestDrawAddsTheEnvOptionAndUsesThePosesNodes) {
+    const std::vector<uint8_t> file = XggldWriteModelFile(XggldMakeBoxFigure());
+    XgModel* model = new XgModel(file.data(), 0, file.size());
+    XgModelObject* object = model->GetModelObject();
+    XgEnv* env = new XgEnv(4);
+    xgCurrentEnv = env;
+    xgEnvSetDrawOption(env, 5);
+    xggldSetDrawMeshHook(RecordMesh);
+    g_MeshFlagsA.clear();
+    g_MeshMatrices.clear();
+    // Without a pose: one matrix, no node matrices.
+    float wv[16];
+    xggldMatTranslation(wv, 0, 0, -10);
+    xgDrawModelData(object, nullptr, wv);
+    ASSERT_FALSE(g_MeshFlagsA.empty());
+    for (uint32_t a : g_MeshFlagsA) EXPECT_EQ(a & 0x1FC, 5u << 2) << std::hex << a;
+    for (const float* m : g_MeshMatrices) EXPECT_EQ(m, nullptr);
+    XggldModelStats stats{};
+    xgGetDrawStats(&stats);
+    EXPECT_EQ(stats.models, 1u);
+    // With a rest pose its node matrices place the parts.
+    Work work(object->modelData);
+    xgModelObjectCalcRestPose(object, nullptr, wv, work.Get());
+    g_MeshMatrices.clear();
+    xgDrawModelData(object, work.Get(), wv);
+    ASSERT_FALSE(g_MeshMatrices.empty());
+    for (const float* m : g_MeshMatrices) EXPECT_EQ(m, work.Get()->palette.Get());
+    xggldSetDrawMeshHook(nullptr);
+    xgCurrentEnv = nullptr;
+    delete env;
     model->Release();
     xgEndFrame();
     xgEndFrame();

@@ -213,3 +213,25 @@ TEST_F(XgMorphTest, ATargetFollowsAMoveOfItsData) {
     // The handle's destructor only clears the set; it reads nothing there.
     KoHeapFree(moved, 0);
 }
+
+TEST_F(XgMorphTest, BindingAShapeTakesTheFirstPayloadOfAnNlifBlockOnly) {
+    const std::vector<uint8_t> file = Targets(2);
+    XgMorphTarget* target = Keep(new XgMorphTarget(file.data(), file.size()));
+    ASSERT_TRUE(target->IsReady());
+    XggldMorphTargetSet* const shape = target->shape;
+    ASSERT_NE(shape, nullptr);
+    // Not an NL block: code 55 and the shape stays.
+    std::vector<uint8_t> bad(32, 0);
+    g_Codes.clear();
+    EXPECT_EQ(xgMorphTargetBindShape(target, bad.data(), bad.size()), 0);
+    EXPECT_EQ(g_Codes, std::vector<int32_t>{55});
+    EXPECT_EQ(target->shape, shape);
+    // A fresh copy of the file binds to its first payload.
+    auto* fresh = static_cast<uint8_t*>(KoHeapAlloc(file.size(), 0));
+    std::memcpy(fresh, file.data(), file.size());
+    EXPECT_EQ(xgMorphTargetBindShape(target, fresh, file.size()), 1);
+    const auto* at = reinterpret_cast<const uint8_t*>(target->shape);
+    EXPECT_TRUE(at > fresh && at < fresh + file.size());
+    target->shape = shape;
+    KoHeapFree(fresh, 0);
+}

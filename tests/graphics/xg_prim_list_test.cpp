@@ -81,6 +81,13 @@ TEST_F(XgPrimListTest, MinimumCounts) {
         EXPECT_EQ(m_Env->entryCount - before, c.ok);
     }
     EXPECT_EQ(xgDrawPrimList0(nullptr, 3, 3, 0), 0);
+    // Codes that convert nothing refuse a null vertex array all the same.
+    EXPECT_EQ(xgDrawPrimList14(nullptr, 3, 3, 0), 0);
+    EXPECT_EQ(xgDrawPrimList41(nullptr, 3, 0), 0);
+    // An odd code draws all its vertices as one primitive.
+    const auto seven = Vertices(7);
+    EXPECT_EQ(xgDrawPrimList1(seven.data(), 7, 0), 1);
+    EXPECT_EQ(static_cast<XgPrimList*>(Last()->callbackData)->perPrimitive, 7);
     EXPECT_EQ(xgDrawPrimList11(v.data(), 2, 0), 1);
     EXPECT_EQ(static_cast<XgPrimList*>(Last()->callbackData)->perPrimitive, 2);
 }

@@ -327,3 +327,29 @@ TEST(XgCallbackTest, TheGraphicsStartSetsUpTheRegistryAndTheStopClearsIt) {
 }
 
 }  // namespace
+
+namespace {
+int32_t g_FirstArg = 0;
+void* g_FirstWord = nullptr;
+int32_t FirstCallback(int32_t a, void* word) {
+    g_FirstArg = a;
+    g_FirstWord = word;
+    return 77;
+}
+}  // namespace
+
+TEST(XgCallbackTest, TheFirstCallbackSeesEntryZerosFunctionWord) {
+    xgCallbackSysInit();
+    xgSetFirstCallbackFunction(nullptr);
+    EXPECT_EQ(xgCallFirstCallback(), 0);
+    // Entry 0 (id 1) is the last slot the free list hands out.
+    for (int32_t i = 32; i >= 2; --i) ASSERT_EQ(xgCallbackAddFirst(CallB), i);
+    ASSERT_EQ(xgCallbackAddFirst(CallA), 1);
+    xgSetFirstCallbackFunction(FirstCallback);
+    EXPECT_EQ(xgCallFirstCallback(), 77);
+    EXPECT_EQ(g_FirstArg, 1);
+    ASSERT_NE(g_FirstWord, nullptr);
+    EXPECT_EQ(*static_cast<XgCallbackFunction*>(g_FirstWord), &CallA);
+    xgSetFirstCallbackFunction(nullptr);
+    xgCallbackSysFinal();
+}

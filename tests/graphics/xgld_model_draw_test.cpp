@@ -9,9 +9,11 @@
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
 
+#include "graphics/xgld_immediate.h"
 #include "graphics/xgld_light.h"
 #include "graphics/xgld_math.h"
 #include "graphics/xgld_mesh_state.h"
+#include "graphics/xgld_model_buffers.h"
 #include "graphics/xgld_model_check.h"
 #include "graphics/xgld_model_draw.h"
 #include "graphics/xgld_node.h"
@@ -285,6 +287,73 @@ TEST_F(XggldModelDrawTest, StatisticsCountStreamFormIndexLists) {
         entry = saved;
         KoHeapFree(block, 0);
     }
+}
+
+TEST_F(XggldModelDrawTest, DeepCopiesOwnTheirStreamFormLists) {
+    Load(XggldMakeBoxFigure());
+    // A stream vertex list (one position stream of 3 vertices) and a strip
+    // index list (strips of 3 and 2 vertices, one index a vertex), each in a
+    // block of its own that goes away before the copy is read.
+    auto* vertexBlock = static_cast<uint8_t*>(KoHeapAlloc(128, 0));
+    auto* indexBlock = static_cast<uint8_t*>(KoHeapAlloc(64, 0));
+    std::memset(vertexBlock, 0, 128);
+    std::memset(indexBlock, 0, 64);
+    auto* raw = reinterpret_cast<XggldRawVertexList*>(vertexBlock);
+    auto* positions = reinterpret_cast<float*>(vertexBlock + 64);
+    for (int i = 0; i < 9; ++i) positions[i] = float(i + 1);
+    raw->streams[0].kind = XGGLD_RAW_POSITION;
+    raw->streams[0].count = 3;
+    raw->streams[0].size = 12;
+    raw->streams[0].elements.Set(positions);
+    auto* strips = reinterpret_cast<XggldRawStrips*>(indexBlock);
+    auto* lengths = reinterpret_cast<uint16_t*>(indexBlock + 20);
+    auto* tuples = reinterpret_cast<uint16_t*>(indexBlock + 24);
+    lengths[0] = 3;
+    lengths[1] = 2;
+    for (uint16_t i = 0; i < 5; ++i) tuples[i] = uint16_t(10 + i);
+    strips->width = 1;
+    strips->count = 2;
+    strips->lengths.Set(lengths);
+    strips->tuples.Set(tuples);
+
+    XggldListEntry& vertexEntry = m_File.Model()->vertexLists.Get()[0];
+    XggldListEntry& indexEntry = m_File.Model()->indexLists.Get()[0];
+    const XggldListEntry savedVertex = vertexEntry, savedIndex = indexEntry;
+    vertexEntry = {0x10000, {0}};
+    vertexEntry.record.Set(vertexBlock);
+    indexEntry = {XGGLD_ILIST_STRIPS, {0}};
+    indexEntry.record.Set(indexBlock);
+    const uint32_t size = xggldModelDeepCopySize(Model());
+    auto* copy = static_cast<uint8_t*>(KoHeapAlloc(size, 0));
+    ASSERT_EQ(xggldModelDeepCopy(copy, Model(), 0), size);
+    vertexEntry = savedVertex;
+    indexEntry = savedIndex;
+    std::memset(vertexBlock, 0xEE, 128);
+    std::memset(indexBlock, 0xEE, 64);
+    KoHeapFree(vertexBlock, 0);
+    KoHeapFree(indexBlock, 0);
+
+    auto inside = [&](const void* p) {
+        return static_cast<const uint8_t*>(p) >= copy && static_cast<const uint8_t*>(p) < copy + size;
+    };
+    const auto* model = reinterpret_cast<const XggldModel*>(copy);
+    const XggldListEntry& copiedVertex = model->vertexLists.Get()[0];
+    EXPECT_EQ(copiedVertex.flags, 0x10000u);
+    const auto* copiedRaw = static_cast<const XggldRawVertexList*>(copiedVertex.record.Get());
+    ASSERT_TRUE(inside(copiedRaw));
+    ASSERT_TRUE(inside(copiedRaw->streams[0].elements.Get()));
+    EXPECT_EQ(copiedRaw->streams[0].count, 3u);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(copiedRaw->streams[0].elements.Get()[i], float(i + 1)) << i;
+    const XggldListEntry& copiedIndex = model->indexLists.Get()[0];
+    EXPECT_EQ(copiedIndex.flags, XGGLD_ILIST_STRIPS);
+    const auto* copiedStrips = static_cast<const XggldRawStrips*>(copiedIndex.record.Get());
+    ASSERT_TRUE(inside(copiedStrips));
+    ASSERT_TRUE(inside(copiedStrips->lengths.Get()));
+    ASSERT_TRUE(inside(copiedStrips->tuples.Get()));
+    EXPECT_EQ(copiedStrips->lengths.Get()[0], 3);
+    EXPECT_EQ(copiedStrips->lengths.Get()[1], 2);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(copiedStrips->tuples.Get()[i], 10 + i) << i;
+    KoHeapFree(copy, 0);
 }
 
 // --- Mesh draw state -------------------------------------------------------------

@@ -15,6 +15,9 @@
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_morph_writer.h"
 
+// Last: the X11 headers it brings define macros such as None and Bool.
+#include "tests/support/gl_recorder.h"
+
 namespace {
 
 template <class T>
@@ -154,6 +157,31 @@ TEST_F(XggldMorphTest, AnUntouchedListKeepsSharingTheModelsData) {
     // The scene library's name of the sizing step gives the same.
     EXPECT_EQ(xggldModelBuildBuffersInPlace(m_Model.Model(), m_Set, 0x3FF),
               xggldModelBuildBuffersSize(m_Model.Model(), m_Set, 0x3FF));
+}
+
+TEST_F(XggldMorphTest, TheBufferFlagAloneGivesTheWorkCopyItsOwnIndexLists) {
+    // GL calls are recorded, not forwarded: the buffers get no names.
+    testkit::GLRecorder recorder;
+    recorder.RecordAll();
+    // (build flags, whether the copy has an index-list table of its own)
+    const struct {
+        uint32_t flags;
+        bool own;
+    } kCases[] = {{XGGLD_MORPH_MASK_ALL, false},
+                  {XGGLD_MORPH_MASK_ALL | XGGLD_MORPH_BUFFERS, true},
+                  {XGGLD_MORPH_MASK_ALL | XGGLD_MORPH_COPY_TABLES, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.flags);
+        const uint32_t size = xggldModelBuildBuffersSize(m_Model.Model(), m_Set, c.flags);
+        auto* work = static_cast<XggldModel*>(KoHeapAlloc(size, 0));
+        ASSERT_EQ(xggldModelBuildBuffers(work, m_Model.Model(), m_Set, c.flags), size);
+        const auto* at = reinterpret_cast<const uint8_t*>(work->indexLists.Get());
+        const bool own =
+            at >= reinterpret_cast<const uint8_t*>(work) && at < reinterpret_cast<const uint8_t*>(work) + size;
+        EXPECT_EQ(own, c.own);
+        EXPECT_EQ(work->indexListCount, m_Model.Model()->indexListCount);
+        KoHeapFree(work, 0);
+    }
 }
 
 TEST_F(XggldMorphTest, MorphMotionWeights) {

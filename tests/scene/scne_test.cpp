@@ -380,6 +380,33 @@ TEST(ScnePlayer, PartColourScalesVertexAlpha) {
     EXPECT_EQ(f.player.GetPartState(0)->vertexColors[0], ToolRgba(255, 255, 255, 128));
 }
 
+TEST(ScnePlayer, PartsDeeperThan32LevelsAreStillEvaluated) {
+    // A chain of 40 parts, each the only child of the one before.
+    ToolScneScene desc;
+    ToolScneLayer layer;
+    for (int32_t k = 0; k < 40; ++k) {
+        ToolScnePart part;
+        part.id = 1 + k;
+        part.x = 1.0f;
+        part.cellId = 10;
+        part.flags = SCNE_PART_RELATIVE;
+        part.firstChild = k + 1 < 40 ? k + 1 : -1;
+        layer.parts.push_back(part);
+    }
+    ToolScneCell cell;
+    cell.id = 10;
+    cell.width = cell.height = 2;
+    layer.cells.push_back(cell);
+    desc.layers.push_back(layer);
+    desc.animations.push_back(ToolScneAnimation{60, {}});
+    PlayerFixture f(desc);
+    ASSERT_TRUE(f.player.Draw(false));
+    for (int32_t k : {31, 32, 33, 39}) {
+        EXPECT_NE(f.player.GetPartValues(k)->originX, 0.0f) << "level " << k;
+    }
+    EXPECT_EQ(ScneTransformStack::GetDepth(), 0);
+}
+
 TEST(ScnePlayer, NothingWithoutSceneOrCycleThroughLinks) {
     ScnePlayer empty;
     EXPECT_FALSE(empty.Bind());

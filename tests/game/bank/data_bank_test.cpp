@@ -9,6 +9,7 @@
 
 #include "framework/ko_chunk.h"
 #include "game/render/shader_flag_tbl.h"
+#include "game/render/shader_setup.h"
 #include "graphics/xg_std_shader.h"
 #include "tests/game/bank/bank_fixture.h"
 #include "tools/dds_writer.h"
@@ -92,6 +93,17 @@ TEST(BankTable, EntryTypesByTag) {
     }
     EXPECT_EQ(DataBankEntryTypeOf(KoChunkTagValue("DBLK")), 0);
     EXPECT_EQ(DataBankEntryTag(25), nullptr);
+}
+
+TEST(ShaderFlagTables, TheSceneTablePairsEachKindWithBothSecondWords) {
+    const XgShaderFlagPair* t = GetSceneShaderFlagTbl();
+    const uint32_t expected[9][2] = {{0x10000, 0}, {0x20000, 0}, {0x10000, 2},
+                                     {0x20000, 2}, {0x50000, 0}, {0x60000, 0},
+                                     {0x50000, 2}, {0x60000, 2}, {0xFFFFFFFFu, 0xFFFFFFFFu}};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(t[i].flagsA, expected[i][0]) << i;
+        EXPECT_EQ(t[i].flagsB, expected[i][1]) << i;
+    }
 }
 
 TEST(ShaderFlagTables, TablesAndRefusedId) {
