@@ -18,6 +18,8 @@
 #include "tests/support/process.h"
 #include "tests/support/temp_dirs.h"
 #include "tests/support/x_windows.h"
+
+#include <X11/Xutil.h>
 #include "tests/support/build_paths.h"
 #include "tools/csd_writer.h"
 #include "tools/gamepad_def_writer.h"
