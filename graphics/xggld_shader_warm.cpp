@@ -30,9 +30,12 @@ constexpr int32_t kStopWaitMs = 3000;
 
 using Clock = std::chrono::steady_clock;
 
-// The texts of a program to link, draw once and delete.
+// The texts of a program to link, draw once and delete, or the features of
+// a standard-shader variant whose texts the worker makes itself.
 struct Job {
     int32_t number = 0;
+    bool byFeatures = false;
+    XggldShaderFeatures features{};
     std::string vertex, fragment;
     XggldPrim2DSettings settings{};
 };
@@ -136,8 +139,12 @@ void Run(const Job& job, bool drawing) {
     }
     if (hook != nullptr) hook(job.number);
     if (!drawing) return;
+    std::string vertex, fragment;
+    if (job.byFeatures && xggldShaderVariantTexts(&job.features, &vertex, &fragment) != 0) return;
+    const std::string& vertexText = job.byFeatures ? vertex : job.vertex;
+    const std::string& fragmentText = job.byFeatures ? fragment : job.fragment;
     // A build that fails here fails in the main build too, which reports it.
-    const GLhandleARB program = LinkTexts(job.vertex.c_str(), job.fragment.c_str());
+    const GLhandleARB program = LinkTexts(vertexText.c_str(), fragmentText.c_str());
     if (program == 0) return;
     DrawOnce(uint32_t(program), job.settings);
     glDeleteObjectARB(program);
@@ -404,6 +411,15 @@ int32_t xggldShaderWarmQueueTexts(const char* vertex, const char* fragment) {
     Job job;
     job.vertex = vertex;
     job.fragment = fragment;
+    xggldPrimGet2DSettings(&job.settings);
+    return Enqueue(std::move(job));
+}
+
+int32_t xggldShaderWarmQueueFeatures(const XggldShaderFeatures* features) {
+    if (xggldShaderWarmCount() == 0 || features == nullptr) return 0;
+    Job job;
+    job.byFeatures = true;
+    job.features = *features;
     xggldPrimGet2DSettings(&job.settings);
     return Enqueue(std::move(job));
 }

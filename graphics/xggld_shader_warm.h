@@ -42,6 +42,12 @@ void xggldShaderWarmAllow(bool allowed);
 // code in its cache. Returns the job's number (1, 2, ... in the order
 // queued since Start), 0 when no worker runs or a text is null.
 int32_t xggldShaderWarmQueueTexts(const char* vertex, const char* fragment);
+// The same for a standard-shader variant: the worker makes its texts
+// (xggldShaderVariantTexts, from the sources stored then) itself, so that
+// the main thread's frame does not. A variant without texts is a job done
+// with nothing drawn. The sources must stay until the workers are stopped.
+struct XggldShaderFeatures;
+int32_t xggldShaderWarmQueueFeatures(const XggldShaderFeatures* features);
 // The number of jobs finished from the first without a gap: job n is done
 // when this is n or more.
 int32_t xggldShaderWarmFinished();

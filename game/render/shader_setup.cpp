@@ -283,6 +283,8 @@ void ShaderCreate() {
 }
 
 void ShaderInit() {
+    // The workers read the sources this replaces.
+    StopWorkers();
     xgSetStdShaderProgram(nullptr);
     xgSetCompiledShaderMode(1);
     xgSetShaderCompileAllowed(0);
@@ -331,6 +333,8 @@ bool WriteStdShaderData() {
 void ShaderUpdate() { xgBuildStdShaderVariants(); }
 
 void ShaderExit() {
+    // The workers read the sources: they go first.
+    StopWorkers();
     xgFreeStdShaderSource();
     if (g_Published.active) {
         scnRegistryRemoveByName(kStdDataName);
@@ -364,12 +368,14 @@ int32_t ShaderStartBuildWorkers() {
     const int32_t workers = wanted > 0 ? xggldShaderWarmStart(wanted) : 0;
     if (workers > 0) {
         g_Rows.job.assign(SHADER_INITIAL_COUNT, 0);
-        std::string vertex, fragment;
-        for (int32_t i = 0; i < SHADER_INITIAL_COUNT; ++i) {
-            const XggldShaderFeatures features = xggldShaderFeaturesFromKey(&Initial().keys[i]);
-            if (xggldShaderVariantTexts(&features, &vertex, &fragment) == 0)
-                g_Rows.job[size_t(i)] = xggldShaderWarmQueueTexts(vertex.c_str(), fragment.c_str());
-            g_Rows.lastJob = std::max(g_Rows.lastJob, g_Rows.job[size_t(i)]);
+        // The workers make each row's texts themselves: the frame only
+        // hands over the features.
+        if (HaveVariantTexts()) {
+            for (int32_t i = 0; i < SHADER_INITIAL_COUNT; ++i) {
+                const XggldShaderFeatures features = xggldShaderFeaturesFromKey(&Initial().keys[i]);
+                g_Rows.job[size_t(i)] = xggldShaderWarmQueueFeatures(&features);
+                g_Rows.lastJob = std::max(g_Rows.lastJob, g_Rows.job[size_t(i)]);
+            }
         }
         if (g_Rows.lastJob > 0) return workers;
         // Nothing to compile ahead (no sources).
