@@ -84,7 +84,9 @@ struct Warm {
     int32_t abandoned = 0;
     XggldShaderWarmJobHook hook = nullptr;
 };
-Warm g_Warm;
+// Never destroyed: a process that exits while workers run (an X server
+// gone, say) must not free what they still use.
+Warm& g_Warm = *new Warm;
 bool g_Allowed = true;
 
 // The state xggldPrimBegin (kind 1, no blending, untextured) gives a draw,
