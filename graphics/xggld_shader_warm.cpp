@@ -76,6 +76,7 @@ struct Warm {
     int32_t queued = 0;
     std::vector<bool> finished;
     int32_t finishedPrefix = 0;
+    int32_t finishedCount = 0;
     // When the workers started or a job last finished.
     Clock::time_point lastProgress{};
     bool stop = false;
@@ -170,6 +171,7 @@ void Finish(int32_t number) {
     g_Warm.finished[size_t(number - 1)] = true;
     while (g_Warm.finishedPrefix < int32_t(g_Warm.finished.size()) && g_Warm.finished[size_t(g_Warm.finishedPrefix)])
         ++g_Warm.finishedPrefix;
+    ++g_Warm.finishedCount;
     g_Warm.lastProgress = Clock::now();
 }
 
@@ -322,6 +324,7 @@ int32_t JoinOrAbandon() {
         g_Warm.queued = 0;
         g_Warm.finished.clear();
         g_Warm.finishedPrefix = 0;
+        g_Warm.finishedCount = 0;
         g_Warm.stop = false;
     }
     g_Warm.idle.notify_all();
@@ -429,6 +432,11 @@ int32_t xggldShaderWarmQueueFeatures(const XggldShaderFeatures* features) {
 int32_t xggldShaderWarmFinished() {
     std::lock_guard<std::mutex> lock(g_Warm.mutex);
     return g_Warm.finishedPrefix;
+}
+
+int32_t xggldShaderWarmFinishedAny() {
+    std::lock_guard<std::mutex> lock(g_Warm.mutex);
+    return g_Warm.finishedCount;
 }
 
 int32_t xggldShaderWarmPending() {

@@ -51,6 +51,8 @@ int32_t xggldShaderWarmQueueFeatures(const XggldShaderFeatures* features);
 // The number of jobs finished from the first without a gap: job n is done
 // when this is n or more.
 int32_t xggldShaderWarmFinished();
+// The number of jobs finished in any order.
+int32_t xggldShaderWarmFinishedAny();
 // Jobs queued or being drawn.
 int32_t xggldShaderWarmPending();
 // Jobs queued since Start (the number of the last one).

@@ -98,15 +98,29 @@ struct WorkerRows {
     int32_t caughtUp = 0;
     bool stopping = false;     // every job done: the workers are told to end
     bool allFinished = false;  // the workers are gone (or there were none): the main context catches up
+    // Time without a job finished, counted in frames of at most 50 ms: on
+    // a machine so busy that a frame takes seconds the workers are slow,
+    // not stuck.
+    double stall = 0.0;
+    double lastLook = 0.0;
+    int32_t lastDone = 0;
 };
 WorkerRows g_Rows;
 
 // Workers wanted: below 0 as many as the cores allow, 0 none.
 int32_t g_WorkerSetting = -1;
 
-// A worker that finishes nothing for this long is taken as stuck (the
-// longest program takes a few hundred milliseconds on one slow core).
+// Workers that finish nothing for this long (see WorkerRows::stall) are
+// taken as stuck: the longest program takes a few hundred milliseconds on
+// one slow core.
 constexpr double kWorkerStallSeconds = 5.0;
+constexpr double kLongestCountedFrame = 0.05;
+
+double Seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 int32_t FinishedJobs() { return g_Rows.allFinished ? g_Rows.lastJob : xggldShaderWarmFinished(); }
 
@@ -137,15 +151,24 @@ void FollowWorkers() {
         xggldShaderWarmRequestStop();
         g_Rows.stopping = true;
     }
+    const double now = Seconds();
+    const int32_t done = xggldShaderWarmFinishedAny();
+    if (g_Rows.lastLook == 0.0 || done != g_Rows.lastDone) {
+        g_Rows.stall = 0.0;
+        g_Rows.lastDone = done;
+    } else {
+        g_Rows.stall += std::min(now - g_Rows.lastLook, kLongestCountedFrame);
+    }
+    g_Rows.lastLook = now;
     if (g_Rows.stopping) {
         if (xggldShaderWarmStopped()) {
             g_Rows.allFinished = true;
-        } else if (xggldShaderWarmSecondsSinceProgress() > kWorkerStallSeconds + 5.0) {
+        } else if (g_Rows.stall > 2.0 * kWorkerStallSeconds) {
             GiveUpWorkers("the build workers did not end when told to");
         }
         return;
     }
-    if (xggldShaderWarmSecondsSinceProgress() > kWorkerStallSeconds) {
+    if (g_Rows.stall > kWorkerStallSeconds) {
         char why[96];
         std::snprintf(why, sizeof why, "no build worker finished a program for %d s", int(kWorkerStallSeconds));
         GiveUpWorkers(why);
@@ -156,12 +179,6 @@ bool HaveVariantTexts() {
     const XggldShaderFeatures features = xggldShaderFeaturesFromKey(&Initial().keys[0]);
     std::string vertex, fragment;
     return xggldShaderVariantTexts(&features, &vertex, &fragment) == 0;
-}
-
-double Seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // While it lives no 2D texture is bound on any unit the programs can

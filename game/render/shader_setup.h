@@ -51,7 +51,9 @@ int32_t ShaderGetBuildWorkers();
 // completing call draws everything).
 int32_t ShaderStartBuildWorkers();
 // Follows the workers (told to end once every job is done; given up, with
-// one log line, when none finishes a program for 5 s) and, once they are
+// one log line, when none finishes a program for 5 s, counted in frames of
+// at most 50 ms, so that a machine too busy to run a frame in time does
+// not count as stuck workers) and, once they are
 // gone, draws in the main context the registered rows not drawn yet, in
 // list order, for at most about 40 ms.
 void ShaderBuildCatchUp();
