@@ -4,6 +4,8 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@ namespace {
 
 constexpr int32_t kMaxWorkers = 8;
 constexpr int kSurfaceSize = 16;
+constexpr int kWorkerNice = 10;
 // How long a stop waits for the draws in progress before it gives the
 // workers still drawing up.
 constexpr int32_t kStopWaitMs = 3000;
@@ -252,6 +255,9 @@ bool Prepare(Worker* worker) {
 void* WorkerMain(void* argument) {
     Worker& worker = *static_cast<Worker*>(argument);
     pthread_setname_np(pthread_self(), "shader-build");
+    // Below the main thread: on a busy machine the frames come first, the
+    // work ahead after (on an idle one the workers have cores of their own).
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kWorkerNice);
     bool current = false;
     if (Prepare(&worker)) {
         const GLXDrawable surface =
