@@ -109,6 +109,13 @@ void ApplySettings(KoPropertyNode* board, PlatformBoardSettings* settings) {
     ReadText(board, "NETWORK_TEST_HOST", &settings->networkService.host);
     ReadText(board, "NETWORK_TEST_PATH", &settings->networkService.path);
     ReadText(board, "NETWORK_TEST_ACK", &settings->networkService.acknowledgement);
+    if (ReadInt(board, "SHADER_BUILD_WORKERS", &value)) {
+        if (value >= -1 && value <= 8) {
+            settings->shaderBuildWorkers = value;
+        } else {
+            KoPrintWarning("board settings: SHADER_BUILD_WORKERS must be -1 to 8; as the cores allow.");
+        }
+    }
 }
 
 void ApplyTestSettings(KoPropertyNode* board, AppTestSettings* test) {
@@ -120,6 +127,7 @@ void ApplyTestSettings(KoPropertyNode* board, AppTestSettings* test) {
     ReadFlag(board, "TEST_FRAME_HASH", &test->frameHash);
     ReadFlag(board, "TEST_TRACE", &test->trace);
     ReadFlag(board, "TEST_AUTO_CLEAR", &test->autoClear);
+    if (ReadInt(board, "TEST_SHADER_HOLD_JOB", &value) && value >= 0) test->shaderHoldJob = value;
     if (ReadInt(board, "TEST_TIME_CAP", &value)) {
         if (value >= 0) {
             test->sceneTimeCap = value;

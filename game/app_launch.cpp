@@ -1,5 +1,7 @@
 #include "game/app_launch.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <string>
 
@@ -14,8 +16,10 @@
 #include "game/app_screen.h"
 #include "game/my_app.h"
 #include "game/net/network_mgr.h"
+#include "game/render/shader_setup.h"
 #include "game/state/game_state.h"
 #include "graphics/xg_gl_loader.h"
+#include "graphics/xggld_shader_warm.h"
 #include "platform/install_volume.h"
 #include "platform/joystick.h"
 #include "platform/link_net.h"
@@ -33,6 +37,13 @@ void WriteExitMarker() {
     if (!PlatformTouchSystemFile(kAppExitMarkerPath, &error)) {
         KoPrintWarning("exit marker %s not written: %s", kAppExitMarkerPath, error.c_str());
     }
+}
+
+// TEST_SHADER_HOLD_JOB: the worker that takes this job stays in it for good.
+int32_t g_HeldShaderJob = 0;
+void HoldShaderJob(int32_t job) {
+    if (job != g_HeldShaderJob) return;
+    for (;;) sleep(3600);
 }
 
 }  // namespace
@@ -72,6 +83,11 @@ int AppRunGame(int argc, char** argv) {
     AppReadBoardSettings(kAppBoardSettingsPath, &settings, &testSettings);
     AppSetTestSettings(testSettings);
     if (testSettings.autoClear) *GameWork::RefVar6() = 1;
+    ShaderSetBuildWorkers(settings.shaderBuildWorkers);
+    if (testSettings.shaderHoldJob > 0) {
+        g_HeldShaderJob = testSettings.shaderHoldJob;
+        xggldShaderWarmSetJobHook(HoldShaderJob);
+    }
     PlatformSetSystemRoot(settings.systemRoot);
     PlatformSetInstallVolume(settings.installVolume);
     AppInstallBoardDevices(settings);

@@ -4,9 +4,12 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -23,28 +26,51 @@ namespace {
 
 constexpr int32_t kMaxWorkers = 8;
 constexpr int kSurfaceSize = 16;
+constexpr int kWorkerNice = 10;
+// How long a stop waits for the draws in progress before it gives the
+// workers still drawing up.
+constexpr int32_t kStopWaitMs = 3000;
 
-// The texts of a program to link, draw once and delete.
+using Clock = std::chrono::steady_clock;
+
+// The texts of a program to link, draw once and delete, or the features of
+// a standard-shader variant whose texts the worker makes itself.
 struct Job {
     int32_t number = 0;
+    bool byFeatures = false;
+    XggldShaderFeatures features{};
     std::string vertex, fragment;
     XggldPrim2DSettings settings{};
 };
 
+// A worker makes its context and surface on its own thread (a context's
+// creation costs the driver most of a second, which no frame of the main
+// thread should wait for) and destroys them there when it ends.
 struct Worker {
+    // What the worker needs to make its context: the main context's
+    // connection, screen, configuration and the context to share with.
     Display* display = nullptr;
+    int screen = 0;
+    int configId = 0;
+    GLXContext share = nullptr;
+    XggldPrim2DSettings startSettings{};
+    // Made and destroyed on the worker's thread.
     GLXContext context = nullptr;
     GLXPbuffer pbuffer = 0;
     Window window = 0;
     Colormap colormap = 0;
     pthread_t thread{};
-    bool running = false;
+    // Under the mutex: the thread has ended its work (it may be joined),
+    // or the main thread gave it up (it frees itself when it ends).
+    bool exited = false;
+    bool abandoned = false;
 };
 
 struct Warm {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
+    std::condition_variable exited;
     std::deque<Job> queue;
     int32_t inFlight = 0;
     // Jobs are numbered from 1 in the order queued; finished[n - 1] once
@@ -53,14 +79,19 @@ struct Warm {
     int32_t queued = 0;
     std::vector<bool> finished;
     int32_t finishedPrefix = 0;
+    int32_t finishedCount = 0;
+    // When the workers started or a job last finished.
+    Clock::time_point lastProgress{};
     bool stop = false;
-    // The 2D settings at Start, for the workers' own first draws (the
-    // main thread owns the live ones).
-    XggldPrim2DSettings startSettings{};
-    Worker workers[kMaxWorkers];
-    int32_t count = 0;
+    std::vector<Worker*> workers;
+    // Workers given up while drawing that have not ended yet.
+    int32_t abandoned = 0;
+    XggldShaderWarmJobHook hook = nullptr;
 };
-Warm g_Warm;
+// Never destroyed: a process that exits while workers run (an X server
+// gone, say) must not free what they still use.
+Warm& g_Warm = *new Warm;
+bool g_Allowed = true;
 
 // The state xggldPrimBegin (kind 1, no blending, untextured) gives a draw,
 // then the dummy triangle: the driver's code for a program depends on this
@@ -106,9 +137,20 @@ GLhandleARB LinkTexts(const char* vertex, const char* fragment) {
     return 0;
 }
 
-void Run(const Job& job) {
+void Run(const Job& job, bool drawing) {
+    XggldShaderWarmJobHook hook = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        hook = g_Warm.hook;
+    }
+    if (hook != nullptr) hook(job.number);
+    if (!drawing) return;
+    std::string vertex, fragment;
+    if (job.byFeatures && xggldShaderVariantTexts(&job.features, &vertex, &fragment) != 0) return;
+    const std::string& vertexText = job.byFeatures ? vertex : job.vertex;
+    const std::string& fragmentText = job.byFeatures ? fragment : job.fragment;
     // A build that fails here fails in the main build too, which reports it.
-    const GLhandleARB program = LinkTexts(job.vertex.c_str(), job.fragment.c_str());
+    const GLhandleARB program = LinkTexts(vertexText.c_str(), fragmentText.c_str());
     if (program == 0) return;
     DrawOnce(uint32_t(program), job.settings);
     glDeleteObjectARB(program);
@@ -118,12 +160,12 @@ void Run(const Job& job) {
 // layout still changing, and the code compiled for them is keyed on that
 // layout, so no later draw finds it. A few draws of a program of its own
 // settle the layout before the first job.
-void SettleVertexLayout() {
+void SettleVertexLayout(const XggldPrim2DSettings& settings) {
     static const char* const kVertex = "void main() { gl_FrontColor = gl_Color; gl_Position = gl_Vertex; }\n";
     static const char* const kFragment = "void main() { gl_FragColor = gl_Color; }\n";
     const GLhandleARB program = LinkTexts(kVertex, kFragment);
     if (program == 0) return;
-    for (int i = 0; i < 4; ++i) DrawOnce(uint32_t(program), g_Warm.startSettings);
+    for (int i = 0; i < 4; ++i) DrawOnce(uint32_t(program), settings);
     glDeleteObjectARB(program);
 }
 
@@ -132,6 +174,8 @@ void Finish(int32_t number) {
     g_Warm.finished[size_t(number - 1)] = true;
     while (g_Warm.finishedPrefix < int32_t(g_Warm.finished.size()) && g_Warm.finished[size_t(g_Warm.finishedPrefix)])
         ++g_Warm.finishedPrefix;
+    ++g_Warm.finishedCount;
+    g_Warm.lastProgress = Clock::now();
 }
 
 int32_t Enqueue(Job job) {
@@ -144,39 +188,6 @@ int32_t Enqueue(Job job) {
     }
     g_Warm.wake.notify_one();
     return number;
-}
-
-void* WorkerMain(void* argument) {
-    Worker& worker = *static_cast<Worker*>(argument);
-    const GLXDrawable surface = worker.pbuffer != 0 ? GLXDrawable(worker.pbuffer) : GLXDrawable(worker.window);
-    // A worker without its context still takes its share of the queue (and
-    // draws nothing), so that the queue always drains.
-    const bool current = glXMakeContextCurrent(worker.display, surface, surface, worker.context);
-    if (!current) KoPrintWarning("xggldShaderWarm: a worker's context cannot be made current\n");
-    if (current) {
-        // The surface is set up at its first use: before the first program
-        // is drawn, so that every draw sees the finished one.
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glFinish();
-        SettleVertexLayout();
-    }
-    for (;;) {
-        Job job{};
-        {
-            std::unique_lock<std::mutex> lock(g_Warm.mutex);
-            g_Warm.wake.wait(lock, [] { return g_Warm.stop || !g_Warm.queue.empty(); });
-            if (g_Warm.stop) break;
-            job = std::move(g_Warm.queue.front());
-            g_Warm.queue.pop_front();
-            ++g_Warm.inFlight;
-        }
-        if (current) Run(job);
-        std::lock_guard<std::mutex> lock(g_Warm.mutex);
-        Finish(job.number);
-        if (--g_Warm.inFlight == 0 && g_Warm.queue.empty()) g_Warm.idle.notify_all();
-    }
-    if (current) glXMakeContextCurrent(worker.display, None, None, nullptr);
-    return nullptr;
 }
 
 // The main context's configuration.
@@ -194,28 +205,27 @@ void Release(Worker* worker) {
     if (worker->pbuffer != 0) glXDestroyPbuffer(worker->display, worker->pbuffer);
     if (worker->window != 0) XDestroyWindow(worker->display, worker->window);
     if (worker->colormap != 0) XFreeColormap(worker->display, worker->colormap);
-    *worker = Worker{};
+    worker->context = nullptr;
+    worker->pbuffer = 0;
+    worker->window = 0;
+    worker->colormap = 0;
 }
 
-// A worker's context and surface; false (nothing left) when one cannot be
+// The worker's context and surface; false (nothing left) when one cannot be
 // made. They live on the main context's connection and screen: contexts of
 // another connection have a driver screen of their own, and sharing objects
 // across driver screens leaves the main context's teardown calling into a
-// screen that is gone. (Xlib serves threads on one connection since 1.8.)
-bool Prepare(Worker* worker, Display* display, int screen, int configId, GLXContext share) {
-    worker->display = display;
-    const GLXFBConfig config = FindConfig(worker->display, screen, configId);
+// screen that is gone. The connection serves several threads because the
+// program calls XInitThreads before its first Xlib call.
+bool Prepare(Worker* worker) {
+    const GLXFBConfig config = FindConfig(worker->display, worker->screen, worker->configId);
     int drawableTypes = 0;
     if (config == nullptr ||
         glXGetFBConfigAttrib(worker->display, config, GLX_DRAWABLE_TYPE, &drawableTypes) != Success) {
-        Release(worker);
         return false;
     }
-    worker->context = glXCreateNewContext(worker->display, config, GLX_RGBA_TYPE, share, True);
-    if (worker->context == nullptr) {
-        Release(worker);
-        return false;
-    }
+    worker->context = glXCreateNewContext(worker->display, config, GLX_RGBA_TYPE, worker->share, True);
+    if (worker->context == nullptr) return false;
     if ((drawableTypes & GLX_PBUFFER_BIT) != 0) {
         const int attributes[] = {GLX_PBUFFER_WIDTH, kSurfaceSize, GLX_PBUFFER_HEIGHT, kSurfaceSize, None};
         worker->pbuffer = glXCreatePbuffer(worker->display, config, attributes);
@@ -240,6 +250,101 @@ bool Prepare(Worker* worker, Display* display, int screen, int configId, GLXCont
         }
     }
     return true;
+}
+
+void* WorkerMain(void* argument) {
+    Worker& worker = *static_cast<Worker*>(argument);
+    pthread_setname_np(pthread_self(), "shader-build");
+    // Below the main thread: on a busy machine the frames come first, the
+    // work ahead after (on an idle one the workers have cores of their own).
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kWorkerNice);
+    bool current = false;
+    if (Prepare(&worker)) {
+        const GLXDrawable surface =
+            worker.pbuffer != 0 ? GLXDrawable(worker.pbuffer) : GLXDrawable(worker.window);
+        current = glXMakeContextCurrent(worker.display, surface, surface, worker.context);
+    }
+    // A worker without its context still takes its share of the queue (and
+    // draws nothing), so that the queue always drains.
+    if (!current) KoPrintWarning("xggldShaderWarm: a worker has no context of its own\n");
+    if (current) {
+        // The surface is set up at its first use: before the first program
+        // is drawn, so that every draw sees the finished one.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glFinish();
+        SettleVertexLayout(worker.startSettings);
+    }
+    for (;;) {
+        Job job{};
+        {
+            std::unique_lock<std::mutex> lock(g_Warm.mutex);
+            g_Warm.wake.wait(lock, [&worker] { return worker.abandoned || g_Warm.stop || !g_Warm.queue.empty(); });
+            if (worker.abandoned || g_Warm.stop) break;
+            job = std::move(g_Warm.queue.front());
+            g_Warm.queue.pop_front();
+            ++g_Warm.inFlight;
+        }
+        Run(job, current);
+        std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        // Given up while drawing: the counts belong to later workers now.
+        if (worker.abandoned) break;
+        Finish(job.number);
+        if (--g_Warm.inFlight == 0 && g_Warm.queue.empty()) g_Warm.idle.notify_all();
+    }
+    if (current) glXMakeContextCurrent(worker.display, None, None, nullptr);
+    Release(&worker);
+    bool abandoned = false;
+    {
+        std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        worker.exited = true;
+        abandoned = worker.abandoned;
+        if (abandoned) --g_Warm.abandoned;
+    }
+    g_Warm.exited.notify_all();
+    // Nobody joins a worker given up: it frees its own record.
+    if (abandoned) delete &worker;
+    return nullptr;
+}
+
+// Joins the workers that ended and gives up the others (they end on their
+// own, without touching the counts again). Resets the queue's state.
+// Returns how many were given up.
+int32_t JoinOrAbandon() {
+    int32_t givenUp = 0;
+    std::vector<Worker*> ended;
+    {
+        std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        for (Worker* worker : g_Warm.workers) {
+            if (worker->exited) {
+                ended.push_back(worker);
+                continue;
+            }
+            worker->abandoned = true;
+            pthread_detach(worker->thread);
+            ++g_Warm.abandoned;
+            ++givenUp;
+        }
+        g_Warm.workers.clear();
+        g_Warm.queue.clear();
+        g_Warm.inFlight = 0;
+        g_Warm.queued = 0;
+        g_Warm.finished.clear();
+        g_Warm.finishedPrefix = 0;
+        g_Warm.finishedCount = 0;
+        g_Warm.stop = false;
+    }
+    g_Warm.idle.notify_all();
+    g_Warm.wake.notify_all();
+    for (Worker* worker : ended) {
+        pthread_join(worker->thread, nullptr);
+        delete worker;
+    }
+    if (givenUp > 0)
+        KoPrintWarning("xggldShaderWarm: %d worker(s) still drawing were given up\n", int(givenUp));
+    // The compiler's working memory was freed on the workers' threads, into
+    // their own malloc arenas, which keep it unless told otherwise.
+    if (!ended.empty()) malloc_trim(0);
+    return givenUp;
 }
 
 }  // namespace
@@ -267,11 +372,11 @@ int32_t xggldShaderWarmDefaultWorkers() {
 }
 
 int32_t xggldShaderWarmStart(int32_t workers) {
-    if (g_Warm.count > 0) return g_Warm.count;
+    if (!g_Warm.workers.empty()) return int32_t(g_Warm.workers.size());
     workers = std::clamp(workers, 0, kMaxWorkers);
     Display* display = glXGetCurrentDisplay();
     GLXContext context = glXGetCurrentContext();
-    if (workers == 0 || display == nullptr || context == nullptr) return 0;
+    if (!g_Allowed || workers == 0 || display == nullptr || context == nullptr) return 0;
     // The configuration of the surface the main context draws to (its
     // depth and stencil formats are part of the driver's code keys): a
     // context made from a visual reports no configuration of its own.
@@ -285,31 +390,47 @@ int32_t xggldShaderWarmStart(int32_t workers) {
         return 0;
     }
     if (glXQueryContext(display, context, GLX_SCREEN, &screen) != Success) return 0;
+    if (FindConfig(display, screen, configId) == nullptr) return 0;
     // Objects the main thread made so far must be complete before another
     // context uses them.
     glFinish();
+    XggldPrim2DSettings settings{};
+    xggldPrimGet2DSettings(&settings);
+    std::lock_guard<std::mutex> lock(g_Warm.mutex);
     g_Warm.stop = false;
-    xggldPrimGet2DSettings(&g_Warm.startSettings);
+    g_Warm.lastProgress = Clock::now();
     for (int32_t i = 0; i < workers; ++i) {
-        Worker& worker = g_Warm.workers[g_Warm.count];
-        if (!Prepare(&worker, display, screen, configId, context)) break;
-        if (pthread_create(&worker.thread, nullptr, WorkerMain, &worker) != 0) {
-            Release(&worker);
+        auto* worker = new Worker;
+        worker->display = display;
+        worker->screen = screen;
+        worker->configId = configId;
+        worker->share = context;
+        worker->startSettings = settings;
+        if (pthread_create(&worker->thread, nullptr, WorkerMain, worker) != 0) {
+            delete worker;
             break;
         }
-        worker.running = true;
-        ++g_Warm.count;
+        g_Warm.workers.push_back(worker);
     }
-    if (g_Warm.count < workers)
-        KoPrintWarning("xggldShaderWarm: %d of %d workers started\n", int(g_Warm.count), int(workers));
-    return g_Warm.count;
+    if (int32_t(g_Warm.workers.size()) < workers)
+        KoPrintWarning("xggldShaderWarm: %d of %d workers started\n", int(g_Warm.workers.size()), int(workers));
+    return int32_t(g_Warm.workers.size());
 }
 
 int32_t xggldShaderWarmQueueTexts(const char* vertex, const char* fragment) {
-    if (g_Warm.count == 0 || vertex == nullptr || fragment == nullptr) return 0;
+    if (xggldShaderWarmCount() == 0 || vertex == nullptr || fragment == nullptr) return 0;
     Job job;
     job.vertex = vertex;
     job.fragment = fragment;
+    xggldPrimGet2DSettings(&job.settings);
+    return Enqueue(std::move(job));
+}
+
+int32_t xggldShaderWarmQueueFeatures(const XggldShaderFeatures* features) {
+    if (xggldShaderWarmCount() == 0 || features == nullptr) return 0;
+    Job job;
+    job.byFeatures = true;
+    job.features = *features;
     xggldPrimGet2DSettings(&job.settings);
     return Enqueue(std::move(job));
 }
@@ -319,38 +440,89 @@ int32_t xggldShaderWarmFinished() {
     return g_Warm.finishedPrefix;
 }
 
+int32_t xggldShaderWarmFinishedAny() {
+    std::lock_guard<std::mutex> lock(g_Warm.mutex);
+    return g_Warm.finishedCount;
+}
+
 int32_t xggldShaderWarmPending() {
     std::lock_guard<std::mutex> lock(g_Warm.mutex);
     return int32_t(g_Warm.queue.size()) + g_Warm.inFlight;
 }
 
-int32_t xggldShaderWarmCount() { return g_Warm.count; }
+int32_t xggldShaderWarmQueued() {
+    std::lock_guard<std::mutex> lock(g_Warm.mutex);
+    return g_Warm.queued;
+}
+
+int32_t xggldShaderWarmCount() {
+    std::lock_guard<std::mutex> lock(g_Warm.mutex);
+    return int32_t(g_Warm.workers.size());
+}
+
+double xggldShaderWarmSecondsSinceProgress() {
+    std::lock_guard<std::mutex> lock(g_Warm.mutex);
+    if (g_Warm.workers.empty()) return 0.0;
+    return std::chrono::duration<double>(Clock::now() - g_Warm.lastProgress).count();
+}
 
 void xggldShaderWarmWait() {
-    if (g_Warm.count == 0) return;
     std::unique_lock<std::mutex> lock(g_Warm.mutex);
+    if (g_Warm.workers.empty()) return;
     g_Warm.idle.wait(lock, [] { return g_Warm.queue.empty() && g_Warm.inFlight == 0; });
 }
 
-void xggldShaderWarmStop() {
-    if (g_Warm.count == 0) return;
+void xggldShaderWarmRequestStop() {
     {
         std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        if (g_Warm.workers.empty()) return;
         g_Warm.stop = true;
         g_Warm.queue.clear();
     }
     g_Warm.wake.notify_all();
-    for (int32_t i = 0; i < g_Warm.count; ++i) {
-        Worker& worker = g_Warm.workers[i];
-        if (worker.running) pthread_join(worker.thread, nullptr);
-        Release(&worker);
-    }
-    g_Warm.count = 0;
-    g_Warm.stop = false;
-    g_Warm.queued = 0;
-    g_Warm.finished.clear();
-    g_Warm.finishedPrefix = 0;
-    // The compiler's working memory was freed on the workers' threads, into
-    // their own malloc arenas, which keep it unless told otherwise.
-    malloc_trim(0);
 }
+
+bool xggldShaderWarmStopped() {
+    {
+        std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        if (g_Warm.workers.empty()) return true;
+        if (!g_Warm.stop) return false;
+        for (const Worker* worker : g_Warm.workers)
+            if (!worker->exited) return false;
+    }
+    JoinOrAbandon();
+    return true;
+}
+
+int32_t xggldShaderWarmStopWithin(int32_t waitMs) {
+    xggldShaderWarmRequestStop();
+    {
+        std::unique_lock<std::mutex> lock(g_Warm.mutex);
+        if (g_Warm.workers.empty()) return 0;
+        g_Warm.exited.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 0)), [] {
+            return std::all_of(g_Warm.workers.begin(), g_Warm.workers.end(),
+                               [](const Worker* worker) { return worker->exited; });
+        });
+    }
+    return JoinOrAbandon();
+}
+
+int32_t xggldShaderWarmStop() { return xggldShaderWarmStopWithin(kStopWaitMs); }
+
+int32_t xggldShaderWarmAbandoned() {
+    std::lock_guard<std::mutex> lock(g_Warm.mutex);
+    return g_Warm.abandoned;
+}
+
+bool xggldShaderWarmAwaitAbandoned(int32_t waitMs) {
+    std::unique_lock<std::mutex> lock(g_Warm.mutex);
+    return g_Warm.exited.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 0)),
+                                  [] { return g_Warm.abandoned == 0; });
+}
+
+void xggldShaderWarmSetJobHook(XggldShaderWarmJobHook hook) {
+    std::lock_guard<std::mutex> lock(g_Warm.mutex);
+    g_Warm.hook = hook;
+}
+
+void xggldShaderWarmAllow(bool allowed) { g_Allowed = allowed; }

@@ -21,12 +21,20 @@
 // then on the main thread), which is no slower for the main thread than
 // without workers.
 //
-// All functions are for the main thread, with the main context current.
+// The workers share the main context's X connection: the program must call
+// XInitThreads before its first Xlib call (and turn the workers off with
+// xggldShaderWarmAllow when that fails).
+//
+// All functions are for the main thread, with the main context current
+// for Start.
 
-// Starts up to `workers` workers sharing objects with the current context.
-// Returns how many run (0 when there is no current context, no off-screen
-// surface or no shared context, or workers is 0).
+// Starts up to `workers` workers sharing objects with the current context;
+// each makes its context on its own thread (one that cannot draws nothing
+// but still takes its share of the queue). Returns how many threads run (0
+// when there is no current context or configuration, or workers is 0).
 int32_t xggldShaderWarmStart(int32_t workers);
+// false: Start starts none (Xlib cannot serve threads). Allowed at first.
+void xggldShaderWarmAllow(bool allowed);
 // Hands the workers the vertex and fragment texts of a program (copied) to
 // link in their own context with the standard build's attribute places,
 // draw once and delete. The driver keys its compiled code on the program's
@@ -34,20 +42,55 @@ int32_t xggldShaderWarmStart(int32_t workers);
 // code in its cache. Returns the job's number (1, 2, ... in the order
 // queued since Start), 0 when no worker runs or a text is null.
 int32_t xggldShaderWarmQueueTexts(const char* vertex, const char* fragment);
+// The same for a standard-shader variant: the worker makes its texts
+// (xggldShaderVariantTexts, from the sources stored then) itself, so that
+// the main thread's frame does not. A variant without texts is a job done
+// with nothing drawn. The sources must stay until the workers are stopped.
+struct XggldShaderFeatures;
+int32_t xggldShaderWarmQueueFeatures(const XggldShaderFeatures* features);
 // The number of jobs finished from the first without a gap: job n is done
 // when this is n or more.
 int32_t xggldShaderWarmFinished();
+// The number of jobs finished in any order.
+int32_t xggldShaderWarmFinishedAny();
 // Jobs queued or being drawn.
 int32_t xggldShaderWarmPending();
+// Jobs queued since Start (the number of the last one).
+int32_t xggldShaderWarmQueued();
 // Workers running.
 int32_t xggldShaderWarmCount();
+// Seconds since Start or since a job last finished (in any order); 0
+// without workers. A caller that sees no progress for long gives them up.
+double xggldShaderWarmSecondsSinceProgress();
 // Waits until the workers have drawn everything queued (at once without
 // workers).
 void xggldShaderWarmWait();
-// Drops what no worker has taken yet, waits for the draws in progress,
-// destroys the workers' contexts and hands the drivers' freed compile
-// memory back to the system. Harmless when nothing runs.
-void xggldShaderWarmStop();
+// Drops what no worker has taken yet and waits (at most 3 s) for the draws
+// in progress; the workers destroy their contexts as they end and the
+// drivers' freed compile memory goes back to the system. A worker still
+// drawing then is given up: it ends on its own whenever its draw returns,
+// without touching the counts again. Returns how many were given up.
+// Harmless when nothing runs.
+int32_t xggldShaderWarmStop();
+// The same with a wait of at most `waitMs` (0: give up at once every
+// worker that has not ended).
+int32_t xggldShaderWarmStopWithin(int32_t waitMs);
+// Stop without waiting: drops the queue and tells the workers to end.
+// xggldShaderWarmStopped then reports when they have (and joins them), so
+// that no frame waits for their contexts' teardown.
+void xggldShaderWarmRequestStop();
+// True when no worker runs any more: after RequestStop, once every worker
+// has ended (they are joined then); at once when none ran.
+bool xggldShaderWarmStopped();
+// Workers given up that have not ended yet, and a wait (at most `waitMs`)
+// until there are none; the wait is true when none are left.
+int32_t xggldShaderWarmAbandoned();
+bool xggldShaderWarmAwaitAbandoned(int32_t waitMs);
+// Called on a worker's thread with the job's number before the job is
+// drawn (null: none). For tests and diagnostics: a hook that blocks stands
+// for a driver that never returns from a compile.
+using XggldShaderWarmJobHook = void (*)(int32_t job);
+void xggldShaderWarmSetJobHook(XggldShaderWarmJobHook hook);
 // Sets the current vertex attributes that the dummy draws do not give
 // (normal, secondary colour, fog coordinate, texture coordinates of units 0
 // to 7, the generic attributes the standard shader binds) to fixed values in

@@ -60,4 +60,7 @@ struct PlatformBoardSettings {
     PlatformLinkSettings link;
     // The network service the operator's network test fetches a page from.
     PlatformNetworkServiceSettings networkService;
+    // Threads that compile the initial shader programs ahead at power-on:
+    // below 0 as many as the cores the process may use allow, 0 none.
+    int shaderBuildWorkers = -1;
 };

@@ -80,6 +80,7 @@ struct BuildState {
     int32_t count = 0;
     int32_t slice = SHADER_INITIAL_SLICE;
     int32_t toggle = 0;
+    bool complete = false;  // the completing call has drawn every row
 };
 BuildState g_Build;
 
@@ -88,13 +89,38 @@ BuildState g_Build;
 // workers are gone, the main context draws each registered row once
 // ("catches up"), taking the code from the driver's cache a few rows a
 // frame, so that the completing call's draws find it in the main context.
+// Without workers (none allowed, none started, or given up) the main
+// context catches up the same way and compiles each row itself, a frame's
+// share at a time.
 struct WorkerRows {
-    std::vector<int32_t> job;  // empty: no worker build
+    std::vector<int32_t> job;  // empty: no catch-up (the completing call draws everything)
     int32_t lastJob = 0;
     int32_t caughtUp = 0;
-    bool allFinished = false;  // every job done and the workers stopped
+    bool stopping = false;     // every job done: the workers are told to end
+    bool allFinished = false;  // the workers are gone (or there were none): the main context catches up
+    // Time without a job finished, counted in frames of at most 50 ms: on
+    // a machine so busy that a frame takes seconds the workers are slow,
+    // not stuck.
+    double stall = 0.0;
+    double lastLook = 0.0;
+    int32_t lastDone = 0;
 };
 WorkerRows g_Rows;
+
+// Workers wanted: below 0 as many as the cores allow, 0 none.
+int32_t g_WorkerSetting = -1;
+
+// Workers that finish nothing for this long (see WorkerRows::stall) are
+// taken as stuck: the longest program takes a few hundred milliseconds on
+// one slow core.
+constexpr double kWorkerStallSeconds = 5.0;
+constexpr double kLongestCountedFrame = 0.05;
+
+double Seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 int32_t FinishedJobs() { return g_Rows.allFinished ? g_Rows.lastJob : xggldShaderWarmFinished(); }
 
@@ -103,10 +129,56 @@ void StopWorkers() {
     g_Rows = WorkerRows{};
 }
 
-double Seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+// Power-on goes on without the workers: what they have not finished, the
+// main context compiles at its catch-up draws.
+void GiveUpWorkers(const char* why) {
+    KoPrintWarning("SHADER BUILD: %s; the workers are stopped and the main context builds the rest\n", why);
+    xggldShaderWarmStopWithin(0);
+    g_Rows.stopping = false;
+    g_Rows.allFinished = true;
+}
+
+// Follows the workers every frame: told to end once every job is done,
+// gone once they all have; given up when no job finishes (or, told to end,
+// they do not) for kWorkerStallSeconds.
+void FollowWorkers() {
+    if (g_Rows.job.empty() || g_Rows.allFinished) return;
+    if (!g_Rows.stopping && xggldShaderWarmFinished() >= g_Rows.lastJob) {
+        // The workers' contexts go as soon as they are done: the code they
+        // compiled stays in the driver's cache, where the main context's
+        // draws find it (and keep it for themselves). Their teardown is
+        // theirs: no frame waits for it.
+        xggldShaderWarmRequestStop();
+        g_Rows.stopping = true;
+    }
+    const double now = Seconds();
+    const int32_t done = xggldShaderWarmFinishedAny();
+    if (g_Rows.lastLook == 0.0 || done != g_Rows.lastDone) {
+        g_Rows.stall = 0.0;
+        g_Rows.lastDone = done;
+    } else {
+        g_Rows.stall += std::min(now - g_Rows.lastLook, kLongestCountedFrame);
+    }
+    g_Rows.lastLook = now;
+    if (g_Rows.stopping) {
+        if (xggldShaderWarmStopped()) {
+            g_Rows.allFinished = true;
+        } else if (g_Rows.stall > 2.0 * kWorkerStallSeconds) {
+            GiveUpWorkers("the build workers did not end when told to");
+        }
+        return;
+    }
+    if (g_Rows.stall > kWorkerStallSeconds) {
+        char why[96];
+        std::snprintf(why, sizeof why, "no build worker finished a program for %d s", int(kWorkerStallSeconds));
+        GiveUpWorkers(why);
+    }
+}
+
+bool HaveVariantTexts() {
+    const XggldShaderFeatures features = xggldShaderFeaturesFromKey(&Initial().keys[0]);
+    std::string vertex, fragment;
+    return xggldShaderVariantTexts(&features, &vertex, &fragment) == 0;
 }
 
 // While it lives no 2D texture is bound on any unit the programs can
@@ -228,6 +300,8 @@ void ShaderCreate() {
 }
 
 void ShaderInit() {
+    // The workers read the sources this replaces.
+    StopWorkers();
     xgSetStdShaderProgram(nullptr);
     xgSetCompiledShaderMode(1);
     xgSetShaderCompileAllowed(0);
@@ -276,6 +350,8 @@ bool WriteStdShaderData() {
 void ShaderUpdate() { xgBuildStdShaderVariants(); }
 
 void ShaderExit() {
+    // The workers read the sources: they go first.
+    StopWorkers();
     xgFreeStdShaderSource();
     if (g_Published.active) {
         scnRegistryRemoveByName(kStdDataName);
@@ -285,6 +361,10 @@ void ShaderExit() {
     g_Published.fragment.clear();
     std::vector<char>().swap(g_Published.work);
     StopWorkers();
+    // A worker given up (stuck in the driver) ends on its own when its draw
+    // returns; a short wait lets one that is about to end do so before the
+    // main context goes.
+    xggldShaderWarmAwaitAbandoned(1000);
     xgReleaseStdShaders();
     xgSetStdShaderProgram(nullptr);
 }
@@ -295,62 +375,75 @@ void ShaderResetBuild() {
     g_Build = BuildState{};
 }
 
+void ShaderSetBuildWorkers(int32_t count) { g_WorkerSetting = count < 0 ? -1 : count; }
+int32_t ShaderGetBuildWorkers() { return g_WorkerSetting; }
+
 int32_t ShaderStartBuildWorkers() {
     if (xggldShaderWarmCount() > 0) return xggldShaderWarmCount();
-    const int32_t workers = xggldShaderWarmStart(xggldShaderWarmDefaultWorkers());
-    if (workers == 0) return 0;
     g_Rows = WorkerRows{};
-    g_Rows.job.assign(SHADER_INITIAL_COUNT, 0);
-    std::string vertex, fragment;
-    for (int32_t i = 0; i < SHADER_INITIAL_COUNT; ++i) {
-        const XggldShaderFeatures features = xggldShaderFeaturesFromKey(&Initial().keys[i]);
-        if (xggldShaderVariantTexts(&features, &vertex, &fragment) == 0)
-            g_Rows.job[size_t(i)] = xggldShaderWarmQueueTexts(vertex.c_str(), fragment.c_str());
-        g_Rows.lastJob = std::max(g_Rows.lastJob, g_Rows.job[size_t(i)]);
-    }
-    if (g_Rows.lastJob == 0) {
-        // Nothing to compile ahead (no sources): the build goes as without
-        // workers.
+    const int32_t wanted = g_WorkerSetting < 0 ? xggldShaderWarmDefaultWorkers() : g_WorkerSetting;
+    const int32_t workers = wanted > 0 ? xggldShaderWarmStart(wanted) : 0;
+    if (workers > 0) {
+        g_Rows.job.assign(SHADER_INITIAL_COUNT, 0);
+        // The workers make each row's texts themselves: the frame only
+        // hands over the features.
+        if (HaveVariantTexts()) {
+            for (int32_t i = 0; i < SHADER_INITIAL_COUNT; ++i) {
+                const XggldShaderFeatures features = xggldShaderFeaturesFromKey(&Initial().keys[i]);
+                g_Rows.job[size_t(i)] = xggldShaderWarmQueueFeatures(&features);
+                g_Rows.lastJob = std::max(g_Rows.lastJob, g_Rows.job[size_t(i)]);
+            }
+        }
+        if (g_Rows.lastJob > 0) return workers;
+        // Nothing to compile ahead (no sources).
         StopWorkers();
-        return 0;
     }
-    return workers;
+    if (wanted == 0) KoPrintWarning("SHADER BUILD: no build workers; the main context builds every program\n");
+    // Without workers the main context catches up a frame's share at a
+    // time; without sources there is nothing to catch up.
+    if (HaveVariantTexts()) {
+        g_Rows.job.assign(SHADER_INITIAL_COUNT, 0);
+        g_Rows.allFinished = true;
+    }
+    return 0;
 }
 
 void ShaderBuildCatchUp() {
     if (g_Rows.job.empty()) return;
-    if (!g_Rows.allFinished && xggldShaderWarmFinished() >= g_Rows.lastJob) {
-        // The workers' contexts go as soon as they are done: the code they
-        // compiled stays in the driver's cache, where the main context's
-        // draws below find it (and keep it for themselves).
-        xggldShaderWarmStop();
-        g_Rows.allFinished = true;
-    }
-    // Before that a draw would find the workers' code in memory and take
-    // nothing for the main context.
+    FollowWorkers();
+    // Before the workers are gone a draw would find their code in memory
+    // and take nothing for the main context.
     if (!g_Rows.allFinished) return;
     // A frame's share: the draws find the code in the driver's cache, a few
-    // milliseconds each.
+    // milliseconds each (without workers each draw compiles its row).
     constexpr double kBudgetSeconds = 0.04;
     g_Rows.caughtUp = DrawRowsOnce(g_Rows.caughtUp, g_Build.count, kBudgetSeconds);
 }
 
 bool ShaderBuildWaiting() {
-    if (g_Rows.job.empty() || g_Build.count >= SHADER_INITIAL_COUNT) return false;
+    if (g_Rows.job.empty() || g_Build.complete) return false;
+    FollowWorkers();
+    // Once the main context catches up, the registered rows are drawn
+    // before the next slice is registered.
+    if (g_Rows.allFinished) return g_Rows.caughtUp < g_Build.count;
     // The next slice's code must be in the cache before it is linked and
-    // caught up, and before the completing call every earlier row must be.
+    // caught up, and the completing call waits for the workers to be gone.
     const int32_t end = std::min(g_Build.count + g_Build.slice, SHADER_INITIAL_COUNT);
-    if (FinishedJobs() < g_Rows.job[size_t(end - 1)]) return true;
-    return end == SHADER_INITIAL_COUNT && (!g_Rows.allFinished || g_Rows.caughtUp < g_Build.count);
+    return FinishedJobs() < g_Rows.job[size_t(end - 1)] || end == SHADER_INITIAL_COUNT;
 }
 
 bool BuildInitialShaders() {
-    if (g_Build.count >= SHADER_INITIAL_COUNT) return true;
-    const int32_t end = std::min(g_Build.count + g_Build.slice, SHADER_INITIAL_COUNT);
-    for (int32_t i = g_Build.count; i < end; ++i) xggldRegisterShaderKey(&Initial().keys[i]);
-    g_Build.count = end;
-    if (xggldShaderPendingCount() > 0) xgLoadStdShader();
+    if (g_Build.complete) return true;
     if (g_Build.count < SHADER_INITIAL_COUNT) {
+        const int32_t end = std::min(g_Build.count + g_Build.slice, SHADER_INITIAL_COUNT);
+        for (int32_t i = g_Build.count; i < end; ++i) xggldRegisterShaderKey(&Initial().keys[i]);
+        g_Build.count = end;
+        if (xggldShaderPendingCount() > 0) xgLoadStdShader();
+    }
+    // While the main context catches up, the last slice too is drawn a
+    // frame's share at a time before the completing call.
+    const bool catchingUp = !g_Rows.job.empty() && g_Rows.allFinished && g_Rows.caughtUp < g_Build.count;
+    if (g_Build.count < SHADER_INITIAL_COUNT || catchingUp) {
         ShaderBuildCatchUp();
         return false;
     }
@@ -364,6 +457,7 @@ bool BuildInitialShaders() {
     // so that a start with an empty shader cache ends up as small as one
     // with a full cache.
     malloc_trim(0);
+    g_Build.complete = true;
     return true;
 }
 
@@ -376,7 +470,7 @@ int32_t GetShaderBuildProgress(ShaderBuildProgress* out) {
     return done;
 }
 
-bool IsShaderBuildDone() { return g_Build.count > SHADER_INITIAL_COUNT - 1; }
+bool IsShaderBuildDone() { return g_Build.complete; }
 
 int32_t CompileShaderProgram(uint32_t program, const char* vertex, const char* fragment) {
     if (program == 0 || vertex == nullptr || fragment == nullptr) return 0;

@@ -30,28 +30,39 @@ void ShaderUpdate();
 // standard programs and clears the standard program.
 void ShaderExit();
 
-// Registers the next slice of the initial list and builds it; the call that
-// completes the list draws each program once off screen. True when all are
-// registered.
+// Registers the next slice of the initial list and builds it; the
+// completing call draws each program once off screen. True when all are
+// registered and drawn.
 //
 // With build workers running (ShaderStartBuildWorkers) the driver compiles
-// the programs' code on the other cores: each call also catches up
-// (ShaderBuildCatchUp), and the completing call stops the workers before
-// it draws.
+// the programs' code on the other cores: once they are done (or given up)
+// the main context catches up (ShaderBuildCatchUp), and the completing call
+// comes once every row is caught up.
 bool BuildInitialShaders();
-// Starts the build workers (one core is left to the main thread) and hands
-// them every row's program texts, in list order; the number started, 0 when
-// the driver allows none or there are no sources (the build then compiles
-// everything at its draws, as without workers).
+// Build workers wanted (board.def SHADER_BUILD_WORKERS): below 0 as many as
+// the cores the process may use allow (one left to the main thread), 0
+// none, else that many (at most 8).
+void ShaderSetBuildWorkers(int32_t count);
+int32_t ShaderGetBuildWorkers();
+// Starts the build workers and hands them every row's program texts, in
+// list order; the number started. Without workers (none wanted, none
+// start) the main context catches up from the first slice on, compiling
+// each row at its draw; without sources nothing is caught up (the
+// completing call draws everything).
 int32_t ShaderStartBuildWorkers();
-// Draws, in the main context, the registered rows whose code the workers
-// have finished and the main context has not drawn yet, in list order, for
-// at most about 40 ms. Nothing without workers.
+// Follows the workers (told to end once every job is done; given up, with
+// one log line, when none finishes a program for 5 s, counted in frames of
+// at most 50 ms, so that a machine too busy to run a frame in time does
+// not count as stuck workers) and, once they are
+// gone, draws in the main context the registered rows not drawn yet, in
+// list order, for at most about 40 ms.
 void ShaderBuildCatchUp();
-// True while the workers are behind: the next slice's code is not finished,
-// or, before the completing call, a registered row is not caught up. The
-// power-on scene holds its next call until it is false, so that no frame
-// waits for the compiler. Always false without workers.
+// True while the next call would wait for work not done: the workers have
+// not finished the next slice's code (or, before the completing call, are
+// not gone), or the main context has not caught up the registered rows.
+// The power-on scene holds its next call until it is false, so that no
+// frame waits for the compiler. Also follows the workers, so that a stuck
+// one cannot hold power-on. Always false without catch-up.
 bool ShaderBuildWaiting();
 struct ShaderBuildProgress {
     int32_t done;

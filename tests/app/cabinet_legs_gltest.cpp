@@ -6,6 +6,7 @@
 // and shows the last trace lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -136,11 +137,13 @@ protected:
     }
 
     // Waits for a trace line after the one found before; `act` runs between
-    // the looks (a press repeated until the game moves on).
+    // the looks (a press repeated until the game moves on). Gives up before
+    // the test's ctest timeout, so that the leg fails with its own message.
     template <class Act>
     bool WaitFor(const std::string& line, int seconds, Act act) {
         const std::string text = "trace " + line + "\n";
-        for (int i = 0; i < seconds * 10; ++i) {
+        const int looks = std::min(seconds * 10, testkit::TestTimeLeftMs() / 100);
+        for (int i = 0; i < looks; ++i) {
             const size_t found = Log().find(text, at_);
             if (found != std::string::npos) {
                 at_ = found + text.size();
@@ -155,10 +158,10 @@ protected:
     bool WaitFor(const std::string& line, int seconds) {
         return WaitFor(line, seconds, [] {});
     }
-    // Power-on to the attract's first scene, however long it takes while
-    // the game moves on (its trace lines).
-    bool ThroughPowerOn() {
-        const std::string text = "trace attract scene 0\n";
+    // Power-on to the attract's first scene (or another trace line of its
+    // end), however long it takes while the game moves on (its trace lines).
+    bool ThroughPowerOn(const std::string& line = "attract scene 0") {
+        const std::string text = "trace " + line + "\n";
         const auto found = [this, &text] {
             const size_t at = Log().find(text, at_);
             if (at != std::string::npos) at_ = at + text.size();
@@ -701,7 +704,7 @@ TEST_F(CabinetLegTest, AStorySceneOnTheClockEndsAsItsMasksSay) {
 TEST_F(CabinetLegTest, TheTutorialsAimLessonIsPassedByAShotAtTheRival) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
     StartGame();
-    ASSERT_TRUE(WaitFor("attract scene 0", 90)) << Stuck("power-on to the attract's first scene");
+    ASSERT_TRUE(ThroughPowerOn()) << Stuck("power-on to the attract's first scene");
     for (int i = 0; i < 3; ++i) PressKey(XK_5);
     ASSERT_TRUE(WaitFor("attract credits 3", 20)) << Stuck("three coins counted as credits");
     PressKey(XK_Return);
@@ -923,7 +926,7 @@ TEST_F(CabinetLegTest, AnAttractWithItsAdvertiseBankCutStillTakesCoinsAndStart) 
     ASSERT_TRUE(testkit::ReadFile(path, &bytes)) << path;
     ASSERT_TRUE(testkit::WriteFile(path, bytes.substr(0, bytes.size() / 2)));
     StartGame();
-    ASSERT_TRUE(WaitFor("root scene 3", 90)) << Stuck("power-on to the attract");
+    ASSERT_TRUE(ThroughPowerOn("root scene 3")) << Stuck("power-on to the attract");
     sleep(2);
     for (int i = 0; i < 3; ++i) PressKey(XK_5);
     ASSERT_TRUE(WaitFor("attract credits 3", 20)) << Stuck("three coins counted as credits");

@@ -4,15 +4,22 @@
 
 #include <cstdio>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dirs.h"
 #include "tests/support/x_windows.h"
+
+#include <X11/Xutil.h>
 #include "tests/support/build_paths.h"
 #include "tools/csd_writer.h"
 #include "tools/gamepad_def_writer.h"
@@ -55,6 +62,39 @@ bool WaitForSignalSetUp(pid_t pid) {
         usleep(10000);
     }
     return false;
+}
+
+// The names of a process's threads ("name/tid"), empty when it is gone.
+std::vector<std::string> ThreadNames(pid_t pid) {
+    std::vector<std::string> names;
+    std::error_code error;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name)) names.push_back(name + "/" + entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool IsZombieOrGone(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("State:", 0) == 0) return line.find('Z') != std::string::npos;
+    return true;
+}
+
+// The leak checker's own lines in a run's output.
+std::string LeakCheckerLines(const std::string& output) {
+    std::istringstream in(output);
+    std::string lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("LeakSanitizer") != std::string::npos || line.find("Tracer") != std::string::npos ||
+            line.find("HINT") != std::string::npos || line.find("StopTheWorld") != std::string::npos)
+            lines += line + "\n";
+    return lines;
 }
 
 class GameLaunchTest : public testing::Test {
@@ -119,8 +159,10 @@ TEST_F(GameLaunchTest, AnIdleRunEndsCleanlyUnderTheLeakChecker) {
     ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
                                                                      "\", DIP_SWITCHES = 96, TEST_TRACE = 1 ),\n"));
     const std::string suppressions = std::string(testkit::SourceDir()) + "/tests/support/lsan.supp";
-    // One idle run to SIGTERM; its exit status and output.
-    auto idleRun = [&](int* status, std::string* output) {
+    // One idle run to SIGTERM; its exit status, output and the threads
+    // still alive once the game's teardown is done (the leak checker runs
+    // then and must stop each of them).
+    auto idleRun = [&](int* status, std::string* output, std::vector<std::string>* threadsAtExit) {
         ChildProcess game;
         ASSERT_TRUE(game.Start(testkit::GameExecutable(), {}, dirs_.Run(),
                                {"ASAN_OPTIONS=detect_leaks=1", "LSAN_OPTIONS=suppressions=" + suppressions}, Output()));
@@ -139,23 +181,132 @@ TEST_F(GameLaunchTest, AnIdleRunEndsCleanlyUnderTheLeakChecker) {
             << ReadOutput();
         sleep(2);
         ASSERT_TRUE(game.Signal(SIGTERM));
+        threadsAtExit->clear();
+        for (int look = 0; look < 12000 && !IsZombieOrGone(game.Pid()); ++look) {
+            if (ReadOutput().find("MyApp::Finalize()\n") != std::string::npos) {
+                std::vector<std::string> names = ThreadNames(game.Pid());
+                if (names.size() > threadsAtExit->size()) *threadsAtExit = std::move(names);
+            }
+            usleep(5000);
+        }
         ASSERT_TRUE(game.Wait(60000, status)) << ReadOutput();
         *output = ReadOutput();
     };
+    auto printThreads = [](const std::vector<std::string>& names) {
+        std::string list;
+        for (const std::string& name : names) list += " " + name;
+        std::printf("threads alive at exit:%s\n", list.empty() ? " (not seen)" : list.c_str());
+        return list;
+    };
     int status = -1;
     std::string output;
-    ASSERT_NO_FATAL_FAILURE(idleRun(&status, &output));
+    std::vector<std::string> threads;
+    ASSERT_NO_FATAL_FAILURE(idleRun(&status, &output, &threads));
+    const std::string firstThreads = printThreads(threads);
+    // No build worker is left: they end before the CABINETID line.
+    for (const std::string& name : threads) EXPECT_EQ(name.find("shader"), std::string::npos) << name;
     // The leak checker's tracer cannot always stop the GL driver's threads at
     // exit; it then says it failed, which is no finding: the run is made
-    // once more. A leak it reports fails at once.
+    // once more, and the re-run is recorded (a test property, and a ctest
+    // measurement) with the checker's own message. A leak it reports fails
+    // at once.
     if (output.find("LeakSanitizer has encountered a fatal error") != std::string::npos &&
         output.find("leak of") == std::string::npos) {
-        std::printf("the leak checker could not stop the process's threads; the idle run is made again\n");
-        ASSERT_NO_FATAL_FAILURE(idleRun(&status, &output));
+        const std::string message = LeakCheckerLines(output);
+        std::printf("the leak checker could not stop the process's threads; the idle run is made again.\n"
+                    "its message:\n%s",
+                    message.c_str());
+        RecordProperty("leak_check_rerun", message + "threads:" + firstThreads);
+        std::printf("<DartMeasurement name=\"leak_check_rerun\" type=\"text/string\">1</DartMeasurement>\n");
+        ASSERT_NO_FATAL_FAILURE(idleRun(&status, &output, &threads));
+        printThreads(threads);
     }
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("LeakSanitizer"), std::string::npos) << output;
     EXPECT_NE(output.find("MyApp::Finalize()\n"), std::string::npos) << output;
+}
+
+// A hash of a window's pixels, 0 when it cannot be read.
+size_t WindowPixelsHash(Display* display, Window window, int width, int height) {
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    const size_t hash = std::hash<std::string_view>()(
+        std::string_view(image->data, size_t(image->bytes_per_line) * size_t(image->height)));
+    XDestroyImage(image);
+    return hash;
+}
+
+// Power-on with its shader build workers held or turned off (board.def):
+// either way it reaches the CABINETID line, the log says once why the game
+// builds the programs itself, and the screen stays alive: the power-on text
+// keeps changing while the workers are waited for (the held job keeps them
+// from finishing for the 5 s before they are given up). With the workers
+// off no build worker thread ever runs.
+TEST_F(GameLaunchTest, PowerOnGoesOnPastAStuckShaderWorkerAndWithoutWorkers) {
+    ASSERT_TRUE(ToolMakeSampleTree(dirs_.Base()));
+    ASSERT_TRUE(ToolWriteSampleGamepadDef(dirs_.Fs() + "/test/gamepad.def"));
+    ASSERT_TRUE(ToolMakeSampleBanks(dirs_.Fs()));
+    ASSERT_TRUE(ToolMakeSampleCsd(dirs_.Fs()));
+    const struct {
+        const char* key;
+        const char* line;  // said once
+        bool workersSeen;
+    } cases[] = {
+        {"TEST_SHADER_HOLD_JOB = 3",
+         "SHADER BUILD: no build worker finished a program for 5 s; the workers are stopped and the main context "
+         "builds the rest",
+         true},
+        {"SHADER_BUILD_WORKERS = 0", "SHADER BUILD: no build workers; the main context builds every program", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                                                         "\", DIP_SWITCHES = 96, TEST_TRACE = 1, " +
+                                                                         c.key + " ),\n"));
+        ChildProcess game;
+        ASSERT_TRUE(StartGame(&game));
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        Window window = 0;
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(testkit::WaitForWindow(display, "TEST(CORAVEL)", 15000, &window, &attributes)) << ReadOutput();
+        // From the shader build's first wait to the CABINETID line: how
+        // often the window's pixels changed, and whether a worker ran.
+        int changes = 0;
+        size_t last = 0;
+        bool workerSeen = false;
+        const bool reached = testkit::WaitWhileMoving(
+            [&] {
+                const std::string output = ReadOutput();
+                for (const std::string& name : ThreadNames(game.Pid()))
+                    if (name.rfind("shader-build/", 0) == 0) workerSeen = true;
+                if (output.find("trace power on step 5") != std::string::npos &&
+                    output.find(c.line) == std::string::npos) {
+                    const size_t hash = WindowPixelsHash(display, window, attributes.width, attributes.height);
+                    if (hash != 0 && hash != last) ++changes;
+                    last = hash;
+                }
+                return output.find("CABINETID") != std::string::npos;
+            },
+            [&] { return testkit::FileSize(Output()); }, testkit::kGameStallMs, testkit::kGameProgressCeilingMs,
+            [&] { return game.IsRunning(); });
+        XCloseDisplay(display);
+        const std::string output = ReadOutput();
+        ASSERT_TRUE(reached) << output;
+        const size_t at = output.find(c.line);
+        ASSERT_NE(at, std::string::npos) << output;
+        EXPECT_EQ(output.find(c.line, at + 1), std::string::npos) << "said once";
+        EXPECT_LT(at, output.find("CABINETID"));
+        EXPECT_EQ(workerSeen, c.workersSeen);
+        if (c.workersSeen) {
+            std::printf("the power-on screen changed %d times while the held worker was waited for\n", changes);
+            EXPECT_GE(changes, 5) << "the screen stood still";
+        }
+        ASSERT_TRUE(game.Signal(SIGTERM));
+        int status = -1;
+        ASSERT_TRUE(game.Wait(20000, &status)) << ReadOutput();
+        EXPECT_EQ(status, 0) << ReadOutput();
+    }
 }
 
 TEST_F(GameLaunchTest, WithoutADisplayTheLaunchEndsThroughItsTeardown) {

@@ -132,6 +132,37 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
     KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);
 }
 
+// SHADER_BUILD_WORKERS: -1 (as the cores allow, also when missing or out
+// of range), 0 (none) or a number up to 8; TEST_SHADER_HOLD_JOB a job to
+// hold (tests only).
+TEST(BoardSettingsTest, TheShaderBuildWorkerKeysAreRead) {
+    const struct {
+        const char* text;
+        int workers;
+        int32_t hold;
+    } cases[] = {
+        {"BOARD ( DIP_SWITCHES = 96 ),\n", -1, 0},
+        {"BOARD ( SHADER_BUILD_WORKERS = 0 ),\n", 0, 0},
+        {"BOARD ( SHADER_BUILD_WORKERS = 3, TEST_SHADER_HOLD_JOB = 5 ),\n", 3, 5},
+        {"BOARD ( SHADER_BUILD_WORKERS = -1 ),\n", -1, 0},
+        {"BOARD ( SHADER_BUILD_WORKERS = 9 ),\n", -1, 0},
+        {"BOARD ( SHADER_BUILD_WORKERS = -2, TEST_SHADER_HOLD_JOB = -4 ),\n", -1, 0},
+    };
+    KoDebugSetOutput(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        testkit::TempDirs dirs;
+        const std::string path = dirs.Nvram() + "/board.def";
+        ASSERT_TRUE(testkit::WriteFile(path, c.text));
+        PlatformBoardSettings settings;
+        AppTestSettings test;
+        EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, &test));
+        EXPECT_EQ(settings.shaderBuildWorkers, c.workers);
+        EXPECT_EQ(test.shaderHoldJob, c.hold);
+    }
+    KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);
+}
+
 TEST(BoardSettingsTest, TheNetworkServiceOfTheNetworkTestIsRead) {
     testkit::TempDirs dirs;
     std::string path = dirs.Nvram() + "/board.def";

@@ -40,6 +40,9 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the game does: the shader build workers use the tests' X
+    // connections from their own threads.
+    XInitThreads();
     PlatformSetFlushToZero();
     // No test plays on the host's sound device: OpenAL Soft's silent backend
     // unless a test chose its own (the audio tests pick the wave backend).

@@ -1,7 +1,10 @@
 #include "tests/support/process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <limits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -121,10 +124,30 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     return status;
 }
 
+namespace {
+
+const auto g_ProgramStart = std::chrono::steady_clock::now();
+// The teardown after a wait that gave up: the game's end (20 s at most) and
+// a sanitizer's report.
+constexpr int kTeardownMarginMs = 60000;
+
+}  // namespace
+
+int TestTimeLeftMs() {
+    const char* text = std::getenv("GAME_TEST_TIMEOUT");
+    const long seconds = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+    if (seconds <= 0) return std::numeric_limits<int>::max();
+    const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                           g_ProgramStart)
+                          .count();
+    return int(std::max<long long>(0, seconds * 1000LL - kTeardownMarginMs - used));
+}
+
 bool WaitWhileMoving(const std::function<bool()>& done, const std::function<size_t()>& progress, int stallMs,
                      int ceilingMs, const std::function<bool()>& alive) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
+    const int budgetMs = std::min(ceilingMs, TestTimeLeftMs());
     auto moved = start;
     size_t last = progress();
     while (!done()) {
@@ -134,9 +157,19 @@ bool WaitWhileMoving(const std::function<bool()>& done, const std::function<size
             last = seen;
             moved = now;
         }
-        if (now - moved > std::chrono::milliseconds(stallMs) || now - start > std::chrono::milliseconds(ceilingMs) ||
-            (alive && !alive()))
-            return done();
+        const char* why = nullptr;
+        if (now - moved > std::chrono::milliseconds(stallMs))
+            why = "the game stood still";
+        else if (now - start > std::chrono::milliseconds(budgetMs))
+            why = budgetMs < ceilingMs ? "the test's time is up" : "the wait's ceiling passed";
+        else if (alive && !alive())
+            why = "the game has ended";
+        if (why != nullptr) {
+            if (done()) return true;
+            std::fprintf(stderr, "WaitWhileMoving gave up after %.1f s: %s\n",
+                         std::chrono::duration<double>(now - start).count(), why);
+            return false;
+        }
         usleep(50000);
     }
     return true;

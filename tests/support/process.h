@@ -40,18 +40,28 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
                const std::vector<std::string>& env, const std::string& outputPath, int timeoutMs);
 
 // How long a running game may go without a new log line before a test calls
-// it stuck: power-on's longest frames (the bank frame, the shader build's
-// completing call on a cold shader cache) on a slow two-core machine with a
-// sanitizer build fit in it with room to spare.
+// it stuck: power-on's longest frame (the bank frame) on a slow two-core
+// machine with a sanitizer build fits in it with room to spare.
 constexpr int kGameStallMs = 180000;
 // The outer limit of a wait on a game that keeps moving (a start with an
-// empty shader cache on two busy cores).
-constexpr int kGameProgressCeilingMs = 900000;
+// empty shader cache on two busy cores). Below the gl tests' ctest timeout
+// (600 s, tests/CMakeLists.txt), so that a game that never gets there
+// fails with the test's own message rather than a kill.
+constexpr int kGameProgressCeilingMs = 480000;
+static_assert(kGameStallMs < kGameProgressCeilingMs);
+
+// What is left of the ctest timeout of the running test program
+// (GAME_TEST_TIMEOUT, seconds, which tests/CMakeLists.txt gives every test
+// with its timeout), counted from the program's start, less a margin for the
+// test's teardown; a large number when no timeout is given.
+int TestTimeLeftMs();
 
 // Waits until `done` holds while a game moves on: `progress` (the size of
 // its log with trace lines on, say) must change at least every `stallMs`.
 // False when it stands still that long, when `alive` (if given) turns
-// false, or after `ceilingMs`; `done` is asked once more before a false.
+// false, after `ceilingMs`, or when the test's time (TestTimeLeftMs) is up;
+// `done` is asked once more before a false, and the reason for a false is
+// printed on standard error.
 bool WaitWhileMoving(const std::function<bool()>& done, const std::function<size_t()>& progress,
                      int stallMs = kGameStallMs, int ceilingMs = kGameProgressCeilingMs,
                      const std::function<bool()>& alive = nullptr);

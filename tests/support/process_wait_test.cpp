@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <limits>
+#include <string>
 
 #include "tests/support/process.h"
 
@@ -42,6 +46,32 @@ TEST(WaitWhileMovingTest, HoldsWhileMovingAndGivesUpWhenStillOrEnded) {
 TEST(WaitWhileMovingTest, TheCeilingEndsAWaitThatKeepsMoving) {
     size_t measure = 0;
     EXPECT_FALSE(testkit::WaitWhileMoving([] { return false; }, [&] { return ++measure; }, 60000, 300));
+}
+
+// The test program's ctest timeout bounds every wait: with a timeout that
+// leaves about a second after the 60 s teardown margin, a wait with a far
+// ceiling ends that soon; without one the time left is unbounded.
+TEST(WaitWhileMovingTest, TheTestsTimeoutBoundsTheWait) {
+    const char* given = std::getenv("GAME_TEST_TIMEOUT");
+    const std::string saved = given != nullptr ? given : "";
+    ASSERT_EQ(unsetenv("GAME_TEST_TIMEOUT"), 0);
+    EXPECT_EQ(testkit::TestTimeLeftMs(), std::numeric_limits<int>::max());
+    ASSERT_EQ(setenv("GAME_TEST_TIMEOUT", "100000", 1), 0);
+    EXPECT_GT(testkit::TestTimeLeftMs(), 90000000);
+    ASSERT_EQ(setenv("GAME_TEST_TIMEOUT", "1", 1), 0);
+    EXPECT_EQ(testkit::TestTimeLeftMs(), 0);
+    ASSERT_EQ(setenv("GAME_TEST_TIMEOUT", "100000", 1), 0);
+    const int left = testkit::TestTimeLeftMs();
+    const std::string shortBudget = std::to_string((100000000 - left) / 1000 + 1);
+    ASSERT_EQ(setenv("GAME_TEST_TIMEOUT", shortBudget.c_str(), 1), 0);
+    size_t measure = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(testkit::WaitWhileMoving([] { return false; }, [&] { return ++measure; }, 600000, 600000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    if (saved.empty())
+        unsetenv("GAME_TEST_TIMEOUT");
+    else
+        setenv("GAME_TEST_TIMEOUT", saved.c_str(), 1);
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 // and released.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -58,6 +62,8 @@ protected:
         Printed().clear();
     }
     void TearDown() override {
+        ShaderSetBuildWorkers(-1);
+        xggldShaderWarmSetJobHook(nullptr);
         KoDebugSetOutput(m_Output);
         KoDebugSetCallback(m_Callback);
         scnSystemExit();
@@ -130,7 +136,7 @@ TEST_F(ShaderSetupGLTest, BuildWorkersCompileAheadAndTheNextSliceWaitsForThem) {
     const int32_t workers = ShaderStartBuildWorkers();
     ASSERT_GE(workers, 1);
     EXPECT_EQ(ShaderStartBuildWorkers(), workers) << "a second start adds none";
-    EXPECT_GT(xggldShaderWarmPending() + xggldShaderWarmFinished(), 0) << "the rows handed over";
+    EXPECT_EQ(xggldShaderWarmQueued(), SHADER_INITIAL_COUNT) << "a job for each row";
     // As the power-on scene: catch up every frame, call when nothing waits.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     while (ShaderBuildWaiting() && std::chrono::steady_clock::now() < limit) {
@@ -154,6 +160,114 @@ TEST_F(ShaderSetupGLTest, BuildWorkersCompileAheadAndTheNextSliceWaitsForThem) {
     ShaderExit();
     EXPECT_EQ(xggldShaderWarmCount(), 0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Power-on's step 5 as the scene runs it: a frame either builds the next
+// slice or catches up. The longest frame and how many frames ran.
+struct PowerOnFrames {
+    int frames = 0;
+    double longestSeconds = 0.0;
+    bool done = false;
+};
+PowerOnFrames RunPowerOnBuild(std::chrono::seconds limit) {
+    PowerOnFrames result;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!IsShaderBuildDone() && std::chrono::steady_clock::now() < end) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!ShaderBuildWaiting())
+            BuildInitialShaders();
+        else
+            ShaderBuildCatchUp();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        result.longestSeconds = std::max(result.longestSeconds, took);
+        ++result.frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    result.done = IsShaderBuildDone();
+    return result;
+}
+
+// Every row of the list has its program once the build is done.
+void ExpectEveryRowBuilt() {
+    for (int32_t i = 0; i < SHADER_INITIAL_COUNT; ++i) {
+        const XggldShaderProgram* program = xggldFindShaderProgram(GetInitialShaderKey(i));
+        ASSERT_NE(program, nullptr) << i;
+        EXPECT_TRUE(glIsProgram(program->glslProgram)) << i;
+    }
+}
+
+// A worker that never returns from its job (a hook holds job 3, as a driver
+// stuck in a compile would) cannot hold power-on: once no job has finished
+// for 5 s the workers are given up, once, with one log line, and the main
+// context builds the rest while the frames go on; no frame waits for the
+// stuck worker.
+std::mutex g_HoldMutex;
+std::condition_variable g_HoldRelease;
+bool g_Held = false;
+bool g_Released = false;
+void HoldJobThree(int32_t job) {
+    if (job != 3) return;
+    std::unique_lock<std::mutex> lock(g_HoldMutex);
+    g_Held = true;
+    g_HoldRelease.wait(lock, [] { return g_Released; });
+}
+
+TEST_F(ShaderSetupGLTest, AStuckWorkerIsGivenUpAndTheMainContextBuildsTheRest) {
+    ShaderCreate();
+    xggldShaderWarmSetJobHook(HoldJobThree);
+    ASSERT_GE(ShaderStartBuildWorkers(), 1);
+    const auto started = std::chrono::steady_clock::now();
+    const PowerOnFrames run = RunPowerOnBuild(std::chrono::minutes(8));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    {
+        std::lock_guard<std::mutex> lock(g_HoldMutex);
+        EXPECT_TRUE(g_Held) << "job 3 was taken and held";
+        g_Released = true;
+    }
+    g_HoldRelease.notify_all();
+    xggldShaderWarmSetJobHook(nullptr);
+    ASSERT_TRUE(run.done) << Printed();
+    std::printf("%d frames in %.1f s, the longest %.0f ms\n", run.frames, seconds, run.longestSeconds * 1000.0);
+    const std::string line = "SHADER BUILD: no build worker finished a program for 5 s";
+    const size_t at = Printed().find(line);
+    ASSERT_NE(at, std::string::npos) << Printed();
+    EXPECT_EQ(Printed().find(line, at + 1), std::string::npos) << "said once";
+    EXPECT_EQ(xggldShaderWarmCount(), 0);
+    // The frames went on through the 5 s without progress: none of them
+    // waited for the stuck worker.
+    EXPECT_GT(run.frames, 40);
+    EXPECT_LT(run.longestSeconds, 4.0);
+    ExpectEveryRowBuilt();
+    // Released, the given-up worker ends on its own.
+    EXPECT_TRUE(xggldShaderWarmAwaitAbandoned(60000));
+    EXPECT_EQ(xggldShaderWarmAbandoned(), 0);
+    ShaderExit();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// SHADER_BUILD_WORKERS = 0: no worker starts, the log says so, and the main
+// context builds every row a frame's share at a time; a number starts that
+// many.
+TEST_F(ShaderSetupGLTest, TheWorkerSettingTurnsTheWorkersOffOrSetsTheirNumber) {
+    ShaderCreate();
+    ShaderSetBuildWorkers(0);
+    EXPECT_EQ(ShaderStartBuildWorkers(), 0);
+    EXPECT_EQ(xggldShaderWarmCount(), 0);
+    EXPECT_EQ(xggldShaderWarmQueued(), 0);
+    EXPECT_NE(Printed().find("SHADER BUILD: no build workers"), std::string::npos);
+    const PowerOnFrames run = RunPowerOnBuild(std::chrono::minutes(8));
+    EXPECT_EQ(xggldShaderWarmCount(), 0) << "none started on the way";
+    ASSERT_TRUE(run.done);
+    // A frame's share at a time, not everything in the completing call.
+    EXPECT_GT(run.frames, SHADER_INITIAL_COUNT / SHADER_INITIAL_SLICE + 1);
+    ExpectEveryRowBuilt();
+    ShaderResetBuild();
+    ShaderSetBuildWorkers(2);
+    EXPECT_EQ(ShaderStartBuildWorkers(), 2);
+    EXPECT_EQ(xggldShaderWarmCount(), 2);
+    ShaderSetBuildWorkers(-1);
+    ShaderExit();
+    EXPECT_EQ(xggldShaderWarmCount(), 0);
 }
 
 TEST_F(ShaderSetupGLTest, WithoutSourcesNoWorkerStartsAndNothingWaits) {
