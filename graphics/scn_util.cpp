@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "framework/ko_print.h"
 #include "graphics/xg_debug_print.h"
@@ -28,8 +29,18 @@ void scnPrintWarning(const char* format, ...) {
     char text[kPrintBuffer];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
+    // A line cut at the buffer keeps its newline: without it the next
+    // message would be glued to the cut one.
+    if (length >= static_cast<int>(sizeof(text))) {
+        std::vector<char> whole(static_cast<size_t>(length) + 1);
+        std::vsnprintf(whole.data(), whole.size(), format, again);
+        if (whole[static_cast<size_t>(length) - 1] == '\n') text[sizeof(text) - 2] = '\n';
+    }
+    va_end(again);
     // Unconditional: the library's warnings are not gated by the debug level.
     KoPutDebugString(text);
 }

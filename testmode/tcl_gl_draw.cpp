@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "framework/ko_print.h"
 #include "game/machine/backup_mgr.h"
+#include "graphics/xg_debug_print.h"
 #include "platform/system_paths.h"
 
 namespace {
@@ -41,10 +43,17 @@ void TCL_GL_DRAW::Init(int32_t rotated) {
     rows_ = CBackupMgr::GetScreenType() == 1 ? 30 : 24;
     cellWidth_ = width_ / columns_;
     cellHeight_ = height_ / rows_;
-    LoadTexture(&textures_[kFont], PlatformSystemPath(kFontPath).c_str());
+    const std::string font = PlatformSystemPath(kFontPath), glyphs = PlatformSystemPath(kGlyphPath);
+    const bool fontRead = LoadTexture(&textures_[kFont], font.c_str());
     LoadTexture(&textures_[kLogo], PlatformSystemPath(kLogoPath).c_str());
     LoadTexture(&textures_[kCursor], kCursorPath);
-    TclLoadGlyphMetrics(PlatformSystemPath(kGlyphPath).c_str(), glyphs_);
+    const bool glyphsRead = TclLoadGlyphMetrics(glyphs.c_str(), glyphs_);
+    // Without the font's image every cell would be a white block, without
+    // its metrics a blank: the debug font draws the words instead.
+    debugFont_ = !fontRead || !glyphsRead;
+    if (debugFont_)
+        KoPrintError("test mode: the operator font %s could not be read; the built-in debug font draws the text\n",
+                     (fontRead ? glyphs : font).c_str());
 }
 
 bool TCL_GL_DRAW::LoadTexture(TCL_TEXTURE* texture, const char* path) {
@@ -163,6 +172,14 @@ int32_t TCL_GL_DRAW::GetTextWidth(const char* text) {
 }
 
 void TCL_GL_DRAW::DrawString(int32_t x, int32_t y, uint32_t color, const char* text) {
+    if (debugFont_) {
+        xgDebugPrintSetWidth(cellWidth_);
+        xgDebugPrintSetHeight(cellHeight_);
+        // The debug print takes 0xAARRGGBB; page colours are 0xRRGGBBAA.
+        xgDebugPrintSetColor(color >> 8 | color << 24);
+        xgDebugPrintf(x, y, "%s", text ? text : "");
+        return;
+    }
     const int32_t s = ShadowOffset();
     Begin2D();
     DrawGlyphs(x + s, y + s, 0x000000FFu, text);

@@ -41,6 +41,9 @@ public:
 
     const TCL_TEXTURE& GetFontTexture() const { return textures_[kFont]; }
     const TCL_GLYPH* GetGlyphs() const { return glyphs_; }
+    // True when the operator font (its image or its glyph metrics) could not
+    // be read: the pages' words are drawn with the built-in debug font.
+    bool UsesDebugFont() const { return debugFont_; }
 
 private:
     enum { kFont, kLogo, kCursor, kTextureCount };
@@ -65,6 +68,7 @@ private:
     TCL_GLYPH glyphs_[kTclGlyphCount] = {};
     int32_t cellWidth_ = 0;
     int32_t cellHeight_ = 0;
+    bool debugFont_ = false;
 };
 
 // The current GL renderer, null when none exists.

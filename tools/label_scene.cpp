@@ -6,18 +6,6 @@
 #include "tools/sample_text_scenes.h"
 #include "tools/scne_writer.h"
 
-namespace {
-
-ToolScneTrack PlaceTrack(int32_t partId, float x, float y) {
-    ToolScneTrack track;
-    track.partId = partId;
-    track.curves[0].keys = {ToolScneFloatKey(0, x)};
-    track.curves[1].keys = {ToolScneFloatKey(0, y)};
-    return track;
-}
-
-}  // namespace
-
 std::vector<uint8_t> ToolLabelBank::Scene(const ToolLabel& label, float x, float y,
                                           const std::vector<int32_t>& lengths) {
     return Scene(std::vector<Placed>{{label, x, y}}, lengths);
@@ -49,7 +37,7 @@ std::vector<uint8_t> ToolLabelBank::Scene(const std::vector<Placed>& parts, cons
         ToolScneAnimation animation;
         animation.length = length;
         for (size_t i = 0; i < parts.size(); ++i)
-            animation.tracks.push_back(PlaceTrack(firstPartId + static_cast<int32_t>(i), parts[i].x, parts[i].y));
+            animation.tracks.push_back(ToolPlaceTrack(firstPartId + static_cast<int32_t>(i), parts[i].x, parts[i].y));
         scene.animations.push_back(animation);
     }
     return ToolWriteScne(scene);

@@ -22,31 +22,9 @@ constexpr uint32_t kDamageRed = ToolRgba(220, 40, 40, 255);
 // animations of `length` frames; with `shrink` the quad's x scale runs from
 // 1 at frame 0 to 0 at the end of each animation.
 std::vector<uint8_t> QuadScene(int32_t w, int32_t h, uint32_t color, int32_t animations, int32_t length, bool shrink) {
-    ToolScneScene scene;
-    ToolScneLayer layer;
-    ToolScnePart part;
-    part.id = 1;
-    part.cellId = 10;
-    layer.parts = {part};
-    ToolScneCell cell;
-    cell.id = 10;
-    cell.width = w;
-    cell.height = h;
-    for (uint32_t& corner : cell.corners) corner = color;
-    layer.cells = {cell};
-    scene.layers.push_back(layer);
-    for (int32_t a = 0; a < animations; ++a) {
-        ToolScneAnimation animation;
-        animation.length = length;
-        if (shrink) {
-            ToolScneTrack track;
-            track.partId = 1;
-            track.curves[3].keys = {ToolScneFloatKey(0, 1.0f), ToolScneFloatKey(length, 0.0f)};
-            animation.tracks.push_back(track);
-        }
-        scene.animations.push_back(animation);
-    }
-    return ToolWriteScne(scene);
+    ToolQuadMotion motion;
+    motion.shrink = shrink;
+    return ToolQuadScene(0.0f, 0.0f, w, h, 0, color, ToolLengths(animations, length), motion);
 }
 
 // The sight's pictures (list 114, image 121): the crosshair (74), the two
@@ -193,10 +171,9 @@ constexpr float kTimerPlace[2] = {576.0f, 100.0f};
 constexpr int32_t kTimerSize[2] = {128, 56};
 
 // The label of a word picture, outlined unless it has a ground of its own;
-// wide pictures keep a label of half their size, stretched, so that the
-// images stay small.
+// large pictures keep a smaller label, stretched (ToolPanelScale).
 ToolLabel HudLabel(const HudWords& w) {
-    const int32_t s = w.w > 320 ? 2 : 1;
+    const int32_t s = ToolPanelScale(w.w, w.h);
     ToolLabel label = ToolSampleLabel(w.text, w.w / s, w.h / s, w.ground, w.ink);
     label.outline = (w.ground >> 24) < 0xFF;
     label.maxTextHeight = w.maxText / s;
@@ -243,10 +220,12 @@ const HudAtlases& TheHudAtlases() {
             a.digitCells.push_back(timer.Add(label));
         }
         ToolTextAtlas& banners = a.Of(111);
-        // Half-size labels, stretched: sixty counts stay in a small image.
-        a.comboWord = banners.Add(ToolSampleLabel("COMBO", 150, 28, 0, 0xFFFF8000u));
+        // Smaller labels, stretched: sixty counts stay in a small image.
+        const int32_t s = ToolPanelScale(300, 56);
+        a.comboWord = banners.Add(ToolSampleLabel("COMBO", 300 / s, 56 / s, 0, 0xFFFF8000u));
         for (int32_t n = 0; n <= kComboMax; ++n)
-            a.comboCells.push_back(banners.Add(ToolSampleLabel(std::to_string(n) + " HITS", 150, 28, 0, 0xFFFF8000u)));
+            a.comboCells.push_back(
+                banners.Add(ToolSampleLabel(std::to_string(n) + " HITS", 300 / s, 56 / s, 0, 0xFFFF8000u)));
         return a;
     }();
     return atlases;

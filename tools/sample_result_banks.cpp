@@ -24,32 +24,10 @@ constexpr int32_t kKeyItems[31] = {0,  3,  12,  14,  16,  20,  22,  24,  28,  30
 // frames; the colour of each animation from the list (the last one repeats).
 std::vector<uint8_t> QuadScene(float x, float y, int32_t w, int32_t h, const std::vector<uint32_t>& colours,
                                int32_t animations, int32_t length, int32_t uvCell = 0) {
-    ToolScneScene scene;
-    ToolScneLayer layer;
-    ToolScnePart part;
-    part.id = 1;
-    part.cellId = 10;
-    part.x = x;
-    part.y = y;
-    layer.parts = {part};
-    ToolScneCell cell;
-    cell.id = 10;
-    cell.width = w;
-    cell.height = h;
-    cell.uvCellIndex = uvCell;
-    layer.cells = {cell};
-    scene.layers.push_back(layer);
-    for (int32_t a = 0; a < animations; ++a) {
-        ToolScneAnimation animation;
-        animation.length = length;
-        ToolScneTrack track;
-        track.partId = 1;
-        const uint32_t colour = colours[static_cast<size_t>(a) < colours.size() ? a : colours.size() - 1];
-        track.curves[5].keys = {ToolScneColorKey(0, colour, 2)};
-        animation.tracks.push_back(track);
-        scene.animations.push_back(animation);
-    }
-    return ToolWriteScne(scene);
+    ToolQuadMotion motion;
+    motion.colours = colours;
+    motion.colourKind = 2;
+    return ToolQuadScene(x, y, w, h, uvCell, kWhite, ToolLengths(animations, length), motion);
 }
 
 // A word picture of a sprite item: its text and size.

@@ -16,23 +16,13 @@ namespace {
 
 constexpr uint32_t kWhite = ToolRgba(255, 255, 255, 255);
 
-// One quad of w x h at (x, y) in the colour, one animation per length.
+// One quad of w x h at (x, y) in the colour, one animation per length, its
+// place keyed (readable as a node).
 std::vector<uint8_t> QuadScene(float x, float y, int32_t w, int32_t h, uint32_t color,
                                const std::vector<int32_t>& lengths) {
-    ToolScneScene scene = ToolOneQuadScene(x, y, w, h, 0);
-    for (uint32_t& corner : scene.layers[0].cells[0].corners) corner = color;
-    for (int32_t length : lengths) {
-        ToolScneAnimation animation;
-        animation.length = length;
-        // Constant position keys: the part's place is readable as a node.
-        ToolScneTrack track;
-        track.partId = 1;
-        track.curves[0].keys = {ToolScneFloatKey(0, x)};
-        track.curves[1].keys = {ToolScneFloatKey(0, y)};
-        animation.tracks.push_back(track);
-        scene.animations.push_back(animation);
-    }
-    return ToolWriteScne(scene);
+    ToolQuadMotion motion;
+    motion.place = true;
+    return ToolQuadScene(x, y, w, h, 0, color, lengths, motion);
 }
 
 // A small quad whose colour follows the item, so that screens differ.
@@ -52,9 +42,8 @@ uint32_t ItemArgb(int32_t item) {
 // themselves: digits).
 std::vector<uint8_t> LabelScene(ToolLabelBank* labels, int32_t item, const std::string& text, const int32_t (&rect)[4],
                                 const std::vector<int32_t>& lengths) {
-    // Large pictures' words are drawn at half size and stretched: the atlas stays small.
-    const int32_t scale = rect[2] * rect[3] > 15000 ? 2 : 1;
-    return labels->PanelScene(text, rect, ItemArgb(item), lengths, kSampleItemPartId + item, scale);
+    return labels->PanelScene(text, rect, ItemArgb(item), lengths, kSampleItemPartId + item,
+                              ToolPanelScale(rect[2], rect[3]));
 }
 
 void FillTo(ToolBankWriter* bank, int32_t index) {
@@ -178,54 +167,37 @@ bool ResultVsBank(ToolBankWriter* bank, bool textures) {
     AddScene(bank, labels.Scene(std::vector<ToolLabelBank::Placed>{{heading, static_cast<float>(kSampleResultQuad[0]),
                                                                     static_cast<float>(kSampleResultQuad[1])}},
                                 {100}, kSampleItemPartId));
+    // The words and rectangles of the named pictures; the rest are plain
+    // panels in the bottom middle.
+    struct Words {
+        int32_t item;
+        const char* text;
+        int32_t rect[4];
+    };
+    static const Words kWords[] = {
+        {23, "RESULT", {520, 100, 400, 60}},       {4, "YOU WIN", {440, 620, 400, 60}},
+        {1, "YOU LOSE", {440, 620, 400, 60}},      {5, "DETAILS", {880, 220, 240, 60}},
+        {3, "SUMMARY", {880, 220, 240, 60}},       {2, "PRESS START", {440, 700, 400, 48}},
+    };
     for (int32_t item = 1; item <= 23; ++item) {
         std::string text;
         int32_t rect[4] = {440, 620, 400, 60};
+        const auto setRect = [&rect](int32_t x, int32_t y, int32_t w, int32_t h) {
+            rect[0] = x, rect[1] = y, rect[2] = w, rect[3] = h;
+        };
         if (item >= 6 && item <= 14) {
             text = "WINS " + std::to_string(item - 6);
-            rect[0] = 880;
-            rect[1] = 480;
-            rect[2] = 240;
+            setRect(880, 480, 240, 60);
         } else if (item >= 15 && item <= 22) {
             for (int32_t c = 0; c < 8; ++c)
                 if (kPortraitItems[c] == item) text = std::string("WINNER\n") + ToolSampleCharacterName(c);
-            rect[0] = 480;
-            rect[1] = 220;
-            rect[2] = 320;
-            rect[3] = 240;
+            setRect(480, 220, 320, 240);
         } else {
-            switch (item) {
-                case 23:
-                    text = "RESULT";
-                    rect[1] = 100;
-                    rect[0] = 520;
-                    break;
-                case 4:
-                    text = "YOU WIN";
-                    break;
-                case 1:
-                    text = "YOU LOSE";
-                    break;
-                case 5:
-                    text = "DETAILS";
-                    rect[0] = 880;
-                    rect[1] = 220;
-                    rect[2] = 240;
-                    break;
-                case 3:
-                    text = "SUMMARY";
-                    rect[0] = 880;
-                    rect[1] = 220;
-                    rect[2] = 240;
-                    break;
-                case 2:
-                    text = "PRESS START";
-                    rect[1] = 700;
-                    rect[3] = 48;
-                    break;
-                default:
-                    break;
-            }
+            for (const Words& w : kWords)
+                if (w.item == item) {
+                    text = w.text;
+                    setRect(w.rect[0], w.rect[1], w.rect[2], w.rect[3]);
+                }
         }
         AddScene(bank, LabelScene(&labels, item + 40, text, rect, {60}));
     }

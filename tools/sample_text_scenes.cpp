@@ -1,9 +1,11 @@
 #include "tools/sample_text_scenes.h"
 
+#include <algorithm>
+
 #include "tools/bank_writer.h"
 #include "tools/scne_writer.h"
 
-ToolScneScene ToolOneQuadScene(float x, float y, int32_t w, int32_t h, int32_t uvCell) {
+ToolScneScene ToolOneQuadScene(float x, float y, int32_t w, int32_t h, int32_t uvCell, uint32_t color) {
     ToolScneScene scene;
     ToolScneLayer layer;
     ToolScnePart part;
@@ -17,28 +19,62 @@ ToolScneScene ToolOneQuadScene(float x, float y, int32_t w, int32_t h, int32_t u
     cell.width = w;
     cell.height = h;
     cell.uvCellIndex = uvCell;
+    for (uint32_t& corner : cell.corners) corner = color;
     layer.cells = {cell};
     scene.layers.push_back(layer);
     return scene;
 }
 
-std::vector<uint8_t> ToolAtlasQuadScene(float x, float y, int32_t w, int32_t h, int32_t uvCell, int32_t animations,
-                                        int32_t length, uint32_t color, float step) {
-    ToolScneScene scene = ToolOneQuadScene(x, y, w, h, uvCell);
-    for (uint32_t& corner : scene.layers[0].cells[0].corners) corner = color;
-    for (int32_t a = 0; a < animations; ++a) {
+ToolScneTrack ToolPlaceTrack(int32_t partId, float x, float y) {
+    ToolScneTrack track;
+    track.partId = partId;
+    track.curves[0].keys = {ToolScneFloatKey(0, x)};
+    track.curves[1].keys = {ToolScneFloatKey(0, y)};
+    return track;
+}
+
+std::vector<uint8_t> ToolQuadScene(float x, float y, int32_t w, int32_t h, int32_t uvCell, uint32_t color,
+                                   const std::vector<int32_t>& lengths, const ToolQuadMotion& motion) {
+    ToolScneScene scene = ToolOneQuadScene(x, y, w, h, uvCell, color);
+    for (size_t a = 0; a < lengths.size(); ++a) {
+        const int32_t length = lengths[a];
         ToolScneAnimation animation;
         animation.length = length;
         ToolScneTrack track;
         track.partId = 1;
-        track.curves[0].keys = {ToolScneFloatKey(0, x),
-                                ToolScneFloatKey(length, x + step * static_cast<float>(length))};
-        track.curves[1].keys = {ToolScneFloatKey(0, y)};
-        track.curves[5].keys = {ToolScneColorKey(0, color)};
-        animation.tracks.push_back(track);
+        bool keyed = false;
+        if (motion.place || motion.step != 0.0f) {
+            track = ToolPlaceTrack(1, x, y);
+            if (motion.step != 0.0f)
+                track.curves[0].keys.push_back(ToolScneFloatKey(length, x + motion.step * static_cast<float>(length)));
+            keyed = true;
+        }
+        if (!motion.colours.empty()) {
+            const uint32_t colour = motion.colours[std::min(a, motion.colours.size() - 1)];
+            track.curves[5].keys = {ToolScneColorKey(0, colour, motion.colourKind)};
+            keyed = true;
+        }
+        if (motion.shrink) {
+            track.curves[3].keys = {ToolScneFloatKey(0, 1.0f), ToolScneFloatKey(length, 0.0f)};
+            keyed = true;
+        }
+        if (keyed) animation.tracks.push_back(track);
         scene.animations.push_back(animation);
     }
     return ToolWriteScne(scene);
+}
+
+std::vector<int32_t> ToolLengths(int32_t count, int32_t length) {
+    return std::vector<int32_t>(static_cast<size_t>(count > 0 ? count : 0), length);
+}
+
+std::vector<uint8_t> ToolAtlasQuadScene(float x, float y, int32_t w, int32_t h, int32_t uvCell, int32_t animations,
+                                        int32_t length, uint32_t color, float step) {
+    ToolQuadMotion motion;
+    motion.place = true;
+    motion.step = step;
+    motion.colours = {color};
+    return ToolQuadScene(x, y, w, h, uvCell, color, ToolLengths(animations, length), motion);
 }
 
 std::vector<uint8_t> ToolAtlasGlyphScene(float x, float y, int32_t w, int32_t h, const std::vector<int32_t>& cells,
@@ -49,10 +85,7 @@ std::vector<uint8_t> ToolAtlasGlyphScene(float x, float y, int32_t w, int32_t h,
     for (size_t n = 0; n < cells.size(); ++n) {
         ToolScneAnimation animation;
         animation.length = length;
-        ToolScneTrack track;
-        track.partId = 1;
-        track.curves[0].keys = {ToolScneFloatKey(0, x)};
-        track.curves[1].keys = {ToolScneFloatKey(0, y)};
+        ToolScneTrack track = ToolPlaceTrack(1, x, y);
         // A step key: the glyph never blends into its neighbour's cell.
         track.curves[7].keys = {ToolScneIntKey(0, static_cast<int32_t>(n), 2)};
         animation.tracks.push_back(track);
@@ -83,10 +116,7 @@ std::vector<uint8_t> ToolAtlasPatternScene(float x, float y, int32_t w, int32_t 
     for (const ToolPatternAnimation& a : animations) {
         ToolScneAnimation animation;
         animation.length = a.length;
-        ToolScneTrack track;
-        track.partId = 1;
-        track.curves[0].keys = {ToolScneFloatKey(0, x)};
-        track.curves[1].keys = {ToolScneFloatKey(0, y)};
+        ToolScneTrack track = ToolPlaceTrack(1, x, y);
         track.curves[5].keys = {ToolScneColorKey(0, color)};
         for (size_t i = 0; i < a.frameCells.size(); ++i)
             track.curves[7].keys.push_back(ToolScneIntKey(static_cast<int32_t>(i), patternOf(a.frameCells[i]), 2));

@@ -15,8 +15,37 @@ class ToolBankWriter;
 // digit or a name.
 
 // The scene of one quad of w x h at (x, y) (part id 1, cell id 10) showing
-// UV cell `uvCell`, white, with no animation yet.
-ToolScneScene ToolOneQuadScene(float x, float y, int32_t w, int32_t h, int32_t uvCell);
+// UV cell `uvCell` with its corners in `color` (0xAABBGGRR, white keeps the
+// picture's own colours), with no animation yet.
+ToolScneScene ToolOneQuadScene(float x, float y, int32_t w, int32_t h, int32_t uvCell,
+                               uint32_t color = 0xFFFFFFFFu);
+
+// A track that holds part `partId` at (x, y) through its animation (one
+// constant key each), so that the part's place reads as a node.
+ToolScneTrack ToolPlaceTrack(int32_t partId, float x, float y);
+
+// How each animation of a one-quad scene moves its quad: nothing keyed by
+// default (an animation without keys has no track).
+struct ToolQuadMotion {
+    // Constant position keys (ToolPlaceTrack); with `step` the x key runs
+    // right by `step` pixels a frame.
+    bool place = false;
+    float step = 0.0f;
+    // The node colour key of animation a: colours[a], the last one for the
+    // animations after it; none when empty.
+    std::vector<uint32_t> colours;
+    int8_t colourKind = 1;
+    // The x scale runs from 1 at frame 0 to 0 at the animation's end.
+    bool shrink = false;
+};
+
+// A scene of one quad (ToolOneQuadScene) with an animation per length, each
+// moved as `motion` says.
+std::vector<uint8_t> ToolQuadScene(float x, float y, int32_t w, int32_t h, int32_t uvCell, uint32_t color,
+                                   const std::vector<int32_t>& lengths, const ToolQuadMotion& motion);
+
+// `count` animations of `length` frames each.
+std::vector<int32_t> ToolLengths(int32_t count, int32_t length);
 
 // One quad of w x h at (x, y) (part 0, its node the scene's anchor) showing
 // atlas cell `uvCell` of texture 0; `animations` animations of `length`
@@ -50,6 +79,11 @@ void ToolAddAtlasImage(ToolBankWriter* bank, const ToolTextAtlas& atlas, bool te
 // (0xAARRGGBB), outlined for reading on any ground.
 ToolLabel ToolSampleLabel(const std::string& text, int32_t w, int32_t h, uint32_t background,
                           uint32_t textColor = 0xFFFFFFFFu);
+
+// How much smaller a picture's words are drawn before they are stretched
+// over it: large panels (over 15,000 pixels) at half size, so that an atlas
+// stays small; 1 for the rest.
+constexpr int32_t ToolPanelScale(int32_t w, int32_t h) { return w * h > 15000 ? 2 : 1; }
 
 // 0xAARRGGBB (the text kit's pixel form) from a scene colour word.
 constexpr uint32_t ToolArgbOf(uint32_t rgba) {

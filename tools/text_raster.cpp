@@ -270,6 +270,9 @@ int32_t ToolTextAtlas::Add(const ToolLabel& label) {
 
 int32_t ToolTextAtlas::AddPixels(int32_t w, int32_t h, const std::vector<uint32_t>& argb) {
     constexpr int32_t kGap = 2;
+    // An image wider than the atlas keeps its left part, row by row (its
+    // rows stay rows: a plain resize would shear it).
+    const int32_t sourceWidth = std::max(w, 1);
     w = std::clamp(w, 1, width_ - 2 * kGap);
     if (shelfX_ + w + kGap > width_) {
         shelfY_ += shelfHeight_ + kGap;
@@ -280,8 +283,13 @@ int32_t ToolTextAtlas::AddPixels(int32_t w, int32_t h, const std::vector<uint32_
     shelfX_ += w + kGap;
     shelfHeight_ = std::max(shelfHeight_, cell.h + kGap);
     cells_.push_back(cell);
-    pixels_.push_back(argb);
-    pixels_.back().resize(static_cast<size_t>(w) * static_cast<size_t>(cell.h), 0u);
+    std::vector<uint32_t> cut(static_cast<size_t>(w) * static_cast<size_t>(cell.h), 0u);
+    for (int32_t y = 0; y < cell.h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const size_t from = static_cast<size_t>(y) * static_cast<size_t>(sourceWidth) + static_cast<size_t>(x);
+            if (from < argb.size()) cut[static_cast<size_t>(y * w + x)] = argb[from];
+        }
+    pixels_.push_back(std::move(cut));
     return static_cast<int32_t>(cells_.size()) - 1;
 }
 

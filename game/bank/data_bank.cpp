@@ -684,6 +684,7 @@ struct BankRecord {
     int32_t state;
     int32_t refCount;
     const XgShaderFlagPair* flagTbl;
+    bool refused;  // the last load of the bank was refused (its file unreadable or malformed)
 };
 
 // The current bank job and its loading context.
@@ -798,6 +799,7 @@ int32_t AbortLoad() {
     BankRecord& bank = g_Bank->banks[g_Bank->row];
     DestroyContents(bank);
     bank.state = DATA_BANK_FREE;
+    bank.refused = true;
     delete g_Bank->file;
     g_Bank->file = nullptr;
     g_Bank->archive = nullptr;
@@ -1036,6 +1038,7 @@ int32_t LoadFinish() {
                      m.refusal[0] ? m.refusal : "an entry could not be made");
         DestroyContents(bank);
         bank.state = DATA_BANK_FREE;
+        bank.refused = true;
         return 1;
     }
     for (int32_t i = 0; i < bank.entryCount; ++i) {
@@ -1066,6 +1069,7 @@ int32_t LoadStep() {
             }
             m.row = row;
             bank.state = DATA_BANK_LOADING;
+            bank.refused = false;
             const char* fileName = CDataBank::GetFileName(row);
             KoPrintDebug("entry load start: (%d)%s(%s)", bank.refCount, g_Info[row].name, fileName);
             char name[80];
@@ -1196,6 +1200,11 @@ void ResetRefCounts(bool skipGroup0) {
 
 bool IsReady(int32_t id) {
     return g_Bank && InRange(id) && g_Bank->banks[id].state == DATA_BANK_LOADED && g_Bank->banks[id].refCount != 0;
+}
+
+bool IsRefused(int32_t id) {
+    return g_Bank && InRange(id) && g_Bank->banks[id].refused && g_Bank->banks[id].state == DATA_BANK_FREE &&
+           g_Bank->banks[id].refCount != 0;
 }
 
 XgHandle* GetEntry(int32_t id, int32_t index) {
@@ -1343,6 +1352,7 @@ int32_t LoadFromMemory(int32_t id, const void* data, size_t size) {
     m.argument = (id & 0xFFFF) | (GetModelFlag(id) != 0 ? BANK_JOB_MODEL_FLAG : 0);
     m.row = id;
     m.banks[id].state = DATA_BANK_LOADING;
+    m.banks[id].refused = false;
     m.step = 2;
     while (Step(m.op, m.argument) == 2) {
         if (m.step == 4) xgTextureSystemFlushUploads();

@@ -121,6 +121,11 @@ void ReleaseGroup(int32_t group);
 // State 2 with a reference count above 0.
 bool IsReady(int32_t id);
 inline bool IsLoaded(int32_t id) { return IsReady(id); }
+// True when the bank is requested and its last load was refused (the file
+// missing, unreadable or malformed, with a message naming it): it will not
+// become ready until it is released and requested again, so a task that
+// waits for it gives up.
+bool IsRefused(int32_t id);
 
 XgHandle* GetEntry(int32_t id, int32_t index);
 int32_t GetEntryType(int32_t id, int32_t index);

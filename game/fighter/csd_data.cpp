@@ -14,7 +14,7 @@ namespace {
 
 int32_t g_Table[CSD_RECORD_COUNT][CSD_RECORD_WORDS];
 bool g_Loaded = false;
-char g_Error[128] = "";
+char g_Error[256] = "";
 
 // Keeps the reason of a refusal for the power-on screen and prints it once.
 void Refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -65,7 +65,11 @@ bool LoadCsdData() {
     const bool read = !file->IsError() && file->Load(nullptr, 0, 0) && !file->IsError() && file->GetBuffer();
     bool ok = false;
     if (!read) {
-        Refuse("csd_bin+%s: cannot read the character status data", name);
+        // The file's own path says where it was looked for, not the assign.
+        char* path = nullptr;
+        const bool known = KoFileServerGetPath(&path, "csd_bin+", name) >= 0 && path != nullptr && path[0] != '\0';
+        Refuse("%s%s: cannot read the character status data", known ? path : "csd_bin+", known ? "" : name);
+        if (path) KoHeapFree(path, 0);
     } else {
         size_t size = size_t(file->GetSize());
         const int64_t hostSize = HostFileSize("csd_bin+", name);

@@ -756,8 +756,16 @@ void CTutorial2::BlackOut_End() {
 }
 
 void CTutorial2::WaitData_Loop() {
-    for (int32_t bank : kLessonBanks)
-        if (!CDataBank::IsReady(bank)) return;
+    for (int32_t bank : kLessonBanks) {
+        if (CDataBank::IsReady(bank)) continue;
+        // START skips only from the lessons on: a lesson bank that was
+        // refused (its message names it) ends the tutorial here instead.
+        if (CDataBank::IsRefused(bank) && !m_Cleared) {
+            KoPrintWarning("tutorial: bank %d was refused; the tutorial ends before its lessons\n", bank);
+            ClearScene();
+        }
+        return;
+    }
     if (m_LessonRes.Load(kLessonBank, 53, 52)) {
         for (CScneObj* o : {&m_MessagePanel, &m_HintPanel, &m_Pointer, &m_Pedals[0], &m_Pedals[1], &m_SuccessPanel,
                             &m_FailurePanel, &m_Strip})
@@ -1123,6 +1131,7 @@ void CTutorial2::Haikei_Loop() {
         case 6:
             if (!IsMessageDone()) break;
             ResumeAfterMessage();
+            m_StateTimer = kRivalStandFrames;
             m_SubStep = 7;
             break;
         default: {
@@ -1132,8 +1141,18 @@ void CTutorial2::Haikei_Loop() {
                 NextStep();
                 break;
             }
-            if (v.down) Advance(kRivalSide, 0);
-            if (!v.moving) break;
+            // The rival leaves its broken cover: at once when the shots put
+            // it down, else once it has stood there a moment (the cover's
+            // loss alone need not fell it). One that cannot move at all
+            // does not hold the lesson.
+            const bool stood = Elapsed(&m_StateTimer);
+            if (v.down || stood) Advance(kRivalSide, 0);
+            const bool stuck = m_StateTimer < -kRivalMovePatience;
+            if (!v.moving && !stuck) break;
+            if (!v.moving && !m_ToldRivalStuck) {
+                m_ToldRivalStuck = 1;
+                KoPrintWarning("tutorial: the rival does not leave its cover; the scenery lesson ends without it\n");
+            }
             ClosePanel();
             NextStep();
             break;

@@ -56,6 +56,11 @@ public:
     static constexpr int32_t kStateCount = 18;
     static constexpr float kOverallFrames = 18000.0f;
     static constexpr float kLessonFrames = 600.0f;
+    // The scenery lesson's end: frames the rival may stand at its broken
+    // cover before it is sent on, and frames more before the lesson ends
+    // without its move.
+    static constexpr float kRivalStandFrames = 60.0f;
+    static constexpr float kRivalMovePatience = 240.0f;
     static constexpr float kZoomLessonFrames = 1800.0f;
     static constexpr float kArrowFrames = 300.0f;
     static constexpr float kDemoFrames = 770.0f;
@@ -244,6 +249,7 @@ private:
     int32_t m_ToldAbsent[2] = {};
     int32_t m_ToldNoCamera = 0;
     int32_t m_ToldNoCover = 0;
+    int32_t m_ToldRivalStuck = 0;
 
     CScneRes m_FrameRes;
     CScneRes m_LessonRes;

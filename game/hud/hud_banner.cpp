@@ -1,5 +1,7 @@
 #include "game/hud/hud_banner.h"
 
+#include "game/bank/data_bank.h"
+
 #include "game/app_frame_timer.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
@@ -142,7 +144,12 @@ void TCSprBanner::Main() {
     if (!RunsAtMatchEnd() && HudGetMatchEndCode() != 0) return;
     const SBannerKind* row = KindRow(m_Kind);
     if (!row) return;
-    if (m_Step < 2 && !StepLoad(HUD_BANK_SPR, nullptr)) return;
+    if (m_Step < 2 && !StepLoad(HUD_BANK_SPR, nullptr)) {
+        // A refused sprite bank never comes (its message names it): a
+        // banner the flow waits for ends unseen, so that play goes on.
+        if (CDataBank::IsRefused(HUD_BANK_SPR)) Finish_();
+        return;
+    }
     if (m_Step == 2) {
         if (m_Kind != 8) {
             if (!BuildMain(row->bank, row->scene, row->list, row->image, row->loop)) return;

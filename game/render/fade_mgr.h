@@ -5,8 +5,9 @@
 // Screen fades: the whole picture to or from a flat colour over n frames
 // (drawn by the render layers as the quad after layer 13), and two full-
 // screen wipe animations from bank 162. Fades neither advance nor show
-// until bank 162 has been loaded once (the wipes are built from it). Main
-// thread only.
+// until bank 162 has been loaded once (the wipes are built from it), or
+// until its load is refused: then the fades run without the wipes, and a
+// wipe ends as soon as it starts. Main thread only.
 
 constexpr uint32_t FADE_BLACK = 0x00000000u;
 constexpr uint32_t FADE_WHITE = 0xFFFFFF00u;

@@ -915,6 +915,38 @@ TEST_F(CabinetLegTest, AStoryWithoutItsOutlineBankReachesItsFight) {
     EndGameAndCheckCredits(3);
 }
 
+// A bank file of the 1280x768 screen cut to its first half, as a disk that
+// lost its tail leaves it; the path of the file cut.
+std::string CutBankInHalf(const std::string& fs, int32_t bank) {
+    const std::string path = fs + "/test/" + CDataBank::GetName(CDataBank::GetVariantId(bank, false, 2)) + ".bnk";
+    std::string bytes;
+    if (!testkit::ReadFile(path, &bytes) || !testkit::WriteFile(path, bytes.substr(0, bytes.size() / 2))) return "";
+    return path;
+}
+
+// A bank that a paid game waits on, cut to half: the bank is refused with a
+// message that names it, and the waits on it give up, so that the player
+// who paid still gets through the tutorial (START skips it) to the story's
+// first fight; the coins stay counted.
+class RefusedBankLegTest : public CabinetLegTest, public testing::WithParamInterface<int32_t> {};
+
+TEST_P(RefusedBankLegTest, APaidGameStillReachesItsFight) {
+    const int32_t bank = GetParam();
+    const std::string path = CutBankInHalf(dirs_.Fs(), bank);
+    ASSERT_FALSE(path.empty());
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    StoryToItsFirstFight();
+    const std::string name = std::filesystem::path(path).filename().string();
+    EXPECT_NE(Log().find("\"" + name + "\" of bank " + std::to_string(bank)), std::string::npos)
+        << "no message naming " << name;
+    EndGameAndCheckCredits(3);
+}
+
+// 162 holds the screen wipes (every fade waited for it), 487 the HUD sprites
+// (the match start waited for its banner).
+INSTANTIATE_TEST_SUITE_P(WipesAndHudSprites, RefusedBankLegTest, testing::Values(162, 487));
+
 // The advertisement's bank cut to half: refused once, the attract waits for
 // it as for any bank not ready, and coins and START still take the customer
 // into the game.

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "board/am_misc.h"
@@ -29,15 +28,6 @@
 #include "tests/fuzz/os_fixture_input.h"
 
 namespace {
-
-struct Root {
-    std::string path =
-        (std::filesystem::temp_directory_path() / ("dhcp_files_fuzz." + std::to_string(getpid()))).string();
-    ~Root() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
 
 // The library's waits return at once.
 int64_t g_ClockUsec = 0;
@@ -64,7 +54,7 @@ void CheckStatus(const TCL_NETWORK_INTERFACE_MENU& page) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Root root;
+    static FuzzOsRoot root("dhcp_files_fuzz");
     static const bool setUp = [] {
         KoDebugSetOutput(0);
         PlatformSetSystemRoot(root.path);
@@ -74,10 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)setUp;
     ToolOsFixture fixture;
     const size_t script = FuzzReadOsFixture(data, size, &fixture);
-    std::error_code ec;
-    std::filesystem::remove_all(root.path, ec);
-    std::filesystem::create_directories(root.path, ec);
-    if (!ToolWriteOsFixture(root.path, fixture)) return 0;
+    if (!root.Write(fixture)) return 0;
 
     static uint8_t board[256], small[256], network[3][256], coin[256], credit[256];
     for (auto* record : {board, small, network[0], network[1], network[2], coin, credit}) std::memset(record, 0, 256);

@@ -7,8 +7,11 @@
 // by the input's end takes what is there; missing texts are empty (their
 // files absent).
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,3 +55,23 @@ inline std::vector<uint8_t> FuzzOsFixtureBytes(const ToolOsFixture& fixture) {
     }
     return bytes;
 }
+
+// A private system root below the temporary folder, named for the target
+// and the process, removed when the target ends.
+struct FuzzOsRoot {
+    explicit FuzzOsRoot(const char* target)
+        : path((std::filesystem::temp_directory_path() / (std::string(target) + "." + std::to_string(getpid())))
+                   .string()) {}
+    ~FuzzOsRoot() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    // Lays the fixture's files out afresh (nothing of the last input stays).
+    bool Write(const ToolOsFixture& fixture) const {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        std::filesystem::create_directories(path, ec);
+        return ToolWriteOsFixture(path, fixture);
+    }
+    std::string path;
+};

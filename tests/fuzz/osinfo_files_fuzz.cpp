@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,15 +23,6 @@
 namespace {
 
 // A folder of this process's own, removed at exit.
-struct Root {
-    std::string path =
-        (std::filesystem::temp_directory_path() / ("osinfo_files_fuzz." + std::to_string(getpid()))).string();
-    ~Root() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 std::string g_Lspci;
 
 int Lspci(void*, const std::vector<std::string>& argv, std::string* output) {
@@ -48,7 +38,7 @@ void Ended(const char* field, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Root root;
+    static FuzzOsRoot root("osinfo_files_fuzz");
     static const bool setUp = [] {
         PlatformSetSystemRoot(root.path);
         PlatformSetProgramHook(Lspci, nullptr);
@@ -57,10 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)setUp;
     ToolOsFixture fixture;
     FuzzReadOsFixture(data, size, &fixture);
-    std::error_code ec;
-    std::filesystem::remove_all(root.path, ec);
-    std::filesystem::create_directories(root.path, ec);
-    if (!ToolWriteOsFixture(root.path, fixture)) return 0;
+    if (!root.Write(fixture)) return 0;
     g_Lspci = fixture.lspci;
 
     AmOsinfoSystemInfo info;

@@ -196,13 +196,13 @@ TEST_F(SystemSceneTest, PowerOnThatStopsShowsTheFileAndTheReasonOnTheScreen) {
         const char* what;
         bool write;
         size_t size;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"missing", false, 0, "csd_bin+csd.bin: cannot read the character status data"},
-        {"cut to 100 bytes", true, 100, "csd.bin: 100 bytes, the character status data needs 78648; not loaded"},
+        std::string reason;
     };
     const std::string path = dirs.Fs() + "/csd_bin/csd.bin";
+    const Case cases[] = {
+        {"missing", false, 0, path + ": cannot read the character status data"},
+        {"cut to 100 bytes", true, 100, "csd.bin: 100 bytes, the character status data needs 78648; not loaded"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ClearCsdData();

@@ -181,4 +181,15 @@ TEST(ScnUtilTest, WarningsAreCutAt67Characters) {
     EXPECT_EQ(text, std::string(67, 'w') + "heap alloc fail @ 0");
 }
 
+// A cut line that ended with its newline still ends with one, so the next
+// message starts a line of its own; one that fits is written unchanged.
+TEST(ScnUtilTest, ACutLineKeepsItsNewline) {
+    testing::internal::CaptureStderr();
+    scnPrintWarning("%s has no effect data in entries %d\n", std::string(60, 'b').c_str(), 3);
+    scnPrintWarning("trace %d\n", 7);
+    scnPrintWarning("%s\n", std::string(66, 'c').c_str());
+    const std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text, std::string(60, 'b') + " has n\n" + "trace 7\n" + std::string(66, 'c') + "\n");
+}
+
 }  // namespace

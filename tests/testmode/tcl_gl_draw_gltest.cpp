@@ -116,6 +116,25 @@ TEST_F(TclGlDrawTest, InitTakesTheScreenAndLoadsTheFont) {
     EXPECT_EQ(draw.GetGlyphs()[1].b, 1);
 }
 
+// The font's image cut short: the log names the file, and the words go to
+// the built-in debug font instead of white blocks from a texture never made.
+TEST_F(TclGlDrawTest, AFontImageThatCannotBeReadFallsBackToTheDebugFont) {
+    const std::string font = dirs_.Root() + "/usr/lib/boot/TAMO_KakuGothic-DB-Roman_12.tga";
+    const std::vector<uint8_t> bytes = ToolTgaBytes(ToolSampleFontImage(kCellW, kCellH));
+    ASSERT_TRUE(ToolWriteBinaryFile(font, std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2)));
+    TCL_GL_DRAW draw;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    draw.Init(0);
+    testing::internal::GetCapturedStdout();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(draw.UsesDebugFont());
+    EXPECT_NE(said.find(font), std::string::npos) << said;
+    // No quad of the font's texture: the cell keeps its ground.
+    draw.DrawText({2, 3}, "AB", 0xFFFFFFFFu, 0, 0);
+    EXPECT_EQ(Pixel(2 * kCellW + kCellW / 2, 3 * kCellH + kCellH / 2), 0x0000FFu);
+}
+
 TEST_F(TclGlDrawTest, TextIsDrawnGlyphByGlyphInCells) {
     TCL_GL_DRAW draw;
     testing::internal::CaptureStdout();

@@ -97,4 +97,27 @@ TEST(TextRasterTest, AtlasCellsHoldTheirPicturesApart) {
     EXPECT_FALSE(atlas.Dds().empty());
 }
 
+// An image wider than the atlas keeps its left columns row by row: a
+// vertical stripe stays vertical (a sheared copy would slant it and carry the
+// right part's pixels into the next rows).
+TEST(TextRasterTest, AnOverWideImageIsCutNotSheared) {
+    ToolTextAtlas atlas(64);
+    constexpr int32_t kW = 100, kH = 20;
+    std::vector<uint32_t> image(static_cast<size_t>(kW * kH), 0xFF0000FFu);
+    for (int32_t y = 0; y < kH; ++y) {
+        image[static_cast<size_t>(y * kW + 10)] = 0xFFFF0000u;  // the stripe, in the kept part
+        for (int32_t x = 64; x < kW; ++x) image[static_cast<size_t>(y * kW + x)] = 0xFF00FF00u;  // cut away
+    }
+    ASSERT_EQ(atlas.AddPixels(kW, kH, image), 0);
+    const ToolScneTexture texture = atlas.Texture(0, "text");
+    ASSERT_EQ(texture.cells.size(), 1u);
+    const int32_t width = atlas.Width();
+    const std::vector<uint32_t> atlasImage = atlas.Image();
+    const Box stripe = FindColour(atlasImage, width, 0xFFFF0000u);
+    ASSERT_GE(stripe.left, 0);
+    EXPECT_EQ(stripe.left, stripe.right);
+    EXPECT_EQ(stripe.bottom - stripe.top + 1, kH);
+    EXPECT_EQ(FindColour(atlasImage, width, 0xFF00FF00u).left, -1);
+}
+
 }  // namespace

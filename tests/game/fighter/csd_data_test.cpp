@@ -115,11 +115,12 @@ TEST_F(CsdTest, MissingOrShortFilesAreRefusedAndTheTableKept) {
         bool write;
         size_t size;
         bool loads;
-        const char* message;
+        std::string message;
     };
+    // A file that cannot be read is named by its path on the host.
     const Case cases[] = {
-        {"missing", false, 0, false, "csd.bin"},
-        {"empty", true, 0, false, "csd_bin+csd.bin"},
+        {"missing", false, 0, false, folder + "csd.bin: cannot read"},
+        {"empty", true, 0, false, folder + "csd.bin: cannot read"},
         {"one byte short", true, CSD_FILE_SIZE - 1, false, "csd.bin: 78647 bytes"},
     };
     for (const Case& c : cases) {

@@ -33,6 +33,10 @@ struct SimFighter {
     int32_t stunFrames = 0;
 };
 SimFighter g_Sim[2];
+// How the rival takes its cover's loss in the scenery lesson: falls (down),
+// and whether a pedal moves it at all.
+bool g_RivalFalls = true;
+bool g_RivalMoves = true;
 
 bool SimHook(int32_t side, STutorialFighterView* out) {
     if (side < 0 || side > 1 || !g_Sim[side].present) return false;
@@ -60,6 +64,7 @@ void SimReact(const CTutorial2* t) {
     }
     for (SimFighter* f : {&player, &rival}) {
         const SNetInput& in = f == &player ? p : r;
+        if (f == &rival && !g_RivalMoves) continue;
         if (f->moveFrames == 0 && (in.pedalRight || in.pedalLeft)) {
             f->moveFrames = 10;
             f->moveTo = in.pedalRight ? 2 : 1;
@@ -80,7 +85,7 @@ void SimReact(const CTutorial2* t) {
     } else if (rival.stunFrames > 0 && --rival.stunFrames == 0) {
         rival.view.stateId = 4;
     }
-    rival.view.down = t->GetStateId() == 11 ? 1 : 0;
+    rival.view.down = t->GetStateId() == 11 && g_RivalFalls ? 1 : 0;
     // Shots in the scenery lesson go into the rival's cover.
     if (p.trigger && t->GetStateId() == 11) rival.view.coverHp = 0;
 }
@@ -104,6 +109,8 @@ protected:
         CGameDataCtrlCreate();
         g_Sim[0] = SimFighter{};
         g_Sim[1] = SimFighter{};
+        g_RivalFalls = true;
+        g_RivalMoves = true;
         g_Sim[1].view.stateId = 4;
         TutorialSetFighterHook(SimHook);
         PlayScene::Start(PlayScene::GetTableValue(0, 0));
@@ -325,6 +332,43 @@ TEST_F(TutorialTest, APlayerWhoActsEarnsSuccessInTheFirstLesson) {
     EXPECT_EQ(t->GetSuccessCount(), 1);
     EXPECT_EQ(t->GetFailureCount(), 0);
     EXPECT_LT(frames, 400);
+}
+
+// The scenery lesson ends with the rival leaving its broken cover: sent on
+// when its cover's loss leaves it standing, and the lesson ends all the same
+// (with one message) when it cannot move.
+TEST_F(TutorialTest, TheSceneryLessonSendsOnARivalLeftStanding) {
+    LoadLessonBanks();
+    CTutorial2* t = StartTutorial();
+    ASSERT_NE(t, nullptr);
+    g_RivalFalls = false;
+    ASSERT_TRUE(RunTo(11));
+    TakePrinted();
+    int32_t frames = 0;
+    while (t->GetStateId() == 11 && frames < 8000) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(t->GetStateId(), 12) << "stuck at sub-step " << t->GetSubStep();
+    EXPECT_EQ(TakePrinted().find("does not leave its cover"), std::string::npos);
+}
+
+TEST_F(TutorialTest, TheSceneryLessonEndsWhenItsRivalCannotMove) {
+    LoadLessonBanks();
+    CTutorial2* t = StartTutorial();
+    ASSERT_NE(t, nullptr);
+    g_RivalFalls = false;
+    g_RivalMoves = false;
+    ASSERT_TRUE(RunTo(11));
+    TakePrinted();
+    int32_t frames = 0;
+    while (t->GetStateId() == 11 && frames < 8000) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(t->GetStateId(), 12) << "stuck at sub-step " << t->GetSubStep();
+    const std::string printed = TakePrinted();
+    EXPECT_NE(printed.find("does not leave its cover"), std::string::npos) << printed;
 }
 
 TEST_F(TutorialTest, TheGunOffScreenForMoreThan300FramesReplaysThePointerHint) {
