@@ -193,61 +193,6 @@ TEST_F(EffectGlueTest, AVirtualCameraCarriesItsEntrysHeader) {
     RunFrames();
 }
 
-// A virtual camera (category 50, kind 3, number 1: bank 188 entry 10) is
-// bound with the entry's camera header, so the camera nodes that play it
-// have a camera to move: its type and the word of its parameters.
-TEST_F(EffectGlueTest, AVirtualCameraCarriesItsEntrysHeader) {
-    ToolBankWriter writer;
-    for (int32_t i = 0; i < 10; ++i) writer.AddEmpty(0);
-    ASSERT_EQ(writer.Add(0, "HCAM", NlSampleCameraMotion(40.0f, 20.0f)), 10);
-    LoadBank(188, writer);
-    const std::vector<uint8_t> abda = Abda(), abrs = Abrs({50030001u});
-    CAvpDiamante holder(0);
-    ASSERT_EQ(holder.LoadBlocks(abda.data(), abda.size(), abrs.data(), abrs.size(), -1), 1);
-    ASSERT_EQ(holder.GetSlotCount(), 1);
-    EXPECT_EQ(holder.GetSlotKind(0), 0x4E4C4341u);  // "NLCA"
-    auto* camera = dynamic_cast<ScnCameraHolder*>(holder.GetSlotObject(0));
-    ASSERT_NE(camera, nullptr);
-    auto* entry = dynamic_cast<XgCameraMotion*>(CDataBank::GetEntry(188, 10));
-    ASSERT_NE(entry, nullptr);
-    ASSERT_NE(entry->m_Pair, nullptr);
-    EXPECT_EQ(camera->m_Motion, entry->m_Pair->motion);
-    ASSERT_NE(camera->m_Camera, nullptr);
-    EXPECT_EQ(camera->m_OwnsCamera, 1);
-    uint32_t header[2] = {};
-    std::memcpy(header, camera->m_Camera, sizeof header);
-    EXPECT_EQ(header[0], 255u);
-    EXPECT_EQ(std::memcmp(camera->m_Camera, entry->m_Pair->object, sizeof header), 0);
-    EXPECT_NE(header[1], 0u);  // the entry's parameters
-    holder.Unload();
-    RunFrames();
-}
-
-// A virtual model (category 50, kind 0, number 100: bank 466 entry 5) is
-// bound with its model object's material and texture lists.
-TEST_F(EffectGlueTest, AVirtualModelCarriesItsTextureList) {
-    ToolBankWriter writer;
-    ASSERT_TRUE(ToolSampleEffectBank(466, &writer, true));
-    LoadBank(466, writer);
-    const std::vector<uint8_t> abda = Abda(), abrs = Abrs({50000100u});
-    CAvpDiamante holder(0);
-    ASSERT_EQ(holder.LoadBlocks(abda.data(), abda.size(), abrs.data(), abrs.size(), -1), 1);
-    ASSERT_EQ(holder.GetSlotCount(), 1);
-    auto* model = dynamic_cast<ScnModelHolder*>(holder.GetSlotObject(0));
-    ASSERT_NE(model, nullptr);
-    auto* entry = dynamic_cast<XgModel*>(CDataBank::GetEntry(466, 5));
-    ASSERT_NE(entry, nullptr);
-    const XgModelObject* object = entry->GetModelObject();
-    ASSERT_NE(object, nullptr);
-    EXPECT_TRUE(model->IsLoaded());
-    EXPECT_EQ(model->m_Model, object->modelData);
-    ASSERT_NE(object->texListChunk, nullptr);
-    EXPECT_EQ(model->m_TextureList, object->texListChunk);
-    EXPECT_EQ(model->m_MaterialList, object->morphTargets);
-    holder.Unload();
-    RunFrames();
-}
-
 TEST_F(EffectGlueTest, HolderRefusesBlocksLongerThanTheirEntry) {
     const std::vector<uint8_t> abda = Abda(), abrs = Abrs({});
     CAvpDiamante holder(1);
