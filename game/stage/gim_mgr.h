@@ -112,6 +112,10 @@ public:
     static void SetSceneEnded(int32_t flag);
     static int32_t IsSceneEnded();
 
+    // The stage flag. Nothing in the match calls Show/Hide: the play root
+    // hides the stage around events by pausing it (CtrlGeneratePause skips
+    // every phase of the loaders' and the background's children), so the
+    // flag stays 1 from the manager's creation.
     static void ShowStage();
     static void HideStage();
     static int32_t IsStageShown();
