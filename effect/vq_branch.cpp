@@ -300,18 +300,12 @@ void VqBranch::EmitPass(VqLeaf** head, uint32_t depth, VqLeaf* parent) {
             else
                 last->m_Next = leaf;
             last = leaf;
-            if ((r->flags & VQ_LEAF_LINKED) != 0) {
-                const uint32_t target = r->linkTarget;
-                if (hierarchical) {
-                    if (target < depth) {
-                        VqLeaf* ancestor = parent;
-                        while (ancestor != nullptr && ancestor->GetDepth() > target) ancestor = ancestor->m_Parent;
-                        leaf->m_Linked = ancestor;
-                    }
-                } else if (target < m_LeafCount) {
-                    leaf->m_Linked = m_Heads[target];
-                }
-            }
+            // Only a flat record whose output is not an object follows the
+            // first leaf of its link target; the other links (a hierarchical
+            // ancestor, a flat object) go through the scene library's link,
+            // which does nothing, so such leaves have no linked leaf.
+            if ((r->flags & VQ_LEAF_LINKED) != 0 && !hierarchical && r->kind != 0 && r->linkTarget < m_LeafCount)
+                leaf->m_Linked = m_Heads[r->linkTarget];
         }
     }
     // Flat nodes: the caller walks the records in order.

@@ -6,6 +6,7 @@
 #include "effect/vq_scene_view.h"
 #include "effect/vq_object.h"
 #include "effect/vq_util.h"
+#include "framework/ko_ptr32.h"
 #include "graphics/scn_scene.h"
 #include "scene/scn_system.h"
 #include "graphics/scn_util.h"
@@ -287,6 +288,18 @@ bool VqPointTrail::Record(const float* position, float step, float* spacing) {
         scnSplineComputeTangents(m_Keys, m_Head + 1, 0);
     }
     return true;
+}
+
+void VqPointTrail::OnEvent(int32_t valueA, int32_t valueB) {
+    if (valueA != 0 || valueB == 0 || !m_History) return;
+    const KoPtr32<const float> address{static_cast<uint32_t>(valueB)};
+    const float* shift = address.Get();
+    for (int32_t i = 0; i < m_Capacity; ++i) {
+        float* h = m_History + 4 * i;
+        for (int k = 0; k < 3; ++k) h[k] += shift[k];
+        if (m_Splines && m_Keys)
+            for (int k = 0; k < 3; ++k) m_Keys[i].value[k] += shift[k];
+    }
 }
 
 void VqPointTrail::SamplePoints(float spacing, const float* eye) {

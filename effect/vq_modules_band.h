@@ -29,6 +29,9 @@ public:
     void Begin(float* matrix, float step) override;
     void Update(float* matrix, float step) override;
     void Update2(float* matrix, float step) override;
+    // Event 0: value B is the 32-bit address of a vector (x, y, z) added to
+    // every recorded point and its spline key, so the whole band moves.
+    void OnEvent(int32_t valueA, int32_t valueB) override;
 
     int32_t GetSegments() const { return m_Segments; }
     int32_t GetSamples() const { return m_Samples; }

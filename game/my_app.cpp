@@ -142,12 +142,13 @@ void AppUpdateModules() {
     PcInputFeederUpdate();
     SndUpdate();
     CFadeMgr::Update();
-    CLayer3Camera::Update();
-    CLightMgr::Update();
-    ShadowMgr::Update();
+    // The link exchange comes before the camera, light and shadow updates.
     CNetLinkData::TakeInputs();
     NetUpdate();
     CNetLinkData::SendInputs();
+    CLayer3Camera::Update();
+    CLightMgr::Update();
+    ShadowMgr::Update();
     PlayScene::Update();
     CEventOverlay::Update();
     CSystemIo::Update();
@@ -162,6 +163,7 @@ void AppUpdateModules() {
 void AppDestroyModules() {
     CAvpDiamanteCache::ReleaseAll();
     CDataBank::ReleaseAll();
+    CJobQue::Flush();
     CPrivateNetworkMgr::Destroy();
     CNetLinkData::Destroy();
     CFadeMgr::Destroy();
@@ -170,6 +172,7 @@ void AppDestroyModules() {
     CJobQue::Destroy();
     CDataBank::Destroy();
     CFrameLatch::Destroy();
+    CCameraMgr::Destroy();
     CLightMgr::Destroy();
     ShadowMgr::Destroy();
     CFogMgr::Destroy();
@@ -181,7 +184,6 @@ void AppDestroyModules() {
     ScreenFrameDestroy();
     CLayer3Camera::Destroy();
     CRenderLayerMgr::Destroy();
-    CCameraMgr::Destroy();
     CSlotRegistry::Delete(0);
     CCollShot::OnDestroy();
     CCollStage::ClearAll();

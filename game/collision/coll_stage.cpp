@@ -238,6 +238,21 @@ int CCollStageShape::GetTag(CCollStageMesh* shape, int32_t* tag) {
     return 1;
 }
 
+int CCollStageShape::GetInt(CCollStageMesh* shape, int32_t code, int32_t* out) {
+    if (shape == nullptr) return 0;
+    SCollProperty p;
+    CollPropertyClear(&p);
+    if (!shape->GetProperty(code, &p)) return 0;
+    if (out != nullptr) *out = p.value;
+    return 1;
+}
+
+int CCollStageShape::GetHitAttr(CCollStageMesh* shape, int32_t* out) { return GetInt(shape, 2, out); }
+int CCollStageShape::GetProp3(CCollStageMesh* shape, int32_t* out) { return GetInt(shape, 3, out); }
+int CCollStageShape::GetPartCount(CCollStageMesh* shape, int32_t* out) { return GetInt(shape, 4, out); }
+int CCollStageShape::GetTriangleCount(CCollStageMesh* shape, int32_t* out) { return GetInt(shape, 5, out); }
+int CCollStageShape::GetProp6(CCollStageMesh* shape, int32_t* out) { return GetInt(shape, 6, out); }
+
 // --- The world ---
 
 namespace CCollStage {

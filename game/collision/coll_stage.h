@@ -113,8 +113,18 @@ public:
     // answers 0; GetTag writes the tag only when answered.
     static int SetTag(CCollStageMesh* shape, int32_t tag);
     static int GetTag(CCollStageMesh* shape, int32_t* tag);
+    // Integer properties of the last hit and the mesh (codes 2 to 6): the
+    // hit's attribute, code 3 (always 0), the part count, the triangle
+    // count, and code 6, which no stage shape answers. 1 when answered
+    // (out written when not null), else 0.
+    static int GetHitAttr(CCollStageMesh* shape, int32_t* out);
+    static int GetProp3(CCollStageMesh* shape, int32_t* out);
+    static int GetPartCount(CCollStageMesh* shape, int32_t* out);
+    static int GetTriangleCount(CCollStageMesh* shape, int32_t* out);
+    static int GetProp6(CCollStageMesh* shape, int32_t* out);
 
 private:
+    static int GetInt(CCollStageMesh* shape, int32_t code, int32_t* out);
     explicit CCollStageShape(SCollMesh* mesh) : CCollStageMesh(mesh) {}
 };
 

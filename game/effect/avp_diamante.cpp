@@ -12,6 +12,7 @@
 #include "game/bank/data_bank.h"
 #include "game/bank/job_que.h"
 #include "graphics/xg_camera.h"
+#include "graphics/xg_chunk.h"
 #include "graphics/xg_model.h"
 #include "graphics/xg_texture.h"
 #include "graphics/xg_texture_system.h"
@@ -226,10 +227,13 @@ void CAvpDiamante::SolveVirtualResource(int32_t variant) {
         ScnDataHolder* object = nullptr;
         switch (kind) {
             case 0: {
+                // The model object's first words: the model data, its
+                // material list ("NLMT") and its texture list ("NLTL").
                 auto* model = dynamic_cast<XgModel*>(entry);
+                const XgModelObject* data = model ? model->GetModelObject() : nullptr;
                 auto* holder = new ScnModelHolder();
-                if (holder && model && model->GetModelData())
-                    holder->LoadFromModel(model->GetModelData(), nullptr, nullptr);
+                if (holder && data && data->modelData)
+                    holder->LoadFromModel(data->modelData, data->morphTargets, data->texListChunk);
                 object = holder;
                 break;
             }
@@ -265,11 +269,13 @@ void CAvpDiamante::SolveVirtualResource(int32_t variant) {
                 break;
             }
             default: {
+                // The header is the entry's "NLCA" record {camera type,
+                // parameters}: without it the motion moves no camera.
                 auto* camera = dynamic_cast<XgCameraMotion*>(entry);
                 auto* holder = new Tagged<ScnCameraHolder>();
                 if (holder) {
                     holder->SetCamera(camera ? const_cast<XggldCameraMotion*>(xgCameraMotionGetData(camera)) : nullptr,
-                                      nullptr);
+                                      camera && camera->m_Pair ? camera->m_Pair->object : nullptr);
                     holder->Retag("NXMC");
                 }
                 object = holder;

@@ -331,7 +331,12 @@ CEventScene::~CEventScene() {
     if (m_FullEvent) CRenderLayerMgr::ReleaseTargets(kFullLayer);
     if (m_Type != 7) {
         ResumeCharacters();
-        if (!m_FinishedByFinish) CGimMgr::StopAll();
+        // A scene that ends by its track alone or is killed early (START)
+        // never ran Finish: the match it paused must run again.
+        if (!m_FinishedByFinish) {
+            if (m_FullEvent) CtrlGenerateResume();
+            CGimMgr::StopAll();
+        }
     }
 }
 

@@ -48,7 +48,7 @@ constexpr int32_t kBankWaitReport = 600;
 // one still waiting then waits for a bank that never comes.
 constexpr int32_t kGimmickWaitReport = 120;
 
-// Until the background control exists the play root answers itself: no
+// Before its background control is made the play root answers itself: no
 // stage kind, identity floors, zone side 3; the background's answers replace
 // these once it is created.
 int32_t NoStageKind() { return -1; }

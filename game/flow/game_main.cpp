@@ -320,7 +320,7 @@ void TGameMain::Main() {
             m_CameraControl = m_EndCamera = m_TimeUp = 0;
             PlayerStatus::ResetAll();
             Write(SHARED_ROUND_END, 0);
-            GameState::SetWord(SHARED_RANDOM, static_cast<uint32_t>(xgRand(0xFFFFFFFFu)));
+            WriteRoundSeeds();
             SwapCollectAtSceneChange();
             if (ReadFlowInfo().words[9] == 0) PlayScene::SetCounter(0);
             CGimMgr::SetSceneEnded(0);
@@ -465,6 +465,7 @@ void TGameMain::Main() {
                 SetState(11);
             }
             ClearSavedResult();
+            if (AppGetScreenMode() == 1) ScreenFrameSet(0, 1, 0);
             break;
         }
         case 11:
@@ -1040,6 +1041,18 @@ void TGameMain::PlaceFighters() {
     for (int32_t p = 0; p < 3; ++p)
         if (CZp* zp = CCharaMgr::GetZpByPlayer(p)) zp->Restart(records[p]);
     CCharaMgr::ResetFrameCount();
+}
+
+// The round's seed goes into slot 0; unlinked, the other slot is this
+// cabinet's too and gets its own draw (the weapon order of character type 7
+// and the background of cabinet 1 read it there).
+void TGameMain::WriteRoundSeeds() {
+    GameState::SetWord(SHARED_RANDOM, static_cast<uint32_t>(xgRand(0xFFFFFFFFu)));
+    if (Linked()) return;
+    const uint32_t seed = static_cast<uint32_t>(xgRand(0xFFFFFFFFu));
+    const uint8_t bytes[4] = {static_cast<uint8_t>(seed), static_cast<uint8_t>(seed >> 8),
+                              static_cast<uint8_t>(seed >> 16), static_cast<uint8_t>(seed >> 24)};
+    CNetLinkData::WriteShared(bytes, SHARED_RANDOM, 4, 1);
 }
 
 void TGameMain::CreatePlayRoot() {

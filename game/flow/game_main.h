@@ -99,6 +99,7 @@ public:
     void EnableFighters();
     void PlaceFighters();
     void CreatePlayRoot();
+    void WriteRoundSeeds();
     void EndStage();
     void BeginTransition(int32_t wipe);
     // Camera works.

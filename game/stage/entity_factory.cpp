@@ -72,7 +72,7 @@ const SEntityClass kClasses[ENTITY_CLASS_COUNT] = {
     {"CGimCase", kGimmick, &GimCreateWithBlocks<CGimCase, 2>},
     {"CGimStatue", kGimmick, &GimCreateWithBlocks<CGimStatue, 2>},
     {"CGimBomberMan", kGimmick, &EntityCreateAs<CGimBomberMan>},
-    {"CGimFactoryArmTrapCtrl", kGimmick, &GimCreateWithBlocks<CGimFactoryArmTrapCtrl, 2>},
+    {"CGimFactoryArmTrapCtrl", kGimmick, &EntityCreateAs<CGimFactoryArmTrapCtrl>},
     {"CGimIronBox", kGimmick, &GimCreateWithBlocks<CGimIronBox, 2>},
     {"CGimHostage", kGimmick, &EntityCreateAs<CGimHostage>},
     {"CGimLiftBoard", kGimmick, &GimCreateWithBlocks<CGimLiftBoard, 2>},

@@ -177,7 +177,7 @@ void CGimBase::ApplyDamage(int32_t* hp, float damage, uint32_t attacker) {
     if (m_Breakable && *hp <= 0) m_Breakable = 0;
 }
 
-int32_t CGimBase::ProcessContacts(CCollNode* collider, int32_t* hp, bool sceneRule) {
+int32_t CGimBase::ProcessContacts(CCollShotTarget* collider, int32_t* hp, bool sceneRule) {
     int32_t count = 0;
     if (!collider || !CCollider::GetHitCount(collider, &count) || count <= 0) return 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -200,6 +200,7 @@ int32_t CGimBase::ProcessContacts(CCollNode* collider, int32_t* hp, bool sceneRu
 }
 
 int32_t CGimBase::ProcessColliderHits(CCollNode* collider) { return ProcessContacts(collider, &m_Hp, true); }
+int32_t CGimBase::ProcessColliderHits(CCollShotTarget* collider) { return ProcessContacts(collider, &m_Hp, true); }
 
 int32_t CGimBase::ProcessColliderHitsAtAngles(CCollNode* collider, int32_t* hp, int32_t* count) {
     if (count) *count = 0;
@@ -223,7 +224,7 @@ int32_t CGimBase::ProcessColliderHitsAtMatrixHp(CCollNode* collider, const xgMat
     return ProcessContacts(collider, hp, false);
 }
 
-void CGimBase::SpawnHitEffect(CCollNode* collider, int32_t contact) {
+void CGimBase::SpawnHitEffect(CCollShotTarget* collider, int32_t contact) {
     int32_t attribute = 0;
     if (!CCollider::GetHitAttr(collider, contact, &attribute)) return;
     int32_t side = 0;

@@ -6,6 +6,7 @@
 #include "graphics/xg_vector.h"
 
 class CCollNode;
+class CCollShotTarget;
 class CCollBodyTarget;
 class CCollStageMesh;
 class XgObject;
@@ -142,6 +143,8 @@ public:
     // normal and damage; the damage applied; its hit effect spawned. 1 when
     // there were contacts, else 0.
     virtual int32_t ProcessColliderHits(CCollNode* collider);
+    // The same for a shot target of another shape (a sphere).
+    int32_t ProcessColliderHits(CCollShotTarget* collider);
     // The same after placing the collider at the position and the rotation
     // angles; damage to the given HP word; the contact count to count.
     virtual int32_t ProcessColliderHitsAtAngles(CCollNode* collider, int32_t* hp, int32_t* count);
@@ -206,8 +209,8 @@ protected:
     void Init();
     // The hit effect of contact i of the collider (by its attribute and the
     // row of the attacking side's character).
-    void SpawnHitEffect(CCollNode* collider, int32_t contact);
-    int32_t ProcessContacts(CCollNode* collider, int32_t* hp, bool sceneRule);
+    void SpawnHitEffect(CCollShotTarget* collider, int32_t contact);
+    int32_t ProcessContacts(CCollShotTarget* collider, int32_t* hp, bool sceneRule);
 
     void* m_Params = nullptr;
     xgVec3 m_Position{0.0f, 0.0f, 0.0f, 0.0f};

@@ -437,8 +437,8 @@ void CGimCasePiece::Main() {
         default:
             break;
     }
-    int32_t hit = 0;
-    if (!CGimMgr::IsHalted() && m_Sphere && CCollider::HasHits(m_Sphere, &hit) && hit) Collect();
+    // The base applies the shot and shows its hit effect at the contact.
+    if (!CGimMgr::IsHitsLocked() && m_Sphere && ProcessColliderHits(m_Sphere)) Collect();
     if (PlayScene::GetSubIndex() >= 1) {
         Physics();
         CountLife(true);

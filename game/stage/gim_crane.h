@@ -109,7 +109,7 @@ public:
     int32_t IsGuideShown() const { return m_GuideShown; }
     float GetGuideTimer() const { return m_GuideTimer; }
     // Whether the gimmick operation guide stands shown by the crane's last
-    // request (the HUD call itself comes with the HUD).
+    // request (the HUD's mission guide follows it).
     int32_t IsGuideVisible() const { return m_GuideVisible; }
     int32_t GetLoaded() const { return m_Loaded; }
     XgObject* GetModel(int32_t i) const { return m_Models[i]; }

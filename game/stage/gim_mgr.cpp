@@ -313,16 +313,6 @@ void CGimMgr::SetViewIndex(int32_t player) {
 }
 int32_t CGimMgr::GetViewIndex() { return g_Manager ? g_Manager->m_ViewIndex : 0; }
 
-void CGimMgr::SetHalt(int32_t value) {
-    if (g_Manager) g_Manager->m_Halt = value;
-}
-int32_t CGimMgr::IsHalted() { return g_Manager ? g_Manager->m_Halt : 0; }
-
-void CGimMgr::SetHitsLocked(int32_t value) {
-    if (g_Manager) g_Manager->m_HitsLocked = value;
-}
-int32_t CGimMgr::IsHitsLocked() { return g_Manager ? g_Manager->m_HitsLocked : 0; }
-
 const xgVec3* CGimMgr::GetStageVecA() { return g_Manager ? &g_Manager->m_StageVecA : nullptr; }
 const xgVec3* CGimMgr::GetStageVecB() { return g_Manager ? &g_Manager->m_StageVecB : nullptr; }
 

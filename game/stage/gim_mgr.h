@@ -103,11 +103,19 @@ public:
     static void SetPausedAll(int32_t value);
     // The end word of every registered gimmick (1 at the round result).
     static void SetEndWordAll(int32_t value);
-    // Set when the game main has judged the current scene cleared or failed;
-    // cleared when the next stretch starts. Nothing without a manager.
+    // The scene-ended flag: set when the game main has judged the current
+    // scene cleared or failed, cleared when the next stretch starts.
+    // Mission objects (the enemy crowd, bombs, cases, hostages) take no
+    // shots while it is set; SetHalt and SetHitsLocked are the same flag
+    // under the names their readers use, IsHalted and IsHitsLocked read it.
+    // Nothing (0) without a manager.
     static void SetSceneEnded(int32_t flag);
     static int32_t IsSceneEnded();
 
+    // The stage flag. Nothing in the match calls Show/Hide: the play root
+    // hides the stage around events by pausing it (CtrlGeneratePause skips
+    // every phase of the loaders' and the background's children), so the
+    // flag stays 1 from the manager's creation.
     static void ShowStage();
     static void HideStage();
     static int32_t IsStageShown();
@@ -115,12 +123,11 @@ public:
     static int32_t IsSeeThrough();
     static void SetViewIndex(int32_t player);
     static int32_t GetViewIndex();
-    static void SetHalt(int32_t value);
-    static int32_t IsHalted();
-    // The hit lock the match sets around the end of a bout; stage objects
-    // that read it ignore shots meanwhile. 0 without a manager.
-    static void SetHitsLocked(int32_t value);
-    static int32_t IsHitsLocked();
+    // The scene-ended flag under its other two names (above).
+    static void SetHalt(int32_t value) { SetSceneEnded(value); }
+    static int32_t IsHalted() { return IsSceneEnded(); }
+    static void SetHitsLocked(int32_t value) { SetSceneEnded(value); }
+    static int32_t IsHitsLocked() { return IsSceneEnded(); }
     // Side directions A and B; null without a manager.
     static const xgVec3* GetStageVecA();
     static const xgVec3* GetStageVecB();
@@ -157,6 +164,4 @@ private:
     int32_t m_SeeThrough = 0;
     int32_t m_SceneEnded = 0;
     int32_t m_ViewIndex = 0;
-    int32_t m_Halt = 0;
-    int32_t m_HitsLocked = 0;
 };

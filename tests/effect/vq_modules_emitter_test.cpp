@@ -15,6 +15,8 @@
 #include "effect/vq_data_bank.h"
 #include "effect/vq_leaf.h"
 #include "effect/vq_track.h"
+#include "framework/ko_heap.h"
+#include "framework/ko_ptr32.h"
 #include "scene/scn_holder.h"
 #include "scene/scn_prim_node.h"
 #include "scene/scn_system.h"
@@ -450,6 +452,35 @@ TEST_F(EmitterTest, PointTrailFadesAndEnds) {
         }
         EXPECT_EQ(ended, c.endedBy) << c.fadeStart << " " << c.fadeLength;
     }
+}
+
+// Event 0 moves the whole recorded band by the vector its second value
+// addresses; other events leave it.
+TEST_F(EmitterTest, PointTrailEventZeroMovesTheRecordedBand) {
+    m_Registry->Register(VqCreatePointTrail, VqPointTrailTypeId);
+    ToolPointTrail p;
+    Play play(ToolPointTrailModule(p), m_Registry);
+    for (int i = 0; i < 4; ++i) play.Frame();
+    auto* m = static_cast<VqPointTrail*>(play.Raw());
+    ASSERT_NE(m, nullptr);
+    ASSERT_FALSE(m->HasFlag(VQ_FLAG_ERROR));
+    const int32_t points = m->GetHead() + 1;
+    ASSERT_GE(points, 2);
+    const std::vector<float> before(m->GetHistory(), m->GetHistory() + 4 * points);
+    auto* shift = static_cast<float*>(KoHeapAlloc(4 * sizeof(float), 0));
+    ASSERT_NE(shift, nullptr);
+    shift[0] = 1.0f;
+    shift[1] = -2.0f;
+    shift[2] = 3.0f;
+    shift[3] = 0.0f;
+    const int32_t word = static_cast<int32_t>(KoPtr32Word(shift));
+    m->OnEvent(1, word);
+    for (int32_t i = 0; i < 4 * points; ++i) EXPECT_FLOAT_EQ(m->GetHistory()[i], before[size_t(i)]) << i;
+    m->OnEvent(0, word);
+    for (int32_t i = 0; i < points; ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(m->GetHistory()[4 * i + k], before[size_t(4 * i + k)] + shift[k]) << i << " " << k;
+    KoHeapFree(shift, 0);
 }
 
 TEST_F(EmitterTest, PointTrailDrawsOnceTwoPointsExist) {

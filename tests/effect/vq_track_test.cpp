@@ -520,6 +520,27 @@ TEST_F(EffectLibraryTest, AFollowerForgetsALeaderThatDied) {
     EXPECT_EQ(play.Leaf(0, 1)->m_Linked, nullptr);
 }
 
+// In a flat node only a follower whose output is not an object (kind not 0)
+// gets its leader as linked leaf; an object follower's link is the scene
+// library's, which links nothing.
+TEST_F(EffectLibraryTest, OnlyAFlatFollowerThatIsNotAnObjectIsLinked) {
+    for (int32_t kind : {8, 0}) {
+        SCOPED_TRACE(kind);
+        ToolVqLeaf leader = QuadLeaf();
+        ToolVqLeaf follower = QuadLeaf();
+        follower.id = 1;
+        follower.flags = 0x200;
+        follower.linkTarget = 0;
+        follower.kind = kind;
+        ToolVqNode node;
+        node.leaves = {leader, follower};
+        Play play(OneNode(node), m_Registry);
+        play.Frame();
+        ASSERT_NE(play.Leaf(0, 1), nullptr);
+        EXPECT_EQ(play.Leaf(0, 1)->m_Linked, kind != 0 ? play.Leaf(0, 0) : nullptr);
+    }
+}
+
 // Everything a track, its branches, leaves, nodes and modules take from the
 // library heap goes back when the track and the bank are deleted.
 TEST_F(EffectLibraryTest, APlayedEffectGivesBackEveryHeapBlock) {

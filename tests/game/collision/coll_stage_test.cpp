@@ -293,6 +293,34 @@ TEST_F(StageTest, ClearDetachesEachObjectOnce) {
     EXPECT_EQ(CCollStage::GetCount(31), 0);
 }
 
+// The integer wrappers read codes 2 to 6: the last hit's attribute, code
+// 3's zero, the part and triangle counts; code 6 is never answered and a
+// null shape answers nothing.
+TEST_F(StageTest, IntegerWrappersReadCodesTwoToSix) {
+    CCollStageShape* s = Floor(0.0f, 5);
+    const SCollRay ray = collfix::Ray(collfix::P(0.5f, 5.0f, 0.5f), collfix::P(0.0f, -1.0f, 0.0f));
+    SCollHit hit{};
+    ASSERT_EQ(s->TestRayHit(&ray, &hit), 1);
+    struct Row {
+        int (*get)(CCollStageMesh*, int32_t*);
+        int answered;
+        int32_t value;
+    };
+    const Row rows[] = {{&CCollStageShape::GetHitAttr, 1, 5},
+                        {&CCollStageShape::GetProp3, 1, 0},
+                        {&CCollStageShape::GetPartCount, 1, 1},
+                        {&CCollStageShape::GetTriangleCount, 1, 2},
+                        {&CCollStageShape::GetProp6, 0, -1}};
+    for (const Row& r : rows) {
+        int32_t value = -1;
+        EXPECT_EQ(r.get(s, &value), r.answered);
+        EXPECT_EQ(value, r.value);
+        value = -1;
+        EXPECT_EQ(r.get(nullptr, &value), 0);
+        EXPECT_EQ(value, -1);
+    }
+}
+
 TEST_F(StageTest, TagsGoThroughPropertyCodesZeroAndSeven) {
     CCollStageShape* s = Floor(0.0f);
     int32_t tag = -1;

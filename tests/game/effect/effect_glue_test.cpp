@@ -3,6 +3,7 @@
 // effect data and banks.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@
 #include "game/effect/avp_diamante.h"
 #include "game/effect/effect_glue.h"
 #include "game/bank/data_bank.h"
+#include "graphics/xg_camera.h"
+#include "graphics/xg_chunk.h"
+#include "scene/scn_holder.h"
+#include "tools/nl_camera_light_writer.h"
 #include "tests/game/effect/effect_fixture.h"
 #include "tools/effect_writer.h"
 #include "tools/sample_banks.h"
@@ -156,6 +161,36 @@ TEST_F(EffectGlueTest, SixtyFourSlotsBindTheFirstItems) {
     EXPECT_EQ(other.GetDataBank()->GetItem(1), nullptr);
     EXPECT_EQ(other.GetSlotKind(0), 0x4E4C4D4Fu);  // "NLMO"
     EXPECT_EQ(other.GetRequestedBank(0), 188);
+}
+
+// A virtual camera (category 50, kind 3, number 1: bank 188 entry 10) is
+// bound with the entry's camera header, so the camera nodes that play it
+// have a camera to move: its type and the word of its parameters.
+TEST_F(EffectGlueTest, AVirtualCameraCarriesItsEntrysHeader) {
+    ToolBankWriter writer;
+    for (int32_t i = 0; i < 10; ++i) writer.AddEmpty(0);
+    ASSERT_EQ(writer.Add(0, "HCAM", NlSampleCameraMotion(40.0f, 20.0f)), 10);
+    LoadBank(188, writer);
+    const std::vector<uint8_t> abda = Abda(), abrs = Abrs({50030001u});
+    CAvpDiamante holder(0);
+    ASSERT_EQ(holder.LoadBlocks(abda.data(), abda.size(), abrs.data(), abrs.size(), -1), 1);
+    ASSERT_EQ(holder.GetSlotCount(), 1);
+    EXPECT_EQ(holder.GetSlotKind(0), 0x4E4C4341u);  // "NLCA"
+    auto* camera = dynamic_cast<ScnCameraHolder*>(holder.GetSlotObject(0));
+    ASSERT_NE(camera, nullptr);
+    auto* entry = dynamic_cast<XgCameraMotion*>(CDataBank::GetEntry(188, 10));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->m_Pair, nullptr);
+    EXPECT_EQ(camera->m_Motion, entry->m_Pair->motion);
+    ASSERT_NE(camera->m_Camera, nullptr);
+    EXPECT_EQ(camera->m_OwnsCamera, 1);
+    uint32_t header[2] = {};
+    std::memcpy(header, camera->m_Camera, sizeof header);
+    EXPECT_EQ(header[0], 255u);
+    EXPECT_EQ(std::memcmp(camera->m_Camera, entry->m_Pair->object, sizeof header), 0);
+    EXPECT_NE(header[1], 0u);  // the entry's parameters
+    holder.Unload();
+    RunFrames();
 }
 
 TEST_F(EffectGlueTest, HolderRefusesBlocksLongerThanTheirEntry) {

@@ -7,7 +7,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "game/bank/data_bank.h"
+#include "game/effect/avp_diamante.h"
 #include "game/effect/effect_obj.h"
+#include "graphics/xg_model.h"
+#include "scene/scn_holder.h"
+#include "tools/effect_writer.h"
 #include "tests/game/effect/effect_task_gl_fixture.h"
 
 namespace {
@@ -43,6 +48,29 @@ TEST_F(CachedEffectGLTest, CachedEffectDrawsInLayer4) {
     const std::vector<std::vector<int>> second = Play(1, 12);
     EXPECT_GT(Lit(first), 0);
     EXPECT_EQ(first, second);
+}
+
+// A virtual model (category 50, kind 0, number 100: bank 466 entry 5) is
+// bound with its model object's material and texture lists.
+TEST_F(CachedEffectGLTest, AVirtualModelCarriesItsTextureList) {
+    LoadSampleEffectBank(466);
+    const std::vector<uint8_t> abda = ToolWriteAbda(ToolSimpleQuadEffect(2.0f, 2.0f, 0.0f, -1.0f));
+    const std::vector<uint8_t> abrs = ToolWriteAbrs({ToolAbrsItem{{}, 50000100u}});
+    CAvpDiamante holder(0);
+    ASSERT_EQ(holder.LoadBlocks(abda.data(), abda.size(), abrs.data(), abrs.size(), -1), 1);
+    ASSERT_EQ(holder.GetSlotCount(), 1);
+    auto* model = dynamic_cast<ScnModelHolder*>(holder.GetSlotObject(0));
+    ASSERT_NE(model, nullptr);
+    auto* entry = dynamic_cast<XgModel*>(CDataBank::GetEntry(466, 5));
+    ASSERT_NE(entry, nullptr);
+    const XgModelObject* object = entry->GetModelObject();
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(model->IsLoaded());
+    EXPECT_EQ(model->m_Model, object->modelData);
+    // (The sample model carries no texture list of its own.)
+    EXPECT_EQ(model->m_TextureList, object->texListChunk);
+    EXPECT_EQ(model->m_MaterialList, object->morphTargets);
+    holder.Unload();
 }
 
 }  // namespace

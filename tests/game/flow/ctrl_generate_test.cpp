@@ -8,6 +8,7 @@
 #include "game/app_test_settings.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/effect/avp_diamante.h"
+#include "game/event/event_scene.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/flow/stage_env.h"
 #include "game/flow/zoom_ctrl.h"
@@ -415,6 +416,62 @@ TEST_F(PlayRootTest, AGimmickThatNeverGetsReadyIsNamedAndTheStageGoesOn) {
     EXPECT_NE(printed.find("a gimmick of type " + std::to_string(gim->GetTypeId()) + " is not ready"),
               std::string::npos)
         << printed;
+    main->Kill();
+    Step();
+}
+
+// A full event pauses the match (loader set held, background frozen). When
+// it goes without its Finish (killed at START, or its track ran out) the
+// match runs again; a stop runs Finish, which resumes it. The end event
+// (type 7) leaves the pause to its owner, the round result.
+TEST_F(PlayRootTest, AFullEventGoneWithoutItsFinishLetsTheMatchRunAgain) {
+    // A scene whose event of the type pauses the match.
+    auto fullEventScene = [](int32_t type) {
+        for (int32_t s = 0; s < PLAY_SCENE_COUNT; ++s) {
+            SPlaySceneEventInfo info{};
+            if (PlayScene::GetEventInfo(s, type, &info) && info.pause == 1) return s;
+        }
+        return -1;
+    };
+    TGameMain* main = MakeMain(0);
+    Set(SHARED_PLAY_KIND, 0);
+    Set(SHARED_MODE, 0);
+    int32_t route = 0, step = 0;
+    ASSERT_GE(SceneWithOpponents(1, &route, &step), 0);
+    Set(SHARED_CHARACTER, route);
+    Set(SHARED_ROUTE_STEP, step);
+    CCtrlGenerate* playRoot = CCtrlGenerate::Create(main);
+    ASSERT_NE(playRoot, nullptr);
+    for (int i = 0; i < 1000 && !(playRoot->GetStatus() & GAME_TASK_STARTED); ++i) Step();
+    ASSERT_NE(playRoot->GetStatus() & GAME_TASK_STARTED, 0u);
+    TEntityLoaderSet* loaders = playRoot->GetLoaderSet();
+    ASSERT_NE(loaders, nullptr);
+    // The loaders' children skip every phase while the match is paused.
+    auto held = [&] { return (loaders->GetFlags() & 0x00F00000u) == 0x00F00000u; };
+    struct Case {
+        const char* how;
+        int32_t type;
+        bool stop;
+        bool heldAfter;
+    };
+    const Case cases[] = {{"killed", 6, false, false}, {"stopped", 6, true, false}, {"end event killed", 7, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        CtrlGenerateResume();
+        ASSERT_FALSE(held());
+        const int32_t scene = fullEventScene(c.type);
+        ASSERT_GE(scene, 0) << "no scene with a full event of the type";
+        CEventScene* es = CEventScene::Create(main, c.type, 0, 0, scene, SEventPlacement{}, 0);
+        ASSERT_NE(es, nullptr);
+        EXPECT_TRUE(held());
+        if (c.stop) {
+            es->Stop();
+            Step();
+            EXPECT_EQ(es->IsFinished(), 1);
+        }
+        delete es;
+        EXPECT_EQ(held(), c.heldAfter);
+    }
     main->Kill();
     Step();
 }

@@ -3,6 +3,14 @@
 // won, lost or failed stretch.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "framework/ko_file.h"
+#include "game/app_screen.h"
+#include "game/bank/data_bank.h"
+#include "game/bank/job_que.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/flow/round_end.h"
@@ -10,10 +18,19 @@
 #include "game/hud/hud_flow_msg.h"
 #include "game/hud/hud_spr.h"
 #include "game/screens/play_time.h"
+#include "game/stage/gim_mgr.h"
 #include "game/state/play_stats.h"
 #include "game/state/play_scene.h"
 #include "game/state/player_status.h"
+#include "game/net/net_link_data.h"
+#include "game/screens/screen_frame.h"
+#include "graphics/xg_handle.h"
+#include "graphics/xg_math.h"
 #include "tests/game/flow/flow_fixture.h"
+#include "tests/support/stage_driver.h"
+#include "tests/support/temp_dirs.h"
+#include "tools/bank_writer.h"
+#include "tools/sample_banks.h"
 
 namespace {
 
@@ -270,6 +287,108 @@ TEST_F(GameMainTest, StoryJudgingFollowsTheSceneEndState) {
             Step();
         }
     }
+}
+
+// A story scene judged cleared ends it for the stage's mission objects: the
+// gimmick manager's one flag (scene ended, halt, hit lock) is set, so that
+// cases, bombs, hostages and the crowd take no more shots.
+TEST_F(GameMainTest, AClearedStorySceneLocksTheMissionObjects) {
+    CGimMgr* gims = CGimMgr::Create(root);
+    ASSERT_NE(gims, nullptr);
+    Set(SHARED_PLAY_KIND, 0);
+    int32_t scene = 0;
+    for (; scene < PLAY_SCENE_COUNT; ++scene) {
+        PlayScene::Start(scene);
+        PlayScene::SetCleared(6, 0.0f);
+        if (PlayScene::GetState() == PLAY_SCENE_CLEARED) break;
+    }
+    ASSERT_LT(scene, PLAY_SCENE_COUNT);
+    TGameMain* main = MakeMain(0);
+    main->JudgeRound();
+    ASSERT_EQ(main->GetEndKind(), 4);
+    EXPECT_EQ(CGimMgr::IsHitsLocked(), 0);
+    main->SetState(12);
+    main->Main();
+    EXPECT_EQ(main->GetState(), 20);
+    EXPECT_EQ(CGimMgr::IsSceneEnded(), 1);
+    EXPECT_EQ(CGimMgr::IsHitsLocked(), 1);
+    EXPECT_EQ(CGimMgr::IsHalted(), 1);
+    main->Kill();
+    Step();
+    CGimMgr::SetSceneEnded(0);
+    gims->Kill();
+    Step();
+}
+
+// Each round draws its seed into the own slot; unlinked, the other slot is
+// this cabinet's as well and gets a seed of its own (character type 7's
+// weapon order and cabinet 1's background read it); linked, the other
+// cabinet writes it.
+TEST_F(GameMainTest, TheRoundSeedGoesIntoTheOtherSlotOnlyWhenUnlinked) {
+    TGameMain* main = MakeMain(0);
+    for (int32_t linked : {0, 1}) {
+        SCOPED_TRACE(linked);
+        const uint8_t zero[4] = {};
+        CNetLinkData::WriteShared(zero, SHARED_RANDOM, 4, 0);
+        CNetLinkData::WriteShared(zero, SHARED_RANDOM, 4, 1);
+        Set(SHARED_LINKED_MATCH, linked);
+        xgSetRandState(11, 0);
+        main->WriteRoundSeeds();
+        EXPECT_NE(GameState::GetWord(SHARED_RANDOM), 0u);
+        if (linked)
+            EXPECT_EQ(GameState::GetPeerWord(SHARED_RANDOM), 0u);
+        else
+            EXPECT_NE(GameState::GetPeerWord(SHARED_RANDOM), 0u);
+    }
+    main->Kill();
+    Step();
+}
+
+// After the wipe (state 10) the 4:3 layout closes the frame overlay; the
+// wide layouts leave it.
+TEST_F(GameMainTest, AfterTheWipeTheNarrowLayoutClosesTheFrame) {
+    testkit::StageDriver driver;  // the data tree and its file server
+    const testkit::TempDirs& dirs = driver.Dirs();
+    ASSERT_EQ(xgCreateObjectManager(nullptr), 1);
+    CJobQue::Create();
+    CDataBank::Create();
+    const std::string dir = dirs.Fs() + "/test/";
+    std::filesystem::create_directories(dir);
+    ToolBankWriter bank;
+    ASSERT_TRUE(ToolSampleBank(162, &bank, false));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(bank.Build(&bytes));
+    ASSERT_TRUE(testkit::WriteFile(dir + CDataBank::GetFileName(162) + ".bnk", std::string(bytes.begin(), bytes.end())));
+    ASSERT_EQ(KoFileServerAssign("data+", KOFS_DEVICE_HOST, dir.c_str(), KOFS_MODE_STD), 1);
+    CDataBank::Request("test", 162);
+    CJobQue::Flush();
+    ASSERT_TRUE(CDataBank::IsReady(162));
+    ASSERT_EQ(ScreenFrameCreate(), 1);
+    ScreenFrameLoad();
+    ASSERT_TRUE(ScreenFrameGet()->IsLoaded());
+    const int32_t mode = AppGetScreenMode();
+    for (int32_t screen : {1, 7}) {
+        SCOPED_TRACE(screen);
+        AppSetScreenMode(screen);
+        ScreenFrameSet(1, 1, 1);
+        ASSERT_EQ(ScreenFrameGet()->GetState(), SCREEN_FRAME_SHOWN);
+        TGameMain* main = MakeMain(0);
+        main->SetState(10);
+        CFadeMgr::Reset();  // the wipe has run its course
+        main->Main();
+        EXPECT_EQ(main->GetState(), 11);
+        EXPECT_EQ(ScreenFrameGet()->GetState(), screen == 1 ? SCREEN_FRAME_CLOSING : SCREEN_FRAME_SHOWN);
+        main->Kill();
+        Step();
+    }
+    AppSetScreenMode(mode);
+    AppTakeScreenModeChange();
+    ScreenFrameDestroy();
+    CDataBank::ReleaseAll();
+    CJobQue::Destroy();
+    CDataBank::Destroy();
+    for (int i = 0; i < 3; ++i) xgObjectManagerFrame();
+    xgObjectManagerDestroy();
 }
 
 // A round with both fighters down counts for both sides; with a match count

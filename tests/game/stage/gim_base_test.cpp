@@ -234,7 +234,7 @@ TEST_F(GimTest, HitEffectsFollowTheAttackersRowAndTheContactsAttribute) {
 TEST_F(GimTest, AColliderWithoutContactsDoesNothing) {
     TestGim* gim = MakeGim();
     gim->Hp(10);
-    EXPECT_EQ(gim->ProcessColliderHits(nullptr), 0);
+    EXPECT_EQ(gim->ProcessColliderHits(static_cast<CCollNode*>(nullptr)), 0);
     const std::vector<uint8_t> bytes = ToolWriteCollMesh(ToolCollMeshSquare(10.0f, 0));
     collfix::Block block(bytes);
     CCollNode* collider = CCollNode::Create(block.Mesh(), block.Size());

@@ -72,6 +72,40 @@ TEST_F(ArmTrapTest, ModeZeroFillsTwelveSlotsWithBombsByTheSlotTableThreeAtTheBar
     }
 }
 
+// A record of one parameter block makes a working controller in the
+// hanging-arm mode at block 0's position; without one or two blocks it
+// stands at the origin.
+TEST_F(ArmTrapTest, ARecordOfOneBlockMakesAHangingArmController) {
+    ToolMxeBaseBlock base{};
+    base.worldPosition[0] = 35.0f;
+    base.worldPosition[1] = 10.0f;
+    base.worldPosition[2] = -1000.0f;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> blocks;
+        float x;
+    };
+    const Case cases[] = {{"one block", {ToolMxeBaseBlockBytes(base)}, 35.0f},
+                          {"three blocks",
+                           {ToolMxeBaseBlockBytes(base), ToolMxeArmTrapBlockBytes({1}), ToolMxeArmTrapBlockBytes({1})},
+                           0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* ctrl = dynamic_cast<CGimFactoryArmTrapCtrl*>(PlaceEntity("CGimFactoryArmTrapCtrl", c.blocks));
+        ASSERT_NE(ctrl, nullptr);
+        EXPECT_EQ(ctrl->GetLayoutMode(), 0);
+        EXPECT_EQ(ctrl->GetGroupCount(), 2);
+        EXPECT_FLOAT_EQ(ctrl->GetPosition()->x, c.x);
+        EXPECT_EQ(CGimMgr::FindByType(GIM_FACTORY_ARM_TRAP_TYPE), ctrl);
+        CGimBase** group = ctrl->GetGroup(1);
+        ASSERT_NE(group, nullptr);
+        ctrl->Populate(group, 0);
+        EXPECT_EQ(Filled(group), 12);
+        ctrl->GetParent()->Kill();
+        stepper.Step();
+    }
+}
+
 TEST_F(ArmTrapTest, EveryPlacementMovesTheOffsetAndLaterArmsStandAtIt) {
     CGimFactoryArmTrapCtrl* ctrl = MakeCtrl(0);
     ASSERT_NE(ctrl, nullptr);

@@ -273,6 +273,11 @@ TEST_F(GimTest, StageWideSwitchesReachEveryGimmick) {
     EXPECT_EQ(CGimMgr::IsSceneEnded(), 0);
     CGimMgr::SetSceneEnded(1);
     EXPECT_EQ(CGimMgr::IsSceneEnded(), 1);
+    // One flag under three names: the scene ended is the halt and the hit lock.
+    EXPECT_EQ(CGimMgr::IsHalted(), 1);
+    EXPECT_EQ(CGimMgr::IsHitsLocked(), 1);
+    CGimMgr::SetHitsLocked(0);
+    EXPECT_EQ(CGimMgr::IsSceneEnded() + CGimMgr::IsHalted(), 0);
     EXPECT_EQ(CGimMgr::IsStageShown(), 1);
     CGimMgr::HideStage();
     EXPECT_EQ(CGimMgr::IsStageShown(), 0);

@@ -768,6 +768,61 @@ TEST_F(CaseTest, TheTenthCollectedPieceClearsTheScene) {
     EXPECT_EQ(PlayStats::GetCounter(26), stats + 11);
 }
 
+// A piece takes its shot through the base, which records the contact.
+// Once the match has judged
+// the scene ended, pieces take no shots: the count stays at ten.
+TEST_F(CaseTest, APieceShowsTheHitEffectAndTheEndedSceneStopsTheCount) {
+    SZpParticipant p = Participant(0, 0, 1);
+    p.charaType = 2;
+    ASSERT_NE(MakeZp(p), nullptr);
+    CGimCase* dropper = MakeDropper();
+    ASSERT_NE(dropper, nullptr);
+    std::vector<CGimCasePiece*> pieces;
+    for (int i = 0; i < 11; ++i) {
+        pieces.push_back(Make<CGimCasePiece>(dropper, 5.0f, GIM_CASE_PIECE_LIFE, 20.0f * float(i)));
+        ASSERT_NE(pieces.back(), nullptr);
+        ASSERT_NE(pieces.back()->GetTarget(), nullptr);
+    }
+    Frame(60);
+    auto shoot = [&](int i) {
+        SShotRecord shot = collfix::Shot(0, 0);
+        shot.damage = 1.0f;
+        SCollHit hit{};
+        hit.hit = 1;
+        hit.part = hit.triangle = -1;
+        hit.attribute = 1;
+        hit.point = xgVec3{20.0f * float(i), 7.0f, 0.5f, 1.0f};
+        hit.normal = xgVec3{0.0f, 1.0f, 0.0f, 0.0f};
+        return CCollShot::NotifyHit(pieces[i]->GetTarget(), &shot, &hit) == 1;
+    };
+    ASSERT_TRUE(shoot(0));
+    Frame();
+    EXPECT_EQ(GimCaseCollected(), 1);
+    // The base took the contact: its hit position is the contact's. A
+    // sphere answers no hit attribute, so the base's effect shows nothing
+    // beside the piece's own.
+    const std::vector<CGimEffectTask*> effects = EffectsUnder(pieces[0]);
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0]->GetBank(), GIM_CASE_BANK);
+    const xgVec3 at = pieces[0]->GetHitPosition();
+    EXPECT_FLOAT_EQ(at.x, effects[0]->GetMatrix().m[12]);
+    EXPECT_FLOAT_EQ(at.y, effects[0]->GetMatrix().m[13]);
+    EXPECT_FLOAT_EQ(at.z, effects[0]->GetMatrix().m[14]);
+    for (int i = 1; i < 10; ++i) {
+        ASSERT_TRUE(shoot(i));
+        Frame();
+    }
+    EXPECT_EQ(GimCaseCollected(), 10);
+    EXPECT_EQ(PlayScene::GetState(), PLAY_SCENE_CLEARED);
+    CGimMgr::SetSceneEnded(1);  // as the match task does when it judges the clear
+    ASSERT_TRUE(shoot(10));
+    Frame();
+    EXPECT_EQ(GimCaseCollected(), 10);
+    EXPECT_EQ(pieces[10]->GetVisible(), 1);
+    EXPECT_EQ(CountSound(GIM_CASE_PIECE_SOUND), 10u);
+    CGimMgr::SetSceneEnded(0);
+}
+
 // At the end of its life a case stays fully drawn for 100 frames, then
 // leaves; a piece fades out over the same 100 frames and ends its task.
 // Lives run only while the sub index is 1 or more.
