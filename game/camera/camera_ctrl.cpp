@@ -340,7 +340,7 @@ void CCameraCtrl::SetOverride(const xgVec3* eye, const xgVec3* target) {
 int32_t CCameraCtrl::GetWorkPhase() const {
     // Only the zoom works carry a phase: type 2 phase 1 builds up (1),
     // phases 3 and 4 sway and rest (3); type 3 phases 1 and 3 build up, 5
-    // sways; every other phase counts as zooming (2).
+    // (and 7) sway; every other phase counts as zooming (2).
     const auto* zoom = dynamic_cast<const CCamWorkZoomBase*>(m_MainWork);
     if (!zoom || (m_MainType != CAMWORK_ZOOM && m_MainType != CAMWORK_QUICK_ZOOM)) return 0;
     const int32_t phase = zoom->GetPhase();
@@ -349,12 +349,13 @@ int32_t CCameraCtrl::GetWorkPhase() const {
         return phase == 3 || phase == 4 ? 3 : 2;
     }
     if (phase == 1 || phase == 3) return 1;
-    return phase == 5 ? 3 : 2;
+    return phase == 5 || phase == 7 ? 3 : 2;
 }
 
 int32_t CCameraCtrl::GetWork3Point(xgVec3* out) const {
+    // Before phase 2 the quick zoom has not aimed yet: its point means nothing.
     const auto* zoom = dynamic_cast<const CCamWorkQuickZoom*>(m_MainWork);
-    if (!zoom || m_MainType != CAMWORK_QUICK_ZOOM) return 0;
+    if (!zoom || m_MainType != CAMWORK_QUICK_ZOOM || zoom->GetPhase() <= 1) return 0;
     if (out) *out = zoom->GetZoomPoint();
     return 1;
 }
@@ -473,6 +474,11 @@ XgCamera* CCameraCtrl::GetViewCameraOrMain(int32_t view) {
 XgScreen* CCameraCtrl::GetViewScreen(int32_t view) {
     CCameraCtrl* ctrl = GetCtrl(view);
     return ctrl ? ctrl->GetScreen(CAMVIEW_LAYER) : nullptr;
+}
+
+XgScreen* CCameraCtrl::GetViewScreenOrMain(int32_t view) {
+    if (XgScreen* screen = GetViewScreen(view)) return screen;
+    return CCameraMgr::GetScreen(RENDER_LAYER_MAIN);
 }
 
 int32_t CCameraCtrl::ResetAll() {

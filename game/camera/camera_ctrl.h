@@ -72,6 +72,8 @@ public:
     // fighter aims and sees through.
     static XgCamera* GetViewCameraOrMain(int32_t view);
     static XgScreen* GetViewScreen(int32_t view);
+    // The view's screen, or layer 4's screen when the view has no controller.
+    static XgScreen* GetViewScreenOrMain(int32_t view);
     // SnapToFighter (1, 1, 1, 1) on each controller; 0 without a play root.
     static int32_t ResetAll();
 

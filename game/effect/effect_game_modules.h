@@ -9,10 +9,8 @@
 // 5200 "MPRD" (event overlay commands), 5300 "MPRD" (a sound effect or a
 // voice), 5400 "MPRD" (a fighter's effect switch and screen fades), 5500
 // "MPRD" (the global ambient light). The event modules act once, when
-// their window begins. The event overlay, the screen frame and the
-// fighters are not part of this build yet: the calls that need them are
-// skipped with one message, and an overlay that does not exist is never
-// busy.
+// their window begins. A fighter that is not there is passed over, and an
+// overlay that does not exist is never busy.
 
 VqModule* VqCreateGameFogColor(VqTrackContext* c, VqBranchState* o, VqLeafOutput* out);
 uint32_t VqGameFogColorTypeId();

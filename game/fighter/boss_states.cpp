@@ -6,6 +6,7 @@
 #include "game/app_frame_timer.h"
 #include "game/app_math.h"
 #include "game/app_screen.h"
+#include "game/camera/camera_ctrl.h"
 #include "game/collision/coll_body.h"
 #include "game/collision/coll_stage.h"
 #include "game/effect/avp_diamante.h"
@@ -212,8 +213,9 @@ void CBoss::CheckSatelliteLaser() {
                 int32_t sx = 0, sy = 0, width = 0, height = 0;
                 AppGetScreenSize(&width, &height);
                 const float at[4] = {self.x, self.y, self.z, 1.0f};
-                // Without a camera nothing is on screen.
-                XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+                // The main camera (layer 4's in a field without camera
+                // control); without a camera nothing is on screen.
+                XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0);
                 const bool shown = camera && AppProjectToScreen(&sx, &sy, camera, at) && sx >= 0 && sx <= width &&
                                    sy >= 0 && sy <= height;
                 if (!shown || IsDownId(opponent->GetActionStateId())) return;

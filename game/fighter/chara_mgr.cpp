@@ -12,6 +12,7 @@
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_kinds.h"
 #include "game/camera/camera_ctrl.h"
+#include "game/flow/ctrl_generate.h"
 
 namespace {
 
@@ -39,23 +40,35 @@ CZp** Entry(CZp* (&array)[N], int32_t i, const char* what) {
 }
 
 // With tracing on, every few frames each fighter's body point (point 0)
-// as its rival's view camera shows it (fighter 1 through view 0, the others
-// through view 1), in screen pixels: the camera the rival's shots pick
-// through, so that a test aims from the game's own numbers. Only a point in
-// front of the camera is told.
+// and head point (point 2) as its rival's view camera shows them (fighter 1
+// through view 0, the others through view 1), in screen pixels: the camera
+// the rival's shots pick through, so that a test aims from the game's own
+// numbers. Only a point in front of the camera is told. Every change of
+// view 0's camera phase is told as well (3: the player's zoom).
 constexpr int32_t kAimTraceFrames = 6;
+int32_t g_TracedCameraPhase = 0;
 
 void TraceAimPoints(int32_t frame) {
-    if (!AppGetTestSettings().trace || frame % kAimTraceFrames != 0) return;
+    if (!AppGetTestSettings().trace) return;
+    const int32_t phase = CtrlGenerateGetCameraPhase(0);
+    if (phase != g_TracedCameraPhase) AppTrace("view 0 camera phase %d", phase);
+    g_TracedCameraPhase = phase;
+    if (frame % kAimTraceFrames != 0) return;
     for (int32_t player = 0; player < 3; ++player) {
         CZp* zp = CCharaMgr::GetZpByPlayer(player);
         XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(player == 1 ? 0 : 1);
         if (!zp || !camera) continue;
-        xgVec3 p{0, 0, 0, 1};
-        zp->GetPointPosition(&p, 0);
-        const float point[3] = {p.x, p.y, p.z};
-        int32_t x = 0, y = 0;
-        if (AppProjectToScreen(&x, &y, camera, point)) AppTrace("fighter %d aim %d %d", player, x, y);
+        static const struct {
+            int32_t point;
+            const char* word;
+        } kPoints[2] = {{0, "aim"}, {2, "head"}};
+        for (const auto& named : kPoints) {
+            xgVec3 p{0, 0, 0, 1};
+            zp->GetPointPosition(&p, named.point);
+            const float point[3] = {p.x, p.y, p.z};
+            int32_t x = 0, y = 0;
+            if (AppProjectToScreen(&x, &y, camera, point)) AppTrace("fighter %d %s %d %d", player, named.word, x, y);
+        }
     }
 }
 

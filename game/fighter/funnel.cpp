@@ -451,8 +451,7 @@ int32_t CFunnel::PickAimPoint() {
 int32_t CFunnel::IsOnScreen(const xgVec3& p) {
     // The main camera; a field without camera control (tests, benches)
     // has layer 4's camera, the one view 0 draws with.
-    XgCamera* camera = CCameraCtrl::GetMainCamera();
-    if (!camera) camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+    XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0);
     if (!camera) return 0;
     int32_t x = 0, y = 0, width = 0, height = 0;
     AppGetScreenSize(&width, &height);

@@ -11,6 +11,7 @@
 #include "game/collision/coll_shot.h"
 #include "game/collision/coll_shot_target.h"
 #include "game/collision/coll_stage.h"
+#include "game/camera/camera_ctrl.h"
 #include "game/effect/avp_diamante.h"
 #include "game/effect/effect_obj.h"
 #include "game/fighter/chara_mgr.h"
@@ -173,9 +174,9 @@ void CFunnelMissile::Main() {
                 ShotCheck();
                 return;
             }
-            // The main camera and screen come with the play root; layer 4's
-            // stand in for them.
-            XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+            // The main camera and screen (view 0's; layer 4's in a field
+            // without camera control).
+            XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0);
             bool shown = false;
             if (camera) {
                 const float* view = xgCameraGetViewMatrixPtr(camera);
@@ -185,7 +186,7 @@ void CFunnelMissile::Main() {
                 const float p[4] = {m[12], m[13], m[14], 1.0f};
                 if (z <= 20.0f && AppProjectToScreen(&x, &y, camera, p)) {
                     float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
-                    if (XgScreen* screen = CCameraMgr::GetScreen(RENDER_LAYER_MAIN)) {
+                    if (XgScreen* screen = CCameraCtrl::GetViewScreenOrMain(0)) {
                         xgScreenGetViewport(screen, &x0, &y0, &x1, &y1);
                     } else {
                         int32_t w = 0, h = 0;

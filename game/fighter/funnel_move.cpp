@@ -5,6 +5,7 @@
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
+#include "game/camera/camera_ctrl.h"
 #include "game/fighter/funnel.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
@@ -199,7 +200,7 @@ void CFunnel::LoopRecruital() {
             if (m_AttackTimer > 0.0f) return;
             // Which side of the screen the boss faces decides the entry.
             float side = 0.0f;
-            if (XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN)) {
+            if (XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0)) {
                 float view[16];
                 xgCameraGetViewMatrix(camera, view);
                 const xgVec3& r = m_Boss->GetReferenceDirection();

@@ -55,10 +55,9 @@ CZp::CZp(ApTask* parent, const SZpParticipant& participant, const SCharaModelDes
     m_Visible = 1;
     CCharaMgr::RegisterZp(this, m_Participant);
     m_SoundPlayer = SndCreatePlayer(5);
-    // The damage reset: damage state, stagger and hit pose cleared.
-    m_Stagger = 0.0f;
-    m_HitPoseTime = m_HitPoseWeight = 0.0f;
-    m_HitPoseEnable = 1;
+    // The whole damage reset, as every bout restart runs it: damage list
+    // and records, stagger, hit pose and the flinch channel's blend.
+    CZp::ResetDamage();
     std::memset(m_PartWords, 0, sizeof m_PartWords);
     std::memset(m_VisibilityWords, 0, sizeof m_VisibilityWords);
     // The note table is sized to the slot's cover list as it is now; the
@@ -98,9 +97,8 @@ void CZp::Restart(const SZpRestart& r) {
     m_MarkWord = 0;
     m_InfiniteAmmo = 0;
     m_ShotsFired = m_ShotHits = 0;
-    m_Alpha = 1.0f;
+    ResetFade();
     const int32_t* csd = GetCsdRecord();
-    m_FadeHold = CsdFloat(csd, CSD_FADE_HOLD);
     for (float& a : m_AimAngles) a = 0.0f;
     for (int32_t& a : m_RawAngles) a = 0;
     m_AimTarget = m_AimSmoothed = m_AimPrevious = xgVec3{0, 0, 0, 0};
@@ -384,12 +382,41 @@ void CZp::UpdateFade() {
     m_Model.SetAlphaMode(m_Alpha < 1.0f ? 1 : 0);
 }
 
+void CZp::ResetFade() {
+    m_Alpha = 1.0f;
+    ResetFadeDelay();
+}
+
+void CZp::ResetFadeDelay() { m_FadeHold = CsdFloat(GetCsdRecord(), CSD_FADE_HOLD); }
+
+void CZp::ResetCoverSides() {
+    m_CoverSide = m_PedalHeld = m_PedalPressed = m_PedalDouble = 2;
+    m_PedalLast = 0;
+    m_PedalTime = 0.0f;
+}
+
+void CZp::ResetMoveVectors() {
+    m_SteerPoint = m_MoveTarget = m_StartPosition = xgVec3{0, 0, 0, 1};
+    m_Velocity = xgVec3{0, 0, 0, 1};
+}
+
+const xgVec3* CZp::GetPosition() {
+    CalcPosition(&m_WorldPosition);
+    return &m_WorldPosition;
+}
+
+int32_t IsWithinDistance(const xgVec3& a, float d, const xgVec3& b) {
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz <= d * d ? 1 : 0;
+}
+
 bool CZp::IsGravityOn() const { return m_GravityEnable && (!m_Grounded || GetActionStateId() == ZP_ST_SLIDE_LOOP); }
 
 // --- Phases 3 and 4 -------------------------------------------------------------
 
 void CZp::Draw() {
     if (!m_Visible) return;
+    if (m_Ctrl) m_Ctrl->DrawDebug();
     const int32_t layerBefore = CRenderLayerMgr::GetCurrentIndex();
     xgMatrix world;
     GetWorldMatrix(&world);
@@ -399,20 +426,29 @@ void CZp::Draw() {
         ApplyStageLighting(RENDER_LAYER_MAIN, GetTeamIndex(), p.x, p.y, p.z);
         m_Model.Draw(world.m);
     }
-    // The ship stage draws no shadow passes.
-    for (int32_t c = 0; c < 2 && !CBgCtrl::IsShipStage(); ++c) {
-        if (!ShadowMgr::GetParam(4, c)) continue;
-        XgEnv* env = CRenderLayerMgr::Select(1 + c);
-        if (!env) continue;
-        xgEnvSetAttrFlags(env, ~0u, kShadowAttrFlag);
-        m_Model.DrawExtra(world.m);
-        xgEnvSetAttrFlags(env, ~kShadowAttrFlag, 0);
+    if (CBgCtrl::IsShipStage()) {
+        // The ship stage draws no shadow passes: the second extra model goes
+        // to layer 3 instead.
+        if (CRenderLayerMgr::Select(3)) m_Model.DrawExtra2(world.m);
+    } else {
+        for (int32_t c = 0; c < 2; ++c) {
+            if (!ShadowMgr::GetParam(4, c)) continue;
+            XgEnv* env = CRenderLayerMgr::Select(1 + c);
+            if (!env) continue;
+            xgEnvSetAttrFlags(env, ~0u, kShadowAttrFlag);
+            m_Model.DrawExtra(world.m);
+            xgEnvSetAttrFlags(env, ~kShadowAttrFlag, 0);
+        }
     }
     if (layerBefore >= 0) CRenderLayerMgr::Select(layerBefore);
 }
 
-// No hit survives into the next frame.
-void CZp::Finish() { ClearDamage(); }
+// The model's attachment list is built anew every frame; no hit survives
+// into the next frame.
+void CZp::Finish() {
+    m_Model.ClearAttachments();
+    ClearDamage();
+}
 
 // --- Position -------------------------------------------------------------------
 

@@ -644,6 +644,8 @@ public:
     CZpAttach* GetAttachment(int32_t i) const { return i == 0 || i == 1 ? m_Attachments[i] : nullptr; }
     // Gun motion `index` on each gun attachment present (none: nothing).
     void PlayGunMotion(int32_t index);
+    // Gun motion `index` on the first attachment only (the appear motion).
+    void PlayFirstGunMotion(int32_t index);
     // Slot i (0 or 1) = a; the removal clears the slot only when it holds a.
     void SetAttachment(int32_t i, CZpAttach* a);
     void RemoveAttachment(int32_t i, CZpAttach* a);
@@ -674,6 +676,21 @@ public:
     void SetPlaySwitch2(int32_t value) { m_PlaySwitch2 = value; }
     int32_t GetPlaySwitch2() const { return m_PlaySwitch2; }
     void SetScriptWord(int32_t value) { m_ScriptWord = value; }
+    // The four cover-side words (cover side and the held, pressed and
+    // double-press pedal directions) to 2, the last pressed direction and
+    // the time since it to 0.
+    void ResetCoverSides();
+    // Opacity 1.0 and the fade hold at the character's fade hold time.
+    void ResetFade();
+    // The fade hold at the character's fade hold time.
+    void ResetFadeDelay();
+    // The zoom request and the zoom-held word 0.
+    void ClearZoomWords() { m_ZoomRequest = m_ZoomHeld = 0; }
+    // The steering point, move target and start-of-frame position back to
+    // the origin, the velocity to rest.
+    void ResetMoveVectors();
+    // The cached world position, refreshed from the mover first.
+    const xgVec3* GetPosition();
     int32_t GetScriptWord() const { return m_ScriptWord; }
     int32_t GetReloadKind() const { return m_ReloadMode; }
     float GetReloadTime() const { return m_ReloadTime; }
@@ -726,7 +743,7 @@ public:
     int32_t GetBurstLeft() const { return m_BurstLeft; }
 
     // --- Shots, through the player's view camera (layer 4's camera and
-    // screen while no play root keeps camera controllers).
+    // screen where the view has no camera controller).
     // Fires at a screen point: picks, notifies the target, counts; 1 on a hit.
     virtual int32_t FireAt(int32_t x, int32_t y, int32_t attachment);
     virtual int32_t PickAtScreenPoint(int32_t x, int32_t y, SShotRecord* shot, SCollHit* hit, CCollShotTarget** target);
@@ -768,6 +785,9 @@ public:
     virtual SMotionRef GetFlinchMotion();
     virtual int32_t IsGuarding() { return 0; }
     void SetDamageAccept(int32_t value) { m_Hittable = value; }
+    // The input-accept flag (the control enable) and the aiming flag.
+    void SetInputAccept(int32_t value) { m_ControlEnable = value; }
+    void SetAimFlag(int32_t value) { m_Aiming = value; }
     int32_t IsDamageAccepted() const { return m_Hittable; }
     void SetDamageEnable(int32_t value) { m_DamageEnable = value; }
     const SZpDamageResult* GetDamageResult() const { return &m_DamageResult; }
@@ -950,6 +970,7 @@ public:
     virtual SMotionRef GetFaceMotion(int32_t) { return SMotionRef{0, 0, 0}; }
     virtual bool HasFading() { return false; }
     float GetAlpha() const { return m_Alpha; }
+    float GetFadeHold() const { return m_FadeHold; }
     int32_t GetShotHit() const { return m_ShotHit; }
     const xgVec3* GetHitPosition() const { return &m_HitPosition; }
     const xgVec3* GetMuzzlePosition() const { return &m_MuzzlePosition; }
@@ -1165,7 +1186,21 @@ protected:
     void Retarget();
     void SetTargetBaseOf(CGimBase* base);
     void SpawnAttachedEffect(int32_t bank, int32_t item);
-    void SpawnNodeEffect(int32_t bank, int32_t item, int32_t node);
+
+public:
+    // --- Effect tasks under the fighter, from the effect holder of an
+    // effect id (`kind` is the effect in it); nothing without the holder.
+    // Following the bone of named point `point`.
+    void PlayEffectAtPoint(int32_t id, int32_t kind, int32_t point);
+    // Following the node, at the position, turned from +Z onto the
+    // direction (both in world space now; the offset from the node is kept).
+    void PlayEffectAtNode(int32_t id, int32_t kind, int32_t node, const xgVec3& position, const xgVec3& direction);
+    // At a fixed world matrix: at the position, turned from +Z onto the
+    // direction (+Z without one).
+    void PlayEffectWorld(int32_t id, int32_t kind, const xgVec3& position, const xgVec3& direction);
+    void PlayEffectWorld(int32_t id, int32_t kind, const xgVec3& position);
+
+protected:
 
     template <int32_t G>
     void HandleStart() {
@@ -1340,3 +1375,6 @@ protected:
     CZpNoteMark* m_NoteMarker = nullptr;
     bool m_ToldNoteNoBase = false;
 };
+
+// 1 when points a and b lie at most d apart.
+int32_t IsWithinDistance(const xgVec3& a, float d, const xgVec3& b);

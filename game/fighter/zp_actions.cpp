@@ -531,6 +531,8 @@ void CZp::BeginCraneRide() {
     // Channels 1 and 2 blend by weight for the crane aim.
     m_Model.SetCombineMode(1, 1);
     m_Model.SetCombineMode(1, 2);
+    // The crane's own gun takes the place of the fighter's.
+    if (CZpAttach* gun = GetAttachment(0)) gun->SetModelVisible(0);
     m_Riding = 1;
     m_IdleAction = 35;
     m_RideDamageAction = 38;

@@ -89,6 +89,10 @@ void CZp::PlayGunMotion(int32_t index) {
         if (CZpGunAttach* gun = AsGunAttach(GetAttachment(i))) gun->PlayMotion(index);
 }
 
+void CZp::PlayFirstGunMotion(int32_t index) {
+    if (CZpGunAttach* gun = AsGunAttach(GetAttachment(0))) gun->PlayMotion(index);
+}
+
 TEffectTaskEvent* CZpGunAttach::SpawnMuzzleFlash(CZpGunAttach* gun, int32_t kind) {
     if (!gun) return nullptr;
     return GameTaskCreate<TEffectTaskEvent>(gun, CAvpDiamanteCache::Find(kFlashBank, -1), kFlashEffect,

@@ -11,6 +11,7 @@
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_sound.h"
+#include "game/flow/ctrl_generate.h"
 #include "game/state/play_stats.h"
 #include "game/state/player_status.h"
 #include "graphics/xg_math.h"
@@ -125,6 +126,7 @@ void CZp::ProcessDamage() {
     m_DamageResolved = 1;
     std::memset(&m_DamageResult, 0, sizeof m_DamageResult);
     m_DamageResult.record = m_Damage[0];
+    m_DamageResult.playerFlag = CtrlGenerateTestPlayerObject(m_Participant.playerNo) ? 1 : 0;
     RaiseFace(1);
     // Wounds and hit effects, the combo of gun (and type 5) hits, then the
     // stagger: past its limit a hit counts as a level-4 reaction at least.
@@ -187,7 +189,8 @@ void CZp::ProcessDamage() {
     const int32_t player = m_Participant.playerNo;
     if (m_DamageEnable) {
         PlayerStatus::AddLife(player, -m_DamageResult.total);
-        AppTrace("fighter %d life %d", player, PlayerStatus::GetPendingLife(player));
+        AppTrace("fighter %d life %d level %d part %d mode %d", player, PlayerStatus::GetPendingLife(player), level,
+                 m_DamageResult.record.bodyPart, m_DamageResult.record.attackerMode);
     }
     if (level == 4 || level == 5) m_Stagger = 0.0f;
     static bool playerTold = false;

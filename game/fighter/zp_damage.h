@@ -19,9 +19,12 @@ struct SZpDamage {
 };
 
 // What one frame's damage came to: the record that decided the reaction,
+// the player flag (1 while the fighter's player held its zoom object when
+// the frame was resolved, the condition that classifies hits as level 7),
 // its level 0-9, the level's rate, the stagger peak and the total taken.
 struct SZpDamageResult {
     SZpDamage record;
+    int32_t playerFlag;
     int32_t level;
     float rate;
     float staggerPeak;

@@ -580,9 +580,8 @@ int32_t CZp03::IsGuarding() { return (IsMoving() || IsBaseState()) && !GetFiring
 
 void CZp07::SpawnShotLine(int32_t attachment) {
     // The impact by the distance from the main camera's eye (layer 4's
-    // camera until the play root keeps camera controllers).
-    XgCamera* camera = CCameraCtrl::GetMainCamera();
-    if (!camera) camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+    // camera in a field without camera control).
+    XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0);
     xgVec3 eye{0, 0, 0, 1};
     if (camera) xgCameraGetPosition(camera, &eye);
     const float dx = m_HitPosition.x - eye.x, dy = m_HitPosition.y - eye.y, dz = m_HitPosition.z - eye.z;

@@ -7,17 +7,9 @@
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
 #include "game/stage/gim_crane.h"
+#include "game/fighter/zp_ctrl.h"
 #include "game/fighter/zp_damage.h"
-
-namespace {
-
-// The play root answers these for the fighter's player; without one (the
-// play root comes with the game flow) there is no extra object and the
-// camera work is in phase class 0.
-int32_t PlayerObjectActive(int32_t) { return 0; }
-int32_t CameraPhase(int32_t) { return 0; }
-
-}  // namespace
+#include "game/flow/ctrl_generate.h"
 
 // --- State predicates ------------------------------------------------------------
 
@@ -73,6 +65,7 @@ bool CZp::IsAttacking() const {
 }
 
 bool CZp::IsShowingSelf() const {
+    if (m_Ctrl && !m_Ctrl->IsTargetVisible()) return false;
     if (GetActionStateId() == ZP_ST_BASE_APPEAR) return true;
     if (IsHiding() || IsWaiting() || IsInReloadStart()) return false;
     return IsAimPosture() ? m_Aiming != 0 : HasAttr(ZP_ATTR_CAN_SHOOT);
@@ -103,7 +96,7 @@ int32_t CZp::ClassifyDamage(int32_t type, int32_t part, int32_t kind) {
     if (type == 16) return 8;
     if (IsDown() || IsKnockedBack()) return 9;
     if (IsShotDamageType(type)) return 8;
-    if (PlayerObjectActive(GetPlayerNo())) return 7;
+    if (CtrlGenerateTestPlayerObject(GetPlayerNo())) return 7;
     if (IsHeadShot(part) && (kind == 2 || kind == 3)) return 6;
     if (kind == 5 && CanGuard()) return 4;
     // Flinching again and again: past the gauge threshold the hit knocks back.
@@ -126,8 +119,8 @@ float CZp::GetDamageRate(int32_t level) {
 }
 
 int32_t CZp::GetViewMode() {
-    if (PlayerObjectActive(GetPlayerNo())) return 5;
-    if (CameraPhase(GetPlayerNo()) == 3) return IsQuickZoom() ? 3 : 2;
+    if (CtrlGenerateTestPlayerObject(GetPlayerNo())) return 5;
+    if (CtrlGenerateGetCameraPhase(GetPlayerNo()) == 3) return IsQuickZoom() ? 3 : 2;
     const int32_t id = GetActionStateId();
     if (id == ZP_ST_COUNTER_ATTACK) return 4;
     if (id == ZP_ST_JUMP_ATTACK || IsSlideState()) return 1;

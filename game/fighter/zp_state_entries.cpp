@@ -13,6 +13,8 @@
 #include "game/stage/gim_base.h"
 #include "game/stage/gim_hide_base.h"
 #include "game/util/game_math.h"
+#include "graphics/xg_math.h"
+#include "graphics/xgld_math.h"
 
 namespace {
 
@@ -394,9 +396,55 @@ void CZp::SpawnAttachedEffect(int32_t bank, int32_t item) {
     if (holder) GameTaskCreate<TEffectTask>(this, holder, item, static_cast<CNodeMatrixSource*>(this));
 }
 
-void CZp::SpawnNodeEffect(int32_t bank, int32_t item, int32_t node) {
-    CAvpDiamante* holder = CAvpDiamanteCache::Find(bank, -1);
-    if (holder) GameTaskCreate<TEffectTask>(this, holder, item, static_cast<CMatrixCallback*>(this), node);
+namespace {
+
+// The matrix that turns +Z onto the direction (unchanged for a zero one),
+// placed at the position.
+xgMatrix FacingMatrix(const xgVec3& position, const xgVec3& direction) {
+    const xgVec3 forward{0.0f, 0.0f, 1.0f, 0.0f};
+    xgVec3 to = direction;
+    const float length = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
+    xgQuat q{0.0f, 0.0f, 0.0f, 1.0f};
+    if (length > 0.0f) {
+        to = xgVec3{to.x / length, to.y / length, to.z / length, 0.0f};
+        QuatFromTo(&q, &forward, &to);
+    }
+    xgMatrix m;
+    xgQuatToMatrix(&m, &q);
+    xgMatrixSetTranslation(&m, &position);
+    return m;
+}
+
+}  // namespace
+
+void CZp::PlayEffectAtPoint(int32_t id, int32_t kind, int32_t point) {
+    CAvpDiamante* holder = CAvpDiamanteCache::Find(id, -1);
+    if (holder)
+        GameTaskCreate<TEffectTask>(this, holder, kind, static_cast<CMatrixCallback*>(this), GetPointBone(point));
+}
+
+void CZp::PlayEffectAtNode(int32_t id, int32_t kind, int32_t node, const xgVec3& position, const xgVec3& direction) {
+    CAvpDiamante* holder = CAvpDiamanteCache::Find(id, -1);
+    if (!holder) return;
+    const xgMatrix placed = FacingMatrix(position, direction);
+    xgMatrix nodeWorld, inverse, offset;
+    GetNodeWorldMatrix(&nodeWorld, node);
+    if (!xggldMatInverse(inverse.m, nodeWorld.m)) xgMatrixIdentity(&inverse);
+    // The offset acts first, then the node's world matrix: together the
+    // placed matrix for as long as the node stays where it is now.
+    xgMatrixMultiply(&offset, &placed, &inverse);
+    GameTaskCreate<TEffectTask>(this, holder, kind, static_cast<CMatrixCallback*>(this), node, offset.m);
+}
+
+void CZp::PlayEffectWorld(int32_t id, int32_t kind, const xgVec3& position, const xgVec3& direction) {
+    CAvpDiamante* holder = CAvpDiamanteCache::Find(id, -1);
+    if (!holder) return;
+    const xgMatrix m = FacingMatrix(position, direction);
+    GameTaskCreate<TEffectTaskMtx>(this, holder, kind, m.m);
+}
+
+void CZp::PlayEffectWorld(int32_t id, int32_t kind, const xgVec3& position) {
+    PlayEffectWorld(id, kind, position, xgVec3{0.0f, 0.0f, 1.0f, 0.0f});
 }
 
 // --- At a cover ----------------------------------------------------------------------------
@@ -423,7 +471,7 @@ void CZp::BaseAppear_Start() {
     SMotionRef motion{0, 0, 0};
     const int32_t gunMotion = GetAppearMotion(&motion);
     PlayChannel0(motion, kFade);
-    PlayGunMotion(gunMotion);
+    PlayFirstGunMotion(gunMotion);
     m_Model.SetSpeed(CsdFloat(GetCsdRecord(), CSD_APPEAR_SPEED), 0);
     if (m_CoverSide == 2) m_CoverSide = ChooseCoverSide();
     if (CGimBase* base = BaseFor("CZp::BaseAppear")) {
@@ -470,7 +518,7 @@ bool IsLongCover(CZp* zp) {
 // The fighter turns on the spot toward its route before it walks.
 void CZp::State6_Start() {
     const int32_t* csd = GetCsdRecord();
-    m_FadeHold = CsdFloat(csd, CSD_FADE_HOLD);
+    ResetFadeDelay();
     const int32_t route = PlanRoute();
     const int32_t facing = m_Mover.GetYaw();
     const int32_t d = AngleDiff(facing, route);

@@ -3,6 +3,7 @@
 // and the bomb states.
 #include <cmath>
 
+#include "game/app_test_settings.h"
 #include "game/effect/avp_diamante.h"
 #include "game/effect/effect_obj.h"
 #include "game/fighter/csd_data.h"
@@ -37,38 +38,20 @@ constexpr SMotionRef kRopeDamage{1, 143, 5};
 constexpr SMotionRef kRopeWait{0, 143, 6};
 constexpr SMotionRef kTutorial{1, 193, 5};
 
-// An effect task at its own matrix: at the point, turned from +Z to the
-// direction.
-void SpawnEffectAt(ApTask* parent, int32_t bank, int32_t item, const xgVec3& point, const xgVec3& direction) {
-    CAvpDiamante* holder = CAvpDiamanteCache::Find(bank, -1);
-    if (!holder) return;
-    const xgVec3 forward{0.0f, 0.0f, 1.0f, 0.0f};
-    xgVec3 to = direction;
-    const float length = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
-    xgQuat q{0.0f, 0.0f, 0.0f, 1.0f};
-    if (length > 0.0f) {
-        to = xgVec3{to.x / length, to.y / length, to.z / length, 0.0f};
-        QuatFromTo(&q, &forward, &to);
-    }
-    xgMatrix m;
-    xgQuatToMatrix(&m, &q);
-    xgMatrixSetTranslation(&m, &point);
-    GameTaskCreate<TEffectTaskMtx>(parent, holder, item, m.m);
-}
-
 }  // namespace
 
 // --- Hit reactions and knock-backs ---------------------------------------------------------
 
 void CZp::HeadShot_Start() {
+    AppTrace("fighter %d head shot", GetPlayerNo());
     PlayChannel0(GetHeadShotParam()->motion, 0.0f);
     m_CoverSide = 2;
     StopMover();
     xgVec3 head;
     GetPointPosition(&head, 2);
-    SpawnEffectAt(this, kCommonEffects, 7, head, m_SavedReaction.record.direction);
-    SpawnNodeEffect(kCommonEffects, 8, GetPointBone(2));
-    SpawnNodeEffect(kCommonEffects, 9, GetPointBone(2));
+    PlayEffectWorld(kCommonEffects, 7, head, m_SavedReaction.record.direction);
+    PlayEffectAtPoint(kCommonEffects, 8, 2);
+    PlayEffectAtPoint(kCommonEffects, 9, 2);
     ZpPlaySound(-1, kHeadShotSe, 1.0f);
     PlaySound(2);
     ZpPlaySound(-1, kKnockSe, 1.0f);
@@ -148,7 +131,7 @@ void CZp::GoOffEnd_Start() {
     xgVec3 at, ground, normal;
     CalcPosition(&at);
     ProbeFloor(&at, &ground, &normal);
-    SpawnEffectAt(this, kCommonEffects, 6, ground, xgVec3{0.0f, 0.0f, 1.0f, 0.0f});
+    PlayEffectWorld(kCommonEffects, 6, ground);
     m_Velocity = xgVec3{0, 0, 0, 1};
     PlaySe(4);
 }

@@ -525,7 +525,8 @@ void CCtrlGenerate::BuildParticipants(int32_t count) {
 // --- Accessors
 
 int32_t CtrlGenerateGetCameraPhase(int32_t player) {
-    CCameraCtrl* c = CameraOfView(player);
+    // Through the play root's camera lookup, as the camera info below.
+    CCameraCtrl* c = PlayRootGetCameraCtrl(player);
     return c ? c->GetWorkPhase() : 0;
 }
 

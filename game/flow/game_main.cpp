@@ -1010,7 +1010,7 @@ void TGameMain::HideHudGroups() {
 void TGameMain::FinishMatch() {
     for (int32_t p = 0; p < 3; ++p)
         if (CZp* zp = CCharaMgr::GetZpByPlayer(p)) {
-            zp->SetControlEnable(0);
+            zp->SetInputAccept(0);
             zp->SetPlaySwitch2(0);
         }
     if (Own(SHARED_PLAY_KIND) == 0) PlayScene::RememberScene();
@@ -1032,7 +1032,7 @@ void TGameMain::ResetMatch() {
 
 void TGameMain::EnableFighters() {
     for (int32_t p = 0; p < 3; ++p)
-        if (CZp* zp = CCharaMgr::GetZpByPlayer(p)) zp->SetControlEnable(1);
+        if (CZp* zp = CCharaMgr::GetZpByPlayer(p)) zp->SetInputAccept(1);
 }
 
 void TGameMain::PlaceFighters() {

@@ -113,8 +113,7 @@ SHudDamage HudDamageOf(const SZpDamageResult* result) {
     if (!result) return d;
     d.partClass = result->record.bodyPart;
     d.level = result->level;
-    // The fighter resolves a hit of the player's own object at level 7.
-    d.playerFlag = result->level == 7 ? 1 : 0;
+    d.playerFlag = result->playerFlag;
     d.stagger = result->staggerPeak;
     return d;
 }

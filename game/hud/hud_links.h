@@ -64,7 +64,7 @@ CGimBase* HudGetCurrentHide();
 // The resolved damage of one frame as a banner reads it.
 struct SHudDamage {
     int32_t partClass;   // body part code of the deciding hit (0-14)
-    int32_t playerFlag;  // 1 when the hit was resolved at the player reaction level (7)
+    int32_t playerFlag;  // the resolved record's player flag
     int32_t level;       // reaction level 0-9
     float stagger;       // stagger peak of the frame
 };

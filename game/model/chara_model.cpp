@@ -117,6 +117,20 @@ void CCharaModel::Detach(CCharaAttachHandle* handle) {
     }
 }
 
+void CCharaModel::ClearAttachments() {
+    for (CCharaAttachHandle*& slot : m_Attach) {
+        CCharaAttachHandle* handle = slot;
+        slot = nullptr;
+        if (handle) handle->Detach();
+    }
+}
+
+int32_t CCharaModel::GetAttachmentCount() const {
+    int32_t count = 0;
+    for (const CCharaAttachHandle* slot : m_Attach) count += slot ? 1 : 0;
+    return count;
+}
+
 // --- Construction ------------------------------------------------------------
 
 CCharaModel::CCharaModel(const SCharaModelDesc& desc) : m_Desc(desc) {

@@ -198,6 +198,10 @@ public:
     // Attachment slots (CCharaAttachHandle registers itself).
     int32_t Attach(CCharaAttachHandle* handle);
     void Detach(CCharaAttachHandle* handle);
+    // Empties every slot; each handle taken out is told (it forgets the
+    // model, so that it never reaches back into it).
+    void ClearAttachments();
+    int32_t GetAttachmentCount() const;
 
 private:
     struct MaterialAnim {

@@ -481,6 +481,33 @@ protected:
         return true;
     }
 
+    // The last place at which the game's own camera shows a named point of
+    // a fighter ("trace fighter P <word> X Y"), in window pixels.
+    bool PointOf(int player, const std::string& word, int* x, int* y) const {
+        const std::string text = "trace fighter " + std::to_string(player) + " " + word + " ";
+        const std::string log = Log();
+        const size_t at = log.rfind(text);
+        if (at == std::string::npos || at < at_) return false;
+        int gx = 0, gy = 0;
+        if (std::sscanf(log.c_str() + at + text.size(), "%d %d", &gx, &gy) != 2) return false;
+        *x = ScreenX(gx);
+        *y = ScreenY(gy);
+        return true;
+    }
+
+    // The window as a binary PPM file.
+    void SaveSnapshot(const std::string& path) {
+        std::vector<uint32_t> rgb;
+        if (!input_.Snapshot(&rgb) || rgb.size() != static_cast<size_t>(Width()) * Height()) return;
+        std::string bytes = "P6\n" + std::to_string(Width()) + " " + std::to_string(Height()) + "\n255\n";
+        for (uint32_t p : rgb) {
+            bytes += static_cast<char>(p >> 16 & 0xFF);
+            bytes += static_cast<char>(p >> 8 & 0xFF);
+            bytes += static_cast<char>(p & 0xFF);
+        }
+        testkit::WriteFile(path, bytes);
+    }
+
     // The life trace lines of a fighter after `from`: how many, and the
     // last life told (-1: none).
     int LifeLines(int player, size_t from, int* last = nullptr) const {
@@ -656,6 +683,61 @@ TEST_F(CabinetLegTest, StoryShotsTakeLifeBothWays) {
     CoinsStartAndSkipTheTutorial();
     StoryToItsFirstFight();
     EXPECT_TRUE(TradeShots(1, 2, 100)) << shooting_ << Stuck("shots traded in the story scene");
+    EndGameAndCheckCredits(3);
+}
+
+// (5b) A zoomed shot at the head: in a story scene the player comes out of
+// cover and keeps the sight on the opponent without pulling the trigger
+// until the zoom has engaged (view 0's camera phase 3), then shoots where
+// the game's camera shows the opponent's head. The hit is a head shot: the
+// opponent goes into "CZp::HeadShot". With LEG_SNAPSHOT set the window is
+// saved there (PPM) in the frame the head shot was told, and the game's log
+// beside it. Disabled: so far the zooms engage but the shots in them land
+// no hit on the opponent; the reason is still open.
+TEST_F(CabinetLegTest, DISABLED_AZoomedShotAtTheOpponentsHeadIsAHeadShot) {
+    ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
+    RewriteBoardDefWithTimeCap(90);
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    StoryToItsFirstFight();
+    const size_t fight = at_;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+    int shots = 0, zooms = 0;
+    bool headShot = false;
+    size_t zoomSeen = fight;
+    input_.KeyDown(XK_x);
+    while (!headShot && std::chrono::steady_clock::now() < end && game_.IsRunning()) {
+        headShot = Log().find("trace fighter 1 head shot\n", fight) != std::string::npos;
+        if (headShot) break;
+        int x = 0, y = 0;
+        if (!PointOf(1, "head", &x, &y)) {
+            usleep(100000);
+            continue;
+        }
+        const std::string log = Log();
+        const size_t zoomed = log.rfind("trace view 0 camera phase 3\n");
+        const size_t left = log.rfind("trace view 0 camera phase ");
+        if (zoomed == std::string::npos || zoomed < fight || left != zoomed) {
+            // Not zoomed: the sight rests on the opponent, no trigger.
+            input_.PointAt(x, y);
+            usleep(100000);
+            continue;
+        }
+        if (zoomed != zoomSeen) ++zooms, zoomSeen = zoomed;
+        ShootHoldingCover(x, y, &shots);
+    }
+    if (headShot) {
+        if (const char* path = std::getenv("LEG_SNAPSHOT"); path && *path) SaveSnapshot(path);
+    }
+    input_.KeyUp(XK_x);
+    if (const char* path = std::getenv("LEG_SNAPSHOT"); path && *path)
+        testkit::WriteFile(std::string(path) + ".log", Log());
+    std::string hits;
+    const std::string log = Log(), life = "trace fighter 1 life ";
+    for (size_t at = log.find(life, fight); at != std::string::npos; at = log.find(life, at + 1))
+        hits += log.substr(at, log.find('\n', at) - at + 1);
+    EXPECT_TRUE(headShot) << shots << " shots in " << zooms << " zooms, the hits:\n"
+                          << hits << Stuck("a zoomed head shot");
     EndGameAndCheckCredits(3);
 }
 

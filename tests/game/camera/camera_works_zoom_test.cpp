@@ -7,6 +7,7 @@
 #include "game/camera/camera_works_follow.h"
 #include "game/camera/camera_works_zoom.h"
 #include "game/event/event_overlay.h"
+#include "game/flow/ctrl_generate.h"
 #include "game/stage/play_root_query.h"
 #include "game/state/game_state.h"
 #include "game/util/game_math.h"
@@ -269,3 +270,32 @@ TEST_F(ZoomWorksTest, WithoutItsFighterTheZoomRests) {
 }
 
 }  // namespace
+
+// The quick zoom's point is answered only once the work has aimed (phase 2
+// on); while it sways (camera phase 3) the fighter in its quick zoom sees
+// in view mode 3 and shoots with the zoom's factor.
+TEST_F(ZoomWorksTest, TheQuickZoomPointAndViewModeFollowTheWorksPhase) {
+    CCameraCtrl* ctrl = driver->View(0);
+    SetState(own, ZP_ST_QUICK_ZOOM_START);
+    ctrl->RequestWork(CAMWORK_QUICK_ZOOM, 0, 0);
+    driver->Step();
+    auto* quick = dynamic_cast<CCamWorkQuickZoom*>(Zoom());
+    ASSERT_NE(quick, nullptr);
+    ASSERT_LE(quick->GetPhase(), 1);
+    xgVec3 point{};
+    EXPECT_EQ(ctrl->GetWork3Point(&point), 0) << "counting down, not aimed yet";
+    EXPECT_EQ(CtrlGenerateGetCameraInfo(0, &point), 0);
+    driver->Step(11);
+    ASSERT_EQ(quick->GetPhase(), 2);
+    EXPECT_EQ(ctrl->GetWork3Point(&point), 1);
+    EXPECT_EQ(own->GetViewMode(), 0) << "camera phase " << CtrlGenerateGetCameraPhase(0);
+    SetState(own, ZP_ST_QUICK_ZOOM_LOOP);
+    driver->Step();
+    quick->SetTimes(0, 1, 5.0f);
+    driver->Step(2);
+    ASSERT_EQ(quick->GetPhase(), 5);
+    EXPECT_EQ(CtrlGenerateGetCameraPhase(0), 3);
+    EXPECT_EQ(own->GetViewMode(), 3);
+    ctrl->RequestWork(CAMWORK_FOLLOW, 0, 0);
+    driver->Step();
+}

@@ -3,6 +3,7 @@
 // detached, plays its own motions and its muzzle flash; and the shots that
 // use the gun (fire motion, flash, casing, shot line).
 #include <cmath>
+#include <cstring>
 
 #include "game/effect/line_effect_task.h"
 #include "game/model/model_tasks.h"
@@ -341,4 +342,89 @@ TEST_F(ZpGunShotTest, TheShotFlashesTheZoomedFlashOutsideAttackMode0) {
     EXPECT_LT(lived[0], 8);
     EXPECT_GE(lived[1], 7);
     EXPECT_LT(lived[0], lived[1]);
+}
+
+// "CZp::BaseAppear" plays its gun motion on the first attachment alone (the
+// jump attack, above, on every gun): with two guns the second keeps still.
+// Without a base the appear motion is the plain one, gun motion 11.
+TEST_F(ZpAttachTest, TheAppearPlaysItsGunMotionOnTheFirstAttachmentOnly) {
+    SZpGunDesc desc = *TypicalGunDesc();
+    desc.motions[11][0] = SAMPLE_GUN_BANK;
+    desc.motions[11][1] = 55;
+    KindZp* zp = MakeModelZp<KindZp>(0, 0, 0.0f, 0.0f);
+    CZpGunAttach* first = CZpAttach::Create(zp, 0, &m_GunParam, &desc);
+    CZpGunAttach* second = CZpAttach::Create(zp, 1, &m_GunParam, &desc);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    zp->BaseAppear_Start();
+    EXPECT_EQ(first->GetModel()->GetMotionEntry(), 55);
+    EXPECT_EQ(second->GetModel()->GetMotionEntry(), -1);
+}
+
+// The crane ride hides the fighter's own gun (attachment 0); the next bout
+// placement shows it again.
+TEST_F(ZpAttachTest, TheCraneRideHidesTheGun) {
+    KindZp* zp = MakeGunZp(0, 0, 0.0f, 0.0f);
+    ASSERT_TRUE(GunOf(zp)->GetModel()->IsVisible());
+    zp->BeginCraneRide();
+    EXPECT_FALSE(GunOf(zp)->GetModel()->IsVisible());
+    EXPECT_TRUE(zp->IsRiding());
+    zp->Restart(SZpRestart{0, 0, 2, 0, 0});
+    EXPECT_TRUE(GunOf(zp)->GetModel()->IsVisible());
+}
+
+// The three effect operations make one task under the fighter each: one
+// following the bone of a named point, one following a node at an offset
+// that puts it where it was asked while the node stays, one at a fixed
+// world matrix turned from +Z onto the direction. An id without a holder
+// makes nothing.
+TEST_F(ZpAttachTest, EffectsAtAPointANodeAndAFixedPlace) {
+    KindZp* zp = MakeGunZp(0, 0, 0.0f, 0.0f);
+    Turn(zp);
+    stepper.Step();
+    const int32_t tasks = CountChildren<TEffectTask>(zp), fixed = CountChildren<TEffectTaskMtx>(zp);
+    zp->PlayEffectAtPoint(320, 8, 2);
+    EXPECT_EQ(CountChildren<TEffectTask>(zp), tasks + 1);
+    const xgVec3 at{1.0f, 2.0f, 3.0f, 1.0f}, up{0.0f, 1.0f, 0.0f, 0.0f};
+    zp->PlayEffectAtNode(320, 9, 1, at, up);
+    ASSERT_EQ(CountChildren<TEffectTask>(zp), tasks + 2);
+    // The node task's offset times the node's world matrix is the placed
+    // matrix: at the position, +Z turned onto the direction.
+    TEffectTask* nodeTask = nullptr;
+    for (ApTask* t = zp->GetFirstChild(); t; t = t->GetNext())
+        if (auto* e = dynamic_cast<TEffectTask*>(t); e && !dynamic_cast<TEffectTaskMtx*>(t)) nodeTask = e;
+    ASSERT_NE(nodeTask, nullptr);
+    xgMatrix local, node, placed;
+    std::memcpy(local.m, nodeTask->GetEffect()->GetLocalMatrix(), sizeof local.m);
+    zp->GetNodeWorldMatrix(&node, 1);
+    xgMatrixMultiply(&placed, &local, &node);
+    ExpectNear(Translation(placed), at, "placed at the position");
+    ExpectNear(At(placed, 0.0f, 0.0f, 1.0f), xgVec3{1.0f, 3.0f, 3.0f, 1.0f}, "+Z onto the direction");
+    zp->PlayEffectWorld(320, 7, at, up);
+    zp->PlayEffectWorld(320, 6, at);
+    EXPECT_EQ(CountChildren<TEffectTaskMtx>(zp), fixed + 2);
+    zp->PlayEffectAtPoint(999, 8, 2);
+    zp->PlayEffectWorld(999, 7, at);
+    EXPECT_EQ(CountChildren<TEffectTaskMtx>(zp), fixed + 2);
+}
+
+// The constructor runs the whole damage reset: the flinch channel (6)
+// blends by weight, at weight 0, from the first frame on.
+TEST_F(ZpAttachTest, AFreshFighterHasTheFlinchChannelSetUp) {
+    KindZp* zp = MakeModelZp<KindZp>(0, 0, 0.0f, 0.0f);
+    SMotionChannel* flinch = zp->GetModel()->GetChannel(6);
+    ASSERT_NE(flinch, nullptr);
+    EXPECT_EQ(flinch->combineMode, 1);
+    EXPECT_FLOAT_EQ(flinch->weight, 0.0f);
+}
+
+// The model's attachment list lasts one frame: the fighter's last phase
+// empties it, and a handle taken out forgets the model.
+TEST_F(ZpAttachTest, TheLastPhaseEmptiesTheModelsAttachmentList) {
+    KindZp* zp = MakeModelZp<KindZp>(0, 0, 0.0f, 0.0f);
+    CCharaAttachHandle handle(zp->GetModel());
+    ASSERT_EQ(zp->GetModel()->GetAttachmentCount(), 1);
+    stepper.Step();
+    EXPECT_EQ(zp->GetModel()->GetAttachmentCount(), 0);
+    EXPECT_EQ(handle.GetModel(), nullptr);
 }

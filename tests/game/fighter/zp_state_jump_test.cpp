@@ -292,7 +292,7 @@ TEST_F(QuickZoomTurnTest, TheQuickZoomTurnsTowardTheCamerasPointOnceFromFrameFif
         stepper.Step();
         ASSERT_STREQ(Current(zp), "CZp::QuickZoomStart");
         driver->View(0)->RequestWork(c.camera ? CAMWORK_QUICK_ZOOM : CAMWORK_FOLLOW, 0, 0);
-        driver->Step(2);
+        driver->Step(12);  // the quick zoom's countdown, then its aim: its point from then on
         xgVec3 point{};
         ASSERT_EQ(CtrlGenerateGetCameraInfo(0, &point), c.camera ? 1 : 0);
         const int32_t modeBefore = zp->GetMover()->GetTurnMode();

@@ -576,3 +576,52 @@ TEST_F(FighterTest, HitReceiverFindsTheFighter) {
 }
 
 }  // namespace
+
+// The small operations under their names: the cover-side words, the flags
+// the flow sets, the fade, the zoom words, the move vectors, the cached
+// position and the distance test.
+TEST_F(FighterTest, SmallOperationsSetWhatTheirNamesSay) {
+    table.SetFloat(0, CSD_FADE_HOLD, 12.0f);
+    ASSERT_TRUE(LoadCsdDataFrom(table.Bytes().data(), table.Bytes().size()));
+    TestZp* zp = MakeZp();
+    zp->Restart(SZpRestart{0, 0, 1, 0, 0});
+    zp->SetPedalDirections(0, 1);
+    ASSERT_EQ(zp->GetCoverSide(), 1);
+    zp->ResetCoverSides();
+    EXPECT_EQ(zp->GetCoverSide(), 2);
+    EXPECT_EQ(zp->GetHeldDirection(), 2);
+    EXPECT_EQ(zp->GetPressedDirection(), 2);
+
+    zp->SetInputAccept(1);
+    EXPECT_TRUE(zp->IsInputAccepted());
+    zp->SetInputAccept(0);
+    EXPECT_FALSE(zp->IsInputAccepted());
+    zp->SetAimFlag(1);
+    EXPECT_TRUE(zp->IsAiming());
+
+    zp->ResetFade();
+    EXPECT_FLOAT_EQ(zp->GetAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ(zp->GetFadeHold(), 12.0f);
+
+    zp->SetZoomHeld();
+    zp->ClearZoomWords();
+    EXPECT_EQ(zp->GetZoomHeld(), 0);
+    EXPECT_EQ(zp->GetZoomRequest(), 0);
+
+    *zp->GetVelocity() = xgVec3{1.0f, 2.0f, 3.0f, 1.0f};
+    zp->ResetMoveVectors();
+    EXPECT_FLOAT_EQ(zp->GetVelocity()->x, 0.0f);
+    EXPECT_FLOAT_EQ(zp->GetVelocity()->y, 0.0f);
+    EXPECT_FLOAT_EQ(zp->GetVelocity()->z, 0.0f);
+
+    const xgVec3 to{4.0f, 5.0f, 6.0f, 1.0f};
+    zp->SetPosition(&to);
+    const xgVec3* at = zp->GetPosition();
+    EXPECT_FLOAT_EQ(at->x, 4.0f);
+    EXPECT_FLOAT_EQ(at->y, 5.0f);
+    EXPECT_FLOAT_EQ(at->z, 6.0f);
+
+    const xgVec3 a{0.0f, 0.0f, 0.0f, 1.0f}, b{3.0f, 4.0f, 0.0f, 1.0f};
+    EXPECT_EQ(IsWithinDistance(a, 5.0f, b), 1);
+    EXPECT_EQ(IsWithinDistance(a, 4.99f, b), 0);
+}

@@ -4,7 +4,9 @@
 // their finished bit, and drawing while the HUD is hidden.
 #include <gtest/gtest.h>
 
+#include "game/fighter/zp_damage.h"
 #include "game/hud/hud_banner.h"
+#include "game/hud/hud_links.h"
 #include "tests/game/hud/hud_fixture.h"
 
 namespace {
@@ -268,3 +270,25 @@ TEST_F(HudBannerTest, VanishBannerFollowsTheFighter) {
 }
 
 }  // namespace
+
+// The banners read the resolved record's player flag as it stands, not the
+// level: a level-7 record without the flag is no player hit, a level-8
+// record with it is one.
+TEST_F(HudBannerTest, TheBannersReadTheRecordsPlayerFlagNotTheLevel) {
+    struct Case {
+        int32_t level, playerFlag;
+    };
+    for (const Case& c : {Case{7, 0}, Case{8, 1}, Case{3, 1}, Case{7, 1}}) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " flag " << c.playerFlag);
+        SZpDamageResult result{};
+        result.record.bodyPart = 2;
+        result.level = c.level;
+        result.playerFlag = c.playerFlag;
+        result.staggerPeak = 0.5f;
+        const SHudDamage d = HudDamageOf(&result);
+        EXPECT_EQ(d.playerFlag, c.playerFlag);
+        EXPECT_EQ(d.level, c.level);
+        EXPECT_EQ(d.partClass, 2);
+        EXPECT_FLOAT_EQ(d.stagger, 0.5f);
+    }
+}
