@@ -62,11 +62,16 @@ void GunStoreCalibration(const GunCalibration& calibration) {
     CBackupMgr::RequestSaveSettings();
 }
 
+// The marks lie kMarkInset pixels inside the screen's edges; their crosses
+// reach kCrossHalf pixels each way.
+constexpr int32_t kMarkInset = 32;
+constexpr int32_t kCrossHalf = 16;
+
 void DrawCross(int32_t x, int32_t y) {
     TCL_DRAW* draw = TclGetCurrentDraw();
     if (!draw) return;
-    draw->DrawLine(x - 16, y, x + 16, y, kWhite);
-    draw->DrawLine(x, y - 16, x, y + 16, kWhite);
+    draw->DrawLine(x - kCrossHalf, y, x + kCrossHalf, y, kWhite);
+    draw->DrawLine(x, y - kCrossHalf, x, y + kCrossHalf, kWhite);
 }
 
 // ---- GUN MARK CHECK
@@ -189,6 +194,14 @@ TCL_POINT TCL_GUNADJUST_MENU::Draw(TCL_POINT pos) {
     TCL_DRAW* draw = TclGetCurrentDraw();
     const int32_t left = pos.x;
     int32_t valueRows[6] = {};
+    // The top mark's cross reaches 48 pixels down: on screens whose rows are
+    // under 24 pixels high (640x480, 800x480, 800x600) the title's row would
+    // lie under it, so the page starts on the first row below the cross.
+    if (draw) {
+        const int32_t ch = draw->GetCharHeight();
+        const int32_t clear = ch > 0 ? (kMarkInset + kCrossHalf) / ch + 1 : 0;
+        if (pos.y * ch <= kMarkInset + kCrossHalf) pos.y = clear;
+    }
     pos = title_.Draw(pos);
     pos = header_.Draw(pos);
     TCL_ITEM* lines[] = {&top_, &left_, &centerX_, &centerY_, &right_, &bottom_, &default_, &cancel_, &check_, &exit_};
@@ -203,10 +216,10 @@ TCL_POINT TCL_GUNADJUST_MENU::Draw(TCL_POINT pos) {
     if (!draw) return end;
 
     const int32_t w = draw->GetWidthAsSeen(), h = draw->GetHeightAsSeen();
-    DrawCross(w / 2, 32);
-    DrawCross(w / 2, h - 32);
-    DrawCross(32, h / 2);
-    DrawCross(w - 32, h / 2);
+    DrawCross(w / 2, kMarkInset);
+    DrawCross(w / 2, h - kMarkInset);
+    DrawCross(kMarkInset, h / 2);
+    DrawCross(w - kMarkInset, h / 2);
     DrawCross(w / 2, h / 2);
 
     const uint16_t oldValues[6] = {old_.top, old_.left, old_.centerX, old_.centerY, old_.right, old_.bottom};
