@@ -232,8 +232,11 @@ TCL_POINT TCL_GUNADJUST_MENU::Draw(TCL_POINT pos) {
         std::snprintf(text, sizeof text, "%02x", newValues[i] >> 8);
         draw->DrawString((left + 16) * cw, valueRows[i] * ch, kWhite, text);
     }
-    draw->DrawText({0, guideRow - 2}, "SELECT WITH START / SERVICE BUTTON", kWhite, 1, 0);
-    draw->DrawText({0, guideRow - 1}, "AND PULL TRIGGER / PRESS TEST BUTTON", kWhite, 1, 0);
+    // The same on the bottom mark: where its cross would touch the second
+    // line (rows of 16 pixels), both lines stand a row higher.
+    const int32_t lineRow = guideRow * ch >= h - kMarkInset - kCrossHalf ? guideRow - 1 : guideRow;
+    draw->DrawText({0, lineRow - 2}, "SELECT WITH START / SERVICE BUTTON", kWhite, 1, 0);
+    draw->DrawText({0, lineRow - 1}, "AND PULL TRIGGER / PRESS TEST BUTTON", kWhite, 1, 0);
 
     const TCL_POINT gunPos(left + 4, valueRows[5] + 5);
     GunInputState gun;

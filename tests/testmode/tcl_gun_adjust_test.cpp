@@ -231,7 +231,8 @@ TEST_F(GunPagesTest, GuidesStandOnRow22OnTheWideScreenElse28) {
         EXPECT_EQ(GuideRow("SERVICE : TO CANCEL"), row);
         test_->Pop();
         Open(&adjust_);
-        EXPECT_EQ(GuideRow("AND PULL TRIGGER / PRESS TEST BUTTON"), row - 2);
+        // On the 640x480 screen a row higher, clear of the bottom mark's cross.
+        EXPECT_EQ(GuideRow("AND PULL TRIGGER / PRESS TEST BUTTON"), wide ? row - 2 : row - 3);
         test_->Pop();
     }
 }
