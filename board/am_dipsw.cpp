@@ -3,6 +3,8 @@
 #include "board/am_lib.h"
 #include "platform/chipset_ports.h"
 
+const char amDipswVersionText[] = "amDipsw Ver.0.03 Build:" __DATE__ " " __TIME__;
+
 namespace {
 
 // Registers (offsets from the GPIO base unless noted) and the bits touched.

@@ -6,6 +6,8 @@
 // chipset's general-purpose I/O registers. Needs amLibInit to have read the
 // port bases. Main thread only.
 
+extern const char amDipswVersionText[];  // "amDipsw Ver.0.03 Build:" date and time
+
 // Clears the state; -1 when the library has not started or has no port
 // bases. Otherwise saves the three selection registers, selects the switch
 // and output lines as general-purpose I/O and returns 0.

@@ -6,6 +6,8 @@
 
 #include "platform/system_paths.h"
 
+const char amHmVersionText[] = "amHm Ver.0.12 Build:" __DATE__ " " __TIME__;
+
 namespace {
 
 constexpr char kSensorFolder[] = "/sys/bus/i2c/devices/0-002e/";

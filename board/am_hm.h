@@ -6,6 +6,9 @@
 // read from the kernel's sensor files under "/sys/bus/i2c/devices/0-002e/"
 // through the system root (platform/system_paths.h). The module keeps no
 // state: init returns 0 and exit does nothing.
+
+extern const char amHmVersionText[];  // "amHm Ver.0.12 Build:" date and time
+
 int amHmInit();
 void amHmExit();
 

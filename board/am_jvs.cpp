@@ -12,6 +12,8 @@
 #include "board/bc_lib.h"
 #include "board/bc_shm.h"
 
+const char amJvsVersionText[] = "amJvs Ver.0.45 Build:" __DATE__ " " __TIME__;
+
 namespace {
 
 constexpr uint32_t kBufferSize = 256;

@@ -7,7 +7,9 @@
 // send, collects replies with single polls (the game's frame never blocks),
 // checks and unescapes them, splits them into one report per command and
 // reads the reports. At start it resets the bus and assigns node addresses.
-//
+
+extern const char amJvsVersionText[];  // "amJvs Ver.0.45 Build:" date and time
+
 // Results: 0 (or a count or value) on success, a negative code on failure:
 enum : int {
     AM_JVS_ERR_INIT = -1,         // already started, or the bus could not be brought up

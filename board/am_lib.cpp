@@ -5,6 +5,8 @@
 #include "board/bc_lib.h"
 #include "platform/chipset_ports.h"
 
+const char amLibVersionText[] = "amLib Ver.0.02 Build:" __DATE__ " " __TIME__;
+
 namespace {
 
 struct LibState {

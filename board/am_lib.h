@@ -8,6 +8,8 @@
 // Ports go through the installed chipset backend (platform/chipset_ports.h),
 // the baseboard through the installed baseboard backend. Main thread only.
 
+extern const char amLibVersionText[];  // "amLib Ver.0.02 Build:" date and time
+
 // Start options. Without a record both steps are on.
 struct AmLibOptions {
     uint32_t reserved;        // not used

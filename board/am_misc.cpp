@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 
+const char amMiscVersionText[] = "amMisc Ver.0.03 Build:" __DATE__ " " __TIME__;
+
 const uint8_t AM_MISC_MAC_VENDOR[3] = {0x02, 0x4B, 0x4F};
 
 // ---------------------------------------------------------------- CRC

@@ -8,6 +8,8 @@
 // and the board's serial-number, date-code and network-address formats.
 // Every function is stateless apart from the clock seam below.
 
+extern const char amMiscVersionText[];  // "amMisc Ver.0.03 Build:" date and time
+
 // Reflected CRC-32 of polynomial 0xEDB88320: entry i is the CRC of byte i.
 void amMiscCrc32MakeTable(uint32_t table[256]);
 // crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8) for every byte. Callers start

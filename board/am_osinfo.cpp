@@ -80,9 +80,9 @@ bool ParseHex32(const std::string& field, uint32_t* value) {
     return true;
 }
 
-// The lspci pipelines of the sound card: matching lines, each cut at '%'
-// to its third field (a line without '%' whole), one a line.
-std::string SoundLines(const std::string& lspci, const char* pattern) {
+}  // namespace
+
+std::string amOsinfoSoundLines(const std::string& lspci, const char* pattern) {
     std::string out;
     for (const std::string& line : Lines(lspci)) {
         if (line.find(pattern) == std::string::npos) continue;
@@ -100,10 +100,7 @@ std::string SoundLines(const std::string& lspci, const char* pattern) {
     return out;
 }
 
-// The graphics card of "/proc/pci": the line after the first one naming
-// bus 1, device 0, function 0, numbered as a listing numbers it ("7-"),
-// field 6.
-std::string GraphicsCard(const std::string& pci) {
+std::string amOsinfoGraphicsCard(const std::string& pci) {
     const std::vector<std::string> lines = Lines(pci);
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
         if (lines[i].find("Bus  1, device   0, function  0:") == std::string::npos) continue;
@@ -112,6 +109,8 @@ std::string GraphicsCard(const std::string& pci) {
     }
     return std::string();
 }
+
+namespace {
 
 std::string GraphicsBios(const std::string& card) {
     for (const std::string& line : Lines(card)) {
@@ -319,9 +318,9 @@ int amOsinfoGetSystemInfo(AmOsinfoSystemInfo* info) {
         CopyText(info->baseBoardVersion, 64, "-.--");
     }
 
-    if (ReadSystemFile("/proc/pci", &text)) CopyText(info->graphicsCard, 64, GraphicsCard(text));
-    std::string sound = SoundLines(lspci, "Multimedia audio controller: %Creative");
-    if (sound.size() < 10) sound = SoundLines(lspci, "Multimedia audio controller:");
+    if (ReadSystemFile("/proc/pci", &text)) CopyText(info->graphicsCard, 64, amOsinfoGraphicsCard(text));
+    std::string sound = amOsinfoSoundLines(lspci, "Multimedia audio controller: %Creative");
+    if (sound.size() < 10) sound = amOsinfoSoundLines(lspci, "Multimedia audio controller:");
     if (!sound.empty() && sound.back() == '\n') sound.pop_back();
     CopyText(info->soundCard, 64, sound);
     if (ReadSystemFile("/proc/driver/nvidia/cards/0", &text)) CopyText(info->graphicsBios, 64, GraphicsBios(text));

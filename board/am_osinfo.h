@@ -98,7 +98,19 @@ int GetIpAddressEth0(uint32_t* address);
 // Diagnostics level (0 at start: silent); returns the old level.
 int amOsinfoSetLogLevel(int level);
 
-// Readers of the kernel's and the resolver's text, for the functions above.
+// Readers of the kernel's and the resolver's text, for the functions above
+// and the test mode's system facts.
+
+// The graphics card of "/proc/pci" text: the line after the first one
+// naming bus 1, device 0, function 0, numbered as a listing numbers it
+// ("7-"), field 6. A kernel without a name database prints the card as
+// "Class 0300: PCI device 10de:0141 (rev 162).", so the field is the
+// card's vendor and device id. Empty when there is no such line.
+std::string amOsinfoGraphicsCard(const std::string& pci);
+// What the sound card's lspci pipeline prints: the lines of lspci output
+// that contain `pattern`, each cut at '%' to its third field (a line
+// without '%' whole), each with its line feed.
+std::string amOsinfoSoundLines(const std::string& lspci, const char* pattern);
 struct AmOsinfoRoute {
     uint32_t destination;  // network order, as the kernel prints it
     uint32_t gateway;

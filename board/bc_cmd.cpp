@@ -78,6 +78,57 @@ bool WriteParamSector(const std::vector<uint8_t>& sector) {
 
 }  // namespace
 
+namespace {
+
+// Send, then wait until the command has a result.
+int SendAndWait(uint32_t code, std::initializer_list<uint32_t> args) {
+    const CbbCommandRecord record = Record(code, args);
+    return bcWaitAck(bcSendBaseCommand(&record), nullptr, 0);
+}
+
+int SendAndWaitSettled(uint32_t code, std::initializer_list<uint32_t> args) {
+    const CbbCommandRecord record = Record(code, args);
+    const int id = bcSendBaseCommand(&record);
+    std::this_thread::sleep_for(FLASH_SETTLE);
+    const int result = bcWaitAck(id, nullptr, 0);
+    std::this_thread::sleep_for(FLASH_SETTLE);
+    return result;
+}
+
+int SendAndWaitDone(uint32_t code) { return SendAndWait(code, {}) > 0 ? 1 : 0; }
+
+}  // namespace
+
+int bcCmd110() { return SendAndWait(0x110, {}); }
+int bcCmd360(uint32_t a, uint32_t b, uint32_t c) { return SendAndWaitSettled(0x360, {a, b, c}); }
+int bcCmd370(uint32_t a, uint32_t b, uint32_t c) { return SendAndWaitSettled(0x370, {a, b, c}); }
+int bcCmd410() { return SendAndWait(0x410, {}); }
+int bcCmd430(uint32_t a, uint32_t b) { return SendAndWait(0x430, {a, b}); }
+int bcCmd440() { return SendAndWait(0x440, {}); }
+int bcCmd810(uint32_t a, uint32_t b, uint32_t c, uint32_t pairLow, uint32_t pairHigh, uint32_t d) {
+    return SendAndWait(0x810, {a, b, c, pairLow, pairHigh, d});
+}
+int bcCmd820(uint32_t a, uint32_t b, uint32_t c, uint32_t pairLow, uint32_t pairHigh, uint32_t d) {
+    return SendAndWait(0x820, {a, b, c, pairLow, pairHigh, d});
+}
+int bcCmd830(uint32_t a, uint32_t b, uint32_t c, uint32_t pairLow, uint32_t pairHigh, uint32_t d) {
+    return SendAndWait(0x830, {a, b, c, pairLow, pairHigh, d});
+}
+int bcCmd880(uint32_t a, uint32_t b, uint32_t c, uint32_t pairLow, uint32_t pairHigh, uint32_t d) {
+    return SendAndWait(0x880, {a, b, c, pairLow, pairHigh, d});
+}
+int bcCmd840(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f, uint32_t g) {
+    return SendAndWait(0x840, {a, b, c, d, e, f, g});
+}
+int bcCmd850(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e) { return SendAndWait(0x850, {a, b, c, d, e}); }
+int bcCmd860(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e) { return SendAndWait(0x860, {a, b, c, d, e}); }
+int bcCmd870(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e) { return SendAndWait(0x870, {a, b, c, d, e}); }
+int bcCmdE30() { return SendAndWaitDone(0xE30); }
+int bcCmdE40() { return SendAndWaitDone(0xE40); }
+int bcCmdE50() { return SendAndWaitDone(0xE50); }
+int bcCmdE60() { return SendAndWaitDone(0xE60); }
+int bcCmdF10(uint32_t a, uint32_t b) { return SendAndWait(0xF10, {a, b}); }
+
 int bcCmdGetFirmInfo(void* out) {
     if (out == nullptr) return 0;
     const uint32_t buffer = bcShmAlloc(FIRM_INFO_BUFFER);

@@ -53,5 +53,32 @@ int bcCmdSetMacAddress(const uint8_t* mac);
 int bcCmdGetNetParam(void* out);
 int bcCmdSetNetParam(const void* in);
 
+// Firmware commands without a user in this program, whose meaning belongs
+// to the baseboard's driver. Each sends its record (the code, then the
+// arguments in order) and waits for the result without polling, returning
+// the result (-11 when the command was refused). 0x360 and 0x370 sleep
+// 300 ms before and after the wait. The 0xE30 to 0xE60 commands return 1
+// when the result is above 0, else 0.
+int bcCmd110();
+int bcCmd360(uint32_t a, uint32_t b, uint32_t c);
+int bcCmd370(uint32_t a, uint32_t b, uint32_t c);
+int bcCmd410();
+int bcCmd430(uint32_t a, uint32_t b);
+int bcCmd440();
+// Three values, the two words of a pair, one value.
+int bcCmd810(uint32_t a, uint32_t b, uint32_t c, uint32_t pairLow, uint32_t pairHigh, uint32_t d);
+int bcCmd820(uint32_t a, uint32_t b, uint32_t c, uint32_t pairLow, uint32_t pairHigh, uint32_t d);
+int bcCmd830(uint32_t a, uint32_t b, uint32_t c, uint32_t pairLow, uint32_t pairHigh, uint32_t d);
+int bcCmd880(uint32_t a, uint32_t b, uint32_t c, uint32_t pairLow, uint32_t pairHigh, uint32_t d);
+int bcCmd840(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f, uint32_t g);
+int bcCmd850(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e);
+int bcCmd860(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e);
+int bcCmd870(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e);
+int bcCmdE30();
+int bcCmdE40();
+int bcCmdE50();
+int bcCmdE60();
+int bcCmdF10(uint32_t a, uint32_t b);
+
 // Version text of four version bytes (at most 32 characters with the NUL).
 void bcFormatVersion(const uint8_t* version, char* text);

@@ -16,6 +16,7 @@ constexpr uint32_t FREE_LIST_SIZE = 520192;  // up to the end of the 512 KB area
 constexpr uint32_t SRAM_READ_CHUNK = 512;
 constexpr uint32_t SRAM_WRITE_CHUNK = 1024;
 constexpr uint32_t SRAM_SET_CHUNK = 256;
+constexpr uint32_t SRAM_HEADER_OFFSET = 64;
 constexpr int64_t SRAM_SETTLE_US = 50;
 
 // One block of the local free list; the ring is kept in offset order from
@@ -220,4 +221,16 @@ int bcSramSet(uint32_t sramOffset, uint8_t value, uint32_t size) {
         done += chunk;
     }
     return static_cast<int>(size);
+}
+
+int bcSramWriteHeader() {
+    const uint32_t words[3] = {0xFFFFFFFFu, 512, 0};
+    return bcSramCopyTo(SRAM_HEADER_OFFSET, words, sizeof words);
+}
+
+int bcSramReadHeaderWord() {
+    // SRAM copies move whole 32-bit words: the word at 68, first two bytes.
+    alignas(4) uint8_t bytes[4];
+    if (bcSramCopyFrom(bytes, SRAM_HEADER_OFFSET + 4, sizeof bytes) < 0) return -1;
+    return bytes[0] << 8 | bytes[1];
 }

@@ -43,3 +43,10 @@ int bcSramCopyTo(uint32_t sramOffset, const void* source, uint32_t size);
 // offset and size multiples of 4 and inside the SRAM (else -1). The size,
 // or -1 on failure.
 int bcSramSet(uint32_t sramOffset, uint8_t value, uint32_t size);
+
+// Two SRAM helpers without a user in this program: the first writes the
+// twelve bytes {0xFFFFFFFF, 512, 0} (32-bit words in host order) at SRAM
+// offset 64 and returns 12 or -1; the second reads the 16-bit big-endian
+// value at SRAM offset 68 and returns it (0 to 65535) or -1.
+int bcSramWriteHeader();
+int bcSramReadHeaderWord();

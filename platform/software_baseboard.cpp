@@ -17,6 +17,7 @@ constexpr uint32_t ACCEPTED = 0x80000000u;
 constexpr uint32_t MAX_SRAM_CHUNK = 1024;
 constexpr uint32_t SHM_FIRST_OFFSET = 4096;
 constexpr size_t PENDING_LIMIT = 1024;
+constexpr size_t COMMAND_LOG_LIMIT = 256;
 constexpr size_t TRANSFER_LOG_LIMIT = 4096;
 
 // Results of a JVS send as the board reports them.
@@ -136,6 +137,8 @@ int PlatformSoftwareBaseboard::Ioctl(int fd, unsigned long request, uintptr_t ar
 
 // Runs a command; -1 when the board does not take it.
 int PlatformSoftwareBaseboard::CommandLocked(const CbbCommandRecord& command, Result* result) {
+    m_CommandLog.push_back(command);
+    if (m_CommandLog.size() > COMMAND_LOG_LIMIT) m_CommandLog.pop_front();
     switch (command.word[0]) {
         case CBB_CMD_FIRM_INFO:
             FirmInfoLocked(command, result);
@@ -148,8 +151,22 @@ int PlatformSoftwareBaseboard::CommandLocked(const CbbCommandRecord& command, Re
         case CBB_CMD_JVS_SEND:
             return JvsSendLocked(command, result);
         default:
-            return -1;
+            if (!m_AnswerOthers) return -1;
+            result->completed = true;
+            result->result = m_OtherResult;
+            return 0;
     }
+}
+
+void PlatformSoftwareBaseboard::SetOtherCommandResult(const int32_t* result) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_AnswerOthers = result != nullptr;
+    m_OtherResult = result ? *result : 0;
+}
+
+std::vector<CbbCommandRecord> PlatformSoftwareBaseboard::GetCommandLog() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return std::vector<CbbCommandRecord>(m_CommandLog.begin(), m_CommandLog.end());
 }
 
 void PlatformSoftwareBaseboard::FirmInfoLocked(const CbbCommandRecord& command, Result* result) {

@@ -69,6 +69,15 @@ public:
     // Keeps the older protocol's host-command area busy (status negative).
     void SetHostAreaBusy(bool busy);
 
+    // Commands the simulation does not run (the firmware's own, whose
+    // meaning belongs to the driver) are refused, as a board without them
+    // would. With an answer set they complete at once with that result
+    // instead, so tests can see what a caller sends; a null answer restores
+    // the refusal.
+    void SetOtherCommandResult(const int32_t* result);
+    // The newest 256 command records sent (either protocol), oldest first.
+    std::vector<CbbCommandRecord> GetCommandLog() const;
+
     // Call counters: ioctls by request code (failed ones included), waits
     // for readable data, and the newest 4,096 SRAM copies in order.
     struct SramTransfer {
@@ -120,6 +129,9 @@ private:
     uint32_t m_NextId = 1;
     std::deque<HostReply> m_HostReplies;
     bool m_HostBusy = false;
+    bool m_AnswerOthers = false;
+    int32_t m_OtherResult = 0;
+    std::deque<CbbCommandRecord> m_CommandLog;
 
     PlatformImageFile m_SramFile;
     std::vector<uint8_t> m_Sram;

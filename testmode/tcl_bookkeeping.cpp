@@ -132,10 +132,21 @@ void TCL_BOOKKEEPING_PLAY_MENU::OnEnter() {
 
 TCL_POINT TCL_BOOKKEEPING_PLAY_MENU::Draw(TCL_POINT pos) {
     const int32_t left = pos.x;
+    // The title, its blank row, six lines, a blank row and thirteen lines
+    // end on the row of the guide's text on a 5:3 screen (24 rows; its
+    // VERSUS MODE row of the shortest play time would lie under the
+    // guide). The page then gives up rows above the guide's: first the
+    // blank row between the counts and the times, then rows above the
+    // title.
+    const int32_t guideText = TclGuideRow() + 1;
+    int32_t over = pos.y + 2 + kLines + 1 - guideText;
+    const bool separated = over <= 0;
+    if (!separated) --over;
+    if (over > 0) pos.y = pos.y > over ? pos.y - over : 0;
     pos = title_.Draw(pos);
     pos.x = left + 5;
     for (int32_t i = 0; i < kLines; ++i) {
-        if (i == 6) pos.Offset(0, 1);
+        if (i == 6 && separated) pos.Offset(0, 1);
         pos = lines_[i]->Draw(pos);
     }
     pos.Set(left, TclGuideRow());
@@ -183,7 +194,13 @@ TCL_POINT TCL_BOOKKEEPING_HISTOGRAM_MENU::Draw(TCL_POINT pos) {
     }
     char row[kTclTextSize];
     if (draw && CBackupMgr::GetScreenType() == 2) {
-        // The 21 rows do not fit the 5:3 screen's 24 rows: smaller cells.
+        // The 21 rows do not fit the 5:3 screen's 24 rows: a grid of 0.8
+        // cells, set on the debug print for each row and set back after it.
+        // Each row goes out through the renderer's own string drawing at its
+        // pixel place: the in-game renderer prints it on that grid through
+        // the debug print, and the test program's renderer in its own font,
+        // since the debug print's letters squeezed into 0.8 cells cannot be
+        // read there (S looks like 5 and 0 like 8).
         const int32_t width = draw->GetCharWidth(), height = draw->GetCharHeight();
         const int32_t smallWidth = width * 8 / 10, smallHeight = height * 8 / 10;
         for (int32_t bin = 0; bin < kBins; ++bin) {
@@ -191,7 +208,7 @@ TCL_POINT TCL_BOOKKEEPING_HISTOGRAM_MENU::Draw(TCL_POINT pos) {
             xgDebugPrintSetWidth(smallWidth);
             xgDebugPrintSetHeight(smallHeight);
             xgDebugPrintSetColor(0xFFFFFFFFu);
-            xgDebugPrintf(35 * smallWidth, (6 + bin) * smallHeight, "%s", row);
+            draw->DrawString(35 * smallWidth, (6 + bin) * smallHeight, kTclColorNormal, row);
             xgDebugPrintSetWidth(width);
             xgDebugPrintSetHeight(height);
         }

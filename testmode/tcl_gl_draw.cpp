@@ -268,31 +268,43 @@ void TCL_GL_DRAW::DrawBackground() {
     DrawGradientBox(0, 0, GetWidthAsSeen(), GetHeightAsSeen(), top, top, bottom, bottom);
 }
 
-void TCL_GL_DRAW::DrawCursor(int32_t x, int32_t y) {
-    const TCL_TEXTURE& cursor = textures_[kCursor];
-    const int32_t half = cursor.width / 2;
+void TCL_GL_DRAW::DrawImage(const TCL_TEXTURE& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (image.name == 0) return;
     Begin2D();
     const GLboolean blendWasOn = glIsEnabled(GL_BLEND);
     const GLboolean textureWasOn = glIsEnabled(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, cursor.name);
+    glBindTexture(GL_TEXTURE_2D, image.name);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glColor3f(1.0f, 1.0f, 1.0f);
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 0.0f);
-    glVertex2i(x - half, y - half);
+    glVertex2i(x0, y0);
     glTexCoord2f(1.0f, 0.0f);
-    glVertex2i(x - half + cursor.width, y - half);
+    glVertex2i(x1, y0);
     glTexCoord2f(1.0f, 1.0f);
-    glVertex2i(x - half + cursor.width, y - half + cursor.width);
+    glVertex2i(x1, y1);
     glTexCoord2f(0.0f, 1.0f);
-    glVertex2i(x - half, y - half + cursor.width);
+    glVertex2i(x0, y1);
     glEnd();
     if (!blendWasOn) glDisable(GL_BLEND);
     if (!textureWasOn) glDisable(GL_TEXTURE_2D);
     End2D();
+}
+
+void TCL_GL_DRAW::DrawCursor(int32_t x, int32_t y) {
+    // A square of the texture's width.
+    const TCL_TEXTURE& cursor = textures_[kCursor];
+    const int32_t left = x - cursor.width / 2, top = y - cursor.width / 2;
+    DrawImage(cursor, left, top, left + cursor.width, top + cursor.width);
+}
+
+void TCL_GL_DRAW::DrawLogo() {
+    const TCL_TEXTURE& logo = textures_[kLogo];
+    const int32_t left = (GetWidthAsSeen() - logo.width) / 2, top = (GetHeightAsSeen() - logo.height) / 2;
+    DrawImage(logo, left, top, left + logo.width, top + logo.height);
 }
 
 int32_t TCL_GL_DRAW::GetCharWidth() { return rotated_ ? cellHeight_ : cellWidth_; }

@@ -32,6 +32,11 @@ public:
 
     // The cursor texture centred on (x, y).
     void DrawCursor(int32_t x, int32_t y);
+    // The logo texture at its own size, centred on the screen as seen.
+    void DrawLogo();
+    // A loaded texture as a white quad over (x0, y0) to (x1, y1), blended by
+    // its alpha; a texture that did not load draws nothing.
+    void DrawImage(const TCL_TEXTURE& image, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     void DrawFrame(int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint32_t color, float lineWidth);
     // Corner colours in the order (x0, y0), (x1, y0), (x1, y1), (x0, y1).
     void DrawGradientBox(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t c0, uint32_t c1, uint32_t c2,
@@ -40,6 +45,7 @@ public:
     void DrawBackground();
 
     const TCL_TEXTURE& GetFontTexture() const { return textures_[kFont]; }
+    const TCL_TEXTURE& GetLogoTexture() const { return textures_[kLogo]; }
     const TCL_GLYPH* GetGlyphs() const { return glyphs_; }
     // True when the operator font (its image or its glyph metrics) could not
     // be read: the pages' words are drawn with the built-in debug font.

@@ -62,11 +62,16 @@ void GunStoreCalibration(const GunCalibration& calibration) {
     CBackupMgr::RequestSaveSettings();
 }
 
+// The marks lie kMarkInset pixels inside the screen's edges; their crosses
+// reach kCrossHalf pixels each way.
+constexpr int32_t kMarkInset = 32;
+constexpr int32_t kCrossHalf = 16;
+
 void DrawCross(int32_t x, int32_t y) {
     TCL_DRAW* draw = TclGetCurrentDraw();
     if (!draw) return;
-    draw->DrawLine(x - 16, y, x + 16, y, kWhite);
-    draw->DrawLine(x, y - 16, x, y + 16, kWhite);
+    draw->DrawLine(x - kCrossHalf, y, x + kCrossHalf, y, kWhite);
+    draw->DrawLine(x, y - kCrossHalf, x, y + kCrossHalf, kWhite);
 }
 
 // ---- GUN MARK CHECK
@@ -189,6 +194,14 @@ TCL_POINT TCL_GUNADJUST_MENU::Draw(TCL_POINT pos) {
     TCL_DRAW* draw = TclGetCurrentDraw();
     const int32_t left = pos.x;
     int32_t valueRows[6] = {};
+    // The top mark's cross reaches 48 pixels down: on screens whose rows are
+    // under 24 pixels high (640x480, 800x480, 800x600) the title's row would
+    // lie under it, so the page starts on the first row below the cross.
+    if (draw) {
+        const int32_t ch = draw->GetCharHeight();
+        const int32_t clear = ch > 0 ? (kMarkInset + kCrossHalf) / ch + 1 : 0;
+        if (pos.y * ch <= kMarkInset + kCrossHalf) pos.y = clear;
+    }
     pos = title_.Draw(pos);
     pos = header_.Draw(pos);
     TCL_ITEM* lines[] = {&top_, &left_, &centerX_, &centerY_, &right_, &bottom_, &default_, &cancel_, &check_, &exit_};
@@ -203,10 +216,10 @@ TCL_POINT TCL_GUNADJUST_MENU::Draw(TCL_POINT pos) {
     if (!draw) return end;
 
     const int32_t w = draw->GetWidthAsSeen(), h = draw->GetHeightAsSeen();
-    DrawCross(w / 2, 32);
-    DrawCross(w / 2, h - 32);
-    DrawCross(32, h / 2);
-    DrawCross(w - 32, h / 2);
+    DrawCross(w / 2, kMarkInset);
+    DrawCross(w / 2, h - kMarkInset);
+    DrawCross(kMarkInset, h / 2);
+    DrawCross(w - kMarkInset, h / 2);
     DrawCross(w / 2, h / 2);
 
     const uint16_t oldValues[6] = {old_.top, old_.left, old_.centerX, old_.centerY, old_.right, old_.bottom};
@@ -219,8 +232,11 @@ TCL_POINT TCL_GUNADJUST_MENU::Draw(TCL_POINT pos) {
         std::snprintf(text, sizeof text, "%02x", newValues[i] >> 8);
         draw->DrawString((left + 16) * cw, valueRows[i] * ch, kWhite, text);
     }
-    draw->DrawText({0, guideRow - 2}, "SELECT WITH START / SERVICE BUTTON", kWhite, 1, 0);
-    draw->DrawText({0, guideRow - 1}, "AND PULL TRIGGER / PRESS TEST BUTTON", kWhite, 1, 0);
+    // The same on the bottom mark: where its cross would touch the second
+    // line (rows of 16 pixels), both lines stand a row higher.
+    const int32_t lineRow = guideRow * ch >= h - kMarkInset - kCrossHalf ? guideRow - 1 : guideRow;
+    draw->DrawText({0, lineRow - 2}, "SELECT WITH START / SERVICE BUTTON", kWhite, 1, 0);
+    draw->DrawText({0, lineRow - 1}, "AND PULL TRIGGER / PRESS TEST BUTTON", kWhite, 1, 0);
 
     const TCL_POINT gunPos(left + 4, valueRows[5] + 5);
     GunInputState gun;

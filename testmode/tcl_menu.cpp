@@ -498,6 +498,13 @@ TCL_POINT TCL_GUIDE_ITEM::Draw(TCL_POINT pos) {
         pos.Set(columns / 2 - len / 2, rows - 3);
     } else {
         pos.Offset(0, 1);
+        // A page longer than the screen (DETAIL SETTING with its two rate
+        // tables on the 24 rows of a 5:3 screen) would push its guide below
+        // the last row, where the operator never sees it: it stands on the
+        // last row instead, right under the page.
+        TCL_DRAW* draw = TclGetCurrentDraw();
+        const int32_t rows = draw ? draw->GetRowsAsSeen() : 0;
+        if (rows > 0 && pos.y > rows - 1) pos.y = rows - 1;
     }
     return TCL_ITEM::Draw(pos);
 }

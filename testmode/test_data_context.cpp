@@ -7,11 +7,14 @@
 #include "board/am_credit.h"
 #include "board/am_osinfo.h"
 #include "board/am_sysdata.h"
+#include "platform/process_run.h"
 #include "platform/system_paths.h"
 
 namespace {
 
 TestDataContext* g_current = nullptr;
+
+constexpr size_t kListingLimit = 64 * 1024;
 
 const AmBackupRecord* Pair(AmSysDataRecordIndex index) { return amSysDataRecordTable[index]; }
 
@@ -26,6 +29,31 @@ void CopyField(char* dest, size_t size, const std::string& text) {
     const size_t n = text.size() < size - 1 ? text.size() : size - 1;
     std::memcpy(dest, text.data(), n);
     dest[n] = '\0';
+}
+
+// What a pipeline printed, as the field takes it: at most 64 bytes
+// without the last one (its line feed); nothing printed leaves the field.
+void SetFromPipeline(char* dest, size_t size, const std::string& printed) {
+    if (printed.empty()) return;
+    const std::string read = printed.substr(0, 64);
+    CopyField(dest, size, read.substr(0, read.size() - 1));
+}
+
+// The second word of the "MemTotal" line, with its line feed.
+std::string MemTotalKb(const std::string& meminfo) {
+    size_t at = 0;
+    while (at < meminfo.size()) {
+        size_t end = meminfo.find('\n', at);
+        if (end == std::string::npos) end = meminfo.size();
+        const std::string line = meminfo.substr(at, end - at);
+        at = end + 1;
+        if (line.find("MemTotal") == std::string::npos) continue;
+        size_t word = line.find_first_of(" \t");
+        word = word == std::string::npos ? word : line.find_first_not_of(" \t", word);
+        if (word == std::string::npos) return std::string();
+        return line.substr(word, line.find_first_of(" \t", word) - word) + "\n";
+    }
+    return std::string();
 }
 
 bool ReadSystemFile(const char* path, std::string* text) {
@@ -49,7 +77,7 @@ TestDataContext::TestDataContext(void* board, void* small, void* network0, void*
     CollectSystemInfo(&systemInfo_);
     if (gameValues) gameValues_ = *gameValues;
     if (gameInfo) std::memcpy(gameInfo_, gameInfo, sizeof gameInfo_);
-    ioNodeInfo_.nodeCount = 0;
+    ioNodeInfo_ = {};
     g_current = this;
 }
 
@@ -64,12 +92,27 @@ void TestDataContext::CollectSystemInfo(TestSystemInfo* info) {
     if (!ReadSystemFile("/proc/sys/kernel/osrelease", &text)) return;
     CopyField(info->kernelRelease, sizeof info->kernelRelease, FirstLine(text));
 
-    // Memory and the hardware names come from the board's system facts.
-    AmOsinfoSystemInfo facts = {};
-    if (!amOsinfoGetSystemInfo(&facts)) return;
-    info->memoryMb = static_cast<int32_t>(facts.memoryMb);
-    if (facts.graphicsCard[0]) CopyField(info->graphicsName, sizeof info->graphicsName, facts.graphicsCard);
-    if (facts.soundCard[0]) CopyField(info->soundName, sizeof info->soundName, facts.soundCard);
+    // The memory, graphics and sound facts come from filters over a file or
+    // a program's listing; they run in-process (no shell line), and like a
+    // pipeline whose source is missing, one that finds nothing leaves its
+    // field as it was and the collection goes on.
+    std::string output;
+    if (ReadSystemFile("/proc/meminfo", &text)) output = MemTotalKb(text);
+    if (!output.empty()) info->memoryMb = static_cast<int32_t>(std::strtoull(output.c_str(), nullptr, 10) / 1024);
+
+    output.clear();
+    if (ReadSystemFile("/proc/pci", &text)) {
+        output = amOsinfoGraphicsCard(text);
+        if (!output.empty()) output += '\n';
+    }
+    SetFromPipeline(info->graphicsName, sizeof info->graphicsName, output);
+
+    std::string lspci;
+    const char* const argv[] = {"lspci", nullptr};
+    if (PlatformRunProgramOutput(argv, &lspci, kListingLimit) < 0) lspci.clear();
+    output = amOsinfoSoundLines(lspci, "Multimedia audio controller: %Creative").substr(0, 64);
+    if (output.size() <= 9) output = amOsinfoSoundLines(lspci, "Multimedia audio controller:");
+    SetFromPipeline(info->soundName, sizeof info->soundName, output);
 
     if (!ReadSystemFile("/proc/ide/hdb/capacity", &text)) return;
     info->diskMb = static_cast<int32_t>(std::strtoull(text.c_str(), nullptr, 10) / 2048);

@@ -32,13 +32,32 @@ struct TestNetworkRecord {
     void* data;
 };
 
+// Four values the host hands over with the records: the addresses of the
+// board switch byte, the first JVS node record and that node's system and
+// player-1 switch bytes. No page reads them. Native pointers: the context
+// is an in-process object, not a laid-out record.
 struct TestGameValues {
-    int32_t values[4];
+    const void* values[4];
 };
 
-// Filled by the test program's host; the pages do not use it.
+inline constexpr int32_t kTestIoNodeMax = 31;
+
+// What the host knows of one JVS node.
+struct TestIoNodeSummary {
+    uint8_t address;  // 0: no node
+    uint8_t commandRevision;
+    uint8_t jvsRevision;
+    uint8_t commVersion;
+};
+
+// The JVS nodes, filled by the test program's host from the board-state
+// block; the pages do not use it. The two tables point into the block: each
+// node's identification text and its whole record.
 struct TestIoNodeInfo {
     int32_t nodeCount;
+    TestIoNodeSummary nodes[kTestIoNodeMax];
+    const char* identification[kTestIoNodeMax];
+    const void* record[kTestIoNodeMax];
 };
 
 class TestDataContext {
@@ -85,9 +104,16 @@ public:
     TestIoNodeInfo& GetIoNodeInfo() { return ioNodeInfo_; }
     const uint8_t* GetGameInfo() const { return gameInfo_; }
 
-    // Collects the machine's facts, in order: kernel release, memory, graphics
-    // and sound names, disk size and model; the first file that cannot be
-    // read leaves it and the later fields as they were.
+    // Collects the machine's facts, in order: kernel release
+    // ("/proc/sys/kernel/osrelease"), memory ("MemTotal" of "/proc/meminfo"),
+    // graphics name (the card's field of "/proc/pci"), sound name (lspci's
+    // audio controller line), disk size and model ("/proc/ide/hdb/capacity"
+    // and "model"). A missing release or disk file stops the collection and
+    // leaves the later fields as they were; memory, graphics and sound are
+    // filters over their source and leave only their own field when they
+    // find nothing. Kernels since 2.6.26 have no "/proc/pci" and only the
+    // old IDE driver made "/proc/ide", so on a current PC those facts stay
+    // empty unless the system root is a sample tree.
     static void CollectSystemInfo(TestSystemInfo* info);
 
 private:

@@ -51,11 +51,28 @@ uint32_t TestModeInputBits(const BoardIoState* state) {
     return bits;
 }
 
+TestGameValues TestModeGameValues(BoardIoState* state) {
+    JvsNodeRecord& node = state->nodes[0];
+    return TestGameValues{{&state->dip, &node, &node.system, &node.player1[0]}};
+}
+
+void TestModeFillIoNodeInfo(const BoardIoState* state, TestIoNodeInfo* info) {
+    *info = {};
+    const int32_t count = state->nodeCount < 0 ? 0 : state->nodeCount;
+    info->nodeCount = count < kTestIoNodeMax ? count : kTestIoNodeMax;
+    for (int32_t i = 0; i < info->nodeCount && i < BOARD_IO_MAX_NODES; ++i) {
+        const JvsNodeRecord& node = state->nodes[i];
+        info->nodes[i] = {node.address, node.info.commandRevision, node.info.jvsRevision, node.info.commVersion};
+        info->identification[i] = node.identification;
+        info->record[i] = &node;
+    }
+}
+
 TestDataContext* TestModeNewContext(BoardIoState* state) {
-    // The host's game values are read by no page: none are given.
+    const TestGameValues values = TestModeGameValues(state);
     return new (std::nothrow)
         TestDataContext(&state->boardRecord, &state->smallRecord, &state->networkMain, &state->networkSub,
-                        &state->networkSub, &state->coinRecord, &state->creditRecord);
+                        &state->networkSub, &state->coinRecord, &state->creditRecord, &values);
 }
 
 void TestModeBoardService() {
@@ -77,10 +94,11 @@ void TestModeDrawCaution() {
 
 TCL_GAME_TEST::TCL_GAME_TEST(BoardIoState* state)
     : state_(state),
+      gameValues_(TestModeGameValues(state)),
       context_(&state->boardRecord, &state->smallRecord, &state->networkMain, &state->networkSub, &state->networkSub,
-               &state->coinRecord, &state->creditRecord) {
+               &state->coinRecord, &state->creditRecord, &gameValues_) {
     controller_.Push(&rootPage_);
-    context_.GetIoNodeInfo().nodeCount = state->nodeCount;
+    TestModeFillIoNodeInfo(state, &context_.GetIoNodeInfo());
 }
 
 void TCL_GAME_TEST::Tick() {

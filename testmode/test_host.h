@@ -30,8 +30,15 @@ TestModeVideoMode TestModeVideoModeFromDip(uint8_t dip);
 uint32_t TestModeInputBits(const BoardIoState* state);
 
 // The data context over the block's system records, as both hosts make it:
-// board, small, main network, second network twice, coin settings, credit.
+// board, small, main network, second network twice, coin settings, credit,
+// and the host's four game values (TestModeGameValues).
 TestDataContext* TestModeNewContext(BoardIoState* state);
+// The game values both hosts give: the addresses of the board switch byte,
+// the first JVS node record and its system and player-1 switch bytes.
+TestGameValues TestModeGameValues(BoardIoState* state);
+// The test program's I/O node information: the block's node count and, per
+// used node record, its address, revisions, identification and record.
+void TestModeFillIoNodeInfo(const BoardIoState* state, TestIoNodeInfo* info);
 
 // The board work of one test frame: output word, backup saves, requests out.
 void TestModeBoardService();
@@ -67,6 +74,7 @@ private:
     int32_t result_ = 0;
     TCL_TEST controller_;
     TCL_GAME_TEST_MENU rootPage_;
+    TestGameValues gameValues_;
     TestDataContext context_;
 };
 

@@ -39,10 +39,13 @@ struct ToolOsFixture {
     std::string meminfo = "MemTotal:       515848 kB\nMemFree:        123456 kB\n";
     std::string cpuinfo = "processor\t: 0\nmodel name\t: Intel(R) Pentium(R) 4 CPU 3.00GHz\n";
     std::string modules = "basebd 12345 0 - Live 0xf8a00000\n";
+    // As a 2.6 kernel without the PCI name database prints the listing: each
+    // device by its class and its vendor and device ids (10de:0141 is the
+    // GeForce 6600).
     std::string pci =
-        "PCI devices found:\n  Bus  0, device  31, function  0:\n    ISA bridge: Intel Corporation (rev 2).\n"
-        "  Bus  1, device   0, function  0:\n    VGA compatible controller: nVidia Corporation GeForce 6600 (rev "
-        "162).\n";
+        "PCI devices found:\n  Bus  0, device  31, function  0:\n    Class 0601: PCI device 8086:24d0 (rev 2).\n"
+        "  Bus  1, device   0, function  0:\n    Class 0300: PCI device 10de:0141 (rev 162).\n"
+        "      IRQ 16.\n      Master Capable.  Latency=248.  Min Gnt=5.Max Lat=1.\n";
     std::string ideModel = "SAMPLE-DISK 40GB\n";
     std::string ideCapacity = "78165360\n";
     std::string nvidiaCard = "Model: \t\t GeForce 6600\nVideo BIOS: \t 05.43.02.75.00\n";

@@ -66,7 +66,10 @@ bool ToolMakeSampleSystemTree(const std::string& parent) {
                                     {"eth0", 0, ToolIpv4(192, 168, 0, 1), 3, 0}});
     fixture.resolver = "nameserver 192.168.0.1\n";
     if (!ToolWriteOsFixture(root, fixture)) return false;
-    const std::vector<std::string> costs = {"1 PLAY", "CONTINUE", "VERSUS", "", "", "", "", ""};
+    // The names GAME COST SETTING shows for COST1 to COST4, by what the game
+    // charges for them: COST1 is the whole price of versus and COST2 its
+    // continue, COST3 the price of story and COST4 its continue.
+    const std::vector<std::string> costs = {"VERSUS", "VERSUS CONTINUE", "STORY", "STORY CONTINUE", "", "", "", ""};
     if (!ToolWriteChunkFile(root + "/tmp/dizereve/dizereve", {{"GBID", ToolMakeGbid("SAMPLE GAME", costs)}})) {
         return false;
     }

@@ -127,34 +127,28 @@ protected:
     }
 
     // The text of the window's region (x0, y0) to (x1, y1) as tesseract reads
-    // it, line by line. For the debug print's letters (8 x 8 pictures with a
-    // black outline, stretched to 12 x 25 cells) `debugFont` keeps only the
-    // white letters and doubles each column: as drawn they are too narrow
-    // and their outline too loud for tesseract.
-    std::string ReadRaw(int x0, int y0, int x1, int y1, bool debugFont) {
-        const int width = x1 - x0, height = y1 - y0, widen = debugFont ? 2 : 1;
+    // it, line by line; `allowed` limits the characters it may read.
+    std::string ReadRaw(int x0, int y0, int x1, int y1, const std::string& allowed = "") {
+        const int width = x1 - x0, height = y1 - y0;
         XImage* image = XGetImage(display_, window_, x0, y0, width, height, AllPlanes, ZPixmap);
         if (!image) return "(no image)";
-        std::vector<uint32_t> rgb(static_cast<size_t>(width * widen) * static_cast<size_t>(height));
+        std::vector<uint32_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height));
         for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width * widen; ++x) {
-                uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, x / widen, y)) & 0xFFFFFF;
-                if (debugFont) pixel = pixel == 0xFFFFFF ? 0xFFFFFF : 0;
-                rgb[static_cast<size_t>(y) * width * widen + x] = pixel;
-            }
+            for (int x = 0; x < width; ++x)
+                rgb[static_cast<size_t>(y) * width + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
         }
         XDestroyImage(image);
         testkit::OcrOptions options;
         options.scale = 2;
-        if (debugFont) options.allowed = "0123456789MSOVER- ";
+        options.allowed = allowed;
         std::string text;
-        if (!testkit::OcrRegion(rgb, width * widen, 0, 0, width * widen, height, options, &text)) {
+        if (!testkit::OcrRegion(rgb, width, 0, 0, width, height, options, &text)) {
             return "(ocr failed: " + text + ")";
         }
         return text;
     }
     // The words of the region as tests compare them (upper case, single blanks).
-    std::string Read(int x0, int y0, int x1, int y1) { return testkit::OcrNormalize(ReadRaw(x0, y0, x1, y1, false)); }
+    std::string Read(int x0, int y0, int x1, int y1) { return testkit::OcrNormalize(ReadRaw(x0, y0, x1, y1)); }
     // Every text of `expected` is among the words read.
     static void ExpectReads(const std::string& read, const std::vector<std::string>& expected) {
         for (const std::string& text : expected)
@@ -323,11 +317,11 @@ TEST_F(TestProgramTest, TheMenuAndBookkeepingPagesReadAsTheirText) {
     usleep(300000);
     ExpectReads(Read(0, 0, 1280, 768), {"BOOKKEEPING PAGE1/4", "COIN1", "TOTAL COINS", "SERVICE CREDITS",
                                         "TOTAL CREDITS", "PRESS TEST BUTTON TO CONTINUE"});
-    // Page 2, then the histograms: the title, heading and guide in the
-    // test font, the 21 rows in the debug print's cells (column 35, rows 6
-    // to 26 of 12 x 25 pixels). That font draws 0 slashed and S as 5, which
-    // tesseract cannot tell from 8 and 5: each row must read as two times
-    // (a minute digit and M) joined by the dash, the last as OVER.
+    // Page 2, then the histograms: the title, heading and guide, and the 21
+    // rows on the grid of 0.8 cells (column 35, rows 6 to 26 of 12 x 25
+    // pixels), all in the test font: each row must read as two times (a
+    // minute digit and M, seconds and S) joined by the dash, the last as
+    // OVER.
     struct Page {
         std::vector<std::string> words;
         bool histogram;
@@ -346,7 +340,7 @@ TEST_F(TestProgramTest, TheMenuAndBookkeepingPagesReadAsTheirText) {
         usleep(300000);
         ExpectReads(Read(0, 0, 1280, 768), page.words);
         if (!page.histogram) continue;
-        const std::string text = ReadRaw(35 * 12 - 12, 6 * 25 - 4, 66 * 12, 27 * 25 + 4, true);
+        const std::string text = ReadRaw(35 * 12 - 12, 6 * 25 - 4, 35 * 12 + 31 * 16, 27 * 25 + 8, "0123456789MSOVER- ");
         std::vector<std::string> lines;
         std::stringstream in(text);
         for (std::string line; std::getline(in, line);) {
@@ -357,7 +351,8 @@ TEST_F(TestProgramTest, TheMenuAndBookkeepingPagesReadAsTheirText) {
         for (size_t row = 0; row < 20; ++row) {
             const std::string& line = lines[row];
             const size_t dash = line.find(" - ");
-            times += dash != std::string::npos && line.find('M') < dash && line.find('M', dash) != std::string::npos;
+            times += dash != std::string::npos && line.find('M') < dash && line.find('M', dash) != std::string::npos &&
+                     line.find('S') < dash && line.find('S', dash) != std::string::npos;
         }
         // A letter or two may still be misread: most rows must be whole.
         EXPECT_GE(times, 17) << text;

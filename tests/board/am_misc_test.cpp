@@ -6,7 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "board/am_backup.h"
+#include "board/am_chunk_data.h"
+#include "board/am_credit.h"
+#include "board/am_dipsw.h"
+#include "board/am_disk.h"
+#include "board/am_eeprom.h"
+#include "board/am_hm.h"
+#include "board/am_jvs.h"
+#include "board/am_lib.h"
 #include "board/am_misc.h"
+#include "board/am_osinfo.h"
+#include "board/am_sysdata.h"
 
 namespace {
 
@@ -267,6 +278,30 @@ TEST(AmMiscMacTest, OwnPrefixAndNextNumber) {
     uint8_t other[6] = {0x00, 0x11, 0x22, 0x00, 0x00, 0x01};
     EXPECT_FALSE(amMiscMacIsOwn(other));
     EXPECT_EQ(amMiscMacNext(other, out), -1);
+}
+
+// Every module of the board library carries its banner: name, version and
+// the build's date and time ("Mmm dd yyyy hh:mm:ss").
+TEST(BoardLibraryBanners, EachModuleNamesItsVersionAndBuild) {
+    const struct {
+        const char* text;
+        const char* head;
+    } banners[] = {
+        {amJvsVersionText, "amJvs Ver.0.45 Build:"},         {amLibVersionText, "amLib Ver.0.02 Build:"},
+        {amDipswVersionText, "amDipsw Ver.0.03 Build:"},     {amHmVersionText, "amHm Ver.0.12 Build:"},
+        {amMiscVersionText, "amMisc Ver.0.03 Build:"},       {amBackupVersionText, "amBackup Ver.0.05 Build:"},
+        {amEepromVersionText, "amEeprom Ver.0.04 Build:"},   {amSysDataVersionText, "amSysData Ver.0.06 Build:"},
+        {amCreditVersionText, "amCredit Ver.0.19 Build:"},   {amOsinfoVersionText, "amOsinfo Ver.0.22 Build:"},
+        {amChunkDataVersionText, "amChunkData Ver.0.22 Build:"}, {amDiskVersionText, "amDisk Ver.0.11 Build:"},
+    };
+    for (const auto& banner : banners) {
+        const std::string text = banner.text;
+        ASSERT_EQ(text.rfind(banner.head, 0), 0u) << text;
+        const std::string build = text.substr(std::strlen(banner.head));
+        ASSERT_EQ(build.size(), 20u) << text;
+        for (size_t at : {3u, 6u, 11u}) EXPECT_EQ(build[at], ' ') << text;
+        for (size_t at : {14u, 17u}) EXPECT_EQ(build[at], ':') << text;
+    }
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST_F(AmOsinfoTest, FixtureValuesFillTheRecord) {
     // layer is not running: both read "Unknown".
     EXPECT_STREQ(info.baseBoardId, "Unknown");
     EXPECT_STREQ(info.baseBoardVersion, "Unknown");
-    EXPECT_STREQ(info.graphicsCard, "Corporation");
+    EXPECT_STREQ(info.graphicsCard, "10de:0141");
     EXPECT_STREQ(info.soundCard, " SB Audigy ");
     EXPECT_STREQ(info.graphicsBios, "05.43.02.75.00");
     EXPECT_EQ(m_Programs.runs, (std::vector<std::string>{"lspci"}));

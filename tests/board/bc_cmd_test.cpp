@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -141,6 +142,75 @@ TEST_F(BcCmdTest, FlashRequestsNeedAlignmentAndFailCleanlyWithoutAFlash) {
     EXPECT_EQ(bcCmdGetParam(param), 0);
     EXPECT_EQ(bcCmdSetSerial("SERIAL"), 0);
     EXPECT_EQ(bcCmdFlashWrite(0x3F0000, 4096, 16), -1);
+}
+
+// The firmware's own commands: each record carries the code and the
+// arguments in order and the caller gets the result; the 0xE30 family
+// answers whether the result was above 0. A board that does not run a
+// command refuses it.
+TEST_F(BcCmdTest, CommandsWithoutUsersSendTheirRecordAndReturnTheResult) {
+    StartBoard();
+    const int32_t answer = 7;
+    Device().SetOtherCommandResult(&answer);
+    struct Case {
+        uint32_t code;
+        int (*call)();
+        std::vector<uint32_t> args;
+        int result;
+    } cases[] = {
+        {0x110, [] { return bcCmd110(); }, {}, 7},
+        {0x410, [] { return bcCmd410(); }, {}, 7},
+        {0x430, [] { return bcCmd430(1, 2); }, {1, 2}, 7},
+        {0x440, [] { return bcCmd440(); }, {}, 7},
+        {0x810, [] { return bcCmd810(1, 2, 3, 4, 5, 6); }, {1, 2, 3, 4, 5, 6}, 7},
+        {0x820, [] { return bcCmd820(1, 2, 3, 4, 5, 6); }, {1, 2, 3, 4, 5, 6}, 7},
+        {0x830, [] { return bcCmd830(1, 2, 3, 4, 5, 6); }, {1, 2, 3, 4, 5, 6}, 7},
+        {0x880, [] { return bcCmd880(9, 8, 7, 6, 5, 4); }, {9, 8, 7, 6, 5, 4}, 7},
+        {0x840, [] { return bcCmd840(1, 2, 3, 4, 5, 6, 7); }, {1, 2, 3, 4, 5, 6, 7}, 7},
+        {0x850, [] { return bcCmd850(1, 2, 3, 4, 5); }, {1, 2, 3, 4, 5}, 7},
+        {0x860, [] { return bcCmd860(1, 2, 3, 4, 5); }, {1, 2, 3, 4, 5}, 7},
+        {0x870, [] { return bcCmd870(5, 4, 3, 2, 1); }, {5, 4, 3, 2, 1}, 7},
+        {0xE30, [] { return bcCmdE30(); }, {}, 1},
+        {0xE40, [] { return bcCmdE40(); }, {}, 1},
+        {0xE50, [] { return bcCmdE50(); }, {}, 1},
+        {0xE60, [] { return bcCmdE60(); }, {}, 1},
+        {0xF10, [] { return bcCmdF10(0x100, 0x200); }, {0x100, 0x200}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(c.call(), c.result);
+        const std::vector<CbbCommandRecord> log = Device().GetCommandLog();
+        ASSERT_FALSE(log.empty());
+        const CbbCommandRecord& record = log.back();
+        EXPECT_EQ(record.word[0], c.code);
+        for (size_t i = 0; i < 7; ++i) EXPECT_EQ(record.word[1 + i], i < c.args.size() ? c.args[i] : 0u) << i;
+    }
+    // A failed result: the 0xE30 family says 0, the others pass it on.
+    const int32_t failure = -3;
+    Device().SetOtherCommandResult(&failure);
+    EXPECT_EQ(bcCmdE40(), 0);
+    EXPECT_EQ(bcCmd430(1, 2), -3);
+    // Refused by a board without them.
+    Device().SetOtherCommandResult(nullptr);
+    EXPECT_EQ(bcCmd110(), -11);
+    EXPECT_EQ(bcCmdE60(), 0);
+}
+
+// 0x360 and 0x370 settle 300 ms before and after their wait.
+TEST_F(BcCmdTest, TheSettledCommandsWaitAroundTheirResult) {
+    StartBoard();
+    const int32_t answer = 2;
+    Device().SetOtherCommandResult(&answer);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(bcCmd360(1, 2, 3), 2);
+    EXPECT_EQ(bcCmd370(4, 5, 6), 2);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
+    const std::vector<CbbCommandRecord> log = Device().GetCommandLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2].word[0], 0x360u);
+    EXPECT_EQ(log[log.size() - 2].word[3], 3u);
+    EXPECT_EQ(log.back().word[0], 0x370u);
+    EXPECT_EQ(log.back().word[1], 4u);
 }
 
 TEST(BcFormatVersionTest, PicksTheFormByTheBytes) {

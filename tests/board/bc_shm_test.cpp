@@ -184,4 +184,24 @@ TEST_F(BcShmTest, SettleWaitEndsWhenTheClockGoesBack) {
     EXPECT_EQ(bcSramCopyFrom(buffer, 0, 16), 16);
 }
 
+// The two helpers without a user: twelve bytes at 64, then the
+// big-endian half word at 68 (the high bytes of 512 stored little-endian).
+TEST_F(BcShmTest, HeaderHelpersWriteAt64AndReadTheHalfWordAt68) {
+    StartBoard();
+    ASSERT_TRUE(m_Board->PokeSram(60, Bytes(24, 0xEE)));
+    EXPECT_EQ(bcSramWriteHeader(), 12);
+    const Bytes image = m_Board->SramImage();
+    EXPECT_EQ(Bytes(image.begin() + 60, image.begin() + 84),
+              (Bytes{0xEE, 0xEE, 0xEE, 0xEE, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                     0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
+    EXPECT_EQ(bcSramReadHeaderWord(), 0x0002);
+    ASSERT_TRUE(m_Board->PokeSram(68, Bytes{0x12, 0x34, 0x56, 0x78}));
+    EXPECT_EQ(bcSramReadHeaderWord(), 0x1234);
+    // A failed transfer is a failure, not a value.
+    m_Board->SetSramWriteFault(4);
+    EXPECT_EQ(bcSramWriteHeader(), -1);
+    bcLibExit();
+    EXPECT_EQ(bcSramReadHeaderWord(), -1);
+}
+
 }  // namespace

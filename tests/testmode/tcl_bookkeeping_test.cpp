@@ -140,7 +140,10 @@ TEST_F(BookkeepingTest, PlayTimesFallInTheirHistogramBins) {
     EXPECT_EQ(test_->GetDepth(), 1);
 }
 
-TEST_F(BookkeepingTest, TheHistogramUsesSmallerDebugPrintCellsOnTheWideScreen) {
+// On the 5:3 screen the 21 bins stand on a grid of 0.8 cells (12 x 25 of
+// 16 x 32), column 35 and rows 6 to 26, each through the renderer's string
+// drawing at its pixel place, with the debug print's cells set back after.
+TEST_F(BookkeepingTest, TheHistogramUsesSmallerCellsOnTheWideScreen) {
     Boot(1280, 768);
     ASSERT_EQ(CBackupMgr::GetScreenType(), 2);
     Open(&book_);
@@ -148,13 +151,64 @@ TEST_F(BookkeepingTest, TheHistogramUsesSmallerDebugPrintCellsOnTheWideScreen) {
     NextPage();
     NextPage();
     ASSERT_EQ(test_->GetTop(), &book_.GetVersusPage());
-    // Heading through the renderer, the bins not; the full cells set back.
     EXPECT_NE(draw_->Snapshot().find("GAME HISTOGRAM(VERSUS MODE)"), std::string::npos);
-    EXPECT_EQ(draw_->Snapshot().find("OVER"), std::string::npos);
+    std::vector<TclRecordDraw::Call> bins;
+    for (const TclRecordDraw::Call& call : draw_->calls)
+        if (call.kind == "string") bins.push_back(call);
+    ASSERT_EQ(bins.size(), 21u);
+    for (int32_t bin = 0; bin < 21; ++bin) {
+        char row[64];
+        TCL_BOOKKEEPING_HISTOGRAM_MENU::FormatBin(row, sizeof row, bin, 0);
+        EXPECT_EQ(bins[bin].text, row);
+        EXPECT_EQ(bins[bin].pos.x, 35 * 12);
+        EXPECT_EQ(bins[bin].pos.y, (6 + bin) * 25);
+        EXPECT_EQ(bins[bin].color, 0xFFFFFFFFu);
+    }
     EXPECT_EQ(xgDebugPrintGetWidth(), 16);
     EXPECT_EQ(xgDebugPrintGetHeight(), 32);
     EXPECT_NE(Row("PRESS TEST BUTTON TO CONTINUE"), "");
     EXPECT_EQ(draw_->calls.back().pos.y, 22);
+}
+
+// Page 2's title, blank row and nineteen lines with their blank row would
+// end on the guide's row of a 5:3 screen: there the page starts a row
+// higher and the times follow the counts directly, so the shortest play
+// time's STORY MODE stands on row 21 and the guide alone on row 22. The
+// 4:3 screen's 30 rows keep the page as it is.
+TEST_F(BookkeepingTest, PageTwoLeavesTheGuideRowFreeOnEveryScreen) {
+    struct Case {
+        int32_t width, height;
+        int32_t title, total, story, guide;
+    } cases[] = {{1280, 768, 1, 9, 21, 22}, {640, 480, 2, 11, 23, 28}};
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        if (!first) Restart();
+        first = false;
+        Boot(c.width, c.height);
+        Open(&book_);
+        Tick(0);
+        NextPage();
+        ASSERT_EQ(test_->GetTop(), &book_.GetPlayPage());
+        // From row 2, as both hosts draw.
+        draw_->Clear();
+        test_->Draw({0, 2});
+        std::vector<std::string> rows;
+        std::string snapshot = draw_->Snapshot();
+        for (size_t at = 0; at <= snapshot.size();) {
+            const size_t end = snapshot.find('\n', at);
+            rows.push_back(snapshot.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        ASSERT_GT(rows.size(), static_cast<size_t>(c.guide));
+        EXPECT_NE(rows[c.title].find("PAGE2/4"), std::string::npos) << snapshot;
+        EXPECT_NE(rows[c.total].find("TOTAL TIME"), std::string::npos) << snapshot;
+        EXPECT_NE(rows[c.story].find("STORY MODE"), std::string::npos) << snapshot;
+        EXPECT_NE(rows[c.story - 2].find("SHORTEST PLAY TIME"), std::string::npos) << snapshot;
+        EXPECT_EQ(Row("PRESS TEST BUTTON TO CONTINUE"), rows[c.guide]);
+        EXPECT_EQ(rows[c.guide].find("MODE"), std::string::npos) << snapshot;
+    }
 }
 
 TEST(BookkeepingBins, RowTexts) {

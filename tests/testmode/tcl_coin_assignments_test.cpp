@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -270,6 +271,38 @@ TEST_F(CoinPagesTest, OnlyABonusChangeMakesADetailRate) {
     EXPECT_EQ(Config(kCoinSimpleRate), 1);
     EXPECT_EQ(Config(kCoinPerCredit), 2);
     EXPECT_STREQ(RateLine(kRate1).GetValueText(), "    2 COIN(S) COUNT AS 1 CREDIT(S)");
+}
+
+// DETAIL SETTING drawn from row 2 as the hosts draw it: on the 24 rows of
+// the 1280x768 screen the chute-2 table's credit row is row 21 (its
+// remainder row 22 blank here) and the guide, which would follow on row 24
+// below the screen, stands on the last row; the 30 rows of the 640x480
+// screen keep its blank row above it.
+TEST_F(CoinPagesTest, TheDetailGuideStaysOnTheScreen) {
+    struct Case {
+        int32_t width, height, tableEnd, guide;
+    } cases[] = {{1280, 768, 21, 23}, {640, 480, 21, 24}};
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        if (!first) Restart();
+        first = false;
+        Boot(c.width, c.height);
+        Open(&page_.GetDetailPage());
+        draw_->Clear();
+        test_->Draw({11, 2});
+        int32_t guide = -1, last = -1;
+        for (const auto& call : draw_->calls) {
+            if (call.kind != "text") continue;
+            if (call.text == "SELECT WITH SERVICE AND PRESS TEST") {
+                guide = call.pos.y;
+            } else if (call.text.find_first_not_of(' ') != std::string::npos) {
+                last = std::max(last, call.pos.y);
+            }
+        }
+        EXPECT_EQ(last, c.tableEnd);
+        EXPECT_EQ(guide, c.guide);
+    }
 }
 
 TEST_F(CoinPagesTest, TheChildPagesStartFromTheEditsSoFar) {

@@ -132,6 +132,7 @@ TEST_F(GameTestMenuTest, ListsEveryPageAndOpensOnExit) {
 
 TEST_F(GameTestMenuTest, TheSelectLineSitsLowerOnOtherScreens) {
     CBackupMgr::Create(640, 480);
+    draw_ = std::make_unique<TclRecordDraw>(640, 480, 80, 30);  // the 4:3 screen's 30 rows
     Redraw();
     EXPECT_EQ(RowOf("SELECT WITH SERVICE BUTTON"), 26);
     EXPECT_EQ(RowOf("AND PRESS TEST BUTTON"), 27);

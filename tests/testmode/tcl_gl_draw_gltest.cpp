@@ -197,6 +197,50 @@ TEST_F(TclGlDrawTest, BoxesShadowsAndTheLightingStateAroundDrawing) {
     EXPECT_EQ(Pixel(300 + 9, 300), 0x4B4B4Bu);
 }
 
+// The logo centred on the screen at its own size, first file row at the
+// top; DrawImage stretches a texture over a rectangle; without a logo file
+// nothing is drawn.
+TEST_F(TclGlDrawTest, TheLogoAndImagesDrawTheirTextures) {
+    {
+        TCL_GL_DRAW draw;
+        testing::internal::CaptureStdout();
+        draw.Init(0);
+        testing::internal::GetCapturedStdout();
+        draw.DrawLogo();
+        EXPECT_EQ(Pixel(640, 480), 0x0000FFu);
+    }
+    ToolTgaImage logo;
+    logo.width = 64;
+    logo.height = 32;
+    logo.bitsPerPixel = 24;
+    logo.runLength = true;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            logo.pixels.insert(logo.pixels.end(), {static_cast<uint8_t>(y < 16 ? 255 : 0),
+                                                   static_cast<uint8_t>(y < 16 ? 0 : 255), 0});
+        }
+    }
+    ASSERT_TRUE(ToolWriteBinaryFile(dirs_.Root() + "/usr/lib/boot/logo.tga", ToolTgaBytes(logo)));
+    TCL_GL_DRAW draw;
+    testing::internal::CaptureStdout();
+    draw.Init(0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_NE(draw.GetLogoTexture().name, 0u);
+    draw.DrawLogo();
+    // (608, 464) to (672, 496) on the 1280 x 960 screen.
+    EXPECT_EQ(Pixel(640, 470), 0xFF0000u);
+    EXPECT_EQ(Pixel(609, 490), 0x00FF00u);
+    EXPECT_EQ(Pixel(670, 490), 0x00FF00u);
+    EXPECT_EQ(Pixel(605, 480), 0x0000FFu);
+    EXPECT_EQ(Pixel(640, 499), 0x0000FFu);
+    // Stretched to 200 x 100 from (100, 100): red down to y 150, then green.
+    draw.DrawImage(draw.GetLogoTexture(), 100, 100, 300, 200);
+    EXPECT_EQ(Pixel(120, 110), 0xFF0000u);
+    EXPECT_EQ(Pixel(290, 140), 0xFF0000u);
+    EXPECT_EQ(Pixel(290, 190), 0x00FF00u);
+    EXPECT_EQ(Pixel(302, 150), 0x0000FFu);
+}
+
 TEST_F(TclGlDrawTest, MonitorGradationOnA640By480Screen) {
     CBackupMgr::Create(640, 480);
     TCL_GL_DRAW draw;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -121,8 +122,9 @@ TEST_F(GunPagesTest, ValuesShowAsHighBytesUnderOldAndNew) {
     Press(kTclInputTest);
     EXPECT_EQ(Strings(),
               (std::vector<std::string>{"11", "10", "22", "10", "33", "80", "44", "80", "55", "f0", "66", "f0"}));
-    // Top's values on its row, at columns 12 and 16 of 8 x 16 cells.
-    const int32_t topRow = 3;
+    // Top's values on its row, at columns 12 and 16 of 8 x 16 cells; the
+    // page starts on row 4, below the top mark's cross.
+    const int32_t topRow = 7;
     std::vector<std::pair<int32_t, int32_t>> corners;
     for (const auto& call : draw_->calls) {
         if (call.kind == "string") corners.push_back({call.pos.x, call.pos.y});
@@ -229,8 +231,51 @@ TEST_F(GunPagesTest, GuidesStandOnRow22OnTheWideScreenElse28) {
         EXPECT_EQ(GuideRow("SERVICE : TO CANCEL"), row);
         test_->Pop();
         Open(&adjust_);
-        EXPECT_EQ(GuideRow("AND PULL TRIGGER / PRESS TEST BUTTON"), row - 2);
+        // On the 640x480 screen a row higher, clear of the bottom mark's cross.
+        EXPECT_EQ(GuideRow("AND PULL TRIGGER / PRESS TEST BUTTON"), wide ? row - 2 : row - 3);
         test_->Pop();
+    }
+}
+
+// The five crosses cross no text of the adjustment page, drawn from row 2
+// as the hosts draw it: on the 640x480 screen (rows of 16 pixels) the
+// title moves below the top mark, on the 1280x768 one it stays on row 2.
+TEST_F(GunPagesTest, TheMarksCrossNoTextOfTheAdjustmentPage) {
+    struct Case {
+        int32_t width, height, cellWidth, cellHeight, titleRow;
+    } cases[] = {{640, 480, 8, 16, 4}, {1280, 768, 16, 32, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        Restart();
+        Boot(c.width, c.height);
+        Open(&adjust_);
+        draw_->Clear();
+        test_->Draw({11, 2});
+        std::vector<TclRecordDraw::Call> texts, lines;
+        for (const auto& call : draw_->calls) {
+            if (call.kind == "text" && call.text.find_first_not_of(' ') != std::string::npos) texts.push_back(call);
+            if (call.kind == "line") lines.push_back(call);
+        }
+        ASSERT_EQ(lines.size(), 10u);
+        bool titled = false;
+        for (const auto& text : texts) {
+            if (text.text.find("GUN ADJUSTMENT") != std::string::npos) {
+                titled = true;
+                EXPECT_EQ(text.pos.y, c.titleRow);
+            }
+            // The cells the letters cover.
+            const int32_t x0 = (text.pos.x + static_cast<int32_t>(text.text.find_first_not_of(' '))) * c.cellWidth;
+            const int32_t x1 = (text.pos.x + static_cast<int32_t>(text.text.find_last_not_of(' ')) + 1) * c.cellWidth;
+            const int32_t y0 = text.pos.y * c.cellHeight, y1 = y0 + c.cellHeight;
+            for (const auto& line : lines) {
+                const int32_t lx0 = std::min(line.pos.x, line.end.x), lx1 = std::max(line.pos.x, line.end.x);
+                const int32_t ly0 = std::min(line.pos.y, line.end.y), ly1 = std::max(line.pos.y, line.end.y);
+                EXPECT_FALSE(lx0 < x1 && lx1 >= x0 && ly0 < y1 && ly1 >= y0)
+                    << "\"" << text.text << "\" on row " << text.pos.y << " and the line " << line.pos.x << ","
+                    << line.pos.y << " to " << line.end.x << "," << line.end.y;
+            }
+        }
+        EXPECT_TRUE(titled);
     }
 }
 
@@ -273,11 +318,12 @@ TEST_F(GunPagesTest, TheAdjustPageSaysWhenTheGunIsOffTheScreen) {
     gun_.screenIn = true;
     Tick(0);
     const std::string snapshot = draw_->Snapshot();
-    // Five rows below BOTTOM (row 8), four columns in.
+    // Five rows below BOTTOM (row 12: the page starts on row 4, below the
+    // top mark), four columns in.
     EXPECT_NE(snapshot.find("\n    [OUT OF SCREEN]"), std::string::npos);
     size_t row = 0;
     for (size_t i = 0; i < snapshot.find("[OUT OF SCREEN]"); ++i) row += snapshot[i] == '\n';
-    EXPECT_EQ(row, 13u);
+    EXPECT_EQ(row, 17u);
 }
 
 }  // namespace

@@ -169,18 +169,28 @@ struct InfoCase {
     const char* name;
     std::vector<std::string> missing;  // files removed from the fixture
     std::string osrelease;
-    bool memory, disk;
+    bool memory, card, disk;
     const char* kernel;
+    std::string lspci = ToolOsFixture{}.lspci;
+    const char* sound = "00:1f.5 Multimedia audio controller: Intel Corporation 82801EB ";
 };
 
-TEST_F(TestDataContextTest, SystemInfoStopsAtTheFirstMissingFile) {
+// The release and disk files stop the collection where they are missing;
+// the memory, graphics and sound filters leave only their own field empty.
+TEST_F(TestDataContextTest, SystemFactsComeFromTheirSources) {
     const InfoCase cases[] = {
-        {"everything", {}, "2.6.11-sample\n", true, true, "2.6.11-sample"},
-        {"no disk capacity", {"/proc/ide/hdb/capacity"}, "2.6.11-sample\n", true, false, "2.6.11-sample"},
-        {"no memory information", {"/proc/meminfo"}, "2.6.11-sample\n", false, false, "2.6.11-sample"},
-        {"no kernel release", {"/proc/sys/kernel/osrelease"}, "2.6.11\n", false, false, ""},
-        {"a long release is kept whole", {}, "2.6.11.12-custom-smp\n", true, true, "2.6.11.12-custom-smp"},
-        {"a release without a line feed", {}, "2.6.11", true, true, "2.6.11"},
+        {"everything", {}, "2.6.11-sample\n", true, true, true, "2.6.11-sample"},
+        {"no disk capacity", {"/proc/ide/hdb/capacity"}, "2.6.11-sample\n", true, true, false, "2.6.11-sample"},
+        {"no memory information", {"/proc/meminfo"}, "2.6.11-sample\n", false, true, true, "2.6.11-sample"},
+        {"no PCI listing", {"/proc/pci"}, "2.6.11-sample\n", true, false, true, "2.6.11-sample"},
+        {"no kernel release", {"/proc/sys/kernel/osrelease"}, "2.6.11\n", false, false, false, ""},
+        {"a long release is kept whole", {}, "2.6.11.12-custom-smp\n", true, true, true, "2.6.11.12-custom-smp"},
+        {"a release without a line feed", {}, "2.6.11", true, true, true, "2.6.11"},
+        {"no audio controller", {}, "2.6.11\n", true, true, true, "2.6.11", "02:0a.0 Network controller: x\n", ""},
+        // The first filter's pattern holds a '%': a listing line with one is
+        // cut to its third '%' field.
+        {"a Creative card", {}, "2.6.11\n", true, true, true, "2.6.11",
+         "01:02.0 Multimedia audio controller: %Creative% SB Audigy %(rev 04)\n", " SB Audigy "},
     };
     for (const InfoCase& c : cases) {
         std::filesystem::remove_all(dirs_.Root());
@@ -188,13 +198,17 @@ TEST_F(TestDataContextTest, SystemInfoStopsAtTheFirstMissingFile) {
         fixture.osrelease = c.osrelease;
         ASSERT_TRUE(ToolWriteOsFixture(dirs_.Root(), fixture));
         for (const std::string& path : c.missing) std::filesystem::remove(dirs_.Root() + path);
+        lspci_ = c.lspci;
         TestSystemInfo info = {};
         TestDataContext::CollectSystemInfo(&info);
+        const bool released = c.kernel[0] != '\0';
         EXPECT_STREQ(info.kernelRelease, c.kernel) << c.name;
         EXPECT_EQ(info.memoryMb, c.memory ? 515848 / 1024 : 0) << c.name;
-        // The sixth word of the listing line after the graphics device line.
-        EXPECT_STREQ(info.graphicsName, c.memory ? "Corporation" : "") << c.name;
-        EXPECT_NE(std::string(info.soundName).find(c.memory ? "Intel" : ""), std::string::npos) << c.name;
+        // The sixth word of the listing line after the graphics device line:
+        // the card's vendor and device id.
+        EXPECT_STREQ(info.graphicsName, c.card ? "10de:0141" : "") << c.name;
+        // At most 63 characters of the listing line.
+        EXPECT_STREQ(info.soundName, released ? c.sound : "") << c.name;
         EXPECT_EQ(info.diskMb, c.disk ? 78165360 / 2048 : 0) << c.name;
         EXPECT_STREQ(info.diskModel, c.disk ? "SAMPLE-DISK 40GB" : "") << c.name;
     }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "game/machine/board_io.h"
+#include "platform/system_paths.h"
 #include "tests/support/software_board.h"
 #include "tests/support/temp_dirs.h"
 
@@ -140,6 +142,56 @@ TEST_F(InputFeederTest, NamedKeysReplaceTheDefaultsAndUnknownNamesKeepThem) {
     board_.ReadInputs(0);
     EXPECT_TRUE(board_.GetInputs(0).service);
     EXPECT_TRUE(board_.GetInputs(0).test);
+}
+
+// Both hosts hand the context the addresses of the block's switch bytes and
+// first node record; the test program's root also fills the node tables
+// from the block's nodes.
+TEST(TestModeContext, GameValuesAndNodeTablesComeFromTheBoardBlock) {
+    testkit::TempDirs dirs;
+    const std::string previousRoot = PlatformGetSystemRoot();
+    PlatformSetSystemRoot(dirs.Root());
+    auto state = std::make_unique<BoardIoState>();
+    state->nodeCount = 2;
+    for (int i = 0; i < 2; ++i) {
+        JvsNodeRecord& node = state->nodes[i];
+        node.address = static_cast<uint8_t>(2 - i);
+        node.info.commandRevision = static_cast<uint8_t>(0x13 + i);
+        node.info.jvsRevision = 0x30;
+        node.info.commVersion = 0x10;
+        std::snprintf(node.identification, sizeof node.identification, "SAMPLE I/O %d", i);
+    }
+    {
+        std::unique_ptr<TestDataContext> context(TestModeNewContext(state.get()));
+        ASSERT_NE(context, nullptr);
+        const TestGameValues& values = context->GetGameValues();
+        EXPECT_EQ(values.values[0], &state->dip);
+        EXPECT_EQ(values.values[1], &state->nodes[0]);
+        EXPECT_EQ(values.values[2], &state->nodes[0].system);
+        EXPECT_EQ(values.values[3], &state->nodes[0].player1[0]);
+        // The task's context: no node tables.
+        EXPECT_EQ(context->GetIoNodeInfo().nodeCount, 0);
+    }
+    {
+        auto root = std::make_unique<TCL_GAME_TEST>(state.get());
+        EXPECT_EQ(root->GetContext().GetGameValues().values[1], &state->nodes[0]);
+        const TestIoNodeInfo& info = root->GetContext().GetIoNodeInfo();
+        ASSERT_EQ(info.nodeCount, 2);
+        EXPECT_EQ(info.nodes[0].address, 2);
+        EXPECT_EQ(info.nodes[1].address, 1);
+        EXPECT_EQ(info.nodes[1].commandRevision, 0x14);
+        EXPECT_EQ(info.nodes[0].jvsRevision, 0x30);
+        EXPECT_STREQ(info.identification[1], "SAMPLE I/O 1");
+        EXPECT_EQ(info.record[1], &state->nodes[1]);
+        EXPECT_EQ(info.nodes[2].address, 0);
+        EXPECT_EQ(info.identification[2], nullptr);
+    }
+    // A count beyond the tables is cut to them.
+    state->nodeCount = 40;
+    TestIoNodeInfo info;
+    TestModeFillIoNodeInfo(state.get(), &info);
+    EXPECT_EQ(info.nodeCount, kTestIoNodeMax);
+    PlatformSetSystemRoot(previousRoot);
 }
 
 }  // namespace

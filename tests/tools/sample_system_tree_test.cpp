@@ -48,10 +48,15 @@ TEST(SampleSystemTreeTest, TheBoardLibraryReadsTheSampleTree) {
     EXPECT_EQ(chunk, 0);
     EXPECT_EQ(size, 512u);
     EXPECT_STREQ(gbid + 96, "SAMPLE GAME");
-    EXPECT_STREQ(gbid + 256, "1 PLAY");
-    EXPECT_STREQ(gbid + 256 + 3 * 32, "");
+    // The cost names say which mode each cost prices.
+    EXPECT_STREQ(gbid + 256, "VERSUS");
+    EXPECT_STREQ(gbid + 256 + 2 * 32, "STORY");
+    EXPECT_STREQ(gbid + 256 + 3 * 32, "STORY CONTINUE");
+    EXPECT_STREQ(gbid + 256 + 4 * 32, "");
     EXPECT_EQ(infoResult, 1);
     EXPECT_STREQ(info.bootVersion, "1.02(BUILD 0003)");
+    // The graphics card's field of the PCI listing names the card by its id.
+    EXPECT_STREQ(info.graphicsCard, "10de:0141");
     EXPECT_EQ(cpu, 1);
 
     auto volume = std::make_unique<AmDiskVolume>();
