@@ -374,15 +374,7 @@ protected:
     // <dir>/<name>.ppm, for a person to look at.
     void SaveSnapshot(const std::string& name) {
         const char* dir = std::getenv("CABINET_SNAPSHOT_DIR");
-        std::vector<uint32_t> rgb;
-        if (!dir || !*dir || !input_.Snapshot(&rgb)) return;
-        std::string bytes = "P6\n" + std::to_string(Width()) + " " + std::to_string(Height()) + "\n255\n";
-        for (uint32_t p : rgb) {
-            bytes += static_cast<char>(p >> 16 & 0xFF);
-            bytes += static_cast<char>(p >> 8 & 0xFF);
-            bytes += static_cast<char>(p & 0xFF);
-        }
-        testkit::WriteFile(std::string(dir) + "/" + name + ".ppm", bytes);
+        if (dir && *dir) SaveSnapshotTo(std::string(dir) + "/" + name + ".ppm");
     }
 
     // A place of the game screen moved by (dx, dy), as a rect.
@@ -496,7 +488,7 @@ protected:
     }
 
     // The window as a binary PPM file.
-    void SaveSnapshot(const std::string& path) {
+    void SaveSnapshotTo(const std::string& path) {
         std::vector<uint32_t> rgb;
         if (!input_.Snapshot(&rgb) || rgb.size() != static_cast<size_t>(Width()) * Height()) return;
         std::string bytes = "P6\n" + std::to_string(Width()) + " " + std::to_string(Height()) + "\n255\n";
@@ -727,7 +719,7 @@ TEST_F(CabinetLegTest, DISABLED_AZoomedShotAtTheOpponentsHeadIsAHeadShot) {
         ShootHoldingCover(x, y, &shots);
     }
     if (headShot) {
-        if (const char* path = std::getenv("LEG_SNAPSHOT"); path && *path) SaveSnapshot(path);
+        if (const char* path = std::getenv("LEG_SNAPSHOT"); path && *path) SaveSnapshotTo(path);
     }
     input_.KeyUp(XK_x);
     if (const char* path = std::getenv("LEG_SNAPSHOT"); path && *path)
