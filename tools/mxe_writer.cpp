@@ -506,9 +506,9 @@ std::vector<ToolStoryStartCover> ToolSampleSceneCoverRows() {
     std::vector<ToolStoryStartCover> rows;
     for (uint32_t id = 1; id <= TOOL_SAMPLE_SCENE_COVERS; ++id) {
         const float x = kToolSampleSceneCoverX[id - 1];
-        rows.push_back({1, id, x, kToolSampleSceneCoverZ[0], -10});
-        rows.push_back({2, id, x, kToolSampleSceneCoverZ[1], 10});
-        rows.push_back({3, id, x + kToolSampleThirdSlotShift, kToolSampleSceneCoverZ[1], 10});
+        rows.push_back({1, id, x, kToolSampleSceneCoverZ[0], -kToolSampleSceneStandOffset});
+        rows.push_back({2, id, x, kToolSampleSceneCoverZ[1], kToolSampleSceneStandOffset});
+        rows.push_back({3, id, x + kToolSampleThirdSlotShift, kToolSampleSceneCoverZ[1], kToolSampleSceneStandOffset});
     }
     return rows;
 }

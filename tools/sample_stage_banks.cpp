@@ -76,10 +76,10 @@ XggldModelWriter ToolSampleStageRoom(int32_t bank) {
         boxes.push_back(b);
     };
     // The floor slab the colliders stand on (top at y = 0), with darker
-    // stripes every 50 along z and x so that distance reads.
+    // stripes every 10 along z and x so that distance reads.
     add(-250, -10, -250, 250, 0, 250, 1.0f);
-    for (float z = -200; z <= 200; z += 50) add(-250, 0, z - 1, 250, 0.2f, z + 1, 0.7f);
-    for (float x = -200; x <= 200; x += 50) add(x - 1, 0, -250, x + 1, 0.2f, 250, 0.8f);
+    for (float z = -240; z <= 240; z += 10) add(-250, 0, z - 0.2f, 250, 0.02f, z + 0.2f, 0.7f);
+    for (float x = -240; x <= 240; x += 10) add(x - 0.2f, 0, -250, x + 0.2f, 0.02f, 250, 0.8f);
     // The shell walls round it, darker, with a band at eye height, and a
     // ceiling: no view inside the room meets the empty clear colour.
     constexpr float kEdge = 250, kThick = 10, kHigh = 200;
@@ -95,8 +95,9 @@ XggldModelWriter ToolSampleStageRoom(int32_t bank) {
     // (seen from the cover's own fighter), low enough to duck behind.
     for (const ToolStoryStartCover& c : ToolSampleSceneCoverRows()) {
         const float towards = c.slot == 1 ? 1.0f : -1.0f;
-        const float z = c.z + 7.0f * towards;
-        XggldShadedBox crate{{c.x - 7, 0, z - 3}, {c.x + 7, 10, z + 3}, {0, 0, 0}};
+        // As high as a crouching fighter, a little wider than one.
+        const float z = c.z + 1.8f * towards;
+        XggldShadedBox crate{{c.x - 1.8f, 0, z - 0.6f}, {c.x + 1.8f, 2.2f, z + 0.6f}, {0, 0, 0}};
         crate.rgb[0] = 150, crate.rgb[1] = 95, crate.rgb[2] = 45;  // wooden crates on every stage
         boxes.push_back(crate);
     }

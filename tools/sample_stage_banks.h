@@ -110,7 +110,7 @@ inline constexpr float TOOL_SIGN_MOTION_END = 180.0f;
 
 // The stage model of an area bank: every model of the stage table's lists
 // is this room of shaded boxes (the floor slab whose top is y = 0 with
-// stripes every 50, the shell walls round it, a wooden crate at every cover
+// stripes every 10, the shell walls round it, a wooden crate at every cover
 // of the story scenes' rows, ToolSampleSceneCoverRows), in the area's own
 // colours, so that a person sees where the fighters stand.
 XggldModelWriter ToolSampleStageRoom(int32_t bank);
