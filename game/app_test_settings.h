@@ -20,10 +20,7 @@ struct AppTestSettings {
     // page shown, per opening or closing of the challenger entry, per
     // rival-appearance step, per versus result shown, per fighter's life
     // lost to a hit, every sixth frame per fighter the screen point of its
-    // body as its rival's view camera shows it and per stage object that a
-    // shot of the player can hit its point as the player's view camera
-    // shows it, per play scene started, per character picked at the player
-    // select, per round judged, per step
+    // body as its rival's view camera shows it, per round judged, per step
     // of a story scene's round result, per letter
     // entered on the name entry board and per ranking row shown.
     bool trace = false;
