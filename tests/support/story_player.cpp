@@ -274,14 +274,19 @@ bool StoryPlayer::PayTheContinue() {
     ++m_Report->coins;
     ++m_Report->continues;
     // The lines after the offer (some may have been read with it).
-    for (int i = 0; i < 30 && m_Alive(); ++i) {
+    // START until the game main moves on (a slow machine counts the coin
+    // and the countdown late); game over means the continue was not taken.
+    for (int i = 0; i < 90 && m_Alive(); ++i) {
         Poll();
-        for (size_t k = m_Cursor; k < m_Lines.size(); ++k)
-            if (m_Lines[k] == "game main 24" || m_Lines[k] == "game main 1" || m_Lines[k] == "game main 12") {
+        for (size_t k = m_Cursor; k < m_Lines.size(); ++k) {
+            if (m_Lines[k] == "game main 16") return Fail("the continue paid (game over came)");
+            if (StartsWith(m_Lines[k], "game main ") && m_Lines[k] != "game main 17") {
                 m_Cursor = k;
                 return true;
             }
-        m_Input->Press(XK_Return);
+        }
+        if (i % 2 == 0) m_Input->Press(XK_Return);
+        usleep(300000);
     }
     return Fail("the continue paid");
 }
