@@ -244,11 +244,8 @@ bool StoryPlayer::Fight() {
         if (Stage().hitsTaken != taken) {
             // Hit: back into cover for a moment, reloading while there.
             taken = Stage().hitsTaken;
-            m_Input->KeyUp(XK_x);
-            Shoot(m_Input->Width() / 2, m_Input->Height() + 40);
+            Reload();
             magazine = 0;
-            usleep(300000);
-            m_Input->KeyDown(XK_x);
             continue;
         }
         int x = 0, y = 0;
@@ -259,9 +256,7 @@ bool StoryPlayer::Fight() {
         Shoot(ScreenX(x), ScreenY(y));
         ++Stage().shots;
         if (++magazine >= kMagazine) {
-            m_Input->KeyUp(XK_x);
-            Shoot(m_Input->Width() / 2, m_Input->Height() + 40);
-            m_Input->KeyDown(XK_x);
+            Reload();
             magazine = 0;
         }
     }
@@ -269,7 +264,19 @@ bool StoryPlayer::Fight() {
     return true;
 }
 
+void StoryPlayer::Reload() {
+    // In cover (the pedal let go), a pull off the screen; then the pointer
+    // back over the window before the pedal: with no window manager the
+    // keys go to the window under the pointer.
+    m_Input->KeyUp(XK_x);
+    Shoot(m_Input->Width() / 2, m_Input->Height() + 40);
+    m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);
+    usleep(150000);
+    m_Input->KeyDown(XK_x);
+}
+
 bool StoryPlayer::PayTheContinue() {
+    m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);
     m_Input->Press(XK_5);
     ++m_Report->coins;
     ++m_Report->continues;

@@ -83,6 +83,7 @@ private:
     bool PlayTheStory();
     bool Fight();
     bool PayTheContinue();
+    void Reload();
     bool EnterTheName(const std::string& name);
     bool FindTheNameRanked(const std::string& name);
 
