@@ -273,11 +273,12 @@ std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description);
 // ("mid_9_02.mxe" to "mid_9_04.mxe") get the boss stage's points instead.
 constexpr uint32_t TOOL_SAMPLE_SCENE_COVERS = 5;
 // The sample fighters stand about 3 units tall (their body point 1.5 above
-// the floor): the opponents' row 40 ahead shows them a few dozen pixels
-// tall from the player's cover, where 150 would leave them a dot.
-inline constexpr float kToolSampleSceneCoverX[TOOL_SAMPLE_SCENE_COVERS] = {-24.0f, -12.0f, 0.0f, 12.0f, 24.0f};
-inline constexpr float kToolSampleSceneCoverZ[2] = {0.0f, 40.0f};
-inline constexpr float kToolSampleThirdSlotShift = 6.0f;
+// the floor) while the scenes' camera target offsets (up to 40 above the
+// opponent) are in the stage's own units: 100 ahead keeps the opponent in
+// the fight cameras' view, where 40 put it under the screen's lower edge.
+inline constexpr float kToolSampleSceneCoverX[TOOL_SAMPLE_SCENE_COVERS] = {-40.0f, -20.0f, 0.0f, 20.0f, 40.0f};
+inline constexpr float kToolSampleSceneCoverZ[2] = {0.0f, 100.0f};
+inline constexpr float kToolSampleThirdSlotShift = 10.0f;
 inline constexpr int32_t kToolSampleSceneStandOffset = 4;
 std::vector<ToolStoryStartCover> ToolSampleSceneCoverRows();
 std::vector<ToolStoryStartCover> ToolSampleSceneCovers(const std::string& name);
