@@ -429,6 +429,7 @@ std::vector<uint8_t> ToolSampleMxeFile(const std::string& name) {
                     {w.AddDefinition(ToolMxeBaseBlockBytes(base)), w.AddDefinition(ToolMxeArmTrapBlockBytes({0}))});
     }
     ToolAddSampleVersusCovers(name, &w);
+    ToolAddSampleSceneCovers(name, &w);
     return w.Bytes();
 }
 
@@ -465,6 +466,87 @@ void ToolAddSampleVersusCovers(const std::string& name, ToolMxeWriter* w) {
                      {w->AddDefinition(ToolMxeBaseBlockBytes(b)), w->AddDefinition(ToolMxeHideRecordBytes(r)),
                       w->AddDefinition(ToolMxeHidePositionBlockBytes({c.standOffset}))});
     }
+}
+
+namespace {
+
+bool IsStoryFirstFile(const std::string& name) {
+    const char* files[4];
+    int32_t count = 0;
+    for (int32_t scene = 0; scene < PLAY_SCENE_COUNT; ++scene) {
+        PlayScene::GetSceneEntityFiles(scene, 4, &count, files);
+        if (count > 0 && name == files[0]) return true;
+    }
+    return false;
+}
+
+bool IsBossSceneFile(const std::string& name) {
+    return name == "mid_9_02.mxe" || name == "mid_9_03.mxe" || name == "mid_9_04.mxe";
+}
+
+void AddCover(const ToolStoryStartCover& c, ToolMxeWriter* w) {
+    ToolMxeBaseBlock b;
+    b.position[0] = b.worldPosition[0] = c.x;
+    b.position[2] = b.worldPosition[2] = c.z;
+    b.active = 1;
+    ToolMxeHideRecord r;
+    r.hidePoint[0] = c.x;
+    r.hidePoint[2] = c.z;
+    r.standPoint[0] = c.x + float(c.standOffset);
+    r.standPoint[2] = c.z;
+    r.slot = c.slot;
+    r.hideId = c.hideId;
+    w->AddEntity("CGimHidePosition", {w->AddDefinition(ToolMxeBaseBlockBytes(b)), w->AddDefinition(ToolMxeHideRecordBytes(r)),
+                                      w->AddDefinition(ToolMxeHidePositionBlockBytes({c.standOffset}))});
+}
+
+}  // namespace
+
+std::vector<ToolStoryStartCover> ToolSampleSceneCoverRows() {
+    std::vector<ToolStoryStartCover> rows;
+    for (uint32_t id = 1; id <= TOOL_SAMPLE_SCENE_COVERS; ++id) {
+        const float x = kToolSampleSceneCoverX[id - 1];
+        rows.push_back({1, id, x, kToolSampleSceneCoverZ[0], -kToolSampleSceneStandOffset});
+        rows.push_back({2, id, x, kToolSampleSceneCoverZ[1], kToolSampleSceneStandOffset});
+        rows.push_back({3, id, x + kToolSampleThirdSlotShift, kToolSampleSceneCoverZ[1], kToolSampleSceneStandOffset});
+    }
+    return rows;
+}
+
+std::vector<ToolStoryStartCover> ToolSampleSceneCovers(const std::string& name) {
+    if (!IsStoryFirstFile(name) || name == "tutorial1.mxe" || name == "mid_practice.mxe" ||
+        name == "stage_souko_01.mxe" || name == "stage_boss_01.mxe" || IsBossSceneFile(name) ||
+        !ToolSampleStoryCovers(name).empty())
+        return {};
+    // The ids the file has already (the versus covers, a mission's own).
+    std::vector<ToolStoryStartCover> have = ToolSampleVersusCovers(name);
+    if (name == "mid_3_03_zp01_ex.mxe") have.push_back({1, 1, 60.0f, -10.0f, -10});
+    std::vector<ToolStoryStartCover> out;
+    for (const ToolStoryStartCover& c : ToolSampleSceneCoverRows()) {
+        bool taken = false;
+        for (const ToolStoryStartCover& h : have) taken = taken || (h.slot == c.slot && h.hideId == c.hideId);
+        if (!taken) out.push_back(c);
+    }
+    return out;
+}
+
+void ToolAddSampleSceneCovers(const std::string& name, ToolMxeWriter* w) {
+    for (const ToolStoryStartCover& c : ToolSampleSceneCovers(name)) AddCover(c, w);
+    // The boss scenes stand on the boss stage's points.
+    if (IsBossSceneFile(name))
+        for (const ToolBossStagePoint& p : ToolSampleBossStagePoints()) {
+            ToolMxeBaseBlock b;
+            for (int i = 0; i < 3; ++i) b.position[i] = b.worldPosition[i] = p.hide[i];
+            b.active = 1;
+            ToolMxeHideRecord r;
+            for (int i = 0; i < 3; ++i) r.hidePoint[i] = r.standPoint[i] = p.hide[i];
+            r.standPoint[0] += float(p.standOffset);
+            r.slot = p.slot;
+            r.hideId = p.hideId;
+            w->AddEntity("CGimHidePosition",
+                         {w->AddDefinition(ToolMxeBaseBlockBytes(b)), w->AddDefinition(ToolMxeHideRecordBytes(r)),
+                          w->AddDefinition(ToolMxeHidePositionBlockBytes({p.standOffset}))});
+        }
 }
 
 void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w) {

@@ -260,6 +260,29 @@ std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name);
 std::vector<ToolStoryStartCover> ToolSampleVersusCovers(const std::string& name);
 void ToolAddSampleVersusCovers(const std::string& name, ToolMxeWriter* w);
 std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description);
+// Every other story scene's own placement file (the first file of a play
+// scene row, but not the tutorial, the practice course, the warehouse, the
+// boss stage and the boss scenes) gets a row of covers for each fighter
+// slot, so that every start point of the rows finds its cover: hide ids 1
+// to TOOL_SAMPLE_SCENE_COVERS across x at kToolSampleSceneCoverX, slot 1
+// (the player) at z kToolSampleSceneCoverZ[0] stepping out to the left,
+// slots 2 and 3 (the opponents) at z kToolSampleSceneCoverZ[1], slot 3
+// shifted along x, stepping out to the right. Ids the file has already (its
+// versus covers, a mission's own cover) are left out. The sample stage
+// models draw a crate at every one of these places. The boss scenes
+// ("mid_9_02.mxe" to "mid_9_04.mxe") get the boss stage's points instead.
+constexpr uint32_t TOOL_SAMPLE_SCENE_COVERS = 5;
+// The sample fighters stand about 3 units tall (their body point 1.5 above
+// the floor) while the scenes' camera target offsets (up to 40 above the
+// opponent) are in the stage's own units: 100 ahead keeps the opponent in
+// the fight cameras' view, where 40 put it under the screen's lower edge.
+inline constexpr float kToolSampleSceneCoverX[TOOL_SAMPLE_SCENE_COVERS] = {-40.0f, -20.0f, 0.0f, 20.0f, 40.0f};
+inline constexpr float kToolSampleSceneCoverZ[2] = {0.0f, 100.0f};
+inline constexpr float kToolSampleThirdSlotShift = 10.0f;
+inline constexpr int32_t kToolSampleSceneStandOffset = 4;
+std::vector<ToolStoryStartCover> ToolSampleSceneCoverRows();
+std::vector<ToolStoryStartCover> ToolSampleSceneCovers(const std::string& name);
+void ToolAddSampleSceneCovers(const std::string& name, ToolMxeWriter* w);
 // The sample boss stage ("stage_boss_01.mxe"): its static model, then a
 // hide position (placement block, hide record, own block) for each point
 // of ToolSampleBossStagePoints. A hide position's stand point lies its own

@@ -471,6 +471,22 @@ bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
         bank->Add(0, "ABRS", resources);
         return true;
     }
+    if (ToolIsSampleRouteLastEventBank(id)) {
+        // A route's last event bank (its boss steps): the type-7 event at
+        // items 5 (ABDA) and 6 (ABRS), the final scene's type-8 event at 7
+        // and 8; captions at 10 and 14.
+        for (int32_t item = 0; item <= 14; ++item) {
+            if (item == 5 || item == 7)
+                bank->Add(0, "ABDA", effects);
+            else if (item == 6 || item == 8)
+                bank->Add(0, "ABRS", resources);
+            else if (item == 10 || item == 14)
+                AddCaptions(bank, textures);
+            else
+                bank->AddEmpty(0);
+        }
+        return true;
+    }
     bank->Add(0, "ABDA", effects);
     bank->Add(0, "ABDA", effects);
     bank->AddEmpty(0);
@@ -483,6 +499,18 @@ bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
             bank->AddEmpty(0);
     }
     return true;
+}
+
+bool ToolIsSampleRouteFirstEventBank(int32_t id) {
+    for (int32_t bank : {238, 247, 257, 266, 275, 284})
+        if (bank == id) return true;
+    return false;
+}
+
+bool ToolIsSampleRouteLastEventBank(int32_t id) {
+    for (int32_t bank : {246, 256, 265, 274, 283, 292})
+        if (bank == id) return true;
+    return false;
 }
 
 namespace {
@@ -563,7 +591,8 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
         return true;
     }
     if (id == 206 || id == 232 || id == 222) return ToolSampleEventOverlayBank(id, bank, textures);
-    if (id == 188 || id == 238) return ToolSampleEventBank(id, bank, textures);
+    if (id == 188 || ToolIsSampleRouteFirstEventBank(id) || ToolIsSampleRouteLastEventBank(id))
+        return ToolSampleEventBank(id, bank, textures);
     if (ToolIsSampleAttractBank(id)) return ToolSampleAttractBank(id, bank, textures);
     if (id == 96) return ToolSampleBank96(bank, textures, false);
     if (id == 313) return ToolSampleBank313(bank, textures, false);
@@ -601,7 +630,9 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
     fs::create_directories(dir, ec);
     std::vector<int32_t> ids(std::begin(kAppPowerOnBanks), std::end(kAppPowerOnBanks));
     for (int32_t id : {90, 92, 189, 192, 201, 428}) ids.push_back(id);
-    for (int32_t id : {193, 188, 238, 206, 232, 222}) ids.push_back(id);
+    for (int32_t id : {193, 188, 206, 232, 222}) ids.push_back(id);
+    // Every route's first event bank (steps 2 and 3) and last (the boss steps).
+    for (int32_t id : {238, 247, 257, 266, 275, 284, 246, 256, 265, 274, 283, 292}) ids.push_back(id);
     ids.push_back(313);
     for (int32_t id : {430, 311, 312}) ids.push_back(id);
     for (int32_t id : {308, 309, 321, 327}) ids.push_back(id);

@@ -56,6 +56,12 @@ bool ToolSampleCameraBank(int32_t id, ToolBankWriter* bank);
 constexpr float kSampleEventFrames = 600.0f;
 bool ToolSampleEventOverlayBank(int32_t id, ToolBankWriter* bank, bool textures);
 bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures);
+// The routes' event banks that ToolSampleEventBank builds: the first of each
+// route (238, 247, 257, 266, 275, 284: steps 2 and 3's events at items 0/3
+// and 1/4, as bank 238) and the last (246, 256, 265, 274, 283, 292: the boss
+// steps' type-7 event at items 5/6 and type-8 at 7/8).
+bool ToolIsSampleRouteFirstEventBank(int32_t id);
+bool ToolIsSampleRouteLastEventBank(int32_t id);
 // A 2D scene of flat quads with `animations` animations of 60 frames.
 std::vector<uint8_t> ToolSampleEventScene(int32_t animations);
 // The side of the quads of the fighters' and the stages' sample effects.

@@ -21,6 +21,7 @@
 #include "tools/sample_banks.h"
 #include "tools/sample_stage_props.h"
 #include "tools/effect_writer.h"
+#include "tools/mxe_writer.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_morph_writer.h"
 #include "tools/xgld_sample_model.h"
@@ -51,6 +52,57 @@ std::vector<uint8_t> FloorBox() { return BoxMesh({-10.0f, 0.0f, -10.0f}, {10.0f,
 std::vector<uint8_t> PropBox() { return BoxMesh({-2.0f, -0.5f, -0.5f}, {2.0f, 2.0f, 0.5f}); }
 
 }  // namespace
+
+XggldModelWriter ToolSampleStageRoom(int32_t bank) {
+    // The area's ground colour; walls and crates are shades of it.
+    uint8_t ground[3] = {150, 140, 120};
+    switch (bank) {
+        case 470: ground[0] = 90, ground[1] = 130, ground[2] = 135; break;   // Hong Kong street
+        case 467: ground[0] = 205, ground[1] = 170, ground[2] = 110; break;  // desert sand
+        case 477: ground[0] = 105, ground[1] = 115, ground[2] = 100; break;  // subway platform
+        case 472: ground[0] = 170, ground[1] = 125, ground[2] = 80; break;   // Japanese wooden floor
+        case 464: ground[0] = 175, ground[1] = 170, ground[2] = 185; break;  // boss hall marble
+        case 469: ground[0] = 120, ground[1] = 125, ground[2] = 135; break;  // factory steel
+        case 474: ground[0] = 70, ground[1] = 90, ground[2] = 130; break;    // ship's deck
+        default: break;                                                      // warehouse concrete
+    }
+    auto scaled = [&](float k, XggldShadedBox* b) {
+        for (int i = 0; i < 3; ++i) b->rgb[i] = static_cast<uint8_t>(std::min(255.0f, ground[i] * k));
+    };
+    std::vector<XggldShadedBox> boxes;
+    auto add = [&](float x0, float y0, float z0, float x1, float y1, float z1, float k) {
+        XggldShadedBox b{{x0, y0, z0}, {x1, y1, z1}, {0, 0, 0}};
+        scaled(k, &b);
+        boxes.push_back(b);
+    };
+    // The floor slab the colliders stand on (top at y = 0), with darker
+    // stripes every 10 along z and x so that distance reads.
+    add(-250, -10, -250, 250, 0, 250, 1.0f);
+    for (float z = -240; z <= 240; z += 10) add(-250, 0, z - 0.2f, 250, 0.02f, z + 0.2f, 0.7f);
+    for (float x = -240; x <= 240; x += 10) add(x - 0.2f, 0, -250, x + 0.2f, 0.02f, 250, 0.8f);
+    // The shell walls round it, darker, with a band at eye height, and a
+    // ceiling: no view inside the room meets the empty clear colour.
+    constexpr float kEdge = 250, kThick = 10, kHigh = 200;
+    add(-kEdge - kThick, -10, kEdge, kEdge + kThick, kHigh, kEdge + kThick, 0.6f);
+    add(-kEdge - kThick, -10, -kEdge - kThick, kEdge + kThick, kHigh, -kEdge, 0.6f);
+    add(-kEdge - kThick, -10, -kEdge, -kEdge, kHigh, kEdge, 0.5f);
+    add(kEdge, -10, -kEdge, kEdge + kThick, kHigh, kEdge, 0.5f);
+    add(-kEdge - kThick, kHigh, -kEdge - kThick, kEdge + kThick, kHigh + 10, kEdge + kThick, 0.3f);  // ceiling
+    add(-kEdge, 20, kEdge - 1, kEdge, 30, kEdge, 0.35f);
+    add(-kEdge, 20, -kEdge, -kEdge + 1, 30, kEdge, 0.35f);
+    add(kEdge - 1, 20, -kEdge, kEdge, 30, kEdge, 0.35f);
+    // A crate on the far side of every cover of the story scenes' rows
+    // (seen from the cover's own fighter), low enough to duck behind.
+    for (const ToolStoryStartCover& c : ToolSampleSceneCoverRows()) {
+        const float towards = c.slot == 1 ? 1.0f : -1.0f;
+        // As high as a crouching fighter, a little wider than one.
+        const float z = c.z + 1.8f * towards;
+        XggldShadedBox crate{{c.x - 1.8f, 0, z - 0.6f}, {c.x + 1.8f, 2.2f, z + 0.6f}, {0, 0, 0}};
+        crate.rgb[0] = 150, crate.rgb[1] = 95, crate.rgb[2] = 45;  // wooden crates on every stage
+        boxes.push_back(crate);
+    }
+    return XggldMakeShadedBoxes(boxes);
+}
 
 bool ToolPutStageQuadEffects(ToolBankAssembly* a, size_t count, const char* source) {
     // As small as the fighters' flashes: the sample's props are a few units wide.
@@ -506,8 +558,9 @@ std::vector<uint8_t> StageWalls() {
     return ToolWriteCollMesh(mesh);
 }
 
-void PutModelList(const SBgModelRec* list, ToolBankAssembly* a) {
-    for (int32_t i = 0; list && list[i].entry != -1; ++i) a->PutModel(list[i].entry, BoxModel(), "CBgStage");
+void PutModelList(const SBgModelRec* list, ToolBankAssembly* a, int32_t bank) {
+    const std::vector<uint8_t> room = XggldWriteModelFile(ToolSampleStageRoom(bank));
+    for (int32_t i = 0; list && list[i].entry != -1; ++i) a->PutModel(list[i].entry, room, "CBgStage");
 }
 
 bool PutMeshes(std::initializer_list<int32_t> entries, const std::vector<uint8_t>& mesh, ToolBankAssembly* a) {
@@ -543,7 +596,7 @@ bool PutBackground(int32_t id, ToolBankAssembly* a) {
         const SBgStageRow* row = BgGetDefaultStageRow(kind);
         const SBgCollLists* lists = BgGetDefaultCollLists(kind);
         if (!row || row->bank != id) continue;
-        PutModelList(row->models, a);
+        PutModelList(row->models, a, id);
         // The shot items first: an entry that is also a ground item (the
         // test stage's) keeps the shell, whose floor is the slab's top.
         if (!PutList(lists->shot, StageShotShell(), a) || !PutList(lists->group1, FloorSlab(), a) ||
@@ -554,12 +607,12 @@ bool PutBackground(int32_t id, ToolBankAssembly* a) {
     // What the per-scene overrides put into the rows and lists.
     switch (id) {
         case 464:
-            PutModelList(BgGetModelList(BgList::BossA), a);
-            PutModelList(BgGetModelList(BgList::BossB), a);
+            PutModelList(BgGetModelList(BgList::BossA), a, id);
+            PutModelList(BgGetModelList(BgList::BossB), a, id);
             return true;
         case 469:
-            PutModelList(BgGetModelList(BgList::Factory1500), a);
-            PutModelList(BgGetModelList(BgList::FactoryFour), a);
+            PutModelList(BgGetModelList(BgList::Factory1500), a, id);
+            PutModelList(BgGetModelList(BgList::FactoryFour), a, id);
             return PutFloorParts(a);
         case 472:
             return PutMeshes({150}, StageWalls(), a);

@@ -5,6 +5,7 @@
 #include <vector>
 
 class ToolBankAssembly;
+class XggldModelWriter;
 class ToolBankWriter;
 
 // Sample stage banks: every item the placed gimmicks read, as box-figure
@@ -106,3 +107,10 @@ bool ToolSampleSoukoBank(ToolBankWriter* bank, bool textures);
 
 // The frame range of the signboard's material and fall motions.
 inline constexpr float TOOL_SIGN_MOTION_END = 180.0f;
+
+// The stage model of an area bank: every model of the stage table's lists
+// is this room of shaded boxes (the floor slab whose top is y = 0 with
+// stripes every 10, the shell walls round it, a wooden crate at every cover
+// of the story scenes' rows, ToolSampleSceneCoverRows), in the area's own
+// colours, so that a person sees where the fighters stand.
+XggldModelWriter ToolSampleStageRoom(int32_t bank);

@@ -107,6 +107,64 @@ XggldModelWriter XggldMakeBoxFigure(const std::vector<std::array<float, 3>>& pla
     return writer;
 }
 
+XggldModelWriter XggldMakeShadedBoxes(const std::vector<XggldShadedBox>& boxes) {
+    XggldModelWriter writer;
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    for (size_t b = 0; b < boxes.size(); ++b)
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = b == 0 ? boxes[b].min[i] : std::min(lo[i], boxes[b].min[i]);
+            hi[i] = b == 0 ? boxes[b].max[i] : std::max(hi[i], boxes[b].max[i]);
+        }
+    const float half[3] = {(hi[0] - lo[0]) / 2, (hi[1] - lo[1]) / 2, (hi[2] - lo[2]) / 2};
+    writer.SetBound((lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2,
+                    std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]));
+    XggldBlendRecord blend{};
+    blend.flags = XGGLD_BLEND_DEPTH_TEST;
+    blend.depthFunc = 0x0203;  // GL_LEQUAL
+    writer.AddFixedMaterial(XGGLD_MS_UNLIT, 0, writer.AddColor(Emission(0, 0, 0)), -1, writer.AddBlend(blend));
+    // Each face: its normal, two axes spanning it (counter-clockwise seen
+    // from outside) and its shade.
+    static const float kFaces[6][3][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                                          {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+                                          {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}};
+    static const float kShade[6] = {0.72f, 0.62f, 1.0f, 0.45f, 0.82f, 0.55f};
+    const size_t vertices = boxes.size() * 24;
+    std::vector<uint8_t> data(vertices * 16);
+    std::vector<uint16_t> indices;
+    for (size_t b = 0; b < boxes.size(); ++b) {
+        const XggldShadedBox& box = boxes[b];
+        float centre[3], size[3];
+        for (int i = 0; i < 3; ++i) centre[i] = (box.min[i] + box.max[i]) / 2, size[i] = box.max[i] - box.min[i];
+        for (int f = 0; f < 6; ++f) {
+            const float(*face)[3] = kFaces[f];
+            uint8_t c[4] = {0, 0, 0, 255};
+            for (int i = 0; i < 3; ++i) c[i] = static_cast<uint8_t>(std::lround(box.rgb[i] * kShade[f]));
+            for (int k = 0; k < 4; ++k) {
+                const float a = (k & 1) ? 0.5f : -0.5f, e = (k & 2) ? 0.5f : -0.5f;
+                float p[3];
+                for (int i = 0; i < 3; ++i)
+                    p[i] = centre[i] + size[i] * (0.5f * face[0][i] + a * face[1][i] + e * face[2][i]);
+                const size_t v = b * 24 + 4 * f + k;
+                std::memcpy(&data[12 * v], p, 12);
+                std::memcpy(&data[vertices * 12 + 4 * v], c, 4);
+            }
+            const uint16_t v = static_cast<uint16_t>(b * 24 + 4 * f);
+            for (uint16_t i : {0, 1, 3, 0, 3, 2}) indices.push_back(static_cast<uint16_t>(v + i));
+        }
+    }
+    writer.AddVertexList(XGGLD_VF_POSITION | XGGLD_VF_COLOR, static_cast<uint32_t>(vertices),
+                         {{XGGLD_VF_POSITION, 3, kGlFloat, 12, {0}},
+                          {XGGLD_VF_COLOR, 4, kGlUnsignedByte, 4, {static_cast<uint32_t>(vertices * 12)}}},
+                         data);
+    writer.AddIndexList(kGlTriangles, {indices});
+    const float origin[3] = {0, 0, 0};
+    writer.AddNode(
+        XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, -1, origin, nullptr, nullptr, 0));
+    writer.LinkNodes();
+    writer.AddMeshSet(XGGLD_SET_NODE_BOUND | 1, {XggldModelWriter::MakeMesh(0, 0, 0, 0, 0)});
+    return writer;
+}
+
 XggldModelWriter XggldMakeLitBox() {
     XggldModelWriter writer;
     writer.SetBound(0, 0, 0, 0.9f);

@@ -26,6 +26,17 @@ XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount = 4, float chainStep = 1.
 // every further node i a child of node 0 at places[i] (at least four nodes).
 XggldModelWriter XggldMakeBoxFigure(const std::vector<std::array<float, 3>>& places);
 
+// Boxes in one unlit model on one node at the origin (palette slot 0), each
+// with its own colour shaded by face (top full, the sides darker by their
+// direction, the bottom darkest), so that a stage of boxes reads in depth
+// without lights: floors, walls, crates.
+struct XggldShadedBox {
+    float min[3];
+    float max[3];
+    uint8_t rgb[3];
+};
+XggldModelWriter XggldMakeShadedBoxes(const std::vector<XggldShadedBox>& boxes);
+
 // A lit unit box (corners at +-0.5) on one node: 24 vertices with face
 // normals, one material lit by the lights alone (white ambient and diffuse
 // reflectance, no emission), so its pixels show the lights' colours.

@@ -702,6 +702,7 @@ void TGamePlayerSelectScreen::RunStep() {
                     Write(SHARED_SELECT_DONE, 1);
                     Write(SHARED_CHARACTER, m_Character);
                     Write(SHARED_VARIANT, m_Costume);
+                    AppTrace("player select %d", m_Character);
                     SndPlayVoice(kPortraitVoices[m_Cursor][xgRand(3)]);
                 }
             }

@@ -4,6 +4,7 @@
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
+#include "game/app_test_settings.h"
 #include "game/hud/hud_mission_arrow.h"
 #include "game/stage/play_root_query.h"
 #include "game/state/game_state.h"
@@ -162,6 +163,7 @@ void Start(int32_t scene) {
     g_Progress.state = PLAY_SCENE_RUNNING;
     g_Progress.endDelay = 0.0f;
     g_Progress.current = IsScene(scene) ? scene : N;
+    if (g_Progress.current != N) AppTrace("play scene %d", g_Progress.current);
     g_Progress.clearReason = 0;
     g_Progress.failReason = 0;
 }

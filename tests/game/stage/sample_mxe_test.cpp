@@ -48,7 +48,12 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
         SCOPED_TRACE(names[i]);
         const std::vector<ApTask*> children = Children(loaders[i]);
         // Placed gimmicks follow the model.
-        const size_t gimmicks =
+        // Every story scene's own file also holds the rows of covers for
+        // its start points (the boss scenes the boss stage's points).
+        const bool bossScene = names[i] == "mid_9_02.mxe" || names[i] == "mid_9_03.mxe" || names[i] == "mid_9_04.mxe";
+        const size_t sceneCovers =
+            ToolSampleSceneCovers(names[i]).size() + (bossScene ? ToolSampleBossStagePoints().size() : 0);
+        const size_t placed =
             names[i] == "crane.mxe"               ? 1
             : names[i] == "stage_hongkong_01.mxe" ? 5
             : names[i] == "stage_souko_01.mxe"    ? 10
@@ -67,11 +72,15 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
             : !ToolSampleStoryCovers(names[i]).empty()
                 ? ToolSampleStoryCovers(names[i]).size()
                 : size_t(ToolSamplePropEntityCount(names[i])) + ToolSampleVersusCovers(names[i]).size();
+        const size_t gimmicks = placed + sceneCovers;
         ASSERT_EQ(children.size(), 1u + gimmicks);
         auto* model = dynamic_cast<CEntityStaticModel*>(children[0]);
         ASSERT_NE(model, nullptr);
         EXPECT_STREQ(static_cast<const char*>(model->GetModelDescription()), names[i].c_str());
-        for (size_t g = 1; g <= gimmicks; ++g) {
+        // The scene covers come last, every one a hide position.
+        for (size_t g = placed + 1; g <= gimmicks; ++g)
+            EXPECT_NE(dynamic_cast<CGimHidePosition*>(children[g]), nullptr) << "entity " << g;
+        for (size_t g = 1; g <= placed; ++g) {
             if (ToolSamplePropEntityCount(names[i]) > 0) {
                 // The stage props: every one a gimmick of its named class.
                 auto* gimmick = dynamic_cast<CGimBase*>(children[g]);

@@ -1,0 +1,388 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
+#include "tools/area_blob_writer.h"
+
+// X11 last: its macros clash with the names above.
+#include "tests/support/story_player.h"
+#include <X11/keysym.h>
+
+namespace testkit {
+
+namespace {
+
+// The player select's portraits, left to right (1280 x 768 layout): the left
+// edge of each 96-wide box, and the character each one picks (its own
+// inverse, so it also gives the portrait of a character).
+constexpr int kPortraitLeft[8] = {144, 272, 400, 528, 656, 784, 920, 1048};
+constexpr int kPortraitCharacter[8] = {1, 0, 4, 3, 2, 5, 6, 7};
+constexpr int kPortraitMiddleY = 634;
+
+// An aim line older than this no longer says where a target is.
+constexpr auto kAimFresh = std::chrono::milliseconds(700);
+// Shots in a magazine before the player reloads.
+constexpr int kMagazine = 6;
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+}  // namespace
+
+std::string StoryRunReport::Summary() const {
+    char text[256];
+    std::snprintf(text, sizeof text, "route %d: %.1f minutes, %d continues, %d coins, name entry %s, ranking %s\n",
+                  route, minutes, continues, coins, reachedNameEntry ? "reached" : "NOT reached",
+                  nameRanked ? "shows the name" : "does not show the name");
+    std::string out = text;
+    out += "  scenes:";
+    for (int s : scenes) out += " " + std::to_string(s);
+    out += "\n";
+    for (const StoryStageTally& t : stages) {
+        std::snprintf(text, sizeof text, "  stage %d: %d won, %d lost, %d shots, %d hits given, %d taken\n", t.stage,
+                      t.scenesWon, t.scenesLost, t.shots, t.hitsGiven, t.hitsTaken);
+        out += text;
+    }
+    if (!stuckAt.empty()) out += "  stuck at: " + stuckAt + "\n";
+    return out;
+}
+
+StoryPlayer::StoryPlayer(CabinetInput* input, std::string logPath, std::function<bool()> alive)
+    : m_Input(input), m_LogPath(std::move(logPath)), m_Alive(std::move(alive)) {}
+
+void StoryPlayer::Poll() {
+    std::ifstream in(m_LogPath, std::ios::binary);
+    if (!in) return;
+    in.seekg(static_cast<std::streamoff>(m_ReadAt));
+    std::string chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    m_ReadAt += chunk.size();
+    m_Partial += chunk;
+    size_t begin = 0;
+    for (size_t end = m_Partial.find('\n'); end != std::string::npos; end = m_Partial.find('\n', begin)) {
+        OnLine(m_Partial.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    m_Partial.erase(0, begin);
+}
+
+void StoryPlayer::OnLine(const std::string& line) {
+    // A trace line may follow other output on the same line.
+    const size_t at = line.find("trace ");
+    if (at == std::string::npos) {
+        if (line.find("[Err]") != std::string::npos) m_Lines.push_back(line);
+        return;
+    }
+    const std::string t = line.substr(at + 6);
+    int a = 0, b = 0, c = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (std::sscanf(t.c_str(), "fighter %d aim %d %d", &a, &b, &c) == 3) {
+        if (a >= 0 && a < 3) m_Fighters[a] = {b, c, now};
+        return;
+    }
+    if (std::sscanf(t.c_str(), "object %d aim %d %d", &a, &b, &c) == 3) {
+        for (auto& o : m_Objects)
+            if (o.first == a) {
+                o.second = {b, c, now};
+                return;
+            }
+        m_Objects.push_back({a, {b, c, now}});
+        return;
+    }
+    m_Lines.push_back(t);
+    if (!m_Report) return;
+    if (std::sscanf(t.c_str(), "fighter %d life %d", &a, &b) == 2) {
+        if (a == 0)
+            ++Stage().hitsTaken;
+        else
+            ++Stage().hitsGiven;
+    } else if (std::sscanf(t.c_str(), "object %d life %d", &a, &b) == 2) {
+        ++Stage().hitsGiven;
+    } else if (std::sscanf(t.c_str(), "game main %d", &a) == 1) {
+        m_GameMain = a;
+        if (a == 20) ++Stage().scenesWon;
+        if (a == 22) ++Stage().scenesLost;
+    } else if (std::sscanf(t.c_str(), "play scene %d", &a) == 1) {
+        m_Report->scenes.push_back(a);
+    } else if (t == "round result 8") {
+        // The stage list: the stage is over.
+        ++m_Stage;
+    }
+}
+
+StoryStageTally& StoryPlayer::Stage() {
+    auto& stages = m_Report->stages;
+    if (stages.empty() || stages.back().stage != m_Stage) {
+        stages.push_back({});
+        stages.back().stage = m_Stage;
+    }
+    return stages.back();
+}
+
+size_t StoryPlayer::Find(const std::string& prefix) const {
+    for (size_t i = m_Cursor; i < m_Lines.size(); ++i)
+        if (StartsWith(m_Lines[i], prefix)) return i;
+    return std::string::npos;
+}
+
+bool StoryPlayer::WaitFor(const std::string& line, double seconds, const std::function<void()>& act) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (std::chrono::steady_clock::now() < end && TimeLeft()) {
+        Poll();
+        for (size_t i = m_Cursor; i < m_Lines.size(); ++i)
+            if (m_Lines[i] == line) {
+                m_Cursor = i + 1;
+                return true;
+            }
+        if (!m_Alive()) return false;
+        if (act) act();
+        usleep(100000);
+    }
+    return false;
+}
+
+bool StoryPlayer::TimeLeft() const { return std::chrono::steady_clock::now() < m_End; }
+
+bool StoryPlayer::Fail(const std::string& step) {
+    if (m_Report && m_Report->stuckAt.empty()) m_Report->stuckAt = step + (m_Alive() ? "" : " (the game ended)");
+    return false;
+}
+
+void StoryPlayer::Tell(const std::string& event) {
+    if (m_Watcher) m_Watcher(event);
+}
+
+std::string StoryPlayer::LastLines(size_t count) const {
+    std::string text;
+    for (size_t i = m_Lines.size() > count ? m_Lines.size() - count : 0; i < m_Lines.size(); ++i)
+        text += m_Lines[i] + "\n";
+    return text;
+}
+
+int StoryPlayer::ScreenX(int x) const { return x * m_Input->Width() / 1280; }
+int StoryPlayer::ScreenY(int y) const { return y * m_Input->Height() / 768; }
+
+void StoryPlayer::Shoot(int x, int y) { m_Input->Shoot(x, y, 80); }
+
+bool StoryPlayer::ThroughPowerOn() {
+    // Power-on takes as long as the machine needs while the log grows.
+    auto lastGrowth = std::chrono::steady_clock::now();
+    size_t lastSize = 0;
+    while (TimeLeft() && m_Alive()) {
+        Poll();
+        if (Find("attract scene ") != std::string::npos) {
+            m_Cursor = Find("attract scene ") + 1;
+            return true;
+        }
+        if (m_ReadAt != lastSize) lastSize = m_ReadAt, lastGrowth = std::chrono::steady_clock::now();
+        if (std::chrono::steady_clock::now() - lastGrowth > std::chrono::seconds(180)) break;
+        usleep(200000);
+    }
+    return false;
+}
+
+bool StoryPlayer::StartTheStory(int route) {
+    if (!ThroughPowerOn()) return Fail("power-on to the attract");
+    Tell("attract");
+    for (int i = 0; i < 3; ++i) m_Input->Press(XK_5);
+    m_Report->coins += 3;
+    if (!WaitFor("attract credits 3", 30)) return Fail("three coins counted as credits");
+    if (!WaitFor("root scene 4", 30, [&] { m_Input->Press(XK_Return); })) return Fail("START into the game");
+    if (!WaitFor("game main 12", 180)) return Fail("the opening tutorial's fight");
+    if (!WaitFor("game ctrl 3", 90, [&] { m_Input->Press(XK_Return); })) return Fail("START ending the tutorial");
+    if (!WaitFor("game ctrl 5", 60, [&] { Shoot(m_Input->Width() * 3 / 4, m_Input->Height() / 2); }))
+        return Fail("the story chosen at the mode select");
+    if (!WaitFor("game ctrl 6", 30)) return Fail("the player select");
+    int portrait = 0;
+    while (portrait < 8 && kPortraitCharacter[portrait] != route) ++portrait;
+    const int px = ScreenX(kPortraitLeft[portrait] + 48), py = ScreenY(kPortraitMiddleY);
+    if (!WaitFor("player select " + std::to_string(route), 60, [&] { Shoot(px, py); }))
+        return Fail("the route's character picked at the player select");
+    Tell("player select");
+    if (!WaitFor("game ctrl 12", 60, [&] { Shoot(m_Input->Width() * 5 / 6, m_Input->Height() / 2); }))
+        return Fail("the story chosen at the practice select");
+    if (!WaitFor("game ctrl 14", 90, [&] { m_Input->Press(XK_Return); })) return Fail("START ending the outline");
+    return true;
+}
+
+bool StoryPlayer::PickTarget(int* x, int* y) const {
+    const auto now = std::chrono::steady_clock::now();
+    auto onScreen = [&](const Aim& a) {
+        return now - a.seen < kAimFresh && a.x >= 0 && a.y >= 0 && a.x < 1280 && a.y < 768;
+    };
+    for (int p = 1; p < 3; ++p)
+        if (onScreen(m_Fighters[p])) {
+            *x = m_Fighters[p].x, *y = m_Fighters[p].y;
+            return true;
+        }
+    // The object nearest the middle of the screen: what a person shoots first.
+    const Aim* best = nullptr;
+    long bestDistance = 0;
+    for (const auto& o : m_Objects) {
+        if (!onScreen(o.second)) continue;
+        const long dx = o.second.x - 640, dy = o.second.y - 384, d = dx * dx + dy * dy;
+        if (!best || d < bestDistance) best = &o.second, bestDistance = d;
+    }
+    if (!best) return false;
+    *x = best->x, *y = best->y;
+    return true;
+}
+
+bool StoryPlayer::Fight() {
+    int taken = Stage().hitsTaken;
+    int magazine = 0;
+    const auto start = std::chrono::steady_clock::now();
+    bool told = false;
+    m_Input->KeyDown(XK_x);
+    while (m_GameMain == 12 && m_Alive() && TimeLeft()) {
+        Poll();
+        if (!told && std::chrono::steady_clock::now() - start > std::chrono::seconds(4)) {
+            told = true;
+            Tell("fight under way");
+        }
+        if (Stage().hitsTaken != taken) {
+            // Hit: back into cover for a moment, reloading while there.
+            taken = Stage().hitsTaken;
+            Reload();
+            magazine = 0;
+            continue;
+        }
+        int x = 0, y = 0;
+        if (!PickTarget(&x, &y)) {
+            usleep(100000);
+            continue;
+        }
+        Shoot(ScreenX(x), ScreenY(y));
+        ++Stage().shots;
+        if (++magazine >= kMagazine) {
+            Reload();
+            magazine = 0;
+        }
+    }
+    m_Input->KeyUp(XK_x);
+    return true;
+}
+
+void StoryPlayer::Reload() {
+    // In cover (the pedal let go), a pull off the screen; then the pointer
+    // back over the window before the pedal: with no window manager the
+    // keys go to the window under the pointer.
+    m_Input->KeyUp(XK_x);
+    Shoot(m_Input->Width() / 2, m_Input->Height() + 40);
+    m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);
+    usleep(150000);
+    m_Input->KeyDown(XK_x);
+}
+
+bool StoryPlayer::PayTheContinue() {
+    m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);
+    m_Input->Press(XK_5);
+    ++m_Report->coins;
+    ++m_Report->continues;
+    // The lines after the offer (some may have been read with it).
+    // START until the game main moves on (a slow machine counts the coin
+    // and the countdown late); game over means the continue was not taken.
+    for (int i = 0; i < 90 && m_Alive(); ++i) {
+        Poll();
+        for (size_t k = m_Cursor; k < m_Lines.size(); ++k) {
+            if (m_Lines[k] == "game main 16") return Fail("the continue paid (game over came)");
+            if (StartsWith(m_Lines[k], "game main ") && m_Lines[k] != "game main 17") {
+                m_Cursor = k;
+                return true;
+            }
+        }
+        if (i % 2 == 0) m_Input->Press(XK_Return);
+        usleep(300000);
+    }
+    return Fail("the continue paid");
+}
+
+bool StoryPlayer::PlayTheStory() {
+    bool ending = false;
+    while (TimeLeft() && m_Alive()) {
+        Poll();
+        for (size_t i = m_Cursor; i < m_Lines.size(); ++i) {
+            const std::string& l = m_Lines[i];
+            m_Cursor = i + 1;
+            if (l == "game main 18") ending = true;
+            if (l == "game main 16" && !ending) return Fail("the story played on (game over came)");
+            if (l == "game main 17") {
+                Tell("continue");
+                if (!PayTheContinue()) return false;
+                break;
+            }
+            if (l == "game main 12") {
+                Tell("fight");
+                Fight();
+                break;
+            }
+        }
+        if (ending) {
+            Tell("ending");
+            return true;
+        }
+        usleep(100000);
+    }
+    return Fail("the route played to its ending");
+}
+
+bool StoryPlayer::EnterTheName(const std::string& name) {
+    for (size_t i = 0; i < name.size() && i < 3; ++i) {
+        float left = 0, top = 0, right = 0, bottom = 0;
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ._?!";
+        const char* at = std::strchr(alphabet, name[i]);
+        ToolNameEntryKeyRect(at ? static_cast<int32_t>(at - alphabet) : 0, false, &left, &top, &right, &bottom);
+        const int x = ScreenX(static_cast<int>((left + right) / 2)), y = ScreenY(static_cast<int>((top + bottom) / 2));
+        int tick = 0;
+        // START skips the epilogue and the staff roll before the board.
+        if (!WaitFor("name entry letter " + std::to_string(i) + " " + name[i], i == 0 ? 600 : 30, [&] {
+                if (i == 0 && ++tick % 4 == 0) m_Input->Press(XK_Return);
+                if (i == 0 && tick % 40 == 20) Tell("ending wait");
+                Shoot(x, y);
+            }))
+            return Fail(std::string("the name entry's letter ") + name[i]);
+        if (i == 0) {
+            m_Report->reachedNameEntry = true;
+            Tell("name entry");
+        }
+    }
+    float left = 0, top = 0, right = 0, bottom = 0;
+    ToolNameEntryKeyRect(30, false, &left, &top, &right, &bottom);
+    const int x = ScreenX(static_cast<int>((left + right) / 2)), y = ScreenY(static_cast<int>((top + bottom) / 2));
+    if (!WaitFor("game main 16", 60, [&] { Shoot(x, y); })) return Fail("the name entered and the ending over");
+    m_Report->nameEntered = true;
+    return true;
+}
+
+bool StoryPlayer::FindTheNameRanked(const std::string& name) {
+    if (!WaitFor("root scene 5", 120)) return Fail("the attract after the game");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    while (std::chrono::steady_clock::now() < end && m_Alive()) {
+        Poll();
+        for (size_t i = m_Cursor; i < m_Lines.size(); ++i) {
+            const std::string& l = m_Lines[i];
+            if (StartsWith(l, "ranking row ") && l.size() >= name.size() &&
+                l.compare(l.size() - name.size(), name.size(), name) == 0) {
+                m_Report->nameRanked = true;
+                m_Cursor = i + 1;
+                Tell("ranking");
+                return true;
+            }
+        }
+        usleep(200000);
+    }
+    return Fail("the ranking showing the name entered");
+}
+
+bool StoryPlayer::PlayRoute(int route, const std::string& name, double minutes, StoryRunReport* report) {
+    m_Report = report;
+    report->route = route;
+    m_Start = std::chrono::steady_clock::now();
+    m_End = m_Start + std::chrono::milliseconds(static_cast<long>(minutes * 60000));
+    const bool ok = StartTheStory(route) && PlayTheStory() && EnterTheName(name) && FindTheNameRanked(name);
+    report->minutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count() / 60.0;
+    return ok;
+}
+
+}  // namespace testkit

@@ -1,0 +1,116 @@
+#pragma once
+
+// A player for a story route on the real game, as a person plays it: coins
+// and START at the attract, the opening tutorial skipped, the story chosen
+// with the route's character, then every scene fought by aiming at what the
+// game's trace lines say is on screen (the opponents' "fighter P aim X Y",
+// the mission objects' "object K aim X Y"), out of cover with the right
+// pedal held, hiding after a hit taken, reloading by a shot off the screen
+// in cover, a continue paid with a coin and START when it is offered; after
+// the ending and the staff roll a name on the name entry board, and the
+// ranking of the attract after the game read for it. Progress is read from
+// the game's log (trace lines on); inputs go through CabinetInput. Include
+// after other headers: CabinetInput brings in the X11 headers.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/cabinet_input.h"
+
+namespace testkit {
+
+// What one stage of a route took.
+struct StoryStageTally {
+    int stage = 0;          // 1-based, as the stage list counts
+    int scenesWon = 0;      // scenes cleared
+    int scenesLost = 0;     // tries lost (time up or down)
+    int hitsGiven = 0;      // opponents' and objects' losses by the player's shots
+    int hitsTaken = 0;      // the player's life lost
+    int shots = 0;
+};
+
+struct StoryRunReport {
+    int route = -1;
+    bool reachedNameEntry = false;
+    bool nameEntered = false;
+    bool nameRanked = false;  // the attract's ranking showed the name
+    int continues = 0;
+    int coins = 0;
+    double minutes = 0.0;
+    std::vector<int> scenes;  // play scene numbers in the order started
+    std::vector<StoryStageTally> stages;
+    std::string stuckAt;  // empty when the run went through
+    std::string Summary() const;
+};
+
+class StoryPlayer {
+public:
+    // `alive` tells whether the game still runs.
+    StoryPlayer(CabinetInput* input, std::string logPath, std::function<bool()> alive);
+
+    // From power-on (or the attract) to the ranking after the name entry.
+    // `minutes` bounds the whole run. False with report->stuckAt when a step
+    // did not come.
+    bool PlayRoute(int route, const std::string& name, double minutes, StoryRunReport* report);
+
+    // Called between looks with the time spent so far (screenshots, say).
+    void SetWatcher(std::function<void(const std::string& event)> watcher) { m_Watcher = std::move(watcher); }
+
+    // The last trace lines read, for a message.
+    std::string LastLines(size_t count = 15) const;
+
+private:
+    struct Aim {
+        int x = 0, y = 0;
+        std::chrono::steady_clock::time_point seen;
+    };
+
+    void Poll();
+    void OnLine(const std::string& line);
+    // Waits for a trace line after the cursor; `act` runs between looks.
+    bool WaitFor(const std::string& line, double seconds, const std::function<void()>& act = nullptr);
+    // The index of the first line at or after the cursor that starts with
+    // `prefix` (npos: none yet).
+    size_t Find(const std::string& prefix) const;
+    bool TimeLeft() const;
+    bool Fail(const std::string& step);
+    void Tell(const std::string& event);
+
+    bool ThroughPowerOn();
+    bool StartTheStory(int route);
+    bool PlayTheStory();
+    bool Fight();
+    bool PayTheContinue();
+    void Reload();
+    bool EnterTheName(const std::string& name);
+    bool FindTheNameRanked(const std::string& name);
+
+    // A target on screen, fighters first; false when none was seen lately.
+    bool PickTarget(int* x, int* y) const;
+    int ScreenX(int x) const;
+    int ScreenY(int y) const;
+    void Shoot(int x, int y);
+    StoryStageTally& Stage();
+
+    CabinetInput* m_Input;
+    std::string m_LogPath;
+    std::function<bool()> m_Alive;
+    std::function<void(const std::string&)> m_Watcher;
+    StoryRunReport* m_Report = nullptr;
+
+    size_t m_ReadAt = 0;      // bytes of the log read
+    std::string m_Partial;    // a line not yet ended
+    std::vector<std::string> m_Lines;  // trace lines other than aim lines
+    size_t m_Cursor = 0;      // lines before it have been waited past
+    Aim m_Fighters[3];
+    std::vector<std::pair<int, Aim>> m_Objects;  // by object key
+    int m_GameMain = -1;
+    int m_Stage = 1;
+    bool m_PedalHeld = false;
+    std::chrono::steady_clock::time_point m_Start;
+    std::chrono::steady_clock::time_point m_End;
+};
+
+}  // namespace testkit
