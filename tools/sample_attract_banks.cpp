@@ -36,10 +36,11 @@ int32_t AddPlainCell(ToolTextAtlas* atlas) { return atlas->AddPixels(4, 4, std::
 // node colour, so the label keeps its own colours. Large pictures keep a
 // smaller label, stretched, so that the image stays small.
 void AddLabelQuad(ToolBankWriter* bank, ToolTextAtlas* atlas, const ToolLabel& label, int32_t length, float x, float y,
-                  int32_t scale = 1, float step = 2.0f) {
+                  int32_t scale = 1, float step = 2.0f, bool flash = false) {
     const int32_t cell = atlas->Add(label);
     bank->Add(0, TOOL_DBLK_BANK_TAG,
-              ToolAtlasQuadScene(x, y, label.width * scale, label.height * scale, cell, 1, length, 0xFFFFFFFFu, step));
+              ToolAtlasQuadScene(x, y, label.width * scale, label.height * scale, cell, 1, length, 0xFFFFFFFFu, step,
+                                 flash));
 }
 
 // A plain picture of the node colour on the atlas's plain cell.
@@ -78,15 +79,21 @@ bool Bank90(ToolBankWriter* bank, bool textures) {
     AddLabelQuad(bank, &warning, logo("WARNING\nPLAY WITH CARE.\nREST IF YOU FEEL UNWELL.", 0xFF800000u, 280, 200),
                  kSampleAttractFrames, 40.0f, 40.0f, 2);
     // Title items 10-14: the logo, the two credit-change flashes and the
-    // coin flash, the press-start line. The logo's words are yellow on
-    // orange, so that it reads as orange wherever it is looked at.
+    // coin flash, the subtitle line. The logo's words are yellow on orange,
+    // so that it reads as orange wherever it is looked at. The title draws
+    // all five on every frame, the flashes at rest on frame 0 too: they show
+    // only while they play, each on its own line. Whether a start press is
+    // wanted is the credit display's to say, so the title's own lines say
+    // nothing of it. Everything stands centred and still.
     ToolLabel titleLogo = ToolSampleLabel("TITLE", 400, 120, 0xFFE66400u, 0xFFFFFF00u);
     titleLogo.outline = false;
-    AddLabelQuad(bank, &title, titleLogo, 120, 240.0f, 160.0f, 2);
-    AddLabelQuad(bank, &title, ToolSampleLabel("CREDIT UP", 280, 40, 0xFFFFFFFFu, 0xFF000000u), 30, 500.0f, 500.0f);
-    AddLabelQuad(bank, &title, ToolSampleLabel("CREDIT UP", 280, 40, 0xFFC8C8C8u, 0xFF000000u), 30, 500.0f, 540.0f);
-    AddLabelQuad(bank, &title, ToolSampleLabel("COIN IN", 280, 20, 0xFFFF00FFu), 20, 500.0f, 580.0f);
-    AddLabelQuad(bank, &title, ToolSampleLabel("PRESS START BUTTON", 400, 40, 0xFF0080FFu), 120, 440.0f, 620.0f);
+    AddLabelQuad(bank, &title, titleLogo, 120, 240.0f, 140.0f, 2, 0.0f);
+    AddLabelQuad(bank, &title, ToolSampleLabel("CREDIT UP", 280, 40, 0xFFFFFFFFu, 0xFF000000u), 30, 500.0f, 456.0f, 1,
+                 0.0f, true);
+    AddLabelQuad(bank, &title, ToolSampleLabel("CREDIT UP", 280, 40, 0xFFC8C8C8u, 0xFF000000u), 30, 500.0f, 504.0f, 1,
+                 0.0f, true);
+    AddLabelQuad(bank, &title, ToolSampleLabel("COIN IN", 280, 24, 0xFFFF00FFu), 20, 500.0f, 552.0f, 1, 0.0f, true);
+    AddLabelQuad(bank, &title, ToolSampleLabel("LIGHT GUN DUEL", 400, 40, 0xFF0080FFu), 120, 440.0f, 400.0f, 1, 0.0f);
     ToolAddAtlasList(bank, logos, "logo");
     ToolAddAtlasList(bank, glyphs, "board id");
     ToolAddAtlasList(bank, title, "title");
@@ -364,20 +371,28 @@ constexpr CreditWords kCreditWords[] = {
 constexpr int32_t kCreditHolders[] = {24, 25, 26, 27, 38, 39, 40, 41, 49, 50, 51, 52, 53, 54, 66, 67, 68, 69, 70, 71};
 constexpr int32_t kCreditMessageSize[2] = {360, 28};
 
-// Where a credit picture stands: the labels 0-2 at their old places at the
-// top left (they move right over their animation), the title's cost-1
-// messages above its cost-3 messages near the bottom, the pages' messages on
-// one line there too. A message that takes a number starts one glyph to
-// the right of its holder.
+// Where a credit picture stands: all of it in one block at the bottom
+// right, clear of the middle of the screen (the movies' captions, the
+// title's lines). The labels 0-2 stand still just left of the count, which
+// the display puts at y 730 from x 1101; above them the pages' one message,
+// above that the title's cost-3 message, its cost-1 message and its marker,
+// one line each, as the title shows them all at once. A message that takes
+// a number starts one glyph to the right of its holder.
+constexpr float kCreditLabelPlace[2] = {1101.0f - 120.0f - 8.0f, 730.0f};
+constexpr float kCreditMessageX = 1280.0f - 360.0f - 16.0f;
 void CreditPlace(int32_t item, float* x, float* y) {
-    const bool cost3 = (item >= 38 && item <= 48 && item != 42 && item != 43) || item == 23 || item >= 66;
-    const bool title = (item >= 23 && item <= 48) && !(item >= 36 && item <= 37);
-    *x = 460.0f;
-    *y = title ? (cost3 ? 736.0f : 704.0f) : 704.0f;
-    if (item >= 36 && item <= 37) *y = 672.0f;
-    if (item >= 63 && item <= 65) *y = 672.0f;
+    if (item <= 2) {
+        *x = kCreditLabelPlace[0];
+        *y = kCreditLabelPlace[1];
+        return;
+    }
+    const bool cost3 = (item >= 38 && item <= 48) || item == 23;
+    const bool marker = item >= 36 && item <= 37;
+    const bool title = item >= 23 && item <= 48;
+    *x = kCreditMessageX;
+    *y = !title ? 690.0f : marker ? 586.0f : cost3 ? 654.0f : 620.0f;
     for (const int32_t holder : kCreditHolders)
-        if (holder == item) *x = 460.0f - static_cast<float>(kSampleCreditGlyphSize) - 4.0f;
+        if (holder == item) *x = kCreditMessageX - static_cast<float>(kSampleCreditGlyphSize) - 4.0f;
 }
 
 // A digit tile: the glyph in white, outlined, on the digit's own colour (the
@@ -411,8 +426,7 @@ bool Bank167(ToolBankWriter* bank, bool textures) {
             continue;
         }
         const uint32_t colour = ToolRgba(ToolSampleQuadRed(item), kSampleQuadGreen, kSampleQuadBlue, 255);
-        float x = static_cast<float>(20 + (item % 16) * 70);
-        float y = static_cast<float>(20 + (item / 16) * 70);
+        float x = 0.0f, y = 0.0f;
         if (item >= 3 && item <= 11) {
             // The title's digits 1-9, drawn at their holders: at the origin.
             const char text[2] = {static_cast<char>('0' + item - 2), 0};
@@ -424,15 +438,12 @@ bool Bank167(ToolBankWriter* bank, bool textures) {
         const CreditWords* words = nullptr;
         for (const CreditWords& w : kCreditWords)
             if (w.item == item) words = &w;
-        if (item >= 3) CreditPlace(item, &x, &y);
+        CreditPlace(item, &x, &y);
         if (!words) {
-            // A holder (or an unused item): a plain quad, hidden under its
-            // digit; a holder stands still beside its messages.
-            const bool holder =
-                std::find(std::begin(kCreditHolders), std::end(kCreditHolders), item) != std::end(kCreditHolders);
-            bank->Add(
-                0, TOOL_DBLK_BANK_TAG,
-                ToolAtlasQuadScene(x, y, size, size, plain, 1, kSampleCreditFrames, colour, holder ? 0.0f : 2.0f));
+            // A holder: a plain quad, hidden under its digit, standing still
+            // beside its messages.
+            bank->Add(0, TOOL_DBLK_BANK_TAG,
+                      ToolAtlasQuadScene(x, y, size, size, plain, 1, kSampleCreditFrames, colour, 0.0f));
             continue;
         }
         // The labels keep the numbered quads' colour as their ground; the
@@ -442,7 +453,7 @@ bool Bank167(ToolBankWriter* bank, bool textures) {
         const uint32_t ground = label ? ToolArgbOf(colour) : 0xFF102060u;
         const int32_t cell = atlas.Add(ToolSampleLabel(words->text, w, h, ground));
         bank->Add(0, TOOL_DBLK_BANK_TAG,
-                  ToolAtlasQuadScene(x, y, w, h, cell, 1, kSampleCreditFrames, 0xFFFFFFFFu, label ? 2.0f : 0.0f));
+                  ToolAtlasQuadScene(x, y, w, h, cell, 1, kSampleCreditFrames, 0xFFFFFFFFu, 0.0f));
     }
     ToolAddAtlasList(bank, atlas, "credit");
     ToolAddAtlasImage(bank, atlas, textures);

@@ -12,7 +12,9 @@ class ToolBankWriter;
 //   animations, animation n the n-th character of
 //   "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-" in white), the title frame (2),
 //   the logos (3, 6, 7), the rating pictures (4, 5), the warning scene (9),
-//   the title items (10-14), each a label of its role on its old colour;
+//   the title items (10-14: the logo, centred, the two credit-up flashes
+//   and the coin flash, seen only while they play, and a subtitle), each a
+//   label of its role on its old colour;
 //   lists 15-18 and images 19-22 (logos and rating, glyphs, title, warning).
 // - 92 "advertisedemo": the caption (0, "DEMO PLAY"), its list (1) and
 //   image (2), the sound timelines of the three demo movies (3-5: an SE at
@@ -22,9 +24,10 @@ class ToolBankWriter;
 //   still at their scene's origin (where the display places them), each its
 //   character in white on its own colour (the display draws them white);
 //   the title's digits 1-9 (3-11) the same on the numbered quads' colours;
-//   the labels (0-2, at the numbered quads' places and colours) and the
-//   messages show their words, the messages near the bottom of the screen,
-//   their number holders just left of them.
+//   the labels (0-2, on the numbered quads' colours, just left of the
+//   count at the bottom right) and the messages show their words, the
+//   messages in a block above the count, one line per message the title
+//   shows at once, their number holders just left of them.
 // - 189 "gameexplanation": scenes 0-19 (animations 0-2: in, hold, out), the
 //   guide's heading, demonstration mark and captions with their words;
 //   list 20, image 21.

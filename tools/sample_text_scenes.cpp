@@ -58,6 +58,11 @@ std::vector<uint8_t> ToolQuadScene(float x, float y, int32_t w, int32_t h, int32
             track.curves[3].keys = {ToolScneFloatKey(0, 1.0f), ToolScneFloatKey(length, 0.0f)};
             keyed = true;
         }
+        if (motion.flash) {
+            track.curves[3].keys = {ToolScneFloatKey(0, 0.0f, 2), ToolScneFloatKey(1, 1.0f, 2),
+                                    ToolScneFloatKey(length, 0.0f, 2)};
+            keyed = true;
+        }
         if (keyed) animation.tracks.push_back(track);
         scene.animations.push_back(animation);
     }
@@ -69,10 +74,11 @@ std::vector<int32_t> ToolLengths(int32_t count, int32_t length) {
 }
 
 std::vector<uint8_t> ToolAtlasQuadScene(float x, float y, int32_t w, int32_t h, int32_t uvCell, int32_t animations,
-                                        int32_t length, uint32_t color, float step) {
+                                        int32_t length, uint32_t color, float step, bool flash) {
     ToolQuadMotion motion;
     motion.place = true;
     motion.step = step;
+    motion.flash = flash;
     motion.colours = {color};
     return ToolQuadScene(x, y, w, h, uvCell, color, ToolLengths(animations, length), motion);
 }

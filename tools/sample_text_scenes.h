@@ -37,6 +37,10 @@ struct ToolQuadMotion {
     int8_t colourKind = 1;
     // The x scale runs from 1 at frame 0 to 0 at the animation's end.
     bool shrink = false;
+    // The quad shows only between its first and its last frame (x scale 0
+    // there, step keys): a one-shot picture that its owner draws at rest
+    // on frame 0 stays unseen until it plays.
+    bool flash = false;
 };
 
 // A scene of one quad (ToolOneQuadScene) with an animation per length, each
@@ -52,7 +56,8 @@ std::vector<int32_t> ToolLengths(int32_t count, int32_t length);
 // frames, each moving the quad right by `step` pixels a frame and keying the
 // node colour `color` (0xAABBGGRR, white keeps the picture's own colours).
 std::vector<uint8_t> ToolAtlasQuadScene(float x, float y, int32_t w, int32_t h, int32_t uvCell, int32_t animations,
-                                        int32_t length, uint32_t color = 0xFFFFFFFFu, float step = 0.0f);
+                                        int32_t length, uint32_t color = 0xFFFFFFFFu, float step = 0.0f,
+                                        bool flash = false);
 
 // A glyph of w x h at (x, y) whose animation n (one per entry of `cells`,
 // each `length` frames) shows atlas cell cells[n].

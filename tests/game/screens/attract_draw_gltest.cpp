@@ -2,7 +2,9 @@
 // banks: the title's items read back on layer 13 and the credit display's
 // message on layer 15 over them; on a started board (not free play) in a
 // 640 x 480 window, the credit count's digit glyphs where the VGA layout
-// places them; the explanation demo's loader taking bank 192's morph model,
+// places them; on the cabinet's 1280 x 768 screen the title's messages each
+// on a line of their own and the count beside its label; the explanation
+// demo's loader taking bank 192's morph model,
 // which swells with its morph frame.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -97,7 +99,14 @@ protected:
     AdvtsSoundHook m_OldHook = nullptr;
 };
 
-TEST_F(AttractDrawGLTest, TheTitleOnLayer13AndTheCreditMessageOnLayer15) {
+// The attract in a window as large as the cabinet's screen, so that the
+// credit display's corner shows.
+class AttractTitleGLTest : public AttractDrawGLTest {
+protected:
+    AttractTitleGLTest() { SetWindowSize(1280, 768); }
+};
+
+TEST_F(AttractTitleGLTest, TheTitleOnLayer13AndTheCreditMessageOnLayer15) {
     CDataBank::Request("attract draw test", 167);
     m_Root->SetTable(kScenes, 2);
     m_Root->RequestScene(ROOT_SCENE_ATTRACT);
@@ -121,16 +130,16 @@ TEST_F(AttractDrawGLTest, TheTitleOnLayer13AndTheCreditMessageOnLayer15) {
     EXPECT_LE(logo[2], 40);
     EXPECT_THAT(Pixel(100, 20), NearColor(6, 6, 6));
     EXPECT_THAT(Pixel(100, 100), NearColor(128, 128, 128));
-    // Layer 15: the credit display's message over the frame; it goes with
-    // the display, leaving the frame.
+    // Layer 15: the credit display's label at the bottom right, where its
+    // count goes; it goes with the display.
     const auto creditGround = [](const std::vector<int>& c) { return c[2] >= 200 && c[0] <= 40; };
-    EXPECT_TRUE(AreaHolds(210, 22, 234, 42, creditGround));
+    EXPECT_TRUE(AreaHolds(990, 735, 1080, 750, creditGround));
     CCreditDisp* disp = CCreditDisp::Get();
     ASSERT_NE(disp, nullptr);
     disp->Kill();
     EndFrame();
     Frame();
-    EXPECT_THAT(Pixel(222, 32), NearColor(6, 6, 6));
+    EXPECT_FALSE(AreaHolds(990, 735, 1080, 750, creditGround));
     EXPECT_GE(Pixel(290, 200)[0], 200);
 }
 
@@ -141,8 +150,9 @@ protected:
     CreditCountGLTest() { SetWindowSize(640, 480); }
     // The library restarted with free play off in its coin record, on an
     // export board (a 4:3 screen is refused in the home region).
-    void Boot() {
-        ASSERT_NO_FATAL_FAILURE(RestartWithCoinSettings([](AmCreditConfig& config) { config.freePlay = 0; }, 640, 480));
+    void Boot(int width = 640, int height = 480) {
+        ASSERT_NO_FATAL_FAILURE(
+            RestartWithCoinSettings([](AmCreditConfig& config) { config.freePlay = 0; }, width, height));
         BoardIoGetState()->boardRecord.region = AM_SYSDATA_REGION_EX;
         StartCredits();
     }
@@ -230,6 +240,68 @@ TEST_F(CreditCountGLTest, TheCountsDigitGlyphsShowAtTheBottomRight) {
     EXPECT_FALSE(AreaHolds(578, 460, 590, 472, [&](const std::vector<int>& seen) {
         return testing::Value(seen, NearColor(two[0], two[1], two[2]));
     }));
+}
+
+// The title as a player meets it, with nothing and then with two credits
+// in: each message on a line of its own (the credit-change flashes unseen
+// until a change plays them), the start prompt only once a credit is in, and
+// the credit label just left of the count at the bottom right.
+// The same board on the cabinet's own 1280 x 768 screen.
+class TitleCreditGLTest : public CreditCountGLTest {
+protected:
+    TitleCreditGLTest() { SetWindowSize(1280, 768); }
+};
+
+TEST_F(TitleCreditGLTest, TheTitlesMessagesStandApartAndTheCountBesideItsLabel) {
+    ASSERT_NO_FATAL_FAILURE(Boot(1280, 768));
+    const auto read = [&](int x, int y, int w, int h) {
+        testkit::OcrOptions block;
+        block.threshold = 150;
+        std::string text;
+        EXPECT_TRUE(testkit::OcrRegion(WindowRgb(), WindowWidth(), x, y, w, h, block, &text)) << text;
+        return testkit::OcrNormalize(text);
+    };
+    const auto labelGround = [](const std::vector<int>& c) { return c[2] >= 200 && c[0] <= 40; };
+    ASSERT_NE(RunToTitle(), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EndFrame();
+        BoardFrame();
+        AttractDrawGLTest::Frame();
+    }
+    ASSERT_EQ(AdvtsGetScene(), 2);
+    // Nothing in: the marker and the two cost lines, none over another;
+    // the middle of the screen under the logo holds no flash.
+    const std::string none = read(880, 580, 400, 142);
+    EXPECT_THAT(none, testing::HasSubstr("INSERT COIN"));
+    EXPECT_THAT(none, testing::HasSubstr("TO START"));
+    EXPECT_THAT(none, testing::HasSubstr("VERSUS"));
+    EXPECT_THAT(none, testing::Not(testing::HasSubstr("PRESS")));
+    const std::string middle = read(440, 450, 400, 130);
+    EXPECT_THAT(middle, testing::Not(testing::HasSubstr("CREDIT")));
+    EXPECT_THAT(middle, testing::Not(testing::HasSubstr("COIN")));
+    EXPECT_TRUE(AreaHolds(990, 735, 1080, 750, labelGround));
+    EndFrame();
+    // Two credits: the prompt, the label still beside the count.
+    InsertCoin();
+    InsertCoin();
+    for (int i = 0; i < 3; ++i) {
+        BoardFrame();
+        AttractDrawGLTest::Frame();
+        EndFrame();
+    }
+    BoardFrame();
+    AttractDrawGLTest::Frame();
+    ASSERT_EQ(AdvtsGetScene(), 2);
+    int whole = 0, numerator = 0, denominator = 0;
+    CCreditMgr::GetCreditCount(&whole, &numerator, &denominator);
+    ASSERT_EQ(whole, 2);
+    EXPECT_THAT(read(880, 580, 400, 142), testing::HasSubstr("PRESS START"));
+    EXPECT_TRUE(AreaHolds(990, 735, 1080, 750, labelGround));
+    const uint8_t* two = kSampleCreditDigitRgb[2];
+    EXPECT_TRUE(AreaHolds(1138, 736, 1150, 748, [&](const std::vector<int>& seen) {
+        return testing::Value(seen, NearColor(two[0], two[1], two[2]));
+    }));
+    EndFrame();
 }
 
 // The logo's two board-identifier lines read as their words: the glyphs of
