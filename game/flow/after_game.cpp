@@ -31,6 +31,7 @@ constexpr int32_t kContinuePriorities[13] = {4900, 4900, 4900, 4900, 4900, 4900,
 constexpr int32_t kContinueVersusCost = 1;
 constexpr int32_t kContinueStoryCost = 3;
 constexpr int32_t kGameOverBanner = 13;
+constexpr float kUnbuiltDigitFrames = 60.0f;
 
 float FrameStep() { return AppGetFrameDelta() * AppGetTimeScale(); }
 bool Finished(const ApTask* task) { return task && (task->GetStatus() & GAME_TASK_FINISHED); }
@@ -84,8 +85,11 @@ void TGameContinue::EndCountdown() {
 void TGameContinue::Main() {
     switch (m_Step) {
         case 0:
-            if (!CDataBank::IsReady(kBank)) return;
-            Build();
+            // A refused bank (its message names it) leaves the countdown
+            // without its pictures: the digits are still spoken a second
+            // each, START still continues, and zero still ends it.
+            if (!CDataBank::IsReady(kBank) && !CDataBank::IsRefused(kBank)) return;
+            if (CDataBank::IsReady(kBank)) Build();
             ScreenPlayVoice(kOpeningVoice);
             m_Timer = 60.0f;
             MarkStarted(this);
@@ -129,6 +133,7 @@ void TGameContinue::Countdown() {
     }
     if ((input->trigger || input->pedalLeft || input->pedalRight) && m_Digit <= 6) {
         m_SpeakDigit = 1;
+        m_Timer = 0.0f;
         if (--m_Digit <= 0) {
             EndCountdown();
             return;
@@ -143,8 +148,16 @@ void TGameContinue::Countdown() {
         m_SpeakDigit = 0;
     }
     const CScneAnim* digit = m_Layout.GetPlayer(DigitItem(m_Digit));
-    // A digit that could not be built counts as played out.
-    if (!digit || digit->GetFrame() >= static_cast<float>(digit->GetLastFrame())) {
+    // A digit that could not be built lasts a second on the clock.
+    bool playedOut = false;
+    if (digit) {
+        playedOut = digit->GetFrame() >= static_cast<float>(digit->GetLastFrame());
+    } else {
+        m_Timer += FrameStep();
+        playedOut = m_Timer >= kUnbuiltDigitFrames;
+    }
+    if (playedOut) {
+        m_Timer = 0.0f;
         if (m_Digit == 0) {
             EndCountdown();
             return;
@@ -155,6 +168,7 @@ void TGameContinue::Countdown() {
     if (CCreditMgr::IsCreditTextChanged()) {
         m_Digit = 9;
         m_SpeakDigit = 1;
+        m_Timer = 0.0f;
         for (int32_t d = 0; d <= 9; ++d)
             if (CScneAnim* player = m_Layout.GetPlayer(DigitItem(d))) {
                 player->SetFrame(0.0f);

@@ -109,7 +109,9 @@ void TAdvtsGameExpLoad::Main() {
             break;
         case 2: {
             // The job queue loads in request order: bank 192 is in before 189.
-            if (!CDataBank::IsReady(kCaptionBank)) break;
+            // A refused caption bank (its message names it) leaves the demo
+            // without captions rather than waiting for ever.
+            if (!CDataBank::IsReady(kCaptionBank) && !CDataBank::IsRefused(kCaptionBank)) break;
             CSprLayoutSet::SInfo info = {};
             info.bank = kCaptionBank;
             info.first = 0;
@@ -119,7 +121,7 @@ void TAdvtsGameExpLoad::Main() {
             info.animation = 0;
             info.unused = -1;
             info.priorities = kPriorities;
-            m_Res->captions->Load(info);
+            if (CDataBank::IsReady(kCaptionBank)) m_Res->captions->Load(info);
             m_Res->model = CDataBank::GetModel(kMorphBank, 0);
             m_Res->morphMotion = CDataBank::GetEntry(kMorphBank, 1);
             m_Res->morphTarget = CDataBank::GetEntry(kMorphBank, 2);

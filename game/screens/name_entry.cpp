@@ -209,6 +209,10 @@ void TResource::Main() {
 
 int IsReady() { return Ready() ? 1 : 0; }
 
+int IsRefused() {
+    return g_Resource && g_Resource->m_State == 1 && CDataBank::IsRefused(g_Resource->m_Info->Item(0)) ? 1 : 0;
+}
+
 int GetDescription(const SInfoSpr** out) {
     TResource* r = Ready();
     if (!r) return 0;
@@ -344,6 +348,11 @@ void TItem::Main() {
     switch (m_State) {
         case 0:
             if (IsReady()) m_State = 2;
+            // A refused bank ends the item unseen (nothing built, nothing drawn).
+            if (IsRefused()) {
+                SetStatus(GetStatus() | GAME_TASK_FINISHED);
+                m_State = 5;
+            }
             return;
         case 2:
             if (Build() == 1) {
@@ -414,6 +423,9 @@ void TRoot::Main() {
         }
         case 1:
             if (IsReady()) m_State = 2;
+            // A refused bank (its message names it): no pictures, no name to
+            // enter; the screen fades out and ends so that the game goes on.
+            if (IsRefused()) m_State = 8;
             break;
         case 2:
             PrepareRecord();

@@ -78,6 +78,9 @@ public:
 // True when the resource exists and is ready; every operation below does
 // nothing and answers 0 otherwise.
 int IsReady();
+// True when the resource's bank was refused (its message names it): the
+// resource will never be ready, so a task waiting for it ends unseen.
+int IsRefused();
 int GetDescription(const SInfoSpr** out);
 int GetTextureList(CScneTexList** out);
 int GetCursor(int32_t* out);

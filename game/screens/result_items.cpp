@@ -35,6 +35,11 @@ void TItem::Main() {
     switch (m_State) {
         case 0:
             if (IsReady()) m_State = 3;
+            // A refused bank ends the item unseen (nothing built, nothing drawn).
+            if (IsRefused()) {
+                SetFinished(this);
+                m_State = 7;
+            }
             return;
         case 3:
             if (Build() == 1) {
@@ -87,6 +92,11 @@ void TNumber::Main() {
     switch (m_State) {
         case 0:
             if (IsReady()) m_State = 3;
+            // A refused bank ends the item unseen (nothing built, nothing drawn).
+            if (IsRefused()) {
+                SetFinished(this);
+                m_State = 7;
+            }
             return;
         case 3:
             if (Build() == 1) m_State = 4;  // else again next frame
@@ -268,6 +278,11 @@ void TPanel::Main() {
     switch (m_State) {
         case 0:
             if (IsReady()) m_State = 3;
+            // A refused bank ends the item unseen (nothing built, nothing drawn).
+            if (IsRefused()) {
+                SetFinished(this);
+                m_State = 7;
+            }
             return;
         case 3:
             if (Build() == 1 && BuildChildren() == 1) {
@@ -602,6 +617,11 @@ void TBanner::Main() {
     switch (m_State) {
         case 0:
             if (IsReady()) m_State = 3;
+            // A refused bank ends the item unseen (nothing built, nothing drawn).
+            if (IsRefused()) {
+                SetFinished(this);
+                m_State = 7;
+            }
             return;
         case 3:
             if (Build() == 1) {

@@ -150,6 +150,13 @@ int Get(TResource** out) {
 
 int IsReady() { return Ready() ? 1 : 0; }
 
+int IsRefused() {
+    return g_Resource && g_Resource->m_State == RESOURCE_STATE_LOADING &&
+                   CDataBank::IsRefused(g_Resource->m_Info->Item(0))
+               ? 1
+               : 0;
+}
+
 int GetInfo(const SInfo** out) {
     TResource* r = Ready();
     if (!r) return 0;

@@ -60,6 +60,9 @@ public:
 TResource* Create(ApTask* parent);
 int Get(TResource** out);
 int IsReady();
+// True when the resource's bank was refused (its message names it): the
+// resource will never be ready, so a task waiting for it ends unseen.
+int IsRefused();
 int GetInfo(const SInfo** out);
 int GetTexList(CScneTexList** out);
 int GetTexListB(CScneTexList** out);

@@ -11,8 +11,8 @@ TRoot::~TRoot() { StopCountSe(); }
 
 void TRoot::Main() {
     if (m_State == 0) {
-        if (!IsReady()) return;
-        if (Build() == 1) {
+        if (!IsReady() && !IsRefused()) return;
+        if (IsReady() && Build() == 1) {
             m_State = 5;
         } else {
             SetFinished(this);

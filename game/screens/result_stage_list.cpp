@@ -219,6 +219,11 @@ void TStageList::Main() {
             return;
         case 4:
             if (IsReady()) m_State = 3;
+            // A refused bank ends the list unseen (nothing built, nothing drawn).
+            if (IsRefused()) {
+                SetFinished(this);
+                m_State = 7;
+            }
             return;
         case 3: {
             const SInfo* info;

@@ -93,6 +93,11 @@ void TRoot::Main() {
             return;
         case 1:
             if (CDataBank::IsReady(kBank)) m_State = 2;
+            // A refused bank (its message names it) ends the screen unseen.
+            if (CDataBank::IsRefused(kBank)) {
+                SetBits(this, GAME_TASK_FINISHED);
+                m_State = 4;
+            }
             return;
         case 2:
             if (Build()) {

@@ -87,7 +87,9 @@ void CTStringModelLoadTask::Main() {
             m_State = 2;
             return;
         case 2:
-            if (!CDataBank::IsReady(bank)) return;
+            // A refused bank (its message names it) ends the load too: the
+            // draw task finds no model and draws nothing.
+            if (!CDataBank::IsReady(bank) && !CDataBank::IsRefused(bank)) return;
             SetStatus(GetStatus() | GAME_TASK_FINISHED);
             m_State = 3;
             return;

@@ -1021,6 +1021,26 @@ TEST_P(RefusedBankLegTest, APaidGameStillReachesItsFight) {
 // (the match start waited for its banner).
 INSTANTIATE_TEST_SUITE_P(WipesAndHudSprites, RefusedBankLegTest, testing::Values(162, 487));
 
+// The continue's bank cut to half: the story lost twice by time-up offers
+// the continue without its pictures, whose countdown still runs (a second a
+// digit) to the game over, and the game over ends; the message names the
+// bank and the coins stay counted.
+TEST_F(CabinetLegTest, AContinueWithItsBankCutStillCountsDownToTheGameOver) {
+    constexpr int32_t kContinueBank = 165;
+    const std::string path = CutBankInHalf(dirs_.Fs(), kContinueBank);
+    ASSERT_FALSE(path.empty());
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    StoryToItsFirstFight();
+    LoseByTimeUpUntilTheContinue();
+    ASSERT_TRUE(WaitFor("game main 16", 30)) << Stuck("the continue without pictures counted down to the game over");
+    ASSERT_TRUE(WaitFor("game main 25", 30)) << Stuck("the game over's end");
+    const std::string name = std::filesystem::path(path).filename().string();
+    EXPECT_NE(Log().find("\"" + name + "\" of bank " + std::to_string(kContinueBank)), std::string::npos)
+        << "no message naming " << name;
+    EndGameAndCheckCredits(3);
+}
+
 // The advertisement's bank cut to half: refused once, the attract waits for
 // it as for any bank not ready, and coins and START still take the customer
 // into the game.

@@ -63,6 +63,14 @@ protected:
         ASSERT_TRUE(bank.Build(&bytes));
         WriteBytes(name, bytes);
     }
+    // The same file cut to its first half, as a damaged disk leaves it: the
+    // loader refuses it with a message naming the file.
+    void WriteBankCutInHalf(const std::string& name, const ToolBankWriter& bank) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(bank.Build(&bytes));
+        bytes.resize(bytes.size() / 2);
+        WriteBytes(name, bytes);
+    }
     void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
         ASSERT_TRUE(
             testkit::WriteFile(m_Dirs.Fs() + "/test/" + name + ".bnk", std::string(bytes.begin(), bytes.end())));

@@ -143,6 +143,48 @@ TEST_F(ContinueTest, ItDrawsTheCaptionFromFiveDownAndOnlyOneDigit) {
     EXPECT_GT(layout.GetPlayer(11)->GetFrame(), 0.0f);
 }
 
+// A refused continue bank (cut in half, its message naming the file): the
+// countdown runs without its pictures, each digit spoken a second apart; zero
+// still ends it and START still takes the continue.
+TEST_F(ContinueTest, ARefusedBankLeavesACountdownWithoutPicturesThatStillEndsAndStillTakesStart) {
+    for (bool pressStart : {false, true}) {
+        SCOPED_TRACE(pressStart);
+        WriteSampleBankCutInHalf(TGameContinue::kBank);
+        CCreditMgr::Create();  // no board: free play
+        Events().clear();
+        TakePrinted();
+        GameState::SetByte(SHARED_CONTINUE, 0);
+        TGameContinue* task = MakeRunning();
+        ASSERT_NE(task, nullptr);
+        EXPECT_TRUE(CDataBank::IsRefused(TGameContinue::kBank));
+        EXPECT_NE(TakePrinted().find(CDataBank::GetFileName(TGameContinue::kBank)), std::string::npos);
+        EXPECT_EQ(task->GetLayout().GetPlayer(TGameContinue::DigitItem(9)), nullptr);
+        if (pressStart) {
+            ASSERT_TRUE(RunToDigit(task, 7));
+            Press(true);
+            Step();
+            Release();
+            Step();
+            EXPECT_TRUE(IsFinished(task));
+            EXPECT_EQ(GameState::GetByte(SHARED_CONTINUE), 1);
+        } else {
+            int frames = 0;
+            while (!IsFinished(task) && frames < 12 * 60) {
+                Step();
+                ++frames;
+            }
+            EXPECT_TRUE(IsFinished(task));
+            EXPECT_GE(frames, 9 * 60);  // a second a digit, not a frame
+            EXPECT_EQ(Voices(),
+                      (std::vector<uint32_t>{1075, 1076, 1077, 1078, 1079, 1080, 1081, 1082, 1083, 1084, 1085}));
+            EXPECT_EQ(GameState::GetByte(SHARED_CONTINUE), 0);
+        }
+        task->Kill();
+        Step();
+        delete CCreditMgr::Get();
+    }
+}
+
 // A board without free play: the payment fails and the countdown goes on; a
 // coin sets it back to nine.
 class ContinueBoardTest : public boardiotest::CreditBoardFixtureOn<ContinueTest> {

@@ -184,4 +184,27 @@ TEST_F(ResultVsTest, AScreenKilledWhileItsBankLoadsReleasesIt) {
     EXPECT_EQ(CDataBank::GetRefCount(ResultVS::kBank), 0);
 }
 
+// Bank 435 cut in half: the bank is refused with a message naming it, and
+// the screen ends at once, unseen and without its music, so that the versus
+// game goes on.
+TEST_F(ResultVsTest, ARefusedBankEndsTheScreenUnseen) {
+    WriteSampleBankCutInHalf(ResultVS::kBank);
+    TakePrinted();
+    const SParam param{0, 0, 1, 1, 0, 180.0f, 600.0f};
+    TRoot* r = TRoot::Create(m_Root, &param);
+    ASSERT_NE(r, nullptr);
+    int frames = 0;
+    while (!Finished(r) && frames < 10) {
+        Step();
+        ++frames;
+    }
+    EXPECT_TRUE(Finished(r));
+    EXPECT_TRUE(CDataBank::IsRefused(ResultVS::kBank));
+    EXPECT_NE(TakePrinted().find("of bank " + std::to_string(ResultVS::kBank)), std::string::npos);
+    EXPECT_EQ(Count(SCREEN_CALL_PLAY_BGM, 2), 0);  // the screen's music never starts
+    r->Kill();
+    Step();
+    EXPECT_EQ(CDataBank::GetRefCount(ResultVS::kBank), 0);
+}
+
 }  // namespace

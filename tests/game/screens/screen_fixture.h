@@ -58,6 +58,15 @@ protected:
         BankTest::TearDown();
     }
 
+    // Every variant of a sample bank cut in half: its loads are refused.
+    void CutSampleBankInHalf(int32_t id) {
+        ToolBankWriter bank;
+        ASSERT_TRUE(ToolSampleResultBank(id, &bank, false));
+        for (bool overseas : {false, true})
+            for (int32_t screen : {1, 2})
+                WriteBankCutInHalf(CDataBank::GetFileName(CDataBank::GetVariantId(id, overseas, screen)), bank);
+    }
+
     // Frames with the bank loads finished between them, as the engine's
     // frame end does.
     void Step(int frames = 1) {

@@ -65,6 +65,12 @@ protected:
         ASSERT_TRUE(ToolSampleBank(id, &bank, false)) << id;
         WriteBank(CDataBank::GetFileName(id), bank);
     }
+    // Writes the sample bank cut in half: the screen's request is refused.
+    void WriteSampleBankCutInHalf(int32_t id) {
+        ToolBankWriter bank;
+        ASSERT_TRUE(ToolSampleBank(id, &bank, false)) << id;
+        WriteBankCutInHalf(CDataBank::GetFileName(id), bank);
+    }
     // One frame: the tasks, then the bank jobs as the frame end runs them.
     void Step(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
