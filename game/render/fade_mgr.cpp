@@ -91,13 +91,15 @@ void Update() {
     if (!g_Fade) return;
     Fade& f = *g_Fade;
     if (!f.wipeBuilt) {
-        if (CDataBank::IsReady(FADE_WIPE_BANK))
+        // The building frame does nothing else. The colour fades need nothing
+        // of the bank: once it is refused (its message names it) they run
+        // without the wipe, whose calls end at once, so that nobody waits for
+        // a fade for ever.
+        if (CDataBank::IsReady(FADE_WIPE_BANK)) {
             BuildWipe(f);
-        // The colour fades need nothing of the bank: once it is refused (its
-        // message names it) they run without the wipe, whose calls end at
-        // once, so that nobody waits for a fade for ever.
-        else if (!CDataBank::IsRefused(FADE_WIPE_BANK))
             return;
+        }
+        if (!CDataBank::IsRefused(FADE_WIPE_BANK)) return;
     }
     if (f.active) {
         float next = f.level + f.rate * Step();
