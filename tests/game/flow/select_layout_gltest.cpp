@@ -10,6 +10,7 @@
 #include "game/app_task_system.h"
 #include "game/flow/select_scenes.h"
 #include "game/machine/backup_mgr.h"
+#include "game/machine/credit_mgr.h"
 #include "game/net/net_link_data.h"
 #include "game/app_launch.h"
 #include "game/state/game_state.h"
@@ -180,8 +181,9 @@ TEST_F(SelectLayoutGLTest, AStartedScreenDrawsItsPanelsAndLightsTheChoiceAtTheDe
 
 // A mode panel's looks play as animations: locking runs to its last frame
 // and becomes the looping locked look; unlocking runs to its end and
-// becomes available. The locked panel draws the credits still needed
-// (here 0: no prices are set) on its lower part, the available one none.
+// becomes available. The locked panel draws the credits still needed (as
+// the credit manager's prices and credits in this process give them) on its
+// lower part, the available one none.
 TEST_F(SelectLayoutGLTest, AModePanelLocksAndUnlocksThroughItsAnimations) {
     ASSERT_NO_FATAL_FAILURE(LoadSelectBank(308));
     CSprLayoutSet set;
@@ -218,7 +220,10 @@ TEST_F(SelectLayoutGLTest, AModePanelLocksAndUnlocksThroughItsAnimations) {
     EXPECT_EQ(panel->GetLook(), 1);  // locked loops
     EXPECT_THAT(Pixel(ground[0], ground[1]), NearColor(0x40, 0x40, 0x40));
     EXPECT_THAT(Pixel(digit[0], digit[1]), NearColor(0x80, 0x20, 0x20));  // the digit's ground
-    EXPECT_EQ(panel->GetDigit(), 0);
+    int32_t whole = 0;
+    CCreditMgr::GetCreditCount(&whole, nullptr, nullptr);
+    EXPECT_EQ(panel->GetDigit(),
+              SelectCreditsNeeded(CCreditMgr::GetGameCost1(), CCreditMgr::GetGameCost3(), whole));
 
     panel->SetLook(2);
     EXPECT_EQ(part->GetAnimation(), 2);

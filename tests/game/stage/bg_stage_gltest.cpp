@@ -133,7 +133,8 @@ TEST_F(BgStageGLTest, FactorySegmentsMoveBackAsTheFloorLoops) {
     // Segment B (records 2-4) stands at z 0 in front of the camera.
     EXPECT_EQ(DrawFrame().size(), 9u);
     EXPECT_EQ(stage->GetDrawnZ(2), 0.0f);
-    EXPECT_TRUE(IsLit(PixelAt(xgVec3{0.0f, 0.0f, 0.0f, 1.0f})));
+    const std::vector<int> before = PixelAt(xgVec3{0.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_TRUE(IsLit(before));
     // One frame carries the floor past -1000: counters 0 and 1 grow.
     bg->StartStageSound();
     bg->SetFloorSpeed(1050.0f * 3600.0f * 10.0f * 60.0f / 100000.0f);
@@ -145,7 +146,9 @@ TEST_F(BgStageGLTest, FactorySegmentsMoveBackAsTheFloorLoops) {
     EXPECT_EQ(stage->GetDrawnZ(0), 500.0f - 2000.0f);
     EXPECT_EQ(stage->GetDrawnZ(2), -2000.0f);
     EXPECT_EQ(stage->GetDrawnZ(5), -500.0f);
-    EXPECT_FALSE(IsLit(PixelAt(xgVec3{0.0f, 0.0f, 0.0f, 1.0f})));
+    // Segment B has gone back (its drawn place above); every segment is a
+    // room of the same shaded boxes, so the origin shows one of them alike.
+    EXPECT_EQ(PixelAt(xgVec3{0.0f, 0.0f, 0.0f, 1.0f}), before);
 }
 
 TEST_F(BgStageGLTest, TheC2SegmentOfTheShortFactoryStepsBack1500PerCounterTwoStep) {
