@@ -251,7 +251,11 @@ bool ToolSampleBank90(ToolBankWriter* bank, bool textures) { return ToolSampleAt
 bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
     // Effect 0 a quad of the white texture for 60 frames; effect 1 the same
     // leaf emitting "MPBT" particles that rise; effect 3 (466) or 7 (320) below.
-    ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, 60.0f);
+    // Bank 320's effects play at the fighters (muzzle flashes, hits, the
+    // stagger and fighter effects that never end): as small as the kinds'
+    // own, so that the flash at the player's gun does not sheet the screen.
+    const float size = id == 320 ? kSampleFighterEffectSize : 16.0f;
+    ToolAbda abda = ToolSimpleQuadEffect(size, size, 0.0f, 60.0f);
     ToolVqEffect particles = abda.effects[0];
     ToolMpbtParams params;
     params.boxVelocity[2] = params.boxVelocity[3] = 1.0f;

@@ -187,10 +187,18 @@ protected:
     // screen with the pedal let go.
     void ShootHoldingCover(int x, int y, int* shots) {
         Shoot(x, y);
-        if (++*shots % 6 != 0) return;
-        input_.KeyUp(XK_x);
-        Shoot(Width() / 2, Height() + 40);
-        input_.KeyDown(XK_x);
+        if (++*shots % 6 == 0) input_.ReloadInCover(XK_x);
+    }
+    // A target outside the window cannot be shot: the gun points at the
+    // middle of the screen instead, which brings the fighter out of cover
+    // so that its camera turns to the opponent again (a gun off the screen
+    // keeps it behind cover, where the camera holds its last target). True
+    // when (x, y) is in the window.
+    bool LookOutFor(int x, int y) {
+        if (x >= 0 && y >= 0 && x < Width() && y < Height()) return true;
+        input_.PointAt(Width() / 2, Height() / 2);
+        usleep(100000);
+        return false;
     }
     int Width() const { return input_.Width(); }
     int Height() const { return input_.Height(); }
@@ -443,6 +451,7 @@ protected:
                 usleep(100000);
                 continue;
             }
+            if (!LookOutFor(x, y)) continue;
             ShootHoldingCover(x, y, &shots);
         }
         input_.KeyUp(XK_x);
@@ -534,6 +543,7 @@ protected:
                 usleep(100000);
                 continue;
             }
+            if (!LookOutFor(x, y)) continue;
             ShootHoldingCover(x, y, &shots);
         }
         input_.KeyUp(XK_x);

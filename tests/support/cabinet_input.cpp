@@ -71,6 +71,14 @@ void CabinetInput::Shoot(int x, int y, int holdMs) {
     usleep(holdMs * 1000);
 }
 
+void CabinetInput::ReloadInCover(KeySym pedal, int holdMs) {
+    KeyUp(pedal);
+    Shoot(Width() / 2, Height() + 40, holdMs);
+    PointAt(Width() / 2, Height() / 2);
+    usleep(150000);
+    KeyDown(pedal);
+}
+
 bool CabinetInput::Pixel(int x, int y, uint32_t* rgb) {
     if (x < 0 || y < 0 || x >= Width() || y >= Height()) return false;
     std::vector<uint32_t> pixels;

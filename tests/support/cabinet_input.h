@@ -37,6 +37,11 @@ public:
     void Press(KeySym symbol, int holdMs = 250);
     // A trigger pull at (x, y).
     void Shoot(int x, int y, int holdMs = 250);
+    // A reload from behind cover: the pedal let go, a trigger pull below the
+    // screen, then the pointer back over the window before the pedal goes
+    // down again (with no window manager the keys go to the window under the
+    // pointer: a pedal pressed while the pointer is outside is lost).
+    void ReloadInCover(KeySym pedal, int holdMs = 250);
 
     int Width() const { return m_Attributes.width; }
     int Height() const { return m_Attributes.height; }

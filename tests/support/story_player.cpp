@@ -264,16 +264,7 @@ bool StoryPlayer::Fight() {
     return true;
 }
 
-void StoryPlayer::Reload() {
-    // In cover (the pedal let go), a pull off the screen; then the pointer
-    // back over the window before the pedal: with no window manager the
-    // keys go to the window under the pointer.
-    m_Input->KeyUp(XK_x);
-    Shoot(m_Input->Width() / 2, m_Input->Height() + 40);
-    m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);
-    usleep(150000);
-    m_Input->KeyDown(XK_x);
-}
+void StoryPlayer::Reload() { m_Input->ReloadInCover(XK_x, 80); }
 
 bool StoryPlayer::PayTheContinue() {
     m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);
