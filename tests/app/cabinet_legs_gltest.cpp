@@ -694,9 +694,8 @@ TEST_F(CabinetLegTest, StoryShotsTakeLifeBothWays) {
 // the game's camera shows the opponent's head. The hit is a head shot: the
 // opponent goes into "CZp::HeadShot". With LEG_SNAPSHOT set the window is
 // saved there (PPM) in the frame the head shot was told, and the game's log
-// beside it. Disabled: so far the zooms engage but the shots in them land
-// no hit on the opponent; the reason is still open.
-TEST_F(CabinetLegTest, DISABLED_AZoomedShotAtTheOpponentsHeadIsAHeadShot) {
+// beside it.
+TEST_F(CabinetLegTest, AZoomedShotAtTheOpponentsHeadIsAHeadShot) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
     RewriteBoardDefWithTimeCap(90);
     StartGame();
@@ -716,6 +715,7 @@ TEST_F(CabinetLegTest, DISABLED_AZoomedShotAtTheOpponentsHeadIsAHeadShot) {
             usleep(100000);
             continue;
         }
+        if (!LookOutFor(x, y)) continue;
         const std::string log = Log();
         const size_t zoomed = log.rfind("trace view 0 camera phase 3\n");
         const size_t left = log.rfind("trace view 0 camera phase ");
