@@ -175,6 +175,30 @@ void FollowWorkers() {
     }
 }
 
+// A slice's programs are linked (their code taken from the driver's cache,
+// or compiled) in the main context a frame's share at a time: a whole slice
+// in one frame took up to half a second on a cold start.
+constexpr double kLinkBudgetSeconds = 0.06;
+
+// Builds the registered programs not built yet, in their order, one at a
+// time until `budget` seconds have passed (at least one each call); true
+// when none is left.
+bool LinkPendingWithin(double budget) {
+    const double start = Seconds();
+    while (xggldShaderPendingCount() > 0) {
+        const int32_t before = xggldShaderPendingCount();
+        xgBuildStdShaderVariants();
+        // A build that takes nothing off the list would come back every
+        // frame: the rest is built as one pass, as before.
+        if (xggldShaderPendingCount() >= before) {
+            xgLoadStdShader();
+            break;
+        }
+        if (Seconds() - start >= budget) break;
+    }
+    return xggldShaderPendingCount() <= 0;
+}
+
 bool HaveVariantTexts() {
     const XggldShaderFeatures features = xggldShaderFeaturesFromKey(&Initial().keys[0]);
     std::string vertex, fragment;
@@ -422,6 +446,9 @@ void ShaderBuildCatchUp() {
 
 bool ShaderBuildWaiting() {
     if (g_Rows.job.empty() || g_Build.complete) return false;
+    // A slice still being linked goes on first: its rows have no program
+    // for a catch-up draw yet.
+    if (xggldShaderPendingCount() > 0) return false;
     FollowWorkers();
     // Once the main context catches up, the registered rows are drawn
     // before the next slice is registered.
@@ -434,11 +461,14 @@ bool ShaderBuildWaiting() {
 
 bool BuildInitialShaders() {
     if (g_Build.complete) return true;
-    if (g_Build.count < SHADER_INITIAL_COUNT) {
+    if (xggldShaderPendingCount() > 0) {
+        // The slice registered last is still being linked.
+        if (!LinkPendingWithin(kLinkBudgetSeconds)) return false;
+    } else if (g_Build.count < SHADER_INITIAL_COUNT) {
         const int32_t end = std::min(g_Build.count + g_Build.slice, SHADER_INITIAL_COUNT);
         for (int32_t i = g_Build.count; i < end; ++i) xggldRegisterShaderKey(&Initial().keys[i]);
         g_Build.count = end;
-        if (xggldShaderPendingCount() > 0) xgLoadStdShader();
+        if (!LinkPendingWithin(kLinkBudgetSeconds)) return false;
     }
     // While the main context catches up, the last slice too is drawn a
     // frame's share at a time before the completing call.
