@@ -81,6 +81,7 @@ struct BuildState {
     int32_t slice = SHADER_INITIAL_SLICE;
     int32_t toggle = 0;
     bool complete = false;  // the completing call has drawn every row
+    bool linking = false;   // the last slice's programs are not all built yet
 };
 BuildState g_Build;
 
@@ -182,21 +183,21 @@ constexpr double kLinkBudgetSeconds = 0.06;
 
 // Builds the registered programs not built yet, in their order, one at a
 // time until `budget` seconds have passed (at least one each call); true
-// when none is left.
+// when none is left, or when a build takes nothing off the list (no
+// sources): the rest then gets the one pass a slice had before, whatever
+// it leaves.
 bool LinkPendingWithin(double budget) {
     const double start = Seconds();
     while (xggldShaderPendingCount() > 0) {
         const int32_t before = xggldShaderPendingCount();
         xgBuildStdShaderVariants();
-        // A build that takes nothing off the list would come back every
-        // frame: the rest is built as one pass, as before.
         if (xggldShaderPendingCount() >= before) {
             xgLoadStdShader();
-            break;
+            return true;
         }
-        if (Seconds() - start >= budget) break;
+        if (Seconds() - start >= budget) return xggldShaderPendingCount() <= 0;
     }
-    return xggldShaderPendingCount() <= 0;
+    return true;
 }
 
 bool HaveVariantTexts() {
@@ -448,7 +449,7 @@ bool ShaderBuildWaiting() {
     if (g_Rows.job.empty() || g_Build.complete) return false;
     // A slice still being linked goes on first: its rows have no program
     // for a catch-up draw yet.
-    if (xggldShaderPendingCount() > 0) return false;
+    if (g_Build.linking) return false;
     FollowWorkers();
     // Once the main context catches up, the registered rows are drawn
     // before the next slice is registered.
@@ -461,14 +462,16 @@ bool ShaderBuildWaiting() {
 
 bool BuildInitialShaders() {
     if (g_Build.complete) return true;
-    if (xggldShaderPendingCount() > 0) {
-        // The slice registered last is still being linked.
-        if (!LinkPendingWithin(kLinkBudgetSeconds)) return false;
+    if (g_Build.linking) {
+        // The slice registered last goes on linking.
+        g_Build.linking = !LinkPendingWithin(kLinkBudgetSeconds);
+        if (g_Build.linking) return false;
     } else if (g_Build.count < SHADER_INITIAL_COUNT) {
         const int32_t end = std::min(g_Build.count + g_Build.slice, SHADER_INITIAL_COUNT);
         for (int32_t i = g_Build.count; i < end; ++i) xggldRegisterShaderKey(&Initial().keys[i]);
         g_Build.count = end;
-        if (!LinkPendingWithin(kLinkBudgetSeconds)) return false;
+        g_Build.linking = !LinkPendingWithin(kLinkBudgetSeconds);
+        if (g_Build.linking) return false;
     }
     // While the main context catches up, the last slice too is drawn a
     // frame's share at a time before the completing call.
