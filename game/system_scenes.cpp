@@ -69,7 +69,7 @@ bool g_CsdFailed = false;  // the character status data would not load
 bool g_PowerOnBanksQueued = false;  // step 4 has requested the shared banks
 // Bank loading a power-on frame may spend: with the longest single load
 // step after it the frame stays well under a quarter of a second.
-constexpr double kPowerOnLoadSeconds = 0.05;
+constexpr double kPowerOnLoadSeconds = 0.06;
 
 constexpr int32_t kWarningBank = 90;
 constexpr int32_t kJvsErrBank = 162;

@@ -179,7 +179,7 @@ void FollowWorkers() {
 // A slice's programs are linked (their code taken from the driver's cache,
 // or compiled) in the main context a frame's share at a time: a whole slice
 // in one frame took up to half a second on a cold start.
-constexpr double kLinkBudgetSeconds = 0.06;
+constexpr double kLinkBudgetSeconds = 0.1;
 
 // Builds the registered programs not built yet, in their order, one at a
 // time until `budget` seconds have passed (at least one each call); true
