@@ -3,6 +3,8 @@
 #include "game/machine/backup_mgr.h"
 #include "game/machine/system_io.h"
 
+#include <algorithm>
+#include <ctime>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -71,6 +73,12 @@ bool g_PowerOnBanksQueued = false;  // step 4 has requested the shared banks
 // step after it the frame stays well under a quarter of a second.
 constexpr double kPowerOnLoadSeconds = 0.06;
 
+double Seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 constexpr int32_t kWarningBank = 90;
 constexpr int32_t kJvsErrBank = 162;
 
@@ -91,6 +99,7 @@ void DrawPowerOnText() {
 // Power-on initialisation
 
 int32_t AppPowerOnInitExec(int32_t step) {
+    const double callStart = Seconds();
     switch (step) {
         case 0:
             g_PowerOnWait = 2;
@@ -132,9 +141,10 @@ int32_t AppPowerOnInitExec(int32_t step) {
                     CDataBank::Request("signed int AppPowerOnInitExec(signed int)", bank);
                 g_PowerOnBanksQueued = true;
             }
-            // The banks load a frame's share at a time, so that the dots
-            // go on; what follows waits until the queue is empty.
-            if (!CJobQue::FlushFor(kPowerOnLoadSeconds)) {
+            // The banks load a frame's share at a time (less what this call
+            // has spent already), so that the dots go on; what follows
+            // waits until the queue is empty.
+            if (!CJobQue::FlushFor(std::max(0.0, kPowerOnLoadSeconds - (Seconds() - callStart)))) {
                 step = 4;
                 break;
             }
