@@ -3,6 +3,8 @@
 #include "game/machine/backup_mgr.h"
 #include "game/machine/system_io.h"
 
+#include <algorithm>
+#include <ctime>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -66,6 +68,16 @@ void CreateWarningMarker() {
 float FrameTime() { return AppGetFrameDelta() * AppGetTimeScale(); }
 
 bool g_CsdFailed = false;  // the character status data would not load
+bool g_PowerOnBanksQueued = false;  // step 4 has requested the shared banks
+// Bank loading a power-on frame may spend: with the longest single load
+// step after it the frame stays well under a quarter of a second.
+constexpr double kPowerOnLoadSeconds = 0.06;
+
+double Seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 constexpr int32_t kWarningBank = 90;
 constexpr int32_t kJvsErrBank = 162;
@@ -87,10 +99,12 @@ void DrawPowerOnText() {
 // Power-on initialisation
 
 int32_t AppPowerOnInitExec(int32_t step) {
+    const double callStart = Seconds();
     switch (step) {
         case 0:
             g_PowerOnWait = 2;
             g_CsdFailed = false;
+            g_PowerOnBanksQueued = false;
             xgDebugPrintSetSize(8);
             xgDebugPrintSetColor(0xFFFFFFFF);
             if (AppIsSystemUsed()) CSystemIo::StartDevices();
@@ -121,9 +135,19 @@ int32_t AppPowerOnInitExec(int32_t step) {
                 step = 4;
                 break;
             }
-            PlayerStatus::SetCsdLookup(GetCsdRecord);
-            for (int32_t bank : kAppPowerOnBanks) CDataBank::Request("signed int AppPowerOnInitExec(signed int)", bank);
-            CJobQue::Flush();
+            if (!g_PowerOnBanksQueued) {
+                PlayerStatus::SetCsdLookup(GetCsdRecord);
+                for (int32_t bank : kAppPowerOnBanks)
+                    CDataBank::Request("signed int AppPowerOnInitExec(signed int)", bank);
+                g_PowerOnBanksQueued = true;
+            }
+            // The banks load a frame's share at a time (less what this call
+            // has spent already), so that the dots go on; what follows
+            // waits until the queue is empty.
+            if (!CJobQue::FlushFor(std::max(0.0, kPowerOnLoadSeconds - (Seconds() - callStart)))) {
+                step = 4;
+                break;
+            }
             CAvpDiamanteCache::Add(466, 0, 1);
             CAvpDiamanteCache::Add(320, 0, 1);
             DebugPrintCreate();

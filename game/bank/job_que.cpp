@@ -7,6 +7,8 @@
 #include "game/bank/data_bank.h"
 #include "graphics/xg_texture_system.h"
 
+#include <ctime>
+
 namespace {
 
 struct JobQue {
@@ -41,6 +43,20 @@ void EndCurrent() {
     CJobQue::FreeJob(g_Que->current);
     g_Que->current = g_Que->head;
     if (g_Que->current) CJobQue::Unlink(g_Que->current);
+}
+
+// What the frame loop would have done between two job steps.
+void ServiceBetweenJobs() {
+    AppServiceStep();
+    xgTextureSystemUpdate();
+    CFrameLatch::Tick();
+    KoFileServerUpdate();
+}
+
+double MonotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 int32_t FlagIndex(int32_t index) { return index >= JOB_QUE_FLAGS ? 0 : index; }
@@ -92,12 +108,17 @@ void Update() { DoAJob(); }
 
 void Flush() {
     if (!g_Que) return;
+    while (DoAJob() != 0) ServiceBetweenJobs();
+}
+
+bool FlushFor(double seconds) {
+    if (!g_Que) return true;
+    const double start = MonotonicSeconds();
     while (DoAJob() != 0) {
-        AppServiceStep();
-        xgTextureSystemUpdate();
-        CFrameLatch::Tick();
-        KoFileServerUpdate();
+        ServiceBetweenJobs();
+        if (MonotonicSeconds() - start >= seconds) return g_Que->current == nullptr && g_Que->head == nullptr;
     }
+    return true;
 }
 
 int32_t DoAJob() {

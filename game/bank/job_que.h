@@ -42,6 +42,9 @@ void Update();
 // Runs DoAJob until the queue is empty, with a pass of the background
 // services between two calls.
 void Flush();
+// Flush for at most about `seconds` of this frame: stops after the job step
+// that passes the budget. True once the queue is empty (as after Flush).
+bool FlushFor(double seconds);
 // 0 queue empty and no job current; 1 a job ended in this call; 2 the
 // current bank job goes on.
 int32_t DoAJob();

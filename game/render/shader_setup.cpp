@@ -81,6 +81,7 @@ struct BuildState {
     int32_t slice = SHADER_INITIAL_SLICE;
     int32_t toggle = 0;
     bool complete = false;  // the completing call has drawn every row
+    bool linking = false;   // the last slice's programs are not all built yet
 };
 BuildState g_Build;
 
@@ -173,6 +174,30 @@ void FollowWorkers() {
         std::snprintf(why, sizeof why, "no build worker finished a program for %d s", int(kWorkerStallSeconds));
         GiveUpWorkers(why);
     }
+}
+
+// A slice's programs are linked (their code taken from the driver's cache,
+// or compiled) in the main context a frame's share at a time: a whole slice
+// in one frame took up to half a second on a cold start.
+constexpr double kLinkBudgetSeconds = 0.1;
+
+// Builds the registered programs not built yet, in their order, one at a
+// time until `budget` seconds have passed (at least one each call); true
+// when none is left, or when a build takes nothing off the list (no
+// sources): the rest then gets the one pass a slice had before, whatever
+// it leaves.
+bool LinkPendingWithin(double budget) {
+    const double start = Seconds();
+    while (xggldShaderPendingCount() > 0) {
+        const int32_t before = xggldShaderPendingCount();
+        xgBuildStdShaderVariants();
+        if (xggldShaderPendingCount() >= before) {
+            xgLoadStdShader();
+            return true;
+        }
+        if (Seconds() - start >= budget) return xggldShaderPendingCount() <= 0;
+    }
+    return true;
 }
 
 bool HaveVariantTexts() {
@@ -422,6 +447,9 @@ void ShaderBuildCatchUp() {
 
 bool ShaderBuildWaiting() {
     if (g_Rows.job.empty() || g_Build.complete) return false;
+    // A slice still being linked goes on first: its rows have no program
+    // for a catch-up draw yet.
+    if (g_Build.linking) return false;
     FollowWorkers();
     // Once the main context catches up, the registered rows are drawn
     // before the next slice is registered.
@@ -434,11 +462,16 @@ bool ShaderBuildWaiting() {
 
 bool BuildInitialShaders() {
     if (g_Build.complete) return true;
-    if (g_Build.count < SHADER_INITIAL_COUNT) {
+    if (g_Build.linking) {
+        // The slice registered last goes on linking.
+        g_Build.linking = !LinkPendingWithin(kLinkBudgetSeconds);
+        if (g_Build.linking) return false;
+    } else if (g_Build.count < SHADER_INITIAL_COUNT) {
         const int32_t end = std::min(g_Build.count + g_Build.slice, SHADER_INITIAL_COUNT);
         for (int32_t i = g_Build.count; i < end; ++i) xggldRegisterShaderKey(&Initial().keys[i]);
         g_Build.count = end;
-        if (xggldShaderPendingCount() > 0) xgLoadStdShader();
+        g_Build.linking = !LinkPendingWithin(kLinkBudgetSeconds);
+        if (g_Build.linking) return false;
     }
     // While the main context catches up, the last slice too is drawn a
     // frame's share at a time before the completing call.

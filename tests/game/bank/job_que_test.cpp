@@ -142,6 +142,51 @@ TEST_F(JobQueTest, FlushOfAnEmptyQueueRunsNoService) {
     CFrameLatch::Destroy();
 }
 
+// A budget spreads the queue over calls (frames) in the queue's order; the
+// end is the same as one Flush.
+TEST_F(JobQueTest, FlushForSpreadsTheQueueOverCallsInOrder) {
+    EXPECT_TRUE(CJobQue::FlushFor(0.0));  // nothing queued
+    ToolBankWriter bank;
+    bank.Add(0, "HCCL", Bytes("x"));
+    WriteBank("common", bank);
+    WriteBank("player_common", bank);
+    CDataBank::Request("test", kCommon);
+    CJobQue::RequestSetFlag(2, 5, false);
+    CDataBank::Request("test", kPlayerCommon);
+    // The call after which each was first seen done.
+    int calls = 0, commonAt = -1, flagAt = -1, playerAt = -1;
+    auto seen = [&calls](bool done, int* at) {
+        if (done && *at < 0) *at = calls;
+    };
+    bool empty = false;
+    while (!empty) {
+        empty = CJobQue::FlushFor(0.0);
+        ++calls;
+        ASSERT_LT(calls, 100);
+        seen(CDataBank::IsReady(kCommon), &commonAt);
+        seen(CJobQue::GetFlag(2) == 5, &flagAt);
+        seen(CDataBank::IsReady(kPlayerCommon), &playerAt);
+    }
+    // Each bank takes more than one step: the zero budget made several
+    // calls, and the jobs ended in the order they were queued.
+    EXPECT_GT(calls, 2);
+    EXPECT_GT(commonAt, 0);
+    EXPECT_LE(commonAt, flagAt);
+    EXPECT_LT(flagAt, playerAt);
+    EXPECT_TRUE(CDataBank::IsReady(kCommon));
+    EXPECT_TRUE(CDataBank::IsReady(kPlayerCommon));
+    EXPECT_EQ(CJobQue::GetFlag(2), 5);
+    EXPECT_EQ(CJobQue::GetJobCount(), 0);
+    EXPECT_EQ(CJobQue::DoAJob(), 0);
+
+    // A budget the work fits in empties the queue in one call.
+    CDataBank::Release("test", kCommon);
+    CDataBank::Release("test", kPlayerCommon);
+    EXPECT_TRUE(CJobQue::FlushFor(10.0));
+    EXPECT_EQ(CDataBank::GetState(kCommon), DATA_BANK_FREE);
+    EXPECT_EQ(CDataBank::GetState(kPlayerCommon), DATA_BANK_FREE);
+}
+
 TEST(FrameLatch, TicksOnce) {
     CFrameLatch::Tick();  // no latch: nothing
     EXPECT_EQ(CFrameLatch::GetState(), -1);

@@ -147,6 +147,14 @@ TEST_F(ShaderSetupGLTest, BuildWorkersCompileAheadAndTheNextSliceWaitsForThem) {
     EXPECT_GE(xggldShaderWarmFinished(), 18) << "the first slice is compiled";
     EXPECT_FALSE(BuildInitialShaders());
     EXPECT_EQ(GetShaderBuildCount(), 18);
+    // The slice's links take a frame's share a call: until they are done
+    // nothing waits and no further slice is registered.
+    for (int call = 0; xggldShaderPendingCount() > 0 && call < 18; ++call) {
+        EXPECT_FALSE(ShaderBuildWaiting()) << call;
+        EXPECT_FALSE(BuildInitialShaders()) << call;
+        EXPECT_EQ(GetShaderBuildCount(), 18) << call;
+    }
+    EXPECT_EQ(xggldShaderPendingCount(), 0);
     for (int32_t i = 0; i < 18; ++i) {
         const XggldShaderProgram* program = xggldFindShaderProgram(GetInitialShaderKey(i));
         ASSERT_NE(program, nullptr) << i;
