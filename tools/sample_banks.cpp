@@ -12,6 +12,7 @@
 #include "game/bank/data_bank.h"
 #include "game/system_scenes.h"
 #include "tools/bank_writer.h"
+#include "tools/mxe_writer.h"
 #include "tools/coll_mesh_writer.h"
 #include "tools/sample_attract_banks.h"
 #include "tools/sample_boss.h"
@@ -452,7 +453,9 @@ bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
     // entries 0 (ABDA) and 1 (ABRS). Bank 238 (route 0's first event bank):
     // effects at entries 0 and 1 (ABDA), 3 and 4 (ABRS), captions at 6, 10
     // and 14 (three textures each).
-    ToolAbda abda = ToolSimpleQuadEffect(16.0f, 16.0f, 0.0f, kSampleEventFrames);
+    // The quads are as small as the fighters' flashes: the events stand the
+    // fighters at the effect's origin, where a larger sheet fills the view.
+    ToolAbda abda = ToolSimpleQuadEffect(kSampleFighterEffectSize, kSampleFighterEffectSize, 0.0f, kSampleEventFrames);
     const ToolVqNode quad = abda.effects[0].nodes[0];
     for (int32_t i = 0; i < 18; ++i) {
         ToolVqNode node = quad;
@@ -463,6 +466,18 @@ bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
             // model of their own): the scene poses its fighters from them.
             node.leaves[0].kind = 0;
             node.leaves[0].lists[0].clear();
+        }
+        if (i == 1 && id != 188) {
+            // A route's events stand fighter B where the story scenes put
+            // the opponent's covers, facing fighter A at the origin, so that
+            // the cameras that follow the fighters look across the floor.
+            const float at[3] = {0.0f, 0.0f, kToolSampleSceneCoverZ[1]}, turn[3] = {0.0f, 180.0f, 0.0f};
+            ToolVqModule move, face;
+            move.type = 0;
+            move.params = ToolWriteFixedTransform(0, at);
+            face.type = 20;
+            face.params = ToolWriteFixedTransform(20, turn);
+            node.leaves[0].moduleLists = {ToolVqModuleList{0, 0, 0, -1, {move, face}}};
         }
         abda.effects[0].nodes.push_back(node);
     }
