@@ -450,6 +450,7 @@ void CTutorial2::SetViewFlags(int32_t hold) {
 // --- Lesson operations
 
 void CTutorial2::ShowMessage(int32_t n, float time) {
+    AppTrace("tutorial message %d", n);
     m_Message = n;
     m_MessageTime = time;
     m_MessagePhase = 1;
@@ -460,6 +461,7 @@ void CTutorial2::ShowMessage(int32_t n, float time) {
 bool CTutorial2::IsMessageDone() const { return m_MessagePhase == 3 && m_MessagePanel.IsEnd(); }
 
 void CTutorial2::ShowHint(int32_t n) {
+    AppTrace("tutorial hint %d", n);
     m_Hint = n;
     m_HintState = 1;
     m_HintPanel.SetAnimation(kLessonBank, n);
@@ -697,6 +699,7 @@ void CTutorial2::UpdateCaption() {
             if (m_StateTimer < c.show) break;
             m_Caption.SetAnimation(kFrameBank, c.animation);
             ++m_CaptionCount;
+            AppTrace("tutorial caption %d", c.animation);
             PauseForMessage();
             m_CaptionTime = 60.0f;
             m_CaptionPhase = 1;
@@ -964,6 +967,7 @@ void CTutorial2::RightPedal_Start() {
     m_Pedals[1].SetAnimation(kLessonBank, 6);
     m_Pedals[0].SetVisible(0);
     m_Pedals[1].SetVisible(0);
+    m_PedalsPlaying = 0;
     if (CCameraCtrl* c = CCameraCtrl::GetCtrl(0)) {
         const xgVec3 eye{14.18f, 75.16f, 360.67f, 1.0f};
         const xgVec3 target{13.36f, 38.15f, 239.88f, 1.0f};
@@ -976,9 +980,15 @@ void CTutorial2::RightPedal_Loop() {
     TickLesson();
     switch (m_SubStep) {
         case 0:
-            if (m_MessagePhase == 3) {
-                m_Pedals[0].SetVisible(1);
-                m_Pedals[1].SetVisible(1);
+            // The pedal pictures play from their start once the message
+            // begins to close (they were armed, unseen, with the lesson).
+            if (m_MessagePhase == 3 && !m_PedalsPlaying) {
+                for (CScneObj& p : m_Pedals) {
+                    p.SetAnimIndex(0);
+                    p.SetFrame(0.0f);
+                    p.SetVisible(1);
+                }
+                m_PedalsPlaying = 1;
             }
             if (!IsMessageDone()) break;
             FinishCameraWork(0);

@@ -100,6 +100,8 @@ public:
     int32_t GetHintState() const { return m_HintState; }
     int32_t IsPanelOpen() const { return m_PanelOpen; }
     int32_t GetCaptionShown() const { return m_CaptionCount; }
+    int32_t ArePedalsPlaying() const { return m_PedalsPlaying; }
+    const CScneObj& GetPedalPicture(int32_t i) const { return m_Pedals[i & 1]; }
 
     // Lesson operations.
     void ShowMessage(int32_t n, float time);
@@ -241,6 +243,7 @@ private:
     float m_AssistFire = 0.0f;
     int32_t m_Cleared = 0;
     int32_t m_PointerShown = 0;
+    int32_t m_PedalsPlaying = 0;
     int32_t m_BanksRequested = 0;
     int32_t m_ZoomWas = 0;
     int32_t m_Successes = 0;

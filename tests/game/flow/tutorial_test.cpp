@@ -10,6 +10,7 @@
 
 #include "game/bank/data_bank.h"
 #include "game/bank/job_que.h"
+#include "graphics/xg_handle.h"
 #include "game/flow/tutorial.h"
 #include "game/flow/tutorial_ctrl.h"
 #include "game/hud/hud_callins.h"
@@ -20,6 +21,8 @@
 #include "game/state/player_status.h"
 #include "tests/game/flow/flow_fixture.h"
 #include "tools/bank_writer.h"
+#include "tools/sample_banks.h"
+#include "tools/sample_screen_banks.h"
 
 namespace {
 
@@ -131,13 +134,30 @@ protected:
         CDataBank::Destroy();
         CJobQue::Destroy();
         FlowTest::TearDown();
+        if (objectManager) {
+            for (int i = 0; i < 3; ++i) xgObjectManagerFrame();
+            xgObjectManagerDestroy();
+        }
     }
-    void LoadLessonBanks() {
+    // The lesson banks as plain entries, or with the sample tree's panels
+    // (bank 198) so that the panels play their own lengths.
+    void LoadLessonBanks(bool samplePanels = false) {
         if (banksLoaded) return;
         banksLoaded = true;
         const std::vector<uint8_t> bytes = OneEntryBank();
-        for (int32_t id : {197, 198, 106, 107, 108})
-            ASSERT_EQ(CDataBank::LoadFromMemory(id, bytes.data(), bytes.size()), 1);
+        std::vector<uint8_t> panels;
+        // The panels' scenes and texture list go to the graphics objects.
+        if (samplePanels && !objectManager) {
+            ASSERT_EQ(xgCreateObjectManager(nullptr), 1);
+            objectManager = true;
+        }
+        ToolBankWriter sample;
+        ASSERT_TRUE(ToolSampleBank(198, &sample, false));
+        ASSERT_TRUE(sample.Build(&panels));
+        for (int32_t id : {197, 198, 106, 107, 108}) {
+            const std::vector<uint8_t>& b = samplePanels && id == 198 ? panels : bytes;
+            ASSERT_EQ(CDataBank::LoadFromMemory(id, b.data(), b.size()), 1);
+        }
     }
     // Makes the director through the play-scene table's creator entry.
     CTutorial2* MakeDirector() { return CTutorial2::Create(stage); }
@@ -181,6 +201,7 @@ protected:
     TGameMain* main = nullptr;
     ApTask* stage = nullptr;
     bool banksLoaded = false;
+    bool objectManager = false;
 };
 
 TEST_F(TutorialTest, TheTutorialRowCreatesTheDirectorUnderThePlayRoot) {
@@ -332,6 +353,31 @@ TEST_F(TutorialTest, APlayerWhoActsEarnsSuccessInTheFirstLesson) {
     EXPECT_EQ(t->GetSuccessCount(), 1);
     EXPECT_EQ(t->GetFailureCount(), 0);
     EXPECT_LT(frames, 400);
+}
+
+// The pedal lesson's pictures are armed, unseen, with its first message and
+// play from their start once that message begins to close, for their whole
+// length.
+TEST_F(TutorialTest, ThePedalPicturesPlayFromTheirStartAsThePedalMessageCloses) {
+    LoadLessonBanks(true);
+    CTutorial2* t = StartTutorial();
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(RunTo(8));
+    ASSERT_EQ(t->GetMessage(), 33);
+    int32_t frames = 0;
+    while (!t->ArePedalsPlaying() && frames < 400) {
+        Frame();
+        ++frames;
+    }
+    ASSERT_TRUE(t->ArePedalsPlaying());
+    // The message opened and was held for its 120 frames first.
+    EXPECT_GE(frames, kSampleTutorialOpenFrames + 120);
+    for (int32_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(t->GetPedalPicture(i).HasAnimation()) << i;
+        EXPECT_LE(t->GetPedalPicture(i).GetFrame(), 1.0f) << i;
+    }
+    for (int32_t f = 0; f < kSampleTutorialOnceFrames - 10; ++f) Frame(0);
+    EXPECT_FALSE(t->GetPedalPicture(0).IsEnd());
 }
 
 // The scenery lesson ends with the rival leaving its broken cover: sent on
