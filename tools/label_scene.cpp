@@ -44,10 +44,15 @@ std::vector<uint8_t> ToolLabelBank::Scene(const std::vector<Placed>& parts, cons
         const bool hides = std::find(endHidden.begin(), endHidden.end(), static_cast<int32_t>(a)) != endHidden.end();
         for (size_t i = 0; i < parts.size(); ++i) {
             ToolScneTrack track = ToolPlaceTrack(firstPartId + static_cast<int32_t>(i), parts[i].x, parts[i].y);
-            // Shown up to the frame before the last (a player stops on the last).
+            // Shown up to the frame before the last (a player stops on the
+            // last). A player keeps a part's hide value from the animation
+            // before when a track has no hide keys, so once one animation
+            // hides, every one says whether it shows.
             if (hides)
                 track.curves[kHideCurve].keys = {ToolScneIntKey(0, 0, 2),
-                                                      ToolScneIntKey(std::max(lengths[a] - 1, 1), 1, 2)};
+                                                 ToolScneIntKey(std::max(lengths[a] - 1, 1), 1, 2)};
+            else if (!endHidden.empty())
+                track.curves[kHideCurve].keys = {ToolScneIntKey(0, 0, 2)};
             animation.tracks.push_back(track);
         }
         scene.animations.push_back(animation);

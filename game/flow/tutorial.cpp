@@ -636,6 +636,26 @@ bool CTutorial2::PedalStepTaken(int32_t right, int32_t left, const char* step) {
     return Moving(kPlayerSide, step);
 }
 
+bool CTutorial2::StepToCover(int32_t right, int32_t left, int32_t hideId, int32_t state, const char* step) {
+    STutorialFighterView v;
+    if (!View(kPlayerSide, &v, step)) return true;
+    if (!v.moving && v.hideId == hideId && (state < 0 || v.stateId == state)) return true;
+    // A first step may only take the fighter back to its own cover's stand
+    // point: the lesson's pedal still passes, and once the lesson timer has
+    // run out the director steps on it whenever the fighter stands still.
+    PassPedals(right, left);
+    if (m_LessonTimer < 0.0f && !v.moving && v.hideId != hideId) {
+        if (right) {
+            m_PlayerInput.pedalRight = 1;
+            m_PlayerInput.pedalRightHeld = 1;
+        } else {
+            m_PlayerInput.pedalLeft = 1;
+            m_PlayerInput.pedalLeftHeld = 1;
+        }
+    }
+    return false;
+}
+
 // --- States 1-4: start, demonstration, blackout, data
 
 void CTutorial2::Start_Start() {
@@ -1011,13 +1031,11 @@ void CTutorial2::RightPedal_Loop() {
             ShowResult();
             m_SubStep = 3;
             break;
-        default: {
-            STutorialFighterView v;
-            if (View(kPlayerSide, &v, "the pedal lesson") && (v.moving || v.hideId != 2)) break;
+        default:
+            if (!StepToCover(1, 0, 2, -1, "the pedal lesson")) break;
             ClosePanel();
             NextStep();
             break;
-        }
     }
 }
 
@@ -1228,9 +1246,8 @@ void CTutorial2::Bikkuri_Loop() {
             m_SubStep = 7;
             break;
         default:
-            if (!InState(kPlayerSide, kBaseWait, "the surprise lesson") ||
-                !AtCover(kPlayerSide, 1, "the surprise lesson"))
-                break;
+            TickLesson();
+            if (!StepToCover(0, 1, 1, kBaseWait, "the surprise lesson")) break;
             ShowGuides(0);
             NextStep();
             break;

@@ -141,6 +141,13 @@ public:
     // left-only lesson) for the player, a failed lesson. True once the
     // player's fighter moves (or is absent).
     bool PedalStepTaken(int32_t right, int32_t left, const char* step);
+    // A pedal lesson's end: true once the player's fighter stands still at
+    // cover `hideId` (in action state `state`, unless -1), or is absent.
+    // Until then the lesson's pedal passes through, and once the lesson
+    // timer has run out the director steps on it whenever the fighter
+    // stands still elsewhere (a first step that only took it back to its
+    // own cover's stand point does not hold the lesson).
+    bool StepToCover(int32_t right, int32_t left, int32_t hideId, int32_t state, const char* step);
 
     // The state handlers (the table of states names them).
     void Start_Start();

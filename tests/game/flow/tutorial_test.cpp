@@ -40,6 +40,11 @@ SimFighter g_Sim[2];
 // and whether a pedal moves it at all.
 bool g_RivalFalls = true;
 bool g_RivalMoves = true;
+// Steps of the player's that end where they began (a step back to its own
+// cover's stand point).
+int32_t g_PlayerStepsInPlace = 0;
+// The player's pedals this frame, on top of the gun.
+int8_t g_PedalRight = 0, g_PedalLeft = 0;
 
 bool SimHook(int32_t side, STutorialFighterView* out) {
     if (side < 0 || side > 1 || !g_Sim[side].present) return false;
@@ -74,7 +79,10 @@ void SimReact(const CTutorial2* t) {
         }
         f->view.moving = f->moveFrames > 0;
         if (f->moveFrames > 0 && --f->moveFrames == 0) {
-            f->view.hideId = f->moveTo;
+            if (f == &player && g_PlayerStepsInPlace > 0)
+                --g_PlayerStepsInPlace;
+            else
+                f->view.hideId = f->moveTo;
             f->waitFrames = 20;
         }
     }
@@ -114,6 +122,8 @@ protected:
         g_Sim[1] = SimFighter{};
         g_RivalFalls = true;
         g_RivalMoves = true;
+        g_PlayerStepsInPlace = 0;
+        g_PedalRight = g_PedalLeft = 0;
         g_Sim[1].view.stateId = 4;
         TutorialSetFighterHook(SimHook);
         PlayScene::Start(PlayScene::GetTableValue(0, 0));
@@ -170,6 +180,8 @@ protected:
         in.trigger = static_cast<int8_t>(trigger);
         in.triggerHeld = static_cast<int8_t>(trigger);
         in.start = static_cast<int8_t>(start);
+        in.pedalRight = in.pedalRightHeld = g_PedalRight;
+        in.pedalLeft = in.pedalLeftHeld = g_PedalLeft;
         CNetLinkData::WriteInput(&in, 0);
     }
     // One frame with the gun as given, the fighters answering afterwards.
@@ -383,6 +395,61 @@ TEST_F(TutorialTest, ThePedalPicturesPlayFromTheirStartAsThePedalMessageCloses) 
 // The scenery lesson ends with the rival leaving its broken cover: sent on
 // when its cover's loss leaves it standing, and the lesson ends all the same
 // (with one message) when it cannot move.
+// A pedal lesson whose first step only takes the fighter back to its own
+// cover's stand point still ends at the cover it teaches: the player's
+// pedal keeps passing, and after the lesson timer the director steps on it.
+// The step taken counts as the lesson's success either way.
+class TutorialPedalTest : public TutorialTest {
+protected:
+    // In lesson `state` (from the pedal hint on): one step of the pedal that
+    // ends in place, then another one by the player when `again`; the
+    // frames until the lesson ended (-1: it had not after 1,500).
+    int32_t StepInPlace(CTutorial2* t, int32_t state, bool right, bool again) {
+        if (t->GetStateId() != state && !RunTo(state)) return -2;
+        for (int32_t frames = 0; t->GetHint() != 17 && t->GetStateId() == state && frames < 4000; ++frames) Frame();
+        if (t->GetHint() != 17) return -3;
+        g_PlayerStepsInPlace = 1;
+        int8_t& pedal = right ? g_PedalRight : g_PedalLeft;
+        const int32_t successes = t->GetSuccessCount();
+        pedal = 1;
+        Frame();
+        pedal = 0;
+        for (int32_t frames = 0; frames < 40; ++frames) Frame();
+        EXPECT_EQ(t->GetStateId(), state) << "the step in place ended the lesson";
+        EXPECT_EQ(t->GetSuccessCount(), successes + 1);
+        if (again) {
+            pedal = 1;
+            Frame();
+            pedal = 0;
+        }
+        for (int32_t frames = 0; frames < 1500; ++frames) {
+            if (t->GetStateId() != state) return frames;
+            Frame();
+        }
+        return -1;
+    }
+};
+
+TEST_F(TutorialPedalTest, ThePlayersSecondStepEndsTheRightPedalLesson) {
+    LoadLessonBanks();
+    CTutorial2* t = StartTutorial();
+    ASSERT_NE(t, nullptr);
+    const int32_t frames = StepInPlace(t, 8, true, true);
+    EXPECT_GE(frames, 0);
+    EXPECT_LT(frames, 100);
+    EXPECT_EQ(g_Sim[0].view.hideId, 2);
+}
+
+TEST_F(TutorialPedalTest, TheDirectorStepsForAnIdlePlayerAfterTheLessonTimer) {
+    LoadLessonBanks();
+    CTutorial2* t = StartTutorial();
+    ASSERT_NE(t, nullptr);
+    EXPECT_GE(StepInPlace(t, 8, true, false), 100) << "stuck at sub-step " << t->GetSubStep();
+    EXPECT_EQ(g_Sim[0].view.hideId, 2);
+    EXPECT_GE(StepInPlace(t, 12, false, false), 100) << "stuck at sub-step " << t->GetSubStep();
+    EXPECT_EQ(g_Sim[0].view.hideId, 1);
+}
+
 TEST_F(TutorialTest, TheSceneryLessonSendsOnARivalLeftStanding) {
     LoadLessonBanks();
     CTutorial2* t = StartTutorial();
