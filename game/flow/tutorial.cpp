@@ -49,6 +49,9 @@ constexpr int32_t kPlayerSide = 0, kRivalSide = 1;
 constexpr int32_t kGameMainPlaying = 12;
 // Fighter action states the lessons wait for.
 constexpr int32_t kBaseWait = 2, kBaseAttack = 4, kBaseHide = 5, kHeadShot = 15;
+// The zoom a sight held on the rival engages: the fighter is out of its
+// cover and aiming as in kBaseAttack.
+constexpr int32_t kZoom = 34;
 constexpr uint32_t kSightSe = 0x800027E8u;
 constexpr uint32_t kSuccessSe1 = 0x800027D7u, kSuccessSe2 = 0x800027BCu;
 constexpr uint32_t kFailureSe = 0x800027C5u;
@@ -341,6 +344,11 @@ bool CTutorial2::View(int32_t side, STutorialFighterView* out, const char* step)
 bool CTutorial2::InState(int32_t side, int32_t state, const char* step) {
     STutorialFighterView v;
     return !View(side, &v, step) || v.stateId == state;
+}
+
+bool CTutorial2::OutOfCover(const char* step) {
+    STutorialFighterView v;
+    return !View(kPlayerSide, &v, step) || v.stateId == kBaseAttack || v.stateId == kZoom;
 }
 
 bool CTutorial2::HitReacting(int32_t side, const char* step) {
@@ -881,7 +889,7 @@ void CTutorial2::Kamae01_Loop() {
         case 1:
             PassPlayerAim(late);
             if (late) m_ResultFlag = 0;
-            if (InState(kPlayerSide, kBaseAttack, "the aim lesson")) m_SubStep = 2;
+            if (OutOfCover("the aim lesson")) m_SubStep = 2;
             break;
         case 2:
             ShootOrAssist(1);
@@ -1046,7 +1054,7 @@ void CTutorial2::Mieru_Start() { BeginLesson(kLessonFrames); }
 void CTutorial2::Mieru_Loop() {
     m_PlayerInput.onScreen = 1;
     if (m_SubStep == 0) {
-        if (!InState(kPlayerSide, kBaseAttack, "the sight lesson")) return;
+        if (!OutOfCover("the sight lesson")) return;
         ShowMessage(21, 60.0f);
         m_RivalMark.SetVisible(1);
         PauseForMessage();
@@ -1102,7 +1110,7 @@ void CTutorial2::Haikei_Loop() {
     switch (m_SubStep) {
         case 0:
             PassPlayerAim(0);
-            if (!InState(kPlayerSide, kBaseAttack, "the scenery lesson")) break;
+            if (!OutOfCover("the scenery lesson")) break;
             ShowMessage(22, 60.0f);
             m_CoverMark.SetVisible(1);
             PauseForMessage();
@@ -1272,7 +1280,7 @@ void CTutorial2::Zoom_Loop() {
             break;
         case 2:
             PassPlayerAim(0);
-            if (!InState(kPlayerSide, kBaseAttack, "the zoom lesson")) break;
+            if (!OutOfCover("the zoom lesson")) break;
             m_StateTimer = 60.0f;
             PauseForMessage();
             m_RivalMark.SetVisible(1);

@@ -200,6 +200,10 @@ private:
     bool View(int32_t side, STutorialFighterView* out, const char* step);
     // Fighter tests of the lessons; an absent fighter passes a wait.
     bool InState(int32_t side, int32_t state, const char* step);
+    // The player's fighter is out of its cover aiming: in kBaseAttack, or
+    // zoomed in (a sight held on the rival zooms in before the zoom lesson
+    // too), or absent.
+    bool OutOfCover(const char* step);
     bool HitReacting(int32_t side, const char* step);
     bool Moving(int32_t side, const char* step);
     bool AtCover(int32_t side, int32_t hideId, const char* step);

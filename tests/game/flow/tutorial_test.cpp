@@ -43,6 +43,8 @@ bool g_RivalMoves = true;
 // Steps of the player's that end where they began (a step back to its own
 // cover's stand point).
 int32_t g_PlayerStepsInPlace = 0;
+// The player zooms in (state 34) whenever it comes out.
+bool g_PlayerZooms = false;
 // The player's pedals this frame, on top of the gun.
 int8_t g_PedalRight = 0, g_PedalLeft = 0;
 
@@ -66,9 +68,9 @@ void SimReact(const CTutorial2* t) {
         --player.waitFrames;
         ps = 2;
     } else if (p.onScreen) {
-        ps = 4;
+        ps = g_PlayerZooms ? 34 : 4;
     } else {
-        ps = ps == 4 ? 5 : 2;
+        ps = ps == 4 || ps == 34 ? 5 : 2;
     }
     for (SimFighter* f : {&player, &rival}) {
         const SNetInput& in = f == &player ? p : r;
@@ -123,6 +125,7 @@ protected:
         g_RivalFalls = true;
         g_RivalMoves = true;
         g_PlayerStepsInPlace = 0;
+        g_PlayerZooms = false;
         g_PedalRight = g_PedalLeft = 0;
         g_Sim[1].view.stateId = 4;
         TutorialSetFighterHook(SimHook);
@@ -448,6 +451,20 @@ TEST_F(TutorialPedalTest, TheDirectorStepsForAnIdlePlayerAfterTheLessonTimer) {
     EXPECT_EQ(g_Sim[0].view.hideId, 2);
     EXPECT_GE(StepInPlace(t, 12, false, false), 100) << "stuck at sub-step " << t->GetSubStep();
     EXPECT_EQ(g_Sim[0].view.hideId, 1);
+}
+
+// A player whose sight held on the rival has zoomed in is out of cover as
+// much as one aiming plainly: the lessons that wait for the player to come
+// out go on.
+TEST_F(TutorialTest, AZoomedInPlayerCountsAsOutOfCover) {
+    LoadLessonBanks();
+    CTutorial2* t = StartTutorial();
+    ASSERT_NE(t, nullptr);
+    g_PlayerZooms = true;
+    for (int32_t state : {6, 9, 11, 14}) {
+        SCOPED_TRACE(state);
+        ASSERT_TRUE(RunTo(state, 12000)) << "stuck in state " << t->GetStateId() << " at sub-step " << t->GetSubStep();
+    }
 }
 
 TEST_F(TutorialTest, TheSceneryLessonSendsOnARivalLeftStanding) {
