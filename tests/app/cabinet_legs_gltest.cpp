@@ -791,17 +791,19 @@ TEST_F(CabinetLegTest, TheTutorialsAimLessonIsPassedByAShotAtTheRival) {
     const size_t lesson = at_;
     int shots = 0;
     std::string rest;
-    const bool ended = WaitForPrefix(
-        "tutorial ", 90,
-        [&] {
-            int x = 0, y = 0;
-            if (!AimAt(1, &x, &y)) return;
-            input_.KeyDown(XK_x);
-            Shoot(x, y);
-            input_.KeyUp(XK_x);
-            ++shots;
-        },
-        &rest);
+    const auto shoot = [&] {
+        int x = 0, y = 0;
+        if (!AimAt(1, &x, &y)) return;
+        input_.KeyDown(XK_x);
+        Shoot(x, y);
+        input_.KeyUp(XK_x);
+        ++shots;
+    };
+    // The lesson's result, past the lines of its message and hint.
+    bool ended = false;
+    do {
+        ended = WaitForPrefix("tutorial ", 90, shoot, &rest);
+    } while (ended && (rest.rfind("message ", 0) == 0 || rest.rfind("hint ", 0) == 0));
     std::printf("%d shots in the aim lesson\n", shots);
     ASSERT_TRUE(ended) << Stuck("the aim lesson's result");
     EXPECT_EQ(rest, "success 1") << Stuck("the aim lesson passed");
