@@ -75,8 +75,8 @@ std::vector<uint8_t> ToolLabelBank::LookScene(const std::vector<ToolLabel>& look
 }
 
 std::vector<uint8_t> ToolLabelBank::PanelScene(const std::string& text, const int32_t (&rect)[4], uint32_t argb,
-                                               const std::vector<int32_t>& lengths, int32_t firstPartId,
-                                               int32_t scale, const std::vector<int32_t>& endHidden) {
+                                               const std::vector<int32_t>& lengths, int32_t firstPartId, int32_t scale,
+                                               const std::vector<int32_t>& endHidden) {
     scale = scale < 1 ? 1 : scale;
     std::vector<Placed> parts;
     parts.push_back(Placed{ToolPanelLabel("", 8, 8, argb), static_cast<float>(rect[0]), static_cast<float>(rect[1]),

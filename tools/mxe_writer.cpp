@@ -681,10 +681,9 @@ std::vector<uint8_t> ToolSampleTutorialMxe(const std::string& description) {
     // Its second cover lies farther from the origin than the wall: a
     // fighter made without a cover takes the nearest one of its slot, and
     // the rival must start at the wall.
-    w.AddEntity("CGimHidePosition",
-                {base(kSampleTutorialRivalCover2[0], kSampleTutorialRivalCover2[1], 0),
-                 hide(kSampleTutorialRivalCover2[0], kSampleTutorialRivalCover2[1], 2, 2),
-                 w.AddDefinition(ToolMxeHidePositionBlockBytes({10}))});
+    w.AddEntity("CGimHidePosition", {base(kSampleTutorialRivalCover2[0], kSampleTutorialRivalCover2[1], 0),
+                                     hide(kSampleTutorialRivalCover2[0], kSampleTutorialRivalCover2[1], 2, 2),
+                                     w.AddDefinition(ToolMxeHidePositionBlockBytes({10}))});
     return w.Bytes();
 }
 

@@ -839,7 +839,8 @@ TEST_F(CabinetLegTest, TheTutorialsCaptionAndAimLessonRead) {
     EXPECT_TRUE(reads(instruction, "POINT THE GUN AT THE SCREEN TO COME OUT") && reads(instruction, "SHOOT THE ENEMY"))
         << "the aim lesson's instruction read \"" << instruction << "\"";
     std::string hint;
-    for (int i = 0; i < 20 && !reads(hint, "AIM AT THE ENEMY AND SHOOT"); ++i) hint = ReadWords(kSampleTutorialHintRect, true);
+    for (int i = 0; i < 20 && !reads(hint, "AIM AT THE ENEMY AND SHOOT"); ++i)
+        hint = ReadWords(kSampleTutorialHintRect, true);
     EXPECT_TRUE(reads(hint, "AIM AT THE ENEMY AND SHOOT")) << "the aim lesson's hint read \"" << hint << "\"";
     EndGameAndCheckCredits(3);
 }

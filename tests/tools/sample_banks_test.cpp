@@ -75,7 +75,8 @@ TEST(SampleBanks, TheTutorialPanelsTheDirectorPlaysHaveWords) {
     };
     const Played played[] = {
         {&captions, {0, 2, 3, 4}, SampleTutorialPlay::OpenHoldClose},
-        {&panels, {4, 7, 12, 14, 16, 18, 21, 22, 24, 25, 27, 29, 30, 33, 36, 38, 41, 44, 45, 49},
+        {&panels,
+         {4, 7, 12, 14, 16, 18, 21, 22, 24, 25, 27, 29, 30, 33, 36, 38, 41, 44, 45, 49},
          SampleTutorialPlay::OpenHoldClose},
         {&panels, {13, 15, 17, 23, 26, 28}, SampleTutorialPlay::Held},
         {&panels, {2, 3, 9}, SampleTutorialPlay::Held},
