@@ -6,13 +6,18 @@
 #include "tools/sample_text_scenes.h"
 #include "tools/scne_writer.h"
 
+namespace {
+// A track's curves: x, y, rotation, scale x, scale y, colour, hide ...
+constexpr int32_t kHideCurve = 6;
+}  // namespace
+
 std::vector<uint8_t> ToolLabelBank::Scene(const ToolLabel& label, float x, float y,
                                           const std::vector<int32_t>& lengths) {
     return Scene(std::vector<Placed>{{label, x, y}}, lengths);
 }
 
 std::vector<uint8_t> ToolLabelBank::Scene(const std::vector<Placed>& parts, const std::vector<int32_t>& lengths,
-                                          int32_t firstPartId) {
+                                          int32_t firstPartId, const std::vector<int32_t>& endHidden) {
     ToolScneScene scene;
     ToolScneLayer layer;
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -33,11 +38,23 @@ std::vector<uint8_t> ToolLabelBank::Scene(const std::vector<Placed>& parts, cons
         layer.cells.push_back(cell);
     }
     scene.layers.push_back(layer);
-    for (int32_t length : lengths) {
+    for (size_t a = 0; a < lengths.size(); ++a) {
         ToolScneAnimation animation;
-        animation.length = length;
-        for (size_t i = 0; i < parts.size(); ++i)
-            animation.tracks.push_back(ToolPlaceTrack(firstPartId + static_cast<int32_t>(i), parts[i].x, parts[i].y));
+        animation.length = lengths[a];
+        const bool hides = std::find(endHidden.begin(), endHidden.end(), static_cast<int32_t>(a)) != endHidden.end();
+        for (size_t i = 0; i < parts.size(); ++i) {
+            ToolScneTrack track = ToolPlaceTrack(firstPartId + static_cast<int32_t>(i), parts[i].x, parts[i].y);
+            // Shown up to the frame before the last (a player stops on the
+            // last). A player keeps a part's hide value from the animation
+            // before when a track has no hide keys, so once one animation
+            // hides, every one says whether it shows.
+            if (hides)
+                track.curves[kHideCurve].keys = {ToolScneIntKey(0, 0, 2),
+                                                 ToolScneIntKey(std::max(lengths[a] - 1, 1), 1, 2)};
+            else if (!endHidden.empty())
+                track.curves[kHideCurve].keys = {ToolScneIntKey(0, 0, 2)};
+            animation.tracks.push_back(track);
+        }
         scene.animations.push_back(animation);
     }
     return ToolWriteScne(scene);
@@ -58,8 +75,8 @@ std::vector<uint8_t> ToolLabelBank::LookScene(const std::vector<ToolLabel>& look
 }
 
 std::vector<uint8_t> ToolLabelBank::PanelScene(const std::string& text, const int32_t (&rect)[4], uint32_t argb,
-                                               const std::vector<int32_t>& lengths, int32_t firstPartId,
-                                               int32_t scale) {
+                                               const std::vector<int32_t>& lengths, int32_t firstPartId, int32_t scale,
+                                               const std::vector<int32_t>& endHidden) {
     scale = scale < 1 ? 1 : scale;
     std::vector<Placed> parts;
     parts.push_back(Placed{ToolPanelLabel("", 8, 8, argb), static_cast<float>(rect[0]), static_cast<float>(rect[1]),
@@ -95,7 +112,7 @@ std::vector<uint8_t> ToolLabelBank::PanelScene(const std::string& text, const in
             parts.push_back(std::move(placed));
         }
     }
-    return Scene(parts, lengths, firstPartId);
+    return Scene(parts, lengths, firstPartId, endHidden);
 }
 
 std::vector<uint8_t> ToolLabelBank::List() const { return ToolWriteTexc({atlas_.Texture(0, "text")}); }

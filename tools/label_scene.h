@@ -28,9 +28,11 @@ public:
         // A picture of its own (label.width x label.height) in place of the label's.
         std::vector<uint32_t> pixels;
     };
-    // Parts are numbered from firstPartId (readers find tracks by it).
+    // Parts are numbered from firstPartId (readers find tracks by it). The
+    // animations listed in endHidden hide every part on their last frame,
+    // so that a closing animation leaves nothing on the screen.
     std::vector<uint8_t> Scene(const std::vector<Placed>& parts, const std::vector<int32_t>& lengths,
-                               int32_t firstPartId = 1);
+                               int32_t firstPartId = 1, const std::vector<int32_t>& endHidden = {});
     // The scene's animations each show another picture: animation a (of
     // `length` frames) shows looks[a] through the part's pattern key. The
     // quad is w x h (0: the first look's size): large panels are drawn at a
@@ -40,9 +42,11 @@ public:
     // A panel of the colour over rect (x, y, w, h) with its words: a small
     // cell of the colour stretched over the rect and the words alone, drawn
     // at 1/scale of their size and cut to what they cover, so that a large
-    // panel costs the atlas little. Parts are numbered from firstPartId.
+    // panel costs the atlas little. Parts are numbered from firstPartId;
+    // endHidden as for Scene.
     std::vector<uint8_t> PanelScene(const std::string& text, const int32_t (&rect)[4], uint32_t argb,
-                                    const std::vector<int32_t>& lengths, int32_t firstPartId = 1, int32_t scale = 1);
+                                    const std::vector<int32_t>& lengths, int32_t firstPartId = 1, int32_t scale = 1,
+                                    const std::vector<int32_t>& endHidden = {});
     // The texture list ("TEXC") of the atlas.
     std::vector<uint8_t> List() const;
     // The atlas as the bank's "HTEX" image, or a plain entry without textures.

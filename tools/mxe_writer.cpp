@@ -678,7 +678,11 @@ std::vector<uint8_t> ToolSampleTutorialMxe(const std::string& description) {
     const ToolMxeHpVariantBlock wall{TOOL_SAMPLE_TUTORIAL_WALL_HP, 3};
     w.AddEntity("CGimRockWall",
                 {base(0.0f, 150.0f, 1), hide(0.0f, 150.0f, 2, 1), w.AddDefinition(ToolMxeHpVariantBlockBytes(wall))});
-    w.AddEntity("CGimHidePosition", {base(40.0f, 130.0f, 0), hide(40.0f, 130.0f, 2, 2),
+    // Its second cover lies farther from the origin than the wall: a
+    // fighter made without a cover takes the nearest one of its slot, and
+    // the rival must start at the wall.
+    w.AddEntity("CGimHidePosition", {base(kSampleTutorialRivalCover2[0], kSampleTutorialRivalCover2[1], 0),
+                                     hide(kSampleTutorialRivalCover2[0], kSampleTutorialRivalCover2[1], 2, 2),
                                      w.AddDefinition(ToolMxeHidePositionBlockBytes({10}))});
     return w.Bytes();
 }

@@ -227,8 +227,10 @@ std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description);
 // player's covers (slot 1, hide ids 1 and 2, hide positions at x -30 and
 // 30) and the rival's: hide id 1 the breakable tutorial wall (rock wall
 // variant 3 at z 150 with TOOL_SAMPLE_TUTORIAL_WALL_HP), hide id 2 a hide
-// position at (40, 130).
+// position at kSampleTutorialRivalCover2 (x, z), farther from the origin,
+// where the rival is made, than the wall.
 constexpr int32_t TOOL_SAMPLE_TUTORIAL_WALL_HP = 100;
+constexpr float kSampleTutorialRivalCover2[2] = {40.0f, 170.0f};
 std::vector<uint8_t> ToolSampleTutorialMxe(const std::string& description);
 // Story scenes' stages with covers where the fighters start: their static
 // model, then a hide position for each cover of ToolSampleStoryCovers, so

@@ -25,13 +25,6 @@ std::vector<uint8_t> QuadScene(float x, float y, int32_t w, int32_t h, uint32_t 
     return ToolQuadScene(x, y, w, h, 0, color, lengths, motion);
 }
 
-// A small quad whose colour follows the item, so that screens differ.
-std::vector<uint8_t> ItemScene(int32_t item, const std::vector<int32_t>& lengths) {
-    const uint32_t color = ToolRgba(ToolSampleItemRed(item), ToolSampleItemGreen(item), ToolSampleItemBlue(item), 255);
-    return QuadScene(static_cast<float>(ToolSampleItemX(item)), static_cast<float>(ToolSampleItemY(item)),
-                     kSampleItemQuad[0], kSampleItemQuad[1], color, lengths);
-}
-
 uint32_t ItemArgb(int32_t item) {
     return 0xFF000000u | uint32_t(ToolSampleItemRed(item)) << 16 | uint32_t(ToolSampleItemGreen(item)) << 8 |
            ToolSampleItemBlue(item);
@@ -52,13 +45,6 @@ void FillTo(ToolBankWriter* bank, int32_t index) {
 
 void AddScene(ToolBankWriter* bank, const std::vector<uint8_t>& scene) { bank->Add(0, TOOL_DBLK_BANK_TAG, scene); }
 
-void AddListAndImage(ToolBankWriter* bank, int32_t list, int32_t image, bool textures) {
-    FillTo(bank, list);
-    bank->Add(0, TOOL_DBLK_BANK_TAG, ToolSampleFlatTexc());
-    FillTo(bank, image);
-    ToolSampleAddWhiteImage(bank, textures);
-}
-
 // The list and image of a bank of labelled pictures.
 void AddLabelListAndImage(ToolBankWriter* bank, int32_t list, int32_t image, bool textures,
                           const ToolLabelBank& labels) {
@@ -68,15 +54,54 @@ void AddLabelListAndImage(ToolBankWriter* bank, int32_t list, int32_t image, boo
     labels.AddImage(bank, textures);
 }
 
-// The tutorial's 2D banks: 194 the demonstration's captions (scenes 0-4;
-// scene 1 is also the lesson frame), list 5, image 6; 198 the lesson
-// panels (scenes 0-50), list 52, image 53. Every scene opens, holds and
-// closes (three animations).
-bool TutorialBank(ToolBankWriter* bank, int32_t lastScene, int32_t list, int32_t image, bool textures) {
-    for (int32_t item = 0; item <= lastScene; ++item)
-        AddScene(bank,
-                 ItemScene(item, {kSampleTutorialOpenFrames, kSampleTutorialHoldFrames, kSampleTutorialCloseFrames}));
-    AddListAndImage(bank, list, image, textures);
+// The tutorial's 2D banks. 194: the demonstration's captions (scenes 0, 3,
+// 2, 4 in the order shown) and the lesson frame (scene 1), list 5, image 6.
+// 198: the lesson panels (scenes 0-50), list 52, image 53. What each scene
+// shows and how it plays is in kSampleTutorialCaptions and
+// kSampleTutorialPanels.
+bool TutorialBank(ToolBankWriter* bank, const std::vector<SSampleTutorialPanel>& panels, int32_t list, int32_t image,
+                  bool textures) {
+    ToolLabelBank labels;
+    for (int32_t item = 0; item < static_cast<int32_t>(panels.size()); ++item) {
+        const SSampleTutorialPanel& p = panels[static_cast<size_t>(item)];
+        std::vector<int32_t> lengths, endHidden;
+        switch (p.play) {
+            case SampleTutorialPlay::OpenHoldClose:
+                lengths = {kSampleTutorialOpenFrames, kSampleTutorialHoldFrames, kSampleTutorialCloseFrames};
+                endHidden = {2};
+                break;
+            case SampleTutorialPlay::Frame:
+                // Unused first animation, then opening and closing.
+                lengths = {kSampleTutorialOpenFrames, kSampleTutorialOpenFrames, kSampleTutorialCloseFrames};
+                endHidden = {0, 2};
+                break;
+            case SampleTutorialPlay::Held:
+                lengths = {kSampleTutorialHintFrames};
+                break;
+            case SampleTutorialPlay::Once:
+                lengths = {kSampleTutorialOnceFrames};
+                endHidden = {0};
+                break;
+            case SampleTutorialPlay::Loop:
+                lengths = {kSampleTutorialHoldFrames};
+                break;
+        }
+        const int32_t rect[4] = {p.rect[0], p.rect[1], p.rect[2], p.rect[3]};
+        if (p.play == SampleTutorialPlay::Frame) {
+            // Four bars around the screen, plain.
+            const float t = static_cast<float>(rect[3]);
+            const std::vector<ToolLabelBank::Placed> bars = {
+                {ToolPanelLabel("", 8, 8, p.argb), 0.0f, 0.0f, 1280, rect[3]},
+                {ToolPanelLabel("", 8, 8, p.argb), 0.0f, 768.0f - t, 1280, rect[3]},
+                {ToolPanelLabel("", 8, 8, p.argb), 0.0f, 0.0f, rect[3], 768},
+                {ToolPanelLabel("", 8, 8, p.argb), 1280.0f - t, 0.0f, rect[3], 768}};
+            AddScene(bank, labels.Scene(bars, lengths, kSampleItemPartId + item, endHidden));
+            continue;
+        }
+        AddScene(bank, labels.PanelScene(p.text, rect, p.argb, lengths, kSampleItemPartId + item,
+                                         ToolPanelScale(rect[2], rect[3]), endHidden));
+    }
+    AddLabelListAndImage(bank, list, image, textures, labels);
     return true;
 }
 
@@ -207,6 +232,102 @@ bool ResultVsBank(ToolBankWriter* bank, bool textures) {
 
 }  // namespace
 
+namespace {
+
+constexpr uint32_t kCaptionArgb = 0xFF203070u;
+constexpr uint32_t kMessageArgb = 0xFF1A3A8Au;
+constexpr uint32_t kHintArgb = 0xFF006464u;
+constexpr uint32_t kPointerArgb = 0xFFA85000u;
+constexpr uint32_t kPedalArgb = 0xFF505050u;
+constexpr uint32_t kUnusedArgb = 0xFF000000u;
+
+SSampleTutorialPanel Message(const char* text) {
+    return {text,
+            {kSampleTutorialMessageRect[0], kSampleTutorialMessageRect[1], kSampleTutorialMessageRect[2],
+             kSampleTutorialMessageRect[3]},
+            kMessageArgb,
+            SampleTutorialPlay::OpenHoldClose};
+}
+SSampleTutorialPanel Hint(const char* text) {
+    return {text,
+            {kSampleTutorialHintRect[0], kSampleTutorialHintRect[1], kSampleTutorialHintRect[2],
+             kSampleTutorialHintRect[3]},
+            kHintArgb,
+            SampleTutorialPlay::Held};
+}
+SSampleTutorialPanel Pointer(const char* text) {
+    return {text,
+            {kSampleTutorialPointerRect[0], kSampleTutorialPointerRect[1], kSampleTutorialPointerRect[2],
+             kSampleTutorialPointerRect[3]},
+            kPointerArgb,
+            SampleTutorialPlay::Held};
+}
+SSampleTutorialPanel Unused() { return {"", {0, 0, 8, 8}, kUnusedArgb, SampleTutorialPlay::Once}; }
+
+}  // namespace
+
+const std::vector<SSampleTutorialPanel>& ToolSampleTutorialCaptions() {
+    static const std::vector<SSampleTutorialPanel> captions = [] {
+        const auto caption = [](const char* text) {
+            return SSampleTutorialPanel{text,
+                                        {kSampleTutorialCaptionRect[0], kSampleTutorialCaptionRect[1],
+                                         kSampleTutorialCaptionRect[2], kSampleTutorialCaptionRect[3]},
+                                        kCaptionArgb,
+                                        SampleTutorialPlay::OpenHoldClose};
+        };
+        std::vector<SSampleTutorialPanel> c(5);
+        c[0] = caption(kSampleTutorialOpeningCaption);
+        c[1] = {"", {0, 0, 0, 6}, 0xFFE0A000u, SampleTutorialPlay::Frame};
+        c[2] = caption("POINT THE GUN AT THE SCREEN TO AIM\nPULL THE TRIGGER TO SHOOT");
+        c[3] = caption("FIGHT FROM COVER:\nCOME OUT, SHOOT AND HIDE AGAIN");
+        c[4] = caption("THE PEDALS TAKE YOU FROM COVER TO COVER\nPRESS START TO SKIP THE TUTORIAL");
+        return c;
+    }();
+    return captions;
+}
+
+const std::vector<SSampleTutorialPanel>& ToolSampleTutorialPanels() {
+    static const std::vector<SSampleTutorialPanel> panels = [] {
+        std::vector<SSampleTutorialPanel> p(51, Unused());
+        p[0] = {"FAILED", {440, 130, 400, 90}, 0xFFB02020u, SampleTutorialPlay::Once};
+        p[1] = {"SUCCESS!", {440, 130, 400, 90}, 0xFF1E8C2Eu, SampleTutorialPlay::Once};
+        p[2] = Pointer("POINT AWAY FROM THE SCREEN");
+        p[3] = Pointer("POINT THE GUN AT THE SCREEN");
+        p[4] = Message("HIDING RELOADS YOUR GUN");
+        p[5] = {"LEFT PEDAL\nSTEP BACK", {60, 430, 340, 110}, kPedalArgb, SampleTutorialPlay::Once};
+        p[6] = {"RIGHT PEDAL\nSTEP FORWARD", {880, 430, 340, 110}, kPedalArgb, SampleTutorialPlay::Once};
+        p[7] = Message("WELCOME TO THE TUTORIAL");
+        p[9] = Pointer("STEP ON THE RIGHT PEDAL");
+        p[12] = Message("YOU AND YOUR RIVAL\nEACH FIGHT FROM COVER");
+        p[13] = Hint("AIM AT THE ENEMY AND SHOOT");
+        p[14] = Message(kSampleTutorialAimInstruction);
+        p[15] = Hint("POINT AWAY FROM THE SCREEN TO HIDE");
+        p[16] = Message("THE ENEMY IS SHOOTING!\nPOINT AWAY FROM THE SCREEN TO HIDE");
+        p[17] = Hint("STEP ON THE PEDAL");
+        p[18] = Message("STEP ON THE PEDAL NOW");
+        p[21] = Message("THERE IS THE ENEMY!\nIT FLASHES WHILE IT IS IN SIGHT");
+        p[22] = Message("THE SCENERY CAN BE SHOT TOO\nLOOK AT THE ENEMY'S COVER");
+        p[23] = Hint("SHOOT THE ENEMY'S COVER");
+        p[24] = Message("BREAK THE ENEMY'S COVER\nWITH YOUR SHOTS");
+        p[25] = Message("AIM AT THE ENEMY AND HOLD STILL\nTO ZOOM IN");
+        p[26] = Hint("KEEP THE SIGHT ON THE ENEMY");
+        p[27] = Message("DO NOT SHOOT YET\nKEEP THE SIGHT ON THE ENEMY");
+        p[28] = Hint("SHOOT THE HEAD");
+        p[29] = Message("ZOOMED IN!\nNOW SHOOT THE ENEMY'S HEAD");
+        p[30] = Message("HEAD SHOT!\nTHE ENEMY IS STUNNED");
+        p[33] = Message("THE RIGHT PEDAL TAKES YOU\nFORWARD TO THE NEXT COVER");
+        p[36] = Message("WITHOUT ITS COVER\nTHE ENEMY HAS TO MOVE ON");
+        p[38] = Message("A SURPRISE SHOT!\nTHE LEFT PEDAL TAKES YOU BACK");
+        p[41] = Message("THE ENEMY IS ZOOMING IN ON YOU!\nSTEP ON A PEDAL TO GET AWAY");
+        p[44] = Message("COUNTER SHOT!\nA HIT STOPS THE ENEMY'S ZOOM");
+        p[45] = Message("BEHIND COVER\nTHE ENEMY'S SHOTS CANNOT HIT YOU");
+        p[49] = Message("TUTORIAL COMPLETE\nNOW FOR THE REAL FIGHT!");
+        p[50] = {"TUTORIAL", {0, kSampleTutorialStripY, 372, 24}, 0xFF303030u, SampleTutorialPlay::Loop};
+        return p;
+    }();
+    return panels;
+}
+
 std::vector<uint8_t> ToolSampleScreenFrameScene() {
     std::vector<int32_t> lengths;
     for (int32_t look = 0; look < 5; ++look) {
@@ -256,8 +377,8 @@ std::vector<int32_t> ToolSampleScreenBankIds() {
 bool ToolSampleScreenBank(int32_t id, ToolBankWriter* bank, bool textures) {
     if (id == 98) return Bank98(bank, textures);
     if (id == 480) return Bank480(bank, textures);
-    if (id == 194) return TutorialBank(bank, 4, 5, 6, textures);
-    if (id == 198) return TutorialBank(bank, 50, 52, 53, textures);
+    if (id == 194) return TutorialBank(bank, ToolSampleTutorialCaptions(), 5, 6, textures);
+    if (id == 198) return TutorialBank(bank, ToolSampleTutorialPanels(), 52, 53, textures);
     if (id == 459) {
         // Models need the graphics system; without textures plain entries.
         for (int32_t model = 0; model < 4; ++model) {

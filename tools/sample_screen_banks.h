@@ -82,11 +82,36 @@ constexpr int32_t kSampleRivalMatchRect[4] = {490, 620, 300, 56};
 constexpr int32_t kSampleRivalMissionRect[4] = {440, 690, 400, 44};
 constexpr int32_t kSampleRivalCaptionRect[4] = {540, 460, 200, 56};
 
-// Banks 194 and 198, the tutorial's captions and lesson panels: every
-// scene opens, holds and closes in these frames.
+// Banks 194 and 198, the tutorial's captions and lesson panels. A caption
+// or message opens, holds and closes in these frames and is gone at the end
+// of its closing; a hint (one animation) is held until the tutorial fades
+// it; a result, pointer or pedal picture plays once and is gone at its end;
+// the strip loops.
 constexpr int32_t kSampleTutorialOpenFrames = 20;
 constexpr int32_t kSampleTutorialHoldFrames = 60;
 constexpr int32_t kSampleTutorialCloseFrames = 20;
+constexpr int32_t kSampleTutorialHintFrames = 100;
+constexpr int32_t kSampleTutorialOnceFrames = 150;
+// Where they lie on the 1280 x 768 screen (x, y, w, h).
+constexpr int32_t kSampleTutorialCaptionRect[4] = {140, 560, 1000, 120};
+constexpr int32_t kSampleTutorialMessageRect[4] = {190, 240, 900, 150};
+constexpr int32_t kSampleTutorialHintRect[4] = {290, 610, 700, 56};
+constexpr int32_t kSampleTutorialPointerRect[4] = {390, 530, 500, 56};
+constexpr int32_t kSampleTutorialStripY = 40;
+// The first caption and the aim lessons' instruction (198 scene 14).
+constexpr const char* kSampleTutorialOpeningCaption = "TUTORIAL";
+constexpr const char* kSampleTutorialAimInstruction = "POINT THE GUN AT THE SCREEN TO COME OUT\nTHEN SHOOT THE ENEMY";
+enum class SampleTutorialPlay { OpenHoldClose, Frame, Held, Once, Loop };
+struct SSampleTutorialPanel {
+    const char* text = "";
+    int32_t rect[4] = {0, 0, 8, 8};  // the frame: rect[3] is its bars' width
+    uint32_t argb = 0xFF000000u;
+    SampleTutorialPlay play = SampleTutorialPlay::Once;
+};
+// Bank 194's scenes by item, and bank 198's.
+const std::vector<SSampleTutorialPanel>& ToolSampleTutorialCaptions();
+const std::vector<SSampleTutorialPanel>& ToolSampleTutorialPanels();
+
 // Where scene `item` of these banks draws its quad (32 x 16 at the scene's
 // origin, eight to a row of 16 pixels) and in which colour, unless a bank
 // above says otherwise.

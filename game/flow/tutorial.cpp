@@ -49,6 +49,9 @@ constexpr int32_t kPlayerSide = 0, kRivalSide = 1;
 constexpr int32_t kGameMainPlaying = 12;
 // Fighter action states the lessons wait for.
 constexpr int32_t kBaseWait = 2, kBaseAttack = 4, kBaseHide = 5, kHeadShot = 15;
+// The zoom a sight held on the rival engages: the fighter is out of its
+// cover and aiming as in kBaseAttack.
+constexpr int32_t kZoom = 34;
 constexpr uint32_t kSightSe = 0x800027E8u;
 constexpr uint32_t kSuccessSe1 = 0x800027D7u, kSuccessSe2 = 0x800027BCu;
 constexpr uint32_t kFailureSe = 0x800027C5u;
@@ -343,6 +346,11 @@ bool CTutorial2::InState(int32_t side, int32_t state, const char* step) {
     return !View(side, &v, step) || v.stateId == state;
 }
 
+bool CTutorial2::OutOfCover(const char* step) {
+    STutorialFighterView v;
+    return !View(kPlayerSide, &v, step) || v.stateId == kBaseAttack || v.stateId == kZoom;
+}
+
 bool CTutorial2::HitReacting(int32_t side, const char* step) {
     STutorialFighterView v;
     return !View(side, &v, step) || v.hitReacting;
@@ -450,6 +458,7 @@ void CTutorial2::SetViewFlags(int32_t hold) {
 // --- Lesson operations
 
 void CTutorial2::ShowMessage(int32_t n, float time) {
+    AppTrace("tutorial message %d", n);
     m_Message = n;
     m_MessageTime = time;
     m_MessagePhase = 1;
@@ -460,6 +469,7 @@ void CTutorial2::ShowMessage(int32_t n, float time) {
 bool CTutorial2::IsMessageDone() const { return m_MessagePhase == 3 && m_MessagePanel.IsEnd(); }
 
 void CTutorial2::ShowHint(int32_t n) {
+    AppTrace("tutorial hint %d", n);
     m_Hint = n;
     m_HintState = 1;
     m_HintPanel.SetAnimation(kLessonBank, n);
@@ -634,6 +644,26 @@ bool CTutorial2::PedalStepTaken(int32_t right, int32_t left, const char* step) {
     return Moving(kPlayerSide, step);
 }
 
+bool CTutorial2::StepToCover(int32_t right, int32_t left, int32_t hideId, int32_t state, const char* step) {
+    STutorialFighterView v;
+    if (!View(kPlayerSide, &v, step)) return true;
+    if (!v.moving && v.hideId == hideId && (state < 0 || v.stateId == state)) return true;
+    // A first step may only take the fighter back to its own cover's stand
+    // point: the lesson's pedal still passes, and once the lesson timer has
+    // run out the director steps on it whenever the fighter stands still.
+    PassPedals(right, left);
+    if (m_LessonTimer < 0.0f && !v.moving && v.hideId != hideId) {
+        if (right) {
+            m_PlayerInput.pedalRight = 1;
+            m_PlayerInput.pedalRightHeld = 1;
+        } else {
+            m_PlayerInput.pedalLeft = 1;
+            m_PlayerInput.pedalLeftHeld = 1;
+        }
+    }
+    return false;
+}
+
 // --- States 1-4: start, demonstration, blackout, data
 
 void CTutorial2::Start_Start() {
@@ -697,6 +727,7 @@ void CTutorial2::UpdateCaption() {
             if (m_StateTimer < c.show) break;
             m_Caption.SetAnimation(kFrameBank, c.animation);
             ++m_CaptionCount;
+            AppTrace("tutorial caption %d", c.animation);
             PauseForMessage();
             m_CaptionTime = 60.0f;
             m_CaptionPhase = 1;
@@ -858,7 +889,7 @@ void CTutorial2::Kamae01_Loop() {
         case 1:
             PassPlayerAim(late);
             if (late) m_ResultFlag = 0;
-            if (InState(kPlayerSide, kBaseAttack, "the aim lesson")) m_SubStep = 2;
+            if (OutOfCover("the aim lesson")) m_SubStep = 2;
             break;
         case 2:
             ShootOrAssist(1);
@@ -964,6 +995,7 @@ void CTutorial2::RightPedal_Start() {
     m_Pedals[1].SetAnimation(kLessonBank, 6);
     m_Pedals[0].SetVisible(0);
     m_Pedals[1].SetVisible(0);
+    m_PedalsPlaying = 0;
     if (CCameraCtrl* c = CCameraCtrl::GetCtrl(0)) {
         const xgVec3 eye{14.18f, 75.16f, 360.67f, 1.0f};
         const xgVec3 target{13.36f, 38.15f, 239.88f, 1.0f};
@@ -976,9 +1008,15 @@ void CTutorial2::RightPedal_Loop() {
     TickLesson();
     switch (m_SubStep) {
         case 0:
-            if (m_MessagePhase == 3) {
-                m_Pedals[0].SetVisible(1);
-                m_Pedals[1].SetVisible(1);
+            // The pedal pictures play from their start once the message
+            // begins to close (they were armed, unseen, with the lesson).
+            if (m_MessagePhase == 3 && !m_PedalsPlaying) {
+                for (CScneObj& p : m_Pedals) {
+                    p.SetAnimIndex(0);
+                    p.SetFrame(0.0f);
+                    p.SetVisible(1);
+                }
+                m_PedalsPlaying = 1;
             }
             if (!IsMessageDone()) break;
             FinishCameraWork(0);
@@ -1001,13 +1039,11 @@ void CTutorial2::RightPedal_Loop() {
             ShowResult();
             m_SubStep = 3;
             break;
-        default: {
-            STutorialFighterView v;
-            if (View(kPlayerSide, &v, "the pedal lesson") && (v.moving || v.hideId != 2)) break;
+        default:
+            if (!StepToCover(1, 0, 2, -1, "the pedal lesson")) break;
             ClosePanel();
             NextStep();
             break;
-        }
     }
 }
 
@@ -1018,7 +1054,7 @@ void CTutorial2::Mieru_Start() { BeginLesson(kLessonFrames); }
 void CTutorial2::Mieru_Loop() {
     m_PlayerInput.onScreen = 1;
     if (m_SubStep == 0) {
-        if (!InState(kPlayerSide, kBaseAttack, "the sight lesson")) return;
+        if (!OutOfCover("the sight lesson")) return;
         ShowMessage(21, 60.0f);
         m_RivalMark.SetVisible(1);
         PauseForMessage();
@@ -1074,7 +1110,7 @@ void CTutorial2::Haikei_Loop() {
     switch (m_SubStep) {
         case 0:
             PassPlayerAim(0);
-            if (!InState(kPlayerSide, kBaseAttack, "the scenery lesson")) break;
+            if (!OutOfCover("the scenery lesson")) break;
             ShowMessage(22, 60.0f);
             m_CoverMark.SetVisible(1);
             PauseForMessage();
@@ -1218,9 +1254,8 @@ void CTutorial2::Bikkuri_Loop() {
             m_SubStep = 7;
             break;
         default:
-            if (!InState(kPlayerSide, kBaseWait, "the surprise lesson") ||
-                !AtCover(kPlayerSide, 1, "the surprise lesson"))
-                break;
+            TickLesson();
+            if (!StepToCover(0, 1, 1, kBaseWait, "the surprise lesson")) break;
             ShowGuides(0);
             NextStep();
             break;
@@ -1245,7 +1280,7 @@ void CTutorial2::Zoom_Loop() {
             break;
         case 2:
             PassPlayerAim(0);
-            if (!InState(kPlayerSide, kBaseAttack, "the zoom lesson")) break;
+            if (!OutOfCover("the zoom lesson")) break;
             m_StateTimer = 60.0f;
             PauseForMessage();
             m_RivalMark.SetVisible(1);

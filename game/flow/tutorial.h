@@ -100,6 +100,8 @@ public:
     int32_t GetHintState() const { return m_HintState; }
     int32_t IsPanelOpen() const { return m_PanelOpen; }
     int32_t GetCaptionShown() const { return m_CaptionCount; }
+    int32_t ArePedalsPlaying() const { return m_PedalsPlaying; }
+    const CScneObj& GetPedalPicture(int32_t i) const { return m_Pedals[i & 1]; }
 
     // Lesson operations.
     void ShowMessage(int32_t n, float time);
@@ -139,6 +141,13 @@ public:
     // left-only lesson) for the player, a failed lesson. True once the
     // player's fighter moves (or is absent).
     bool PedalStepTaken(int32_t right, int32_t left, const char* step);
+    // A pedal lesson's end: true once the player's fighter stands still at
+    // cover `hideId` (in action state `state`, unless -1), or is absent.
+    // Until then the lesson's pedal passes through, and once the lesson
+    // timer has run out the director steps on it whenever the fighter
+    // stands still elsewhere (a first step that only took it back to its
+    // own cover's stand point does not hold the lesson).
+    bool StepToCover(int32_t right, int32_t left, int32_t hideId, int32_t state, const char* step);
 
     // The state handlers (the table of states names them).
     void Start_Start();
@@ -191,6 +200,10 @@ private:
     bool View(int32_t side, STutorialFighterView* out, const char* step);
     // Fighter tests of the lessons; an absent fighter passes a wait.
     bool InState(int32_t side, int32_t state, const char* step);
+    // The player's fighter is out of its cover aiming: in kBaseAttack, or
+    // zoomed in (a sight held on the rival zooms in before the zoom lesson
+    // too), or absent.
+    bool OutOfCover(const char* step);
     bool HitReacting(int32_t side, const char* step);
     bool Moving(int32_t side, const char* step);
     bool AtCover(int32_t side, int32_t hideId, const char* step);
@@ -241,6 +254,7 @@ private:
     float m_AssistFire = 0.0f;
     int32_t m_Cleared = 0;
     int32_t m_PointerShown = 0;
+    int32_t m_PedalsPlaying = 0;
     int32_t m_BanksRequested = 0;
     int32_t m_ZoomWas = 0;
     int32_t m_Successes = 0;

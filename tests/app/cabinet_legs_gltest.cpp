@@ -218,9 +218,12 @@ protected:
 
     // The words of a place of the game screen (x, y, w, h in 1280 x 768
     // pixels) as tesseract reads them, normalised; the pointer (and with it
-    // the sight) is moved off the place first.
-    std::string ReadWords(const int32_t (&rect)[4]) {
-        input_.PointAt(ScreenX(1270), ScreenY(760));
+    // the sight) is moved off the place first, or off the screen.
+    std::string ReadWords(const int32_t (&rect)[4], bool gunOffScreen = false) {
+        if (gunOffScreen)
+            input_.PointAt(Width() / 2, Height() + 40);
+        else
+            input_.PointAt(ScreenX(1270), ScreenY(760));
         usleep(300000);
         std::vector<uint32_t> rgb;
         std::string text;
@@ -798,22 +801,133 @@ TEST_F(CabinetLegTest, TheTutorialsAimLessonIsPassedByAShotAtTheRival) {
     const size_t lesson = at_;
     int shots = 0;
     std::string rest;
-    const bool ended = WaitForPrefix(
-        "tutorial ", 90,
-        [&] {
-            int x = 0, y = 0;
-            if (!AimAt(1, &x, &y)) return;
-            input_.KeyDown(XK_x);
-            Shoot(x, y);
-            input_.KeyUp(XK_x);
-            ++shots;
-        },
-        &rest);
+    const auto shoot = [&] {
+        int x = 0, y = 0;
+        if (!AimAt(1, &x, &y)) return;
+        input_.KeyDown(XK_x);
+        Shoot(x, y);
+        input_.KeyUp(XK_x);
+        ++shots;
+    };
+    // The lesson's result, past the lines of its message and hint.
+    bool ended = false;
+    do {
+        ended = WaitForPrefix("tutorial ", 90, shoot, &rest);
+    } while (ended && (rest.rfind("message ", 0) == 0 || rest.rfind("hint ", 0) == 0));
     std::printf("%d shots in the aim lesson\n", shots);
     ASSERT_TRUE(ended) << Stuck("the aim lesson's result");
     EXPECT_EQ(rest, "success 1") << Stuck("the aim lesson passed");
     EXPECT_EQ(LifeLines(0, lesson) + LifeLines(1, lesson), 0) << "life lost in the tutorial";
     EndGameAndCheckCredits(3);
+}
+
+// (9) The opening tutorial reads as a person meets it: the demonstration's
+// first caption, then the aim lesson's instruction, which holds the fight
+// while the gun stays off the screen, and its hint, which stays while the
+// player has not acted.
+TEST_F(CabinetLegTest, TheTutorialsCaptionAndAimLessonRead) {
+    ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
+    StartGame();
+    ASSERT_TRUE(ThroughPowerOn()) << Stuck("power-on to the attract's first scene");
+    for (int i = 0; i < 3; ++i) PressKey(XK_5);
+    ASSERT_TRUE(WaitFor("attract credits 3", 20)) << Stuck("three coins counted as credits");
+    PressKey(XK_Return);
+    ASSERT_TRUE(WaitFor("root scene 4", 20)) << Stuck("START into the game flow");
+    ASSERT_TRUE(WaitFor("tutorial caption 0", 120)) << Stuck("the demonstration's first caption");
+    const auto reads = [](const std::string& text, const std::string& words) {
+        return text.find(words) != std::string::npos;
+    };
+    std::string caption;
+    for (int i = 0; i < 4 && !reads(caption, kSampleTutorialOpeningCaption); ++i)
+        caption = ReadWords(kSampleTutorialCaptionRect);
+    EXPECT_TRUE(reads(caption, kSampleTutorialOpeningCaption)) << "the first caption read \"" << caption << "\"";
+    ASSERT_TRUE(WaitFor("tutorial message 14", 120, [&] { input_.PointAt(Width() / 2, Height() + 40); }))
+        << Stuck("the aim lesson's instruction");
+    std::string instruction;
+    for (int i = 0; i < 4 && !reads(instruction, "COME OUT"); ++i)
+        instruction = ReadWords(kSampleTutorialMessageRect, true);
+    EXPECT_TRUE(reads(instruction, "POINT THE GUN AT THE SCREEN TO COME OUT") && reads(instruction, "SHOOT THE ENEMY"))
+        << "the aim lesson's instruction read \"" << instruction << "\"";
+    std::string hint;
+    for (int i = 0; i < 20 && !reads(hint, "AIM AT THE ENEMY AND SHOOT"); ++i)
+        hint = ReadWords(kSampleTutorialHintRect, true);
+    EXPECT_TRUE(reads(hint, "AIM AT THE ENEMY AND SHOOT")) << "the aim lesson's hint read \"" << hint << "\"";
+    EndGameAndCheckCredits(3);
+}
+
+// (Run by hand: about four minutes.) The opening tutorial played through as
+// a person would: the gun off the screen while a message is read, then
+// what the hint asks (shots at the rival, the gun off the screen to hide,
+// the pedal of the lesson, the sight held on the rival to zoom). With
+// CABINET_SNAPSHOT_DIR set every caption, message and hint is saved there
+// (PPM) once it has opened. The tutorial reaches its end state and ends.
+TEST_F(CabinetLegTest, DISABLED_TheTutorialPlayedThroughShowsEveryPanel) {
+    ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
+    RewriteBoardDefWithTimeCap(0);
+    StartGame();
+    ASSERT_TRUE(ThroughPowerOn()) << Stuck("power-on to the attract's first scene");
+    for (int i = 0; i < 3; ++i) PressKey(XK_5);
+    ASSERT_TRUE(WaitFor("attract credits 3", 20)) << Stuck("three coins counted as credits");
+    PressKey(XK_Return);
+    ASSERT_TRUE(WaitFor("root scene 4", 20)) << Stuck("START into the game flow");
+    int step = 0, hint = -1, saved = 0;
+    bool ended = false;
+    // What the hint on the screen asks for.
+    const auto act = [&] {
+        int x = 0, y = 0;
+        switch (hint) {
+            case 13:
+            case 23:
+                if (AimAt(1, &x, &y)) input_.Shoot(x, y, 120);
+                break;
+            case 28:
+                if (PointOf(1, "head", &x, &y)) input_.Shoot(x, y, 120);
+                break;
+            case 15:
+                input_.PointAt(Width() / 2, Height() + 40);
+                break;
+            case 17:
+                PressKey(step == 12 ? XK_z : XK_x);
+                hint = -1;
+                break;
+            case 26:
+                if (PointOf(1, "head", &x, &y)) input_.PointAt(x, y);
+                break;
+            default:
+                break;
+        }
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(360);
+    while (!ended && std::chrono::steady_clock::now() < end && game_.IsRunning()) {
+        std::string rest;
+        if (!WaitForPrefix("tutorial ", 1, act, &rest)) continue;
+        std::printf("tutorial %s\n", rest.c_str());
+        int n = 0;
+        if (std::sscanf(rest.c_str(), "step %d", &n) == 1) {
+            step = n;
+            hint = -1;
+            ended = step == 16;
+        } else if (std::sscanf(rest.c_str(), "hint %d", &n) == 1) {
+            hint = n;
+            usleep(500000);
+            SaveSnapshot("tutorial-" + std::to_string(++saved) + "-step" + std::to_string(step) + "-hint" +
+                         std::to_string(n));
+        } else if (std::sscanf(rest.c_str(), "message %d", &n) == 1 ||
+                   std::sscanf(rest.c_str(), "caption %d", &n) == 1) {
+            // Read with the gun off the screen (an aim lesson's message
+            // closes once the gun comes back).
+            input_.PointAt(Width() / 2, Height() + 40);
+            hint = -1;
+            usleep(500000);
+            SaveSnapshot("tutorial-" + std::to_string(++saved) + "-step" + std::to_string(step) + "-" +
+                         rest.substr(0, rest.find(' ')) + std::to_string(n));
+            // Past the demonstration the gun comes back on the screen.
+            if (step >= 5 && rest.rfind("caption", 0) != 0) input_.PointAt(Width() / 2, Height() / 2);
+        }
+    }
+    EXPECT_TRUE(ended) << Stuck("the tutorial's end state");
+    ASSERT_TRUE(WaitFor("game ctrl 3", 30)) << Stuck("the tutorial's end to the mode select");
+    std::printf("%s", TraceSummary().c_str());
 }
 
 // (Run by hand: three minutes.) Story play as a player who stays out of

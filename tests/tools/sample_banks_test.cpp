@@ -1,3 +1,4 @@
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "tests/support/temp_dirs.h"
 #include "tools/bank_writer.h"
 #include "tools/sample_banks.h"
+#include "tools/sample_screen_banks.h"
 
 namespace {
 
@@ -55,6 +57,43 @@ TEST(SampleBanks, TheTutorialPanelBanks) {
         ASSERT_TRUE(ToolSampleBank(id, &bank, false));
         EXPECT_EQ(bank.GetEntryCount(), id == 194 ? 7 : 54) << id;
     }
+}
+
+// Every caption, message and hint the tutorial plays carries words, and
+// each plays as the director drives it: captions and messages open, hold
+// and close, hints are held until faded, the rest play once (the strip
+// loops).
+TEST(SampleBanks, TheTutorialPanelsTheDirectorPlaysHaveWords) {
+    const auto& captions = ToolSampleTutorialCaptions();
+    const auto& panels = ToolSampleTutorialPanels();
+    ASSERT_EQ(captions.size(), 5u);
+    ASSERT_EQ(panels.size(), 51u);
+    struct Played {
+        const std::vector<SSampleTutorialPanel>* bank;
+        std::vector<int32_t> items;
+        SampleTutorialPlay play;
+    };
+    const Played played[] = {
+        {&captions, {0, 2, 3, 4}, SampleTutorialPlay::OpenHoldClose},
+        {&panels,
+         {4, 7, 12, 14, 16, 18, 21, 22, 24, 25, 27, 29, 30, 33, 36, 38, 41, 44, 45, 49},
+         SampleTutorialPlay::OpenHoldClose},
+        {&panels, {13, 15, 17, 23, 26, 28}, SampleTutorialPlay::Held},
+        {&panels, {2, 3, 9}, SampleTutorialPlay::Held},
+        {&panels, {0, 1, 5, 6}, SampleTutorialPlay::Once},
+        {&panels, {50}, SampleTutorialPlay::Loop},
+    };
+    for (const Played& p : played)
+        for (int32_t item : p.items) {
+            const SSampleTutorialPanel& panel = (*p.bank)[static_cast<size_t>(item)];
+            SCOPED_TRACE(std::string(p.bank == &captions ? "194 " : "198 ") + std::to_string(item));
+            EXPECT_GT(std::strlen(panel.text), 0u);
+            EXPECT_EQ(panel.play, p.play);
+            EXPECT_GE(panel.rect[0], 0);
+            EXPECT_LE(panel.rect[0] + panel.rect[2], 1280);
+            EXPECT_LE(panel.rect[1] + panel.rect[3], 768);
+        }
+    EXPECT_EQ(captions[1].play, SampleTutorialPlay::Frame);
 }
 
 // The sample tree follows its writers: a bank left by an older writer is

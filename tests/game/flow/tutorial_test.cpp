@@ -10,6 +10,7 @@
 
 #include "game/bank/data_bank.h"
 #include "game/bank/job_que.h"
+#include "graphics/xg_handle.h"
 #include "game/flow/tutorial.h"
 #include "game/flow/tutorial_ctrl.h"
 #include "game/hud/hud_callins.h"
@@ -20,6 +21,8 @@
 #include "game/state/player_status.h"
 #include "tests/game/flow/flow_fixture.h"
 #include "tools/bank_writer.h"
+#include "tools/sample_banks.h"
+#include "tools/sample_screen_banks.h"
 
 namespace {
 
@@ -37,6 +40,13 @@ SimFighter g_Sim[2];
 // and whether a pedal moves it at all.
 bool g_RivalFalls = true;
 bool g_RivalMoves = true;
+// Steps of the player's that end where they began (a step back to its own
+// cover's stand point).
+int32_t g_PlayerStepsInPlace = 0;
+// The player zooms in (state 34) whenever it comes out.
+bool g_PlayerZooms = false;
+// The player's pedals this frame, on top of the gun.
+int8_t g_PedalRight = 0, g_PedalLeft = 0;
 
 bool SimHook(int32_t side, STutorialFighterView* out) {
     if (side < 0 || side > 1 || !g_Sim[side].present) return false;
@@ -58,9 +68,9 @@ void SimReact(const CTutorial2* t) {
         --player.waitFrames;
         ps = 2;
     } else if (p.onScreen) {
-        ps = 4;
+        ps = g_PlayerZooms ? 34 : 4;
     } else {
-        ps = ps == 4 ? 5 : 2;
+        ps = ps == 4 || ps == 34 ? 5 : 2;
     }
     for (SimFighter* f : {&player, &rival}) {
         const SNetInput& in = f == &player ? p : r;
@@ -71,7 +81,10 @@ void SimReact(const CTutorial2* t) {
         }
         f->view.moving = f->moveFrames > 0;
         if (f->moveFrames > 0 && --f->moveFrames == 0) {
-            f->view.hideId = f->moveTo;
+            if (f == &player && g_PlayerStepsInPlace > 0)
+                --g_PlayerStepsInPlace;
+            else
+                f->view.hideId = f->moveTo;
             f->waitFrames = 20;
         }
     }
@@ -111,6 +124,9 @@ protected:
         g_Sim[1] = SimFighter{};
         g_RivalFalls = true;
         g_RivalMoves = true;
+        g_PlayerStepsInPlace = 0;
+        g_PlayerZooms = false;
+        g_PedalRight = g_PedalLeft = 0;
         g_Sim[1].view.stateId = 4;
         TutorialSetFighterHook(SimHook);
         PlayScene::Start(PlayScene::GetTableValue(0, 0));
@@ -131,13 +147,30 @@ protected:
         CDataBank::Destroy();
         CJobQue::Destroy();
         FlowTest::TearDown();
+        if (objectManager) {
+            for (int i = 0; i < 3; ++i) xgObjectManagerFrame();
+            xgObjectManagerDestroy();
+        }
     }
-    void LoadLessonBanks() {
+    // The lesson banks as plain entries, or with the sample tree's panels
+    // (bank 198) so that the panels play their own lengths.
+    void LoadLessonBanks(bool samplePanels = false) {
         if (banksLoaded) return;
         banksLoaded = true;
         const std::vector<uint8_t> bytes = OneEntryBank();
-        for (int32_t id : {197, 198, 106, 107, 108})
-            ASSERT_EQ(CDataBank::LoadFromMemory(id, bytes.data(), bytes.size()), 1);
+        std::vector<uint8_t> panels;
+        // The panels' scenes and texture list go to the graphics objects.
+        if (samplePanels && !objectManager) {
+            ASSERT_EQ(xgCreateObjectManager(nullptr), 1);
+            objectManager = true;
+        }
+        ToolBankWriter sample;
+        ASSERT_TRUE(ToolSampleBank(198, &sample, false));
+        ASSERT_TRUE(sample.Build(&panels));
+        for (int32_t id : {197, 198, 106, 107, 108}) {
+            const std::vector<uint8_t>& b = samplePanels && id == 198 ? panels : bytes;
+            ASSERT_EQ(CDataBank::LoadFromMemory(id, b.data(), b.size()), 1);
+        }
     }
     // Makes the director through the play-scene table's creator entry.
     CTutorial2* MakeDirector() { return CTutorial2::Create(stage); }
@@ -150,6 +183,8 @@ protected:
         in.trigger = static_cast<int8_t>(trigger);
         in.triggerHeld = static_cast<int8_t>(trigger);
         in.start = static_cast<int8_t>(start);
+        in.pedalRight = in.pedalRightHeld = g_PedalRight;
+        in.pedalLeft = in.pedalLeftHeld = g_PedalLeft;
         CNetLinkData::WriteInput(&in, 0);
     }
     // One frame with the gun as given, the fighters answering afterwards.
@@ -181,6 +216,7 @@ protected:
     TGameMain* main = nullptr;
     ApTask* stage = nullptr;
     bool banksLoaded = false;
+    bool objectManager = false;
 };
 
 TEST_F(TutorialTest, TheTutorialRowCreatesTheDirectorUnderThePlayRoot) {
@@ -334,9 +370,103 @@ TEST_F(TutorialTest, APlayerWhoActsEarnsSuccessInTheFirstLesson) {
     EXPECT_LT(frames, 400);
 }
 
+// The pedal lesson's pictures are armed, unseen, with its first message and
+// play from their start once that message begins to close, for their whole
+// length.
+TEST_F(TutorialTest, ThePedalPicturesPlayFromTheirStartAsThePedalMessageCloses) {
+    LoadLessonBanks(true);
+    CTutorial2* t = StartTutorial();
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(RunTo(8));
+    ASSERT_EQ(t->GetMessage(), 33);
+    int32_t frames = 0;
+    while (!t->ArePedalsPlaying() && frames < 400) {
+        Frame();
+        ++frames;
+    }
+    ASSERT_TRUE(t->ArePedalsPlaying());
+    // The message opened and was held for its 120 frames first.
+    EXPECT_GE(frames, kSampleTutorialOpenFrames + 120);
+    for (int32_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(t->GetPedalPicture(i).HasAnimation()) << i;
+        EXPECT_LE(t->GetPedalPicture(i).GetFrame(), 1.0f) << i;
+    }
+    for (int32_t f = 0; f < kSampleTutorialOnceFrames - 10; ++f) Frame(0);
+    EXPECT_FALSE(t->GetPedalPicture(0).IsEnd());
+}
+
 // The scenery lesson ends with the rival leaving its broken cover: sent on
 // when its cover's loss leaves it standing, and the lesson ends all the same
 // (with one message) when it cannot move.
+// A pedal lesson whose first step only takes the fighter back to its own
+// cover's stand point still ends at the cover it teaches: the player's
+// pedal keeps passing, and after the lesson timer the director steps on it.
+// The step taken counts as the lesson's success either way.
+class TutorialPedalTest : public TutorialTest {
+protected:
+    // In lesson `state` (from the pedal hint on): one step of the pedal that
+    // ends in place, then another one by the player when `again`; the
+    // frames until the lesson ended (-1: it had not after 1,500).
+    int32_t StepInPlace(CTutorial2* t, int32_t state, bool right, bool again) {
+        if (t->GetStateId() != state && !RunTo(state)) return -2;
+        for (int32_t frames = 0; t->GetHint() != 17 && t->GetStateId() == state && frames < 4000; ++frames) Frame();
+        if (t->GetHint() != 17) return -3;
+        g_PlayerStepsInPlace = 1;
+        int8_t& pedal = right ? g_PedalRight : g_PedalLeft;
+        const int32_t successes = t->GetSuccessCount();
+        pedal = 1;
+        Frame();
+        pedal = 0;
+        for (int32_t frames = 0; frames < 40; ++frames) Frame();
+        EXPECT_EQ(t->GetStateId(), state) << "the step in place ended the lesson";
+        EXPECT_EQ(t->GetSuccessCount(), successes + 1);
+        if (again) {
+            pedal = 1;
+            Frame();
+            pedal = 0;
+        }
+        for (int32_t frames = 0; frames < 1500; ++frames) {
+            if (t->GetStateId() != state) return frames;
+            Frame();
+        }
+        return -1;
+    }
+};
+
+TEST_F(TutorialPedalTest, ThePlayersSecondStepEndsTheRightPedalLesson) {
+    LoadLessonBanks();
+    CTutorial2* t = StartTutorial();
+    ASSERT_NE(t, nullptr);
+    const int32_t frames = StepInPlace(t, 8, true, true);
+    EXPECT_GE(frames, 0);
+    EXPECT_LT(frames, 100);
+    EXPECT_EQ(g_Sim[0].view.hideId, 2);
+}
+
+TEST_F(TutorialPedalTest, TheDirectorStepsForAnIdlePlayerAfterTheLessonTimer) {
+    LoadLessonBanks();
+    CTutorial2* t = StartTutorial();
+    ASSERT_NE(t, nullptr);
+    EXPECT_GE(StepInPlace(t, 8, true, false), 100) << "stuck at sub-step " << t->GetSubStep();
+    EXPECT_EQ(g_Sim[0].view.hideId, 2);
+    EXPECT_GE(StepInPlace(t, 12, false, false), 100) << "stuck at sub-step " << t->GetSubStep();
+    EXPECT_EQ(g_Sim[0].view.hideId, 1);
+}
+
+// A player whose sight held on the rival has zoomed in is out of cover as
+// much as one aiming plainly: the lessons that wait for the player to come
+// out go on.
+TEST_F(TutorialTest, AZoomedInPlayerCountsAsOutOfCover) {
+    LoadLessonBanks();
+    CTutorial2* t = StartTutorial();
+    ASSERT_NE(t, nullptr);
+    g_PlayerZooms = true;
+    for (int32_t state : {6, 9, 11, 14}) {
+        SCOPED_TRACE(state);
+        ASSERT_TRUE(RunTo(state, 12000)) << "stuck in state " << t->GetStateId() << " at sub-step " << t->GetSubStep();
+    }
+}
+
 TEST_F(TutorialTest, TheSceneryLessonSendsOnARivalLeftStanding) {
     LoadLessonBanks();
     CTutorial2* t = StartTutorial();

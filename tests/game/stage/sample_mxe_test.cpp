@@ -141,6 +141,15 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                     EXPECT_NE(dynamic_cast<CGimRockWall*>(cover), nullptr);
                     EXPECT_EQ(cover->GetMaxHp(), TOOL_SAMPLE_TUTORIAL_WALL_HP);
                 }
+                if (g == 4) {
+                    // The rival, made at the origin without a cover, takes
+                    // the nearest of its slot: the wall the lessons need.
+                    const auto distance = [](CGimBase* b) {
+                        const xgVec3* p = b->GetPosition();
+                        return p->x * p->x + p->z * p->z;
+                    };
+                    EXPECT_GT(distance(cover), distance(dynamic_cast<CGimBase*>(children[3])));
+                }
             } else if (names[i].rfind("mid_6_0", 0) == 0) {
                 auto* train = dynamic_cast<CGimTrain*>(children[g]);
                 ASSERT_NE(train, nullptr);
