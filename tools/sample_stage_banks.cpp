@@ -558,9 +558,21 @@ std::vector<uint8_t> StageWalls() {
     return ToolWriteCollMesh(mesh);
 }
 
+// The ship's skies stand still while its deck sways (up to 50 up and down,
+// 120 fore and aft) and carries the room: a second, unmoving room would
+// cut through the deck's floor and hide the fighters. The sample sky is a
+// small slab far under the sea, out of every view (the room's walls and
+// ceiling close the view anyway).
+bool IsShipSky(int32_t bank, const SBgModelRec& rec) {
+    return bank == 474 && rec.name && std::strcmp(rec.name, "BG_SHIP_SKY") == 0;
+}
+
 void PutModelList(const SBgModelRec* list, ToolBankAssembly* a, int32_t bank) {
     const std::vector<uint8_t> room = XggldWriteModelFile(ToolSampleStageRoom(bank));
-    for (int32_t i = 0; list && list[i].entry != -1; ++i) a->PutModel(list[i].entry, room, "CBgStage");
+    const std::vector<uint8_t> sky =
+        XggldWriteModelFile(XggldMakeShadedBoxes({{{-1, -2001, -1}, {1, -2000, 1}, {40, 60, 90}}}));
+    for (int32_t i = 0; list && list[i].entry != -1; ++i)
+        a->PutModel(list[i].entry, IsShipSky(bank, list[i]) ? sky : room, "CBgStage");
 }
 
 bool PutMeshes(std::initializer_list<int32_t> entries, const std::vector<uint8_t>& mesh, ToolBankAssembly* a) {
@@ -573,6 +585,19 @@ bool PutList(const int32_t* list, const std::vector<uint8_t>& mesh, ToolBankAsse
     for (int32_t i = 0; i < BG_LIST_MAX && list[i] != -1; ++i)
         if (!a->Put(list[i], "MCDB", mesh, "CBgCtrl")) return false;
     return true;
+}
+
+// The ground of the ship's group-1 list that the deck does not carry (all
+// but the first, which rides the deck with the deck's other colliders):
+// a slab under the sea, below the deck's lowest point. A slab at the
+// deck's rest height would stand above the sunken deck and push the
+// fighters' body probes through the deck's floor.
+std::vector<uint8_t> SeaBed() { return BoxMesh({-250.0f, -510.0f, -250.0f}, {250.0f, -500.0f, 250.0f}); }
+
+bool PutGround(int32_t kind, const int32_t* list, ToolBankAssembly* a) {
+    if (kind != BG_SHIP_KIND || list[0] == -1) return PutList(list, FloorSlab(), a);
+    if (!a->Put(list[0], "MCDB", FloorSlab(), "CBgCtrl")) return false;
+    return PutList(list + 1, SeaBed(), a);
 }
 
 // The items of the factory floor parts and their pieces.
@@ -599,7 +624,7 @@ bool PutBackground(int32_t id, ToolBankAssembly* a) {
         PutModelList(row->models, a, id);
         // The shot items first: an entry that is also a ground item (the
         // test stage's) keeps the shell, whose floor is the slab's top.
-        if (!PutList(lists->shot, StageShotShell(), a) || !PutList(lists->group1, FloorSlab(), a) ||
+        if (!PutList(lists->shot, StageShotShell(), a) || !PutGround(kind, lists->group1, a) ||
             !PutList(lists->group4, StageWalls(), a) || !PutList(lists->group8, FloorSlab(), a))
             return false;
         if (lists->area != -1 && !a->Put(lists->area, "MCDB", FloorBox(), "CBgCtrl")) return false;

@@ -259,12 +259,51 @@ TEST_F(BgRunTest, TheShipsDeckSwaysAFighterOnItAndNotOneOnTheGround) {
         deckSwing = std::max(deckSwing, std::fabs(deck->m[14]) + std::fabs(deck->m[13]));
         const xgVec3 now = At(rider);
         riderSwing = std::max(riderSwing, std::fabs(now.z - riderStart.z) + std::fabs(now.y - riderStart.y));
+        // Not carried fore and aft. (Every fighter of the ship's scenes and
+        // matches rides the deck; the one ground there that the deck does
+        // not carry lies under the sea, so this fighter's height is not
+        // the ground's rest height but wherever the deck left it.)
         EXPECT_NEAR(At(ground).z, groundStart.z, 0.5f);
-        EXPECT_NEAR(At(ground).y, groundStart.y, 0.5f);
     }
     EXPECT_GT(deckSwing, 1.0f);
     EXPECT_GT(riderSwing, 0.5f * deckSwing);
     EXPECT_NE(std::find(Sounds().begin(), Sounds().end(), BG_SWAY_SOUND), Sounds().end());
+}
+
+// The deck sinks and rises (up to 50 in play scene 4) and only its own
+// colliders ride it. Wherever it is, a fighter on it finds the deck's floor
+// under its feet and nothing of the stage within its height above them: a
+// ground item that stayed at the deck's rest height would be met by the
+// body probes of the fighters on the sunken deck and push them through its
+// floor, to fall for the rest of the scene (their aim points thousands of
+// pixels off the screen, the picture black or white).
+TEST_F(BgRunTest, OnTheSwayingShipsDeckOnlyTheDecksFloorIsNearItsFighters) {
+    ASSERT_TRUE(Build(BG_SHIP_KIND));
+    bg->StartStageSound();
+    constexpr float kFighterHeight = 4.0f;
+    float lowest = 0.0f, highest = 0.0f;
+    for (int i = 0; i < 1300; ++i) {
+        field.Play(1);
+        const xgMatrix* deck = CCharaMgr::GetBaseMatrix(3);
+        lowest = std::min(lowest, deck->m[13]);
+        highest = std::max(highest, deck->m[13]);
+        for (const xgVec3 spot : {xgVec3{0, 0, 0, 1}, xgVec3{40, 0, -100, 1}, xgVec3{-40, 0, 100, 1}}) {
+            xgVec3 feet, head, below;
+            xgMatrixTransformPoint(&feet, deck, &spot);
+            const xgVec3 up{spot.x, kFighterHeight, spot.z, 1}, down{spot.x, -0.5f, spot.z, 1};
+            xgMatrixTransformPoint(&head, deck, &up);
+            xgMatrixTransformPoint(&below, deck, &down);
+            SCollHit hit{};
+            const SCollSegment body{{feet.x, feet.y + 0.01f, feet.z, 1}, head};
+            EXPECT_FALSE(CCollStage::RayCast(1, &body, &hit))
+                << "frame " << i << ": a floor at " << hit.point.y << " over the deck at " << feet.y;
+            const SCollSegment ground{head, below};
+            ASSERT_TRUE(CCollStage::RayCast(1, &ground, &hit)) << "frame " << i;
+            EXPECT_NEAR(hit.point.y, feet.y, 0.05f) << "frame " << i;
+        }
+    }
+    EXPECT_LT(lowest, -25.0f);
+    EXPECT_GT(highest, 25.0f);
 }
 
 }  // namespace
