@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // Test-only settings from "board.def" (keys TEST_SEED, TEST_FRAME_HASH,
-// TEST_TRACE, TEST_TIME_CAP, TEST_AUTO_CLEAR, TEST_SHADER_HOLD_JOB). With none of them the game
+// TEST_TRACE, TEST_TIME_CAP, TEST_AUTO_CLEAR, TEST_CLEAR_BEFORE_STEP,
+// TEST_SHADER_HOLD_JOB). With none of them the game
 // runs as always; they make a run repeatable and let a test follow it from
 // the outside.
 struct AppTestSettings {
@@ -29,6 +30,10 @@ struct AppTestSettings {
     // The start value of the game's auto-clear switch: every play scene
     // ends as cleared once its match has started.
     bool autoClear = false;
+    // Story scenes of the steps from 2 up to below this one end as cleared
+    // once their match has started, so a run reaches a later scene of its
+    // route quickly (0: none).
+    int32_t clearBeforeStep = 0;
     // The power-on shader build worker that takes this job (from 1) never
     // returns from it, as with a driver stuck in a compile (0: none).
     int32_t shaderHoldJob = 0;

@@ -1,5 +1,6 @@
 #include "game/flow/match_start.h"
 
+#include "game/app_test_settings.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/effect/avp_diamante.h"
 #include "game/effect/effect_obj.h"
@@ -255,6 +256,12 @@ void TMatchStartTask::ShowRoundMessage() {
         if (XgCamera* camera = CCameraCtrl::GetViewCamera(view)) xgCameraSetFar(camera, kFarClip);
     PlayScene::SetSubIndex(0);
     if (GameWork::autoClear() != 0) PlayScene::SetCleared(1, 120.0f);
+    if (!m_Info.versus && AppGetTestSettings().clearBeforeStep > 0) {
+        const int32_t scene = PlayScene::GetCurrentNo();
+        const int32_t step = scene % PLAY_SCENE_STEPS;
+        if (scene >= 0 && scene < PLAY_SCENE_COUNT && step >= 2 && step < AppGetTestSettings().clearBeforeStep)
+            PlayScene::SetCleared(1, 120.0f);
+    }
     if (m_Info.versus) {
         m_FlowMessage = TCSprFlowMsg::Create(this, GameState::GetRound());
         m_Step = 7;
