@@ -53,6 +53,43 @@ std::vector<uint8_t> PropBox() { return BoxMesh({-2.0f, -0.5f, -0.5f}, {2.0f, 2.
 
 }  // namespace
 
+void ToolAddSampleShipWindowWall(std::vector<XggldShadedBox>* boxes) {
+    auto add = [&](float x0, float y0, float z0, float x1, float y1, float z1, uint8_t r, uint8_t g, uint8_t b) {
+        boxes->push_back({{x0, y0, z0}, {x1, y1, z1}, {r, g, b}});
+    };
+    const SMidEventWindowRow* first = MidEventWindowRow(0);
+    const SMidEventWindowRow* last = MidEventWindowRow(MID_EVENT_WINDOWS - 1);
+    const float left = first->firstPivot.x - kToolShipWindowPost, right = last->secondPivot.x + kToolShipWindowPost;
+    const float front = first->firstPivot.z, back = front - kToolShipWallThickness;
+    const float top = last->firstPivot.y + kToolShipWindowTop + kToolShipWindowBand;
+    // The room behind the windows: its back wall and a floor under each row.
+    add(left, 0.0f, kToolShipShelfBack - 1.0f, right, top, kToolShipShelfBack, 45, 50, 60);
+    for (int32_t row = 0; row < MID_EVENT_WINDOWS / 5; ++row) {
+        const float sill = ToolShipWindowSill(row);
+        add(left, sill - 1.0f, kToolShipShelfBack, right, sill, back, 110, 100, 90);
+    }
+    // The facade: bands between the rows and posts between the columns.
+    float below = 0.0f;
+    for (int32_t row = 0; row < MID_EVENT_WINDOWS / 5; ++row) {
+        const float sill = ToolShipWindowSill(row), lintel = sill + kToolShipWindowHeight;
+        if (sill > below) add(left, below, back, right, sill, front, 185, 190, 200);
+        float post = left;
+        for (int32_t column = 0; column < 5; ++column) {
+            const SMidEventWindowRow* w = MidEventWindowRow(row * 5 + column);
+            add(post, sill, back, w->firstPivot.x, lintel, front, 185, 190, 200);
+            post = w->secondPivot.x;
+        }
+        add(post, sill, back, right, lintel, front, 185, 190, 200);
+        below = lintel;
+    }
+    add(left, below, back, right, top, front, 185, 190, 200);
+}
+
+float ToolShipWindowSill(int32_t row) {
+    const SMidEventWindowRow* w = MidEventWindowRow(row * 5);
+    return w ? w->firstPivot.y + kToolShipWindowBottom : 0.0f;
+}
+
 XggldModelWriter ToolSampleStageRoom(int32_t bank) {
     // The area's ground colour; walls and crates are shades of it.
     uint8_t ground[3] = {150, 140, 120};
@@ -91,6 +128,7 @@ XggldModelWriter ToolSampleStageRoom(int32_t bank) {
     add(-kEdge, 20, kEdge - 1, kEdge, 30, kEdge, 0.35f);
     add(-kEdge, 20, -kEdge, -kEdge + 1, 30, kEdge, 0.35f);
     add(kEdge - 1, 20, -kEdge, kEdge, 30, kEdge, 0.35f);
+    if (bank == 474) ToolAddSampleShipWindowWall(&boxes);
     // A crate on the far side of every cover of the story scenes' rows
     // (seen from the cover's own fighter), low enough to duck behind.
     for (const ToolStoryStartCover& c : ToolSampleSceneCoverRows()) {
@@ -255,15 +293,27 @@ bool PutShipProps(ToolBankAssembly* a) {
 // second).
 bool PutShipWindows(ToolBankAssembly* a) {
     const char* source = "TMidEventWindow";
-    for (int32_t i = 0; i < MID_EVENT_WINDOWS; ++i) {
-        const SMidEventWindowRow* row = MidEventWindowRow(i);
-        a->PutModel(row->firstModel, BoxModel(), source);
-        a->PutModel(row->secondModel, BoxModel(), source);
-    }
     const SMidEventWindowRow* row = MidEventWindowRow(0);
     const float half = (row->secondPivot.x - row->firstPivot.x) / 2.0f;
-    return a->Put(MID_EVENT_FIRST_COLLIDER, "MCDB", BoxMesh({0.0f, -4.0f, -1.0f}, {half, 12.0f, 1.0f}), source) &&
-           a->Put(MID_EVENT_SECOND_COLLIDER, "MCDB", BoxMesh({-half, -4.0f, -1.0f}, {0.0f, 12.0f, 1.0f}), source);
+    const float bottom = kToolShipWindowBottom, top = kToolShipWindowTop;
+    // The leaves as they are drawn: shutters of the window's opening (the
+    // facade of the ship's room), with a darker frame so that an open one
+    // reads against the wall.
+    auto leaf = [&](float x0, float x1) {
+        std::vector<XggldShadedBox> boxes;
+        boxes.push_back({{x0, bottom, -0.5f}, {x1, top, 0.5f}, {150, 70, 40}});
+        boxes.push_back({{x0, bottom, 0.5f}, {x1, bottom + 1.0f, 0.8f}, {80, 40, 25}});
+        boxes.push_back({{x0, top - 1.0f, 0.5f}, {x1, top, 0.8f}, {80, 40, 25}});
+        return XggldWriteModelFile(XggldMakeShadedBoxes(boxes));
+    };
+    const std::vector<uint8_t> firstLeaf = leaf(0.0f, half), secondLeaf = leaf(-half, 0.0f);
+    for (int32_t i = 0; i < MID_EVENT_WINDOWS; ++i) {
+        const SMidEventWindowRow* w = MidEventWindowRow(i);
+        a->PutModel(w->firstModel, firstLeaf, source);
+        a->PutModel(w->secondModel, secondLeaf, source);
+    }
+    return a->Put(MID_EVENT_FIRST_COLLIDER, "MCDB", BoxMesh({0.0f, bottom, -1.0f}, {half, top, 1.0f}), source) &&
+           a->Put(MID_EVENT_SECOND_COLLIDER, "MCDB", BoxMesh({-half, bottom, -1.0f}, {0.0f, top, 1.0f}), source);
 }
 
 // The ship's mission objects: the case (model 0, broken 3 with its break
@@ -529,6 +579,25 @@ bool PutDummies(ToolBankAssembly* a) {
 
 std::vector<uint8_t> FloorSlab() { return BoxMesh({-250.0f, -10.0f, -250.0f}, {250.0f, 0.0f, 250.0f}); }
 
+std::vector<uint8_t> ShipGround() { return ToolWriteCollMesh(ToolSampleShipGroundMesh()); }
+
+}  // namespace
+
+ToolCollMesh ToolSampleShipGroundMesh() {
+    ToolCollMesh mesh = ToolCollMeshBox({-250.0f, -10.0f, -250.0f}, {250.0f, 0.0f, 250.0f});
+    const SMidEventWindowRow* first = MidEventWindowRow(0);
+    const SMidEventWindowRow* last = MidEventWindowRow(MID_EVENT_WINDOWS - 1);
+    for (int32_t row = 0; row < MID_EVENT_WINDOWS / 5; ++row) {
+        const float sill = ToolShipWindowSill(row);
+        mesh.parts.push_back(ToolCollMeshBox({first->firstPivot.x, sill - 1.0f, kToolShipShelfBack},
+                                             {last->secondPivot.x, sill, first->firstPivot.z})
+                                 .parts[0]);
+    }
+    return mesh;
+}
+
+namespace {
+
 // The walls round the floor slab, 10 thick and 200 high, standing outside
 // its edges: far beyond every fighter, cover and camera of the sample
 // placements, so that they stop only what flies past the play area.
@@ -599,7 +668,8 @@ bool PutBackground(int32_t id, ToolBankAssembly* a) {
         PutModelList(row->models, a, id);
         // The shot items first: an entry that is also a ground item (the
         // test stage's) keeps the shell, whose floor is the slab's top.
-        if (!PutList(lists->shot, StageShotShell(), a) || !PutList(lists->group1, FloorSlab(), a) ||
+        const std::vector<uint8_t> ground = id == 474 ? ShipGround() : FloorSlab();
+        if (!PutList(lists->shot, StageShotShell(), a) || !PutList(lists->group1, ground, a) ||
             !PutList(lists->group4, StageWalls(), a) || !PutList(lists->group8, FloorSlab(), a))
             return false;
         if (lists->area != -1 && !a->Put(lists->area, "MCDB", FloorBox(), "CBgCtrl")) return false;
@@ -617,7 +687,7 @@ bool PutBackground(int32_t id, ToolBankAssembly* a) {
         case 472:
             return PutMeshes({150}, StageWalls(), a);
         case 474:
-            return PutMeshes({250}, FloorSlab(), a);
+            return PutMeshes({250}, ShipGround(), a);
         case 475:
             return PutMeshes({372}, FloorSlab(), a);
         case 477:
