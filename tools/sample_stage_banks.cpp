@@ -85,6 +85,8 @@ void ToolAddSampleShipWindowWall(std::vector<XggldShadedBox>* boxes) {
     add(left, below, back, right, top, front, 185, 190, 200);
 }
 
+float ToolHostageTargetX(int32_t i) { return kToolHostageTargetStep * (float(i) - 3.0f); }
+
 float ToolShipWindowSill(int32_t row) {
     const SMidEventWindowRow* w = MidEventWindowRow(row * 5);
     return w ? w->firstPivot.y + kToolShipWindowBottom : 0.0f;
@@ -341,13 +343,26 @@ bool PutShipMission(ToolBankAssembly* a) {
 bool PutJapanMission(ToolBankAssembly* a) {
     const char* source = "CGimHostage";
     a->PutModel(0, BoxModel(), source);
-    for (int32_t model = 17; model <= 23; ++model) a->PutModel(model, BoxModel(), source);
-    for (int32_t model = 31; model <= 37; ++model) a->PutModel(model, BoxModel(), source);
+    // Each target a board on a post where its collider stands, in the
+    // gimmick's frame: red in pose 0, orange in pose 1 (the idle toggle).
+    auto target = [](int32_t i, uint8_t green) {
+        const float x = ToolHostageTargetX(i), h = kToolHostageTargetHalfWidth;
+        std::vector<XggldShadedBox> boxes;
+        boxes.push_back({{x - 0.3f, 0.0f, -0.3f}, {x + 0.3f, kToolHostageTargetHeight - 2.0f * h, 0.3f}, {90, 70, 50}});
+        boxes.push_back(
+            {{x - h, kToolHostageTargetHeight - 2.0f * h, -0.3f}, {x + h, kToolHostageTargetHeight, 0.3f}, {230, green, 40}});
+        return XggldWriteModelFile(XggldMakeShadedBoxes(boxes));
+    };
+    for (int32_t i = 0; i < 7; ++i) {
+        a->PutModel(31 + i, target(i, 40), source);
+        a->PutModel(17 + i, target(i, 140), source);
+    }
     for (int32_t motion = 59; motion <= 65; ++motion)
         if (!a->Put(motion, "HMOT", ShortMotion(30.0f), source)) return false;
     for (int32_t i = 0; i < 7; ++i) {
-        const float x = 20.0f * float(i);
-        if (!a->Put(158 + i, "MCDB", BoxMesh({x - 4.0f, 0.0f, -4.0f}, {x + 4.0f, 10.0f, 4.0f}), source)) return false;
+        const float x = ToolHostageTargetX(i), h = kToolHostageTargetHalfWidth;
+        if (!a->Put(158 + i, "MCDB", BoxMesh({x - h, 0.0f, -h}, {x + h, kToolHostageTargetHeight, h}), source))
+            return false;
     }
     return true;
 }

@@ -115,6 +115,14 @@ inline constexpr float TOOL_SIGN_MOTION_END = 180.0f;
 // colours, so that a person sees where the fighters stand.
 XggldModelWriter ToolSampleStageRoom(int32_t bank);
 
+// The Japan stage's hostage targets (bank 472): target i (0-6) is a board on
+// a post, its collider the box round it, standing at x ToolHostageTargetX(i)
+// of the gimmick's frame (a row centred on the gimmick), on its floor.
+inline constexpr float kToolHostageTargetStep = 8.0f;
+inline constexpr float kToolHostageTargetHalfWidth = 1.5f;
+inline constexpr float kToolHostageTargetHeight = 5.0f;
+float ToolHostageTargetX(int32_t i);
+
 // The ship's room (bank 474) also has the wall of the mid-stage event's 20
 // windows (TMidEventWindow's table): a facade whose front face is the
 // plane of the door pivots, with an opening at each window from
