@@ -127,7 +127,12 @@ void ApplyTestSettings(KoPropertyNode* board, AppTestSettings* test) {
     ReadFlag(board, "TEST_FRAME_HASH", &test->frameHash);
     ReadFlag(board, "TEST_TRACE", &test->trace);
     ReadFlag(board, "TEST_AUTO_CLEAR", &test->autoClear);
-    if (ReadInt(board, "TEST_CLEAR_BEFORE_STEP", &value) && value >= 0) test->clearBeforeStep = value;
+    if (ReadInt(board, "TEST_CLEAR_BEFORE_STEP", &value)) {
+        if (value >= 0)
+            test->clearBeforeStep = value;
+        else
+            KoPrintWarning("board settings: TEST_CLEAR_BEFORE_STEP must be 0 or more; none cleared.");
+    }
     if (ReadInt(board, "TEST_SHADER_HOLD_JOB", &value) && value >= 0) test->shaderHoldJob = value;
     if (ReadInt(board, "TEST_TIME_CAP", &value)) {
         if (value >= 0) {

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <set>
 
+#include "game/flow/mid_event.h"
 #include "game/state/play_scene.h"
+#include "tools/sample_stage_banks.h"
 
 namespace {
 
@@ -521,6 +523,7 @@ std::vector<ToolStoryStartCover> ToolSampleSceneCovers(const std::string& name) 
     // The ids the file has already (the versus covers, a mission's own).
     std::vector<ToolStoryStartCover> have = ToolSampleVersusCovers(name);
     if (name == "mid_3_03_zp01_ex.mxe") have.push_back({1, 1, 60.0f, -10.0f, -10});
+    for (const ToolWindowCover& c : ToolSampleWindowCovers(name)) have.push_back({c.slot, c.hideId, 0.0f, 0.0f, 0});
     std::vector<ToolStoryStartCover> out;
     for (const ToolStoryStartCover& c : ToolSampleSceneCoverRows()) {
         bool taken = false;
@@ -530,8 +533,32 @@ std::vector<ToolStoryStartCover> ToolSampleSceneCovers(const std::string& name) 
     return out;
 }
 
+std::vector<ToolWindowCover> ToolSampleWindowCovers(const std::string& name) {
+    if (name != "mid_3_02_zp04.mxe") return {};
+    std::vector<ToolWindowCover> covers;
+    for (int32_t column = 0; column < 5; ++column) {
+        const SMidEventWindowRow* w = MidEventWindowRow(kToolWindowCoverRow * 5 + column);
+        covers.push_back({2, uint32_t(column + 1), {w->centre.x, ToolShipWindowSill(kToolWindowCoverRow), w->centre.z},
+                          kToolSampleSceneStandOffset});
+    }
+    return covers;
+}
+
 void ToolAddSampleSceneCovers(const std::string& name, ToolMxeWriter* w) {
     for (const ToolStoryStartCover& c : ToolSampleSceneCovers(name)) AddCover(c, w);
+    for (const ToolWindowCover& c : ToolSampleWindowCovers(name)) {
+        ToolMxeBaseBlock b;
+        for (int i = 0; i < 3; ++i) b.position[i] = b.worldPosition[i] = c.hide[i];
+        b.active = 1;
+        ToolMxeHideRecord r;
+        for (int i = 0; i < 3; ++i) r.hidePoint[i] = r.standPoint[i] = c.hide[i];
+        r.standPoint[0] += float(c.standOffset);
+        r.slot = c.slot;
+        r.hideId = c.hideId;
+        w->AddEntity("CGimHidePosition", {w->AddDefinition(ToolMxeBaseBlockBytes(b)),
+                                          w->AddDefinition(ToolMxeHideRecordBytes(r)),
+                                          w->AddDefinition(ToolMxeHidePositionBlockBytes({c.standOffset}))});
+    }
     // The boss scenes stand on the boss stage's points.
     if (IsBossSceneFile(name))
         for (const ToolBossStagePoint& p : ToolSampleBossStagePoints()) {

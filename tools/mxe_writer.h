@@ -283,6 +283,20 @@ inline constexpr float kToolSampleSceneCoverZ[2] = {0.0f, 100.0f};
 inline constexpr float kToolSampleThirdSlotShift = 10.0f;
 inline constexpr int32_t kToolSampleSceneStandOffset = 4;
 std::vector<ToolStoryStartCover> ToolSampleSceneCoverRows();
+// The window scene "mid_3_02_zp04.mxe" (the mid-stage event) puts the
+// opponent's covers (slot 2, ids 1-5, stepping out kToolSampleSceneStandOffset
+// along x) in the windows of row kToolWindowCoverRow of the ship's window
+// wall, one a column, standing on that row's floor: the opponent waits and
+// walks where the windows show it, and the fight camera (aimed at the wall)
+// sees it there. Empty for every other name.
+struct ToolWindowCover {
+    int32_t slot;
+    uint32_t hideId;
+    float hide[3];
+    int32_t standOffset;  // along x
+};
+inline constexpr int32_t kToolWindowCoverRow = 1;
+std::vector<ToolWindowCover> ToolSampleWindowCovers(const std::string& name);
 std::vector<ToolStoryStartCover> ToolSampleSceneCovers(const std::string& name);
 void ToolAddSampleSceneCovers(const std::string& name, ToolMxeWriter* w);
 // The sample boss stage ("stage_boss_01.mxe"): its static model, then a

@@ -335,14 +335,22 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
     abda.effects.push_back(flare);
     if (id == 320) {
         // Effects 8 to 25, the fighters' hit, knock, lose and stagger
-        // effects: quads like effect 0; 22, 23 (stagger) and 25 (the fighter
-        // effect) show three parts, nodes 100, 200 and 300, that never end.
-        const ToolVqEffect quad = abda.effects[0];
-        ToolVqEffect parts = quad;
+        // effects: quads of the fighters' effect size (a flash at a fighter,
+        // not a sheet over it: the stagger effects follow a fighter for the
+        // whole fight, and at effect 0's size they hid the opponent behind
+        // a white sheet); 22, 23 (stagger) and 25 (the fighter effect) show
+        // three parts, nodes 100, 200 and 300, that never end.
+        const ToolVqEffect quad =
+            ToolSimpleQuadEffect(kSampleFighterEffectSize, kSampleFighterEffectSize, 0.0f, 60.0f).effects[0];
+        // The never-ending parts are glints, smaller still: they stay on the
+        // fighter for the whole fight.
+        ToolVqEffect parts =
+            ToolSimpleQuadEffect(kSampleFighterGlintSize, kSampleFighterGlintSize, 0.0f, 60.0f).effects[0];
+        const ToolVqNode glint = parts.nodes[0];
         parts.endTime = -1.0f;
         parts.nodes.clear();
         for (int32_t part : {100, 200, 300}) {
-            ToolVqNode node = quad.nodes[0];
+            ToolVqNode node = glint;
             node.id = part;
             node.endTime = -1.0f;
             parts.nodes.push_back(node);
@@ -361,8 +369,14 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
         }
     }
     if (id == 466) {
-        // Effects 4 to 20: the gimmicks' hit sparks (8 to 17), the drums'
+        // Effects 4 to 20: the impacts of shots on the stage and the
+        // gimmicks' hit sparks (4 to 17), quads of the fighters' effect size
+        // (a shot's mark where it lands: at effect 0's size every missed
+        // shot whitened the wall behind the opponent), then the drums'
         // explosions (18, 19) and the boss's (19, 20), quads like effect 0.
+        const ToolVqEffect spark =
+            ToolSimpleQuadEffect(kSampleFighterEffectSize, kSampleFighterEffectSize, 0.0f, 60.0f).effects[0];
+        while (abda.effects.size() < 18) abda.effects.push_back(spark);
         while (abda.effects.size() < 21) abda.effects.push_back(abda.effects[0]);
     }
     std::vector<ToolAbrsItem> items(1);

@@ -66,6 +66,9 @@ bool ToolIsSampleRouteLastEventBank(int32_t id);
 std::vector<uint8_t> ToolSampleEventScene(int32_t animations);
 // The side of the quads of the fighters' and the stages' sample effects.
 constexpr float kSampleFighterEffectSize = 1.5f;
+// The side of the quads of the common fighter effects that never end (the
+// stagger and fighter effects of bank 320).
+constexpr float kSampleFighterGlintSize = 0.3f;
 // Bank <id> as the sample tree holds it.
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures);
 

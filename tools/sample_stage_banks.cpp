@@ -53,6 +53,45 @@ std::vector<uint8_t> PropBox() { return BoxMesh({-2.0f, -0.5f, -0.5f}, {2.0f, 2.
 
 }  // namespace
 
+void ToolAddSampleShipWindowWall(std::vector<XggldShadedBox>* boxes) {
+    auto add = [&](float x0, float y0, float z0, float x1, float y1, float z1, uint8_t r, uint8_t g, uint8_t b) {
+        boxes->push_back({{x0, y0, z0}, {x1, y1, z1}, {r, g, b}});
+    };
+    const SMidEventWindowRow* first = MidEventWindowRow(0);
+    const SMidEventWindowRow* last = MidEventWindowRow(MID_EVENT_WINDOWS - 1);
+    const float left = first->firstPivot.x - kToolShipWindowPost, right = last->secondPivot.x + kToolShipWindowPost;
+    const float front = first->firstPivot.z, back = front - kToolShipWallThickness;
+    const float top = last->firstPivot.y + kToolShipWindowTop + kToolShipWindowBand;
+    // The room behind the windows: its back wall and a floor under each row.
+    add(left, 0.0f, kToolShipShelfBack - 1.0f, right, top, kToolShipShelfBack, 45, 50, 60);
+    for (int32_t row = 0; row < MID_EVENT_WINDOWS / 5; ++row) {
+        const float sill = ToolShipWindowSill(row);
+        add(left, sill - 1.0f, kToolShipShelfBack, right, sill, back, 110, 100, 90);
+    }
+    // The facade: bands between the rows and posts between the columns.
+    float below = 0.0f;
+    for (int32_t row = 0; row < MID_EVENT_WINDOWS / 5; ++row) {
+        const float sill = ToolShipWindowSill(row), lintel = sill + kToolShipWindowHeight;
+        if (sill > below) add(left, below, back, right, sill, front, 185, 190, 200);
+        float post = left;
+        for (int32_t column = 0; column < 5; ++column) {
+            const SMidEventWindowRow* w = MidEventWindowRow(row * 5 + column);
+            add(post, sill, back, w->firstPivot.x, lintel, front, 185, 190, 200);
+            post = w->secondPivot.x;
+        }
+        add(post, sill, back, right, lintel, front, 185, 190, 200);
+        below = lintel;
+    }
+    add(left, below, back, right, top, front, 185, 190, 200);
+}
+
+float ToolHostageTargetX(int32_t i) { return kToolHostageTargetStep * (float(i) - 3.0f); }
+
+float ToolShipWindowSill(int32_t row) {
+    const SMidEventWindowRow* w = MidEventWindowRow(row * 5);
+    return w ? w->firstPivot.y + kToolShipWindowBottom : 0.0f;
+}
+
 XggldModelWriter ToolSampleStageRoom(int32_t bank) {
     // The area's ground colour; walls and crates are shades of it.
     uint8_t ground[3] = {150, 140, 120};
@@ -91,6 +130,7 @@ XggldModelWriter ToolSampleStageRoom(int32_t bank) {
     add(-kEdge, 20, kEdge - 1, kEdge, 30, kEdge, 0.35f);
     add(-kEdge, 20, -kEdge, -kEdge + 1, 30, kEdge, 0.35f);
     add(kEdge - 1, 20, -kEdge, kEdge, 30, kEdge, 0.35f);
+    if (bank == 474) ToolAddSampleShipWindowWall(&boxes);
     // A crate on the far side of every cover of the story scenes' rows
     // (seen from the cover's own fighter), low enough to duck behind.
     for (const ToolStoryStartCover& c : ToolSampleSceneCoverRows()) {
@@ -255,15 +295,27 @@ bool PutShipProps(ToolBankAssembly* a) {
 // second).
 bool PutShipWindows(ToolBankAssembly* a) {
     const char* source = "TMidEventWindow";
-    for (int32_t i = 0; i < MID_EVENT_WINDOWS; ++i) {
-        const SMidEventWindowRow* row = MidEventWindowRow(i);
-        a->PutModel(row->firstModel, BoxModel(), source);
-        a->PutModel(row->secondModel, BoxModel(), source);
-    }
     const SMidEventWindowRow* row = MidEventWindowRow(0);
     const float half = (row->secondPivot.x - row->firstPivot.x) / 2.0f;
-    return a->Put(MID_EVENT_FIRST_COLLIDER, "MCDB", BoxMesh({0.0f, -4.0f, -1.0f}, {half, 12.0f, 1.0f}), source) &&
-           a->Put(MID_EVENT_SECOND_COLLIDER, "MCDB", BoxMesh({-half, -4.0f, -1.0f}, {0.0f, 12.0f, 1.0f}), source);
+    const float bottom = kToolShipWindowBottom, top = kToolShipWindowTop;
+    // The leaves as they are drawn: shutters of the window's opening (the
+    // facade of the ship's room), with a darker frame so that an open one
+    // reads against the wall.
+    auto leaf = [&](float x0, float x1) {
+        std::vector<XggldShadedBox> boxes;
+        boxes.push_back({{x0, bottom, -0.5f}, {x1, top, 0.5f}, {150, 70, 40}});
+        boxes.push_back({{x0, bottom, 0.5f}, {x1, bottom + 1.0f, 0.8f}, {80, 40, 25}});
+        boxes.push_back({{x0, top - 1.0f, 0.5f}, {x1, top, 0.8f}, {80, 40, 25}});
+        return XggldWriteModelFile(XggldMakeShadedBoxes(boxes));
+    };
+    const std::vector<uint8_t> firstLeaf = leaf(0.0f, half), secondLeaf = leaf(-half, 0.0f);
+    for (int32_t i = 0; i < MID_EVENT_WINDOWS; ++i) {
+        const SMidEventWindowRow* w = MidEventWindowRow(i);
+        a->PutModel(w->firstModel, firstLeaf, source);
+        a->PutModel(w->secondModel, secondLeaf, source);
+    }
+    return a->Put(MID_EVENT_FIRST_COLLIDER, "MCDB", BoxMesh({0.0f, bottom, -1.0f}, {half, top, 1.0f}), source) &&
+           a->Put(MID_EVENT_SECOND_COLLIDER, "MCDB", BoxMesh({-half, bottom, -1.0f}, {0.0f, top, 1.0f}), source);
 }
 
 // The ship's mission objects: the case (model 0, broken 3 with its break
@@ -291,13 +343,26 @@ bool PutShipMission(ToolBankAssembly* a) {
 bool PutJapanMission(ToolBankAssembly* a) {
     const char* source = "CGimHostage";
     a->PutModel(0, BoxModel(), source);
-    for (int32_t model = 17; model <= 23; ++model) a->PutModel(model, BoxModel(), source);
-    for (int32_t model = 31; model <= 37; ++model) a->PutModel(model, BoxModel(), source);
+    // Each target a board on a post where its collider stands, in the
+    // gimmick's frame: red in pose 0, orange in pose 1 (the idle toggle).
+    auto target = [](int32_t i, uint8_t green) {
+        const float x = ToolHostageTargetX(i), h = kToolHostageTargetHalfWidth;
+        std::vector<XggldShadedBox> boxes;
+        boxes.push_back({{x - 0.3f, 0.0f, -0.3f}, {x + 0.3f, kToolHostageTargetHeight - 2.0f * h, 0.3f}, {90, 70, 50}});
+        boxes.push_back(
+            {{x - h, kToolHostageTargetHeight - 2.0f * h, -0.3f}, {x + h, kToolHostageTargetHeight, 0.3f}, {230, green, 40}});
+        return XggldWriteModelFile(XggldMakeShadedBoxes(boxes));
+    };
+    for (int32_t i = 0; i < 7; ++i) {
+        a->PutModel(31 + i, target(i, 40), source);
+        a->PutModel(17 + i, target(i, 140), source);
+    }
     for (int32_t motion = 59; motion <= 65; ++motion)
         if (!a->Put(motion, "HMOT", ShortMotion(30.0f), source)) return false;
     for (int32_t i = 0; i < 7; ++i) {
-        const float x = 20.0f * float(i);
-        if (!a->Put(158 + i, "MCDB", BoxMesh({x - 4.0f, 0.0f, -4.0f}, {x + 4.0f, 10.0f, 4.0f}), source)) return false;
+        const float x = ToolHostageTargetX(i), h = kToolHostageTargetHalfWidth;
+        if (!a->Put(158 + i, "MCDB", BoxMesh({x - h, 0.0f, -h}, {x + h, kToolHostageTargetHeight, h}), source))
+            return false;
     }
     return true;
 }
@@ -529,6 +594,25 @@ bool PutDummies(ToolBankAssembly* a) {
 
 std::vector<uint8_t> FloorSlab() { return BoxMesh({-250.0f, -10.0f, -250.0f}, {250.0f, 0.0f, 250.0f}); }
 
+std::vector<uint8_t> ShipGround() { return ToolWriteCollMesh(ToolSampleShipGroundMesh()); }
+
+}  // namespace
+
+ToolCollMesh ToolSampleShipGroundMesh() {
+    ToolCollMesh mesh = ToolCollMeshBox({-250.0f, -10.0f, -250.0f}, {250.0f, 0.0f, 250.0f});
+    const SMidEventWindowRow* first = MidEventWindowRow(0);
+    const SMidEventWindowRow* last = MidEventWindowRow(MID_EVENT_WINDOWS - 1);
+    for (int32_t row = 0; row < MID_EVENT_WINDOWS / 5; ++row) {
+        const float sill = ToolShipWindowSill(row);
+        mesh.parts.push_back(ToolCollMeshBox({first->firstPivot.x, sill - 1.0f, kToolShipShelfBack},
+                                             {last->secondPivot.x, sill, first->firstPivot.z})
+                                 .parts[0]);
+    }
+    return mesh;
+}
+
+namespace {
+
 // The walls round the floor slab, 10 thick and 200 high, standing outside
 // its edges: far beyond every fighter, cover and camera of the sample
 // placements, so that they stop only what flies past the play area.
@@ -596,7 +680,8 @@ std::vector<uint8_t> SeaBed() { return BoxMesh({-250.0f, -510.0f, -250.0f}, {250
 
 bool PutGround(int32_t kind, const int32_t* list, ToolBankAssembly* a) {
     if (kind != BG_SHIP_KIND || list[0] == -1) return PutList(list, FloorSlab(), a);
-    if (!a->Put(list[0], "MCDB", FloorSlab(), "CBgCtrl")) return false;
+    // The deck's own ground carries the floors behind the window wall too.
+    if (!a->Put(list[0], "MCDB", ShipGround(), "CBgCtrl")) return false;
     return PutList(list + 1, SeaBed(), a);
 }
 
@@ -642,7 +727,7 @@ bool PutBackground(int32_t id, ToolBankAssembly* a) {
         case 472:
             return PutMeshes({150}, StageWalls(), a);
         case 474:
-            return PutMeshes({250}, FloorSlab(), a);
+            return PutMeshes({250}, ShipGround(), a);
         case 475:
             return PutMeshes({372}, FloorSlab(), a);
         case 477:

@@ -114,3 +114,34 @@ inline constexpr float TOOL_SIGN_MOTION_END = 180.0f;
 // of the story scenes' rows, ToolSampleSceneCoverRows), in the area's own
 // colours, so that a person sees where the fighters stand.
 XggldModelWriter ToolSampleStageRoom(int32_t bank);
+
+// The Japan stage's hostage targets (bank 472): target i (0-6) is a board on
+// a post, its collider the box round it, standing at x ToolHostageTargetX(i)
+// of the gimmick's frame (a row centred on the gimmick), on its floor.
+inline constexpr float kToolHostageTargetStep = 8.0f;
+inline constexpr float kToolHostageTargetHalfWidth = 1.5f;
+inline constexpr float kToolHostageTargetHeight = 5.0f;
+float ToolHostageTargetX(int32_t i);
+
+// The ship's room (bank 474) also has the wall of the mid-stage event's 20
+// windows (TMidEventWindow's table): a facade whose front face is the
+// plane of the door pivots, with an opening at each window from
+// kToolShipWindowBottom to kToolShipWindowTop about its pivots' height and
+// between its two pivots, and behind it a floor at each row's sill (also
+// in the ship's ground colliders) and a dark back wall, so that the
+// opponent a window takes stands in its opening.
+struct XggldShadedBox;
+inline constexpr float kToolShipWindowBottom = -4.0f;
+inline constexpr float kToolShipWindowTop = 12.0f;
+inline constexpr float kToolShipWindowHeight = kToolShipWindowTop - kToolShipWindowBottom;
+inline constexpr float kToolShipWindowBand = 10.0f;  // the facade above the top row
+inline constexpr float kToolShipWindowPost = 2.0f;   // the facade beyond the outer columns
+inline constexpr float kToolShipWallThickness = 2.0f;
+inline constexpr float kToolShipShelfBack = -230.0f;
+// The floor of a row of windows (0 the lowest).
+float ToolShipWindowSill(int32_t row);
+// The ship's ground colliders (its group-1 items): the floor slab and a
+// floor behind each row of windows at its sill, as deep as the room.
+struct ToolCollMesh;
+ToolCollMesh ToolSampleShipGroundMesh();
+void ToolAddSampleShipWindowWall(std::vector<XggldShadedBox>* boxes);

@@ -60,6 +60,8 @@ public:
 
     SCollTransform* GetTransform() { return &m_Transform; }
     const SCollMesh* GetMesh() const { return m_Mesh; }
+    // The world bounding sphere's centre as of the last move.
+    const xgVec3& GetBoundCentre() const { return m_BoundCentre; }
     uint32_t GetContactCount() const { return m_Contacts.Count(); }
 
 protected:

@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
+#include "game/app_math.h"
+#include "game/app_test_settings.h"
+#include "game/camera/camera_ctrl.h"
 #include "game/bank/data_bank.h"
 #include "game/collision/coll_shot.h"
 #include "game/collision/coll_shot_target.h"
@@ -148,6 +151,7 @@ void CGimHostage::Start() {
         }
     }
     m_GaugeRate = 1.0f;
+    AppTrace("hostage protects fighter %d", GIM_HOSTAGE_PROTECTED_PLAYER);
     HudMissionGroupSet(GIM_HOSTAGE_TARGETS);
     HudMissionGroupSetCount(GIM_HOSTAGE_TARGETS - m_Remaining);
     m_Step = 2;
@@ -172,8 +176,9 @@ void CGimHostage::Run() {
     if (CGimMgr::IsHalted()) return;
     for (int32_t i = 0; i < GIM_HOSTAGE_TARGETS; ++i) {
         if (!m_Collider[i]) continue;
-        if (!ProcessColliderHitsAtMatrixHp(m_Collider[i], &m_Orientation, &m_TargetHp[i]) || m_TargetHp[i] > 0)
-            continue;
+        if (!ProcessColliderHitsAtMatrixHp(m_Collider[i], &m_Orientation, &m_TargetHp[i])) continue;
+        AppTrace("object %u life %d", TargetTraceKey(i), m_TargetHp[i]);
+        if (m_TargetHp[i] > 0) continue;
         DestroyTarget(i);
         if (m_Remaining == 0) {
             PlayScene::SetCleared(6, 120.0f);
@@ -183,6 +188,27 @@ void CGimHostage::Run() {
     }
     AdvanceDying();
     TogglePose();
+    TraceTargets();
+}
+
+uint32_t CGimHostage::TargetTraceKey(int32_t i) {
+    return kTargetTraceKeys + GetKey() * GIM_HOSTAGE_TARGETS + uint32_t(i);
+}
+
+void CGimHostage::TraceTargets() {
+    // With tracing on, every few frames the screen point of each standing
+    // target as player 0's view camera shows it, as the stage objects are
+    // told: a test aims at the mission's targets from the game's numbers.
+    if (!AppGetTestSettings().trace || m_TraceTick++ % kTraceFrames != 0) return;
+    XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0);
+    if (!camera) return;
+    for (int32_t i = 0; i < GIM_HOSTAGE_TARGETS; ++i) {
+        if (!m_Collider[i]) continue;
+        const xgVec3& c = m_Collider[i]->GetBoundCentre();
+        const float point[3] = {c.x, c.y, c.z};
+        int32_t x = 0, y = 0;
+        if (AppProjectToScreen(&x, &y, camera, point)) AppTrace("object %u aim %d %d", TargetTraceKey(i), x, y);
+    }
 }
 
 void CGimHostage::DestroyTarget(int32_t i) {

@@ -67,6 +67,13 @@ private:
     void DeleteGauge();
     void AdvanceDying();
     void TogglePose();
+    // The key a target's trace lines go by, apart from every gimmick's.
+    uint32_t TargetTraceKey(int32_t i);
+    void TraceTargets();
+
+    static constexpr uint32_t kTargetTraceKeys = 0x40000000u;
+    static constexpr int32_t kTraceFrames = 6;
+    int32_t m_TraceTick = 0;
 
     int32_t m_Step = 0;
     XgObject* m_Objects[2][GIM_HOSTAGE_TARGETS] = {};

@@ -102,6 +102,7 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         bool hash, trace;
         int32_t cap;
         bool autoClear;
+        int32_t clearBefore = 0;
     };
     const Case cases[] = {
         {"none", "BOARD ( DIP_SWITCHES = 96 ),\n", false, 0, false, false, 0, false},
@@ -111,6 +112,8 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         {"seed zero is a seed", "BOARD ( TEST_SEED = 0 ),\n", true, 0, false, false, 0, false},
         {"negative cap refused", "BOARD ( TEST_TIME_CAP = -5 ),\n", false, 0, false, false, 0, false},
         {"auto-clear off", "BOARD ( TEST_AUTO_CLEAR = 0 ),\n", false, 0, false, false, 0, false},
+        {"clear before step", "BOARD ( TEST_CLEAR_BEFORE_STEP = 5 ),\n", false, 0, false, false, 0, false, 5},
+        {"negative step refused", "BOARD ( TEST_CLEAR_BEFORE_STEP = -1 ),\n", false, 0, false, false, 0, false, 0},
     };
     KoDebugSetOutput(0);
     for (const Case& c : cases) {
@@ -127,6 +130,7 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         EXPECT_EQ(test.trace, c.trace);
         EXPECT_EQ(test.sceneTimeCap, c.cap);
         EXPECT_EQ(test.autoClear, c.autoClear);
+        EXPECT_EQ(test.clearBeforeStep, c.clearBefore);
         EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, nullptr));
     }
     KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);

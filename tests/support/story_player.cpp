@@ -91,6 +91,12 @@ void StoryPlayer::OnLine(const std::string& line) {
         return;
     }
     m_Lines.push_back(t);
+    if (std::sscanf(t.c_str(), "hostage protects fighter %d", &a) == 1 && a >= 0 && a < 3) m_Spared[a] = true;
+    if (std::sscanf(t.c_str(), "fighter %d life %d", &a, &b) == 2 && a > 0 && a < 3 && b <= 0) m_Spared[a] = true;
+    if (StartsWith(t, "play scene ")) {
+        for (bool& spared : m_Spared) spared = false;
+        m_Objects.clear();
+    }
     if (!m_Report) return;
     if (std::sscanf(t.c_str(), "fighter %d life %d", &a, &b) == 2) {
         if (a == 0)
@@ -212,7 +218,7 @@ bool StoryPlayer::PickTarget(int* x, int* y) const {
         return now - a.seen < kAimFresh && a.x >= 0 && a.y >= 0 && a.x < 1280 && a.y < 768;
     };
     for (int p = 1; p < 3; ++p)
-        if (onScreen(m_Fighters[p])) {
+        if (!m_Spared[p] && onScreen(m_Fighters[p])) {
             *x = m_Fighters[p].x, *y = m_Fighters[p].y;
             return true;
         }

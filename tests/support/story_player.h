@@ -4,7 +4,8 @@
 // and START at the attract, the opening tutorial skipped, the story chosen
 // with the route's character, then every scene fought by aiming at what the
 // game's trace lines say is on screen (the opponents' "fighter P aim X Y",
-// the mission objects' "object K aim X Y"), out of cover with the right
+// the mission objects' "object K aim X Y"; never a fighter that is down or
+// that the scene's hostage mission protects), out of cover with the right
 // pedal held, hiding after a hit taken, reloading by a shot off the screen
 // in cover, a continue paid with a coin and START when it is offered; after
 // the ending and the staff roll a name on the name entry board, and the
@@ -105,6 +106,9 @@ private:
     std::vector<std::string> m_Lines;  // trace lines other than aim lines
     size_t m_Cursor = 0;      // lines before it have been waited past
     Aim m_Fighters[3];
+    // Fighters not to shoot until the next scene: one that is down (life 0)
+    // and one that the scene's hostage mission protects.
+    bool m_Spared[3] = {false, false, false};
     std::vector<std::pair<int, Aim>> m_Objects;  // by object key
     int m_GameMain = -1;
     int m_Stage = 1;

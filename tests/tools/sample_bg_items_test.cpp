@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
+#include "game/flow/mid_event.h"
 #include "game/stage/bg_tables.h"
 #include "game/stage/gim_bg_part.h"
 #include "tools/bank_writer.h"
+#include "tools/coll_mesh_writer.h"
+#include "tools/mxe_writer.h"
 #include "tools/sample_stage_banks.h"
+#include "tools/xgld_sample_model.h"
 
 namespace {
 
@@ -58,6 +63,63 @@ TEST(SampleStageBanks, TheFactoryBankHoldsEveryFloorPart) {
     ASSERT_TRUE(ToolAddStageBackgroundItems(469, &a));
     for (int32_t part = 0; part < GIM_BG_PART_COUNT; ++part) EXPECT_GE(a.ModelEntry(GimBgPartRow(part)->model), 0);
     for (int32_t variant = 0; variant < 6; ++variant) EXPECT_GE(a.ModelEntry(GimBgPieceRow(variant)->model), 0);
+}
+
+bool Inside(const XggldShadedBox& b, float x, float y, float z) {
+    return x > b.min[0] && x < b.max[0] && y > b.min[1] && y < b.max[1] && z > b.min[2] && z < b.max[2];
+}
+
+// The window scene (the mid-stage event) places the opponent at a window's
+// centre and the fight camera looks at the wall: the sample ship must hold
+// the opponent there, in the opening, where the camera sees it, rather than
+// let it drop to the deck below the picture.
+TEST(SampleStageBanks, TheShipsWindowWallHoldsTheOpponentInItsOpenings) {
+    std::vector<XggldShadedBox> wall;
+    ToolAddSampleShipWindowWall(&wall);
+    ASSERT_FALSE(wall.empty());
+    const ToolCollMesh ground = ToolSampleShipGroundMesh();
+    for (int32_t i = 0; i < MID_EVENT_WINDOWS; ++i) {
+        SCOPED_TRACE(i);
+        const SMidEventWindowRow* w = MidEventWindowRow(i);
+        const float sill = ToolShipWindowSill(i / 5);
+        // The opening: clear from the sill to the lintel at the centre, the
+        // centre itself above the sill; the wall stands beside it.
+        EXPECT_LT(sill, w->centre.y);
+        for (float y : {sill + 0.5f, sill + 1.5f, sill + 3.0f, w->centre.y})
+            for (const XggldShadedBox& b : wall) EXPECT_FALSE(Inside(b, w->centre.x, y, w->centre.z)) << y;
+        bool post = false;
+        for (const XggldShadedBox& b : wall) post = post || Inside(b, w->firstPivot.x - 0.5f, sill + 3.0f, w->firstPivot.z - 1.0f);
+        EXPECT_TRUE(post);
+        // A ground collider under the centre with its top at the sill.
+        bool floor = false;
+        for (const ToolCollPart& part : ground.parts) {
+            float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+            for (const ToolCollPoint& v : part.vertices) {
+                const float c[3] = {v.x, v.y, v.z};
+                for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+            }
+            floor = floor || (hi[1] == sill && lo[0] < w->centre.x && hi[0] > w->centre.x && lo[2] < w->centre.z &&
+                              hi[2] > w->centre.z);
+        }
+        EXPECT_TRUE(floor);
+    }
+    // The opponent's covers of that scene: one in each window of their row,
+    // hiding and standing in the opening on its floor.
+    const std::vector<ToolWindowCover> covers = ToolSampleWindowCovers("mid_3_02_zp04.mxe");
+    ASSERT_EQ(covers.size(), 5u);
+    for (size_t k = 0; k < covers.size(); ++k) {
+        const ToolWindowCover& c = covers[k];
+        const SMidEventWindowRow* w = MidEventWindowRow(kToolWindowCoverRow * 5 + int32_t(k));
+        EXPECT_EQ(c.slot, 2);
+        EXPECT_EQ(c.hideId, k + 1);
+        for (float x : {c.hide[0], c.hide[0] + float(c.standOffset)}) {
+            EXPECT_GT(x, w->firstPivot.x);
+            EXPECT_LT(x, w->secondPivot.x);
+        }
+        EXPECT_FLOAT_EQ(c.hide[1], ToolShipWindowSill(kToolWindowCoverRow));
+        EXPECT_FLOAT_EQ(c.hide[2], w->centre.z);
+    }
+    EXPECT_TRUE(ToolSampleWindowCovers("mid_3_01_zp04.mxe").empty());
 }
 
 }  // namespace

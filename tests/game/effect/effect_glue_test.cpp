@@ -3,6 +3,7 @@
 // effect data and banks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -234,6 +235,34 @@ protected:
         GameEffectTest::TearDown();
     }
 };
+
+// The sample's common fighter effects (320: hits, knocks, the stagger and
+// fighter effects that follow a fighter all fight) and the stage's shot
+// marks and sparks (466: 4-17) are marks at the size of a fighter's flash,
+// the never-ending ones smaller still: at the size of effect 0 they laid
+// white sheets over the opponent and the wall behind it.
+TEST_F(CacheTest, TheFightersAndShotsEffectsAreMarksNotSheets) {
+    CAvpDiamanteCache::Add(466, 0, 1);
+    CAvpDiamanteCache::Add(320, 0, 1);
+    auto widest = [](int32_t bankId, int32_t effect) {
+        VqDataBank* bank = CAvpDiamanteCache::Find(bankId, -1)->GetDataBank();
+        float widest = 0.0f;
+        EXPECT_EQ(bank->SelectEffect(effect), 1);
+        for (int32_t node = 0; bank->SelectNode(node); ++node)
+            for (int32_t leaf = 0; bank->SelectLeaf(leaf); ++leaf)
+                widest = std::max({widest, bank->GetLeaf()->halfWidth, bank->GetLeaf()->halfHeight});
+        return widest;
+    };
+    ASSERT_NE(CAvpDiamanteCache::Find(320, -1), nullptr);
+    ASSERT_NE(CAvpDiamanteCache::Find(466, -1), nullptr);
+    for (int32_t effect = 8; effect <= 25; ++effect) {
+        const bool endless = effect == 22 || effect == 23 || effect == 25;
+        EXPECT_LE(widest(320, effect), endless ? kSampleFighterGlintSize : kSampleFighterEffectSize) << effect;
+    }
+    for (int32_t effect = 4; effect <= 17; ++effect) EXPECT_LE(widest(466, effect), kSampleFighterEffectSize) << effect;
+    // Effect 0 is still the wide quad the effect tests draw over the screen.
+    EXPECT_GT(widest(466, 0), 4.0f * kSampleFighterEffectSize);
+}
 
 TEST_F(CacheTest, CountsUsesAndFindsByBank) {
     CAvpDiamanteCache::Add(466, 0, 1);
