@@ -20,6 +20,7 @@
 #include "game/screens/screen_frame.h"
 #include "tests/support/fighter_kit.h"
 #include "tests/support/xgld_model_fixture.h"
+#include "tools/mxe_writer.h"
 #include "tools/sample_chara.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_sample_model.h"
@@ -263,10 +264,14 @@ TEST_F(EventSceneTest, FightersStandAtTheirNodesPlacement) {
         ASSERT_NE(es, nullptr);
         for (int32_t slot : {0, 1}) ASSERT_NE(dynamic_cast<ScnObjectNode*>(es->GetNodeSlot(slot)), nullptr) << slot;
         driver->Step(3);
-        float expected[16];
-        std::memcpy(expected, base, sizeof expected);
-        expected[12] += c.sceneFloorX;
-        for (CZp* zp : {static_cast<CZp*>(a), static_cast<CZp*>(b)}) {
+        // Fighter A stands at the node of the effect's origin; the route's
+        // events stand B half a turn about y, on the opponents' cover line.
+        float expectedA[16];
+        std::memcpy(expectedA, base, sizeof expectedA);
+        expectedA[12] += c.sceneFloorX;
+        const float z = kToolSampleSceneCoverZ[1];
+        const float expectedB[16] = {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 40 + z + c.sceneFloorX, 5, -20, 1};
+        for (const auto& [zp, expected] : {std::pair<CZp*, const float*>{a, expectedA}, {b, expectedB}}) {
             xgMatrix world;
             zp->GetWorldMatrix(&world);
             for (int32_t i = 0; i < 16; ++i) EXPECT_NEAR(world.m[i], expected[i], 1e-4f) << i;
