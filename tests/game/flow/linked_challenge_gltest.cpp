@@ -93,8 +93,10 @@ TEST_F(LinkedChallengeTest, AVersusEntryChallengesTheStoryGameAndBothMeetInALink
     // The challenge: the cabinet that sends the flag waits in 16 for the
     // answer, the other answers from its running game; both show the rival
     // appearance, take each other's packet 22 and start the linked match.
+    // The story game answers only while its entry window is open (a scene's
+    // start and end events), which on a loaded machine can be minutes apart.
     for (testkit::LinkGame* game : {&story, &versus}) {
-        ASSERT_TRUE(Reach(*game, "game ctrl 17", 120000)) << Stuck(*game, "the challenge answered");
+        ASSERT_TRUE(Reach(*game, "game ctrl 17", 240000)) << Stuck(*game, "the challenge answered");
     }
     for (testkit::LinkGame* game : {&story, &versus}) {
         ASSERT_TRUE(Reach(*game, "rival appear 2", 30000)) << Stuck(*game, "the rival appearance past its intro");
