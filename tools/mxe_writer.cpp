@@ -451,23 +451,28 @@ std::vector<ToolStoryStartCover> ToolSampleVersusCovers(const std::string& name)
     return {{1, 1, 0.0f, 0.0f, -10}, {2, 1, 0.0f, 150.0f, 0}};
 }
 
+namespace {
+
+void AddCover(const ToolStoryStartCover& c, ToolMxeWriter* w) {
+    ToolMxeBaseBlock b;
+    b.position[0] = b.worldPosition[0] = c.x;
+    b.position[2] = b.worldPosition[2] = c.z;
+    b.active = 1;
+    ToolMxeHideRecord r;
+    r.hidePoint[0] = c.x;
+    r.hidePoint[2] = c.z;
+    r.standPoint[0] = c.x + float(c.standOffset);
+    r.standPoint[2] = c.z;
+    r.slot = c.slot;
+    r.hideId = c.hideId;
+    w->AddEntity("CGimHidePosition", {w->AddDefinition(ToolMxeBaseBlockBytes(b)), w->AddDefinition(ToolMxeHideRecordBytes(r)),
+                                      w->AddDefinition(ToolMxeHidePositionBlockBytes({c.standOffset}))});
+}
+
+}  // namespace
+
 void ToolAddSampleVersusCovers(const std::string& name, ToolMxeWriter* w) {
-    for (const ToolStoryStartCover& c : ToolSampleVersusCovers(name)) {
-        ToolMxeBaseBlock b;
-        b.position[0] = b.worldPosition[0] = c.x;
-        b.position[2] = b.worldPosition[2] = c.z;
-        b.active = 1;
-        ToolMxeHideRecord r;
-        r.hidePoint[0] = c.x;
-        r.hidePoint[2] = c.z;
-        r.standPoint[0] = c.x + float(c.standOffset);
-        r.standPoint[2] = c.z;
-        r.slot = c.slot;
-        r.hideId = c.hideId;
-        w->AddEntity("CGimHidePosition",
-                     {w->AddDefinition(ToolMxeBaseBlockBytes(b)), w->AddDefinition(ToolMxeHideRecordBytes(r)),
-                      w->AddDefinition(ToolMxeHidePositionBlockBytes({c.standOffset}))});
-    }
+    for (const ToolStoryStartCover& c : ToolSampleVersusCovers(name)) AddCover(c, w);
 }
 
 namespace {
@@ -486,21 +491,6 @@ bool IsBossSceneFile(const std::string& name) {
     return name == "mid_9_02.mxe" || name == "mid_9_03.mxe" || name == "mid_9_04.mxe";
 }
 
-void AddCover(const ToolStoryStartCover& c, ToolMxeWriter* w) {
-    ToolMxeBaseBlock b;
-    b.position[0] = b.worldPosition[0] = c.x;
-    b.position[2] = b.worldPosition[2] = c.z;
-    b.active = 1;
-    ToolMxeHideRecord r;
-    r.hidePoint[0] = c.x;
-    r.hidePoint[2] = c.z;
-    r.standPoint[0] = c.x + float(c.standOffset);
-    r.standPoint[2] = c.z;
-    r.slot = c.slot;
-    r.hideId = c.hideId;
-    w->AddEntity("CGimHidePosition", {w->AddDefinition(ToolMxeBaseBlockBytes(b)), w->AddDefinition(ToolMxeHideRecordBytes(r)),
-                                      w->AddDefinition(ToolMxeHidePositionBlockBytes({c.standOffset}))});
-}
 
 }  // namespace
 
@@ -721,22 +711,7 @@ std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description) {
     w.AddEntity("*StaticModel", {w.AddDefinition(text)});
     // Hide positions only: nothing breaks, so every run finds the same
     // covers where the fighters start.
-    for (const ToolStoryStartCover& c : ToolSampleStoryCovers(description)) {
-        ToolMxeBaseBlock b;
-        b.position[0] = b.worldPosition[0] = c.x;
-        b.position[2] = b.worldPosition[2] = c.z;
-        b.active = 1;
-        ToolMxeHideRecord r;
-        r.hidePoint[0] = r.standPoint[0] = c.x;
-        r.hidePoint[2] = c.z;
-        r.standPoint[0] = c.x + float(c.standOffset);
-        r.standPoint[2] = c.z;
-        r.slot = c.slot;
-        r.hideId = c.hideId;
-        w.AddEntity("CGimHidePosition",
-                    {w.AddDefinition(ToolMxeBaseBlockBytes(b)), w.AddDefinition(ToolMxeHideRecordBytes(r)),
-                     w.AddDefinition(ToolMxeHidePositionBlockBytes({c.standOffset}))});
-    }
+    for (const ToolStoryStartCover& c : ToolSampleStoryCovers(description)) AddCover(c, &w);
     return w.Bytes();
 }
 

@@ -241,26 +241,17 @@ constexpr uint32_t kPointerArgb = 0xFFA85000u;
 constexpr uint32_t kPedalArgb = 0xFF505050u;
 constexpr uint32_t kUnusedArgb = 0xFF000000u;
 
+SSampleTutorialPanel PanelAt(const char* text, const int32_t (&rect)[4], uint32_t argb, SampleTutorialPlay play) {
+    return {text, {rect[0], rect[1], rect[2], rect[3]}, argb, play};
+}
 SSampleTutorialPanel Message(const char* text) {
-    return {text,
-            {kSampleTutorialMessageRect[0], kSampleTutorialMessageRect[1], kSampleTutorialMessageRect[2],
-             kSampleTutorialMessageRect[3]},
-            kMessageArgb,
-            SampleTutorialPlay::OpenHoldClose};
+    return PanelAt(text, kSampleTutorialMessageRect, kMessageArgb, SampleTutorialPlay::OpenHoldClose);
 }
 SSampleTutorialPanel Hint(const char* text) {
-    return {text,
-            {kSampleTutorialHintRect[0], kSampleTutorialHintRect[1], kSampleTutorialHintRect[2],
-             kSampleTutorialHintRect[3]},
-            kHintArgb,
-            SampleTutorialPlay::Held};
+    return PanelAt(text, kSampleTutorialHintRect, kHintArgb, SampleTutorialPlay::Held);
 }
 SSampleTutorialPanel Pointer(const char* text) {
-    return {text,
-            {kSampleTutorialPointerRect[0], kSampleTutorialPointerRect[1], kSampleTutorialPointerRect[2],
-             kSampleTutorialPointerRect[3]},
-            kPointerArgb,
-            SampleTutorialPlay::Held};
+    return PanelAt(text, kSampleTutorialPointerRect, kPointerArgb, SampleTutorialPlay::Held);
 }
 SSampleTutorialPanel Unused() { return {"", {0, 0, 8, 8}, kUnusedArgb, SampleTutorialPlay::Once}; }
 

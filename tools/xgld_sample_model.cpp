@@ -61,6 +61,15 @@ XggldModelWriter BoxFigureBase(uint32_t nodeCount, float chainStep, bool blended
     return writer;
 }
 
+// One root node at the origin drawing mesh 0 with material 0.
+void AddSingleNodeMesh(XggldModelWriter* writer) {
+    const float origin[3] = {0, 0, 0};
+    writer->AddNode(
+        XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, -1, origin, nullptr, nullptr, 0));
+    writer->LinkNodes();
+    writer->AddMeshSet(XGGLD_SET_NODE_BOUND | 1, {XggldModelWriter::MakeMesh(0, 0, 0, 0, 0)});
+}
+
 void BoxFigureSets(XggldModelWriter* writer, uint32_t nodeCount) {
     writer->LinkNodes();
     writer->AddMeshSet(XGGLD_SET_NODE_BOUND | 1,
@@ -157,11 +166,7 @@ XggldModelWriter XggldMakeShadedBoxes(const std::vector<XggldShadedBox>& boxes) 
                           {XGGLD_VF_COLOR, 4, kGlUnsignedByte, 4, {static_cast<uint32_t>(vertices * 12)}}},
                          data);
     writer.AddIndexList(kGlTriangles, {indices});
-    const float origin[3] = {0, 0, 0};
-    writer.AddNode(
-        XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, -1, origin, nullptr, nullptr, 0));
-    writer.LinkNodes();
-    writer.AddMeshSet(XGGLD_SET_NODE_BOUND | 1, {XggldModelWriter::MakeMesh(0, 0, 0, 0, 0)});
+    AddSingleNodeMesh(&writer);
     return writer;
 }
 
@@ -197,11 +202,7 @@ XggldModelWriter XggldMakeLitBox() {
     writer.AddVertexList(XGGLD_VF_POSITION | XGGLD_VF_NORMAL, 24,
                          {{XGGLD_VF_POSITION, 3, kGlFloat, 12, {0}}, {XGGLD_VF_NORMAL, 3, kGlFloat, 12, {288}}}, data);
     writer.AddIndexList(kGlTriangles, {indices});
-    const float origin[3] = {0, 0, 0};
-    writer.AddNode(
-        XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, -1, origin, nullptr, nullptr, 0));
-    writer.LinkNodes();
-    writer.AddMeshSet(XGGLD_SET_NODE_BOUND | 1, {XggldModelWriter::MakeMesh(0, 0, 0, 0, 0)});
+    AddSingleNodeMesh(&writer);
     return writer;
 }
 
@@ -251,11 +252,7 @@ XggldModelWriter XggldMakeTexturedQuad(const XggldTexturedQuad& q) {
                          {{XGGLD_VF_POSITION, 3, kGlFloat, 12, {0}}, {XGGLD_VF_TEXCOORD0, 2, kGlFloat, 8, {48}}}, data);
     // Counter-clockwise seen from +Z.
     writer.AddIndexList(kGlTriangles, {{0, 1, 3, 0, 3, 2}});
-    const float origin[3] = {0, 0, 0};
-    writer.AddNode(
-        XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, -1, origin, nullptr, nullptr, 0));
-    writer.LinkNodes();
-    writer.AddMeshSet(XGGLD_SET_NODE_BOUND | 1, {XggldModelWriter::MakeMesh(0, 0, 0, 0, 0)});
+    AddSingleNodeMesh(&writer);
     return writer;
 }
 

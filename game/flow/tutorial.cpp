@@ -629,17 +629,23 @@ bool CTutorial2::PedalPromptDone(int32_t right, int32_t left) {
     return true;
 }
 
+// The director presses the lesson's pedal (the right one, else the left)
+// in the player's place.
+void CTutorial2::StepOnPedalForPlayer(int32_t right) {
+    if (right) {
+        m_PlayerInput.pedalRight = 1;
+        m_PlayerInput.pedalRightHeld = 1;
+    } else {
+        m_PlayerInput.pedalLeft = 1;
+        m_PlayerInput.pedalLeftHeld = 1;
+    }
+}
+
 bool CTutorial2::PedalStepTaken(int32_t right, int32_t left, const char* step) {
     PassPedals(right, left);
     if (m_LessonTimer < 0.0f) {
         m_ResultFlag = 0;
-        if (right) {
-            m_PlayerInput.pedalRight = 1;
-            m_PlayerInput.pedalRightHeld = 1;
-        } else {
-            m_PlayerInput.pedalLeft = 1;
-            m_PlayerInput.pedalLeftHeld = 1;
-        }
+        StepOnPedalForPlayer(right);
     }
     return Moving(kPlayerSide, step);
 }
@@ -652,15 +658,7 @@ bool CTutorial2::StepToCover(int32_t right, int32_t left, int32_t hideId, int32_
     // point: the lesson's pedal still passes, and once the lesson timer has
     // run out the director steps on it whenever the fighter stands still.
     PassPedals(right, left);
-    if (m_LessonTimer < 0.0f && !v.moving && v.hideId != hideId) {
-        if (right) {
-            m_PlayerInput.pedalRight = 1;
-            m_PlayerInput.pedalRightHeld = 1;
-        } else {
-            m_PlayerInput.pedalLeft = 1;
-            m_PlayerInput.pedalLeftHeld = 1;
-        }
-    }
+    if (m_LessonTimer < 0.0f && !v.moving && v.hideId != hideId) StepOnPedalForPlayer(right);
     return false;
 }
 

@@ -114,6 +114,7 @@ public:
     void PassPlayerAim(int32_t forceOnScreen);
     void PassPlayerInput(int32_t forceOnScreen);
     void PassPedals(int32_t right, int32_t left);
+    void StepOnPedalForPlayer(int32_t right);
     void AssistAim();
     void RivalAim(int32_t fire);
     void ShowResult();

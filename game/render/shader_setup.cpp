@@ -181,7 +181,7 @@ void FollowWorkers() {
 // in one frame took up to half a second on a cold start.
 constexpr double kLinkBudgetSeconds = 0.1;
 
-// Builds the registered programs not built yet, in their order, one at a
+// Builds the registered programs still unbuilt, in their order, one at a
 // time until `budget` seconds have passed (at least one each call); true
 // when none is left, or when a build takes nothing off the list (no
 // sources): the rest then gets the one pass a slice had before, whatever

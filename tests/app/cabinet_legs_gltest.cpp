@@ -205,12 +205,18 @@ protected:
 
     // Power-on to the attract, three coins, START; the opening tutorial
     // reaches its fight and START skips it to the mode select.
-    void CoinsStartAndSkipTheTutorial() {
+    // Power-on to the attract, three coins and START into the game flow
+    // (the opening tutorial comes first).
+    void CoinsAndStart() {
         ASSERT_TRUE(ThroughPowerOn()) << Stuck("power-on to the attract's first scene");
         for (int i = 0; i < 3; ++i) PressKey(XK_5);
         ASSERT_TRUE(WaitFor("attract credits 3", 20)) << Stuck("three coins counted as credits");
         PressKey(XK_Return);
         ASSERT_TRUE(WaitFor("root scene 4", 20)) << Stuck("START into the game flow");
+    }
+
+    void CoinsStartAndSkipTheTutorial() {
+        ASSERT_NO_FATAL_FAILURE(CoinsAndStart());
         ASSERT_TRUE(WaitFor("game main 12", 90)) << Stuck("the opening tutorial's fight");
         ASSERT_TRUE(WaitFor("game ctrl 3", 60, [&] { PressKey(XK_Return); }))
             << Stuck("START skipping the tutorial to the mode select");
@@ -791,11 +797,7 @@ TEST_F(CabinetLegTest, AStorySceneOnTheClockEndsAsItsMasksSay) {
 TEST_F(CabinetLegTest, TheTutorialsAimLessonIsPassedByAShotAtTheRival) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
     StartGame();
-    ASSERT_TRUE(ThroughPowerOn()) << Stuck("power-on to the attract's first scene");
-    for (int i = 0; i < 3; ++i) PressKey(XK_5);
-    ASSERT_TRUE(WaitFor("attract credits 3", 20)) << Stuck("three coins counted as credits");
-    PressKey(XK_Return);
-    ASSERT_TRUE(WaitFor("root scene 4", 20)) << Stuck("START into the game flow");
+    ASSERT_NO_FATAL_FAILURE(CoinsAndStart());
     ASSERT_TRUE(WaitFor("tutorial step 6", 120, [&] { input_.PointAt(Width() / 2, Height() / 2); }))
         << Stuck("the aim lesson");
     const size_t lesson = at_;
@@ -828,11 +830,7 @@ TEST_F(CabinetLegTest, TheTutorialsAimLessonIsPassedByAShotAtTheRival) {
 TEST_F(CabinetLegTest, TheTutorialsCaptionAndAimLessonRead) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
     StartGame();
-    ASSERT_TRUE(ThroughPowerOn()) << Stuck("power-on to the attract's first scene");
-    for (int i = 0; i < 3; ++i) PressKey(XK_5);
-    ASSERT_TRUE(WaitFor("attract credits 3", 20)) << Stuck("three coins counted as credits");
-    PressKey(XK_Return);
-    ASSERT_TRUE(WaitFor("root scene 4", 20)) << Stuck("START into the game flow");
+    ASSERT_NO_FATAL_FAILURE(CoinsAndStart());
     ASSERT_TRUE(WaitFor("tutorial caption 0", 120)) << Stuck("the demonstration's first caption");
     const auto reads = [](const std::string& text, const std::string& words) {
         return text.find(words) != std::string::npos;
@@ -865,11 +863,7 @@ TEST_F(CabinetLegTest, DISABLED_TheTutorialPlayedThroughShowsEveryPanel) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
     RewriteBoardDefWithTimeCap(0);
     StartGame();
-    ASSERT_TRUE(ThroughPowerOn()) << Stuck("power-on to the attract's first scene");
-    for (int i = 0; i < 3; ++i) PressKey(XK_5);
-    ASSERT_TRUE(WaitFor("attract credits 3", 20)) << Stuck("three coins counted as credits");
-    PressKey(XK_Return);
-    ASSERT_TRUE(WaitFor("root scene 4", 20)) << Stuck("START into the game flow");
+    ASSERT_NO_FATAL_FAILURE(CoinsAndStart());
     int step = 0, hint = -1, saved = 0;
     bool ended = false;
     // What the hint on the screen asks for.
