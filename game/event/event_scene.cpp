@@ -8,6 +8,7 @@
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
 #include "game/app_screen.h"
+#include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
 #include "game/effect/avp_diamante.h"
 #include "game/effect/effect_glue.h"
@@ -348,6 +349,7 @@ CEventScene* CEventScene::Skip() {
     if (!CanSkip()) return nullptr;
     SndStopVoices();
     m_SkipRequest = 1;
+    AppTrace("event skipped");
     return this;
 }
 

@@ -565,6 +565,7 @@ void CtrlGeneratePause() {
         set->SetFlags(set->GetFlags() | KO_TASK_CONSTRUCT_FAILED_FLAGS);
     CCharaMgr::Suspend();
     if (CBgCtrl* background = CBgCtrl::GetCurrent()) background->FreezeStage();
+    AppTrace("match paused");
 }
 
 void CtrlGenerateResume() {
@@ -573,6 +574,7 @@ void CtrlGenerateResume() {
         set->SetFlags(set->GetFlags() & ~KO_TASK_CONSTRUCT_FAILED_FLAGS);
     CCharaMgr::Resume();
     if (CBgCtrl* background = CBgCtrl::GetCurrent()) background->UnfreezeStage();
+    AppTrace("match resumed");
 }
 
 void CtrlGenerateAddEntityFile(const char* directory, const char* file) {

@@ -158,6 +158,7 @@ float CtrlGenerateGetZoomValue0();
 float CtrlGenerateGetZoomLimit0();
 // Pause: the skip bits 0xef08000 on the loader set and the character
 // manager's suspension; Resume undoes them. Nothing without a play root.
+// Each is told as a trace line ("match paused", "match resumed").
 void CtrlGeneratePause();
 void CtrlGenerateResume();
 // A further placement file into the first empty loader slot.

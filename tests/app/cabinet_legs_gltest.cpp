@@ -752,6 +752,45 @@ TEST_F(CabinetLegTest, AZoomedShotAtTheOpponentsHeadIsAHeadShot) {
     EndGameAndCheckCredits(3);
 }
 
+// (5c) START during a story scene's start event skips it to its end: the
+// event then goes without its Finish (its track runs out), and the match it
+// paused runs again ("match resumed"), so that the fight shows the stage:
+// its floor at the bottom corners of the screen, not the bare clear colour.
+// START is pressed once (again only when the game has not taken it): a
+// second press would stop the event through its Finish instead.
+TEST_F(CabinetLegTest, StartDuringTheStartEventLeavesTheStageDrawn) {
+    ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    ChooseStory();
+    ASSERT_TRUE(WaitFor("game ctrl 12", 60, [&] { Shoot(Width() * 5 / 6, Height() / 2); }))
+        << Stuck("the story chosen at the practice select");
+    ASSERT_TRUE(WaitFor("game ctrl 14", 60, [&] { PressKey(XK_Return); })) << Stuck("START ending the outline");
+    ASSERT_TRUE(WaitFor("match paused", 60)) << Stuck("the scene's start event pausing the match");
+    int looks = 0;
+    ASSERT_TRUE(WaitFor("event skipped", 30, [&] {
+        if (looks++ % 30 == 0) PressKey(XK_Return);
+    })) << Stuck("START skipping the start event");
+    ASSERT_TRUE(WaitFor("match resumed", 30)) << Stuck("the match running again after the skipped event");
+    ASSERT_TRUE(WaitFor("game main 12", 30)) << Stuck("the fight after the start event");
+    input_.PointAt(Width() / 2, Height() / 2);
+    usleep(500000);
+    SaveSnapshot("fight-after-skipped-event");
+    // The sample stage's floor tiles (a warm grey) across the bottom of the
+    // screen; fighters and crates in front of the camera cover some places.
+    int floor = 0;
+    std::string seen;
+    for (const int y : {700, 740})
+        for (int x = 20; x < 1280; x += 80) {
+            const uint32_t rgb = ScreenPixel(x, y);
+            const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+            if (rgb != 0xFF000000u && b > 80 && g >= b && r >= g) ++floor;
+            seen += Hex(rgb) + " ";
+        }
+    EXPECT_GE(floor, 12) << Stuck("the stage's floor drawn in the fight") << "colours: " << seen;
+    EndGameAndCheckCredits(3);
+}
+
 // (6) The same in a versus match against the computer.
 TEST_F(CabinetLegTest, VersusShotsTakeLifeBothWays) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));

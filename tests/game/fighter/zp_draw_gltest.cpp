@@ -1,7 +1,8 @@
 // A fighter on the sample character banks drawn by its task's draw phase
 // under the test's own Xvfb: its model in the main layer where it stands,
 // read back from the screen; its shadow model in the enabled casters'
-// layers, marked with the shadow attribute while it draws; nothing at all
+// layers, marked with the shadow attribute while it draws, or on the ship
+// stage its second extra model in layer 3 and no shadow; nothing at all
 // while it is hidden.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "game/fighter/csd_data.h"
 #include "game/fighter/zp.h"
 #include "game/render/shadow_mgr.h"
+#include "game/stage/bg_ctrl.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_env.h"
 #include "tests/game/fighter/fighter_fixture.h"
@@ -134,6 +136,41 @@ TEST_F(ZpDrawGLTest, HiddenFighterDrawsNothing) {
     zp->SetVisible(1);
     Frame();
     EXPECT_FALSE(IsBackground(PixelAt(xgVec3{0.0f, 0.0f, 0.0f, 1.0f})));
+}
+
+// On the ship stage the fighter casts no shadow: its second extra model
+// goes to layer 3 instead, once a frame, whatever casters are enabled.
+TEST_F(ZpDrawGLTest, OnTheShipStageTheSecondExtraModelGoesToLayerThreeInsteadOfShadows) {
+    ASSERT_EQ(ShadowMgr::Create(), 1);
+    ShadowMgr::Enable(0);
+    ShadowMgr::Enable(1);
+    MakeFighter(0.0f);
+    Frame();
+    CBgCtrl* background = CBgCtrl::Create(new ApTask(m_System));
+    ASSERT_NE(background, nullptr);
+    struct Row {
+        int32_t stage;
+        bool ship;
+    };
+    for (const Row r : {Row{7, true}, Row{0, false}}) {
+        SCOPED_TRACE(r.stage);
+        ASSERT_EQ(background->SetStage(r.stage), 1);
+        ASSERT_EQ(CBgCtrl::IsShipStage(), r.ship);
+        CRenderLayerMgr::Clear(-1);
+        CRenderLayerMgr::Select(RENDER_LAYER_MAIN);
+        int32_t before[4];
+        for (int32_t layer = 0; layer < 4; ++layer) before[layer] = CRenderLayerMgr::GetEnv(layer)->entryCount;
+        m_Stepper.Step();
+        auto added = [&](int32_t layer) { return CRenderLayerMgr::GetEnv(layer)->entryCount - before[layer]; };
+        EXPECT_GT(added(RENDER_LAYER_MAIN), 0);
+        EXPECT_EQ(added(3), r.ship ? 1 : 0) << "layer 3";
+        // Caster 0 casts the fighters' shadows off the ship.
+        EXPECT_EQ(added(1), r.ship ? 0 : 1) << "layer 1";
+        EXPECT_EQ(added(2), 0) << "layer 2";
+        EXPECT_EQ(CRenderLayerMgr::GetCurrentIndex(), RENDER_LAYER_MAIN);
+        CRenderLayerMgr::Render(-1);
+        xgEnvResetAll();
+    }
 }
 
 }  // namespace
