@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "game/flow/game_main.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/stage/gim_area_damage.h"
@@ -820,6 +821,55 @@ TEST_F(CaseTest, APieceShowsTheHitEffectAndTheEndedSceneStopsTheCount) {
     EXPECT_EQ(GimCaseCollected(), 10);
     EXPECT_EQ(pieces[10]->GetVisible(), 1);
     EXPECT_EQ(CountSound(GIM_CASE_PIECE_SOUND), 10u);
+    CGimMgr::SetSceneEnded(0);
+}
+
+// The case mission with the real match task: the tenth piece clears the
+// scene, the game main judges the bout won (end kind 4) and ends it through
+// the gimmick manager's one flag, which the pieces read as their hit lock;
+// a piece shot after that is not counted, and the HUD count stays at ten.
+TEST_F(CaseTest, TheMatchTasksJudgementOfTheTenthPieceStopsTheCount) {
+    SZpParticipant p = Participant(0, 0, 1);
+    p.charaType = 2;
+    ASSERT_NE(MakeZp(p), nullptr);
+    CGimCase* dropper = MakeDropper();
+    ASSERT_NE(dropper, nullptr);
+    std::vector<CGimCasePiece*> pieces;
+    for (int i = 0; i < 11; ++i) {
+        pieces.push_back(Make<CGimCasePiece>(dropper, 5.0f, GIM_CASE_PIECE_LIFE, 20.0f * float(i)));
+        ASSERT_NE(pieces.back(), nullptr);
+    }
+    Frame(60);
+    auto shoot = [&](int i) {
+        SShotRecord shot = collfix::Shot(0, 0);
+        shot.damage = 1.0f;
+        SCollHit hit{};
+        hit.hit = 1;
+        hit.part = hit.triangle = -1;
+        hit.point = xgVec3{20.0f * float(i), 7.0f, 0.5f, 1.0f};
+        hit.normal = xgVec3{0.0f, 1.0f, 0.0f, 0.0f};
+        return CCollShot::NotifyHit(pieces[i]->GetTarget(), &shot, &hit) == 1;
+    };
+    // The match task of a story game, its own phases left to the test.
+    TGameMain* main = TGameMain::Create(root, 0, 0);
+    ASSERT_NE(main, nullptr);
+    main->SetFlags(main->GetFlags() | KO_TASK_SKIP_MAIN | KO_TASK_SKIP_PREPARE);
+    main->SetState(12);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(shoot(i));
+        Frame();
+        main->JudgeRound();
+        main->Main();
+        EXPECT_EQ(main->GetState(), i < 9 ? 12 : 20) << "after piece " << i + 1;
+    }
+    ASSERT_EQ(GimCaseCollected(), 10);
+    EXPECT_EQ(CGimMgr::IsHitsLocked(), 1);
+    ASSERT_TRUE(shoot(10));
+    Frame();
+    EXPECT_EQ(GimCaseCollected(), 10);
+    EXPECT_EQ(pieces[10]->GetVisible(), 1);
+    main->Kill();
+    Frame();
     CGimMgr::SetSceneEnded(0);
 }
 
