@@ -135,67 +135,16 @@ void AppCreateModules() {
     NetInitStub();
 }
 
-// Per-frame singleton updates in their order; input is sampled first.
+// Per-frame singleton updates in their order; input is sampled first, and
+// the link exchange comes before the camera, light and shadow updates.
 void AppUpdateModules() {
-    AppUpdateInput();
-    // Feeds the software I/O node from the window (PC input).
-    PcInputFeederUpdate();
-    SndUpdate();
-    CFadeMgr::Update();
-    // The link exchange comes before the camera, light and shadow updates.
-    CNetLinkData::TakeInputs();
-    NetUpdate();
-    CNetLinkData::SendInputs();
-    CLayer3Camera::Update();
-    CLightMgr::Update();
-    ShadowMgr::Update();
-    PlayScene::Update();
-    CEventOverlay::Update();
-    CSystemIo::Update();
-    GameLevelUpdate();
-    PlayStatsUpdate();
-    CCreditMgr::Update();
-    LampUpdate();
+    for (const AppModuleStep& step : AppModuleUpdateSteps()) step.run();
 }
 
-// Singletons in destruction order. The credit manager is kept to the end of
+// Singletons in destruction order; the credit manager is kept to the end of
 // the process.
 void AppDestroyModules() {
-    CAvpDiamanteCache::ReleaseAll();
-    CDataBank::ReleaseAll();
-    CJobQue::Flush();
-    CPrivateNetworkMgr::Destroy();
-    CNetLinkData::Destroy();
-    CFadeMgr::Destroy();
-    ShaderExit();
-    SndDestroy();
-    CJobQue::Destroy();
-    CDataBank::Destroy();
-    CFrameLatch::Destroy();
-    CCameraMgr::Destroy();
-    CLightMgr::Destroy();
-    ShadowMgr::Destroy();
-    CFogMgr::Destroy();
-    CShaderEnv::Destroy();
-    CAvpDiamanteCache::Destroy();
-    CPostEffect::Destroy();
-    PlayScene::Destroy();
-    CEventOverlay::Destroy();
-    ScreenFrameDestroy();
-    CLayer3Camera::Destroy();
-    CRenderLayerMgr::Destroy();
-    CSlotRegistry::Delete(0);
-    CCollShot::OnDestroy();
-    CCollStage::ClearAll();
-    CCollTwoGroup::Clear();
-    CCollBody::OnDestroy();
-    CEffectModuleRegistry::Destroy();
-    CShaderVariant::Destroy();
-    AppDestroyFrameTimer();
-    GameLevelExit();
-    PlayStatsExit();
-    LampDestroy();
-    CSwapReclaimer::Destroy();
+    for (const AppModuleStep& step : AppModuleDestroySteps()) step.run();
 }
 
 void AppInitSound(Window window) {
@@ -264,6 +213,73 @@ ScnLoaderRegistry* g_SceneLoaders = nullptr;
 ScnNodeFactory* g_SceneFactory = nullptr;
 
 }  // namespace
+
+std::span<const AppModuleStep> AppModuleUpdateSteps() {
+    static const AppModuleStep kSteps[] = {
+        {"AppUpdateInput", [] { AppUpdateInput(); }},
+        // Feeds the software I/O node from the window (PC input).
+        {"PcInputFeederUpdate", [] { PcInputFeederUpdate(); }},
+        {"SndUpdate", [] { SndUpdate(); }},
+        {"CFadeMgr::Update", [] { CFadeMgr::Update(); }},
+        {"CNetLinkData::TakeInputs", [] { CNetLinkData::TakeInputs(); }},
+        {"NetUpdate", [] { NetUpdate(); }},
+        {"CNetLinkData::SendInputs", [] { CNetLinkData::SendInputs(); }},
+        {"CLayer3Camera::Update", [] { CLayer3Camera::Update(); }},
+        {"CLightMgr::Update", [] { CLightMgr::Update(); }},
+        {"ShadowMgr::Update", [] { ShadowMgr::Update(); }},
+        {"PlayScene::Update", [] { PlayScene::Update(); }},
+        {"CEventOverlay::Update", [] { CEventOverlay::Update(); }},
+        {"CSystemIo::Update", [] { CSystemIo::Update(); }},
+        {"GameLevelUpdate", [] { GameLevelUpdate(); }},
+        {"PlayStatsUpdate", [] { PlayStatsUpdate(); }},
+        {"CCreditMgr::Update", [] { CCreditMgr::Update(); }},
+        {"LampUpdate", [] { LampUpdate(); }},
+    };
+    return kSteps;
+}
+
+// Every resource bank is released and the job queue run empty before any
+// graphics object goes.
+std::span<const AppModuleStep> AppModuleDestroySteps() {
+    static const AppModuleStep kSteps[] = {
+        {"CAvpDiamanteCache::ReleaseAll", [] { CAvpDiamanteCache::ReleaseAll(); }},
+        {"CDataBank::ReleaseAll", [] { CDataBank::ReleaseAll(); }},
+        {"CJobQue::Flush", [] { CJobQue::Flush(); }},
+        {"CPrivateNetworkMgr::Destroy", [] { CPrivateNetworkMgr::Destroy(); }},
+        {"CNetLinkData::Destroy", [] { CNetLinkData::Destroy(); }},
+        {"CFadeMgr::Destroy", [] { CFadeMgr::Destroy(); }},
+        {"ShaderExit", [] { ShaderExit(); }},
+        {"SndDestroy", [] { SndDestroy(); }},
+        {"CJobQue::Destroy", [] { CJobQue::Destroy(); }},
+        {"CDataBank::Destroy", [] { CDataBank::Destroy(); }},
+        {"CFrameLatch::Destroy", [] { CFrameLatch::Destroy(); }},
+        {"CCameraMgr::Destroy", [] { CCameraMgr::Destroy(); }},
+        {"CLightMgr::Destroy", [] { CLightMgr::Destroy(); }},
+        {"ShadowMgr::Destroy", [] { ShadowMgr::Destroy(); }},
+        {"CFogMgr::Destroy", [] { CFogMgr::Destroy(); }},
+        {"CShaderEnv::Destroy", [] { CShaderEnv::Destroy(); }},
+        {"CAvpDiamanteCache::Destroy", [] { CAvpDiamanteCache::Destroy(); }},
+        {"CPostEffect::Destroy", [] { CPostEffect::Destroy(); }},
+        {"PlayScene::Destroy", [] { PlayScene::Destroy(); }},
+        {"CEventOverlay::Destroy", [] { CEventOverlay::Destroy(); }},
+        {"ScreenFrameDestroy", [] { ScreenFrameDestroy(); }},
+        {"CLayer3Camera::Destroy", [] { CLayer3Camera::Destroy(); }},
+        {"CRenderLayerMgr::Destroy", [] { CRenderLayerMgr::Destroy(); }},
+        {"CSlotRegistry::Delete", [] { CSlotRegistry::Delete(0); }},
+        {"CCollShot::OnDestroy", [] { CCollShot::OnDestroy(); }},
+        {"CCollStage::ClearAll", [] { CCollStage::ClearAll(); }},
+        {"CCollTwoGroup::Clear", [] { CCollTwoGroup::Clear(); }},
+        {"CCollBody::OnDestroy", [] { CCollBody::OnDestroy(); }},
+        {"CEffectModuleRegistry::Destroy", [] { CEffectModuleRegistry::Destroy(); }},
+        {"CShaderVariant::Destroy", [] { CShaderVariant::Destroy(); }},
+        {"AppDestroyFrameTimer", [] { AppDestroyFrameTimer(); }},
+        {"GameLevelExit", [] { GameLevelExit(); }},
+        {"PlayStatsExit", [] { PlayStatsExit(); }},
+        {"LampDestroy", [] { LampDestroy(); }},
+        {"CSwapReclaimer::Destroy", [] { CSwapReclaimer::Destroy(); }},
+    };
+    return kSteps;
+}
 
 int32_t AppGraphicsInit() {
     scnSetShaderDirectory("../fs/shader/");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "graphics/xg_application.h"
 
@@ -51,3 +52,15 @@ void AppSetFovScale();
 // Seeds the graphics library's integer and float random generators, each
 // from a fresh reading of the microsecond clock.
 void AppSeedRandom();
+
+// One named step of the game's singleton modules.
+struct AppModuleStep {
+    const char* name;
+    void (*run)();
+};
+// The per-frame module updates in their order (input first, the link
+// exchange before the camera, light and shadow updates) and the module
+// teardown in its order (every bank released and the job queue run empty
+// before any graphics object goes; the credit manager is kept).
+std::span<const AppModuleStep> AppModuleUpdateSteps();
+std::span<const AppModuleStep> AppModuleDestroySteps();
