@@ -749,6 +749,23 @@ TEST_F(CabinetLegTest, AZoomedShotAtTheOpponentsHeadIsAHeadShot) {
         hits += log.substr(at, log.find('\n', at) - at + 1);
     EXPECT_TRUE(headShot) << shots << " shots in " << zooms << " zooms, the hits:\n"
                           << hits << Stuck("a zoomed head shot");
+    // The hit that brought it: reaction level 6 (the head part, hit by a
+    // zoomed shot's kind), from a shooter in a zoomed view mode (2, 3 or 5).
+    const size_t told = log.find("trace fighter 1 head shot\n", fight);
+    const size_t hit = told == std::string::npos ? std::string::npos : log.rfind(life, told);
+    if (headShot && hit != std::string::npos && hit >= fight) {
+        int lifeLeft = 0, level = 0, part = 0, mode = 0;
+        ASSERT_EQ(std::sscanf(log.c_str() + hit + life.size(), "%d level %d part %d mode %d", &lifeLeft, &level, &part,
+                              &mode),
+                  4)
+            << log.substr(hit, 80);
+        EXPECT_EQ(level, 6) << log.substr(hit, 80);
+        EXPECT_EQ(part, 2) << log.substr(hit, 80);
+        EXPECT_TRUE(mode == 2 || mode == 3 || mode == 5) << log.substr(hit, 80);
+        std::printf("the head shot's hit: %s", log.substr(hit, log.find('\n', hit) - hit + 1).c_str());
+    } else if (headShot) {
+        ADD_FAILURE() << "no life line before the head shot";
+    }
     EndGameAndCheckCredits(3);
 }
 

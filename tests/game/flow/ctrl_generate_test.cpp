@@ -476,6 +476,65 @@ TEST_F(PlayRootTest, AFullEventGoneWithoutItsFinishLetsTheMatchRunAgain) {
     Step();
 }
 
+// The play root's zoom reaches the fighters' queries: while player 0's zoom
+// holds on an opponent that moves in the zoomed view (its hold timer runs),
+// player 0's fighter sees in view mode 5 and a hit on it is a level-7
+// reaction; once the hold has run out, neither.
+TEST_F(PlayRootTest, AHeldZoomGivesItsFighterViewModeFiveAndLevelSevenHits) {
+    TGameMain* main = MakeMain(0);
+    Set(SHARED_PLAY_KIND, 0);
+    Set(SHARED_MODE, 0);
+    int32_t route = 0, step = 0;
+    ASSERT_GE(SceneWithOpponents(1, &route, &step), 0);
+    Set(SHARED_CHARACTER, route);
+    Set(SHARED_ROUTE_STEP, step);
+    CCtrlGenerate* playRoot = CCtrlGenerate::Create(main);
+    ASSERT_NE(playRoot, nullptr);
+    for (int i = 0; i < 1000 && !(playRoot->GetStatus() & GAME_TASK_STARTED); ++i) Step();
+    ASSERT_NE(playRoot->GetStatus() & GAME_TASK_STARTED, 0u);
+    // The match begins: the game main lets the built stage run.
+    playRoot->SetFlags(playRoot->GetFlags() & ~CCtrlGenerate::kHoldFlags);
+    TZoomCtrl* zoom = playRoot->GetZoomCtrl(0);
+    ASSERT_NE(zoom, nullptr);
+    for (int i = 0; i < 10 && !(zoom->GetStatus() & GAME_TASK_STARTED); ++i) Step();
+    ASSERT_NE(zoom->GetStatus() & GAME_TASK_STARTED, 0u);
+    CZp* own = CCharaMgr::GetZpByPlayer(0);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(CtrlGenerateTestPlayerObject(0), 0);
+    EXPECT_NE(own->GetViewMode(), 5);
+    EXPECT_NE(own->ClassifyDamage(1, 0, 0), 7);
+    // Zoomed in (work phase 3) on player 1's fighter, which moves.
+    SZoomFrame frame;
+    frame.hasFighter = frame.hasCamera = true;
+    frame.workType = 1;
+    frame.workPhase = 3;
+    frame.canZoom = frame.attacking = true;
+    frame.slot = 1;
+    frame.bullets = 6;
+    frame.gun.x = 320;
+    frame.gun.y = 240;
+    frame.gun.onScreen = 1;
+    frame.ownPoint = xgVec3{0, 0, 0, 1};
+    frame.fighter.player = 1;
+    frame.fighter.distance = 10.0f;
+    frame.fighter.point = xgVec3{0, 0, -180.0f, 1};
+    frame.fighter.moving = true;
+    zoom->Update(frame);
+    ASSERT_GT(zoom->GetHoldTimer(), 0.0f);
+    EXPECT_EQ(CtrlGenerateTestPlayerObject(0), 1);
+    EXPECT_EQ(own->GetViewMode(), 5);
+    EXPECT_EQ(own->ClassifyDamage(1, 0, 0), 7);
+    // The hold runs out (the zoom let go: work phase 0).
+    frame.workPhase = 0;
+    for (int i = 0; i < 100 && zoom->GetHoldTimer() > 0.0f; ++i) zoom->Update(frame);
+    ASSERT_EQ(zoom->GetHoldTimer(), 0.0f);
+    EXPECT_EQ(CtrlGenerateTestPlayerObject(0), 0);
+    EXPECT_NE(own->GetViewMode(), 5);
+    EXPECT_NE(own->ClassifyDamage(1, 0, 0), 7);
+    main->Kill();
+    Step();
+}
+
 TEST_F(PlayRootTest, AccessorsAnswerNeutrallyWithoutAPlayRoot) {
     EXPECT_EQ(CtrlGenerateGetCameraPhase(0), 0);
     xgVec3 v{};
