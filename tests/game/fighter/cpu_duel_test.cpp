@@ -15,6 +15,8 @@
 #include "game/collision/coll_mesh.h"
 #include "game/collision/coll_shot.h"
 #include "game/collision/coll_shot_target.h"
+#include "graphics/xg_debug_print.h"
+#include "graphics/xgld_debug_text.h"
 #include "tests/game/fighter/cpu_duel_fixture.h"
 #include "tools/coll_mesh_writer.h"
 
@@ -120,6 +122,36 @@ TEST_F(CpuDuel, FromBaseTwoItMovesToBaseOneAndFiresFourShotBurstsAtPointTwo) {
     for (const CpuDuelFrame& f : trace) pulled += f.input.trigger ? 1 : 0;
     for (const Burst& b : bursts) inBursts += b.triggers.size();
     EXPECT_GE(inBursts + 4, pulled);  // a burst cut off by the end of the duel
+}
+
+// The fighter's draw phase runs its controller's draw hook: the computer's
+// debug page, whose lines come only while the page is switched on and the
+// fighter is shown.
+TEST_F(CpuDuel, TheDrawPhaseRunsTheControllersDebugPage) {
+    constexpr int32_t kCharacters = 4096;
+    std::vector<uint8_t> store(xggldDebugTextSize(kCharacters));
+    char format[512] = {};
+    xgDebugPrintInit(store.data(), format, static_cast<int32_t>(store.size()), sizeof format, kCharacters);
+    struct Term {
+        ~Term() {
+            CZpCtrlCpu::SetDebugPage(0);
+            xgDebugPrintTerm();
+        }
+    } term;
+    Duel(0, 3, 2);
+    ASSERT_NE(Cpu(), nullptr);
+    struct Row {
+        int32_t page, visible;
+        bool lines;
+    };
+    for (const Row r : {Row{0, 1, false}, Row{1, 1, true}, Row{1, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << "page " << r.page << ", shown " << r.visible);
+        CZpCtrlCpu::SetDebugPage(r.page);
+        cpu->SetVisible(r.visible);
+        const int32_t before = xggldDebugTextCount();
+        Play(1);
+        EXPECT_EQ(xggldDebugTextCount() > before, r.lines) << xggldDebugTextCount() - before;
+    }
 }
 
 TEST_F(CpuDuel, HigherLevelsPauseLessBetweenBursts) {
