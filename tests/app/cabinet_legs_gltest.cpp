@@ -706,12 +706,12 @@ TEST_F(CabinetLegTest, StoryShotsTakeLifeBothWays) {
 // beside it.
 TEST_F(CabinetLegTest, AZoomedShotAtTheOpponentsHeadIsAHeadShot) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
-    RewriteBoardDefWithTimeCap(90);
+    RewriteBoardDefWithTimeCap(150);
     StartGame();
     CoinsStartAndSkipTheTutorial();
     StoryToItsFirstFight();
     const size_t fight = at_;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(150);
     int shots = 0, zooms = 0;
     bool headShot = false;
     size_t zoomSeen = fight;
@@ -735,7 +735,14 @@ TEST_F(CabinetLegTest, AZoomedShotAtTheOpponentsHeadIsAHeadShot) {
             continue;
         }
         if (zoomed != zoomSeen) ++zooms, zoomSeen = zoomed;
-        ShootHoldingCover(x, y, &shots);
+        // A head that is still moving is missed (or its body is hit, and
+        // ten body hits end the bout): the trigger waits until the traced
+        // point has settled over two looks, as a player waits for the head.
+        input_.PointAt(x, y);
+        usleep(100000);
+        int x2 = 0, y2 = 0;
+        if (!PointOf(1, "head", &x2, &y2) || std::abs(x2 - x) > 6 || std::abs(y2 - y) > 6) continue;
+        ShootHoldingCover(x2, y2, &shots);
     }
     if (headShot) {
         if (const char* path = std::getenv("LEG_SNAPSHOT"); path && *path) SaveSnapshotTo(path);
