@@ -637,10 +637,10 @@ void AddShellWalls(ToolCollMesh* mesh) {
 // over the floor and lands on the fighter; one that misses lands on the
 // floor or a wall; one at a fighter hiding behind its crate lands on the
 // crate, so that cover protects.
-std::vector<uint8_t> StageShotShell() {
+std::vector<uint8_t> StageShotShell(bool crates = true) {
     ToolCollMesh mesh = ToolCollMeshBox({-250.0f, -10.0f, -250.0f}, {250.0f, 0.0f, 250.0f});
     AddShellWalls(&mesh);
-    for (const ToolStoryStartCover& c : ToolSampleSceneCoverRows()) {
+    for (const ToolStoryStartCover& c : crates ? ToolSampleSceneCoverRows() : std::vector<ToolStoryStartCover>{}) {
         ToolCollPoint low, high;
         ToolSampleCoverCrate(c, &low, &high);
         mesh.parts.push_back(ToolCollMeshBox(low, high).parts[0]);
@@ -798,6 +798,7 @@ void ToolHongKongBombBox(int32_t collider, ToolCollPoint* min, ToolCollPoint* ma
 std::vector<uint8_t> ToolSampleStageFloorMesh() { return FloorSlab(); }
 
 std::vector<uint8_t> ToolSampleStageShotMesh() { return StageShotShell(); }
+std::vector<uint8_t> ToolSampleStageShellMesh() { return StageShotShell(false); }
 
 bool ToolIsSampleStageBank(int32_t id) {
     for (int32_t stage : kToolSampleStageBanks)

@@ -68,6 +68,9 @@ bool ToolIsSampleStageBank(int32_t id);
 // on what is in its way and never on something the stage does not show.
 std::vector<uint8_t> ToolSampleStageFloorMesh();
 std::vector<uint8_t> ToolSampleStageShotMesh();
+// The shot mesh without the crates, for a stage that draws none (the
+// tutorial's).
+std::vector<uint8_t> ToolSampleStageShellMesh();
 
 // The gimmicks' items of bank id into the assembly; false (with a message)
 // when two of them take one entry with different kinds.
