@@ -608,7 +608,7 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
         if (id == 193) {
             FillTo(bank, 9);
             bank->Add(0, "MCDB", ToolSampleStageFloorMesh());
-            bank->Add(0, "MCDB", ToolSampleStageShotMesh());
+            bank->Add(0, "MCDB", ToolSampleStageShellMesh());
         }
         if (id == 161) {
             FillTo(bank, 87);

@@ -92,6 +92,13 @@ float ToolShipWindowSill(int32_t row) {
     return w ? w->firstPivot.y + kToolShipWindowBottom : 0.0f;
 }
 
+void ToolSampleCoverCrate(const ToolStoryStartCover& c, ToolCollPoint* low, ToolCollPoint* high) {
+    const float towards = c.slot == 1 ? 1.0f : -1.0f;
+    const float z = c.z + kToolCoverCrateGap * towards;
+    *low = {c.x - kToolCoverCrateHalfWidth, 0.0f, z - 0.6f};
+    *high = {c.x + kToolCoverCrateHalfWidth, kToolCoverCrateHeight, z + 0.6f};
+}
+
 XggldModelWriter ToolSampleStageRoom(int32_t bank) {
     // The area's ground colour; walls and crates are shades of it.
     uint8_t ground[3] = {150, 140, 120};
@@ -132,12 +139,11 @@ XggldModelWriter ToolSampleStageRoom(int32_t bank) {
     add(kEdge - 1, 20, -kEdge, kEdge, 30, kEdge, 0.35f);
     if (bank == 474) ToolAddSampleShipWindowWall(&boxes);
     // A crate on the far side of every cover of the story scenes' rows
-    // (seen from the cover's own fighter), low enough to duck behind.
+    // (seen from the cover's own fighter), as the shot mesh has it.
     for (const ToolStoryStartCover& c : ToolSampleSceneCoverRows()) {
-        const float towards = c.slot == 1 ? 1.0f : -1.0f;
-        // As high as a crouching fighter, a little wider than one.
-        const float z = c.z + 1.8f * towards;
-        XggldShadedBox crate{{c.x - 1.8f, 0, z - 0.6f}, {c.x + 1.8f, 2.2f, z + 0.6f}, {0, 0, 0}};
+        ToolCollPoint low, high;
+        ToolSampleCoverCrate(c, &low, &high);
+        XggldShadedBox crate{{low.x, low.y, low.z}, {high.x, high.y, high.z}, {0, 0, 0}};
         crate.rgb[0] = 150, crate.rgb[1] = 95, crate.rgb[2] = 45;  // wooden crates on every stage
         boxes.push_back(crate);
     }
@@ -626,12 +632,19 @@ void AddShellWalls(ToolCollMesh* mesh) {
     for (const auto& c : corners) mesh->parts.push_back(ToolCollMeshBox(c[0], c[1]).parts[0]);
 }
 
-// The background's shot mesh: the floor slab and its walls, where the stage
-// is drawn. A shot at a fighter or a prop passes over the floor and lands
-// on the fighter; one that misses lands on the floor or a wall.
-std::vector<uint8_t> StageShotShell() {
+// The background's shot mesh: the floor slab, its walls and the cover
+// crates, where the stage is drawn. A shot at a fighter or a prop passes
+// over the floor and lands on the fighter; one that misses lands on the
+// floor or a wall; one at a fighter hiding behind its crate lands on the
+// crate, so that cover protects.
+std::vector<uint8_t> StageShotShell(bool crates = true) {
     ToolCollMesh mesh = ToolCollMeshBox({-250.0f, -10.0f, -250.0f}, {250.0f, 0.0f, 250.0f});
     AddShellWalls(&mesh);
+    for (const ToolStoryStartCover& c : crates ? ToolSampleSceneCoverRows() : std::vector<ToolStoryStartCover>{}) {
+        ToolCollPoint low, high;
+        ToolSampleCoverCrate(c, &low, &high);
+        mesh.parts.push_back(ToolCollMeshBox(low, high).parts[0]);
+    }
     return ToolWriteCollMesh(mesh);
 }
 
@@ -785,6 +798,7 @@ void ToolHongKongBombBox(int32_t collider, ToolCollPoint* min, ToolCollPoint* ma
 std::vector<uint8_t> ToolSampleStageFloorMesh() { return FloorSlab(); }
 
 std::vector<uint8_t> ToolSampleStageShotMesh() { return StageShotShell(); }
+std::vector<uint8_t> ToolSampleStageShellMesh() { return StageShotShell(false); }
 
 bool ToolIsSampleStageBank(int32_t id) {
     for (int32_t stage : kToolSampleStageBanks)

@@ -64,10 +64,13 @@ bool ToolIsSampleStageBank(int32_t id);
 
 // The background's collision meshes: the floor slab (500 wide, its top at
 // y = 0) and the shot mesh (the slab with walls 200 high round its edges,
-// beyond every sample placement), so that a shot lands on what is in its
-// way and never on something the stage does not show.
+// beyond every sample placement, and the cover crates), so that a shot lands
+// on what is in its way and never on something the stage does not show.
 std::vector<uint8_t> ToolSampleStageFloorMesh();
 std::vector<uint8_t> ToolSampleStageShotMesh();
+// The shot mesh without the crates, for a stage that draws none (the
+// tutorial's).
+std::vector<uint8_t> ToolSampleStageShellMesh();
 
 // The gimmicks' items of bank id into the assembly; false (with a message)
 // when two of them take one entry with different kinds.
@@ -85,6 +88,7 @@ bool ToolSampleStageBank(int32_t id, ToolBankWriter* bank, bool textures);
 // detonator at its top right, the parts 3 wide in a row along x (part k
 // centred at x = -17 + 4k, y 10).
 struct ToolCollPoint;
+struct ToolStoryStartCover;
 void ToolHongKongBombBox(int32_t collider, ToolCollPoint* min, ToolCollPoint* max);
 
 // The Hong Kong bomb's countdown display in bank 470: cell i (0 tens of
@@ -107,6 +111,18 @@ bool ToolSampleSoukoBank(ToolBankWriter* bank, bool textures);
 
 // The frame range of the signboard's material and fall motions.
 inline constexpr float TOOL_SIGN_MOTION_END = 180.0f;
+
+// The wooden crate of a story scene's cover (ToolSampleSceneCoverRows):
+// kToolCoverCrateGap beyond the hide point, seen from the cover's own
+// fighter, a little wider than a fighter and as high as a hiding fighter's
+// head (the sample figures stand 4.5 tall and sink 1 as they hide), so that
+// a fighter at its hide point is out of the shots and one at its stand
+// point, kToolSampleSceneStandOffset to the side, is clear of it. The stage
+// models draw it and the background's shot mesh holds it.
+inline constexpr float kToolCoverCrateGap = 1.8f;
+inline constexpr float kToolCoverCrateHalfWidth = 1.8f;
+inline constexpr float kToolCoverCrateHeight = 4.3f;
+void ToolSampleCoverCrate(const ToolStoryStartCover& cover, ToolCollPoint* low, ToolCollPoint* high);
 
 // The stage model of an area bank: every model of the stage table's lists
 // is this room of shaded boxes (the floor slab whose top is y = 0 with

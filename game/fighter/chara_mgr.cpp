@@ -42,13 +42,15 @@ CZp** Entry(CZp* (&array)[N], int32_t i, const char* what) {
 }
 
 // With tracing on, every few frames each fighter's body point (point 0)
-// and head point (point 2) as its rival's view camera shows them (fighter 1
-// through view 0, the others through view 1), in screen pixels: the camera
-// the rival's shots pick through, so that a test aims from the game's own
-// numbers. Only a point in front of the camera is told. Every change of
+// and head point (point 2) as its rival's view camera shows them (the
+// opponents, fighters 1 and 2, through the player's view 0; the player
+// through view 1), in screen pixels: the camera the rival's shots pick
+// through, so that a test aims from the game's own numbers. Only a point in front of the camera is told. Every change of
 // view 0's camera phase is told as well (3: the player's zoom).
 constexpr int32_t kAimTraceFrames = 6;
 int32_t g_TracedCameraPhase = 0;
+
+int32_t AimTraceView(int32_t player) { return player == 0 ? 1 : 0; }
 
 void TraceAimPoints(int32_t frame) {
     if (!AppGetTestSettings().trace) return;
@@ -58,7 +60,7 @@ void TraceAimPoints(int32_t frame) {
     if (frame % kAimTraceFrames != 0) return;
     for (int32_t player = 0; player < 3; ++player) {
         CZp* zp = CCharaMgr::GetZpByPlayer(player);
-        XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(player == 1 ? 0 : 1);
+        XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(AimTraceView(player));
         if (!zp || !camera) continue;
         static const struct {
             int32_t point;

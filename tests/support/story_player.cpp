@@ -26,6 +26,9 @@ constexpr int kPortraitMiddleY = 634;
 constexpr auto kAimFresh = std::chrono::milliseconds(700);
 // Shots in a magazine before the player reloads.
 constexpr int kMagazine = 6;
+// How long the player stays in cover after a hit: the rest of the
+// shooter's burst (four shots a quarter second apart) goes into the cover.
+constexpr auto kCoverAfterHit = std::chrono::milliseconds(1000);
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
@@ -103,6 +106,7 @@ void StoryPlayer::OnLine(const std::string& line) {
             ++Stage().hitsTaken;
         else
             ++Stage().hitsGiven;
+        if (a >= 0 && a < 3) ++m_HitsOn[a];
     } else if (std::sscanf(t.c_str(), "object %d life %d", &a, &b) == 2) {
         ++Stage().hitsGiven;
     } else if (std::sscanf(t.c_str(), "game main %d", &a) == 1) {
@@ -212,14 +216,18 @@ bool StoryPlayer::StartTheStory(int route) {
     return true;
 }
 
-bool StoryPlayer::PickTarget(int* x, int* y) const {
+bool StoryPlayer::PickTarget(int prefer, int* x, int* y, int* fighter) const {
     const auto now = std::chrono::steady_clock::now();
     auto onScreen = [&](const Aim& a) {
         return now - a.seen < kAimFresh && a.x >= 0 && a.y >= 0 && a.x < 1280 && a.y < 768;
     };
-    for (int p = 1; p < 3; ++p)
+    *fighter = 0;
+    // The preferred opponent first, then the other one.
+    const int order[2] = {prefer == 2 ? 2 : 1, prefer == 2 ? 1 : 2};
+    for (int p : order)
         if (!m_Spared[p] && onScreen(m_Fighters[p])) {
             *x = m_Fighters[p].x, *y = m_Fighters[p].y;
+            *fighter = p;
             return true;
         }
     // The object nearest the middle of the screen: what a person shoots first.
@@ -238,6 +246,10 @@ bool StoryPlayer::PickTarget(int* x, int* y) const {
 bool StoryPlayer::Fight() {
     int taken = Stage().hitsTaken;
     int magazine = 0;
+    // The opponent aimed at; a magazine that did not hurt it turns the
+    // player to the other one (hidden behind its cover, say) when there is one.
+    int target = 1;
+    int hitsBefore = m_HitsOn[target];
     const auto start = std::chrono::steady_clock::now();
     bool told = false;
     m_Input->KeyDown(XK_x);
@@ -248,22 +260,28 @@ bool StoryPlayer::Fight() {
             Tell("fight under way");
         }
         if (Stage().hitsTaken != taken) {
-            // Hit: back into cover for a moment, reloading while there.
+            // Hit: back into cover until the shooter's burst is over,
+            // reloading while there.
+            TakeCover();
             taken = Stage().hitsTaken;
-            Reload();
             magazine = 0;
             continue;
         }
-        int x = 0, y = 0;
-        if (!PickTarget(&x, &y)) {
+        int x = 0, y = 0, fighter = 0;
+        if (!PickTarget(target, &x, &y, &fighter)) {
             usleep(100000);
             continue;
         }
+        if (fighter != 0 && fighter != target) target = fighter, hitsBefore = m_HitsOn[target];
         Shoot(ScreenX(x), ScreenY(y));
         ++Stage().shots;
         if (++magazine >= kMagazine) {
             Reload();
             magazine = 0;
+            if (fighter != 0) {
+                if (m_HitsOn[target] == hitsBefore) target = 3 - target;
+                hitsBefore = m_HitsOn[target];
+            }
         }
     }
     m_Input->KeyUp(XK_x);
@@ -271,6 +289,18 @@ bool StoryPlayer::Fight() {
 }
 
 void StoryPlayer::Reload() { m_Input->ReloadInCover(XK_x, 80); }
+
+void StoryPlayer::TakeCover() {
+    const auto end = std::chrono::steady_clock::now() + kCoverAfterHit;
+    m_Input->KeyUp(XK_x);
+    m_Input->Shoot(m_Input->Width() / 2, m_Input->Height() + 40, 80);
+    m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);
+    while (std::chrono::steady_clock::now() < end && m_GameMain == 12 && m_Alive()) {
+        Poll();
+        usleep(50000);
+    }
+    m_Input->KeyDown(XK_x);
+}
 
 bool StoryPlayer::PayTheContinue() {
     m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);

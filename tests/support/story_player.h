@@ -85,11 +85,16 @@ private:
     bool Fight();
     bool PayTheContinue();
     void Reload();
+    // Out of the fight for a while after a hit: the pedal released, the
+    // gun reloaded off the screen.
+    void TakeCover();
     bool EnterTheName(const std::string& name);
     bool FindTheNameRanked(const std::string& name);
 
-    // A target on screen, fighters first; false when none was seen lately.
-    bool PickTarget(int* x, int* y) const;
+    // A target on screen, fighters first (the preferred one, 1 or 2, before
+    // the other), `fighter` the fighter chosen (0: an object); false when
+    // none was seen lately.
+    bool PickTarget(int prefer, int* x, int* y, int* fighter) const;
     int ScreenX(int x) const;
     int ScreenY(int y) const;
     void Shoot(int x, int y);
@@ -109,6 +114,7 @@ private:
     // Fighters not to shoot until the next scene: one that is down (life 0)
     // and one that the scene's hostage mission protects.
     bool m_Spared[3] = {false, false, false};
+    int m_HitsOn[3] = {0, 0, 0};  // life losses seen per fighter
     std::vector<std::pair<int, Aim>> m_Objects;  // by object key
     int m_GameMain = -1;
     int m_Stage = 1;

@@ -17,6 +17,8 @@
 #include "game/collision/coll_mesh.h"
 #include "tests/game/bank/bank_fixture.h"
 #include "tools/coll_mesh_writer.h"
+#include "tools/mxe_writer.h"
+#include "tools/sample_stage_banks.h"
 
 namespace {
 
@@ -448,6 +450,37 @@ TEST(CollMeshTest, APlacedMeshAnswersInItsOwnFrame) {
     EXPECT_EQ(CollMeshRayFirst(&other, mesh, &t, &hit), 0);
     const xgVec3 segment[2] = {{10.2f, 0.3f, -1, 1}, {10.2f, 0.3f, 1, 1}};
     EXPECT_EQ(CollMeshSegmentFirst(segment, mesh, &t, nullptr), 1);
+}
+
+// The sample stages' shot mesh and their story covers: a fighter hiding at
+// its cover's hide point (the sample figure sunk by 1: body 1.0, head 3.2)
+// is out of the shots of the opponents' row, seen from a standing head or
+// from a camera above and behind it; at its stand point (body 2.0, head
+// 4.2) it is in them. A mesh without the crates let every shot through
+// the cover.
+TEST(CollMeshTest, TheSampleStoryCoversStopShotsAtAHidingFighter) {
+    Block block(ToolSampleStageShotMesh());
+    SCollMesh* mesh = block.Ready();
+    const std::vector<ToolStoryStartCover> rows = ToolSampleSceneCoverRows();
+    ASSERT_FALSE(rows.empty());
+    auto blocked = [&](const xgVec3& from, const xgVec3& to) {
+        const xgVec3 segment[2] = {from, to};
+        return CollMeshSegmentNearest(segment, mesh, nullptr, nullptr) == 1;
+    };
+    for (const ToolStoryStartCover& c : rows) {
+        SCOPED_TRACE(testing::Message() << "slot " << c.slot << " id " << c.hideId);
+        // A rival of the other row at the same hide id, standing out.
+        for (const ToolStoryStartCover& r : rows) {
+            if ((r.slot == 1) == (c.slot == 1) || r.hideId != c.hideId) continue;
+            const float rx = r.x + float(r.standOffset), toward = c.z < r.z ? 1.0f : -1.0f;
+            const xgVec3 eyes[2] = {{rx, 4.2f, r.z, 1}, {rx, 8.0f, r.z + 10.0f * toward, 1}};
+            for (const xgVec3& eye : eyes) {
+                for (float y : {1.0f, 2.0f, 3.2f}) EXPECT_TRUE(blocked(eye, {c.x, y, c.z, 1})) << "hiding at " << y;
+                const float sx = c.x + float(c.standOffset);
+                for (float y : {2.0f, 4.2f}) EXPECT_FALSE(blocked(eye, {sx, y, c.z, 1})) << "standing at " << y;
+            }
+        }
+    }
 }
 
 using CollMeshBankTest = BankTest;

@@ -169,8 +169,10 @@ bool ShotHit(const xgVec3& from, const xgVec3& to, SCollHit* hit) {
 
 // Every kind's shot mesh lies where its stage is: a shot from behind the
 // player's cover at the opponent's body (the first story scene's places)
-// passes everything up to the opponent, one aimed down lands on the floor
-// (y = 0) and one along the ground lands on a wall beyond the play area.
+// passes everything up to the opponent, one aimed down between the cover
+// crates lands on the floor (y = 0), one at a crate of the player's row
+// lands on it (no crate on the tutorial's stage), and one along the ground lands on a wall beyond the play
+// area.
 TEST_F(BgRunTest, EveryKindsShotMeshLetsShotsReachTheFightersAndStopsThemAtTheStage) {
     const xgVec3 eye{-10.0f, 6.0f, -30.0f, 1.0f}, opponent{0.0f, 2.0f, 150.0f, 1.0f};
     for (int32_t kind = 0; kind <= 10; ++kind) {
@@ -178,9 +180,15 @@ TEST_F(BgRunTest, EveryKindsShotMeshLetsShotsReachTheFightersAndStopsThemAtTheSt
         ASSERT_TRUE(Build(kind));
         SCollHit hit{};
         if (ShotHit(eye, opponent, &hit)) EXPECT_GT(hit.point.z, opponent.z) << "stopped short of the opponent";
-        ASSERT_TRUE(ShotHit(eye, xgVec3{20.0f, 0.0f, 60.0f, 1.0f}, &hit)) << "a shot at the floor";
+        ASSERT_TRUE(ShotHit(eye, xgVec3{10.0f, 0.0f, 60.0f, 1.0f}, &hit)) << "a shot at the floor";
         EXPECT_NEAR(hit.point.y, 0.0f, 0.01f);
         EXPECT_NEAR(hit.point.z, 60.0f, 0.1f);
+        // The tutorial's stage (kind 10) draws no crates and has none.
+        ASSERT_TRUE(ShotHit(eye, xgVec3{0.0f, 2.0f, 1.8f, 1.0f}, &hit)) << "a shot at a crate";
+        if (kind < 10)
+            EXPECT_LT(hit.point.z, 1.8f);
+        else
+            EXPECT_GT(hit.point.z, 1.8f);
         ASSERT_TRUE(ShotHit(eye, xgVec3{-10.0f, 6.0f, 0.0f, 1.0f}, &hit)) << "a shot along the ground";
         EXPECT_GE(hit.point.z, 250.0f);
         delete bg;
