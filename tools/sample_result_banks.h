@@ -24,6 +24,10 @@ class ToolBankWriter;
 //   screen, the letter slots as bars under the name); list 153, image 154
 //   and the key area blob 155 (312: the half-size layout).
 constexpr int32_t kSampleResultFrames = 20;
+// The name entry's guides run kSampleGuideFrames frames and hide from
+// kSampleGuideRelayFrame on (where the overseas board starts the other).
+constexpr int32_t kSampleGuideFrames = 480;
+constexpr int32_t kSampleGuideRelayFrame = 400;
 constexpr int32_t kSampleVanishFrames = 50;
 constexpr int32_t kSampleResultBank = 430;
 constexpr int32_t kSampleNameEntryBank = 311;
