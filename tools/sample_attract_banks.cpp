@@ -250,7 +250,7 @@ std::vector<uint8_t> RankingMainScene(float x, float y, int32_t w, int32_t h, in
     bandCell.width = 1160 / s;
     bandCell.height = static_cast<int32_t>(bandBottom - bandY);
     bandCell.uvCellIndex = plain;
-    for (uint32_t& corner : bandCell.corners) corner = ToolRgba(0, 0, 16, 176);
+    for (uint32_t& corner : bandCell.corners) corner = ToolRgba(0, 0, 16, 208);
     layer.cells.push_back(bandCell);
     ToolScneAnimation animation;
     animation.length = length;
