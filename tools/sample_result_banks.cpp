@@ -399,8 +399,8 @@ bool NameEntryBank(ToolBankWriter* bank, bool textures, bool vga) {
     fading.endColours = {kWhite, kWhite, kClear, kWhite};
     const auto picture = [&](float x, float y, int32_t w, int32_t h, int32_t cell, const ToolQuadMotion& motion) {
         bank->Add(0, TOOL_DBLK_BANK_TAG,
-                  ToolQuadScene(x / scale, y / scale + lower, w, h, cell, kWhite,
-                                ToolLengths(4, kSampleResultFrames), motion));
+                  ToolQuadScene(x / scale, y / scale + lower, w, h, cell, kWhite, ToolLengths(4, kSampleResultFrames),
+                                motion));
     };
     for (int32_t item = 0; item <= 152; ++item) {
         if (keyOf[item] >= 0) {
@@ -408,8 +408,8 @@ bool NameEntryBank(ToolBankWriter* bank, bool textures, bool vga) {
             // tints (idle grey, aimed yellow), over the key's area.
             float l, t, r, b;
             ToolNameEntryKeyRect(keyOf[item], vga, &l, &t, &r, &b);
-            ToolLabel label = ToolSampleLabel(kKeyLetters[keyOf[item]], int32_t(r - l), int32_t(b - t), 0xFFFFFFFFu,
-                                              0xFF000000u);
+            ToolLabel label =
+                ToolSampleLabel(kKeyLetters[keyOf[item]], int32_t(r - l), int32_t(b - t), 0xFFFFFFFFu, 0xFF000000u);
             label.outline = false;
             label.maxTextHeight = label.height * 2 / 3;
             const int32_t cell = atlas.Add(label);

@@ -209,8 +209,7 @@ TEST_P(NameEntryScreenGLTest, TheResultsAndTheBoardReadAndTheNameStandsInItsSlot
     std::string panel = Read(170, 92, 940, 360);
     EXPECT_THAT(panel, testing::HasSubstr("STAGE TIMES"));
     panel.erase(std::remove(panel.begin(), panel.end(), ' '), panel.end());
-    for (const char* stage : {"STAGE1", "STAGE4", "STAGE7"})
-        EXPECT_THAT(panel, testing::HasSubstr(stage)) << panel;
+    for (const char* stage : {"STAGE1", "STAGE4", "STAGE7"}) EXPECT_THAT(panel, testing::HasSubstr(stage)) << panel;
     // A row: its stage and time (1.00 s) on one line.
     EXPECT_THAT(panel, testing::HasSubstr("STAGE1000100")) << panel;
     EXPECT_THAT(Read(400, 540, 480, 56, 7), testing::HasSubstr("YOUR RECORD"));
