@@ -228,6 +228,37 @@ bool RankingAnchorPlace(int32_t item, float* x, float* y) {
     return false;
 }
 
+// The page's main animation: its heading, and a dim band behind the rows
+// (the page draws it behind the rows' glyphs), so that the rows read over
+// any movie.
+std::vector<uint8_t> RankingMainScene(float x, float y, int32_t w, int32_t h, int32_t cell, int32_t plain, int32_t s,
+                                      int32_t length) {
+    ToolScneScene scene = ToolOneQuadScene(x, y, w, h, cell);
+    const float bandX = 60.0f / static_cast<float>(s);
+    const float bandY = (kSampleRankingRowY[0] - 38.0f) / static_cast<float>(s);
+    const float bandBottom = (kSampleRankingRowY[2] + 38.0f) / static_cast<float>(s);
+    ToolScneLayer& layer = scene.layers[0];
+    ToolScnePart band;
+    band.id = 2;
+    band.x = bandX;
+    band.y = bandY;
+    band.cellId = 11;
+    layer.parts[0].nextSibling = 1;
+    layer.parts.push_back(band);
+    ToolScneCell bandCell;
+    bandCell.id = 11;
+    bandCell.width = 1160 / s;
+    bandCell.height = static_cast<int32_t>(bandBottom - bandY);
+    bandCell.uvCellIndex = plain;
+    for (uint32_t& corner : bandCell.corners) corner = ToolRgba(0, 0, 16, 208);
+    layer.cells.push_back(bandCell);
+    ToolScneAnimation animation;
+    animation.length = length;
+    animation.tracks = {ToolPlaceTrack(1, x, y), ToolPlaceTrack(2, bandX, bandY)};
+    scene.animations.push_back(animation);
+    return ToolWriteScne(scene);
+}
+
 bool RankingBank(ToolBankWriter* bank, bool textures, bool vga) {
     const int32_t s = vga ? 2 : 1;  // the 4:3 layout's offsets are halved
     const RankingGlyphs glyphs[] = {
@@ -293,6 +324,12 @@ bool RankingBank(ToolBankWriter* bank, bool textures, bool vga) {
         if (heading) {
             const int32_t w = heading->w / s, h = heading->h / s;
             const int32_t headingCell = atlas.Add(ToolSampleLabel(heading->text, w, h, 0xC0102060u));
+            if (item == 88) {
+                bank->Add(0, TOOL_DBLK_BANK_TAG,
+                          RankingMainScene(heading->x / static_cast<float>(s), heading->y / static_cast<float>(s), w, h,
+                                           headingCell, plain, s, length));
+                continue;
+            }
             bank->Add(0, TOOL_DBLK_BANK_TAG,
                       ToolAtlasQuadScene(heading->x / static_cast<float>(s), heading->y / static_cast<float>(s), w, h,
                                          headingCell, 1, length));

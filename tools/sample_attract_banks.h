@@ -42,8 +42,9 @@ class ToolBankWriter;
 //   kSampleRankingFrames), list 122, image 123; the letter, digit,
 //   separator, grade, place, icon and title glyphs centred on their
 //   scene's origin (the pages draw them at anchors), the headings with their
-//   words, the rows' anchors laid out as a table (429: half the places and
-//   sizes).
+//   words (the main animation's also a dim band behind the rows, so that
+//   they read over the movie), the rows' anchors laid out as a table (429:
+//   half the places and sizes).
 // Without textures the images are plain data entries (tests without a
 // graphics system).
 constexpr int32_t kSampleAttractFrames = 60;

@@ -240,20 +240,22 @@ constexpr EntryWords kEntryWords[] = {
     {118, "8", 28, 40},
     {119, "9", 28, 40},
     {123, "'", 12, 40},
-    {97, "C1", 40, 40},
-    {92, "C2", 40, 40},
-    {93, "C3", 40, 40},
-    {94, "C4", 40, 40},
-    {95, "C5", 40, 40},
-    {96, "C6", 40, 40},
-    {75, "S", 36, 36},
-    {76, "A", 36, 36},
-    {77, "B", 36, 36},
-    {78, "C", 36, 36},
-    {79, "D", 36, 36},
-    {80, "E", 36, 36},
-    {81, "F", 36, 36},
-    {82, "G", 36, 36},
+    // The stage grade icons 0-5 (a stage's grade, shown on the stage
+    // panel's second page).
+    {97, "S", 40, 40},
+    {92, "A", 40, 40},
+    {93, "B", 40, 40},
+    {94, "C", 40, 40},
+    {95, "D", 40, 40},
+    {96, "E", 40, 40},
+    {75, "GRADE S", 240, 48},
+    {76, "GRADE A", 240, 48},
+    {77, "GRADE B", 240, 48},
+    {78, "GRADE C", 240, 48},
+    {79, "GRADE D", 240, 48},
+    {80, "GRADE E", 240, 48},
+    {81, "GRADE F", 240, 48},
+    {82, "GRADE G", 240, 48},
     {36, "1ST", 72, 36},
     {38, "2ND", 72, 36},
     {39, "3RD", 72, 36},
@@ -274,6 +276,7 @@ constexpr EntryWords kEntryWords[] = {
     {141, "NEW RECORD: CATEGORY", 400, 56},
     {139, "YOUR RECORD", 300, 40},
     {140, "ENTER YOUR NAME", 300, 40},
+    {106, "GRADES", 160, 32},
     {32, "SHOOT THE LETTERS OF YOUR NAME", 480, 40},
     {35, "SHOOT THE LETTERS OF YOUR NAME", 480, 40},
     {33, "SHOOT END WHEN DONE", 480, 40},
@@ -286,12 +289,24 @@ constexpr const char* kKeyLetters[31] = {"A", "B", "C", "D", "E", "F", "G", "H",
                                          "L", "M", "N", "O", "P", "Q", "R", "S", "T",  "U", "V",
                                          "W", "X", "Y", "Z", ".", "_", "?", "!", "END"};
 
-// Where the name entry's pictures that are drawn without a matrix stand
-// (1280 x 768; halved on the 4:3 bank): the header at the top, the
-// headings over the record's score and the name, the record's category,
-// rank and grade at the left of the score, the letter slots' marks under
-// the name's letters, the guides at the bottom, the refused-name notice in
-// the middle. False: at the scene's origin.
+// The name entry's screen (1280 x 768; the 4:3 bank halves it and lowers
+// it by 48 into the middle of its 640 x 480 screen, as the screen's own
+// coordinates are). From the top: the header; the stage panel (its rows
+// are placed by the screen relative to the panel's carriers, which stand
+// at kPanelX, kPanelY), where heading B and the entry's countdown take its
+// place once it has closed; the letter board (rows of keys from y 250 to
+// 590); heading A and the record's band from y 594 (category, rank, total,
+// grade and the name's three letters at the screen's fixed places from
+// x 755); the guides at the bottom.
+constexpr float kPanelX = 560.0f, kPanelY = 290.0f;
+// The name's letters (the screen draws them from these corners) and their
+// slot boxes round them.
+constexpr float kNameLetterX[3] = {755.0f, 910.0f, 1065.0f};
+constexpr float kNameLetterY = 615.0f;
+constexpr float kSlotW = 60.0f, kSlotH = 64.0f;
+
+// Where the name entry's pictures that are drawn without a matrix stand.
+// False: at the scene's origin.
 bool EntryPlace(int32_t item, float* x, float* y) {
     struct Place {
         std::initializer_list<int32_t> items;
@@ -299,14 +314,13 @@ bool EntryPlace(int32_t item, float* x, float* y) {
     };
     static const Place kPlaces[] = {
         {{142, 141}, 440.0f, 24.0f},
-        {{139}, 340.0f, 548.0f},
-        {{140}, 760.0f, 548.0f},
-        {{50, 49, 51, 52, 53, 54}, 40.0f, 600.0f},
-        {{36, 38, 39, 40, 41, 42, 43, 44, 45, 37}, 250.0f, 600.0f},
-        {{75, 76, 77, 78, 79, 80, 81, 82}, 700.0f, 600.0f},
-        {{7}, 735.0f, 668.0f},
-        {{8}, 890.0f, 668.0f},
-        {{9}, 1045.0f, 668.0f},
+        {{139}, 440.0f, 548.0f},  // heading A over the record's band
+        {{140}, 490.0f, 92.0f},   // heading B over the board and its countdown
+        {{50, 49, 51, 52, 53, 54}, 40.0f, 612.0f},
+        {{36, 38, 39, 40, 41, 42, 43, 44, 45, 37}, 250.0f, 612.0f},
+        // The run's grade where the name goes later (it has closed by then).
+        {{75, 76, 77, 78, 79, 80, 81, 82}, 800.0f, 612.0f},
+        {{106}, 900.0f, 100.0f},  // the stage panel's second page, beside its title
         {{32, 35, 33, 34}, 400.0f, 710.0f},
         {{102, 103}, 400.0f, 300.0f},
     };
@@ -316,51 +330,175 @@ bool EntryPlace(int32_t item, float* x, float* y) {
     return false;
 }
 
+// Colours (memory order R, G, B, A) of the pictures that open and close by
+// fading: clear, white.
+constexpr uint32_t kClear = ToolRgba(255, 255, 255, 0);
+
+// The stage panel's frame: a border round the rows with the panel's title
+// and each row's stage number at its left (the rows of the category panel,
+// nine, or of the overall panel, eight), in screen pixels at 1/s size.
+std::vector<uint32_t> StagePanelImage(bool category, int32_t s, int32_t* w, int32_t* h, float* x, float* y) {
+    const int32_t left = 170, top = 92, right = 1110, bottom = 452;
+    *w = (right - left) / s, *h = (bottom - top) / s;
+    *x = static_cast<float>(left), *y = static_cast<float>(top);
+    std::vector<uint32_t> image(static_cast<size_t>(*w) * static_cast<size_t>(*h), 0u);
+    ToolLabel border;
+    border.width = *w, border.height = *h;
+    border.frame = std::max(1, 3 / s);
+    border.frameColor = 0xFFC0C0FFu;
+    ToolDrawLabel(&image, *w, 0, 0, border);
+    ToolLabel title = ToolSampleLabel(category ? "STAGE SCORES" : "STAGE TIMES", 320 / s, 36 / s, 0);
+    ToolDrawLabel(&image, *w, (*w - title.width) / 2, 6 / s, title);
+    // Row r's place relative to the carrier, as the screen has it.
+    static const float kCategoryRows[9][2] = {{-262, -148}, {-262, -83}, {-262, -18}, {-262, 47}, {-262, 112},
+                                              {284, -148},  {284, -83},  {284, -18},  {284, 47}};
+    static const float kTotalRows[8][2] = {{-262, -83}, {-262, -18}, {-262, 47}, {-262, 112},
+                                           {284, -83},  {284, -18},  {284, 47},  {284, 112}};
+    const int32_t rows = category ? 9 : 8;
+    for (int32_t r = 0; r < rows; ++r) {
+        const float* row = category ? kCategoryRows[r] : kTotalRows[r];
+        ToolLabel label = ToolSampleLabel("STAGE " + std::to_string(r + 1), 140 / s, 40 / s, 0);
+        const int32_t lx = static_cast<int32_t>(kPanelX + row[0]) - 118 - left;
+        const int32_t ly = static_cast<int32_t>(kPanelY + row[1]) - top;
+        ToolDrawLabel(&image, *w, lx / s, ly / s, label);
+    }
+    return image;
+}
+
+// Letter slot i's frame: the three slots' boxes round the name's letters,
+// slot i lit (the screen draws only the frame of the slot being entered).
+std::vector<uint32_t> SlotsImage(int32_t lit, int32_t s, int32_t* w, int32_t* h, float* x, float* y) {
+    const float left = kNameLetterX[0] - 10.0f, top = kNameLetterY - 8.0f;
+    *w = static_cast<int32_t>(kNameLetterX[2] - kNameLetterX[0] + kSlotW) / s;
+    *h = static_cast<int32_t>(kSlotH) / s;
+    *x = left, *y = top;
+    std::vector<uint32_t> image(static_cast<size_t>(*w) * static_cast<size_t>(*h), 0u);
+    for (int32_t i = 0; i < 3; ++i) {
+        ToolLabel box;
+        box.width = static_cast<int32_t>(kSlotW) / s, box.height = *h;
+        box.frame = std::max(1, (i == lit ? 4 : 2) / s);
+        box.frameColor = i == lit ? 0xFFFFE000u : 0xFF808080u;
+        box.background = i == lit ? 0x40FFE000u : 0u;
+        ToolDrawLabel(&image, *w, static_cast<int32_t>(kNameLetterX[i] - kNameLetterX[0]) / s, 0, box);
+    }
+    return image;
+}
+
 bool NameEntryBank(ToolBankWriter* bank, bool textures, bool vga) {
     const int32_t s = vga ? 2 : 1;
+    const float scale = static_cast<float>(s), lower = vga ? 48.0f : 0.0f;
     ToolTextAtlas atlas;
     atlas.AddPixels(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));  // cell 0: the plain pictures
     int32_t keyOf[153];
     for (int32_t& k : keyOf) k = -1;
     for (int32_t key = 0; key < 31; ++key) keyOf[kKeyItems[key]] = key;
+    // Opening fades in, the steady state stays, closing fades out.
+    ToolQuadMotion fading;
+    fading.place = true;
+    fading.colours = {kClear, kWhite, kWhite, kWhite};
+    fading.endColours = {kWhite, kWhite, kClear, kWhite};
+    const auto picture = [&](float x, float y, int32_t w, int32_t h, int32_t cell, const ToolQuadMotion& motion) {
+        bank->Add(0, TOOL_DBLK_BANK_TAG,
+                  ToolQuadScene(x / scale, y / scale + lower, w, h, cell, kWhite, ToolLengths(4, kSampleResultFrames),
+                                motion));
+    };
     for (int32_t item = 0; item <= 152; ++item) {
-        if (keyOf[item] < 0) {
-            const EntryWords* words = nullptr;
-            for (const EntryWords& w : kEntryWords)
-                if (w.item == item) words = &w;
-            float x = 0.0f, y = 0.0f;
-            const bool placed = EntryPlace(item, &x, &y);
-            x /= static_cast<float>(s);
-            y /= static_cast<float>(s);
-            if (!words && placed) {
-                // A letter slot's mark: a bar under its letter.
-                bank->Add(0, TOOL_DBLK_BANK_TAG, QuadScene(x, y, 40 / s, 6 / s, {kWhite}, 4, kSampleResultFrames));
-                continue;
-            }
-            if (!words) {
-                bank->Add(0, TOOL_DBLK_BANK_TAG, PlainScene());
-                continue;
-            }
-            ToolLabel label = ToolSampleLabel(words->text, words->w / s, words->h / s, 0);
-            if (words->w <= 40) label.face = ToolFontFace::MonoBold;
+        if (keyOf[item] >= 0) {
+            // A key: its letter, dark on a white tile that the key's colour
+            // tints (idle grey, aimed yellow), over the key's area.
+            float l, t, r, b;
+            ToolNameEntryKeyRect(keyOf[item], vga, &l, &t, &r, &b);
+            ToolLabel label =
+                ToolSampleLabel(kKeyLetters[keyOf[item]], int32_t(r - l), int32_t(b - t), 0xFFFFFFFFu, 0xFF000000u);
+            label.outline = false;
+            label.maxTextHeight = label.height * 2 / 3;
             const int32_t cell = atlas.Add(label);
             bank->Add(0, TOOL_DBLK_BANK_TAG,
-                      QuadScene(x, y, label.width, label.height, {kWhite}, 4, kSampleResultFrames, cell));
+                      QuadScene(l, t, int32_t(r - l), int32_t(b - t),
+                                {kSampleKeyIdle, kSampleKeyAimed, kSampleKeyAimed, kSampleKeyIdle}, 4,
+                                kSampleResultFrames, cell));
             continue;
         }
-        // A key: its letter, dark on a white tile that the key's colour
-        // tints (idle grey, aimed yellow), over the key's area.
-        float l, t, r, b;
-        ToolNameEntryKeyRect(keyOf[item], vga, &l, &t, &r, &b);
-        ToolLabel label =
-            ToolSampleLabel(kKeyLetters[keyOf[item]], int32_t(r - l), int32_t(b - t), 0xFFFFFFFFu, 0xFF000000u);
-        label.outline = false;
-        label.maxTextHeight = label.height * 2 / 3;
+        int32_t w = 0, h = 0;
+        float x = 0.0f, y = 0.0f;
+        switch (item) {
+            case 63: {  // the backdrop: the whole screen, dark blue
+                ToolQuadMotion still;
+                still.place = true;
+                bank->Add(0, TOOL_DBLK_BANK_TAG,
+                          ToolQuadScene(0.0f, 0.0f, 1280 / s, 768 / s + 2 * static_cast<int32_t>(lower), 0,
+                                        ToolRgba(16, 24, 56, 255), ToolLengths(4, kSampleResultFrames), still));
+                continue;
+            }
+            case 66: {  // the record panel's frame: the record's band
+                ToolLabel band;
+                band.width = 1240 / s, band.height = 86 / s;
+                band.background = 0xFF203070u;
+                band.frame = std::max(1, 2 / s);
+                band.frameColor = 0xFFC0C0FFu;
+                picture(20.0f, 594.0f, band.width, band.height, atlas.Add(band), fading);
+                continue;
+            }
+            case 104:  // the stage panels' frames
+            case 109: {
+                const std::vector<uint32_t> image = StagePanelImage(item == 104, s, &w, &h, &x, &y);
+                picture(x, y, w, h, atlas.AddPixels(w, h, image), fading);
+                continue;
+            }
+            case 105:  // the stage panels' carriers: never drawn, their node places and fades the rows
+            case 107:
+            case 108: {
+                picture(kPanelX, kPanelY, 4, 4, 0, fading);
+                continue;
+            }
+            case 7:  // the letter slots' frames
+            case 8:
+            case 9: {
+                const std::vector<uint32_t> image = SlotsImage(item - 7, s, &w, &h, &x, &y);
+                ToolQuadMotion still;
+                still.place = true;
+                picture(x, y, w, h, atlas.AddPixels(w, h, image), still);
+                continue;
+            }
+            default:
+                break;
+        }
+        const EntryWords* words = nullptr;
+        for (const EntryWords& e : kEntryWords)
+            if (e.item == item) words = &e;
+        if (!words) {
+            bank->Add(0, TOOL_DBLK_BANK_TAG, PlainScene());
+            continue;
+        }
+        const bool placed = EntryPlace(item, &x, &y);
+        const bool notice = item == 102 || item == 103;
+        ToolLabel label = ToolSampleLabel(words->text, words->w / s, words->h / s, notice ? 0xF0801010u : 0u);
+        if (words->w <= 40) label.face = ToolFontFace::MonoBold;
         const int32_t cell = atlas.Add(label);
-        bank->Add(0, TOOL_DBLK_BANK_TAG,
-                  QuadScene(l, t, int32_t(r - l), int32_t(b - t),
-                            {kSampleKeyIdle, kSampleKeyAimed, kSampleKeyAimed, kSampleKeyIdle}, 4, kSampleResultFrames,
-                            cell));
+        if (!placed) {
+            // A glyph: the screen places it (its top-left corner at the
+            // scene's origin).
+            bank->Add(0, TOOL_DBLK_BANK_TAG,
+                      QuadScene(0.0f, 0.0f, label.width, label.height, {kWhite}, 4, kSampleResultFrames, cell));
+            continue;
+        }
+        // The run's grade and the stage panel's second page close by fading
+        // (an item that has ended keeps its last frame on the screen).
+        const bool fades = (item >= 75 && item <= 82) || item == 106;
+        ToolQuadMotion still;
+        still.place = true;
+        still.colours = {kWhite};
+        if (item == 32 || item == 33 || item == 34 || item == 35) {
+            // The guides: the overseas board relays its two, each starting
+            // when the other passes frame kSampleGuideRelayFrame; each one
+            // hides from there, so that they take turns on one spot.
+            still.hideFrom = kSampleGuideRelayFrame;
+            bank->Add(0, TOOL_DBLK_BANK_TAG,
+                      ToolQuadScene(x / scale, y / scale + lower, label.width, label.height, cell, kWhite,
+                                    ToolLengths(4, kSampleGuideFrames), still));
+            continue;
+        }
+        picture(x, y, label.width, label.height, cell, fades ? fading : still);
     }
     ToolAddAtlasList(bank, atlas, "name entry");
     ToolAddAtlasImage(bank, atlas, textures);

@@ -14,16 +14,30 @@ class ToolBankWriter;
 //   counts' labels, grades and banners show their words; texture lists 104
 //   and 105 (one atlas), images 106 and 107.
 // - 311 "nameentry" and 312 "nameentry_VGA": scenes 0-152 with animations
-//   0-3 of kSampleResultFrames frames; the 31 board keys' scenes are quads
-//   on their key areas (tools/area_blob_writer.h) showing their letter (or
-//   END), idle light grey and aimed (animation 1) yellow; the letter and
-//   digit glyphs, separator, icons, grades, rank and category labels,
-//   headers, headings, guides and the refused-name notice show their words
-//   (the glyphs, which the screen places, with their top-left corner at the
-//   scene's origin; the pictures drawn without a matrix laid out on the
-//   screen, the letter slots as bars under the name); list 153, image 154
-//   and the key area blob 155 (312: the half-size layout).
+//   0-3 of kSampleResultFrames frames (the guides kSampleGuideFrames); the
+//   31 board keys' scenes are quads on their key areas
+//   (tools/area_blob_writer.h) showing their letter (or END), idle light
+//   grey and aimed (animation 1) yellow; the letter and digit glyphs,
+//   separator, stage grade icons (S to E), grades, rank and category
+//   labels, headers, headings, guides and the refused-name notice show
+//   their words (the glyphs, which the screen places, with their top-left
+//   corner at the scene's origin). The pictures drawn without a matrix are
+//   laid out on the screen: a dark backdrop over it all; the header at the
+//   top; the stage panels' frames round their rows with a title and each
+//   row's stage number, their carriers (whose node places the rows) at the
+//   frame's middle; heading B and the entry's countdown where the panel
+//   was; the record's band under the board with heading A over it; the
+//   run's grade where the name goes later; the letter slots' frames as the
+//   three boxes round the name's letters, the slot being entered lit.
+//   Pictures that close (stage panels, carriers, grade, the panel's second
+//   page) fade out, since an ended item keeps drawing its last frame.
+//   List 153, image 154 and the key area blob 155 (312: the half-size
+//   layout, 48 pixels down, as the screen's own coordinates).
 constexpr int32_t kSampleResultFrames = 20;
+// The name entry's guides run kSampleGuideFrames frames and hide from
+// kSampleGuideRelayFrame on (where the overseas board starts the other).
+constexpr int32_t kSampleGuideFrames = 480;
+constexpr int32_t kSampleGuideRelayFrame = 400;
 constexpr int32_t kSampleVanishFrames = 50;
 constexpr int32_t kSampleResultBank = 430;
 constexpr int32_t kSampleNameEntryBank = 311;

@@ -51,7 +51,12 @@ std::vector<uint8_t> ToolQuadScene(float x, float y, int32_t w, int32_t h, int32
         }
         if (!motion.colours.empty()) {
             const uint32_t colour = motion.colours[std::min(a, motion.colours.size() - 1)];
-            track.curves[5].keys = {ToolScneColorKey(0, colour, motion.colourKind)};
+            if (motion.endColours.empty()) {
+                track.curves[5].keys = {ToolScneColorKey(0, colour, motion.colourKind)};
+            } else {
+                const uint32_t end = motion.endColours[std::min(a, motion.endColours.size() - 1)];
+                track.curves[5].keys = {ToolScneColorKey(0, colour, 1), ToolScneColorKey(length, end, 1)};
+            }
             keyed = true;
         }
         if (motion.shrink) {
@@ -61,6 +66,10 @@ std::vector<uint8_t> ToolQuadScene(float x, float y, int32_t w, int32_t h, int32
         if (motion.flash) {
             track.curves[3].keys = {ToolScneFloatKey(0, 0.0f, 2), ToolScneFloatKey(1, 1.0f, 2),
                                     ToolScneFloatKey(length, 0.0f, 2)};
+            keyed = true;
+        }
+        if (motion.hideFrom > 0) {
+            track.curves[6].keys = {ToolScneIntKey(0, 0, 2), ToolScneIntKey(motion.hideFrom, 1, 2)};
             keyed = true;
         }
         if (keyed) animation.tracks.push_back(track);

@@ -35,6 +35,13 @@ struct ToolQuadMotion {
     // animations after it; none when empty.
     std::vector<uint32_t> colours;
     int8_t colourKind = 1;
+    // With these, animation a's node colour runs linearly from colours[a]
+    // at frame 0 to endColours[a] at its end (the last one for the
+    // animations after it): a picture that fades in or out as it opens or
+    // closes.
+    std::vector<uint32_t> endColours;
+    // Above 0: the quad is hidden from this frame of each animation on.
+    int32_t hideFrom = 0;
     // The x scale runs from 1 at frame 0 to 0 at the animation's end.
     bool shrink = false;
     // The quad shows only between its first and its last frame (x scale 0

@@ -92,4 +92,38 @@ TEST_F(SampleTextScenesTest, AQuadSceneShowsItsCellInTheGivenColour) {
     EXPECT_EQ(ToolArgbOf(ToolRgba(0x11, 0x22, 0x33, 0x44)), 0x44112233u);
 }
 
+// A picture that opens and closes by fading, and one that hides part way:
+// the colour runs from the animation's first colour to its end colour, the
+// hide key holds from its frame on.
+TEST_F(SampleTextScenesTest, AQuadScenesFadesAndHideRunAsKeyed) {
+    ToolQuadMotion motion;
+    motion.place = true;
+    motion.colours = {ToolRgba(255, 255, 255, 0), ToolRgba(255, 255, 255, 255)};
+    motion.endColours = {ToolRgba(255, 255, 255, 255), ToolRgba(255, 255, 255, 0)};
+    motion.hideFrom = 30;
+    const std::vector<uint8_t> block =
+        ToolQuadScene(0.0f, 0.0f, 16, 16, cells_[0], 0xFFFFFFFFu, ToolLengths(2, 40), motion);
+    ScneScene scene(block.data(), block.size());
+    ASSERT_EQ(scene.GetAnimationCount(), 2);
+    struct Case {
+        int32_t animation;
+        float frame;
+        uint32_t alpha;
+        int32_t hidden;
+    };
+    const Case cases[] = {{0, 0.0f, 0, 0},    {0, 20.0f, 127, 0}, {0, 29.0f, 185, 0},
+                          {0, 40.0f, 255, 1}, {1, 0.0f, 255, 0},  {1, 40.0f, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "animation " << c.animation << " frame " << c.frame);
+        const ScneTrack* track = scene.GetAnimation(c.animation)->FindTrack(1);
+        ASSERT_NE(track, nullptr);
+        uint32_t colour = 0;
+        ASSERT_TRUE(track->color.Evaluate(&colour, c.frame));
+        EXPECT_NEAR(static_cast<double>(colour >> 24), static_cast<double>(c.alpha), 2.0);
+        int32_t hidden = -1;
+        ASSERT_TRUE(track->hide.Evaluate(&hidden, c.frame));
+        EXPECT_EQ(hidden, c.hidden);
+    }
+}
+
 }  // namespace
