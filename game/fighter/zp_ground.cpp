@@ -18,6 +18,13 @@ constexpr uint32_t kStageGroups = 3;
 constexpr uint32_t kFloorProbeFlags = 17;
 // The area test looks this far above the feet.
 constexpr float kAreaTestLift = 5.0f;
+// The floor probe and the floor ray start this far above the feet. A foot
+// put on a floor lies on its plane, and on a moving floor (the ship's deck)
+// the next frame carries it by the floor's matrix while the floor's collider
+// moves by its own position and rotation: a rounding can leave the foot a
+// hair under the plane, where a probe from the foot itself misses the floor
+// (and meets whatever lies below, or nothing) and the fighter falls through.
+constexpr float kFloorProbeLift = 0.05f;
 
 // Surfaces steeper than 67.5 degrees (0x3000) are walls: the horizontal
 // part of their unit normal exceeds its sine.
@@ -124,15 +131,17 @@ void CZp::UpdateGround() {
     m_WallContact = 0;
     const xgVec3 root = m_WorldPosition;
     if (UsesProbeHeight()) {
+        const xgVec3 from{root.x, root.y + kFloorProbeLift, root.z, 1.0f};
         xgVec3 floor = root;
-        ProbeFloor(&root, &floor, nullptr);
+        ProbeFloor(&from, &floor, nullptr);
         floor.y += h;
         floor.w = 1.0f;
         SetPosition(&floor);
         m_Grounded = 1;
     } else {
         // The floor that the feet crossed since the start of the frame.
-        const SCollSegment segment{m_StartPosition, {root.x, root.y - h, root.z, 1.0f}};
+        const SCollSegment segment{{m_StartPosition.x, m_StartPosition.y + kFloorProbeLift, m_StartPosition.z, 1.0f},
+                                   {root.x, root.y - h, root.z, 1.0f}};
         SCollHit hit;
         xgVec3 n;
         if (CCollStage::RayCast(kStageGroups, &segment, &hit) && AcceptSurface(hit, &n) && !IsSteep(n)) {
