@@ -18,13 +18,15 @@ constexpr uint32_t kStageGroups = 3;
 constexpr uint32_t kFloorProbeFlags = 17;
 // The area test looks this far above the feet.
 constexpr float kAreaTestLift = 5.0f;
-// The floor probe and the floor ray start this far above the feet. A foot
-// put on a floor lies on its plane, and on a moving floor (the ship's deck)
-// the next frame carries it by the floor's matrix while the floor's collider
-// moves by its own position and rotation: a rounding can leave the foot a
-// hair under the plane, where a probe from the foot itself misses the floor
-// (and meets whatever lies below, or nothing) and the fighter falls through.
-constexpr float kFloorProbeLift = 0.05f;
+// The floor probe and the floor ray start this far above the feet (about a
+// ninth of a figure's height). Feet put on a floor lie on its plane, or under
+// it: a run's floor ray meets a sloping floor (the ship's rolling deck) at
+// one point and the feet take that height where they end, which uphill is
+// under the floor; and a moving floor carries the feet by its matrix while
+// its collider moves by its own position and rotation, a rounding apart. A
+// probe from the feet themselves then misses the floor they stand on (and
+// meets whatever lies below, or nothing) and the fighter falls through.
+constexpr float kFloorProbeLift = 0.5f;
 
 // Surfaces steeper than 67.5 degrees (0x3000) are walls: the horizontal
 // part of their unit normal exceeds its sine.

@@ -255,8 +255,8 @@ TEST_F(GroundTest, FloorSnapPutsTheFeetOnTheFloorBelowOrAtZero) {
 // Feet a rounding under the floor they stood on (a moving floor carries
 // them by its matrix and its collider by a position and a rotation) still
 // find that floor, by the snap and by a run's floor ray, frame after frame;
-// the probes start only a little above the feet, so a floor half a unit
-// over them is no floor to stand on.
+// the probes start only a little above the feet, so a floor a unit over
+// them is no floor to stand on.
 TEST_F(GroundTest, FeetARoundingUnderTheirFloorKeepIt) {
     struct Row {
         const char* what;
@@ -266,7 +266,9 @@ TEST_F(GroundTest, FeetARoundingUnderTheirFloorKeepIt) {
     const Row rows[] = {
         {"snap", ZP_ST_BASE_WAIT, 2.0f - 0.002f, 2.0f},
         {"run", ZP_ST_MOVE_LOOP, 2.0f - 0.002f, 2.0f},
-        {"snap under a floor half a unit up", ZP_ST_BASE_WAIT, 1.5f, -3.0f},
+        {"snap", ZP_ST_BASE_WAIT, 2.0f - 0.3f, 2.0f},
+        {"run", ZP_ST_MOVE_LOOP, 2.0f - 0.3f, 2.0f},
+        {"snap under a floor a unit up", ZP_ST_BASE_WAIT, 1.0f, -3.0f},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
