@@ -18,6 +18,15 @@ constexpr uint32_t kStageGroups = 3;
 constexpr uint32_t kFloorProbeFlags = 17;
 // The area test looks this far above the feet.
 constexpr float kAreaTestLift = 5.0f;
+// The floor probe and the floor ray start this far above the feet (about a
+// ninth of a figure's height). Feet put on a floor lie on its plane, or under
+// it: a run's floor ray meets a sloping floor (the ship's rolling deck) at
+// one point and the feet take that height where they end, which uphill is
+// under the floor; and a moving floor carries the feet by its matrix while
+// its collider moves by its own position and rotation, a rounding apart. A
+// probe from the feet themselves then misses the floor they stand on (and
+// meets whatever lies below, or nothing) and the fighter falls through.
+constexpr float kFloorProbeLift = 0.5f;
 
 // Surfaces steeper than 67.5 degrees (0x3000) are walls: the horizontal
 // part of their unit normal exceeds its sine.
@@ -124,15 +133,17 @@ void CZp::UpdateGround() {
     m_WallContact = 0;
     const xgVec3 root = m_WorldPosition;
     if (UsesProbeHeight()) {
+        const xgVec3 from{root.x, root.y + kFloorProbeLift, root.z, 1.0f};
         xgVec3 floor = root;
-        ProbeFloor(&root, &floor, nullptr);
+        ProbeFloor(&from, &floor, nullptr);
         floor.y += h;
         floor.w = 1.0f;
         SetPosition(&floor);
         m_Grounded = 1;
     } else {
         // The floor that the feet crossed since the start of the frame.
-        const SCollSegment segment{m_StartPosition, {root.x, root.y - h, root.z, 1.0f}};
+        const SCollSegment segment{{m_StartPosition.x, m_StartPosition.y + kFloorProbeLift, m_StartPosition.z, 1.0f},
+                                   {root.x, root.y - h, root.z, 1.0f}};
         SCollHit hit;
         xgVec3 n;
         if (CCollStage::RayCast(kStageGroups, &segment, &hit) && AcceptSurface(hit, &n) && !IsSteep(n)) {

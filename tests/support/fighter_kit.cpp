@@ -233,6 +233,7 @@ bool FighterField::Start(const ToolCsdTable& table, const SampleFighterBanks& ba
     m_Stepper = FrameStepper();
     m_Stepper.AddSystem(m_System);
     m_Root = new ApTask(m_System);
+    m_StageRoot = new ApTask(m_Root);
     if (!CCharaMgr::Create(m_Root) || !CGimMgr::Create(m_Root)) {
         std::fprintf(stderr, "fighter kit: no character or gimmick manager\n");
         return false;
@@ -246,6 +247,7 @@ void FighterField::Stop() {
     delete m_System;  // the fighters leave the worlds with their hit bodies, the covers with the loader
     m_System = nullptr;
     m_Root = nullptr;
+    m_StageRoot = nullptr;
     m_Covers.clear();
     m_Fighters.clear();
     m_Trace.clear();

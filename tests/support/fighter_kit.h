@@ -129,6 +129,11 @@ public:
     void Stop();
 
     ApTask* Root() const { return m_Root; }
+    // The parent for a stage (a background): made ahead of the character
+    // and gimmick managers, so that what it moves in a frame (the ship's
+    // deck and its colliders) has moved before the fighters step, as the
+    // play root orders them.
+    ApTask* StageRoot() const { return m_StageRoot; }
     CGameTaskSystem* System() const { return m_System; }
     FrameStepper& Stepper() { return m_Stepper; }
     // The main layer's camera at `eye` looking at `target`.
@@ -181,6 +186,7 @@ private:
     SZpParam m_Param{};
     CGameTaskSystem* m_System = nullptr;
     ApTask* m_Root = nullptr;
+    ApTask* m_StageRoot = nullptr;
     FrameStepper m_Stepper;
     std::vector<TestCover*> m_Covers;
     std::vector<void*> m_MeshBlocks;  // the stage boxes' meshes, freed after the world is cleared

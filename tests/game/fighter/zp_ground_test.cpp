@@ -252,6 +252,40 @@ TEST_F(GroundTest, FloorSnapPutsTheFeetOnTheFloorBelowOrAtZero) {
     }
 }
 
+// Feet a rounding under the floor they stood on (a moving floor carries
+// them by its matrix and its collider by a position and a rotation) still
+// find that floor, by the snap and by a run's floor ray, frame after frame;
+// the probes start only a little above the feet, so a floor a unit over
+// them is no floor to stand on.
+TEST_F(GroundTest, FeetARoundingUnderTheirFloorKeepIt) {
+    struct Row {
+        const char* what;
+        int32_t state;
+        float feet, expected;
+    };
+    const Row rows[] = {
+        {"snap", ZP_ST_BASE_WAIT, 2.0f - 0.002f, 2.0f},
+        {"run", ZP_ST_MOVE_LOOP, 2.0f - 0.002f, 2.0f},
+        {"snap", ZP_ST_BASE_WAIT, 2.0f - 0.3f, 2.0f},
+        {"run", ZP_ST_MOVE_LOOP, 2.0f - 0.3f, 2.0f},
+        {"snap under a floor a unit up", ZP_ST_BASE_WAIT, 1.0f, -3.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        AddFloor(2.0f);
+        AddFloor(-3.0f);
+        GroundZp* zp = MakeGround(r.state);
+        zp->Place(P(1.0f, r.feet, -3.0f));
+        for (int frame = 0; frame < 10; ++frame) {
+            stepper.Step();
+            EXPECT_NEAR(zp->Position().y, r.expected, 1e-4f) << "frame " << frame;
+            EXPECT_TRUE(zp->IsGrounded()) << "frame " << frame;
+        }
+        delete zp;
+        CCollStage::Clear(31);
+    }
+}
+
 TEST_F(GroundTest, ProbeHeightRuleByStateAndType) {
     struct Row {
         int32_t state, charaType;

@@ -67,11 +67,12 @@ protected:
         StateTest::TearDown();
     }
 
-    // A background of the kind under the field's root, answering the play
-    // root's queries as the play root makes it, stepped until built.
+    // A background of the kind under the field's stage root (it steps
+    // before the fighters), answering the play root's queries as the play
+    // root makes it, stepped until built.
     ::testing::AssertionResult Build(int32_t kind) {
         delete bg;
-        bg = CBgCtrl::Create(field.Root());
+        bg = CBgCtrl::Create(field.StageRoot());
         if (!bg) return ::testing::AssertionFailure() << "no background";
         PlayRootSetQueries(CBgCtrl::PlayRootQueries());
         if (bg->SetStage(kind) != 1) return ::testing::AssertionFailure() << "kind " << kind << " refused";
@@ -312,6 +313,58 @@ TEST_F(BgRunTest, OnTheSwayingShipsDeckOnlyTheDecksFloorIsNearItsFighters) {
     }
     EXPECT_LT(lowest, -25.0f);
     EXPECT_GT(highest, 25.0f);
+}
+
+// A fighter that rides the swaying deck and runs from cover to cover keeps
+// its feet on the deck's floor, through the deck's whole rise and fall in
+// the stormiest scene (play scene 4). The deck's collider and the fighter's
+// carried position are the same floor by two roads (a quaternion and the
+// deck's matrix), so a foot placed on the floor one frame may lie a rounding
+// below it the next: a floor probe started at the feet then missed the deck
+// and met the sea bed, or a run's floor ray missed it and the fighter fell
+// through, to leave the picture for the rest of the scene.
+TEST_F(BgRunTest, AFighterRunningBetweenCoversOnTheSwayingDeckStaysOnIt) {
+    field.Stop();
+    testkit::SampleFighterBanks banks;
+    banks.defaultMotions = true;
+    banks.sampleBanks = {474, 193, 161};
+    ASSERT_TRUE(field.Start(table, banks));
+    ASSERT_TRUE(field.LoadCovers({{1, 1, -16.0f, 100.0f, 90.0f}, {1, 2, 24.0f, 100.0f, 90.0f},
+                                  {1, 3, 64.0f, 100.0f, 90.0f}}));
+    PlayerStatus::SetLife(0, 999);
+    field.placeFloor = 3;
+    ScriptedZp* runner = field.AddFighter(SZpParticipant{2, 0, 0, 0, 1, 0, 0}, 1, 6);
+    field.placeFloor = 0;
+    ASSERT_NE(runner, nullptr);
+    PlayScene::Start(4);
+    ASSERT_TRUE(Build(BG_SHIP_KIND));
+    bg->StartStageSound();
+    // A pedal every two seconds, right twice and then left twice.
+    runner->script = [](uint32_t frame, SNetInput* in) {
+        if (frame % 120 != 10) return;
+        const bool right = (frame / 240) % 2 == 0;
+        (right ? in->pedalRight : in->pedalLeft) = 1;
+        (right ? in->pedalRightHeld : in->pedalLeftHeld) = 1;
+    };
+    float lowest = 0.0f, highest = 0.0f, deckLowest = 0.0f, deckHighest = 0.0f, left = 1e9f, right = -1e9f;
+    for (int i = 0; i < 1300; ++i) {
+        field.Play(1);
+        const xgMatrix* deck = CCharaMgr::GetBaseMatrix(3);
+        deckLowest = std::min(deckLowest, deck->m[13]);
+        deckHighest = std::max(deckHighest, deck->m[13]);
+        xgVec3 world, local;
+        runner->CalcPosition(&world);
+        runner->ToBaseFloorSpace(&local, &world);
+        lowest = std::min(lowest, local.y);
+        highest = std::max(highest, local.y);
+        left = std::min(left, local.x);
+        right = std::max(right, local.x);
+        ASSERT_GT(local.y, -1.0f) << "frame " << i << ": fell through the deck, " << local.y << " under it";
+    }
+    EXPECT_LT(deckLowest, -25.0f);
+    EXPECT_GT(deckHighest, 25.0f);
+    EXPECT_GT(right - left, 30.0f) << "the runs between the covers";
+    EXPECT_LT(highest, 3.0f);
 }
 
 }  // namespace
