@@ -913,6 +913,7 @@ TEST_F(CabinetLegTest, TheTutorialsCaptionAndAimLessonRead) {
     for (int i = 0; i < 20 && !reads(hint, "AIM AT THE ENEMY AND SHOOT"); ++i)
         hint = ReadWords(kSampleTutorialHintRect, true);
     EXPECT_TRUE(reads(hint, "AIM AT THE ENEMY AND SHOOT")) << "the aim lesson's hint read \"" << hint << "\"";
+    SaveSnapshot("tutorial-aim-lesson");
     EndGameAndCheckCredits(3);
 }
 
