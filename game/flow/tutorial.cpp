@@ -1133,6 +1133,8 @@ void CTutorial2::Haikei_Loop() {
             ShowHint(23);
             if (cover) {
                 cover->SetMarked(1);
+                m_HasMarkedCover = 1;
+                m_MarkedCoverKey = cover->GetKey();
             } else {
                 Fighter(kRivalSide, "the cover mark");
             }
@@ -1144,7 +1146,13 @@ void CTutorial2::Haikei_Loop() {
         case 4: {
             ShootOrAssist(0);
             STutorialFighterView v;
-            if (View(kRivalSide, &v, "the scenery lesson") && v.coverHp > 0) break;
+            const bool seen = View(kRivalSide, &v, "the scenery lesson");
+            // The cover that was marked, wherever its blast threw the rival.
+            if (m_HasMarkedCover) {
+                CGimBase* marked = CGimMgr::FindByKey(m_MarkedCoverKey);
+                v.coverHp = marked ? marked->GetHp() : 0;
+            }
+            if (seen && v.coverHp > 0) break;
             if (v.coverHp < 0 && !m_ToldNoCover) {
                 m_ToldNoCover = 1;
                 KoPrintWarning("tutorial: the rival has no cover; the scenery lesson's target is skipped\n");
