@@ -617,6 +617,14 @@ bool CTutorial2::ShootOrAssist(int32_t forceOnScreen) {
 }
 
 bool CTutorial2::RivalToCover(int32_t hideId, const char* step) {
+    STutorialFighterView v;
+    if (View(kRivalSide, &v, step)) {
+        // What the rival does while it is sent on, each change once.
+        const int32_t seen[3] = {v.stateId, v.hideId, v.moving};
+        if (seen[0] != m_TracedRival[0] || seen[1] != m_TracedRival[1] || seen[2] != m_TracedRival[2])
+            AppTrace("tutorial rival state %d cover %d moving %d", seen[0], seen[1], seen[2]);
+        for (int32_t i = 0; i < 3; ++i) m_TracedRival[i] = seen[i];
+    }
     if (AtCover(kRivalSide, hideId, step)) return true;
     Advance(kRivalSide, 1);
     return false;
@@ -1153,7 +1161,8 @@ void CTutorial2::Haikei_Loop() {
                 v.coverHp = marked ? marked->GetHp() : 0;
             }
             if (seen && v.coverHp > 0) break;
-            if (v.coverHp < 0 && !m_ToldNoCover) {
+            // (A broken cover's hit points may well be below 0.)
+            if (!m_HasMarkedCover && v.coverHp < 0 && !m_ToldNoCover) {
                 m_ToldNoCover = 1;
                 KoPrintWarning("tutorial: the rival has no cover; the scenery lesson's target is skipped\n");
             }
