@@ -25,6 +25,20 @@ int32_t ToolBankWriter::AddChunk(uint32_t list, const std::vector<uint8_t>& chun
 
 int32_t ToolBankWriter::AddEmpty(uint32_t list) { return AddChunk(list, {}); }
 
+uint32_t ToolBankWriter::GetEntryTag(int32_t index) const {
+    if (index < 0) return 0;
+    // Entries are numbered across the lists in order.
+    for (const std::vector<std::vector<uint8_t>>& chunks : m_Lists) {
+        if (static_cast<size_t>(index) >= chunks.size()) {
+            index -= static_cast<int32_t>(chunks.size());
+            continue;
+        }
+        const std::vector<uint8_t>& chunk = chunks[static_cast<size_t>(index)];
+        return chunk.size() < KO_CHUNK_HEADER_SIZE ? 0 : KoChunkGetTag(chunk.data());
+    }
+    return 0;
+}
+
 bool ToolBankWriter::Build(std::vector<uint8_t>* bytes) const {
     KoChunkArchiveWriter writer;
     for (uint32_t list = 0; list < m_Lists.size(); ++list) {

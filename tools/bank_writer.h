@@ -23,6 +23,9 @@ public:
     // An empty entry (no chunk).
     int32_t AddEmpty(uint32_t list);
     int32_t GetEntryCount() const { return m_Entries; }
+    // The tag value of the chunk at an entry index (KoChunkTagValue); 0 for
+    // an empty entry or one past the last.
+    uint32_t GetEntryTag(int32_t index) const;
 
     // The bank file; false (with a message) when it has no list.
     bool Build(std::vector<uint8_t>* bytes) const;

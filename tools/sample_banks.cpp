@@ -599,17 +599,20 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
         // stage's hit effects.
         for (int32_t model = 0; id == 161 && textures && model < 4; ++model)
             bank->Add(0, "HMDL", model == 1 ? ToolSampleCopyPlane() : XggldWriteModelFile(XggldMakeBoxFigure()));
-        // Bank 193 with graphics: the tutorial's intro models 0-4 after the pose.
-        for (int32_t model = 0; id == 193 && textures && model < 5; ++model)
-            bank->Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
-        // Bank 193 is also the tutorial's stage: its floor (entry 9) and
-        // its shot mesh (entry 10), so that the fighters stand and walk on
-        // a floor and shots past them land on the stage.
+        // Bank 193 is also the tutorial's stage: its floor (entry 9), so
+        // that the fighters stand, walk and land on a floor; the background
+        // reads it by entry, so it comes before the models. Its shot mesh
+        // (entry 10) only without graphics: in the game the lesson camera's
+        // shots met the shell's floor before the rival.
         if (id == 193) {
             FillTo(bank, 9);
             bank->Add(0, "MCDB", ToolSampleStageFloorMesh());
-            bank->Add(0, "MCDB", ToolSampleStageShellMesh());
+            if (!textures) bank->Add(0, "MCDB", ToolSampleStageShellMesh());
         }
+        // Bank 193 with graphics: the tutorial's intro models 0-4 after the
+        // meshes (models count in model order, whatever their entries).
+        for (int32_t model = 0; id == 193 && textures && model < 5; ++model)
+            bank->Add(0, "HMDL", XggldWriteModelFile(XggldMakeBoxFigure()));
         if (id == 161) {
             FillTo(bank, 87);
             bank->Add(0, "HMOT", ToolSampleCopyMotion());  // the screen-copy transition

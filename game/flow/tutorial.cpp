@@ -617,6 +617,14 @@ bool CTutorial2::ShootOrAssist(int32_t forceOnScreen) {
 }
 
 bool CTutorial2::RivalToCover(int32_t hideId, const char* step) {
+    STutorialFighterView v;
+    if (View(kRivalSide, &v, step)) {
+        // What the rival does while it is sent on, each change once.
+        const int32_t seen[3] = {v.stateId, v.hideId, v.moving};
+        if (seen[0] != m_TracedRival[0] || seen[1] != m_TracedRival[1] || seen[2] != m_TracedRival[2])
+            AppTrace("tutorial rival state %d cover %d moving %d", seen[0], seen[1], seen[2]);
+        for (int32_t i = 0; i < 3; ++i) m_TracedRival[i] = seen[i];
+    }
     if (AtCover(kRivalSide, hideId, step)) return true;
     Advance(kRivalSide, 1);
     return false;
@@ -1133,6 +1141,8 @@ void CTutorial2::Haikei_Loop() {
             ShowHint(23);
             if (cover) {
                 cover->SetMarked(1);
+                m_HasMarkedCover = 1;
+                m_MarkedCoverKey = cover->GetKey();
             } else {
                 Fighter(kRivalSide, "the cover mark");
             }
@@ -1144,8 +1154,15 @@ void CTutorial2::Haikei_Loop() {
         case 4: {
             ShootOrAssist(0);
             STutorialFighterView v;
-            if (View(kRivalSide, &v, "the scenery lesson") && v.coverHp > 0) break;
-            if (v.coverHp < 0 && !m_ToldNoCover) {
+            const bool seen = View(kRivalSide, &v, "the scenery lesson");
+            // The cover that was marked, wherever its blast threw the rival.
+            if (m_HasMarkedCover) {
+                CGimBase* marked = CGimMgr::FindByKey(m_MarkedCoverKey);
+                v.coverHp = marked ? marked->GetHp() : 0;
+            }
+            if (seen && v.coverHp > 0) break;
+            // (A broken cover's hit points may well be below 0.)
+            if (!m_HasMarkedCover && v.coverHp < 0 && !m_ToldNoCover) {
                 m_ToldNoCover = 1;
                 KoPrintWarning("tutorial: the rival has no cover; the scenery lesson's target is skipped\n");
             }

@@ -264,6 +264,12 @@ private:
     int32_t m_ToldAbsent[2] = {};
     int32_t m_ToldNoCamera = 0;
     int32_t m_ToldNoCover = 0;
+    // The cover marked in the scenery lesson, by its gimmick key: the rival
+    // it threw off no longer stands at it once it breaks.
+    int32_t m_HasMarkedCover = 0;
+    // The rival's state, cover and moving flag last traced.
+    int32_t m_TracedRival[3] = {-1, -1, -1};
+    uint32_t m_MarkedCoverKey = 0;
     int32_t m_ToldRivalStuck = 0;
 
     CScneRes m_FrameRes;

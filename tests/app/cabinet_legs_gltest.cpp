@@ -491,6 +491,20 @@ protected:
         return true;
     }
 
+    // The last place at which player 0's camera shows a stage object that a
+    // shot can hit ("trace object K aim X Y"), in window pixels.
+    bool ObjectAim(int* x, int* y) const {
+        const std::string log = Log();
+        const size_t at = log.rfind("trace object ");
+        if (at == std::string::npos || at < at_) return false;
+        unsigned key = 0;
+        int gx = 0, gy = 0;
+        if (std::sscanf(log.c_str() + at, "trace object %u aim %d %d", &key, &gx, &gy) != 3) return false;
+        *x = ScreenX(gx);
+        *y = ScreenY(gy);
+        return true;
+    }
+
     // The last place at which the game's own camera shows a named point of
     // a fighter ("trace fighter P <word> X Y"), in window pixels.
     bool PointOf(int player, const std::string& word, int* x, int* y) const {
@@ -935,8 +949,11 @@ TEST_F(CabinetLegTest, DISABLED_TheTutorialPlayedThroughShowsEveryPanel) {
         int x = 0, y = 0;
         switch (hint) {
             case 13:
-            case 23:
                 if (AimAt(1, &x, &y)) input_.Shoot(x, y, 120);
+                break;
+            case 23:
+                // The scenery lesson: the rival's highlighted cover.
+                if (ObjectAim(&x, &y) || AimAt(1, &x, &y)) input_.Shoot(x, y, 120);
                 break;
             case 28:
                 if (PointOf(1, "head", &x, &y)) input_.Shoot(x, y, 120);

@@ -6,9 +6,11 @@
 #include "game/flow/mid_event.h"
 #include "game/stage/bg_tables.h"
 #include "game/stage/gim_bg_part.h"
+#include "framework/ko_chunk.h"
 #include "tools/bank_writer.h"
 #include "tools/coll_mesh_writer.h"
 #include "tools/mxe_writer.h"
+#include "tools/sample_banks.h"
 #include "tools/sample_stage_banks.h"
 #include "tools/xgld_sample_model.h"
 
@@ -54,6 +56,30 @@ TEST(SampleStageBanks, TheBackgroundsModelsAndMeshesHaveTheirOwnEntries) {
         }
         ToolBankWriter writer;
         EXPECT_TRUE(a.Write(&writer, true));
+    }
+}
+
+// Every stage collision entry that a stage kind's lists name is a mesh in
+// the sample bank as the game loads it (with its graphics) and as the
+// fighter tests load it (without): a model that took a mesh's entry leaves
+// that stage without a floor, and whatever is knocked off its feet there
+// falls for ever. The shot lists too, but for the tutorial's in its
+// graphics bank (left out there for now).
+TEST(SampleStageBanks, EveryKindsCollisionEntriesAreMeshesWithAndWithoutGraphics) {
+    const uint32_t mesh = KoChunkTagValue("MCDB");
+    for (int32_t kind = 0; kind < BG_STAGE_KINDS; ++kind) {
+        const int32_t id = BgGetDefaultStageRow(kind)->bank;
+        const SBgCollLists* c = BgGetDefaultCollLists(kind);
+        for (bool graphics : {true, false}) {
+            SCOPED_TRACE(std::to_string(kind) + (graphics ? " with graphics" : " without graphics"));
+            ToolBankWriter bank;
+            ASSERT_TRUE(ToolSampleBank(id, &bank, graphics)) << id;
+            const bool shotsToo = !(id == 193 && graphics);
+            for (const int32_t* list : {c->group1, c->group4, c->group8, c->shot})
+                for (int32_t i = 0; i < BG_LIST_MAX && list[i] != -1 && (list != c->shot || shotsToo); ++i)
+                    EXPECT_EQ(bank.GetEntryTag(list[i]), mesh) << "bank " << id << " entry " << list[i];
+            if (c->area != -1) EXPECT_EQ(bank.GetEntryTag(c->area), mesh) << "bank " << id << " area " << c->area;
+        }
     }
 }
 
