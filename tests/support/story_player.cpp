@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,10 +27,27 @@ constexpr int kPortraitMiddleY = 634;
 constexpr auto kAimFresh = std::chrono::milliseconds(700);
 // Shots in a magazine before the player reloads.
 constexpr int kMagazine = 6;
+// From a look at the log to the game's frame that takes the trigger: the
+// log's own delay, the pointer's move and the press.
+constexpr auto kShotDelay = std::chrono::milliseconds(120);
+// Two looks further apart than this say nothing about a target's speed.
+constexpr auto kLeadPairAge = std::chrono::milliseconds(400);
+constexpr auto kLeadCap = std::chrono::milliseconds(400);
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
 }  // namespace
+
+void StoryLeadAim(const StoryAimSample& before, const StoryAimSample& last, std::chrono::milliseconds ahead, int* x,
+                  int* y) {
+    *x = last.x, *y = last.y;
+    const auto gap = last.seen - before.seen;
+    if (gap <= std::chrono::steady_clock::duration::zero() || gap > kLeadPairAge) return;
+    const double k = std::chrono::duration<double>(std::min(ahead, kLeadCap)).count() /
+                     std::chrono::duration<double>(gap).count();
+    *x = last.x + static_cast<int>(std::lround((last.x - before.x) * k));
+    *y = last.y + static_cast<int>(std::lround((last.y - before.y) * k));
+}
 
 std::string StoryRunReport::Summary() const {
     char text[256];
@@ -78,16 +96,17 @@ void StoryPlayer::OnLine(const std::string& line) {
     int a = 0, b = 0, c = 0;
     const auto now = std::chrono::steady_clock::now();
     if (std::sscanf(t.c_str(), "fighter %d aim %d %d", &a, &b, &c) == 3) {
-        if (a >= 0 && a < 3) m_Fighters[a] = {b, c, now};
+        if (a >= 0 && a < 3) m_Fighters[a].See(b, c, now);
         return;
     }
     if (std::sscanf(t.c_str(), "object %d aim %d %d", &a, &b, &c) == 3) {
         for (auto& o : m_Objects)
             if (o.first == a) {
-                o.second = {b, c, now};
+                o.second.See(b, c, now);
                 return;
             }
-        m_Objects.push_back({a, {b, c, now}});
+        m_Objects.push_back({a, {}});
+        m_Objects.back().second.See(b, c, now);
         return;
     }
     m_Lines.push_back(t);
@@ -217,9 +236,17 @@ bool StoryPlayer::PickTarget(int* x, int* y) const {
     auto onScreen = [&](const Aim& a) {
         return now - a.seen < kAimFresh && a.x >= 0 && a.y >= 0 && a.x < 1280 && a.y < 768;
     };
+    // A moving target is led by how far it goes before the shot lands.
+    auto lead = [&](const Aim& a) {
+        const auto ahead = std::chrono::duration_cast<std::chrono::milliseconds>(now - a.seen) + kShotDelay;
+        StoryLeadAim(a.before, a.Last(), ahead, x, y);
+        // A shot off the screen would reload instead.
+        *x = std::clamp(*x, 0, 1279);
+        *y = std::clamp(*y, 0, 767);
+    };
     for (int p = 1; p < 3; ++p)
         if (!m_Spared[p] && onScreen(m_Fighters[p])) {
-            *x = m_Fighters[p].x, *y = m_Fighters[p].y;
+            lead(m_Fighters[p]);
             return true;
         }
     // The object nearest the middle of the screen: what a person shoots first.
@@ -231,7 +258,7 @@ bool StoryPlayer::PickTarget(int* x, int* y) const {
         if (!best || d < bestDistance) best = &o.second, bestDistance = d;
     }
     if (!best) return false;
-    *x = best->x, *y = best->y;
+    lead(*best);
     return true;
 }
 
