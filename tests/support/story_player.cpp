@@ -31,8 +31,8 @@ constexpr int kMagazine = 6;
 // log's own delay, the pointer's move and the press.
 constexpr auto kShotDelay = std::chrono::milliseconds(120);
 // Two looks further apart than this say nothing about a target's speed.
-constexpr auto kLeadPairAge = std::chrono::milliseconds(400);
-constexpr auto kLeadCap = std::chrono::milliseconds(400);
+constexpr auto kLeadPairAge = std::chrono::milliseconds(300);
+constexpr auto kLeadCap = std::chrono::milliseconds(300);
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
@@ -240,9 +240,9 @@ bool StoryPlayer::PickTarget(int* x, int* y) const {
     auto lead = [&](const Aim& a) {
         const auto ahead = std::chrono::duration_cast<std::chrono::milliseconds>(now - a.seen) + kShotDelay;
         StoryLeadAim(a.before, a.Last(), ahead, x, y);
-        // A shot off the screen would reload instead.
-        *x = std::clamp(*x, 0, 1279);
-        *y = std::clamp(*y, 0, 767);
+        // A lead off the screen is a turn the looks did not see coming (and
+        // a shot there would reload): the last point then.
+        if (*x < 0 || *y < 0 || *x >= 1280 || *y >= 768) *x = a.x, *y = a.y;
     };
     for (int p = 1; p < 3; ++p)
         if (!m_Spared[p] && onScreen(m_Fighters[p])) {

@@ -25,7 +25,7 @@ TEST(StoryLeadAimTest, AMovingTargetIsLedAlongItsPathAndAStillOrStaleOneIsNot) {
         {"stale pair", {0, 0, t0}, {400, 200, t0 + milliseconds(1000)}, milliseconds(150), 400, 200},
         {"same time", {0, 0, t0}, {400, 200, t0}, milliseconds(150), 400, 200},
         // A long wait since the last look leads no more than the cap.
-        {"capped", {300, 200, t0}, {400, 200, t0 + milliseconds(100)}, milliseconds(5000), 800, 200},
+        {"capped", {300, 200, t0}, {400, 200, t0 + milliseconds(100)}, milliseconds(5000), 700, 200},
     };
     for (const Case& c : cases) {
         int x = -1, y = -1;
