@@ -386,13 +386,14 @@ bool PutCrane(ToolBankAssembly* a) {
     auto box = [](float x0, float y0, float z0, float x1, float y1, float z1, const uint8_t* rgb) {
         return XggldShadedBox{{x0, y0, z0}, {x1, y1, z1}, {rgb[0], rgb[1], rgb[2]}};
     };
-    const float deck = kToolCraneDeckDepth, corner = -kToolCraneCornerDrop;
+    const float deck = kToolCraneDeckDepth, corner = kToolCraneCornerRise;
     a->PutModel(102, CraneModel({box(-80, -1.5f, -3, 80, 1.5f, 3, steel)}), source);
     a->PutModel(103, CraneModel({box(-4, -3, -4, 4, 2, 4, yellow), box(-1, -17.26f, -1, 1, -3, 1, chain)}), source);
     a->PutModel(110, CraneModel({box(-0.5f, 0, -0.5f, 0.5f, 1.8f, 0.5f, chain)}), source);
     a->PutModel(111, CraneModel({box(-0.6f, 0, -0.6f, 0.6f, 6.3f, 0.6f, chain), box(-2, 6.3f, -1, 2, 7.3f, 1, yellow)}),
                 source);
-    for (int32_t model : {105, 106}) a->PutModel(model, CraneModel({box(-0.3f, 0, -0.3f, 0.3f, 35.8f, 0.3f, chain)}), source);
+    for (int32_t model : {105, 106})
+        a->PutModel(model, CraneModel({box(-0.3f, 0, -0.3f, 0.3f, 35.8f, 0.3f, chain)}), source);
     std::vector<XggldShadedBox> girder = {box(-32.5f, -deck, -3, 32.5f, 0, 3, yellow)};
     for (float x : {-32.5f, 31.5f})
         for (float z : {-3.0f, 2.0f}) girder.push_back(box(x, 0, z, x + 1, corner, z + 1, steel));

@@ -43,8 +43,8 @@ void StoryLeadAim(const StoryAimSample& before, const StoryAimSample& last, std:
     *x = last.x, *y = last.y;
     const auto gap = last.seen - before.seen;
     if (gap <= std::chrono::steady_clock::duration::zero() || gap > kLeadPairAge) return;
-    const double k = std::chrono::duration<double>(std::min(ahead, kLeadCap)).count() /
-                     std::chrono::duration<double>(gap).count();
+    const double k =
+        std::chrono::duration<double>(std::min(ahead, kLeadCap)).count() / std::chrono::duration<double>(gap).count();
     *x = last.x + static_cast<int>(std::lround((last.x - before.x) * k));
     *y = last.y + static_cast<int>(std::lround((last.y - before.y) * k));
 }

@@ -318,8 +318,8 @@ TEST_F(StageRunTest, AShotAtTheCraneRiderLandsOnTheRiderNotOnTheGirder) {
         CCollShotTarget* target = nullptr;
         ASSERT_EQ(CCollShot::PickRay(&ray, &record, &hit, &target), 1) << shot;
         ASSERT_NE(target, nullptr);
-        EXPECT_EQ(target->GetKey(), rider->GetUid()) << "shot " << shot << " at (" << body.x << ", " << body.y
-                                                     << ", " << body.z << ") met the girder";
+        EXPECT_EQ(target->GetKey(), rider->GetUid())
+            << "shot " << shot << " at (" << body.x << ", " << body.y << ", " << body.z << ") met the girder";
     }
 }
 
