@@ -718,12 +718,12 @@ std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description) {
 std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name) {
     if (name == "mid_0_01.mxe" || name == "mid_0_02.mxe")
         return {{1, 1, -30.0f, 0.0f, -10}, {1, 2, 0.0f, 0.0f, -10}, {1, 3, 0.0f, 0.0f, -10}, {2, 1, 0.0f, 150.0f, 0}};
-    if (name == "mid_7_02.mxe")
-        return {{1, 4, 0.0f, 0.0f, -10},
-                {2, 1, 0.0f, 150.0f, 0},
-                {2, 2, 40.0f, 150.0f, 0},
-                {2, 3, 80.0f, 150.0f, 0},
-                {2, 4, 120.0f, 150.0f, 0}};
+    if (name == "mid_7_02.mxe") {
+        std::vector<ToolStoryStartCover> covers = {{1, 4, 0.0f, 0.0f, -10}};
+        for (uint32_t id = 1; id <= kToolChaseCovers; ++id)
+            covers.push_back({2, id, kToolChaseCoverStep * float(id - 1), 150.0f, 0});
+        return covers;
+    }
     return {};
 }
 

@@ -251,8 +251,12 @@ struct ToolStoryStartCover {
 //   alike), each stepping out 10 to the left; the opponent's (slot 2) hide
 //   id 1 straight ahead at z 150, standing where it hides.
 // - "mid_7_02.mxe", the chase (the player's hide id 4, the opponent's 1):
-//   the player's cover at the origin; the opponent's row of four covers at
-//   z 150 that it runs along (the scene is lost when it reaches the last).
+//   the player's cover at the origin; the opponent's row of
+//   kToolChaseCovers covers at z 150, kToolChaseCoverStep apart along x,
+//   that it runs along (the scene is lost when it reaches the last: a row
+//   long enough that the opponent runs most of the scene's 20 seconds).
+inline constexpr uint32_t kToolChaseCovers = 8;
+inline constexpr float kToolChaseCoverStep = 30.0f;
 std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name);
 // The covers that the sample gives a versus area whose stage file has none
 // of its own ("stage_subway_01.mxe", "stage_japan_01.mxe",

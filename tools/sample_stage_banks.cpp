@@ -375,11 +375,36 @@ bool PutJapanMission(ToolBankAssembly* a) {
 
 // --- Crane ------------------------------------------------------------------
 
+// Each part in its own frame as the crane places it: the bridge across x
+// and the trolley on it, the chain links, hook and cables from their top
+// point down their +y axis (the crane turns that axis along the segment),
+// the girder along x with z across. The girder's origin is where a rider
+// stands (the rider sits at the origin of the girder's frame), so its deck
+// lies just under it and the lugs rise to the cable corners 4.07 above;
+// its mesh is the deck alone, so that a shot at the rider meets the rider.
+std::vector<uint8_t> CraneModel(std::vector<XggldShadedBox> boxes) {
+    return XggldWriteModelFile(XggldMakeShadedBoxes(boxes));
+}
+
 bool PutCrane(ToolBankAssembly* a) {
     const char* source = "CGimCrane";
-    for (int32_t model : {102, 103, 104, 105, 106, 110, 111}) a->PutModel(model, BoxModel(), source);
-    // The girder: 65 long, 6 deep, its top 4.07 above its origin.
-    return a->Put(GIM_CRANE_MESH_ITEM, "MCDB", BoxMesh({-32.5f, 0.0f, -3.0f}, {32.5f, 4.07173f, 3.0f}), source);
+    const uint8_t steel[3] = {70, 75, 85}, yellow[3] = {215, 170, 40}, chain[3] = {55, 55, 60};
+    auto box = [](float x0, float y0, float z0, float x1, float y1, float z1, const uint8_t* rgb) {
+        return XggldShadedBox{{x0, y0, z0}, {x1, y1, z1}, {rgb[0], rgb[1], rgb[2]}};
+    };
+    const float deck = kToolCraneDeckDepth, corner = kToolCraneCornerRise;
+    a->PutModel(102, CraneModel({box(-80, -1.5f, -3, 80, 1.5f, 3, steel)}), source);
+    a->PutModel(103, CraneModel({box(-4, -3, -4, 4, 2, 4, yellow), box(-1, -17.26f, -1, 1, -3, 1, chain)}), source);
+    a->PutModel(110, CraneModel({box(-0.5f, 0, -0.5f, 0.5f, 1.8f, 0.5f, chain)}), source);
+    a->PutModel(111, CraneModel({box(-0.6f, 0, -0.6f, 0.6f, 6.3f, 0.6f, chain), box(-2, 6.3f, -1, 2, 7.3f, 1, yellow)}),
+                source);
+    for (int32_t model : {105, 106})
+        a->PutModel(model, CraneModel({box(-0.3f, 0, -0.3f, 0.3f, 35.8f, 0.3f, chain)}), source);
+    std::vector<XggldShadedBox> girder = {box(-32.5f, -deck, -3, 32.5f, 0, 3, yellow)};
+    for (float x : {-32.5f, 31.5f})
+        for (float z : {-3.0f, 2.0f}) girder.push_back(box(x, 0, z, x + 1, corner, z + 1, steel));
+    a->PutModel(104, CraneModel(girder), source);
+    return a->Put(GIM_CRANE_MESH_ITEM, "MCDB", BoxMesh({-32.5f, -deck, -3.0f}, {32.5f, 0.0f, 3.0f}), source);
 }
 
 // --- Wall windows -------------------------------------------------------------

@@ -35,9 +35,9 @@ class ToolBankWriter;
 // (54-93) and colliders (251, 252). 475 "stage_souko": two quad effects,
 // rock wall 0, the drums (models 5-8, meshes 300 and 301, fall motions
 // 82-102, debris motion 127), valve, pipe and cardboard, the crane (models
-// 102-106, 110, 111; the girder's mesh at 297: 65 long, 6 deep, its top
-// 4.07 above its origin), the practice markers (models 115-117). 476 "stage_souko_morph": the dented box (model 0
-// at entry 1, its morph target at entry 2), the drums of stage 6 and the
+// 102-106, 110, 111, shaded boxes; the girder's mesh at 297: its deck, 65
+// long, 6 deep, its top at the origin where a rider stands), the practice markers (models 115-117). 476
+// "stage_souko_morph": the dented box (model 0 at entry 1, its morph target at entry 2), the drums of stage 6 and the
 // arm bomb's collider (5). 469 "stage_factory": the plain arm bomb (model 0),
 // the arms (models 45-53 of 8 nodes, motions 56-63). 477
 // "stage_subway": five quad effects (the train's tracks 2 and 4), rock wall
@@ -130,6 +130,12 @@ void ToolSampleCoverCrate(const ToolStoryStartCover& cover, ToolCollPoint* low, 
 // of the story scenes' rows, ToolSampleSceneCoverRows), in the area's own
 // colours, so that a person sees where the fighters stand.
 XggldModelWriter ToolSampleStageRoom(int32_t bank);
+
+// The crane's girder (bank 475 model 104, mesh 297) in the girder's frame:
+// the deck fills y -kToolCraneDeckDepth to 0 under the rider standing at the
+// origin; the cable corners are kToolCraneCornerRise above the deck.
+inline constexpr float kToolCraneDeckDepth = 2.0f;
+inline constexpr float kToolCraneCornerRise = 4.07173f;
 
 // The Japan stage's hostage targets (bank 472): target i (0-6) is a board on
 // a post, its collider the box round it, standing at x ToolHostageTargetX(i)

@@ -47,7 +47,9 @@ CZp** Entry(CZp* (&array)[N], int32_t i, const char* what) {
 // through view 1), in screen pixels: the camera the rival's shots pick
 // through, so that a test aims from the game's own numbers. Only a point in front of the camera is told. Every change of
 // view 0's camera phase is told as well (3: the player's zoom).
-constexpr int32_t kAimTraceFrames = 6;
+// Every third frame: a target that crosses the screen (the crane's rider) moves
+// too far between looks taken further apart for a player to lead it.
+constexpr int32_t kAimTraceFrames = 3;
 int32_t g_TracedCameraPhase = 0;
 
 int32_t AimTraceView(int32_t player) { return player == 0 ? 1 : 0; }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,10 +30,27 @@ constexpr int kMagazine = 6;
 // How long the player stays in cover after a hit: the rest of the
 // shooter's burst (four shots a quarter second apart) goes into the cover.
 constexpr auto kCoverAfterHit = std::chrono::milliseconds(1000);
+// From a look at the log to the game's frame that takes the trigger: the
+// log's own delay, the pointer's move and the press.
+constexpr auto kShotDelay = std::chrono::milliseconds(120);
+// Two looks further apart than this say nothing about a target's speed.
+constexpr auto kLeadPairAge = std::chrono::milliseconds(300);
+constexpr auto kLeadCap = std::chrono::milliseconds(300);
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
 }  // namespace
+
+void StoryLeadAim(const StoryAimSample& before, const StoryAimSample& last, std::chrono::milliseconds ahead, int* x,
+                  int* y) {
+    *x = last.x, *y = last.y;
+    const auto gap = last.seen - before.seen;
+    if (gap <= std::chrono::steady_clock::duration::zero() || gap > kLeadPairAge) return;
+    const double k =
+        std::chrono::duration<double>(std::min(ahead, kLeadCap)).count() / std::chrono::duration<double>(gap).count();
+    *x = last.x + static_cast<int>(std::lround((last.x - before.x) * k));
+    *y = last.y + static_cast<int>(std::lround((last.y - before.y) * k));
+}
 
 std::string StoryRunReport::Summary() const {
     char text[256];
@@ -81,16 +99,17 @@ void StoryPlayer::OnLine(const std::string& line) {
     int a = 0, b = 0, c = 0;
     const auto now = std::chrono::steady_clock::now();
     if (std::sscanf(t.c_str(), "fighter %d aim %d %d", &a, &b, &c) == 3) {
-        if (a >= 0 && a < 3) m_Fighters[a] = {b, c, now};
+        if (a >= 0 && a < 3) m_Fighters[a].See(b, c, now);
         return;
     }
     if (std::sscanf(t.c_str(), "object %d aim %d %d", &a, &b, &c) == 3) {
         for (auto& o : m_Objects)
             if (o.first == a) {
-                o.second = {b, c, now};
+                o.second.See(b, c, now);
                 return;
             }
-        m_Objects.push_back({a, {b, c, now}});
+        m_Objects.push_back({a, {}});
+        m_Objects.back().second.See(b, c, now);
         return;
     }
     m_Lines.push_back(t);
@@ -221,12 +240,20 @@ bool StoryPlayer::PickTarget(int prefer, int* x, int* y, int* fighter) const {
     auto onScreen = [&](const Aim& a) {
         return now - a.seen < kAimFresh && a.x >= 0 && a.y >= 0 && a.x < 1280 && a.y < 768;
     };
+    // A moving target is led by how far it goes before the shot lands.
+    auto lead = [&](const Aim& a) {
+        const auto ahead = std::chrono::duration_cast<std::chrono::milliseconds>(now - a.seen) + kShotDelay;
+        StoryLeadAim(a.before, a.Last(), ahead, x, y);
+        // A lead off the screen is a turn the looks did not see coming (and
+        // a shot there would reload): the last point then.
+        if (*x < 0 || *y < 0 || *x >= 1280 || *y >= 768) *x = a.x, *y = a.y;
+    };
     *fighter = 0;
     // The preferred opponent first, then the other one.
     const int order[2] = {prefer == 2 ? 2 : 1, prefer == 2 ? 1 : 2};
     for (int p : order)
         if (!m_Spared[p] && onScreen(m_Fighters[p])) {
-            *x = m_Fighters[p].x, *y = m_Fighters[p].y;
+            lead(m_Fighters[p]);
             *fighter = p;
             return true;
         }
@@ -239,7 +266,7 @@ bool StoryPlayer::PickTarget(int prefer, int* x, int* y, int* fighter) const {
         if (!best || d < bestDistance) best = &o.second, bestDistance = d;
     }
     if (!best) return false;
-    *x = best->x, *y = best->y;
+    lead(*best);
     return true;
 }
 

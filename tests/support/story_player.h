@@ -46,6 +46,19 @@ struct StoryRunReport {
     std::string Summary() const;
 };
 
+// Where a target seen moving will be when a shot fired now lands: from its
+// last two screen points (seen at `before` and `last`), moved on along
+// their line for `ahead` past the last look, as a person leads a target
+// that crosses the screen. Looks too far apart (or at one time) give the
+// last point as it is; the lead is capped so that a stale pair does not
+// throw the aim across the screen.
+struct StoryAimSample {
+    int x = 0, y = 0;
+    std::chrono::steady_clock::time_point seen;
+};
+void StoryLeadAim(const StoryAimSample& before, const StoryAimSample& last, std::chrono::milliseconds ahead, int* x,
+                  int* y);
+
 class StoryPlayer {
 public:
     // `alive` tells whether the game still runs.
@@ -63,9 +76,16 @@ public:
     std::string LastLines(size_t count = 15) const;
 
 private:
+    // A target's last look and the one before it.
     struct Aim {
         int x = 0, y = 0;
         std::chrono::steady_clock::time_point seen;
+        StoryAimSample before;
+        StoryAimSample Last() const { return {x, y, seen}; }
+        void See(int nx, int ny, std::chrono::steady_clock::time_point at) {
+            before = Last();
+            x = nx, y = ny, seen = at;
+        }
     };
 
     void Poll();

@@ -1,7 +1,8 @@
-// The crane drawn in layer 4 under Mesa: with the sample bank 475 (every
-// model the box figure) the girder's box shows, read back from the window,
-// where its simulated matrix puts it, also after the head has travelled
-// and the girder swung; a draw switch of 0 leaves that spot empty.
+// The crane drawn in layer 4 under Mesa: with the sample bank 475 (shaded
+// boxes) the girder's deck shows, read back from the window, where its
+// simulated matrix puts it, also after the head has travelled and the
+// girder swung, with the space over it where a rider stands left clear; a
+// draw switch of 0 leaves that spot empty.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "tests/game/render/render_gl_fixture.h"
 #include "tests/game/stage/stage_task_fixture.h"
 #include "tools/mxe_writer.h"
+#include "tools/sample_stage_banks.h"
 
 namespace {
 
@@ -89,6 +91,11 @@ protected:
 
 bool IsLit(const std::vector<int>& rgb) { return rgb[0] + rgb[1] + rgb[2] > 96; }
 
+// Half-way down the sample girder's deck, in the girder's frame.
+constexpr float kDeckMiddle = -0.5f * kToolCraneDeckDepth;
+// 2 inside the deck's ends (it is 65 long).
+constexpr float kEndInside = 30.5f;
+
 TEST_F(CraneGLTest, GirderIsDrawnWhereItsSimulatedMatrixPutsIt) {
     CGimCrane* crane = MakeCrane(1);
     ASSERT_NE(crane, nullptr);
@@ -98,20 +105,19 @@ TEST_F(CraneGLTest, GirderIsDrawnWhereItsSimulatedMatrixPutsIt) {
         SCOPED_TRACE(testing::Message() << frames << " frames");
         PlayScene::SetSubIndex(frames ? 1 : 0);
         for (int f = 0; f < frames; ++f) crane->Main();
-        const xgVec3 origin = GirderPoint(crane, 0.0f, 0.0f, 0.0f);
-        LookAt(origin);
+        const xgVec3 deck = GirderPoint(crane, 0.0f, kDeckMiddle, 0.0f);
+        LookAt(deck);
         DrawFrame(crane);
-        // The box figure's body (the girder matrix's origin) and its arms
-        // 1.5 along the girder's own x axis, both sides.
-        EXPECT_TRUE(IsLit(PixelAt(origin)));
-        for (float side : {-1.5f, 1.5f}) {
+        // The deck under the girder's origin, along its own x axis both ways.
+        EXPECT_TRUE(IsLit(PixelAt(deck)));
+        for (float side : {-10.0f, 10.0f}) {
             SCOPED_TRACE(side);
-            EXPECT_TRUE(IsLit(PixelAt(GirderPoint(crane, side, 0.0f, 0.0f))));
+            EXPECT_TRUE(IsLit(PixelAt(GirderPoint(crane, side, kDeckMiddle, 0.0f))));
         }
-        // Beside the figure, across the girder's y axis, nothing is drawn.
-        for (float off : {-4.0f, 4.0f}) {
-            SCOPED_TRACE(off);
-            EXPECT_FALSE(IsLit(PixelAt(GirderPoint(crane, off, -4.0f, 0.0f))));
+        // Under the deck and over it (where a rider stands) nothing is drawn.
+        for (float y : {-4.0f, 3.0f}) {
+            SCOPED_TRACE(y);
+            EXPECT_FALSE(IsLit(PixelAt(GirderPoint(crane, 0.0f, y, 0.0f))));
         }
     }
 }
@@ -119,29 +125,36 @@ TEST_F(CraneGLTest, GirderIsDrawnWhereItsSimulatedMatrixPutsIt) {
 TEST_F(CraneGLTest, TheGirderMovesOnScreenWithItsMatrix) {
     CGimCrane* crane = MakeCrane(1);
     ASSERT_NE(crane, nullptr);
-    const xgVec3 before = GirderPoint(crane, 0.0f, 0.0f, 0.0f);
+    // The deck's two ends, just inside them.
+    const xgVec3 before[2] = {GirderPoint(crane, -kEndInside, kDeckMiddle, 0.0f),
+                              GirderPoint(crane, kEndInside, kDeckMiddle, 0.0f)};
+    const xgVec3 middle = GirderPoint(crane, 0.0f, kDeckMiddle, 0.0f);
     PlayScene::SetSubIndex(1);
     float moved = 0.0f;
-    for (int f = 0; f < 400 && moved < 6.0f; ++f) {
+    for (int f = 0; f < 400 && std::fabs(moved) < 6.0f; ++f) {
         crane->Main();
-        const xgVec3 now = GirderPoint(crane, 0.0f, 0.0f, 0.0f);
-        moved = std::fabs(now.x - before.x) + std::fabs(now.y - before.y);  // across the view
+        moved = GirderPoint(crane, 0.0f, kDeckMiddle, 0.0f).x - middle.x;
     }
-    ASSERT_GE(moved, 6.0f) << "the girder should have travelled";
-    // The camera stays on the girder's first place: the girder has left it.
-    LookAt(before);
+    ASSERT_GE(std::fabs(moved), 6.0f) << "the girder should have travelled";
+    // The camera stays on the first place of the end that the girder moved
+    // away from: the deck has left it. The other end is where it is now.
+    const int left = moved > 0.0f ? 0 : 1;
+    LookAt(before[left]);
     DrawFrame(crane);
-    EXPECT_FALSE(IsLit(PixelAt(before)));
-    EXPECT_TRUE(IsLit(PixelAt(GirderPoint(crane, 0.0f, 0.0f, 0.0f))));
+    EXPECT_FALSE(IsLit(PixelAt(before[left])));
+    const xgVec3 now = GirderPoint(crane, left == 0 ? -kEndInside : kEndInside, kDeckMiddle, 0.0f);
+    LookAt(now);
+    DrawFrame(crane);
+    EXPECT_TRUE(IsLit(PixelAt(now)));
 }
 
 TEST_F(CraneGLTest, DrawSwitchOfZeroLeavesTheGirderUndrawn) {
     CGimCrane* crane = MakeCrane(0);
     ASSERT_NE(crane, nullptr);
-    const xgVec3 origin = GirderPoint(crane, 0.0f, 0.0f, 0.0f);
-    LookAt(origin);
+    const xgVec3 deck = GirderPoint(crane, 0.0f, kDeckMiddle, 0.0f);
+    LookAt(deck);
     DrawFrame(crane);
-    EXPECT_FALSE(IsLit(PixelAt(origin)));
+    EXPECT_FALSE(IsLit(PixelAt(deck)));
 }
 
 }  // namespace

@@ -287,6 +287,42 @@ TEST_F(StageRunTest, AFighterRidesTheCraneGirderThroughItsFloorIndexAndTheGirder
     CCollStage::ClearAll();  // before the platform's block goes
 }
 
+// The crane fight's opponent rides the girder while the player shoots from
+// the floor: a shot at the rider's body, from either side and wherever the
+// travelling head has carried the girder, lands on the rider and not on the
+// girder it stands on (the girder's mesh lies under the rider's feet).
+TEST_F(StageRunTest, AShotAtTheCraneRiderLandsOnTheRiderNotOnTheGirder) {
+    PlayScene::SetSubIndex(1);  // the head travels
+    CEntityLoader* loader = Load("crane.mxe");
+    ASSERT_NE(loader, nullptr);
+    ASSERT_EQ(Made<CGimCrane>(loader).size(), 1u);
+    Frame();
+    KindZp* rider = MakeModelZp(1, 1, 0.0f, 0.0f);
+    ASSERT_NE(rider, nullptr);
+    rider->Restart(SZpRestart{kCraneRide, 0, 2, 1, 0});
+    rider->RequestAction(kCraneReady);
+    PlayerStatus::SetLife(1, 100);
+    for (int shot = 0; shot < 6; ++shot) {
+        Frame(40);
+        xgVec3 body;
+        rider->GetBonePosition(&body, 1);
+        // The player's eye 60 in front of the rider and 10 under it (as the
+        // scene stands them), a little to the left or the right.
+        const float side = shot % 2 ? 10.0f : -10.0f;
+        const xgVec3 eye{body.x + side, body.y - 10.0f, body.z + 60.0f, 1.0f};
+        const xgVec3 direction{body.x - eye.x, body.y - eye.y, body.z - eye.z, 0.0f};
+        SShotRecord record = collfix::Shot(0, 0, 0);
+        record.damage = 10.0f;
+        const SCollRay ray = collfix::Ray(eye, direction);
+        SCollHit hit{};
+        CCollShotTarget* target = nullptr;
+        ASSERT_EQ(CCollShot::PickRay(&ray, &record, &hit, &target), 1) << shot;
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(target->GetKey(), rider->GetUid())
+            << "shot " << shot << " at (" << body.x << ", " << body.y << ", " << body.z << ") met the girder";
+    }
+}
+
 // The case mission of scenes 6 and 94 from its sample file on a swaying
 // ship: the dropper drops cases as the stage time runs down, shots break
 // them open, and the tenth piece shot clears the scene with reason 6.
