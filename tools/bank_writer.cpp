@@ -92,6 +92,11 @@ void ToolBankAssembly::PutModel(int32_t model, const std::vector<uint8_t>& file,
     if (model >= 0) m_Models.emplace(model, Entry{"HMDL", file, source});
 }
 
+std::string ToolBankAssembly::ModelSource(int32_t model) const {
+    auto found = m_Models.find(model);
+    return found != m_Models.end() ? found->second.source : std::string();
+}
+
 void ToolBankAssembly::PutModelTable(int32_t model, const std::vector<uint32_t>& entries) {
     if (model >= 0) m_Tables.emplace(model, entries);
 }

@@ -66,6 +66,9 @@ public:
     // written.
     int32_t ModelEntry(int32_t model) const;
     int32_t ModelCount() const { return m_Models.empty() ? 0 : m_Models.rbegin()->first + 1; }
+    // The source that gave model `model` its file; "" when none did (the
+    // fill, if any, is written there).
+    std::string ModelSource(int32_t model) const;
 
     // Appends the entries to an empty writer's list 0: every index up to the
     // last one taken or modelled, the empty entries between them of no

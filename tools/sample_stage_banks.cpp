@@ -449,8 +449,11 @@ bool PutSignboards(ToolBankAssembly* a) {
     for (int32_t entry = 3; entry <= 9; ++entry)
         if (!a->Put(entry, "HMAT", material, source)) return false;
     // Sign models 35-51, panels 78-89 and the flicker models 229-231 among
-    // the templates below 232.
-    for (int32_t model = 0; model < 232; ++model) a->PutModel(model, BoxModel(), source);
+    // the templates below 232; the street's own models among them (72, 76,
+    // 156-159) stay the background's room, or the stage draws as a few
+    // small boxes in the dark.
+    for (int32_t model = 0; model < 232; ++model)
+        if (!ToolIsStageBackgroundModel(470, model)) a->PutModel(model, BoxModel(), source);
     const std::vector<uint8_t> fall = ShortMotion(TOOL_SIGN_MOTION_END);
     for (int32_t entry = 251; entry <= 267; ++entry)
         if (!a->Put(entry, "HMOT", fall, source)) return false;
@@ -824,6 +827,16 @@ std::vector<uint8_t> ToolSampleStageFloorMesh() { return FloorSlab(); }
 
 std::vector<uint8_t> ToolSampleStageShotMesh() { return StageShotShell(); }
 std::vector<uint8_t> ToolSampleStageShellMesh() { return StageShotShell(false); }
+
+bool ToolIsStageBackgroundModel(int32_t bank, int32_t model) {
+    for (int32_t kind = 0; kind < BG_STAGE_KINDS; ++kind) {
+        const SBgStageRow* row = BgGetDefaultStageRow(kind);
+        if (!row || row->bank != bank) continue;
+        for (int32_t i = 0; row->models && row->models[i].entry != -1; ++i)
+            if (row->models[i].entry == model) return true;
+    }
+    return false;
+}
 
 bool ToolIsSampleStageBank(int32_t id) {
     for (int32_t stage : kToolSampleStageBanks)

@@ -61,6 +61,9 @@ inline constexpr int32_t kToolSampleStageBanks[] = {197, 316, 464, 467, 469, 470
 bool ToolPutStageQuadEffects(ToolBankAssembly* assembly, size_t count, const char* source);
 
 bool ToolIsSampleStageBank(int32_t id);
+// Whether a stage row of the bank draws model `model` as its background: a
+// gimmick's fill of model numbers leaves those to the stage's room.
+bool ToolIsStageBackgroundModel(int32_t bank, int32_t model);
 
 // The background's collision meshes: the floor slab (500 wide, its top at
 // y = 0) and the shot mesh (the slab with walls 200 high round its edges,

@@ -42,7 +42,9 @@ bool Motions(ToolBankAssembly* a, std::initializer_list<int32_t> items, float la
 bool Japan(ToolBankAssembly* a) {
     a->SetModelStart(2);
     if (!ToolPutStageQuadEffects(a, 6, "CGimBottle")) return false;
-    for (int32_t model = 0; model <= 45; ++model) a->PutModel(model, BoxModel(), "CGimTable");
+    // The room's own number among them (38) stays the background's.
+    for (int32_t model = 0; model <= 45; ++model)
+        if (!ToolIsStageBackgroundModel(472, model)) a->PutModel(model, BoxModel(), "CGimTable");
     const std::vector<uint8_t> small = Box({-2.0f, 0.0f, -2.0f}, {2.0f, 6.0f, 2.0f});
     if (!Meshes(a, {141, 142, 143, 144, 145, 151, 152, 157}, small, "CGimBottle") ||
         !Meshes(a, {154, 155, 156, 137, 138, 139}, Box({-5.0f, 0.0f, -5.0f}, {5.0f, 10.0f, 5.0f}), "CGimChair") ||

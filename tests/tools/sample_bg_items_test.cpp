@@ -17,8 +17,10 @@
 namespace {
 
 // Every model a stage table list names for a bank lands in a model entry of
-// that bank's sample assembly, and no model entry sits on a collision entry
-// the background reads.
+// that bank's sample assembly with the background's own file (the room, not
+// a gimmick's small box that took the number first: the Hong Kong street
+// drew black so), and no model entry sits on a collision entry the
+// background reads.
 TEST(SampleStageBanks, TheBackgroundsModelsAndMeshesHaveTheirOwnEntries) {
     const std::pair<int32_t, std::vector<BgList>> banks[] = {{475, {}},
                                                              {470, {}},
@@ -51,6 +53,9 @@ TEST(SampleStageBanks, TheBackgroundsModelsAndMeshesHaveTheirOwnEntries) {
             for (int32_t i = 0; list[i].entry != -1; ++i) {
                 const int32_t entry = a.ModelEntry(list[i].entry);
                 EXPECT_GE(entry, 0) << list[i].name;
+                // The ship's skies (4, 5) are still the stage models' fill.
+                if (bank != 474 || list[i].entry > 5)
+                    EXPECT_EQ(a.ModelSource(list[i].entry), "CBgStage") << list[i].name << " model " << list[i].entry;
                 EXPECT_EQ(meshes.count(entry), 0u) << list[i].name;
             }
         }
