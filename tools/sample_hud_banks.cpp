@@ -407,14 +407,22 @@ constexpr HudWords kMissionWords[] = {
     {20, 27, "MISSION FAILED", 240.0f, 300.0f, 800, 96, kClear, 0xFFFF4040u, 0},
     {2, 28, "MISSION", 440.0f, 96.0f, 400, 48, 0xC0000000u, 0xFFFFD000u, 0},       // the mission banner
     {6, 28, "SHOOT THE TARGET", 440.0f, 600.0f, 400, 48, 0xC0000000u, kPaper, 0},  // the gimmicks' guide
-    {15, 31, "MISSION", 0.0f, -36.0f, 120, 32, 0xC0000000u, kPaper, 0},            // the counter's labels
-    {5, 31, "MISSION", 0.0f, -36.0f, 120, 32, 0xC0000000u, kPaper, 0},
-    {16, 31, "MISSION", 0.0f, -36.0f, 120, 32, 0xC0000000u, kPaper, 0},
-    {3, 31, "MISSION", 0.0f, -36.0f, 120, 32, 0xC0000000u, kPaper, 0},
+    // The mission counter stands at the screen's origin, so its pictures
+    // carry their place: under the opponent's plate, its labels over a
+    // frame that holds the two numbers (kMissionCounter).
+    {15, 31, "MISSION", 1070.0f, 160.0f, 170, 32, 0xC0000000u, kPaper, 0},  // the counter's labels
+    {5, 31, "MISSION", 1070.0f, 160.0f, 170, 32, 0xC0000000u, kPaper, 0},
+    {16, 31, "MISSION", 1070.0f, 160.0f, 170, 32, 0xC0000000u, kPaper, 0},
+    {3, 31, "MISSION", 1070.0f, 160.0f, 170, 32, 0xC0000000u, kPaper, 0},
+    {22, 31, "/", 1070.0f, 192.0f, 170, 48, 0xC0102030u, kPaper, 0},  // the frame, a slash between the numbers
     {26, 33, ">>", 0.0f, 0.0f, 64, 32, kClear, 0xFFFFD000u, 0},  // the arrows: right, left
     {25, 33, "<<", 0.0f, 0.0f, 64, 32, kClear, 0xFFFFD000u, 0},
 };
 constexpr int32_t kMissionDigitSize[2] = {28, 40};
+// Where the counter's digit scene puts a digit whose sprite stands at the
+// origin: the left number's ones there, its tens 31 to the left, the right
+// number 60 and 91 to the right (the counter's own spacing).
+constexpr float kMissionCounter[2] = {1110.0f, 196.0f};
 
 // The mission point gauge's icons (list 30), 60 pixels apart: a slot for
 // every point the stage can give (scene 10, a dark tile with a star's
@@ -498,7 +506,8 @@ std::vector<uint8_t> WordScene211(int32_t item) {
     const MissionAtlases& a = TheMissionAtlases();
     if (item == kSampleMissionDigitScene) {
         ToolPatternAnimation digits{kSampleDigitFrames, a.digitCells};
-        return ToolAtlasPatternScene(0.0f, 0.0f, kMissionDigitSize[0], kMissionDigitSize[1], {digits});
+        return ToolAtlasPatternScene(kMissionCounter[0], kMissionCounter[1], kMissionDigitSize[0],
+                                     kMissionDigitSize[1], {digits});
     }
     if (item == kGaugePointScene || item == kGaugeSlotScene)
         return ToolAtlasQuadScene(0.0f, 0.0f, kGaugeIcon[0], kGaugeIcon[1],
