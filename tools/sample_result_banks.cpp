@@ -316,6 +316,10 @@ bool EntryPlace(int32_t item, float* x, float* y) {
     return false;
 }
 
+// The name entry's backdrop (description word 82) and its colour.
+constexpr int32_t kEntryBackdrop = 63;
+constexpr uint32_t kEntryBackdropRgba = ToolRgba(12, 20, 44, 255);
+
 bool NameEntryBank(ToolBankWriter* bank, bool textures, bool vga) {
     const int32_t s = vga ? 2 : 1;
     ToolTextAtlas atlas;
@@ -335,6 +339,13 @@ bool NameEntryBank(ToolBankWriter* bank, bool textures, bool vga) {
             if (!words && placed) {
                 // A letter slot's mark: a bar under its letter.
                 bank->Add(0, TOOL_DBLK_BANK_TAG, QuadScene(x, y, 40 / s, 6 / s, {kWhite}, 4, kSampleResultFrames));
+                continue;
+            }
+            if (item == kEntryBackdrop) {
+                // The backdrop behind the whole page: a dark screen, not a
+                // white patch in its corner.
+                bank->Add(0, TOOL_DBLK_BANK_TAG,
+                          QuadScene(0, 0, 1280 / s, vga ? 480 : 768, {kEntryBackdropRgba}, 4, kSampleResultFrames));
                 continue;
             }
             if (!words) {
