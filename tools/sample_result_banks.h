@@ -21,8 +21,9 @@ class ToolBankWriter;
 //   headers, headings, guides and the refused-name notice show their words
 //   (the glyphs, which the screen places, with their top-left corner at the
 //   scene's origin; the pictures drawn without a matrix laid out on the
-//   screen, the letter slots as bars under the name); list 153, image 154
-//   and the key area blob 155 (312: the half-size layout).
+//   screen, the letter slots as bars under the name); the backdrop (63) a
+//   dark screen behind the page; list 153, image 154 and the key area
+//   blob 155 (312: the half-size layout).
 constexpr int32_t kSampleResultFrames = 20;
 constexpr int32_t kSampleVanishFrames = 50;
 constexpr int32_t kSampleResultBank = 430;
