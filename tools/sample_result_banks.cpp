@@ -320,6 +320,29 @@ bool EntryPlace(int32_t item, float* x, float* y) {
 constexpr int32_t kEntryBackdrop = 63;
 constexpr uint32_t kEntryBackdropRgba = ToolRgba(12, 20, 44, 255);
 
+// The frames the pages draw where their scenes put them: the record
+// panel's (description word 87) round the record row, the two stage
+// pages' (words 111 and 113) round their rows, which hang from their
+// carriers' nodes (words 112, 114 and 116) at kEntryRowsAnchor.
+struct EntryPanel {
+    int32_t item;
+    float x, y;
+    int32_t w, h;
+};
+constexpr EntryPanel kEntryPanels[] = {
+    {66, 20.0f, 586.0f, 1240, 100},
+    {109, 340.0f, 180.0f, 880, 360},
+    {104, 340.0f, 180.0f, 880, 360},
+};
+constexpr int32_t kEntryCarrierTotal = 108, kEntryCarrierA = 107, kEntryCarrierB = 105;
+constexpr float kEntryRowsAnchor[2] = {640.0f, 360.0f};
+
+const EntryPanel* EntryPanelOf(int32_t item) {
+    for (const EntryPanel& p : kEntryPanels)
+        if (p.item == item) return &p;
+    return nullptr;
+}
+
 bool NameEntryBank(ToolBankWriter* bank, bool textures, bool vga) {
     const int32_t s = vga ? 2 : 1;
     ToolTextAtlas atlas;
@@ -339,6 +362,24 @@ bool NameEntryBank(ToolBankWriter* bank, bool textures, bool vga) {
             if (!words && placed) {
                 // A letter slot's mark: a bar under its letter.
                 bank->Add(0, TOOL_DBLK_BANK_TAG, QuadScene(x, y, 40 / s, 6 / s, {kWhite}, 4, kSampleResultFrames));
+                continue;
+            }
+            if (const EntryPanel* panel = EntryPanelOf(item)) {
+                ToolLabel frame = ToolSampleLabel("", panel->w / s, panel->h / s, 0xA0182848u);
+                frame.frame = 2;
+                frame.frameColor = 0xFFC0D0E0u;
+                const int32_t cell = atlas.Add(frame);
+                bank->Add(0, TOOL_DBLK_BANK_TAG,
+                          QuadScene(panel->x / static_cast<float>(s), panel->y / static_cast<float>(s), frame.width,
+                                    frame.height, {kWhite}, 4, kSampleResultFrames, cell));
+                continue;
+            }
+            if (item == kEntryCarrierA || item == kEntryCarrierB || item == kEntryCarrierTotal) {
+                // A page's carrier: its node is where the page's rows hang.
+                bank->Add(0, TOOL_DBLK_BANK_TAG,
+                          QuadScene(kEntryRowsAnchor[0] / static_cast<float>(s),
+                                    kEntryRowsAnchor[1] / static_cast<float>(s), 4, 4, {kWhite}, 4,
+                                    kSampleResultFrames));
                 continue;
             }
             if (item == kEntryBackdrop) {
