@@ -22,7 +22,10 @@ class ToolBankWriter;
 //   (the glyphs, which the screen places, with their top-left corner at the
 //   scene's origin; the pictures drawn without a matrix laid out on the
 //   screen, the letter slots as bars under the name); the backdrop (63) a
-//   dark screen behind the page; list 153, image 154 and the key area
+//   dark screen behind the page; the record panel's frame (66) and the
+//   stage pages' frames (109, 104) framed panels round their rows, the
+//   pages' carriers (108, 107, 105) in the screen's middle, where the rows
+//   hang; list 153, image 154 and the key area
 //   blob 155 (312: the half-size layout).
 constexpr int32_t kSampleResultFrames = 20;
 constexpr int32_t kSampleVanishFrames = 50;
