@@ -324,16 +324,20 @@ constexpr uint32_t kEntryBackdropRgba = ToolRgba(12, 20, 44, 255);
 // panel's (description word 87) round the record row, the two stage
 // pages' (words 111 and 113) round their rows, which hang from their
 // carriers' nodes (words 112, 114 and 116) at kEntryRowsAnchor.
+// A page's frame and carriers close with animation 2 (the page ends): their
+// colour goes clear, and the rows, drawn in the carriers' colour, with them.
 struct EntryPanel {
     int32_t item;
     float x, y;
     int32_t w, h;
+    bool closes;
 };
 constexpr EntryPanel kEntryPanels[] = {
-    {66, 20.0f, 586.0f, 1240, 100},
-    {109, 340.0f, 180.0f, 880, 360},
-    {104, 340.0f, 180.0f, 880, 360},
+    {66, 20.0f, 586.0f, 1240, 100, false},
+    {109, 400.0f, 180.0f, 810, 360, true},
+    {104, 400.0f, 180.0f, 810, 360, true},
 };
+const std::vector<uint32_t> kPageLooks = {kWhite, kWhite, ToolRgba(255, 255, 255, 0)};
 constexpr int32_t kEntryCarrierTotal = 108, kEntryCarrierA = 107, kEntryCarrierB = 105;
 constexpr float kEntryRowsAnchor[2] = {640.0f, 360.0f};
 
@@ -371,14 +375,15 @@ bool NameEntryBank(ToolBankWriter* bank, bool textures, bool vga) {
                 const int32_t cell = atlas.Add(frame);
                 bank->Add(0, TOOL_DBLK_BANK_TAG,
                           QuadScene(panel->x / static_cast<float>(s), panel->y / static_cast<float>(s), frame.width,
-                                    frame.height, {kWhite}, 4, kSampleResultFrames, cell));
+                                    frame.height, panel->closes ? kPageLooks : std::vector<uint32_t>{kWhite}, 4,
+                                    kSampleResultFrames, cell));
                 continue;
             }
             if (item == kEntryCarrierA || item == kEntryCarrierB || item == kEntryCarrierTotal) {
                 // A page's carrier: its node is where the page's rows hang.
                 bank->Add(0, TOOL_DBLK_BANK_TAG,
                           QuadScene(kEntryRowsAnchor[0] / static_cast<float>(s),
-                                    kEntryRowsAnchor[1] / static_cast<float>(s), 4, 4, {kWhite}, 4,
+                                    kEntryRowsAnchor[1] / static_cast<float>(s), 4, 4, kPageLooks, 4,
                                     kSampleResultFrames));
                 continue;
             }
