@@ -9,6 +9,7 @@
 #include "tools/bank_writer.h"
 #include "tools/dds_writer.h"
 #include "tools/sample_text_scenes.h"
+#include "tools/sample_select_banks.h"
 #include "tools/scne_writer.h"
 
 namespace {
@@ -158,6 +159,12 @@ constexpr HudWords kHudWords[] = {
     HUD_END_BANNER(92, 116, "YOU LOSE"),
     HUD_END_BANNER(93, 116, "YOU WIN"),
     HUD_END_BANNER(19, 116, "DRAW"),
+    // The side plates beside the life gauges: this cabinet's player on the
+    // left; the other cabinet's stands at 1105, where a cabinet 1 moves
+    // them the other way round.
+    {39, 115, "1P", 0.0f, 0.0f, 64, 32, 0xE0003890u, kPaper, 0},
+    {40, 115, "2P", 1105.0f, 0.0f, 64, 32, 0xE0902000u, kPaper, 0},
+    {17, 115, "WIN", 0.0f, 0.0f, 48, 32, 0xFFFFD000u, kInk, 0},  // a bout won, by the side's gauge
 };
 #undef HUD_END_BANNER
 // The combo counter (26): animation 0 its word, animation 1 at frame n the
@@ -169,6 +176,51 @@ constexpr int32_t kComboMax = 60;
 // digit scene 43 + k the last seconds' k.
 constexpr float kTimerPlace[2] = {576.0f, 100.0f};
 constexpr int32_t kTimerSize[2] = {128, 56};
+
+// The portraits (scenes 94-109, by the display index of the character the
+// HUD shows): a panel of kSampleHudQuad with the character's name. The
+// opponent's plate mirrors most portraits, so the name is cut into columns
+// one texel wide, each a quad of its own: a column sampled at its texel's
+// centre is the same picture mirrored or not, and the name reads on both
+// sides.
+constexpr int32_t kPortraitFirst = 94, kPortraitLast = 109;
+constexpr int32_t kNameBox[2] = {58, 24};  // the name's box, centred on the panel
+
+std::string PortraitName(int32_t item) {
+    // Display index by scene, both sides' tables; the index names a
+    // character type (the inverse of the HUD's type-to-index table).
+    switch (item) {
+        case 94:
+        case 95:
+            return ToolSampleCharacterName(0);
+        case 96:
+            return ToolSampleCharacterName(1);
+        case 97:
+            return ToolSampleCharacterName(2);
+        case 98:
+            return ToolSampleCharacterName(3);
+        case 99:
+            return ToolSampleCharacterName(4);
+        case 100:
+        case 101:
+            return ToolSampleCharacterName(5);
+        case 102:
+        case 103:
+            return ToolSampleCharacterName(6);
+        case 107:
+        case 108:
+            return ToolSampleCharacterName(7);
+        case 109:
+            return ToolSampleCharacterName(8);
+        case 104:
+            return "ZP10";
+        case 105:
+        case 106:
+            return "BOSS";
+        default:
+            return "";
+    }
+}
 
 // The label of a word picture, outlined unless it has a ground of its own;
 // large pictures keep a smaller label, stretched (ToolPanelScale).
@@ -187,6 +239,14 @@ struct HudAtlases {
     std::vector<std::pair<int32_t, int32_t>> cellOf;  // item, cell
     std::vector<int32_t> timerCells, digitCells, comboCells;
     int32_t comboWord = 0;
+    int32_t portraitGround = 0;
+    std::vector<std::pair<std::string, std::vector<int32_t>>> nameColumns;  // name, its column cells
+
+    const std::vector<int32_t>* ColumnsOf(const std::string& name) const {
+        for (const auto& [n, columns] : nameColumns)
+            if (n == name) return &columns;
+        return nullptr;
+    }
 
     ToolTextAtlas& Of(int32_t list) {
         for (auto& [id, atlas] : lists)
@@ -226,9 +286,65 @@ const HudAtlases& TheHudAtlases() {
         for (int32_t n = 0; n <= kComboMax; ++n)
             a.comboCells.push_back(
                 banners.Add(ToolSampleLabel(std::to_string(n) + " HITS", 300 / s, 56 / s, 0, 0xFFFF8000u)));
+        ToolTextAtlas& plates = a.Of(115);
+        ToolLabel ground = ToolSampleLabel("", kSampleHudQuad[0], kSampleHudQuad[1], 0xE0182848u);
+        ground.frame = 2;
+        ground.frameColor = 0xFFC0D0E0u;
+        a.portraitGround = plates.Add(ground);
+        for (int32_t item = kPortraitFirst; item <= kPortraitLast; ++item) {
+            const std::string name = PortraitName(item);
+            if (name.empty() || a.ColumnsOf(name)) continue;
+            const std::vector<uint32_t> image = ToolLabelImage(ToolSampleLabel(name, kNameBox[0], kNameBox[1], 0));
+            std::vector<int32_t> columns;
+            for (int32_t x = 0; x < kNameBox[0]; ++x) {
+                std::vector<uint32_t> column(static_cast<size_t>(kNameBox[1]));
+                for (int32_t y = 0; y < kNameBox[1]; ++y)
+                    column[static_cast<size_t>(y)] = image[static_cast<size_t>(y * kNameBox[0] + x)];
+                columns.push_back(plates.AddPixels(1, kNameBox[1], column));
+            }
+            a.nameColumns.emplace_back(name, std::move(columns));
+        }
         return a;
     }();
     return atlases;
+}
+
+// A portrait: the panel's ground (part 1) and the name's columns (parts 2
+// on), two still animations of kSampleHudFrames frames.
+std::vector<uint8_t> PortraitScene(int32_t item) {
+    const HudAtlases& a = TheHudAtlases();
+    const std::vector<int32_t>* columns = a.ColumnsOf(PortraitName(item));
+    if (!columns) return {};
+    ToolScneScene scene;
+    ToolScneLayer layer;
+    auto add = [&layer](float x, float y, int32_t w, int32_t h, int32_t uvCell) {
+        const int32_t index = static_cast<int32_t>(layer.parts.size());
+        if (index > 0) layer.parts.back().nextSibling = index;
+        ToolScnePart part;
+        part.id = index + 1;
+        part.x = x;
+        part.y = y;
+        part.cellId = 100 + index;
+        layer.parts.push_back(part);
+        ToolScneCell cell;
+        cell.id = 100 + index;
+        cell.width = w;
+        cell.height = h;
+        cell.uvCellIndex = uvCell;
+        layer.cells.push_back(cell);
+    };
+    add(0.0f, 0.0f, kSampleHudQuad[0], kSampleHudQuad[1], a.portraitGround);
+    const float left = static_cast<float>(kSampleHudQuad[0] - kNameBox[0]) / 2.0f;
+    const float top = static_cast<float>(kSampleHudQuad[1] - kNameBox[1]) / 2.0f;
+    for (size_t x = 0; x < columns->size(); ++x)
+        add(left + static_cast<float>(x), top, 1, kNameBox[1], (*columns)[x]);
+    scene.layers.push_back(layer);
+    for (int32_t n = 0; n < 2; ++n) {
+        ToolScneAnimation animation;
+        animation.length = kSampleHudFrames;
+        scene.animations.push_back(animation);
+    }
+    return ToolWriteScne(scene);
 }
 
 // The word picture of an item, or an empty vector when it has none.
@@ -243,6 +359,7 @@ std::vector<uint8_t> WordScene487(int32_t item) {
         ToolPatternAnimation digit{kSampleDigitFrames, {a.digitCells[static_cast<size_t>(item - 43)]}};
         return ToolAtlasPatternScene(kTimerPlace[0], kTimerPlace[1], kTimerSize[0], kTimerSize[1], {digit});
     }
+    if (item >= kPortraitFirst && item <= kPortraitLast) return PortraitScene(item);
     if (item == kComboScene) {
         ToolPatternAnimation word{kSampleHudFrames, {a.comboWord}};
         ToolPatternAnimation count{kSampleHudFrames, a.comboCells};
@@ -290,19 +407,74 @@ constexpr HudWords kMissionWords[] = {
     {20, 27, "MISSION FAILED", 240.0f, 300.0f, 800, 96, kClear, 0xFFFF4040u, 0},
     {2, 28, "MISSION", 440.0f, 96.0f, 400, 48, 0xC0000000u, 0xFFFFD000u, 0},       // the mission banner
     {6, 28, "SHOOT THE TARGET", 440.0f, 600.0f, 400, 48, 0xC0000000u, kPaper, 0},  // the gimmicks' guide
-    {15, 31, "MISSION", 0.0f, -36.0f, 120, 32, 0xC0000000u, kPaper, 0},            // the counter's labels
-    {5, 31, "MISSION", 0.0f, -36.0f, 120, 32, 0xC0000000u, kPaper, 0},
-    {16, 31, "MISSION", 0.0f, -36.0f, 120, 32, 0xC0000000u, kPaper, 0},
-    {3, 31, "MISSION", 0.0f, -36.0f, 120, 32, 0xC0000000u, kPaper, 0},
+    // The mission counter stands at the screen's origin, so its pictures
+    // carry their place: under the opponent's plate, its labels over a
+    // frame that holds the two numbers (kMissionCounter).
+    {15, 31, "MISSION", 1070.0f, 160.0f, 170, 32, 0xC0000000u, kPaper, 0},  // the counter's labels
+    {5, 31, "MISSION", 1070.0f, 160.0f, 170, 32, 0xC0000000u, kPaper, 0},
+    {16, 31, "MISSION", 1070.0f, 160.0f, 170, 32, 0xC0000000u, kPaper, 0},
+    {3, 31, "MISSION", 1070.0f, 160.0f, 170, 32, 0xC0000000u, kPaper, 0},
+    {22, 31, "/", 1070.0f, 192.0f, 170, 48, 0xC0102030u, kPaper, 0},  // the frame, a slash between the numbers
     {26, 33, ">>", 0.0f, 0.0f, 64, 32, kClear, 0xFFFFD000u, 0},  // the arrows: right, left
     {25, 33, "<<", 0.0f, 0.0f, 64, 32, kClear, 0xFFFFD000u, 0},
 };
 constexpr int32_t kMissionDigitSize[2] = {28, 40};
+// Where the counter's digit scene puts a digit whose sprite stands at the
+// origin: the left number's ones there, its tens 31 to the left, the right
+// number 60 and 91 to the right (the counter's own spacing).
+constexpr float kMissionCounter[2] = {1110.0f, 196.0f};
+
+// The mission point gauge's icons (list 30), 60 pixels apart: a slot for
+// every point the stage can give (scene 10, a dark tile with a star's
+// outline) and a gold star over it for every point held (scene 7).
+constexpr int32_t kGaugeIcon[2] = {48, 40};
+constexpr int32_t kGaugePointScene = 7, kGaugeSlotScene = 10;
+
+// Whether (px, py) lies inside a five-pointed star of outer radius r
+// centred on the origin, point up (crossings of a ray to the right).
+bool InStar(float px, float py, float r) {
+    float vx[10], vy[10];
+    for (int32_t i = 0; i < 10; ++i) {
+        const float angle = -1.5707964f + static_cast<float>(i) * 0.62831855f;
+        const float radius = (i % 2) ? r * 0.42f : r;
+        vx[i] = radius * std::cos(angle);
+        vy[i] = radius * std::sin(angle);
+    }
+    bool inside = false;
+    for (int32_t i = 0, j = 9; i < 10; j = i++)
+        if ((vy[i] > py) != (vy[j] > py) && px < (vx[j] - vx[i]) * (py - vy[i]) / (vy[j] - vy[i]) + vx[i])
+            inside = !inside;
+    return inside;
+}
+
+std::vector<uint32_t> GaugeIcon(bool point) {
+    const int32_t w = kGaugeIcon[0], h = kGaugeIcon[1];
+    const float r = static_cast<float>(h) / 2.0f - 2.0f;
+    std::vector<uint32_t> argb(static_cast<size_t>(w * h), 0u);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const float px = static_cast<float>(x) + 0.5f - static_cast<float>(w) / 2.0f;
+            const float py = static_cast<float>(y) + 0.5f - static_cast<float>(h) / 2.0f + 1.0f;
+            uint32_t& out = argb[static_cast<size_t>(y * w + x)];
+            if (point) {
+                if (InStar(px, py, r - 1.5f))
+                    out = 0xFFFFD000u;
+                else if (InStar(px, py, r))
+                    out = 0xFF603000u;
+                continue;
+            }
+            const bool rim = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
+            out = rim ? 0xFF8090A0u : 0xA0101820u;
+            if (InStar(px, py, r) && !InStar(px, py, r - 2.5f)) out = 0xFFA0A8B0u;
+        }
+    return argb;
+}
 
 struct MissionAtlases {
     std::vector<std::pair<int32_t, ToolTextAtlas>> lists;  // 27-33
     std::vector<std::pair<int32_t, int32_t>> cellOf;
     std::vector<int32_t> digitCells;
+    int32_t pointCell = 0, slotCell = 0;
 
     ToolTextAtlas& Of(int32_t list) {
         for (auto& [id, atlas] : lists)
@@ -323,6 +495,8 @@ const MissionAtlases& TheMissionAtlases() {
             label.face = ToolFontFace::MonoBold;
             a.digitCells.push_back(a.Of(31).Add(label));
         }
+        a.pointCell = a.Of(30).AddPixels(kGaugeIcon[0], kGaugeIcon[1], GaugeIcon(true));
+        a.slotCell = a.Of(30).AddPixels(kGaugeIcon[0], kGaugeIcon[1], GaugeIcon(false));
         return a;
     }();
     return atlases;
@@ -332,8 +506,12 @@ std::vector<uint8_t> WordScene211(int32_t item) {
     const MissionAtlases& a = TheMissionAtlases();
     if (item == kSampleMissionDigitScene) {
         ToolPatternAnimation digits{kSampleDigitFrames, a.digitCells};
-        return ToolAtlasPatternScene(0.0f, 0.0f, kMissionDigitSize[0], kMissionDigitSize[1], {digits});
+        return ToolAtlasPatternScene(kMissionCounter[0], kMissionCounter[1], kMissionDigitSize[0],
+                                     kMissionDigitSize[1], {digits});
     }
+    if (item == kGaugePointScene || item == kGaugeSlotScene)
+        return ToolAtlasQuadScene(0.0f, 0.0f, kGaugeIcon[0], kGaugeIcon[1],
+                                  item == kGaugePointScene ? a.pointCell : a.slotCell, 2, kSampleHudFrames);
     for (size_t i = 0; i < std::size(kMissionWords); ++i) {
         const HudWords& w = kMissionWords[i];
         if (w.item == item) return ToolAtlasQuadScene(w.x, w.y, w.w, w.h, a.cellOf[i].second, 2, kSampleHudFrames);

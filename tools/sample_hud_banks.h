@@ -32,9 +32,13 @@ class ToolBankWriter;
 // pictures): in 487 the banners (the end-of-bout ones a white strip across
 // the top), the reload and hurry prompts, the bout message and its numbers,
 // the operation guides, the state displays, the combo count (animation 1 at
-// frame n: n hits) and the stage timer (scene 83 at frame f: 100 - f
-// seconds; digit scene 43 + k: k); in 211 the mission strings, banner and
-// guide, the counter's labels and arrows and its digit scene (frame n: n).
+// frame n: n hits), the stage timer (scene 83 at frame f: 100 - f
+// seconds; digit scene 43 + k: k), the side plates (39 "1P", 40 "2P"), the
+// win mark (17 "WIN") and the portraits (94-109: the character's name on a
+// framed panel, cut into columns one texel wide so that it reads the same
+// mirrored); in 211 the mission strings, banner and guide, the counter's
+// labels and arrows and its digit scene (frame n: n), and the mission
+// gauge's icons (10 a slot with a star's outline, 7 a gold star).
 // Without textures the images are plain data entries (tests without a
 // graphics system).
 constexpr int32_t kSampleHudFrames = 60;

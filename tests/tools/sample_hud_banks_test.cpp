@@ -28,3 +28,57 @@ TEST(SampleHudBanks, TheSightsPicturesAreCentredOnTheOrigin) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every scene of bank 487 that a HUD sprite reads shows a picture of the
+// atlas (not its plain white cell 0) or is a coloured bar or icon: no HUD
+// part comes out as a white block that means nothing. (The crosshair, 74,
+// is cell 0 of the sight's own list, which has no plain cell.)
+TEST(SampleHudBanks, NoSceneIsAPlainWhiteQuad) {
+    std::vector<int32_t> items;
+    for (int32_t item = 0; item <= 109; ++item)
+        if (item <= 12 || (item >= 15 && item <= 24) || (item >= 26 && item <= 33) || (item >= 35 && item <= 52) ||
+            item == 56 || item == 57 || item == 76 || item == 77 || (item >= 79 && item <= 85) || item == 87 ||
+            item >= 92)
+            items.push_back(item);
+    for (const int32_t item : items) {
+        SCOPED_TRACE(item);
+        const std::vector<uint8_t> block = ToolSampleHudScene(item);
+        ScneScene scene(block.data(), block.size());
+        ASSERT_GE(scene.GetLayerCount(), 1);
+        const ScneCellList& cells = scene.GetLayer(0)->GetCellList();
+        ASSERT_GT(cells.GetCount(), 0);
+        for (int32_t i = 0; i < cells.GetCount(); ++i) {
+            const ScneCell* cell = cells.GetCell(i);
+            const bool plainWhite = cell->uvCellIndex == 0 && (cell->corners[0] & 0xFFFFFFu) == 0xFFFFFFu;
+            EXPECT_FALSE(plainWhite) << "cell " << i;
+        }
+    }
+}
+
+// A portrait is a framed panel (part 0) and its name in columns one texel
+// wide side by side, each column its own quad: the opponent's plate mirrors
+// each quad's picture, which leaves a one-texel column as it was.
+TEST(SampleHudBanks, PortraitNamesAreCutIntoOneTexelColumns) {
+    for (int32_t item = 94; item <= 109; ++item) {
+        SCOPED_TRACE(item);
+        const std::vector<uint8_t> block = ToolSampleHudScene(item);
+        ScneScene scene(block.data(), block.size());
+        const ScneLayer* layer = scene.GetLayer(0);
+        ASSERT_NE(layer, nullptr);
+        const ScnePartList& parts = layer->GetPartList();
+        const ScneCellList& cells = layer->GetCellList();
+        ASSERT_GT(parts.GetCount(), 30);
+        EXPECT_EQ(cells.GetCell(0)->width, kSampleHudQuad[0]);
+        EXPECT_EQ(cells.GetCell(0)->height, kSampleHudQuad[1]);
+        for (int32_t i = 1; i < parts.GetCount(); ++i) {
+            const ScneCell* cell = cells.GetCell(cells.FindById(parts.GetPart(i)->cellId));
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->width, 1) << i;
+            if (i > 1) EXPECT_FLOAT_EQ(parts.GetPart(i)->x, parts.GetPart(i - 1)->x + 1.0f) << i;
+        }
+    }
+}
+
+}  // namespace

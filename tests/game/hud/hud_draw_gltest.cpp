@@ -113,29 +113,30 @@ TEST_F(HudDrawGLTest, BulletRowAndLifeBarInLayer13) {
     EXPECT_THAT(Pixel(220, 168), NearColor(green[0], green[1], green[2]));
 }
 
-// Win marks (white 64 x 32 quads) at their slots: the first at x 60, the
-// second at 115 beside it, and the symbol's settled mark under the first.
+// Win marks (gold 48 x 32 badges that say WIN, read at a corner clear of
+// the word) at their slots: the first at x 60, the second at 115 beside
+// it, and the symbol's settled mark under the first.
 TEST_F(HudDrawGLTest, WinMarksAtTheirPixels) {
     auto* symbol = TCSprWinSymbol::Create(m_Root, xgVec3{0.0f, 0.0f, 3000.0f, 0.0f}, 0);
     ASSERT_NE(symbol, nullptr);
     Frame();
-    EXPECT_THAT(Pixel(90, 225), NearColor(0, 0, 0));
+    EXPECT_THAT(Pixel(62, 216), NearColor(0, 0, 0));
     symbol->SetWinCount(1, 0);
     Frame();
     Frame();
-    EXPECT_THAT(Pixel(90, 225), NearColor(255, 255, 255));
-    EXPECT_THAT(Pixel(170, 225), NearColor(0, 0, 0));
+    EXPECT_THAT(Pixel(62, 216), NearColor(255, 208, 0));
+    EXPECT_THAT(Pixel(117, 216), NearColor(0, 0, 0));
     EXPECT_THAT(Pixel(50, 225), NearColor(0, 0, 0));
     symbol->SetWinCount(2, 0);
     Frame();
     Frame();
-    EXPECT_THAT(Pixel(90, 225), NearColor(255, 255, 255));
-    EXPECT_THAT(Pixel(170, 225), NearColor(255, 255, 255));
-    EXPECT_THAT(Pixel(190, 225), NearColor(0, 0, 0));
+    EXPECT_THAT(Pixel(62, 216), NearColor(255, 208, 0));
+    EXPECT_THAT(Pixel(117, 216), NearColor(255, 208, 0));
+    EXPECT_THAT(Pixel(170, 225), NearColor(0, 0, 0));
     HudSetVisible(0);
     Frame();
-    EXPECT_THAT(Pixel(90, 225), NearColor(0, 0, 0));
-    EXPECT_THAT(Pixel(170, 225), NearColor(0, 0, 0));
+    EXPECT_THAT(Pixel(62, 216), NearColor(0, 0, 0));
+    EXPECT_THAT(Pixel(117, 216), NearColor(0, 0, 0));
 }
 
 TEST_F(HudDrawGLTest, HiddenHudLeavesLayer13Empty) {

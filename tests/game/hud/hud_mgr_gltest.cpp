@@ -24,7 +24,9 @@
 
 namespace {
 
-SHudBuildFighter Fighter(int32_t player) { return SHudBuildFighter{player < 2, player == 0 ? 2 : 3, 0}; }
+// Both sides the same character (display index 3), whose portrait the
+// opponent's plate shows mirrored.
+SHudBuildFighter Fighter(int32_t player) { return SHudBuildFighter{player < 2, 2, 0}; }
 void KeepDamage(int32_t) {}
 const SHudBuildFighters kFighters{Fighter, KeepDamage};
 
@@ -86,9 +88,10 @@ protected:
     testkit::FrameStepper m_Stepper;
 };
 
-// Player 0's plate (a 64 x 32 white quad from (90, 117), or (45, 58.5) in
-// the 4:3 layout), player 1's from W - 90 (W - 45), the opponent's gauge
-// bar (green) along the top; the slide takes them up 10 pixels a frame.
+// Player 0's plate (a 64 x 32 panel with a light frame and the character's
+// name from (90, 117), or (45, 58.5) in the 4:3 layout), player 1's from
+// W - 90 (W - 45), mirrored but reading the same, the opponent's gauge bar
+// (green) along the top; the slide takes them up 10 pixels a frame.
 TEST_F(HudMgrGLTest, VersusHudInBothLayoutsAndItsSlide) {
     struct Case {
         bool vga;
@@ -103,26 +106,39 @@ TEST_F(HudMgrGLTest, VersusHudInBothLayoutsAndItsSlide) {
         ASSERT_EQ(HudBuild(), 1);
         for (int i = 0; i < 4; ++i) Frame();
         const int y = c.plateY + 2;
-        EXPECT_THAT(Pixel(c.plate0X + 2, y), NearColor(255, 255, 255));
-        EXPECT_THAT(Pixel(c.plate0X + 60, y), NearColor(255, 255, 255));
+        EXPECT_THAT(Pixel(c.plate0X - 2, y), NearColor(0xC0, 0xD0, 0xE0)) << "the plate's frame";
+        EXPECT_THAT(Pixel(c.plate0X + 60, y), NearColor(0xC0, 0xD0, 0xE0));
         EXPECT_THAT(Pixel(c.plate0X - 4, y), NearColor(0, 0, 0));
-        EXPECT_THAT(Pixel(c.plate1X + 2, y), NearColor(255, 255, 255));
+        EXPECT_THAT(Pixel(c.plate1X - 2, y), NearColor(0xC0, 0xD0, 0xE0));
         EXPECT_THAT(Pixel(c.plate0X + 2, y + 40), NearColor(0, 0, 0));
+        // The name: light glyph pixels inside the panel, and the mirrored
+        // plate shows the very same picture (as far as the window shows it).
+        int glyph = 0, differ = 0;
+        for (int dy = 2; dy < 28; dy += 2)
+            for (int dx = 2; dx < 60; ++dx) {
+                const std::vector<int> own = Pixel(c.plate0X - 2 + dx, c.plateY - 2 + dy);
+                if (own[0] > 200 && own[1] > 200 && own[2] > 200) ++glyph;
+                if (c.plate1X - 2 + dx < kWidth && Pixel(c.plate1X - 2 + dx, c.plateY - 2 + dy) != own) ++differ;
+            }
+        EXPECT_GT(glyph, 20) << "the name's strokes";
+        EXPECT_EQ(differ, 0) << "the opponent's mirrored plate reads as the player's";
         const std::vector<int> bar = Pixel(100, 2);
         EXPECT_GT(bar[1], bar[0] + 100) << "the opponent's bar";
         // Out: ten frames take the plates 100 pixels up; 30 take them off.
         HudSlideOut();
         for (int i = 0; i < 10; ++i) Frame();
-        EXPECT_THAT(Pixel(c.plate0X + 2, y), NearColor(0, 0, 0));
-        if (!c.vga) EXPECT_THAT(Pixel(c.plate0X + 2, y - 100), NearColor(255, 255, 255));
+        EXPECT_THAT(Pixel(c.plate0X - 2, y), NearColor(0, 0, 0));
+        if (!c.vga) {
+            EXPECT_THAT(Pixel(c.plate0X - 2, y - 100), NearColor(0xC0, 0xD0, 0xE0));
+        }
         for (int i = 0; i < 20; ++i) Frame();
         EXPECT_EQ(HudSlideOffset().y, -300.0f);
-        for (int x : {c.plate0X + 2, c.plate1X + 2})
+        for (int x : {c.plate0X - 2, c.plate1X - 2})
             for (int py = 0; py < kHeight; py += 4) ASSERT_THAT(Pixel(x, py), NearColor(0, 0, 0)) << py;
         // In again.
         HudSlideIn();
         for (int i = 0; i < 30; ++i) Frame();
-        EXPECT_THAT(Pixel(c.plate0X + 2, y), NearColor(255, 255, 255));
+        EXPECT_THAT(Pixel(c.plate0X - 2, y), NearColor(0xC0, 0xD0, 0xE0));
         CHudMgr::Destroy();
         Frame();
     }
