@@ -600,14 +600,14 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
         for (int32_t model = 0; id == 161 && textures && model < 4; ++model)
             bank->Add(0, "HMDL", model == 1 ? ToolSampleCopyPlane() : XggldWriteModelFile(XggldMakeBoxFigure()));
         // Bank 193 is also the tutorial's stage: its floor (entry 9), so
-        // that the fighters stand, walk and land on a floor; the background
-        // reads it by entry, so it comes before the models. Its shot mesh
-        // (entry 10) only without graphics: in the game the lesson camera's
-        // shots met the shell's floor before the rival.
+        // that the fighters stand, walk and land on a floor, and its shot
+        // mesh (entry 10), the bare room's floor and walls without the story
+        // stages' crates (one would stand before the rival's wall); the
+        // background reads them by entry, so they come before the models.
         if (id == 193) {
             FillTo(bank, 9);
             bank->Add(0, "MCDB", ToolSampleStageFloorMesh());
-            if (!textures) bank->Add(0, "MCDB", ToolSampleStageShellMesh());
+            bank->Add(0, "MCDB", ToolSampleStageShellMesh());
         }
         // Bank 193 with graphics: the tutorial's intro models 0-4 after the
         // meshes (models count in model order, whatever their entries).

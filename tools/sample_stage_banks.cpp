@@ -99,7 +99,7 @@ void ToolSampleCoverCrate(const ToolStoryStartCover& c, ToolCollPoint* low, Tool
     *high = {c.x + kToolCoverCrateHalfWidth, kToolCoverCrateHeight, z + 0.6f};
 }
 
-XggldModelWriter ToolSampleStageRoom(int32_t bank) {
+std::vector<XggldShadedBox> ToolSampleStageRoomBoxes(int32_t bank, bool crates) {
     // The area's ground colour; walls and crates are shades of it.
     uint8_t ground[3] = {150, 140, 120};
     switch (bank) {
@@ -140,14 +140,18 @@ XggldModelWriter ToolSampleStageRoom(int32_t bank) {
     if (bank == 474) ToolAddSampleShipWindowWall(&boxes);
     // A crate on the far side of every cover of the story scenes' rows
     // (seen from the cover's own fighter), as the shot mesh has it.
-    for (const ToolStoryStartCover& c : ToolSampleSceneCoverRows()) {
+    for (const ToolStoryStartCover& c : crates ? ToolSampleSceneCoverRows() : std::vector<ToolStoryStartCover>{}) {
         ToolCollPoint low, high;
         ToolSampleCoverCrate(c, &low, &high);
         XggldShadedBox crate{{low.x, low.y, low.z}, {high.x, high.y, high.z}, {0, 0, 0}};
         crate.rgb[0] = 150, crate.rgb[1] = 95, crate.rgb[2] = 45;  // wooden crates on every stage
         boxes.push_back(crate);
     }
-    return XggldMakeShadedBoxes(boxes);
+    return boxes;
+}
+
+XggldModelWriter ToolSampleStageRoom(int32_t bank, bool crates) {
+    return XggldMakeShadedBoxes(ToolSampleStageRoomBoxes(bank, crates));
 }
 
 bool ToolPutStageQuadEffects(ToolBankAssembly* a, size_t count, const char* source) {
@@ -777,6 +781,14 @@ bool PutBackground(int32_t id, ToolBankAssembly* a) {
             return PutMeshes({631}, StageWalls(), a);
         case 467:
             return PutMeshes({63}, StageShotShell(), a);
+        case 197:
+            // The tutorial's stage kind lists no background models: the
+            // tutorial draws its room itself as the lesson stage model
+            // (model 0), the story stages' room without their crates: the
+            // tutorial's covers are its own (a crate at a story cover would
+            // stand before the rival's wall and take the player's shots).
+            a->PutModel(0, XggldWriteModelFile(ToolSampleStageRoom(id, false)), "CTutorial2");
+            return true;
         default:
             return true;
     }

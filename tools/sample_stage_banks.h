@@ -6,6 +6,7 @@
 
 class ToolBankAssembly;
 class XggldModelWriter;
+struct XggldShadedBox;
 class ToolBankWriter;
 
 // Sample stage banks: every item the placed gimmicks read, as box-figure
@@ -131,8 +132,11 @@ void ToolSampleCoverCrate(const ToolStoryStartCover& cover, ToolCollPoint* low, 
 // is this room of shaded boxes (the floor slab whose top is y = 0 with
 // stripes every 10, the shell walls round it, a wooden crate at every cover
 // of the story scenes' rows, ToolSampleSceneCoverRows), in the area's own
-// colours, so that a person sees where the fighters stand.
-XggldModelWriter ToolSampleStageRoom(int32_t bank);
+// colours, so that a person sees where the fighters stand. Without
+// `crates` the room is bare (the tutorial's, whose covers are its own).
+XggldModelWriter ToolSampleStageRoom(int32_t bank, bool crates = true);
+// The room's boxes.
+std::vector<XggldShadedBox> ToolSampleStageRoomBoxes(int32_t bank, bool crates = true);
 
 // The crane's girder (bank 475 model 104, mesh 297) in the girder's frame:
 // the deck fills y -kToolCraneDeckDepth to 0 under the rider standing at the

@@ -438,9 +438,13 @@ bool CTutorial2::CameraPhaseReached(int32_t view) {
 
 void CTutorial2::ShowGuides(int32_t on) { HudSetGuides12Visible(on); }
 
+// The works the tutorial requests (17, the demonstration, and 20, the pedal
+// lesson's) are motion works: finishing the motion work lets the controller
+// reap it and go back to its fight camera. Finishing the main work instead
+// left the demonstration's camera, far outside the room, on every lesson.
 void CTutorial2::FinishCameraWork(int32_t view) {
     CCameraCtrl* c = CCameraCtrl::GetCtrl(view);
-    if (c && c->GetMainWork()) c->GetMainWork()->SetStatus(c->GetMainWork()->GetStatus() | GAME_TASK_FINISHED);
+    if (CCameraWork* work = c ? c->GetMotionWork() : nullptr) work->SetStatus(work->GetStatus() | GAME_TASK_FINISHED);
 }
 
 // Both views hold their current work and recompute (hold) or return to the

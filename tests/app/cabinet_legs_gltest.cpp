@@ -928,6 +928,20 @@ TEST_F(CabinetLegTest, TheTutorialsCaptionAndAimLessonRead) {
         hint = ReadWords(kSampleTutorialHintRect, true);
     EXPECT_TRUE(reads(hint, "AIM AT THE ENEMY AND SHOOT")) << "the aim lesson's hint read \"" << hint << "\"";
     SaveSnapshot("tutorial-aim-lesson");
+    // The lesson shows the tutorial's room from the fight camera, not the
+    // clear colour round a camera left where the demonstration ended: the
+    // picture between the HUD and the instruction is mostly not black.
+    std::vector<uint32_t> rgb;
+    ASSERT_TRUE(input_.Snapshot(&rgb));
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(Width()) * Height());
+    size_t black = 0, seen = 0;
+    for (int y = Height() / 6; y < Height() * 3 / 4; ++y) {
+        for (int x = 0; x < Width(); ++x, ++seen) {
+            const uint32_t p = rgb[static_cast<size_t>(y) * Width() + x];
+            if ((p >> 16 & 0xFF) < 8 && (p >> 8 & 0xFF) < 8 && (p & 0xFF) < 8) ++black;
+        }
+    }
+    EXPECT_LT(black * 4, seen) << black << " of " << seen << " pixels black in the aim lesson";
     EndGameAndCheckCredits(3);
 }
 

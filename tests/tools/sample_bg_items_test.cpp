@@ -68,8 +68,7 @@ TEST(SampleStageBanks, TheBackgroundsModelsAndMeshesHaveTheirOwnEntries) {
 // the sample bank as the game loads it (with its graphics) and as the
 // fighter tests load it (without): a model that took a mesh's entry leaves
 // that stage without a floor, and whatever is knocked off its feet there
-// falls for ever. The shot lists too, but for the tutorial's in its
-// graphics bank (left out there for now).
+// falls for ever. The shot lists too.
 TEST(SampleStageBanks, EveryKindsCollisionEntriesAreMeshesWithAndWithoutGraphics) {
     const uint32_t mesh = KoChunkTagValue("MCDB");
     for (int32_t kind = 0; kind < BG_STAGE_KINDS; ++kind) {
@@ -79,13 +78,46 @@ TEST(SampleStageBanks, EveryKindsCollisionEntriesAreMeshesWithAndWithoutGraphics
             SCOPED_TRACE(std::to_string(kind) + (graphics ? " with graphics" : " without graphics"));
             ToolBankWriter bank;
             ASSERT_TRUE(ToolSampleBank(id, &bank, graphics)) << id;
-            const bool shotsToo = !(id == 193 && graphics);
             for (const int32_t* list : {c->group1, c->group4, c->group8, c->shot})
-                for (int32_t i = 0; i < BG_LIST_MAX && list[i] != -1 && (list != c->shot || shotsToo); ++i)
+                for (int32_t i = 0; i < BG_LIST_MAX && list[i] != -1; ++i)
                     EXPECT_EQ(bank.GetEntryTag(list[i]), mesh) << "bank " << id << " entry " << list[i];
             if (c->area != -1) EXPECT_EQ(bank.GetEntryTag(c->area), mesh) << "bank " << id << " area " << c->area;
         }
     }
+}
+
+bool Inside(const XggldShadedBox& b, float x, float y, float z);
+
+// The tutorial's stage kind lists no background models, so its lesson stage
+// model (model 0 of bank 197) is all a person sees of the room: it must be
+// the room (a floor under the fighters, walls round them), not the box
+// figure that fills unnamed model numbers, and bare of the story stages'
+// crates, one of which would stand between the player's cover and the
+// rival's wall and hide the rival.
+TEST(SampleStageBanks, TheTutorialsLessonStageModelIsItsBareRoom) {
+    EXPECT_EQ(BgGetDefaultStageRow(BG_STAGE_KINDS - 1)->bank, 193);
+    EXPECT_EQ(BgGetDefaultStageRow(BG_STAGE_KINDS - 1)->models[0].entry, -1);
+    ToolBankAssembly a;
+    ASSERT_TRUE(ToolAddStageGimmickItems(197, &a));
+    ASSERT_TRUE(ToolAddStageBackgroundItems(197, &a));
+    EXPECT_EQ(a.ModelEntry(0), 0);
+    ToolBankWriter bank;
+    ASSERT_TRUE(ToolSampleBank(197, &bank, true));
+    EXPECT_EQ(bank.GetEntryTag(0), KoChunkTagValue("HMDL"));
+
+    const std::vector<XggldShadedBox> room = ToolSampleStageRoomBoxes(197, false);
+    bool floor = false, farWall = false;
+    for (const XggldShadedBox& b : room) {
+        floor = floor || (Inside(b, -30.0f, -1.0f, 0.0f) && Inside(b, 0.0f, -1.0f, 160.0f));
+        farWall = farWall || Inside(b, 0.0f, 5.0f, 255.0f);
+        // Nothing above the floor on the line from the player's covers to
+        // the rival's wall and second cover.
+        for (float t = 0.05f; t < 1.0f; t += 0.05f)
+            for (float xFrom : {-30.0f, 30.0f})
+                EXPECT_FALSE(Inside(b, xFrom * (1.0f - t), 3.0f, -10.0f + 170.0f * t)) << t;
+    }
+    EXPECT_TRUE(floor);
+    EXPECT_TRUE(farWall);
 }
 
 TEST(SampleStageBanks, TheFactoryBankHoldsEveryFloorPart) {
