@@ -11,6 +11,7 @@ GraphicsSession::GraphicsSession(const GraphicsSessionOptions& options) {
     xgSetDefaultConfig(&config, options.width, options.height);
     config.frameAreaSize = options.frameAreaSize;
     config.graphicsHeapSize = options.graphicsHeapSize;
+    config.objectHeapSize = options.objectHeapSize;
     config.textureHeapSize = 1024;
     config.areaESize = 0;
     config.uniformSlots = options.uniformSlots;

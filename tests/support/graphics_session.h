@@ -28,6 +28,9 @@ struct GraphicsSessionOptions {
     int32_t height = 480;
     uint32_t frameAreaSize = 256 * 1024;
     uint32_t graphicsHeapSize = 4 * 1024 * 1024;
+    // The object manager's heap, which holds every bank entry's data: the
+    // sample stage banks are over a megabyte (the game gives it 100 MB).
+    uint32_t objectHeapSize = 8 * 1024 * 1024;
     int32_t uniformSlots = 0;
     size_t sceneHeapSize = 4 * 1024 * 1024;
     int32_t drawListCapacity = 4096;
