@@ -584,6 +584,33 @@ namespace {
 
 class CaseTest : public ShipMissionTest {
 protected:
+    // The player's fighter and eleven pieces of one dropper, 20 apart
+    // along x, each with its shot target.
+    void MakeElevenPieces(std::vector<CGimCasePiece*>* pieces) {
+        SZpParticipant p = Participant(0, 0, 1);
+        p.charaType = 2;
+        ASSERT_NE(MakeZp(p), nullptr);
+        CGimCase* dropper = MakeDropper();
+        ASSERT_NE(dropper, nullptr);
+        for (int i = 0; i < 11; ++i) {
+            pieces->push_back(Make<CGimCasePiece>(dropper, 5.0f, GIM_CASE_PIECE_LIFE, 20.0f * float(i)));
+            ASSERT_NE(pieces->back(), nullptr);
+            ASSERT_NE(pieces->back()->GetTarget(), nullptr);
+        }
+    }
+    // A shot of one damage at piece i's place, with the hit's attribute;
+    // true when the piece takes it.
+    static bool ShootPiece(const std::vector<CGimCasePiece*>& pieces, int i, int32_t attribute) {
+        SShotRecord shot = collfix::Shot(0, 0);
+        shot.damage = 1.0f;
+        SCollHit hit{};
+        hit.hit = 1;
+        hit.part = hit.triangle = -1;
+        hit.attribute = attribute;
+        hit.point = xgVec3{20.0f * float(i), 7.0f, 0.5f, 1.0f};
+        hit.normal = xgVec3{0.0f, 1.0f, 0.0f, 0.0f};
+        return CCollShot::NotifyHit(pieces[size_t(i)]->GetTarget(), &shot, &hit) == 1;
+    }
     // A dropper of cases of the HP, placed 40 above the deck, once its
     // bank is in.
     CGimCase* MakeDropper(int32_t word188 = 1, int32_t hp = 10) {
@@ -773,29 +800,10 @@ TEST_F(CaseTest, TheTenthCollectedPieceClearsTheScene) {
 // Once the match has judged
 // the scene ended, pieces take no shots: the count stays at ten.
 TEST_F(CaseTest, APieceShowsTheHitEffectAndTheEndedSceneStopsTheCount) {
-    SZpParticipant p = Participant(0, 0, 1);
-    p.charaType = 2;
-    ASSERT_NE(MakeZp(p), nullptr);
-    CGimCase* dropper = MakeDropper();
-    ASSERT_NE(dropper, nullptr);
     std::vector<CGimCasePiece*> pieces;
-    for (int i = 0; i < 11; ++i) {
-        pieces.push_back(Make<CGimCasePiece>(dropper, 5.0f, GIM_CASE_PIECE_LIFE, 20.0f * float(i)));
-        ASSERT_NE(pieces.back(), nullptr);
-        ASSERT_NE(pieces.back()->GetTarget(), nullptr);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeElevenPieces(&pieces));
     Frame(60);
-    auto shoot = [&](int i) {
-        SShotRecord shot = collfix::Shot(0, 0);
-        shot.damage = 1.0f;
-        SCollHit hit{};
-        hit.hit = 1;
-        hit.part = hit.triangle = -1;
-        hit.attribute = 1;
-        hit.point = xgVec3{20.0f * float(i), 7.0f, 0.5f, 1.0f};
-        hit.normal = xgVec3{0.0f, 1.0f, 0.0f, 0.0f};
-        return CCollShot::NotifyHit(pieces[i]->GetTarget(), &shot, &hit) == 1;
-    };
+    auto shoot = [&](int i) { return ShootPiece(pieces, i, 1); };
     ASSERT_TRUE(shoot(0));
     Frame();
     EXPECT_EQ(GimCaseCollected(), 1);
@@ -829,27 +837,10 @@ TEST_F(CaseTest, APieceShowsTheHitEffectAndTheEndedSceneStopsTheCount) {
 // the gimmick manager's one flag, which the pieces read as their hit lock;
 // a piece shot after that is not counted, and the HUD count stays at ten.
 TEST_F(CaseTest, TheMatchTasksJudgementOfTheTenthPieceStopsTheCount) {
-    SZpParticipant p = Participant(0, 0, 1);
-    p.charaType = 2;
-    ASSERT_NE(MakeZp(p), nullptr);
-    CGimCase* dropper = MakeDropper();
-    ASSERT_NE(dropper, nullptr);
     std::vector<CGimCasePiece*> pieces;
-    for (int i = 0; i < 11; ++i) {
-        pieces.push_back(Make<CGimCasePiece>(dropper, 5.0f, GIM_CASE_PIECE_LIFE, 20.0f * float(i)));
-        ASSERT_NE(pieces.back(), nullptr);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeElevenPieces(&pieces));
     Frame(60);
-    auto shoot = [&](int i) {
-        SShotRecord shot = collfix::Shot(0, 0);
-        shot.damage = 1.0f;
-        SCollHit hit{};
-        hit.hit = 1;
-        hit.part = hit.triangle = -1;
-        hit.point = xgVec3{20.0f * float(i), 7.0f, 0.5f, 1.0f};
-        hit.normal = xgVec3{0.0f, 1.0f, 0.0f, 0.0f};
-        return CCollShot::NotifyHit(pieces[i]->GetTarget(), &shot, &hit) == 1;
-    };
+    auto shoot = [&](int i) { return ShootPiece(pieces, i, 0); };
     // The match task of a story game, its own phases left to the test.
     TGameMain* main = TGameMain::Create(root, 0, 0);
     ASSERT_NE(main, nullptr);
