@@ -7,13 +7,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace testkit {
 
@@ -34,17 +32,28 @@ bool Xvfb::Start(int width, int height, int depth) {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    // Keep Xvfb's own chatter out of test output.
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // Xvfb must not outlive the test program: a sanitizer that stops the
+    // program at once runs no destructor, and a server left holding the
+    // program's output would keep ctest waiting until its timeout. So the
+    // server dies with its parent and never shares the program's output.
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
+        close(fds[0]);
+        int devnull = open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        execvp("Xvfb", argv.data());
+        _exit(127);
+    }
     close(fds[1]);
-    if (rc != 0) {
-        std::fprintf(stderr, "xvfb: cannot start Xvfb: %s\n", std::strerror(rc));
+    if (pid < 0) {
+        std::perror("xvfb: cannot start Xvfb");
         close(fds[0]);
         return false;
     }

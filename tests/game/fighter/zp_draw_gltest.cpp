@@ -158,8 +158,8 @@ TEST_F(ZpDrawGLTest, OnTheShipStageTheSecondExtraModelGoesToLayerThreeInsteadOfS
         ASSERT_EQ(CBgCtrl::IsShipStage(), r.ship);
         CRenderLayerMgr::Clear(-1);
         CRenderLayerMgr::Select(RENDER_LAYER_MAIN);
-        int32_t before[4];
-        for (int32_t layer = 0; layer < 4; ++layer) before[layer] = CRenderLayerMgr::GetEnv(layer)->entryCount;
+        int32_t before[RENDER_LAYER_MAIN + 1];
+        for (int32_t layer = 0; layer <= RENDER_LAYER_MAIN; ++layer) before[layer] = CRenderLayerMgr::GetEnv(layer)->entryCount;
         m_Stepper.Step();
         auto added = [&](int32_t layer) { return CRenderLayerMgr::GetEnv(layer)->entryCount - before[layer]; };
         EXPECT_GT(added(RENDER_LAYER_MAIN), 0);
