@@ -567,7 +567,15 @@ protected:
                 continue;
             }
             if (!LookOutFor(x, y)) continue;
-            ShootHoldingCover(x, y, &shots);
+            // An opponent on its way into cover takes the shot on its
+            // crate: as a player does, the trigger waits until the traced
+            // point has settled over two looks (at the sanitizers' pace a
+            // moving target was missed 24 times in a row).
+            input_.PointAt(x, y);
+            usleep(100000);
+            int x2 = 0, y2 = 0;
+            if (!AimAt(opponent, &x2, &y2) || std::abs(x2 - x) > 6 || std::abs(y2 - y) > 6) continue;
+            ShootHoldingCover(x2, y2, &shots);
         }
         input_.KeyUp(XK_x);
         std::printf("%s", shooting_.c_str());
