@@ -54,11 +54,28 @@ int32_t g_TracedCameraPhase = 0;
 
 int32_t AimTraceView(int32_t player) { return player == 0 ? 1 : 0; }
 
+// Whether each fighter is in its cover (going into it, staying or waiting
+// there), told on every change as "fighter P cover 1" or "... cover 0": a
+// shot at a fighter in cover meets the cover, and a test's player waits for
+// the fighter to come out, as a person does. -1: not told yet.
+int32_t g_TracedInCover[3] = {-1, -1, -1};
+
+void TraceCoverStates() {
+    for (int32_t player = 0; player < 3; ++player) {
+        CZp* zp = CCharaMgr::GetZpByPlayer(player);
+        const int32_t inCover = zp == nullptr ? -1 : (zp->IsHiding() || zp->IsWaiting()) ? 1 : 0;
+        if (inCover == g_TracedInCover[player]) continue;
+        g_TracedInCover[player] = inCover;
+        if (inCover >= 0) AppTrace("fighter %d cover %d", player, inCover);
+    }
+}
+
 void TraceAimPoints(int32_t frame) {
     if (!AppGetTestSettings().trace) return;
     const int32_t phase = CtrlGenerateGetCameraPhase(0);
     if (phase != g_TracedCameraPhase) AppTrace("view 0 camera phase %d", phase);
     g_TracedCameraPhase = phase;
+    TraceCoverStates();
     if (frame % kAimTraceFrames != 0) return;
     for (int32_t player = 0; player < 3; ++player) {
         CZp* zp = CCharaMgr::GetZpByPlayer(player);

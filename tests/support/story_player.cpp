@@ -27,6 +27,8 @@ constexpr int kPortraitMiddleY = 634;
 constexpr auto kAimFresh = std::chrono::milliseconds(700);
 // Shots in a magazine before the player reloads.
 constexpr int kMagazine = 6;
+// At an opponent in its cover, one shot this often.
+constexpr auto kProbeEvery = std::chrono::milliseconds(1000);
 // How long the player stays in cover after a hit: the rest of the
 // shooter's burst (four shots a quarter second apart) goes into the cover.
 constexpr auto kCoverAfterHit = std::chrono::milliseconds(1000);
@@ -100,6 +102,10 @@ void StoryPlayer::OnLine(const std::string& line) {
     const auto now = std::chrono::steady_clock::now();
     if (std::sscanf(t.c_str(), "fighter %d aim %d %d", &a, &b, &c) == 3) {
         if (a >= 0 && a < 3) m_Fighters[a].See(b, c, now);
+        return;
+    }
+    if (std::sscanf(t.c_str(), "fighter %d cover %d", &a, &b) == 2) {
+        if (a >= 0 && a < 3) m_Fighters[a].inCover = b != 0;
         return;
     }
     if (std::sscanf(t.c_str(), "object %d aim %d %d", &a, &b, &c) == 3) {
@@ -235,7 +241,7 @@ bool StoryPlayer::StartTheStory(int route) {
     return true;
 }
 
-bool StoryPlayer::PickTarget(int prefer, int* x, int* y, int* fighter) const {
+bool StoryPlayer::PickTarget(int prefer, bool inCover, int* x, int* y, int* fighter) const {
     const auto now = std::chrono::steady_clock::now();
     auto onScreen = [&](const Aim& a) {
         return now - a.seen < kAimFresh && a.x >= 0 && a.y >= 0 && a.x < 1280 && a.y < 768;
@@ -252,7 +258,7 @@ bool StoryPlayer::PickTarget(int prefer, int* x, int* y, int* fighter) const {
     // The preferred opponent first, then the other one.
     const int order[2] = {prefer == 2 ? 2 : 1, prefer == 2 ? 1 : 2};
     for (int p : order)
-        if (!m_Spared[p] && onScreen(m_Fighters[p])) {
+        if (!m_Spared[p] && onScreen(m_Fighters[p]) && (inCover || !m_Fighters[p].inCover)) {
             lead(m_Fighters[p]);
             *fighter = p;
             return true;
@@ -278,6 +284,7 @@ bool StoryPlayer::Fight() {
     int target = 1;
     int hitsBefore = m_HitsOn[target];
     const auto start = std::chrono::steady_clock::now();
+    auto lastProbe = start;
     bool told = false;
     m_Input->KeyDown(XK_x);
     while (m_GameMain == 12 && m_Alive() && TimeLeft()) {
@@ -295,9 +302,27 @@ bool StoryPlayer::Fight() {
             continue;
         }
         int x = 0, y = 0, fighter = 0;
-        if (!PickTarget(target, &x, &y, &fighter)) {
-            usleep(100000);
-            continue;
+        if (!PickTarget(target, false, &x, &y, &fighter)) {
+            // Every opponent in sight is in its cover: the sight rests on
+            // it and a half-empty magazine is filled while it hides, as a
+            // person waits; a probing shot a second, since some covers
+            // leave a crouching fighter open.
+            if (!PickTarget(target, true, &x, &y, &fighter)) {
+                usleep(100000);
+                continue;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (magazine >= kMagazine / 2) {
+                Reload();
+                magazine = 0;
+                continue;
+            }
+            if (now - lastProbe < kProbeEvery) {
+                m_Input->PointAt(ScreenX(x), ScreenY(y));
+                usleep(100000);
+                continue;
+            }
+            lastProbe = now;
         }
         if (fighter != 0 && fighter != target) target = fighter, hitsBefore = m_HitsOn[target];
         Shoot(ScreenX(x), ScreenY(y));

@@ -81,6 +81,7 @@ private:
         int x = 0, y = 0;
         std::chrono::steady_clock::time_point seen;
         StoryAimSample before;
+        bool inCover = false;  // a fighter in its cover: shots meet the cover
         StoryAimSample Last() const { return {x, y, seen}; }
         void See(int nx, int ny, std::chrono::steady_clock::time_point at) {
             before = Last();
@@ -114,7 +115,9 @@ private:
     // A target on screen, fighters first (the preferred one, 1 or 2, before
     // the other), `fighter` the fighter chosen (0: an object); false when
     // none was seen lately.
-    bool PickTarget(int prefer, int* x, int* y, int* fighter) const;
+    // `inCover` also counts opponents in their cover (a probing shot now
+    // and then); otherwise only those out of it.
+    bool PickTarget(int prefer, bool inCover, int* x, int* y, int* fighter) const;
     int ScreenX(int x) const;
     int ScreenY(int y) const;
     void Shoot(int x, int y);
