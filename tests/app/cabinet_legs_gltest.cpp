@@ -33,6 +33,7 @@
 #include "tests/support/temp_dirs.h"
 #include "tools/csd_writer.h"
 #include "tools/sample_attract_banks.h"
+#include "tools/movie_writer.h"
 #include "tools/mxe_writer.h"
 #include "tools/sample_banks.h"
 #include "tools/sample_hud_banks.h"
@@ -1273,6 +1274,71 @@ TEST_F(CabinetLegTest, AnAttractWithItsAdvertiseBankCutStillTakesCoinsAndStart) 
     ASSERT_TRUE(WaitFor("root scene 4", 20)) << Stuck("START into the game flow");
     ExpectSaidOnce("of bank 90 ", "the bank's refusal");
     EndGameAndCheckCredits(3);
+}
+
+// A 4:3 screen (DIP byte 0, 640 x 480) on an export board (the home region
+// refuses a 4:3 screen at power-on): the title as a player meets it, with
+// nothing and then with two credits in; the logo centred on the screen, the
+// credit messages each on a line of their own below it, the start prompt
+// only with credits in, the credit label beside its count.
+TEST_F(CabinetLegTest, TheTitleOnA4To3ScreenOfAnExportBoardReads) {
+    {
+        backuptest::StepClock clock;
+        clock.Install();
+        backuptest::BackupBoard board(dirs_.Nvram());
+        ASSERT_TRUE(board.Ready());
+        ASSERT_TRUE(board.StoreBoardRecord(AM_SYSDATA_REGION_US));
+    }
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                       "\", DIP_SWITCHES = 0, TEST_TRACE = 1, TEST_SEED = 7 ),\n"));
+    // The attract's own movie before the title, as the sample tree has it.
+    ASSERT_TRUE(ToolMakeSampleMovies(dirs_.Fs()));
+    StartGame();
+    ASSERT_EQ(Width(), 640);
+    ASSERT_EQ(Height(), 480);
+    ASSERT_TRUE(ThroughPowerOn("attract scene 2")) << Stuck("power-on to the title");
+    // The gun at the bottom left corner, clear of the words: in the window,
+    // so that the keys go to it.
+    input_.PointAt(2, Height() - 2);
+    const auto read = [&](int x, int y, int w, int h, std::vector<uint32_t>* rgb) {
+        testkit::OcrOptions block;
+        block.threshold = 150;
+        std::string text;
+        testkit::OcrRegion(*rgb, Width(), x, y, w, h, block, &text);
+        return testkit::OcrNormalize(text);
+    };
+    // The title's fade-in over, then the screen as it stands.
+    sleep(2);
+    std::vector<uint32_t> rgb;
+    ASSERT_TRUE(input_.Snapshot(&rgb));
+    SaveSnapshot("title-4to3-no-credit");
+    const auto orange = [](uint32_t c) { return (c >> 16) >= 200 && (c & 0xFF) <= 40; };
+    int left = -1, right = -1;
+    for (int x = 0; x < Width(); ++x) {
+        if (!orange(rgb[size_t(130) * Width() + x])) continue;
+        if (left < 0) left = x;
+        right = x;
+    }
+    ASSERT_GE(left, 0) << "no title logo on line 130";
+    EXPECT_NEAR(left, Width() - 1 - right, 4) << left << " to " << right;
+    const std::string none = read(230, 300, 410, 112, &rgb);
+    EXPECT_NE(none.find("INSERT COIN"), std::string::npos) << none;
+    EXPECT_NE(none.find("TO START"), std::string::npos) << none;
+    EXPECT_EQ(none.find("PRESS"), std::string::npos) << none;
+    EXPECT_NE(read(400, 450, 240, 30, &rgb).find("CREDIT"), std::string::npos);
+    PressKey(XK_5);
+    PressKey(XK_5);
+    ASSERT_TRUE(WaitFor("attract credits 2", 20)) << Stuck("two coins counted as credits");
+    // The credit-change flashes over, the title still on (a change restarts its time).
+    sleep(1);
+    ASSERT_TRUE(input_.Snapshot(&rgb));
+    SaveSnapshot("title-4to3-two-credits");
+    EXPECT_NE(read(230, 300, 410, 112, &rgb).find("PRESS START"), std::string::npos);
+    const std::string count = read(400, 450, 240, 30, &rgb);
+    EXPECT_NE(count.find("CREDIT"), std::string::npos) << count;
+    EXPECT_NE(count.find('2'), std::string::npos) << count;
+    EXPECT_EQ(Log().find("trace attract scene 3", at_), std::string::npos) << "the title ended";
 }
 
 // (Run by hand, not in CI: several minutes.) The whole cabinet cycle once:
