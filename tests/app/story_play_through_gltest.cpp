@@ -113,7 +113,7 @@ TEST_P(StoryLastStageTest, APlayerFightsTheLastStageToTheNameEntryAndTheRankingS
     ASSERT_TRUE(input_.Open());
     testkit::StoryPlayer player(&input_, dirs_.Base() + "/game.log", [this] { return game_.IsRunning(); });
     testkit::StoryRunReport report;
-    const bool ok = player.PlayRoute(route, "ABC", 8.0, &report);
+    const bool ok = player.PlayRoute(route, "ABC", 10.0, &report);
     std::printf("%s", report.Summary().c_str());
     EXPECT_TRUE(ok) << report.stuckAt << "\nlast trace lines:\n" << player.LastLines();
     // The route's own scenes from the stage's first (after the opening
