@@ -6,6 +6,7 @@
 
 #include "framework/ko_print.h"
 #include "framework/ko_property_tree.h"
+#include "game/state/play_scene.h"
 
 namespace {
 
@@ -132,6 +133,20 @@ void ApplyTestSettings(KoPropertyNode* board, AppTestSettings* test) {
             test->clearBeforeStep = value;
         else
             KoPrintWarning("board settings: TEST_CLEAR_BEFORE_STEP must be 0 or more; none cleared.");
+    }
+    if (ReadInt(board, "TEST_CLEAR_FROM_STEP", &value)) {
+        if (value >= 0)
+            test->clearFromStep = value;
+        else
+            KoPrintWarning("board settings: TEST_CLEAR_FROM_STEP must be 0 or more; none cleared.");
+    }
+    if (ReadInt(board, "TEST_START_STEP", &value)) {
+        if (value == 0 || (value >= 2 && value < PLAY_SCENE_STEPS))
+            test->startStep = value;
+        else
+            KoPrintWarning("board settings: TEST_START_STEP must be 0 or a route step from 2 to %d; the story "
+                           "begins at its first scene.",
+                           PLAY_SCENE_STEPS - 1);
     }
     if (ReadInt(board, "TEST_SHADER_HOLD_JOB", &value) && value >= 0) test->shaderHoldJob = value;
     if (ReadInt(board, "TEST_TIME_CAP", &value)) {

@@ -4,6 +4,7 @@
 
 // Test-only settings from "board.def" (keys TEST_SEED, TEST_FRAME_HASH,
 // TEST_TRACE, TEST_TIME_CAP, TEST_AUTO_CLEAR, TEST_CLEAR_BEFORE_STEP,
+// TEST_CLEAR_FROM_STEP, TEST_START_STEP,
 // TEST_SHADER_HOLD_JOB). With none of them the game
 // runs as always; they make a run repeatable and let a test follow it from
 // the outside.
@@ -34,6 +35,14 @@ struct AppTestSettings {
     // once their match has started, so a run reaches a later scene of its
     // route quickly (0: none).
     int32_t clearBeforeStep = 0;
+    // Story scenes of this step of the route and after it end as cleared
+    // once their match has started, so a run that fights one scene reaches
+    // the route's end (0: none).
+    int32_t clearFromStep = 0;
+    // A single player's story begins at this step of its route (from 2, the
+    // first story scene, to the route's last), so that a run plays a late
+    // stage without the scenes before it (0: from the first).
+    int32_t startStep = 0;
     // The power-on shader build worker that takes this job (from 1) never
     // returns from it, as with a driver stuck in a compile (0: none).
     int32_t shaderHoldJob = 0;

@@ -49,7 +49,16 @@ void AddPlainQuad(ToolBankWriter* bank, int32_t plainCell, int32_t length, float
     bank->Add(0, TOOL_DBLK_BANK_TAG, ToolAtlasQuadScene(x, y, w, h, plainCell, 1, length, color, 2.0f));
 }
 
-bool Bank90(ToolBankWriter* bank, bool textures) {
+// Where a picture of the 1280 x 768 layout stands on a 4:3 screen (the VGA
+// variant of a bank): half size, below the 48 lines of the title's frame.
+struct AttractPlace {
+    bool vga = false;
+    float X(float x) const { return vga ? x / 2.0f : x; }
+    float Y(float y) const { return vga ? y / 2.0f + 48.0f : y; }
+};
+
+bool Bank90(ToolBankWriter* bank, bool textures, bool vga) {
+    const AttractPlace at{vga};
     // Four atlases, one per texture list: 15 the logos and rating notices,
     // 16 the board-identifier glyphs, 17 the title, 18 the warning.
     ToolTextAtlas logos, glyphs(256), title, warning;
@@ -63,37 +72,49 @@ bool Bank90(ToolBankWriter* bank, bool textures) {
               ToolAtlasGlyphScene(0.0f, 0.0f, kBoardIdGlyph[0], kBoardIdGlyph[1], glyphCells, kSampleAttractFrames));
     FillTo(bank, 2);
     const int32_t titlePlain = AddPlainCell(&title);
-    AddPlainQuad(bank, titlePlain, kSampleAttractFrames, 0.0f, 0.0f, 1280, 48, ToolRgba(40, 40, 40, 255));  // frame
+    AddPlainQuad(bank, titlePlain, kSampleAttractFrames, 0.0f, 0.0f, vga ? 640 : 1280, 48,
+                 ToolRgba(40, 40, 40, 255));  // frame
     const auto logo = [&](const char* text, uint32_t background, int32_t w, int32_t h) {
         return ToolSampleLabel(text, w, h, background);
     };
-    AddLabelQuad(bank, &logos, logo("SECOND LOGO", 0xFF0000FFu, 300, 100), kSampleAttractFrames, 340.0f, 284.0f, 2);
-    AddLabelQuad(bank, &logos, logo("RATING NOTICE", 0xFFFFFF00u, 300, 172), kSampleAttractFrames, 40.0f, 40.0f, 4);
-    AddLabelQuad(bank, &logos, logo("RATING NOTICE\n(DIP SWITCH)", 0xFF00FFFFu, 300, 172), kSampleAttractFrames, 40.0f,
-                 40.0f, 4);
-    AddLabelQuad(bank, &logos, logo("MAKER LOGO\nJAPAN", 0xFFFF0000u, 300, 100), kSampleAttractFrames, 340.0f, 284.0f,
-                 2);
-    AddLabelQuad(bank, &logos, logo("MAKER LOGO\nOVERSEAS", 0xFF00FF00u, 300, 100), kSampleAttractFrames, 340.0f,
-                 284.0f, 2);
+    // A picture laid out for 1280 x 768 (`scale` times its label), placed
+    // for this variant's screen: on a 4:3 screen a stretched picture
+    // stretches half as far, and a label drawn 1:1 is made at half size.
+    const auto quad = [&](ToolTextAtlas* atlas, ToolLabel label, int32_t length, float x, float y, int32_t scale,
+                          float step = 2.0f, bool flash = false) {
+        if (vga && scale >= 2) {
+            scale /= 2;
+        } else if (vga) {
+            label.width /= 2;
+            label.height /= 2;
+        }
+        AddLabelQuad(bank, atlas, label, length, at.X(x), at.Y(y), scale, step, flash);
+    };
+    quad(&logos, logo("SECOND LOGO", 0xFF0000FFu, 300, 100), kSampleAttractFrames, 340.0f, 284.0f, 2);
+    quad(&logos, logo("RATING NOTICE", 0xFFFFFF00u, 300, 172), kSampleAttractFrames, 40.0f, 40.0f, 4);
+    quad(&logos, logo("RATING NOTICE\n(DIP SWITCH)", 0xFF00FFFFu, 300, 172), kSampleAttractFrames, 40.0f, 40.0f, 4);
+    quad(&logos, logo("MAKER LOGO\nJAPAN", 0xFFFF0000u, 300, 100), kSampleAttractFrames, 340.0f, 284.0f, 2);
+    quad(&logos, logo("MAKER LOGO\nOVERSEAS", 0xFF00FF00u, 300, 100), kSampleAttractFrames, 340.0f, 284.0f, 2);
     FillTo(bank, 9);
-    AddLabelQuad(bank, &warning, logo("WARNING\nPLAY WITH CARE.\nREST IF YOU FEEL UNWELL.", 0xFF800000u, 280, 200),
-                 kSampleAttractFrames, 40.0f, 40.0f, 2);
+    quad(&warning, logo("WARNING\nPLAY WITH CARE.\nREST IF YOU FEEL UNWELL.", 0xFF800000u, 280, 200),
+         kSampleAttractFrames, 40.0f, 40.0f, 2);
     // Title items 10-14: the logo, the two credit-change flashes and the
     // coin flash, the subtitle line. The logo's words are yellow on orange,
     // so that it reads as orange wherever it is looked at. The title draws
     // all five on every frame, the flashes at rest on frame 0 too: they show
     // only while they play, each on its own line. Whether a start press is
     // wanted is the credit display's to say, so the title's own lines say
-    // nothing of it. Everything stands centred and still.
+    // nothing of it. Everything stands centred and still; on a 4:3 screen
+    // the credit messages fill the lower right, so the flashes stand at the
+    // left, clear of them.
     ToolLabel titleLogo = ToolSampleLabel("TITLE", 400, 120, 0xFFE66400u, 0xFFFFFF00u);
     titleLogo.outline = false;
-    AddLabelQuad(bank, &title, titleLogo, 120, 240.0f, 140.0f, 2, 0.0f);
-    AddLabelQuad(bank, &title, ToolSampleLabel("CREDIT UP", 280, 40, 0xFFFFFFFFu, 0xFF000000u), 30, 500.0f, 456.0f, 1,
-                 0.0f, true);
-    AddLabelQuad(bank, &title, ToolSampleLabel("CREDIT UP", 280, 40, 0xFFC8C8C8u, 0xFF000000u), 30, 500.0f, 504.0f, 1,
-                 0.0f, true);
-    AddLabelQuad(bank, &title, ToolSampleLabel("COIN IN", 280, 24, 0xFFFF00FFu), 20, 500.0f, 552.0f, 1, 0.0f, true);
-    AddLabelQuad(bank, &title, ToolSampleLabel("LIGHT GUN DUEL", 400, 40, 0xFF0080FFu), 120, 440.0f, 400.0f, 1, 0.0f);
+    quad(&title, titleLogo, 120, 240.0f, 140.0f, 2, 0.0f);
+    const float flashX = vga ? 80.0f : 500.0f;
+    quad(&title, ToolSampleLabel("CREDIT UP", 280, 40, 0xFFFFFFFFu, 0xFF000000u), 30, flashX, 456.0f, 1, 0.0f, true);
+    quad(&title, ToolSampleLabel("CREDIT UP", 280, 40, 0xFFC8C8C8u, 0xFF000000u), 30, flashX, 504.0f, 1, 0.0f, true);
+    quad(&title, ToolSampleLabel("COIN IN", 280, 24, 0xFFFF00FFu), 20, flashX, 552.0f, 1, 0.0f, true);
+    quad(&title, ToolSampleLabel("LIGHT GUN DUEL", 400, 40, 0xFF0080FFu), 120, 440.0f, 400.0f, 1, 0.0f);
     ToolAddAtlasList(bank, logos, "logo");
     ToolAddAtlasList(bank, glyphs, "board id");
     ToolAddAtlasList(bank, title, "title");
@@ -411,25 +432,26 @@ constexpr int32_t kCreditMessageSize[2] = {360, 28};
 // Where a credit picture stands: all of it in one block at the bottom
 // right, clear of the middle of the screen (the movies' captions, the
 // title's lines). The labels 0-2 stand still just left of the count, which
-// the display puts at y 730 from x 1101; above them the pages' one message,
-// above that the title's cost-3 message, its cost-1 message and its marker,
-// one line each, as the title shows them all at once. A message that takes
-// a number starts one glyph to the right of its holder.
-constexpr float kCreditLabelPlace[2] = {1101.0f - 120.0f - 8.0f, 730.0f};
-constexpr float kCreditMessageX = 1280.0f - 360.0f - 16.0f;
-void CreditPlace(int32_t item, float* x, float* y) {
+// the display puts at y 730 from x 1101 (on a 4:3 screen, the VGA variant,
+// at y 454 from x 550.5); above them the pages' one message, above that the
+// title's cost-3 message, its cost-1 message and its marker, one line each,
+// as the title shows them all at once. A message that takes a number starts
+// one glyph to the right of its holder.
+void CreditPlace(int32_t item, bool vga, float* x, float* y) {
+    const float countX = vga ? 550.5f : 1101.0f, countY = vga ? 454.0f : 730.0f;
+    const float right = vga ? 640.0f : 1280.0f;
     if (item <= 2) {
-        *x = kCreditLabelPlace[0];
-        *y = kCreditLabelPlace[1];
+        *x = countX - 120.0f - 8.0f;
+        *y = countY;
         return;
     }
     const bool cost3 = (item >= 38 && item <= 48) || item == 23;
     const bool marker = item >= 36 && item <= 37;
     const bool title = item >= 23 && item <= 48;
-    *x = kCreditMessageX;
-    *y = !title ? 690.0f : marker ? 586.0f : cost3 ? 654.0f : 620.0f;
+    *x = right - static_cast<float>(kCreditMessageSize[0]) - 16.0f;
+    *y = countY - (!title ? 40.0f : marker ? 144.0f : cost3 ? 76.0f : 110.0f);
     for (const int32_t holder : kCreditHolders)
-        if (holder == item) *x = kCreditMessageX - static_cast<float>(kSampleCreditGlyphSize) - 4.0f;
+        if (holder == item) *x -= static_cast<float>(kSampleCreditGlyphSize) + 4.0f;
 }
 
 // A digit tile: the glyph in white, outlined, on the digit's own colour (the
@@ -447,7 +469,7 @@ ToolLabel CreditGlyph(const char* text, const uint8_t* rgb) {
 
 // The credit display's pictures; the count's glyphs (digits 0-9 at items
 // 12-21, the bar at 22) still at the origin, where the display places them.
-bool Bank167(ToolBankWriter* bank, bool textures) {
+bool Bank167(ToolBankWriter* bank, bool textures, bool vga) {
     constexpr int32_t kFirstGlyph = 12, kLastGlyph = 22;
     const int32_t size = kSampleCreditGlyphSize;
     ToolTextAtlas atlas;
@@ -475,7 +497,7 @@ bool Bank167(ToolBankWriter* bank, bool textures) {
         const CreditWords* words = nullptr;
         for (const CreditWords& w : kCreditWords)
             if (w.item == item) words = &w;
-        CreditPlace(item, &x, &y);
+        CreditPlace(item, vga, &x, &y);
         if (!words) {
             // A holder: a plain quad, hidden under its digit, standing still
             // beside its messages.
@@ -526,17 +548,20 @@ bool Bank192(ToolBankWriter* bank, bool textures) {
 }  // namespace
 
 bool ToolIsSampleAttractBank(int32_t id) {
-    return id == 90 || id == 92 || id == 167 || id == 189 || id == 192 || id == 201 || id == 428 || id == 429;
+    return id == 90 || id == 91 || id == 92 || id == 167 || id == 168 || id == 189 || id == 192 || id == 201 ||
+           id == 428 || id == 429;
 }
 
 bool ToolSampleAttractBank(int32_t id, ToolBankWriter* bank, bool textures) {
     switch (id) {
         case 90:
-            return Bank90(bank, textures);
+        case 91:  // the 4:3 screen's variant
+            return Bank90(bank, textures, id == 91);
         case 92:
             return Bank92(bank, textures);
         case 167:
-            return Bank167(bank, textures);
+        case 168:  // the 4:3 screen's variant
+            return Bank167(bank, textures, id == 168);
         case 189:
             return Bank189(bank, textures);
         case 192:

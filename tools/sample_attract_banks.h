@@ -16,6 +16,8 @@ class ToolBankWriter;
 //   and the coin flash, seen only while they play, and a subtitle), each a
 //   label of its role on its old colour;
 //   lists 15-18 and images 19-22 (logos and rating, glyphs, title, warning).
+//   91 "advertise_VGA", for 4:3 screens: the same at half size below the
+//   frame's 48 lines, the credit-change flashes at the left.
 // - 92 "advertisedemo": the caption (0, "DEMO PLAY"), its list (1) and
 //   image (2), the sound timelines of the three demo movies (3-5: an SE at
 //   frame 10).
@@ -27,7 +29,9 @@ class ToolBankWriter;
 //   the labels (0-2, on the numbered quads' colours, just left of the
 //   count at the bottom right) and the messages show their words, the
 //   messages in a block above the count, one line per message the title
-//   shows at once, their number holders just left of them.
+//   shows at once, their number holders just left of them. 168
+//   "credit_VGA", for 4:3 screens: the same pictures round the count's
+//   place there (y 454 from x 550.5).
 // - 189 "gameexplanation": scenes 0-19 (animations 0-2: in, hold, out), the
 //   guide's heading, demonstration mark and captions with their words;
 //   list 20, image 21.

@@ -700,6 +700,9 @@ bool ToolMakeSampleBanks(const std::string& fsDir) {
                 const bool vga = name.size() > 4 && name.compare(name.size() - 4, 4, "_VGA") == 0;
                 if (!(id == 96 ? ToolSampleBank96(&bank, true, vga) : ToolSampleBank313(&bank, true, vga)))
                     return false;
+            } else if (file != id && ToolIsSampleAttractBank(file)) {
+                // An attract variant laid out for its own screen.
+                if (!ToolSampleBank(file, &bank, true)) return false;
             } else if (!ToolSampleBank(id, &bank, true)) {
                 return false;
             }

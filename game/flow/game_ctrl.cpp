@@ -233,7 +233,8 @@ void TGameCtrl::Main() {
             break;
         case 12:
             ClearLinkErrors();
-            Write(SHARED_ROUTE_STEP, 2);
+            // A test run may begin the story at a later step of the route.
+            Write(SHARED_ROUTE_STEP, AppGetTestSettings().startStep >= 2 ? AppGetTestSettings().startStep : 2);
             Result::Create(this);
             StartGameMain(0, 0);
             if (m_GameMain) SetState(13);

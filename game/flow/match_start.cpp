@@ -256,11 +256,13 @@ void TMatchStartTask::ShowRoundMessage() {
         if (XgCamera* camera = CCameraCtrl::GetViewCamera(view)) xgCameraSetFar(camera, kFarClip);
     PlayScene::SetSubIndex(0);
     if (GameWork::autoClear() != 0) PlayScene::SetCleared(1, 120.0f);
-    if (!m_Info.versus && AppGetTestSettings().clearBeforeStep > 0) {
+    const AppTestSettings& test = AppGetTestSettings();
+    if (!m_Info.versus && (test.clearBeforeStep > 0 || test.clearFromStep > 0)) {
         const int32_t scene = PlayScene::GetCurrentNo();
         const int32_t step = scene % PLAY_SCENE_STEPS;
-        if (scene >= 0 && scene < PLAY_SCENE_COUNT && step >= 2 && step < AppGetTestSettings().clearBeforeStep)
-            PlayScene::SetCleared(1, 120.0f);
+        const bool before = step < test.clearBeforeStep;
+        const bool from = test.clearFromStep > 0 && step >= test.clearFromStep;
+        if (scene >= 0 && scene < PLAY_SCENE_COUNT && step >= 2 && (before || from)) PlayScene::SetCleared(1, 120.0f);
     }
     if (m_Info.versus) {
         m_FlowMessage = TCSprFlowMsg::Create(this, GameState::GetRound());

@@ -33,6 +33,7 @@
 #include "tests/support/temp_dirs.h"
 #include "tools/csd_writer.h"
 #include "tools/sample_attract_banks.h"
+#include "tools/movie_writer.h"
 #include "tools/mxe_writer.h"
 #include "tools/sample_banks.h"
 #include "tools/sample_hud_banks.h"
@@ -1282,6 +1283,97 @@ TEST_F(CabinetLegTest, AnAttractWithItsAdvertiseBankCutStillTakesCoinsAndStart) 
     ExpectSaidOnce("of bank 90 ", "the bank's refusal");
     EndGameAndCheckCredits(3);
 }
+
+// The title as a player meets it, with nothing and then with two credits
+// in: the logo centred on the screen, the credit messages each on a line of
+// their own below it, the start prompt only with credits in, the credit
+// label beside its count. Per screen: the DIP byte, the board's region,
+// the window, a line through the logo, the messages' block and the count's
+// line with its label.
+struct TitleScreen {
+    const char* name;
+    int dipSwitches;
+    uint8_t region;
+    int width, height;
+    int logoLine;
+    int messages[4];
+    int count[4];
+};
+
+class CabinetTitleTest : public CabinetLegTest, public testing::WithParamInterface<TitleScreen> {};
+
+TEST_P(CabinetTitleTest, TheTitleReadsWithNoneAndTwoCreditsIn) {
+    const TitleScreen& screen = GetParam();
+    {
+        backuptest::StepClock clock;
+        clock.Install();
+        backuptest::BackupBoard board(dirs_.Nvram());
+        ASSERT_TRUE(board.Ready());
+        ASSERT_TRUE(board.StoreBoardRecord(screen.region));
+    }
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\", DIP_SWITCHES = " +
+                                       std::to_string(screen.dipSwitches) + ", TEST_TRACE = 1, TEST_SEED = 7 ),\n"));
+    // The attract's own movie before the title, as the sample tree has it.
+    ASSERT_TRUE(ToolMakeSampleMovies(dirs_.Fs()));
+    StartGame();
+    ASSERT_EQ(Width(), screen.width);
+    ASSERT_EQ(Height(), screen.height);
+    ASSERT_TRUE(ThroughPowerOn("attract scene 2")) << Stuck("power-on to the title");
+    // The gun at the bottom left corner, clear of the words: in the window,
+    // so that the keys go to it.
+    input_.PointAt(2, Height() - 2);
+    const auto read = [&](const int (&r)[4], std::vector<uint32_t>* rgb) {
+        testkit::OcrOptions block;
+        block.threshold = 150;
+        std::string text;
+        testkit::OcrRegion(*rgb, Width(), r[0], r[1], r[2], r[3], block, &text);
+        return testkit::OcrNormalize(text);
+    };
+    // The title's fade-in over, then the screen as it stands.
+    sleep(2);
+    std::vector<uint32_t> rgb;
+    ASSERT_TRUE(input_.Snapshot(&rgb));
+    SaveSnapshot(std::string("title-") + screen.name + "-no-credit");
+    const auto orange = [](uint32_t c) { return (c >> 16) >= 200 && (c & 0xFF) <= 40; };
+    int left = -1, right = -1;
+    for (int x = 0; x < Width(); ++x) {
+        if (!orange(rgb[size_t(screen.logoLine) * Width() + x])) continue;
+        if (left < 0) left = x;
+        right = x;
+    }
+    ASSERT_GE(left, 0) << "no title logo on line " << screen.logoLine;
+    EXPECT_NEAR(left, Width() - 1 - right, 4) << left << " to " << right;
+    const std::string none = read(screen.messages, &rgb);
+    EXPECT_NE(none.find("INSERT COIN"), std::string::npos) << none;
+    EXPECT_NE(none.find("TO START"), std::string::npos) << none;
+    EXPECT_EQ(none.find("PRESS"), std::string::npos) << none;
+    EXPECT_NE(read(screen.count, &rgb).find("CREDIT"), std::string::npos);
+    PressKey(XK_5);
+    PressKey(XK_5);
+    ASSERT_TRUE(WaitFor("attract credits 2", 20)) << Stuck("two coins counted as credits");
+    // The credit-change flashes over, the title still on (a change restarts its time).
+    sleep(1);
+    ASSERT_TRUE(input_.Snapshot(&rgb));
+    SaveSnapshot(std::string("title-") + screen.name + "-two-credits");
+    const std::string two = read(screen.messages, &rgb);
+    EXPECT_NE(two.find("PRESS START"), std::string::npos) << two;
+    const std::string count = read(screen.count, &rgb);
+    EXPECT_NE(count.find("CREDIT"), std::string::npos) << count;
+    EXPECT_NE(count.find('2'), std::string::npos) << count;
+    EXPECT_EQ(Log().find("trace attract scene 3", at_), std::string::npos) << "the title ended";
+}
+
+// The cabinet's own screen on a home board, and a 4:3 screen (DIP byte 0,
+// 640 x 480) on an export board: the home region refuses a 4:3 screen at
+// power-on.
+INSTANTIATE_TEST_SUITE_P(
+    Screen, CabinetTitleTest,
+    testing::Values(TitleScreen{"wide", 0x60, AM_SYSDATA_REGION_JP, 1280, 768, 200, {880, 580, 400, 142},
+                                {960, 725, 320, 40}},
+                    TitleScreen{"4to3", 0x00, AM_SYSDATA_REGION_US, 640, 480, 130, {230, 300, 410, 112},
+                                {400, 450, 240, 30}}),
+    [](const testing::TestParamInfo<TitleScreen>& info) { return std::string(info.param.name); });
 
 // (Run by hand, not in CI: several minutes.) The whole cabinet cycle once:
 // power-on and the attract; a versus game against the computer lost by

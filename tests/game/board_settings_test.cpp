@@ -103,6 +103,8 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         int32_t cap;
         bool autoClear;
         int32_t clearBefore = 0;
+        int32_t startStep = 0;
+        int32_t clearFrom = 0;
     };
     const Case cases[] = {
         {"none", "BOARD ( DIP_SWITCHES = 96 ),\n", false, 0, false, false, 0, false},
@@ -114,6 +116,15 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         {"auto-clear off", "BOARD ( TEST_AUTO_CLEAR = 0 ),\n", false, 0, false, false, 0, false},
         {"clear before step", "BOARD ( TEST_CLEAR_BEFORE_STEP = 5 ),\n", false, 0, false, false, 0, false, 5},
         {"negative step refused", "BOARD ( TEST_CLEAR_BEFORE_STEP = -1 ),\n", false, 0, false, false, 0, false, 0},
+        {"start step", "BOARD ( TEST_START_STEP = 18 ),\n", false, 0, false, false, 0, false, 0, 18},
+        {"last start step", "BOARD ( TEST_START_STEP = 21 ),\n", false, 0, false, false, 0, false, 0, 21},
+        // Steps 0 and 1 are the opening tutorial's, 22 is past a route's end.
+        {"tutorial step refused", "BOARD ( TEST_START_STEP = 1 ),\n", false, 0, false, false, 0, false, 0, 0},
+        {"step past the route refused", "BOARD ( TEST_START_STEP = 22 ),\n", false, 0, false, false, 0, false, 0, 0},
+        {"negative start refused", "BOARD ( TEST_START_STEP = -3 ),\n", false, 0, false, false, 0, false, 0, 0},
+        {"clear from step", "BOARD ( TEST_CLEAR_FROM_STEP = 19 ),\n", false, 0, false, false, 0, false, 0, 0, 19},
+        {"negative clear from refused", "BOARD ( TEST_CLEAR_FROM_STEP = -1 ),\n", false, 0, false, false, 0, false, 0, 0,
+         0},
     };
     KoDebugSetOutput(0);
     for (const Case& c : cases) {
@@ -131,6 +142,8 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         EXPECT_EQ(test.sceneTimeCap, c.cap);
         EXPECT_EQ(test.autoClear, c.autoClear);
         EXPECT_EQ(test.clearBeforeStep, c.clearBefore);
+        EXPECT_EQ(test.startStep, c.startStep);
+        EXPECT_EQ(test.clearFromStep, c.clearFrom);
         EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, nullptr));
     }
     KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);

@@ -116,6 +116,8 @@ void BootBackup(const std::string& nvram, F&& work) {
 
 }  // namespace
 
+void EditBoardBackup(const std::string& nvram, const std::function<void()>& work) { BootBackup(nvram, work); }
+
 template <class F>
 void LinkCabinet::Boot(F&& work) {
     BootBackup(m_Dirs.Nvram(), work);

@@ -24,6 +24,11 @@ namespace testkit {
 // A free port on loopback for the socket type (bound once, then released).
 int32_t FreeLinkPort(int type);
 
+// Boots the backup manager on the software board of `nvram` (its SRAM and
+// EEPROM files there), runs `work` on the loaded records and shuts down;
+// what `work` saves stays on the board for the game started next.
+void EditBoardBackup(const std::string& nvram, const std::function<void()>& work);
+
 class LinkCabinet {
 public:
     LinkCabinet(int cabinetId, int32_t ownPort, int32_t peerPort, PlatformLinkFaultSettings fault = {});

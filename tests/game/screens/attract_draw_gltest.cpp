@@ -2,8 +2,9 @@
 // banks: the title's items read back on layer 13 and the credit display's
 // message on layer 15 over them; on a started board (not free play) in a
 // 640 x 480 window, the credit count's digit glyphs where the VGA layout
-// places them; on the cabinet's 1280 x 768 screen the title's messages each
-// on a line of their own and the count beside its label; the explanation
+// places them; on the cabinet's 1280 x 768 screen and on a 4:3 one the
+// title's messages each on a line of their own and the count beside its
+// label; the explanation
 // demo's loader taking bank 192's morph model,
 // which swells with its morph frame.
 #include <gmock/gmock.h>
@@ -60,7 +61,14 @@ protected:
         CNetLinkData::SetLocalSampling(0, 0);
         CFadeMgr::Create();
         m_OldHook = AdvtsSetSoundHook(Silent);
-        for (int32_t id : {90, 92, 167, 201, 428}) ASSERT_NO_FATAL_FAILURE(LoadSampleBank(id));
+        // A 4:3 window takes the banks' 4:3 variants, as the game loads them.
+        const bool vga = m_Width * 3 == m_Height * 4;
+        for (int32_t id : {90, 92, 167, 201, 428}) {
+            const int32_t variant = CDataBank::GetVariantId(id, false, 1);
+            ToolBankWriter bank;
+            ASSERT_TRUE(ToolSampleBank(vga && ToolIsSampleAttractBank(variant) ? variant : id, &bank, true));
+            ASSERT_NO_FATAL_FAILURE(LoadBankFile(id, bank));
+        }
         xgTextureSystemFlushUploads();
         TAdvtsLogo::SetSecondLogoPending(0);
         TAdvtsCtrl::SetCounters(0, 0);
@@ -299,6 +307,70 @@ TEST_F(TitleCreditGLTest, TheTitlesMessagesStandApartAndTheCountBesideItsLabel) 
     EXPECT_TRUE(AreaHolds(990, 735, 1080, 750, labelGround));
     const uint8_t* two = kSampleCreditDigitRgb[2];
     EXPECT_TRUE(AreaHolds(1138, 736, 1150, 748, [&](const std::vector<int>& seen) {
+        return testing::Value(seen, NearColor(two[0], two[1], two[2]));
+    }));
+    EndFrame();
+}
+
+// The same title on a 4:3 screen (the VGA layout, an export board, the
+// banks' 4:3 variants): the logo centred below the frame, each message on a
+// line of its own clear of the logo, the start prompt only once a credit is
+// in, and the label beside the count that the display halves into place.
+TEST_F(CreditCountGLTest, TheTitleOnA4To3ScreenStandsCentredWithTheCountBesideItsLabel) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    const auto read = [&](int x, int y, int w, int h) {
+        testkit::OcrOptions block;
+        block.threshold = 150;
+        std::string text;
+        EXPECT_TRUE(testkit::OcrRegion(WindowRgb(), WindowWidth(), x, y, w, h, block, &text)) << text;
+        return testkit::OcrNormalize(text);
+    };
+    const auto labelGround = [](const std::vector<int>& c) { return c[2] >= 200 && c[0] <= 40; };
+    const auto orange = [](const std::vector<int>& c) { return c[0] >= 200 && c[2] <= 40; };
+    ASSERT_NE(RunToTitle(), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EndFrame();
+        BoardFrame();
+        AttractDrawGLTest::Frame();
+    }
+    ASSERT_EQ(AdvtsGetScene(), 2);
+    // The logo as far from the left edge as from the right, all on screen.
+    int left = -1, right = -1;
+    for (int x = 0; x < 640; ++x) {
+        if (!orange(Pixel(x, 130))) continue;
+        if (left < 0) left = x;
+        right = x;
+    }
+    ASSERT_GE(left, 0);
+    EXPECT_NEAR(left, 639 - right, 4) << left << " to " << right;
+    EXPECT_THAT(Pixel(320, 20), NearColor(6, 6, 6));
+    const std::string none = read(230, 300, 410, 112);
+    EXPECT_THAT(none, testing::HasSubstr("INSERT COIN"));
+    EXPECT_THAT(none, testing::HasSubstr("TO START"));
+    EXPECT_THAT(none, testing::HasSubstr("VERSUS"));
+    EXPECT_THAT(none, testing::Not(testing::HasSubstr("PRESS")));
+    const std::string logo = read(100, 110, 440, 170);
+    EXPECT_THAT(logo, testing::Not(testing::HasSubstr("CREDIT")));
+    EXPECT_THAT(logo, testing::Not(testing::HasSubstr("COIN")));
+    EXPECT_TRUE(AreaHolds(430, 458, 530, 470, labelGround));
+    EndFrame();
+    InsertCoin();
+    InsertCoin();
+    for (int i = 0; i < 3; ++i) {
+        BoardFrame();
+        AttractDrawGLTest::Frame();
+        EndFrame();
+    }
+    BoardFrame();
+    AttractDrawGLTest::Frame();
+    ASSERT_EQ(AdvtsGetScene(), 2);
+    int whole = 0, numerator = 0, denominator = 0;
+    CCreditMgr::GetCreditCount(&whole, &numerator, &denominator);
+    ASSERT_EQ(whole, 2);
+    EXPECT_THAT(read(230, 300, 410, 112), testing::HasSubstr("PRESS START"));
+    EXPECT_TRUE(AreaHolds(430, 458, 530, 470, labelGround));
+    const uint8_t* two = kSampleCreditDigitRgb[2];
+    EXPECT_TRUE(AreaHolds(572, 458, 584, 470, [&](const std::vector<int>& seen) {
         return testing::Value(seen, NearColor(two[0], two[1], two[2]));
     }));
     EndFrame();
