@@ -819,6 +819,7 @@ void CTutorial2::WaitData_Loop() {
     CCharaMgr::CreateZp(kRival);
     if (CZp* rival = Fighter(kRivalSide, "the rival's set-up")) {
         rival->Init();
+        TakeStartCover(rival);
         rival->RequestAction(7);
     }
     SetViewFlags(1);
@@ -828,6 +829,22 @@ void CTutorial2::WaitData_Loop() {
     m_CoverMark.SetVisible(0);
     PlayerStatus::ResetAll();
     NextStep();
+}
+
+// The rival is made without a start record: its base is none yet, and its
+// first action (placement at its base) would leave it where it was made, at
+// the origin, until its own frame picks the cover nearest to it. It takes
+// that cover now, so that it is placed there.
+void CTutorial2::TakeStartCover(CZp* rival) {
+    if (rival->GetBase()) return;
+    xgVec3 at;
+    rival->CalcPosition(&at);
+    if (CGimBase* cover = CGimMgr::FindNearestInList(rival->GetSlotNo(), &at)) {
+        rival->SetBase(cover->GetHideId());
+        AppTrace("tutorial rival start cover %d", cover->GetHideId());
+    } else {
+        KoPrintWarning("tutorial: the rival's slot has no cover; it starts where it was made\n");
+    }
 }
 
 // --- State 5: into the stage

@@ -17,6 +17,7 @@
 #include "game/hud/hud_mgr.h"
 #include "game/hud/hud_spr.h"
 #include "game/machine/system_io.h"
+#include "game/stage/game_timer.h"
 #include "game/state/play_scene.h"
 #include "game/state/player_status.h"
 #include "tests/game/flow/flow_fixture.h"
@@ -352,6 +353,34 @@ TEST_F(TutorialTest, EveryLessonCompletesAfterItsTimerWithFailureFeedback) {
         EXPECT_EQ(t->GetSuccessCount() > successes, l.success);
     }
     EXPECT_EQ(t->GetStateId(), 16);
+}
+
+// The tutorial's scene has a time limit like any other, and the match
+// start starts the stage timer before play; the lessons run on their own
+// timers and the five-minute overall one, so the stage timer (a test cap
+// makes it a few seconds) stops with the demonstration and never runs out
+// through the lessons.
+TEST_F(TutorialTest, TheStageTimerStopsWithTheDemonstrationAndNeverRunsOutInTheLessons) {
+    LoadLessonBanks();
+    CGameTimer* timer = CGameTimer::Create(root);
+    ASSERT_NE(timer, nullptr);
+    GameTimerSetLimit(2.0f);
+    GameTimerStart();
+    CTutorial2* t = StartTutorial();
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(RunTo(2));
+    Frame();
+    EXPECT_EQ(GameTimerIsRunning(), 0);
+    std::vector<int32_t> seen;
+    for (int32_t i = 0; i < 17000 && t->GetStateId() != 16; ++i) {
+        Frame();
+        if (seen.empty() || seen.back() != t->GetStateId()) seen.push_back(t->GetStateId());
+        ASSERT_EQ(GameTimerIsRunning(), 0) << "in state " << t->GetStateId();
+    }
+    EXPECT_EQ(t->GetStateId(), 16);
+    EXPECT_GT(seen.size(), 10u);
+    EXPECT_GT(GameTimerGetRemaining(), 0.0f);
+    EXPECT_NE(PlayScene::GetState(), PLAY_SCENE_FAILED);
 }
 
 TEST_F(TutorialTest, APlayerWhoActsEarnsSuccessInTheFirstLesson) {
