@@ -665,7 +665,12 @@ bool CTutorial2::PedalStepTaken(int32_t right, int32_t left, const char* step) {
 bool CTutorial2::StepToCover(int32_t right, int32_t left, int32_t hideId, int32_t state, const char* step) {
     STutorialFighterView v;
     if (!View(kPlayerSide, &v, step)) return true;
-    if (!v.moving && v.hideId == hideId && (state < 0 || v.stateId == state)) return true;
+    // A fighter that arrives with its gun on the screen comes out at once
+    // and never waits there: standing out of that cover counts as arrived,
+    // or a player who keeps aiming would hold the lesson for good.
+    const bool standing = state < 0 || v.stateId == state ||
+                          (state == kBaseWait && (v.stateId == kBaseAttack || v.stateId == kZoom));
+    if (!v.moving && v.hideId == hideId && standing) return true;
     // A first step may only take the fighter back to its own cover's stand
     // point: the lesson's pedal still passes, and once the lesson timer has
     // run out the director steps on it whenever the fighter stands still.
