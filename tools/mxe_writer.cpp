@@ -685,10 +685,16 @@ std::vector<uint8_t> ToolSampleTutorialMxe(const std::string& description) {
         r.hideId = id;
         return w.AddDefinition(ToolMxeHideRecordBytes(r));
     };
-    for (uint32_t id = 1; id <= 2; ++id) {
-        const float x = id == 1 ? -30.0f : 30.0f;
-        w.AddEntity("CGimHidePosition",
-                    {base(x, 0.0f, 0), hide(x, 0.0f, 1, id), w.AddDefinition(ToolMxeHidePositionBlockBytes({-10}))});
+    if (description == "tutorial1.mxe") {
+        // The player's covers are in the scene's own file: the player is
+        // made with it, and a fighter notes only the covers its slot had
+        // then.
+        for (uint32_t id = 1; id <= 2; ++id) {
+            const float x = kSampleTutorialPlayerCoverX[id - 1];
+            w.AddEntity("CGimHidePosition", {base(x, 0.0f, 0), hide(x, 0.0f, 1, id),
+                                             w.AddDefinition(ToolMxeHidePositionBlockBytes({-10}))});
+        }
+        return w.Bytes();
     }
     // The rival's first cover is the breakable tutorial wall (variant 3)
     // that the scenery lesson has the player shoot away.
@@ -701,6 +707,13 @@ std::vector<uint8_t> ToolSampleTutorialMxe(const std::string& description) {
     w.AddEntity("CGimHidePosition", {base(kSampleTutorialRivalCover2[0], kSampleTutorialRivalCover2[1], 0),
                                      hide(kSampleTutorialRivalCover2[0], kSampleTutorialRivalCover2[1], 2, 2),
                                      w.AddDefinition(ToolMxeHidePositionBlockBytes({10}))});
+    // Beside the player's second cover, a small wall of the kind that
+    // starts unmarked (variant 4): the surprise lesson marks every gimmick,
+    // and only then does that cover count as one under fire, which the
+    // player notes (a fighter notes each cover once).
+    const ToolMxeHpVariantBlock target{TOOL_SAMPLE_TUTORIAL_TARGET_HP, 4};
+    w.AddEntity("CGimRockWall", {base(kSampleTutorialTarget[0], kSampleTutorialTarget[1], 1), hide(0.0f, 0.0f, 0, 0),
+                                 w.AddDefinition(ToolMxeHpVariantBlockBytes(target))});
     return w.Bytes();
 }
 
@@ -772,7 +785,8 @@ bool ToolMakeSampleMxe(const std::string& fsFolder) {
         const fs::path path = folder / name;
         const std::vector<uint8_t> bytes = name == "stage_souko_01.mxe"           ? ToolSampleWarehouseMxe(name)
                                            : name == "stage_boss_01.mxe"          ? ToolSampleBossStageMxe(name)
-                                           : name == "tutorial2.mxe"              ? ToolSampleTutorialMxe(name)
+                                           : name == "tutorial1.mxe" || name == "tutorial2.mxe"
+                                               ? ToolSampleTutorialMxe(name)
                                            : !ToolSampleStoryCovers(name).empty() ? ToolSampleStoryStartMxe(name)
                                                                                   : ToolSampleMxeFile(name);
         // A file that already holds these bytes is left alone; an older

@@ -223,14 +223,23 @@ int32_t ToolSamplePropEntityCount(const std::string& name);
 // (z 10, the first at x -80, where the ship's file has its wooden box) and
 // one of three in slot 2 (z 150, x -40, 0, 40).
 std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description);
-// The sample tutorial stage ("tutorial2.mxe"): its static model, the
-// player's covers (slot 1, hide ids 1 and 2, hide positions at x -30 and
-// 30) and the rival's: hide id 1 the breakable tutorial wall (rock wall
-// variant 3 at z 150 with TOOL_SAMPLE_TUTORIAL_WALL_HP), hide id 2 a hide
-// position at kSampleTutorialRivalCover2 (x, z), farther from the origin,
-// where the rival is made, than the wall.
+// The sample tutorial stage: "tutorial1.mxe" (the scene's own file, loaded
+// before the player is made) its static model and the player's covers (slot
+// 1, hide ids 1 and 2, hide positions at kSampleTutorialPlayerCoverX, z 0);
+// "tutorial2.mxe" (loaded by the lessons) its static model and the rival's:
+// hide id 1 the breakable tutorial wall (rock wall variant 3 at z 150 with
+// TOOL_SAMPLE_TUTORIAL_WALL_HP), hide id 2 a hide position at
+// kSampleTutorialRivalCover2 (x, z), farther from the origin, where the
+// rival is made, than the wall; then, not a cover, a rock wall of variant 4
+// (which starts unmarked) with TOOL_SAMPLE_TUTORIAL_TARGET_HP at
+// kSampleTutorialTarget (x, z), within 30 of the player's second cover's
+// stand point (10 along -x from its hide point, the hide position's block):
+// once the surprise lesson marks it, that cover is one under fire.
 constexpr int32_t TOOL_SAMPLE_TUTORIAL_WALL_HP = 100;
+constexpr int32_t TOOL_SAMPLE_TUTORIAL_TARGET_HP = 20;
 constexpr float kSampleTutorialRivalCover2[2] = {40.0f, 170.0f};
+constexpr float kSampleTutorialPlayerCoverX[2] = {-30.0f, 30.0f};
+constexpr float kSampleTutorialTarget[2] = {45.0f, 0.0f};
 std::vector<uint8_t> ToolSampleTutorialMxe(const std::string& description);
 // Story scenes' stages with covers where the fighters start: their static
 // model, then a hide position for each cover of ToolSampleStoryCovers, so

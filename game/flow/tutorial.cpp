@@ -665,7 +665,12 @@ bool CTutorial2::PedalStepTaken(int32_t right, int32_t left, const char* step) {
 bool CTutorial2::StepToCover(int32_t right, int32_t left, int32_t hideId, int32_t state, const char* step) {
     STutorialFighterView v;
     if (!View(kPlayerSide, &v, step)) return true;
-    if (!v.moving && v.hideId == hideId && (state < 0 || v.stateId == state)) return true;
+    // A fighter that arrives with its gun on the screen comes out at once
+    // and never waits there: standing out of that cover counts as arrived,
+    // or a player who keeps aiming would hold the lesson for good.
+    const bool standing = state < 0 || v.stateId == state ||
+                          (state == kBaseWait && (v.stateId == kBaseAttack || v.stateId == kZoom));
+    if (!v.moving && v.hideId == hideId && standing) return true;
     // A first step may only take the fighter back to its own cover's stand
     // point: the lesson's pedal still passes, and once the lesson timer has
     // run out the director steps on it whenever the fighter stands still.
@@ -819,6 +824,7 @@ void CTutorial2::WaitData_Loop() {
     CCharaMgr::CreateZp(kRival);
     if (CZp* rival = Fighter(kRivalSide, "the rival's set-up")) {
         rival->Init();
+        TakeStartCover(rival);
         rival->RequestAction(7);
     }
     SetViewFlags(1);
@@ -828,6 +834,22 @@ void CTutorial2::WaitData_Loop() {
     m_CoverMark.SetVisible(0);
     PlayerStatus::ResetAll();
     NextStep();
+}
+
+// The rival is made without a start record: its base is none yet, and its
+// first action (placement at its base) would leave it where it was made, at
+// the origin, until its own frame picks the cover nearest to it. It takes
+// that cover now, so that it is placed there.
+void CTutorial2::TakeStartCover(CZp* rival) {
+    if (rival->GetBase()) return;
+    xgVec3 at;
+    rival->CalcPosition(&at);
+    if (CGimBase* cover = CGimMgr::FindNearestInList(rival->GetSlotNo(), &at)) {
+        rival->SetBase(cover->GetHideId());
+        AppTrace("tutorial rival start cover %d", cover->GetHideId());
+    } else {
+        KoPrintWarning("tutorial: the rival's slot has no cover; it starts where it was made\n");
+    }
 }
 
 // --- State 5: into the stage

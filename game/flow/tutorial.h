@@ -225,6 +225,9 @@ private:
     void UpdateMessage(float dt);
     void UpdateCaption();
     void ClearScene();
+    // The rival made without a start record takes the cover its own frame
+    // would pick before its first action places it.
+    void TakeStartCover(CZp* rival);
 
     CStateMachine<CTutorial2> m_Machine;
     ApTask* m_PlayRoot = nullptr;

@@ -388,6 +388,14 @@ protected:
                   board.Bytes(&amBackupEepromDevice, BACKUP_SETTINGS_ADDRESS, sizeof(BackupSettings)));
     }
 
+    // The camera phase of a view from its last trace line (-1 without one).
+    int LastCameraPhase(int view) const {
+        const std::string text = "trace view " + std::to_string(view) + " camera phase ";
+        const std::string log = Log();
+        const size_t at = log.rfind(text);
+        return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + text.size());
+    }
+
     // With CABINET_SNAPSHOT_DIR set (a run by hand), the window as
     // <dir>/<name>.ppm, for a person to look at.
     void SaveSnapshot(const std::string& name) {
@@ -979,7 +987,13 @@ TEST_F(CabinetLegTest, DISABLED_TheTutorialPlayedThroughShowsEveryPanel) {
                 if (ObjectAim(&x, &y) || AimAt(1, &x, &y)) input_.Shoot(x, y, 120);
                 break;
             case 28:
-                if (PointOf(1, "head", &x, &y)) input_.Shoot(x, y, 120);
+                // The head is shot from the zoom: the sight held on it
+                // until the view zooms in (its camera's phase 3).
+                if (!PointOf(1, "head", &x, &y)) break;
+                if (LastCameraPhase(0) == 3)
+                    input_.Shoot(x, y, 120);
+                else
+                    input_.PointAt(x, y);
                 break;
             case 15:
                 input_.PointAt(Width() / 2, Height() + 40);

@@ -17,6 +17,7 @@
 #include "game/hud/hud_mgr.h"
 #include "game/hud/hud_spr.h"
 #include "game/machine/system_io.h"
+#include "game/stage/game_timer.h"
 #include "game/state/play_scene.h"
 #include "game/state/player_status.h"
 #include "tests/game/flow/flow_fixture.h"
@@ -47,6 +48,9 @@ int32_t g_PlayerStepsInPlace = 0;
 bool g_PlayerZooms = false;
 // The player's pedals this frame, on top of the gun.
 int8_t g_PedalRight = 0, g_PedalLeft = 0;
+// A player that arrives at a cover with its gun on the screen comes out at
+// once, without waiting there (the fighter's own arrival rule).
+bool g_PlayerArrivesAiming = false;
 
 bool SimHook(int32_t side, STutorialFighterView* out) {
     if (side < 0 || side > 1 || !g_Sim[side].present) return false;
@@ -85,7 +89,7 @@ void SimReact(const CTutorial2* t) {
                 --g_PlayerStepsInPlace;
             else
                 f->view.hideId = f->moveTo;
-            f->waitFrames = 20;
+            f->waitFrames = f == &player && g_PlayerArrivesAiming && p.onScreen ? 0 : 20;
         }
     }
     player.view.noteGimmick = r.trigger ? 1 : player.view.noteGimmick;
@@ -127,6 +131,7 @@ protected:
         g_PlayerStepsInPlace = 0;
         g_PlayerZooms = false;
         g_PedalRight = g_PedalLeft = 0;
+        g_PlayerArrivesAiming = false;
         g_Sim[1].view.stateId = 4;
         TutorialSetFighterHook(SimHook);
         PlayScene::Start(PlayScene::GetTableValue(0, 0));
@@ -354,6 +359,34 @@ TEST_F(TutorialTest, EveryLessonCompletesAfterItsTimerWithFailureFeedback) {
     EXPECT_EQ(t->GetStateId(), 16);
 }
 
+// The tutorial's scene has a time limit like any other, and the match
+// start starts the stage timer before play; the lessons run on their own
+// timers and the five-minute overall one, so the stage timer (a test cap
+// makes it a few seconds) stops with the demonstration and never runs out
+// through the lessons.
+TEST_F(TutorialTest, TheStageTimerStopsWithTheDemonstrationAndNeverRunsOutInTheLessons) {
+    LoadLessonBanks();
+    CGameTimer* timer = CGameTimer::Create(root);
+    ASSERT_NE(timer, nullptr);
+    GameTimerSetLimit(2.0f);
+    GameTimerStart();
+    CTutorial2* t = StartTutorial();
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(RunTo(2));
+    Frame();
+    EXPECT_EQ(GameTimerIsRunning(), 0);
+    std::vector<int32_t> seen;
+    for (int32_t i = 0; i < 17000 && t->GetStateId() != 16; ++i) {
+        Frame();
+        if (seen.empty() || seen.back() != t->GetStateId()) seen.push_back(t->GetStateId());
+        ASSERT_EQ(GameTimerIsRunning(), 0) << "in state " << t->GetStateId();
+    }
+    EXPECT_EQ(t->GetStateId(), 16);
+    EXPECT_GT(seen.size(), 10u);
+    EXPECT_GT(GameTimerGetRemaining(), 0.0f);
+    EXPECT_NE(PlayScene::GetState(), PLAY_SCENE_FAILED);
+}
+
 TEST_F(TutorialTest, APlayerWhoActsEarnsSuccessInTheFirstLesson) {
     LoadLessonBanks();
     CTutorial2* t = StartTutorial();
@@ -432,6 +465,33 @@ protected:
         return -1;
     }
 };
+
+// The surprise lesson's step back ends at the player's first cover; a
+// player who keeps the gun on the screen arrives there out of cover (never
+// waiting behind it), and the lesson ends all the same.
+TEST_F(TutorialTest, TheSurpriseLessonEndsForAPlayerWhoStepsBackAiming) {
+    LoadLessonBanks();
+    CTutorial2* t = StartTutorial();
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(RunTo(12));
+    g_PlayerArrivesAiming = true;
+    g_Sim[0].view.hideId = 2;
+    for (int32_t frames = 0; t->GetHint() != 17 && t->GetStateId() == 12 && frames < 4000; ++frames) Frame();
+    ASSERT_EQ(t->GetHint(), 17);
+    const int32_t successes = t->GetSuccessCount();
+    g_PedalLeft = 1;
+    Frame();
+    g_PedalLeft = 0;
+    int32_t frames = 0;
+    while (t->GetStateId() == 12 && frames < 300) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(t->GetStateId(), 13) << "stuck at sub-step " << t->GetSubStep();
+    EXPECT_LT(frames, 60);
+    EXPECT_EQ(t->GetSuccessCount(), successes + 1);
+    EXPECT_EQ(g_Sim[0].view.hideId, 1);
+}
 
 TEST_F(TutorialPedalTest, ThePlayersSecondStepEndsTheRightPedalLesson) {
     LoadLessonBanks();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/stage/gim_area_damage.h"
+#include "game/stage/entity_loader.h"
 #include "game/stage/gim_mgr.h"
 #include "game/state/player_status.h"
 #include "tests/game/fighter/fighter_model_fixture.h"
@@ -89,6 +90,42 @@ TEST_F(CoverFighterTest, AFighterAtTheFirstOfThreeCoversStandsThereReadsTheChain
     EXPECT_EQ(PlayerStatus::GetLife(0), 100);  // taken in the fighter's step, shown from the next frame
     NextFrame();
     EXPECT_LT(PlayerStatus::GetLife(0), 100);
+}
+
+// The tutorial's stage in its two files: the player is made with the
+// scene's own file, the lessons load the second. The player notes a cover
+// under fire only among the covers its slot had when it was made; at its
+// second cover, once the surprise lesson marks every gimmick, the small
+// wall beside it makes it one, and the player notes it.
+TEST_F(CoverFighterTest, TheTutorialPlayerNotesItsSecondCoverOnceTheStagesGimmicksAreMarked) {
+    auto load = [&](const char* name) {
+        const std::vector<uint8_t> bytes = ToolSampleTutorialMxe(name);
+        CEntityLoader* loader = GameTaskCreate<CEntityLoader>(root);
+        return loader && loader->LoadBytes(name, bytes.data(), bytes.size()) == 1;
+    };
+    ASSERT_TRUE(load("tutorial1.mxe"));
+    ASSERT_EQ(CGimMgr::GetListCount(1), 2);
+    KindZp* zp = MakeModelZp(0, 0, 0.0f, 0.0f);  // player 0, slot 1
+    ASSERT_NE(zp, nullptr);
+    ASSERT_TRUE(load("tutorial2.mxe"));
+    EXPECT_EQ(CGimMgr::GetListCount(2), 2);
+    zp->Restart(SZpRestart{7, 2, 2, 0, 0});  // at its second cover
+    ASSERT_NE(zp->GetBase(), nullptr);
+    EXPECT_EQ(zp->GetBase()->GetHideId(), 2);
+    const auto frame = [&] {
+        NextFrame();
+        stepper.Step(1);
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    ASSERT_TRUE(zp->IsBaseState());
+    EXPECT_FALSE(zp->IsNoteGimmick()) << "noted before anything was marked";
+    for (int32_t i = 0; i < CGimMgr::GetCount(); ++i) CGimMgr::GetAt(i)->SetMarked(1);
+    bool noted = false;
+    for (int i = 0; i < 5 && !noted; ++i) {
+        frame();
+        noted = zp->IsNoteGimmick();
+    }
+    EXPECT_TRUE(noted);
 }
 
 }  // namespace

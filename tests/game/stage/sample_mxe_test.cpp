@@ -69,7 +69,8 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
             : names[i] == "mid_6_03_zp04_ex.mxe"  ? 2
             : names[i] == "mid_2_02_zp01_ex.mxe"  ? 1
             : names[i] == "mid_8_01_zp01.mxe"     ? 1
-            : names[i] == "tutorial2.mxe"         ? 4
+            : names[i] == "tutorial1.mxe"         ? 2
+            : names[i] == "tutorial2.mxe"         ? 3
             : !ToolSampleStoryCovers(names[i]).empty()
                 ? ToolSampleStoryCovers(names[i]).size()
                 : size_t(ToolSamplePropEntityCount(names[i])) + ToolSampleVersusCovers(names[i]).size();
@@ -132,24 +133,44 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                 EXPECT_FLOAT_EQ(hide->GetHidePoint()->z, c.z);
                 EXPECT_FLOAT_EQ(hide->GetStandPoint()->x, c.x + float(c.standOffset));
                 EXPECT_FLOAT_EQ(hide->GetStandPoint()->z, c.z);
-            } else if (names[i] == "tutorial2.mxe") {
-                // The player's covers 1 and 2, then the rival's: its wall, a hide position.
-                auto* cover = dynamic_cast<CGimHideBase*>(children[g]);
+            } else if (names[i] == "tutorial1.mxe") {
+                // The player's covers 1 and 2, in the file the player is made with.
+                auto* cover = dynamic_cast<CGimHidePosition*>(children[g]);
                 ASSERT_NE(cover, nullptr);
-                EXPECT_EQ(cover->GetSlotNo(), g <= 2 ? 1 : 2);
-                EXPECT_EQ(cover->GetHideId(), int32_t(g <= 2 ? g : g - 2));
-                if (g == 3) {
-                    EXPECT_NE(dynamic_cast<CGimRockWall*>(cover), nullptr);
-                    EXPECT_EQ(cover->GetMaxHp(), TOOL_SAMPLE_TUTORIAL_WALL_HP);
+                EXPECT_EQ(cover->GetSlotNo(), 1);
+                EXPECT_EQ(cover->GetHideId(), int32_t(g));
+                EXPECT_FLOAT_EQ(cover->GetHidePoint()->x, kSampleTutorialPlayerCoverX[g - 1]);
+            } else if (names[i] == "tutorial2.mxe") {
+                // The rival's covers: its wall, a hide position; then the
+                // small wall beside the player's second cover.
+                if (g <= 2) {
+                    auto* cover = dynamic_cast<CGimHideBase*>(children[g]);
+                    ASSERT_NE(cover, nullptr);
+                    EXPECT_EQ(cover->GetSlotNo(), 2);
+                    EXPECT_EQ(cover->GetHideId(), int32_t(g));
                 }
-                if (g == 4) {
+                if (g == 1) {
+                    EXPECT_NE(dynamic_cast<CGimRockWall*>(children[g]), nullptr);
+                    EXPECT_EQ(dynamic_cast<CGimBase*>(children[g])->GetMaxHp(), TOOL_SAMPLE_TUTORIAL_WALL_HP);
+                }
+                if (g == 2) {
                     // The rival, made at the origin without a cover, takes
                     // the nearest of its slot: the wall the lessons need.
                     const auto distance = [](CGimBase* b) {
                         const xgVec3* p = b->GetPosition();
                         return p->x * p->x + p->z * p->z;
                     };
-                    EXPECT_GT(distance(cover), distance(dynamic_cast<CGimBase*>(children[3])));
+                    EXPECT_GT(distance(dynamic_cast<CGimBase*>(children[2])),
+                              distance(dynamic_cast<CGimBase*>(children[1])));
+                }
+                if (g == 3) {
+                    // Unmarked until the surprise lesson marks it, then a
+                    // target while it stands.
+                    auto* target = dynamic_cast<CGimRockWall*>(children[g]);
+                    ASSERT_NE(target, nullptr);
+                    EXPECT_EQ(target->IsMarked(), 0);
+                    EXPECT_EQ(target->GetHideId(), 0);
+                    EXPECT_EQ(target->IsTargetType(), 1);
                 }
             } else if (names[i].rfind("mid_6_0", 0) == 0) {
                 auto* train = dynamic_cast<CGimTrain*>(children[g]);
