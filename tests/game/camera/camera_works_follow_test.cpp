@@ -1,7 +1,10 @@
 // The follow works: shoulder (1), straight follow (4, 10), the accelerating
 // move (8) and the run between covers (9).
+#include <algorithm>
 #include <cmath>
 
+#include "game/app_math.h"
+#include "game/app_screen.h"
 #include "game/camera/camera_works_follow.h"
 #include "tests/game/camera/camera_fixture.h"
 
@@ -95,6 +98,67 @@ TEST_F(FollowWorksTest, ShoulderOffsetsByTypeSideAndNotice) {
     EXPECT_FLOAT_EQ(CCamWorkShoulder::ShoulderWidth(2), 7.0f);
     EXPECT_FLOAT_EQ(CCamWorkShoulder::ShoulderWidth(8), 6.0f);
     EXPECT_FLOAT_EQ(CCamWorkShoulder::ShoulderWidth(-1), 0.0f);
+}
+
+// What a person sees over the shoulder: a fighter that leans out to the
+// right of its cover (cover side 0, the gun in the right third) stands at
+// the left of the picture with the opponent to its right, clear of its
+// figure; side 1 is the mirror image. The figure is the sample fighters'
+// box, about 4.5 tall and 3.2 wide across the hands, seen from 12 behind.
+TEST_F(FollowWorksTest, ShoulderShowsTheOpponentBesideTheOwnFigure) {
+    int32_t width = 0, height = 0;
+    AppGetScreenSize(&width, &height);
+    ASSERT_GT(width, 0);
+    for (const float sideways : {0.0f, 25.0f, -25.0f}) {
+        for (int32_t coverSide : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "cover side " << coverSide << " opponent sideways " << sideways);
+            SideZp* own = Fighter(0, 0, coverSide, V(0, 0, 0));
+            SideZp* other = Fighter(1, 0, 2, V(sideways, 0, -100));
+            ASSERT_TRUE(own && other);
+            driver->AddCameraViews(1);
+            CCameraCtrl* ctrl = driver->View(0);
+            ctrl->RequestWork(CAMWORK_SHOULDER, 0, 0);
+            ctrl->SetFlags(-1, CAMVIEW_RECOMPUTE);
+            driver->Step(3);
+            XgCamera* camera = ctrl->GetCamera();
+            auto project = [&](const xgVec3& p, int32_t* x, int32_t* y) {
+                const float f[3] = {p.x, p.y, p.z};
+                return AppProjectToScreen(x, y, camera, f) != 0;
+            };
+            // The own figure's screen box; a corner behind the eye is off to the side.
+            int32_t left = width, right = -width, top = height, bottom = -height;
+            const xgVec3 at = Point2(own);
+            for (int corner = 0; corner < 8; ++corner) {
+                const xgVec3 c = V(at.x + ((corner & 1) ? 1.6f : -1.6f), at.y + ((corner & 2) ? 4.5f : 0.0f),
+                                   at.z + ((corner & 4) ? 1.0f : -1.0f));
+                int32_t x = 0, y = 0;
+                if (!project(c, &x, &y)) continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+            int32_t ownX = 0, ownY = 0, otherX = 0, otherY = 0;
+            ASSERT_TRUE(project(V(at.x, at.y + 2.0f, at.z), &ownX, &ownY));
+            const xgVec3 o = Point2(other);
+            ASSERT_TRUE(project(V(o.x, o.y + 2.0f, o.z), &otherX, &otherY));
+            // The opponent is in the picture ...
+            EXPECT_GE(otherX, 0);
+            EXPECT_LT(otherX, width);
+            EXPECT_GE(otherY, 0);
+            EXPECT_LT(otherY, height);
+            // ... on the open side of the own figure, and not behind it.
+            if (coverSide == 0) {
+                EXPECT_LT(ownX, width / 2);
+                EXPECT_GT(otherX, right);
+            } else {
+                EXPECT_GT(ownX, width / 2);
+                EXPECT_LT(otherX, left);
+            }
+            driver.reset();
+            delete own;
+            delete other;
+            driver = std::make_unique<testkit::StageDriver>();
+        }
+    }
 }
 
 TEST_F(FollowWorksTest, FollowSnapsUnderRecomputeAndEasesOtherwise) {
