@@ -377,6 +377,13 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
         const ToolVqEffect spark =
             ToolSimpleQuadEffect(kSampleFighterEffectSize, kSampleFighterEffectSize, 0.0f, 60.0f).effects[0];
         while (abda.effects.size() < 18) abda.effects.push_back(spark);
+        // Effect 13, the spark of a shot on a gimmick's metal (the crane's
+        // girder, car parts, signboards, doors), is a short glint: the
+        // crane swings its girder right up to the camera, where a mark of a
+        // fighter's flash size covered the sight with a white square.
+        abda.effects[kSampleGimmickSparkEffect] =
+            ToolSimpleQuadEffect(kSampleGimmickSparkSize, kSampleGimmickSparkSize, 0.0f, kSampleGimmickSparkFrames)
+                .effects[0];
         while (abda.effects.size() < 21) abda.effects.push_back(abda.effects[0]);
     }
     std::vector<ToolAbrsItem> items(1);

@@ -69,6 +69,11 @@ constexpr float kSampleFighterEffectSize = 1.5f;
 // The side of the quads of the common fighter effects that never end (the
 // stagger and fighter effects of bank 320).
 constexpr float kSampleFighterGlintSize = 0.3f;
+// The spark of a shot on a gimmick (effect 13 of bank 466): a short glint
+// of this half side, as near the camera as a swinging girder comes.
+constexpr int32_t kSampleGimmickSparkEffect = 13;
+constexpr float kSampleGimmickSparkSize = 0.3f;
+constexpr float kSampleGimmickSparkFrames = 12.0f;
 // Bank <id> as the sample tree holds it.
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures);
 
