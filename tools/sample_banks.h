@@ -27,9 +27,10 @@ bool ToolSampleBank90(ToolBankWriter* bank, bool textures);
 // ABRS (entry 1) blocks of two effects (320: twenty-six, the line effects 0
 // to 6 being quads like effect 0, 7 the particle flare, 8 to 25 the
 // fighters' effects with the three-part 22, 23 and 25, and effect 0 also
-// the muzzle flash's nodes 100 and 200; 466: twenty-one, 4 to 20 quads like
-// effect 0 for the gimmicks' hit effects 8 to 17, the drums' 18 and 19 and
-// the boss's explosions 19 and 20); 466 also a
+// the muzzle flash's nodes 100 and 200; 466: twenty-one, 4 to 17 flash-sized
+// quads for the shots' marks and the gimmicks' hit effects (13, the metal
+// spark, a short glint), 18 to 20 quads like effect 0 for the drums' 18 and
+// 19 and the boss's explosions 19 and 20); 466 also a
 // model (5) and its texture (11), which its category-50 virtual items name.
 bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures);
 // Bank 474 "stage_ship" (tools/sample_stage_banks.h).
