@@ -255,6 +255,9 @@ TEST_F(CacheTest, TheFightersAndShotsEffectsAreMarksNotSheets) {
     };
     ASSERT_NE(CAvpDiamanteCache::Find(320, -1), nullptr);
     ASSERT_NE(CAvpDiamanteCache::Find(466, -1), nullptr);
+    // The shot trails' tracers start at the shooter's gun, before the
+    // player's camera, and the line task widens them three times.
+    for (int32_t effect = 2; effect <= 6; ++effect) EXPECT_LE(widest(320, effect), kSampleShotTrailSize) << effect;
     for (int32_t effect = 8; effect <= 25; ++effect) {
         const bool endless = effect == 22 || effect == 23 || effect == 25;
         EXPECT_LE(widest(320, effect), endless ? kSampleFighterGlintSize : kSampleFighterEffectSize) << effect;
