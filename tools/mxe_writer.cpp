@@ -381,7 +381,10 @@ std::vector<uint8_t> ToolSampleMxeFile(const std::string& name) {
                     {w.AddDefinition(ToolMxeBaseBlockBytes(base)), w.AddDefinition(ToolMxeHideRecordBytes(hide)),
                      w.AddDefinition(ToolMxePumpBlockBytes({100}))});
     }
-    if (name == "stage_desert_02.mxe") {
+    // The crowd of the desert's versus stage and of the story's mission
+    // scene with target arrows (its second file): without it that mission
+    // counted 00/00 and passed on the clock with nothing to shoot.
+    if (name == "stage_desert_02.mxe" || name == "enemys.mxe") {
         w.AddEntity("CGimEnemys", {w.AddDefinition(ToolMxeBaseBlockBytes(ToolMxeBaseBlock{})),
                                    w.AddDefinition(ToolMxeCrowdBlockBytes({1}))});
     }

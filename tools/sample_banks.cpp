@@ -289,8 +289,13 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
     }
     if (id == 320) {
         // The shot trails of the line-effect tasks play effects 0 to 6 of
-        // this bank: quads like effect 0.
-        while (abda.effects.size() < 7) abda.effects.push_back(abda.effects[0]);
+        // this bank; 2 to 6 are tracers, quads much thinner than effect 0:
+        // the task widens its quad three times and starts it at the
+        // shooter's gun, right before the player's camera, where a
+        // flash-sized quad stood as a white square over the sight.
+        const ToolVqEffect tracer =
+            ToolSimpleQuadEffect(kSampleShotTrailSize, kSampleShotTrailSize, 0.0f, 60.0f).effects[0];
+        while (abda.effects.size() < 7) abda.effects.push_back(tracer);
     }
     // Effect 3 in bank 466, the last (7) in bank 320: quad particles that turn
     // from white to orange as they rise,
@@ -377,6 +382,13 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
         const ToolVqEffect spark =
             ToolSimpleQuadEffect(kSampleFighterEffectSize, kSampleFighterEffectSize, 0.0f, 60.0f).effects[0];
         while (abda.effects.size() < 18) abda.effects.push_back(spark);
+        // Effect 13, the spark of a shot on a gimmick's metal (the crane's
+        // girder, car parts, signboards, doors), is a short glint: the
+        // crane swings its girder right up to the camera, where a mark of a
+        // fighter's flash size covered the sight with a white square.
+        abda.effects[kSampleGimmickSparkEffect] =
+            ToolSimpleQuadEffect(kSampleGimmickSparkSize, kSampleGimmickSparkSize, 0.0f, kSampleGimmickSparkFrames)
+                .effects[0];
         while (abda.effects.size() < 21) abda.effects.push_back(abda.effects[0]);
     }
     std::vector<ToolAbrsItem> items(1);

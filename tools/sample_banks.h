@@ -25,11 +25,12 @@ bool ToolSampleBank162(ToolBankWriter* bank, bool textures);
 bool ToolSampleBank90(ToolBankWriter* bank, bool textures);
 // Banks 466 "stage_common" and 320 "player_common": ABDA (entry 0) and
 // ABRS (entry 1) blocks of two effects (320: twenty-six, the line effects 0
-// to 6 being quads like effect 0, 7 the particle flare, 8 to 25 the
+// to 6 (2 to 6 thin tracer quads), 7 the particle flare, 8 to 25 the
 // fighters' effects with the three-part 22, 23 and 25, and effect 0 also
-// the muzzle flash's nodes 100 and 200; 466: twenty-one, 4 to 20 quads like
-// effect 0 for the gimmicks' hit effects 8 to 17, the drums' 18 and 19 and
-// the boss's explosions 19 and 20); 466 also a
+// the muzzle flash's nodes 100 and 200; 466: twenty-one, 4 to 17 flash-sized
+// quads for the shots' marks and the gimmicks' hit effects (13, the metal
+// spark, a short glint), 18 to 20 quads like effect 0 for the drums' 18 and
+// 19 and the boss's explosions 19 and 20); 466 also a
 // model (5) and its texture (11), which its category-50 virtual items name.
 bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures);
 // Bank 474 "stage_ship" (tools/sample_stage_banks.h).
@@ -69,6 +70,13 @@ constexpr float kSampleFighterEffectSize = 1.5f;
 // The side of the quads of the common fighter effects that never end (the
 // stagger and fighter effects of bank 320).
 constexpr float kSampleFighterGlintSize = 0.3f;
+// The half side of the shot trails' tracer quads (effects 2-6 of bank 320).
+constexpr float kSampleShotTrailSize = 0.03f;
+// The spark of a shot on a gimmick (effect 13 of bank 466): a short glint
+// of this half side, as near the camera as a swinging girder comes.
+constexpr int32_t kSampleGimmickSparkEffect = 13;
+constexpr float kSampleGimmickSparkSize = 0.3f;
+constexpr float kSampleGimmickSparkFrames = 12.0f;
 // Bank <id> as the sample tree holds it.
 bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures);
 

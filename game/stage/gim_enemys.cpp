@@ -5,8 +5,11 @@
 
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
+#include "game/app_math.h"
 #include "game/app_task_system.h"
+#include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
+#include "game/camera/camera_ctrl.h"
 #include "game/collision/coll_body.h"
 #include "game/collision/coll_collider.h"
 #include "game/collision/coll_shot.h"
@@ -232,6 +235,7 @@ void CGimEnemys::Main() {
             break;
         default:
             Run();
+            TraceUnits();
             break;
     }
     ++m_FrameCounter;
@@ -579,7 +583,27 @@ bool CGimEnemys::Hit(CGimEnemysUnit& unit) {
     return false;
 }
 
+void CGimEnemys::TraceUnits() {
+    // With tracing on, every few frames the screen point of each living
+    // soldier's body as player 0's view camera shows it, as the other
+    // mission objects are told: a test aims at the crowd from the game's
+    // numbers.
+    if (!AppGetTestSettings().trace || m_TraceTick++ % kTraceFrames != 0) return;
+    XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0);
+    if (!camera) return;
+    for (int32_t i = 0; i < GIM_ENEMYS_UNITS; ++i) {
+        const CGimEnemysUnit& unit = m_Units[i];
+        if (!unit.active || unit.action == GIM_ENEMYS_DYING || !unit.cylinder) continue;
+        const float point[3] = {unit.collider.m[12], unit.collider.m[13] + kTraceBodyHeight, unit.collider.m[14]};
+        int32_t x = 0, y = 0;
+        if (AppProjectToScreen(&x, &y, camera, point)) AppTrace("object %u aim %d %d", UnitTraceKey(i), x, y);
+    }
+}
+
+uint32_t CGimEnemys::UnitTraceKey(int32_t i) const { return kUnitTraceKeys + m_OwnKey * GIM_ENEMYS_UNITS + uint32_t(i); }
+
 void CGimEnemys::Kill(CGimEnemysUnit& unit, int32_t motion) {
+    if (AppGetTestSettings().trace) AppTrace("object %u life 0", UnitTraceKey(int32_t(&unit - m_Units)));
     unit.action = GIM_ENEMYS_DYING;
     unit.motionNo = motion;
     unit.motion = Motion(motion);

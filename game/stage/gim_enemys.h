@@ -126,9 +126,19 @@ public:
     bool Spawn(int32_t group, int32_t point, int32_t mode);
 
 private:
+    // The trace lines' object keys of the units (apart from the hostage
+    // targets' 0x40000000 on), their interval and the body point's height.
+    static constexpr uint32_t kUnitTraceKeys = 0x50000000u;
+    static constexpr int32_t kTraceFrames = 6;
+    static constexpr float kTraceBodyHeight = 5.0f;
+
     void Init();
     void SetUp();
     void Run();
+    // With tracing on: "object K aim X Y" for every living unit now and
+    // then, and "object K life 0" as one dies.
+    void TraceUnits();
+    uint32_t UnitTraceKey(int32_t i) const;
     void UpdateUnit(CGimEnemysUnit& unit, float d);
     void Pose(CGimEnemysUnit& unit);
     bool Hit(CGimEnemysUnit& unit);
@@ -152,6 +162,7 @@ private:
     int32_t m_TargetCount = 30;
     int32_t m_Step = 0;
     CGimEnemysUnit m_Units[GIM_ENEMYS_UNITS];
+    int32_t m_TraceTick = 0;
     xgMatrix m_DrawMatrices[GIM_ENEMYS_UNITS];
     XgMotion* m_DrawMotions[GIM_ENEMYS_UNITS] = {};
     float m_DrawFrames[GIM_ENEMYS_UNITS] = {};

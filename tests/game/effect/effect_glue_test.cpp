@@ -255,11 +255,21 @@ TEST_F(CacheTest, TheFightersAndShotsEffectsAreMarksNotSheets) {
     };
     ASSERT_NE(CAvpDiamanteCache::Find(320, -1), nullptr);
     ASSERT_NE(CAvpDiamanteCache::Find(466, -1), nullptr);
+    // The shot trails' tracers start at the shooter's gun, before the
+    // player's camera, and the line task widens them three times.
+    for (int32_t effect = 2; effect <= 6; ++effect) EXPECT_LE(widest(320, effect), kSampleShotTrailSize) << effect;
     for (int32_t effect = 8; effect <= 25; ++effect) {
         const bool endless = effect == 22 || effect == 23 || effect == 25;
         EXPECT_LE(widest(320, effect), endless ? kSampleFighterGlintSize : kSampleFighterEffectSize) << effect;
     }
     for (int32_t effect = 4; effect <= 17; ++effect) EXPECT_LE(widest(466, effect), kSampleFighterEffectSize) << effect;
+    // The gimmicks' metal spark is a glint that soon ends: the crane's girder
+    // swings close to the camera, where a flash-sized mark whitened the sight.
+    EXPECT_LE(widest(466, kSampleGimmickSparkEffect), kSampleFighterGlintSize);
+    VqDataBank* stage = CAvpDiamanteCache::Find(466, -1)->GetDataBank();
+    ASSERT_EQ(stage->SelectEffect(kSampleGimmickSparkEffect), 1);
+    EXPECT_GT(stage->GetEffect()->endTime, 0.0f);
+    EXPECT_LE(stage->GetEffect()->endTime, 15.0f);
     // Effect 0 is still the wide quad the effect tests draw over the screen.
     EXPECT_GT(widest(466, 0), 4.0f * kSampleFighterEffectSize);
 }

@@ -6,6 +6,12 @@
 // controller shoots through the camera; thirty kills clear the scene.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "game/app_test_settings.h"
 #include "game/stage/gim_enemys.h"
 #include "tests/game/stage/gun_run_fixture.h"
 
@@ -64,6 +70,13 @@ TEST_F(CrowdGunRunTest, AGunFedThroughTheBoardShootsThirtySoldiersAndClearsTheSc
 
     int32_t defeated = 0, target = 0;
     int32_t pulls = 0, onTarget = 0;
+    // With tracing on the crowd tells where its soldiers stand on the
+    // screen and when one falls, as the other mission objects do.
+    const AppTestSettings before = AppGetTestSettings();
+    AppTestSettings tracing = before;
+    tracing.trace = true;
+    AppSetTestSettings(tracing);
+    testing::internal::CaptureStderr();
     for (int frame = 0; frame < 6000 && PlayScene::GetClearReason() == 0; ++frame) {
         PlayerStatus::SetLife(0, 999);  // the crowd shoots back; the run is about the gun
         float x = 0.0f, y = 0.0f;
@@ -72,6 +85,24 @@ TEST_F(CrowdGunRunTest, AGunFedThroughTheBoardShootsThirtySoldiersAndClearsTheSc
         onTarget += gun.settled ? 1 : 0;
         pulls += gun.pulled ? 1 : 0;
     }
+    const std::string printed = testing::internal::GetCapturedStderr();
+    AppSetTestSettings(before);
+    std::set<unsigned> aimed;
+    int fallen = 0;
+    std::istringstream lines(printed);
+    for (std::string line; std::getline(lines, line);) {
+        unsigned key = 0;
+        int x = 0, y = 0, life = 0;
+        const size_t at = line.find("trace object ");
+        if (at == std::string::npos) continue;
+        if (std::sscanf(line.c_str() + at, "trace object %u aim %d %d", &key, &x, &y) == 3) aimed.insert(key);
+        if (std::sscanf(line.c_str() + at, "trace object %u life %d", &key, &life) == 2 && life == 0) {
+            EXPECT_TRUE(aimed.count(key)) << "a soldier fell that was never told on the screen: " << key;
+            ++fallen;
+        }
+    }
+    EXPECT_GE(aimed.size(), 10u);  // the first wave at least, each soldier under its own key
+    EXPECT_EQ(fallen, 30);         // one line a kill
     crowd->GetCounts(&defeated, &target);
     EXPECT_GT(onTarget, 0);
     EXPECT_EQ(target, 30);

@@ -46,6 +46,34 @@ TEST_F(GimEffectTaskGLTest, EffectDrawsAtItsPositionWhileVisible) {
     }
 }
 
+// The metal spark of a shot on a gimmick (item 13) covers far less of the
+// screen than a shot's mark (item 4) at the same place: drawn at a mark's
+// size, the crane's sparks hid the girder and the sight near the camera.
+TEST_F(GimEffectTaskGLTest, MetalSparkDrawsSmallerThanAShotMark) {
+    LoadSampleEffectBank(466);
+    CAvpDiamanteCache::Add(466, 0, 1);
+    auto litBy = [&](int32_t item) {
+        KoTaskSystem system;
+        auto* root = new CGameTask(&system);
+        SGimEffectParam p{};
+        p.position[2] = 80.0f;  // 20 before the camera, as near as a swinging girder comes
+        p.position[3] = 1.0f;
+        p.bank = 466;
+        p.item = item;
+        p.life = -1.0f;
+        CGimEffectTask* task = CGimEffectTask::Create(CGameTask::operator new(sizeof(CGimEffectTask)), root, &p, 1);
+        EXPECT_NE(task, nullptr);
+        RenderFrames(&system, 3);
+        const int lit = Lit(Screen());
+        delete root;
+        return lit;
+    };
+    const int mark = litBy(4), spark = litBy(13);
+    EXPECT_GT(mark, 0);
+    EXPECT_GT(spark, 0);
+    EXPECT_LT(spark * 10, mark) << "spark " << spark << " mark " << mark;
+}
+
 // A gimmick owning pieces, with the type, see-through flag and world matrix
 // the test gives it.
 class PieceOwner : public CGimBase {

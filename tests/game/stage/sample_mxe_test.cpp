@@ -61,6 +61,7 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
             : names[i] == "stage_boss_01.mxe"     ? ToolSampleBossStagePoints().size()
             : names[i] == "stage_desert_01.mxe"   ? 3
             : names[i] == "stage_desert_02.mxe"   ? 1
+            : names[i] == "enemys.mxe"            ? 1
             : names[i] == "mid_1_01_zp06.mxe"     ? 1
             : names[i] == "mid_3_03_zp01_ex.mxe"  ? 4
             : names[i] == "mid_3_02_zp04.mxe"     ? 1
@@ -107,7 +108,7 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                     ASSERT_NE(pump, nullptr);
                     EXPECT_EQ(pump->GetMaxHp(), 100);
                 }
-            } else if (names[i] == "stage_desert_02.mxe") {
+            } else if (names[i] == "stage_desert_02.mxe" || names[i] == "enemys.mxe") {
                 EXPECT_NE(dynamic_cast<CGimEnemys*>(children[g]), nullptr);
             } else if (names[i] == "stage_boss_01.mxe") {
                 // The stand point its own block's distance along x from the
