@@ -246,6 +246,24 @@ void TAdvtsBoardId::Draw() {
 // ---------------------------------------------------------------------------
 // Attract movie
 
+namespace {
+// A movie row whose file is missing or refused keeps answering that it
+// plays, without ever showing a frame: the attract's movie scenes give up on
+// it after this many frames without a picture, so that the loop goes on.
+constexpr int32_t kMovieNoPictureFrames = 300;
+}  // namespace
+
+bool AdvtsMovieRowPlays(int32_t* framesWithoutPicture) {
+    if (!TMovieTask::IsPlaying(0)) return false;
+    if (TMovieTask::GetFrame(0) >= 0.0f) {
+        *framesWithoutPicture = 0;
+        return true;
+    }
+    if (++*framesWithoutPicture < kMovieNoPictureFrames) return true;
+    KoPrintWarning("attract: the movie shows no picture; the scene goes on without it\n");
+    return false;
+}
+
 TAdvtsMovie::TAdvtsMovie(ApTask* parent) : CGameTask(parent) {}
 
 TAdvtsMovie::~TAdvtsMovie() { TMovieTask::Release(0); }
@@ -267,7 +285,7 @@ void TAdvtsMovie::Main() {
         CFadeMgr::FadeOut(60);
         m_FadeStarted = 1;
     }
-    if (!TMovieTask::IsPlaying(0)) {
+    if (!AdvtsMovieRowPlays(&m_FramesWithoutPicture)) {
         MarkFinished(this);
         m_State = 2;
     }
@@ -455,7 +473,7 @@ void TAdvtsDemo::Main() {
                 CFadeMgr::FadeOut(30);
                 m_FadeStarted = 1;
             }
-            if (!TMovieTask::IsPlaying(0)) {
+            if (!AdvtsMovieRowPlays(&m_FramesWithoutPicture)) {
                 MarkFinished(this);
                 m_State = 3;
             }

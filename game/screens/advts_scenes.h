@@ -72,6 +72,12 @@ private:
 
 // The attract movie (advertise_jp or advertise_en), fading out over its
 // last 60 frames.
+// Whether movie row 0 still plays for an attract scene waiting for its end:
+// false once it has ended, or after five seconds in which it never showed a
+// picture (its file missing or refused); counts those frames in
+// *framesWithoutPicture.
+bool AdvtsMovieRowPlays(int32_t* framesWithoutPicture);
+
 class TAdvtsMovie : public CGameTask {
 public:
     explicit TAdvtsMovie(ApTask* parent);
@@ -83,6 +89,7 @@ public:
 private:
     int32_t m_State = 0;
     int32_t m_FadeStarted = 0;
+    int32_t m_FramesWithoutPicture = 0;
 };
 
 // The title: items 10-14 of bank 90 for 960 frames (bit 4 of the status
@@ -133,6 +140,7 @@ private:
     int32_t m_State = 0;
     int32_t m_Index = 0;
     int32_t m_FadeStarted = 0;
+    int32_t m_FramesWithoutPicture = 0;
     CSprLayout* m_Caption = nullptr;
     CSeTimeline* m_Timeline = nullptr;
 };

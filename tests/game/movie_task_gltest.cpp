@@ -20,6 +20,7 @@
 #include "game/app_frame_timer.h"
 #include "game/game_task.h"
 #include "game/movie_task.h"
+#include "game/screens/advts_scenes.h"
 #include "media/ar_system.h"
 #include "media/ko_adx_system.h"
 #include "media/ml_sfd.h"
@@ -405,6 +406,33 @@ TEST_F(MovieTaskGLTest, BadFilesKeepTheRowWithoutPicture) {
     for (int i = 0; i < 10; ++i) Frame();
     EXPECT_EQ(TMovieTask::GetFrame(0), -1.0f);
     EXPECT_EQ(TMovieTask::IsPlaying(0), 1);
+}
+
+// The attract's movie scene waits for its movie's end; a movie file that is
+// missing keeps its row "playing" without a picture, and the scene gives up
+// on it after five seconds so that the attract loop goes on. A movie that
+// shows its frames plays to its end.
+TEST_F(MovieTaskGLTest, TheAttractMovieSceneGoesOnWithoutAMissingMovie) {
+    auto* scene = static_cast<TAdvtsMovie*>(TAdvtsMovie::Create(m_Root));
+    ASSERT_NE(scene, nullptr);
+    for (int i = 0; i < 250; ++i) Frame();
+    EXPECT_EQ(TMovieTask::IsPlaying(0), 1);
+    EXPECT_EQ(scene->GetState(), 1) << "still waiting after four seconds";
+    for (int i = 0; i < 60 && scene->GetState() == 1; ++i) Frame();
+    EXPECT_EQ(scene->GetState(), 2);
+    EXPECT_NE(scene->GetStatus() & GAME_TASK_FINISHED, 0u);
+    scene->Kill();
+    Frame();
+
+    WriteMovie(0, 400);  // the home board's movie
+    WriteMovie(1, 400);  // the export board's
+    scene = static_cast<TAdvtsMovie*>(TAdvtsMovie::Create(m_Root));
+    ASSERT_NE(scene, nullptr);
+    for (int i = 0; i < 360; ++i) Frame();
+    EXPECT_EQ(scene->GetState(), 1) << "a movie showing its frames plays on";
+    EXPECT_GT(TMovieTask::GetFrame(0), 150.0f);
+    scene->Kill();
+    Frame();
 }
 
 TEST_F(MovieTaskGLTest, EntryAppendsUpToSixteenAndOutOfRangeIsIgnored) {
