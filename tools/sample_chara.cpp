@@ -173,11 +173,20 @@ void ToolKindBonePlace(int32_t code, float out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = kPlaces[c][i];
 }
 
+namespace {
+constexpr int32_t kHeadCode = 2;
+constexpr int32_t kEyeCodes[2] = {13, 14};
+}  // namespace
+
 std::vector<ToolHitShape> ToolSampleKindGunShapes(const SZpKindData& kind) {
     std::vector<ToolHitShape> parts;
     for (int32_t code = 0; code < 15; ++code) {
         ToolHitShape s;
         s.bone = kind.param->pointBones[code];
+        // The eyes sit in front of the head: a shot at the head from the
+        // front meets their spheres first, so they hit as the head (its
+        // bone), as they do where a kind puts its eye points on the head.
+        if (code == kEyeCodes[0] || code == kEyeCodes[1]) s.bone = kind.param->pointBones[kHeadCode];
         s.size8 = TOOL_HIT_UNIT_BOX_RADIUS;
         // Some kinds name another bone for a point (the eyes on the head's
         // bone): the sphere is moved from that bone's box to where the
