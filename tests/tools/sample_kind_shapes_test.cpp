@@ -97,3 +97,16 @@ TEST(SampleKindShapes, AShotAtTheHeadPointFromTheFrontMeetsTheHead) {
 }
 
 }  // namespace
+
+namespace {
+
+// The head shot's stun outlasts what waits on it: the fighter's head-shot
+// sound frame (40 or 42) and the tutorial's head-shot lesson, which shows
+// its message only after 100 frames of a stunned rival and moves on as soon
+// as the rival stands again. A 60-frame stun ended that lesson unseen.
+TEST(SampleKindMotions, TheHeadShotStunOutlastsTheTutorialsWaitForItsMessage) {
+    const ToolSampleMotionShape headShot = ToolSampleDefaultMotion(57);
+    EXPECT_GT(headShot.length, 100.0f);
+}
+
+}  // namespace
