@@ -54,7 +54,7 @@ ToolSampleMotionShape ToolSampleDefaultMotion(int32_t entry) {
         float length;
     } kLengths[] = {{76, 99},  {69, 50},  {70, 50},  {102, 99}, {82, 99},  {80, 50},  {83, 40},  {103, 40},
                     {154, 80}, {155, 80}, {107, 80}, {156, 60}, {157, 60}, {167, 60}, {101, 60}, {98, 40},
-                    {96, 40},  {99, 65},  {97, 65},  {57, 150},  {216, 24}, {52, 70},  {50, 60},  {49, 60}};
+                    {96, 40},  {99, 65},  {97, 65},  {57, 150}, {216, 24}, {52, 70},  {50, 60},  {49, 60}};
     // Runs and jumps carry the root forward; turns turn the yaw node.
     static const int32_t kRuns[] = {29, 32, 159, 160, 199, 198, 30, 33};
     static const int32_t kJumps[] = {154, 155, 107, 104, 101};

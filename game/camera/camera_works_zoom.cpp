@@ -256,9 +256,10 @@ void CCamWorkZoom::Calc() {
                 xgVec3 eye, target;
                 GetEye(&eye);
                 GetTarget(&target);
-                AppTrace("zoom camera %d fov %d point %.1f %.1f %.1f eye %.1f %.1f %.1f target %.1f %.1f %.1f", GetIndex(),
-                         GetFov(), double(m_ZoomPoint.x), double(m_ZoomPoint.y), double(m_ZoomPoint.z), double(eye.x),
-                         double(eye.y), double(eye.z), double(target.x), double(target.y), double(target.z));
+                AppTrace("zoom camera %d fov %d point %.1f %.1f %.1f eye %.1f %.1f %.1f target %.1f %.1f %.1f",
+                         GetIndex(), GetFov(), double(m_ZoomPoint.x), double(m_ZoomPoint.y), double(m_ZoomPoint.z),
+                         double(eye.x), double(eye.y), double(eye.z), double(target.x), double(target.y),
+                         double(target.z));
             }
             break;
         case 3:
