@@ -45,13 +45,16 @@ bool ToolSampleCharaBank160(ToolBankWriter* bank, bool clientMemory, const std::
 }
 
 ToolSampleMotionShape ToolSampleDefaultMotion(int32_t entry) {
-    // Motions with phase ends: as long as their last phase end.
+    // Motions with phase ends: as long as their last phase end. The head
+    // shot (57) stuns for 150 frames: past the sound frame and past the 100
+    // frames the tutorial's head-shot lesson waits on a stunned rival before
+    // its message.
     static const struct {
         int32_t entry;
         float length;
     } kLengths[] = {{76, 99},  {69, 50},  {70, 50},  {102, 99}, {82, 99},  {80, 50},  {83, 40},  {103, 40},
                     {154, 80}, {155, 80}, {107, 80}, {156, 60}, {157, 60}, {167, 60}, {101, 60}, {98, 40},
-                    {96, 40},  {99, 65},  {97, 65},  {57, 60},  {216, 24}, {52, 70},  {50, 60},  {49, 60}};
+                    {96, 40},  {99, 65},  {97, 65},  {57, 150}, {216, 24}, {52, 70},  {50, 60},  {49, 60}};
     // Runs and jumps carry the root forward; turns turn the yaw node.
     static const int32_t kRuns[] = {29, 32, 159, 160, 199, 198, 30, 33};
     static const int32_t kJumps[] = {154, 155, 107, 104, 101};
@@ -173,11 +176,20 @@ void ToolKindBonePlace(int32_t code, float out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = kPlaces[c][i];
 }
 
+namespace {
+constexpr int32_t kHeadCode = 2;
+constexpr int32_t kEyeCodes[2] = {13, 14};
+}  // namespace
+
 std::vector<ToolHitShape> ToolSampleKindGunShapes(const SZpKindData& kind) {
     std::vector<ToolHitShape> parts;
     for (int32_t code = 0; code < 15; ++code) {
         ToolHitShape s;
         s.bone = kind.param->pointBones[code];
+        // The eyes sit in front of the head: a shot at the head from the
+        // front meets their spheres first, so they hit as the head (its
+        // bone), as they do where a kind puts its eye points on the head.
+        if (code == kEyeCodes[0] || code == kEyeCodes[1]) s.bone = kind.param->pointBones[kHeadCode];
         s.size8 = TOOL_HIT_UNIT_BOX_RADIUS;
         // Some kinds name another bone for a point (the eyes on the head's
         // bone): the sphere is moved from that bone's box to where the

@@ -8,6 +8,7 @@
 #include "game/app_frame_timer.h"
 #include "game/app_math.h"
 #include "game/app_screen.h"
+#include "game/app_test_settings.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/event/event_overlay.h"
 #include "game/flow/stage_env.h"
@@ -250,7 +251,16 @@ void CCamWorkZoom::Calc() {
             break;
         case 2:
             if (CtrlGenerateTestZoomMode(GetIndex())) TrackTarget();
-            if (ZoomIn()) m_Phase = 3;
+            if (ZoomIn()) {
+                m_Phase = 3;
+                xgVec3 eye, target;
+                GetEye(&eye);
+                GetTarget(&target);
+                AppTrace("zoom camera %d fov %d point %.1f %.1f %.1f eye %.1f %.1f %.1f target %.1f %.1f %.1f",
+                         GetIndex(), GetFov(), double(m_ZoomPoint.x), double(m_ZoomPoint.y), double(m_ZoomPoint.z),
+                         double(eye.x), double(eye.y), double(eye.z), double(target.x), double(target.y),
+                         double(target.z));
+            }
             break;
         case 3:
             if (Sway()) m_Phase = 4;

@@ -191,6 +191,11 @@ void CZp::ProcessDamage() {
         PlayerStatus::AddLife(player, -m_DamageResult.total);
         AppTrace("fighter %d life %d level %d part %d mode %d", player, PlayerStatus::GetPendingLife(player), level,
                  m_DamageResult.record.bodyPart, m_DamageResult.record.attackerMode);
+    } else {
+        // A hit that takes no life (the tutorial's fighters) still shows
+        // what it was.
+        AppTrace("fighter %d hit %d level %d part %d mode %d", player, m_DamageResult.total, level,
+                 m_DamageResult.record.bodyPart, m_DamageResult.record.attackerMode);
     }
     if (level == 4 || level == 5) m_Stagger = 0.0f;
     static bool playerTold = false;

@@ -1310,17 +1310,18 @@ void CTutorial2::Zoom_Start() {
 
 void CTutorial2::Zoom_Loop() {
     RivalAim(0);
+    // The aim goes through on every frame of the lesson, its messages
+    // included: one frame without it takes the gun off the screen, the
+    // fighter stops aiming and the zoom it is being taught drops at once.
+    PassPlayerAim(0);
     switch (m_SubStep) {
         case 0:
-            PassPlayerAim(0);
             if (RivalToCover(2, "the zoom lesson")) m_SubStep = 1;
             break;
         case 1:
-            PassPlayerAim(0);
             if (InState(kRivalSide, kBaseAttack, "the zoom lesson")) m_SubStep = 2;
             break;
         case 2:
-            PassPlayerAim(0);
             if (!OutOfCover("the zoom lesson")) break;
             m_StateTimer = 60.0f;
             PauseForMessage();
@@ -1352,8 +1353,6 @@ void CTutorial2::Zoom_Loop() {
                 m_ResultFlag = 0;
                 AimAt(&m_PlayerInput, 0, kRivalSide, 0);
                 m_Sight = 1;
-            } else {
-                PassPlayerAim(0);
             }
             if (!CameraPhaseReached(0)) break;
             ShowResult();

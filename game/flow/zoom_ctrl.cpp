@@ -5,6 +5,7 @@
 
 #include "game/app_frame_timer.h"
 #include "game/app_math.h"
+#include "game/app_test_settings.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
@@ -68,7 +69,13 @@ void TZoomCtrl::Main() {
     if (m_Step != 1) return;
     SZoomFrame frame;
     GatherFrame(&frame);
+    const int32_t was = m_Engaged;
     Update(frame);
+    // What turned the zoom on or off, for the whole-game tests.
+    if (m_Engaged != was)
+        AppTrace("zoom %d engaged %d attacking %d can %d lock %d on %d bullets %d work %d phase %d hold %d", m_Player,
+                 m_Engaged, frame.attacking, frame.canZoom, frame.zoomLock, frame.gun.onScreen, frame.bullets,
+                 frame.workType, frame.workPhase, m_HoldTimer > 0.0f);
 }
 
 void TZoomCtrl::Reset() {

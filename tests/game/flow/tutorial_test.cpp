@@ -5,6 +5,7 @@
 // input records the director wrote, as the game's fighters would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -525,6 +526,38 @@ TEST_F(TutorialTest, AZoomedInPlayerCountsAsOutOfCover) {
         SCOPED_TRACE(state);
         ASSERT_TRUE(RunTo(state, 12000)) << "stuck in state " << t->GetStateId() << " at sub-step " << t->GetSubStep();
     }
+}
+
+// The zoom lesson holds the fight for its messages while the player keeps
+// the sight on the rival: the player's fighter must see the gun on the
+// screen on every frame of the lesson, the frames of its messages and of
+// their closing included. One frame without it stops the fighter's aim and
+// drops the zoom the lesson waits for (and, after "ZOOMED IN!", the zoom
+// the head shot needs).
+TEST_F(TutorialTest, TheZoomLessonPassesTheAimOnEveryFrameOfItsMessages) {
+    LoadLessonBanks();
+    CTutorial2* t = StartTutorial();
+    ASSERT_NE(t, nullptr);
+    g_PlayerZooms = true;
+    ASSERT_TRUE(RunTo(13, 12000)) << "stuck in state " << t->GetStateId() << " at sub-step " << t->GetSubStep();
+    int32_t frames = 0, gaps = 0, firstGapStep = -1;
+    std::vector<int32_t> subSteps;
+    while (t->GetStateId() == 13 && frames < 4000) {
+        Frame();
+        ++frames;
+        if (t->GetStateId() != 13) break;
+        if (subSteps.empty() || subSteps.back() != t->GetSubStep()) subSteps.push_back(t->GetSubStep());
+        const SNetInput& in = *t->GetPlayerInput();
+        if (!in.onScreen) {
+            if (firstGapStep < 0) firstGapStep = t->GetSubStep();
+            ++gaps;
+        }
+    }
+    EXPECT_EQ(t->GetStateId(), 14) << "the zoom lesson did not end";
+    // Its three messages were shown on the way (sub-steps 3, 4 and 6).
+    for (int32_t step : {3, 4, 6})
+        EXPECT_NE(std::find(subSteps.begin(), subSteps.end(), step), subSteps.end()) << "sub-step " << step;
+    EXPECT_EQ(gaps, 0) << "the gun left the screen on " << gaps << " frames, first at sub-step " << firstGapStep;
 }
 
 TEST_F(TutorialTest, TheSceneryLessonSendsOnARivalLeftStanding) {
