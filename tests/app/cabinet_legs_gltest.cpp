@@ -962,13 +962,13 @@ TEST_F(CabinetLegTest, TheTutorialsCaptionAndAimLessonRead) {
     EndGameAndCheckCredits(3);
 }
 
-// (Run by hand: about four minutes.) The opening tutorial played through as
-// a person would: the gun off the screen while a message is read, then
+// (About three minutes.) The opening tutorial played through as a person
+// would: the gun off the screen while a message is read, then
 // what the hint asks (shots at the rival, the gun off the screen to hide,
 // the pedal of the lesson, the sight held on the rival to zoom). With
 // CABINET_SNAPSHOT_DIR set every caption, message and hint is saved there
 // (PPM) once it has opened. The tutorial reaches its end state and ends.
-TEST_F(CabinetLegTest, DISABLED_TheTutorialPlayedThroughShowsEveryPanel) {
+TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
     RewriteBoardDefWithTimeCap(0);
     StartGame();
