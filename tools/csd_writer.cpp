@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "game/fighter/boss.h"
+#include "game/fighter/chara_mgr.h"
 #include "game/fighter/csd_data.h"
+#include "game/state/play_scene.h"
 
 namespace {
 
@@ -124,7 +127,37 @@ std::vector<uint8_t> ToolCsdTable::Truncated(size_t size) const {
     return std::vector<uint8_t>(m_Bytes.begin(), m_Bytes.begin() + std::min(size, m_Bytes.size()));
 }
 
-ToolCsdTable ToolSampleCsdTable() { return ToolCsdTable(); }
+int32_t ToolSceneBossVariant(int32_t scene) {
+    const SPlaySceneRow* row = PlayScene::GetRow(scene);
+    const SPlaySceneDesc* desc = PlayScene::GetDesc(scene);
+    if (!row || !desc) return -1;
+    for (int32_t variant = 0; variant < 3; ++variant) {
+        const int32_t bank = BossModelBank(variant);
+        for (int32_t listed : row->banks)
+            if (listed == bank) return variant;
+        for (int32_t listed : desc->banks)
+            if (listed == bank) return variant;
+    }
+    return -1;
+}
+
+ToolCsdTable ToolSampleCsdTable() {
+    ToolCsdTable table;
+    // A boss takes its variant, and with it its model bank, from its status
+    // record, while the scene loads the bank its row names: each boss
+    // record says the variant of the scene that uses it.
+    for (int32_t scene = 0; scene < PLAY_SCENE_COUNT; ++scene) {
+        const int32_t variant = ToolSceneBossVariant(scene);
+        const SPlaySceneDesc* desc = PlayScene::GetDesc(scene);
+        if (variant < 0 || !desc) continue;
+        for (const SPlaySceneEntry& opponent : desc->opponent) {
+            if (opponent.character != CH_TYPE_BOSS) continue;
+            for (int32_t record : opponent.csd)
+                if (record >= 0 && record < CSD_RECORD_COUNT) table.SetInt(record, CSD_BOSS_VARIANT, variant);
+        }
+    }
+    return table;
+}
 
 bool ToolWriteCsdFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

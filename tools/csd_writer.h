@@ -24,8 +24,12 @@ private:
     std::vector<uint8_t> m_Bytes;
 };
 
+// The boss variant (0-2) whose model bank a play scene loads; -1 for a
+// scene that loads none.
+int32_t ToolSceneBossVariant(int32_t scene);
 // The sample tree's table: the sample values in every record (life 100 at
-// every game level).
+// every game level), and in the records of each boss scene's boss the
+// variant whose model bank that scene loads.
 ToolCsdTable ToolSampleCsdTable();
 
 // Writes the table to a file; false with a message when it cannot.

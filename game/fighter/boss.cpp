@@ -166,7 +166,8 @@ SCharaModelDesc VariantDesc(int32_t bank) {
     return d;
 }
 const SCharaModelDesc& DescOf(int32_t variant) {
-    static const SCharaModelDesc kDescs[3] = {VariantDesc(101), VariantDesc(102), VariantDesc(103)};
+    static const SCharaModelDesc kDescs[3] = {VariantDesc(BossModelBank(0)), VariantDesc(BossModelBank(1)),
+                                              VariantDesc(BossModelBank(2))};
     return kDescs[variant];
 }
 
@@ -181,6 +182,8 @@ int32_t BossVariantOf(const int32_t* csdRecord) {
     const int32_t v = csdRecord ? CsdInt(csdRecord, CSD_BOSS_VARIANT) : 0;
     return v >= 0 && v <= 2 ? v : 0;
 }
+
+int32_t BossModelBank(int32_t variant) { return kVariants[variant >= 0 && variant <= 2 ? variant : 0].bank; }
 
 CBoss* CreateBoss(ApTask* parent, const SZpParticipant& participant) {
     switch (BossVariantOf(::GetCsdRecord(participant.csdIndex))) {

@@ -220,6 +220,10 @@ public:
 CBoss* CreateBoss(ApTask* parent, const SZpParticipant& participant);
 // Variant 0-2 of a status record's variant word (others 0).
 int32_t BossVariantOf(const int32_t* csdRecord);
+// The bank of a variant's model, motions and extra models (101-103; outside
+// 0-2 variant 0's). A scene with a boss loads the bank of the variant its
+// status records name, or the boss has no body to draw or to hit.
+int32_t BossModelBank(int32_t variant);
 
 // The extra model glued to the boss's named point 20 (variants 0 and 1).
 class CBossAttachModel : public CGameTask {

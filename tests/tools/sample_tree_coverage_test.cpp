@@ -1,7 +1,8 @@
 // Whatever the running game's tables can ask for is in the sample tree: the
 // banks of every play-scene and versus bank list (with their region and
 // screen variants), the placement files of every scene and area, the stage
-// music in the music archive and the movies. A bank of the name table that
+// music in the music archive and the movies, and for every boss scene a boss
+// whose model bank the scene loads. A bank of the name table that
 // the sample leaves out is named, with why, as one no table asks for.
 #include <gtest/gtest.h>
 
@@ -13,12 +14,16 @@
 #include <vector>
 
 #include "game/bank/data_bank.h"
+#include "game/fighter/boss.h"
+#include "game/fighter/chara_mgr.h"
+#include "game/fighter/csd_data.h"
 #include "game/movie_task.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
 #include "game/system_scenes.h"
 #include "platform/sfd_movie.h"
 #include "tests/support/temp_dirs.h"
+#include "tools/csd_writer.h"
 #include "tools/movie_writer.h"
 #include "tools/mxe_writer.h"
 #include "tools/sample_banks.h"
@@ -174,6 +179,46 @@ TEST_F(SampleTreeCoverageTest, TheStageMusicAndTheMoviesAreThere) {
         EXPECT_EQ(header.frameCount, static_cast<uint32_t>(kToolSampleMovieFrames[i]));
         EXPECT_GE(header.frameCount, 300u);
     }
+}
+
+TEST_F(SampleTreeCoverageTest, EveryBossSceneMakesTheBossWhoseModelBankItLoads) {
+    // The boss's variant comes from its status record in the tree's
+    // csd.bin, its model from that variant's bank: a bank the scene does
+    // not load leaves the boss with no body, drawn nowhere and never hit.
+    ASSERT_TRUE(ToolMakeSampleCsd(Fs()));
+    std::FILE* file = std::fopen((Fs() + "/csd_bin/csd.bin").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<uint8_t> bytes(CSD_FILE_SIZE + 1);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    ASSERT_TRUE(LoadCsdDataFrom(bytes.data(), bytes.size()));
+    std::set<int32_t> variantsMet;
+    int32_t bossScenes = 0;
+    int32_t list[PLAY_SCENE_MAX_BANKS];
+    int32_t count = 0;
+    for (int32_t scene = 0; scene < PLAY_SCENE_COUNT; ++scene) {
+        const SPlaySceneDesc* desc = PlayScene::GetDesc(scene);
+        if (!desc) continue;
+        for (const SPlaySceneEntry& opponent : desc->opponent) {
+            if (opponent.character != CH_TYPE_BOSS) continue;
+            ++bossScenes;
+            ASSERT_TRUE(PlayScene::GetSceneBankList(0, scene, &count, list, 0)) << "scene " << scene;
+            const std::set<int32_t> loaded(list, list + count);
+            for (int32_t record : opponent.csd) {
+                if (record < 0) continue;
+                const int32_t variant = BossVariantOf(GetCsdRecord(record));
+                variantsMet.insert(variant);
+                const int32_t bank = BossModelBank(variant);
+                EXPECT_TRUE(loaded.count(bank)) << "scene " << scene << " record " << record << ": variant "
+                                                 << variant << " needs bank " << bank;
+                EXPECT_TRUE(HasBankFile(bank)) << bank;
+            }
+        }
+    }
+    ClearCsdData();
+    // The last stage's three boss fights on each of the six routes.
+    EXPECT_GE(bossScenes, 18);
+    EXPECT_EQ(variantsMet, (std::set<int32_t>{0, 1, 2}));
 }
 
 }  // namespace
