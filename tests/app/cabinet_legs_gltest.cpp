@@ -289,10 +289,10 @@ protected:
     // 0xFF000000 when it cannot be read.
     uint32_t ScreenPixel(int x, int y) {
         uint32_t rgb = 0;
-        return input_.Pixel(x * Width() / 1280, y * Height() / 768, &rgb) ? rgb : 0xFF000000u;
+        return input_.Pixel(ScreenX(x), ScreenY(y), &rgb) ? rgb : 0xFF000000u;
     }
-    int ScreenX(int x) const { return x * Width() / 1280; }
-    int ScreenY(int y) const { return y * Height() / 768; }
+    int ScreenX(int x) const { return testkit::GameToWindow(x, Width(), 1280); }
+    int ScreenY(int y) const { return testkit::GameToWindow(y, Height(), 768); }
 
     // Waits until the place shows the colour; `seen` is the last one read.
     bool WaitForPixel(const int (&place)[2], uint32_t rgb, int seconds, uint32_t* seen) {

@@ -12,6 +12,16 @@
 
 namespace testkit {
 
+// A coordinate of the 1280 x 768 game screen (`gameSize` 1280 or 768) in a
+// window `windowSize` wide or high. Traced points come from a projection
+// and can lie millions of pixels off the screen (a point just in front of
+// the camera): they are scaled without overflow and kept far off it.
+inline int GameToWindow(int value, int windowSize, int gameSize) {
+    const int64_t scaled = int64_t(value) * windowSize / gameSize;
+    constexpr int64_t kFarOff = 1 << 20;
+    return int(scaled < -kFarOff ? -kFarOff : scaled > kFarOff ? kFarOff : scaled);
+}
+
 class CabinetInput {
 public:
     CabinetInput() = default;

@@ -195,8 +195,8 @@ std::string StoryPlayer::LastLines(size_t count) const {
     return text;
 }
 
-int StoryPlayer::ScreenX(int x) const { return x * m_Input->Width() / 1280; }
-int StoryPlayer::ScreenY(int y) const { return y * m_Input->Height() / 768; }
+int StoryPlayer::ScreenX(int x) const { return GameToWindow(x, m_Input->Width(), 1280); }
+int StoryPlayer::ScreenY(int y) const { return GameToWindow(y, m_Input->Height(), 768); }
 
 void StoryPlayer::Shoot(int x, int y) { m_Input->Shoot(x, y, 80); }
 
