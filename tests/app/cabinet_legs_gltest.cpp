@@ -562,7 +562,7 @@ protected:
     bool TradeShots(int opponent, int hits, int seconds) {
         const size_t from = at_;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        int shots = 0;
+        int shots = 0, unsettled = 0;
         input_.KeyDown(XK_x);
         while (std::chrono::steady_clock::now() < end && game_.IsRunning()) {
             const int taken = LifeLines(opponent, from), lost = LifeLines(1 - opponent, from);
@@ -579,11 +579,15 @@ protected:
             // An opponent on its way into cover takes the shot on its
             // crate: as a player does, the trigger waits until the traced
             // point has settled over two looks (at the sanitizers' pace a
-            // moving target was missed 24 times in a row).
+            // moving target was missed 24 times in a row), but not for
+            // ever: a camera that keeps swaying never settles.
             input_.PointAt(x, y);
             usleep(100000);
             int x2 = 0, y2 = 0;
-            if (!AimAt(opponent, &x2, &y2) || std::abs(x2 - x) > 6 || std::abs(y2 - y) > 6) continue;
+            if (!AimAt(opponent, &x2, &y2)) continue;
+            const bool settled = std::abs(x2 - x) <= 6 && std::abs(y2 - y) <= 6;
+            if (!settled && ++unsettled < 3) continue;
+            unsettled = 0;
             ShootHoldingCover(x2, y2, &shots);
         }
         input_.KeyUp(XK_x);
