@@ -169,6 +169,41 @@ protected:
         CreditBoardFixtureOn<AttractDrawGLTest>::InsertCoin();
         for (int i = 0; i < 2; ++i) BoardFrame();
     }
+    // The title's text in a block of the window, read back by OCR.
+    std::string ReadTitleText(int x, int y, int w, int h) {
+        testkit::OcrOptions block;
+        block.threshold = 150;
+        std::string text;
+        EXPECT_TRUE(testkit::OcrRegion(WindowRgb(), WindowWidth(), x, y, w, h, block, &text)) << text;
+        return testkit::OcrNormalize(text);
+    }
+    // The attract run to its title scene, drawn a few frames.
+    void ShowTheTitle() {
+        ASSERT_NE(RunToTitle(), nullptr);
+        for (int i = 0; i < 3; ++i) {
+            EndFrame();
+            BoardFrame();
+            AttractDrawGLTest::Frame();
+        }
+        ASSERT_EQ(AdvtsGetScene(), 2);
+    }
+    // Two coins in while the title shows, the frame after them drawn and
+    // not yet ended (the window holds it).
+    void TwoCreditsOnTheTitle() {
+        InsertCoin();
+        InsertCoin();
+        for (int i = 0; i < 3; ++i) {
+            BoardFrame();
+            AttractDrawGLTest::Frame();
+            EndFrame();
+        }
+        BoardFrame();
+        AttractDrawGLTest::Frame();
+        ASSERT_EQ(AdvtsGetScene(), 2);
+        int whole = 0, numerator = 0, denominator = 0;
+        CCreditMgr::GetCreditCount(&whole, &numerator, &denominator);
+        ASSERT_EQ(whole, 2);
+    }
     // Frames of board work, tasks and render until the title shows.
     TAdvtsCtrl* RunToTitle() {
         CDataBank::Request("credit count test", 167);
@@ -262,21 +297,9 @@ protected:
 
 TEST_F(TitleCreditGLTest, TheTitlesMessagesStandApartAndTheCountBesideItsLabel) {
     ASSERT_NO_FATAL_FAILURE(Boot(1280, 768));
-    const auto read = [&](int x, int y, int w, int h) {
-        testkit::OcrOptions block;
-        block.threshold = 150;
-        std::string text;
-        EXPECT_TRUE(testkit::OcrRegion(WindowRgb(), WindowWidth(), x, y, w, h, block, &text)) << text;
-        return testkit::OcrNormalize(text);
-    };
+    const auto read = [&](int x, int y, int w, int h) { return ReadTitleText(x, y, w, h); };
     const auto labelGround = [](const std::vector<int>& c) { return c[2] >= 200 && c[0] <= 40; };
-    ASSERT_NE(RunToTitle(), nullptr);
-    for (int i = 0; i < 3; ++i) {
-        EndFrame();
-        BoardFrame();
-        AttractDrawGLTest::Frame();
-    }
-    ASSERT_EQ(AdvtsGetScene(), 2);
+    ASSERT_NO_FATAL_FAILURE(ShowTheTitle());
     // Nothing in: the marker and the two cost lines, none over another;
     // the middle of the screen under the logo holds no flash.
     const std::string none = read(880, 580, 400, 142);
@@ -290,19 +313,7 @@ TEST_F(TitleCreditGLTest, TheTitlesMessagesStandApartAndTheCountBesideItsLabel) 
     EXPECT_TRUE(AreaHolds(990, 735, 1080, 750, labelGround));
     EndFrame();
     // Two credits: the prompt, the label still beside the count.
-    InsertCoin();
-    InsertCoin();
-    for (int i = 0; i < 3; ++i) {
-        BoardFrame();
-        AttractDrawGLTest::Frame();
-        EndFrame();
-    }
-    BoardFrame();
-    AttractDrawGLTest::Frame();
-    ASSERT_EQ(AdvtsGetScene(), 2);
-    int whole = 0, numerator = 0, denominator = 0;
-    CCreditMgr::GetCreditCount(&whole, &numerator, &denominator);
-    ASSERT_EQ(whole, 2);
+    ASSERT_NO_FATAL_FAILURE(TwoCreditsOnTheTitle());
     EXPECT_THAT(read(880, 580, 400, 142), testing::HasSubstr("PRESS START"));
     EXPECT_TRUE(AreaHolds(990, 735, 1080, 750, labelGround));
     const uint8_t* two = kSampleCreditDigitRgb[2];
@@ -318,22 +329,10 @@ TEST_F(TitleCreditGLTest, TheTitlesMessagesStandApartAndTheCountBesideItsLabel) 
 // in, and the label beside the count that the display halves into place.
 TEST_F(CreditCountGLTest, TheTitleOnA4To3ScreenStandsCentredWithTheCountBesideItsLabel) {
     ASSERT_NO_FATAL_FAILURE(Boot());
-    const auto read = [&](int x, int y, int w, int h) {
-        testkit::OcrOptions block;
-        block.threshold = 150;
-        std::string text;
-        EXPECT_TRUE(testkit::OcrRegion(WindowRgb(), WindowWidth(), x, y, w, h, block, &text)) << text;
-        return testkit::OcrNormalize(text);
-    };
+    const auto read = [&](int x, int y, int w, int h) { return ReadTitleText(x, y, w, h); };
     const auto labelGround = [](const std::vector<int>& c) { return c[2] >= 200 && c[0] <= 40; };
     const auto orange = [](const std::vector<int>& c) { return c[0] >= 200 && c[2] <= 40; };
-    ASSERT_NE(RunToTitle(), nullptr);
-    for (int i = 0; i < 3; ++i) {
-        EndFrame();
-        BoardFrame();
-        AttractDrawGLTest::Frame();
-    }
-    ASSERT_EQ(AdvtsGetScene(), 2);
+    ASSERT_NO_FATAL_FAILURE(ShowTheTitle());
     // The logo as far from the left edge as from the right, all on screen.
     int left = -1, right = -1;
     for (int x = 0; x < 640; ++x) {
@@ -354,19 +353,7 @@ TEST_F(CreditCountGLTest, TheTitleOnA4To3ScreenStandsCentredWithTheCountBesideIt
     EXPECT_THAT(logo, testing::Not(testing::HasSubstr("COIN")));
     EXPECT_TRUE(AreaHolds(430, 458, 530, 470, labelGround));
     EndFrame();
-    InsertCoin();
-    InsertCoin();
-    for (int i = 0; i < 3; ++i) {
-        BoardFrame();
-        AttractDrawGLTest::Frame();
-        EndFrame();
-    }
-    BoardFrame();
-    AttractDrawGLTest::Frame();
-    ASSERT_EQ(AdvtsGetScene(), 2);
-    int whole = 0, numerator = 0, denominator = 0;
-    CCreditMgr::GetCreditCount(&whole, &numerator, &denominator);
-    ASSERT_EQ(whole, 2);
+    ASSERT_NO_FATAL_FAILURE(TwoCreditsOnTheTitle());
     EXPECT_THAT(read(230, 300, 410, 112), testing::HasSubstr("PRESS START"));
     EXPECT_TRUE(AreaHolds(430, 458, 530, 470, labelGround));
     const uint8_t* two = kSampleCreditDigitRgb[2];
