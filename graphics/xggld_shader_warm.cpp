@@ -259,14 +259,20 @@ void* WorkerMain(void* argument) {
     // work ahead after (on an idle one the workers have cores of their own).
     setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kWorkerNice);
     bool current = false;
-    if (Prepare(&worker)) {
+    bool wanted = true;
+    {
+        // Given up or stopped before it began: no context to make.
+        std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        wanted = !worker.abandoned && !g_Warm.stop;
+    }
+    if (wanted && Prepare(&worker)) {
         const GLXDrawable surface =
             worker.pbuffer != 0 ? GLXDrawable(worker.pbuffer) : GLXDrawable(worker.window);
         current = glXMakeContextCurrent(worker.display, surface, surface, worker.context);
     }
     // A worker without its context still takes its share of the queue (and
     // draws nothing), so that the queue always drains.
-    if (!current) KoPrintWarning("xggldShaderWarm: a worker has no context of its own\n");
+    if (wanted && !current) KoPrintWarning("xggldShaderWarm: a worker has no context of its own\n");
     if (current) {
         // The surface is set up at its first use: before the first program
         // is drawn, so that every draw sees the finished one.

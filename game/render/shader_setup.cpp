@@ -114,7 +114,12 @@ int32_t g_WorkerSetting = -1;
 // Workers that finish nothing for this long (see WorkerRows::stall) are
 // taken as stuck: the longest program takes a few hundred milliseconds on
 // one slow core.
-constexpr double kWorkerStallSeconds = 5.0;
+constexpr double kDefaultWorkerStallSeconds = 5.0;
+double g_WorkerStallSeconds = kDefaultWorkerStallSeconds;
+// How long the exit waits for workers given up to end: they still use the
+// main context's objects (a worker making its context shares them), so the
+// main context must outlive them. Each ends once its current draw returns.
+constexpr int32_t kExitWaitForGivenUpMs = 30000;
 constexpr double kLongestCountedFrame = 0.05;
 
 double Seconds() {
@@ -141,7 +146,7 @@ void GiveUpWorkers(const char* why) {
 
 // Follows the workers every frame: told to end once every job is done,
 // gone once they all have; given up when no job finishes (or, told to end,
-// they do not) for kWorkerStallSeconds.
+// they do not) for g_WorkerStallSeconds.
 void FollowWorkers() {
     if (g_Rows.job.empty() || g_Rows.allFinished) return;
     if (!g_Rows.stopping && xggldShaderWarmFinished() >= g_Rows.lastJob) {
@@ -164,14 +169,14 @@ void FollowWorkers() {
     if (g_Rows.stopping) {
         if (xggldShaderWarmStopped()) {
             g_Rows.allFinished = true;
-        } else if (g_Rows.stall > 2.0 * kWorkerStallSeconds) {
+        } else if (g_Rows.stall > 2.0 * g_WorkerStallSeconds) {
             GiveUpWorkers("the build workers did not end when told to");
         }
         return;
     }
-    if (g_Rows.stall > kWorkerStallSeconds) {
+    if (g_Rows.stall > g_WorkerStallSeconds) {
         char why[96];
-        std::snprintf(why, sizeof why, "no build worker finished a program for %d s", int(kWorkerStallSeconds));
+        std::snprintf(why, sizeof why, "no build worker finished a program for %d s", int(g_WorkerStallSeconds));
         GiveUpWorkers(why);
     }
 }
@@ -386,10 +391,10 @@ void ShaderExit() {
     g_Published.fragment.clear();
     std::vector<char>().swap(g_Published.work);
     StopWorkers();
-    // A worker given up (stuck in the driver) ends on its own when its draw
-    // returns; a short wait lets one that is about to end do so before the
-    // main context goes.
-    xggldShaderWarmAwaitAbandoned(1000);
+    // A worker given up (slow or stuck in the driver) ends on its own when
+    // its draw returns; the main context must not go before it does.
+    if (!xggldShaderWarmAwaitAbandoned(kExitWaitForGivenUpMs))
+        KoPrintWarning("SHADER BUILD: a build worker given up still runs at exit\n");
     xgReleaseStdShaders();
     xgSetStdShaderProgram(nullptr);
 }
@@ -398,6 +403,10 @@ int32_t GetShaderBuildCount() { return g_Build.count; }
 void ShaderResetBuild() {
     StopWorkers();
     g_Build = BuildState{};
+}
+
+void ShaderSetWorkerStallSeconds(double seconds) {
+    g_WorkerStallSeconds = seconds > 0.0 ? seconds : kDefaultWorkerStallSeconds;
 }
 
 void ShaderSetBuildWorkers(int32_t count) { g_WorkerSetting = count < 0 ? -1 : count; }

@@ -44,6 +44,9 @@ bool BuildInitialShaders();
 // none, else that many (at most 8).
 void ShaderSetBuildWorkers(int32_t count);
 int32_t ShaderGetBuildWorkers();
+// How long the workers may finish nothing before they are given up (5 s;
+// 0 or less sets that back).
+void ShaderSetWorkerStallSeconds(double seconds);
 // Starts the build workers and hands them every row's program texts, in
 // list order; the number started. Without workers (none wanted, none
 // start) the main context catches up from the first slice on, compiling

@@ -63,7 +63,12 @@ protected:
     }
     void TearDown() override {
         ShaderSetBuildWorkers(-1);
+        ShaderSetWorkerStallSeconds(0.0);
         xggldShaderWarmSetJobHook(nullptr);
+        // A test stopped early leaves workers behind, which share the
+        // test context's objects: they end before the context goes.
+        xggldShaderWarmStop();
+        EXPECT_TRUE(xggldShaderWarmAwaitAbandoned(60000));
         KoDebugSetOutput(m_Output);
         KoDebugSetCallback(m_Callback);
         scnSystemExit();
@@ -132,6 +137,9 @@ TEST_F(ShaderSetupGLTest, TheInitialListRegistersEighteenKeysAFrame) {
 // scene's next call waits until the next slice's code is done; ShaderExit
 // or a new start of the list stops them.
 TEST_F(ShaderSetupGLTest, BuildWorkersCompileAheadAndTheNextSliceWaitsForThem) {
+    // On a machine busy with other test programs the workers' contexts
+    // alone can take longer than the 5 s after which they are given up.
+    ShaderSetWorkerStallSeconds(300.0);
     ShaderCreate();
     const int32_t workers = ShaderStartBuildWorkers();
     ASSERT_GE(workers, 1);
