@@ -630,7 +630,9 @@ bool PutDummies(ToolBankAssembly* a) {
 // it, the shot items the slab with its walls, the area a box of side 20 on
 // the floor.
 
-std::vector<uint8_t> FloorSlab() { return BoxMesh({-250.0f, -10.0f, -250.0f}, {250.0f, 0.0f, 250.0f}); }
+// The floor reaches well beyond the room's walls: a fighter that enters
+// from behind them (or is knocked through one) still runs on a floor.
+std::vector<uint8_t> FloorSlab() { return BoxMesh({-1000.0f, -10.0f, -1000.0f}, {1000.0f, 0.0f, 1000.0f}); }
 
 std::vector<uint8_t> ShipGround() { return ToolWriteCollMesh(ToolSampleShipGroundMesh()); }
 

@@ -27,6 +27,7 @@ class CZpCtrl;
 class CZpNoteMark;
 class CGimBase;
 struct SCollHit;
+struct SCollSegment;
 class XgCamera;
 class XgScreen;
 
@@ -1097,6 +1098,9 @@ public:
     // The hit's normal facing the query's start, or false when the floor-
     // and wall-normal enables rule the hit out.
     bool AcceptSurface(const SCollHit& hit, xgVec3* normal) const;
+    // The first surface on the segment, when it is a floor the feet may
+    // stand on.
+    bool FloorOn(const SCollSegment& segment, SCollHit* hit) const;
     void GetAimOffset(int32_t* out4, int32_t type) const;
     void AddListener(CListener* listener) { m_Listeners.Add(int32_t(m_Uid), listener); }
     void RemoveListener(CListener* listener) { listener->Detach(&m_Listeners); }

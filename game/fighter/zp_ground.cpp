@@ -127,6 +127,11 @@ bool CZp::AcceptSurface(const SCollHit& hit, xgVec3* n) const {
     return true;
 }
 
+bool CZp::FloorOn(const SCollSegment& segment, SCollHit* hit) const {
+    xgVec3 n;
+    return CCollStage::RayCast(kStageGroups, &segment, hit) && AcceptSurface(*hit, &n) && !IsSteep(n);
+}
+
 void CZp::UpdateGround() {
     const float h = GetFootOffset();
     m_Grounded = 0;
@@ -145,8 +150,15 @@ void CZp::UpdateGround() {
         const SCollSegment segment{{m_StartPosition.x, m_StartPosition.y + kFloorProbeLift, m_StartPosition.z, 1.0f},
                                    {root.x, root.y - h, root.z, 1.0f}};
         SCollHit hit;
-        xgVec3 n;
-        if (CCollStage::RayCast(kStageGroups, &segment, &hit) && AcceptSurface(hit, &n) && !IsSteep(n)) {
+        bool found = FloorOn(segment, &hit);
+        if (!found && (segment.start.x != root.x || segment.start.z != root.z)) {
+            // The feet's path met a wall (a crate's side) before the floor:
+            // on a long frame a fighter moving along cover crosses both.
+            // The floor is then the one straight below where it ended.
+            const SCollSegment down{{root.x, segment.start.y, root.z, 1.0f}, segment.end};
+            found = FloorOn(down, &hit);
+        }
+        if (found) {
             m_Grounded = 1;
             if (!IsSlideEdge()) {
                 xgVec3 p = root;

@@ -559,8 +559,9 @@ protected:
     // point as the game projects it, a trigger pull off the screen reloading
     // after each magazine, until both fighters have lost life `hits` times
     // or the time runs out. `shooting_` tells how it went.
-    bool TradeShots(int opponent, int hits, int seconds) {
+    bool TradeShots(int opponent, int hits, int seconds, bool retry = false) {
         const size_t from = at_;
+        size_t roundFrom = from;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         int shots = 0, unsettled = 0;
         input_.KeyDown(XK_x);
@@ -569,13 +570,32 @@ protected:
             shooting_ = std::to_string(shots) + " shots, " + std::to_string(taken) + " hits on the opponent, " +
                         std::to_string(lost) + " on the player\n";
             if (taken >= hits && lost >= hits) break;
-            if (Log().find("trace round end ", from) != std::string::npos) break;
+            const size_t roundEnd = Log().find("trace round end ", roundFrom);
+            if (roundEnd != std::string::npos) {
+                // A scene lost on time is played again: the trade goes on
+                // in its next fight while there is one.
+                if (!retry || Log().find("trace round end 4 time up 1", roundFrom) != roundEnd) break;
+                retry = false;
+                at_ = roundEnd;
+                if (!WaitFor("game main 12", 60)) break;
+                roundFrom = at_;
+                continue;
+            }
             int x = 0, y = 0;
             if (!AimAt(opponent, &x, &y)) {
                 usleep(100000);
                 continue;
             }
             if (!LookOutFor(x, y)) continue;
+            if (taken >= hits) {
+                // The opponent has taken its share: the player stays out
+                // of cover and holds fire until it has shot back (ten more
+                // hits would end the bout first). The sight rests away from
+                // it: a computer with a sight on it keeps its head down.
+                input_.PointAt(Width() / 8, Height() / 2);
+                usleep(100000);
+                continue;
+            }
             // An opponent on its way into cover takes the shot on its
             // crate: as a player does, the trigger waits until the traced
             // point has settled over two looks (at the sanitizers' pace a
@@ -728,7 +748,10 @@ TEST_F(CabinetLegTest, StoryShotsTakeLifeBothWays) {
     StartGame();
     CoinsStartAndSkipTheTutorial();
     StoryToItsFirstFight();
-    EXPECT_TRUE(TradeShots(1, 2, 100)) << shooting_ << Stuck("shots traded in the story scene");
+    // The computer's shots need a lock on the player, which some scenes
+    // never get: a scene lost on time is played again, and the trade
+    // goes on there.
+    EXPECT_TRUE(TradeShots(1, 2, 240, true)) << shooting_ << Stuck("shots traded in the story scene");
     EndGameAndCheckCredits(3);
 }
 

@@ -352,6 +352,28 @@ TEST_F(GroundTest, SteepSurfacesPushOutHorizontallyAndDoNotGround) {
     }
 }
 
+// On a long frame a fighter running past a crate's corner can cross the
+// crate's side before the floor: it lands on the floor straight below
+// where it ended, rather than falling through it (the first surface the
+// feet's path met was a wall, which grounds no one).
+TEST_F(GroundTest, AFeetPathThatMeetsAWallFirstStillLandsOnTheFloorBelow) {
+    AddFloor(0.0f);
+    // A crate's side: the plane x = 0 facing -x, 3 high from the floor.
+    AddStage(Plane(Unit(-1.0f, 0.0f, 0.0f), 1.5f), P(0, 1.5f, 0));
+    GroundZp* zp = MakeGround(ZP_ST_MOVE_LOOP);
+    zp->ProbesAbove({});
+    // The feet's path meets the side at a height of 0.33, the floor after.
+    const xgVec3 start = P(-0.5f, 1.0f, 0), root = P(1.0f, -2.0f, 0);
+    zp->SetPosition(&root);
+    zp->SetStart(start);
+    zp->UpdateGround();
+    EXPECT_TRUE(zp->IsGrounded());
+    const xgVec3 p = zp->Position();
+    EXPECT_NEAR(p.y, 0.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(p.x, 1.0f);
+    delete zp;
+}
+
 // A wall at x = 1 facing -x and a probe 2 units ahead of the root: the probe
 // is pushed back to the wall, unless the state switches its probe off.
 TEST_F(GroundTest, StatesSwitchProbesOff) {
