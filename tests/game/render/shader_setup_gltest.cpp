@@ -214,9 +214,9 @@ void ExpectEveryRowBuilt() {
 
 // A worker that never returns from its job (a hook holds job 3, as a driver
 // stuck in a compile would) cannot hold power-on: once no job has finished
-// for 5 s the workers are given up, once, with one log line, and the main
-// context builds the rest while the frames go on; no frame waits for the
-// stuck worker.
+// for the stall time the workers are given up, once, with one log line,
+// and the main context builds the rest while the frames go on; no frame
+// waits for the stuck worker.
 std::mutex g_HoldMutex;
 std::condition_variable g_HoldRelease;
 bool g_Held = false;
@@ -229,6 +229,10 @@ void HoldJobThree(int32_t job) {
 }
 
 TEST_F(ShaderSetupGLTest, AStuckWorkerIsGivenUpAndTheMainContextBuildsTheRest) {
+    // Longer than the cabinet's 5 s: on a machine busy with other test
+    // programs the workers' contexts alone took that long, and they were
+    // given up before any took job 3.
+    ShaderSetWorkerStallSeconds(20.0);
     ShaderCreate();
     xggldShaderWarmSetJobHook(HoldJobThree);
     ASSERT_GE(ShaderStartBuildWorkers(), 1);
@@ -244,12 +248,12 @@ TEST_F(ShaderSetupGLTest, AStuckWorkerIsGivenUpAndTheMainContextBuildsTheRest) {
     xggldShaderWarmSetJobHook(nullptr);
     ASSERT_TRUE(run.done) << Printed();
     std::printf("%d frames in %.1f s, the longest %.0f ms\n", run.frames, seconds, run.longestSeconds * 1000.0);
-    const std::string line = "SHADER BUILD: no build worker finished a program for 5 s";
+    const std::string line = "SHADER BUILD: no build worker finished a program for 20 s";
     const size_t at = Printed().find(line);
     ASSERT_NE(at, std::string::npos) << Printed();
     EXPECT_EQ(Printed().find(line, at + 1), std::string::npos) << "said once";
     EXPECT_EQ(xggldShaderWarmCount(), 0);
-    // The frames went on through the 5 s without progress: none of them
+    // The frames went on through the 20 s without progress: none of them
     // waited for the stuck worker.
     EXPECT_GT(run.frames, 40);
     EXPECT_LT(run.longestSeconds, 4.0);
