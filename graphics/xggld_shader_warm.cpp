@@ -86,6 +86,9 @@ struct Warm {
     std::vector<Worker*> workers;
     // Workers given up while drawing that have not ended yet.
     int32_t abandoned = 0;
+    // Workers making their context, which names the main context to share
+    // with: the main context must not go while one does.
+    int32_t preparing = 0;
     XggldShaderWarmJobHook hook = nullptr;
 };
 // Never destroyed: a process that exits while workers run (an X server
@@ -224,6 +227,12 @@ bool Prepare(Worker* worker) {
         glXGetFBConfigAttrib(worker->display, config, GLX_DRAWABLE_TYPE, &drawableTypes) != Success) {
         return false;
     }
+    {
+        // Making a context takes seconds on a busy machine: a worker given
+        // up before it begins one makes none.
+        std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        if (worker->abandoned || g_Warm.stop) return false;
+    }
     worker->context = glXCreateNewContext(worker->display, config, GLX_RGBA_TYPE, worker->share, True);
     if (worker->context == nullptr) return false;
     if ((drawableTypes & GLX_PBUFFER_BIT) != 0) {
@@ -264,15 +273,28 @@ void* WorkerMain(void* argument) {
         // Given up or stopped before it began: no context to make.
         std::lock_guard<std::mutex> lock(g_Warm.mutex);
         wanted = !worker.abandoned && !g_Warm.stop;
+        if (wanted) ++g_Warm.preparing;
     }
-    if (wanted && Prepare(&worker)) {
-        const GLXDrawable surface =
-            worker.pbuffer != 0 ? GLXDrawable(worker.pbuffer) : GLXDrawable(worker.window);
-        current = glXMakeContextCurrent(worker.display, surface, surface, worker.context);
+    if (wanted) {
+        if (Prepare(&worker)) {
+            const GLXDrawable surface =
+                worker.pbuffer != 0 ? GLXDrawable(worker.pbuffer) : GLXDrawable(worker.window);
+            current = glXMakeContextCurrent(worker.display, surface, surface, worker.context);
+        }
+        {
+            std::lock_guard<std::mutex> lock(g_Warm.mutex);
+            --g_Warm.preparing;
+        }
+        g_Warm.exited.notify_all();
     }
     // A worker without its context still takes its share of the queue (and
     // draws nothing), so that the queue always drains.
-    if (wanted && !current) KoPrintWarning("xggldShaderWarm: a worker has no context of its own\n");
+    bool givenUp = false;
+    {
+        std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        givenUp = worker.abandoned || g_Warm.stop;
+    }
+    if (wanted && !current && !givenUp) KoPrintWarning("xggldShaderWarm: a worker has no context of its own\n");
     if (current) {
         // The surface is set up at its first use: before the first program
         // is drawn, so that every draw sees the finished one.
@@ -524,6 +546,12 @@ bool xggldShaderWarmAwaitAbandoned(int32_t waitMs) {
     std::unique_lock<std::mutex> lock(g_Warm.mutex);
     return g_Warm.exited.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 0)),
                                   [] { return g_Warm.abandoned == 0; });
+}
+
+bool xggldShaderWarmAwaitPrepared(int32_t waitMs) {
+    std::unique_lock<std::mutex> lock(g_Warm.mutex);
+    return g_Warm.exited.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 0)),
+                                  [] { return g_Warm.preparing == 0; });
 }
 
 void xggldShaderWarmSetJobHook(XggldShaderWarmJobHook hook) {

@@ -86,6 +86,10 @@ bool xggldShaderWarmStopped();
 // until there are none; the wait is true when none are left.
 int32_t xggldShaderWarmAbandoned();
 bool xggldShaderWarmAwaitAbandoned(int32_t waitMs);
+// A wait (at most `waitMs`) until no worker is making its context, which
+// shares the main context's objects: the main context goes only after
+// that. True when none is.
+bool xggldShaderWarmAwaitPrepared(int32_t waitMs);
 // Called on a worker's thread with the job's number before the job is
 // drawn (null: none). For tests and diagnostics: a hook that blocks stands
 // for a driver that never returns from a compile.

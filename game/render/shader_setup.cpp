@@ -116,10 +116,9 @@ int32_t g_WorkerSetting = -1;
 // one slow core.
 constexpr double kDefaultWorkerStallSeconds = 5.0;
 double g_WorkerStallSeconds = kDefaultWorkerStallSeconds;
-// How long the exit waits for workers given up to end: they still use the
-// main context's objects (a worker making its context shares them), so the
-// main context must outlive them. Each ends once its current draw returns.
-constexpr int32_t kExitWaitForGivenUpMs = 30000;
+// How long the exit waits for a worker given up while it makes its context
+// (which can take seconds on a busy machine).
+constexpr int32_t kExitWaitForPreparingMs = 10000;
 constexpr double kLongestCountedFrame = 0.05;
 
 double Seconds() {
@@ -391,10 +390,13 @@ void ShaderExit() {
     g_Published.fragment.clear();
     std::vector<char>().swap(g_Published.work);
     StopWorkers();
-    // A worker given up (slow or stuck in the driver) ends on its own when
-    // its draw returns; the main context must not go before it does.
-    if (!xggldShaderWarmAwaitAbandoned(kExitWaitForGivenUpMs))
-        KoPrintWarning("SHADER BUILD: a build worker given up still runs at exit\n");
+    // A worker given up (stuck in the driver) ends on its own when its draw
+    // returns; a short wait lets one that is about to end do so before the
+    // main context goes. One still making its context names the main
+    // context as the one to share with, so the main context waits for that.
+    xggldShaderWarmAwaitAbandoned(1000);
+    if (!xggldShaderWarmAwaitPrepared(kExitWaitForPreparingMs))
+        KoPrintWarning("SHADER BUILD: a build worker still makes its context at exit\n");
     xgReleaseStdShaders();
     xgSetStdShaderProgram(nullptr);
 }

@@ -559,11 +559,12 @@ protected:
     // point as the game projects it, a trigger pull off the screen reloading
     // after each magazine, until both fighters have lost life `hits` times
     // or the time runs out. `shooting_` tells how it went.
-    bool TradeShots(int opponent, int hits, int seconds, bool retry = false) {
+    bool TradeShots(int opponent, int hits, int seconds, int moreFights = 0) {
         const size_t from = at_;
         size_t roundFrom = from;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         int shots = 0, unsettled = 0;
+        auto nextShot = std::chrono::steady_clock::now();
         input_.KeyDown(XK_x);
         while (std::chrono::steady_clock::now() < end && game_.IsRunning()) {
             const int taken = LifeLines(opponent, from), lost = LifeLines(1 - opponent, from);
@@ -572,12 +573,12 @@ protected:
             if (taken >= hits && lost >= hits) break;
             const size_t roundEnd = Log().find("trace round end ", roundFrom);
             if (roundEnd != std::string::npos) {
-                // A scene lost on time is played again: the trade goes on
-                // in its next fight while there is one.
-                if (!retry || Log().find("trace round end 4 time up 1", roundFrom) != roundEnd) break;
-                retry = false;
+                // A scene lost on time is played again, a scene won leads
+                // to the next one: the trade goes on in the next fight.
+                if (moreFights-- <= 0) break;
                 at_ = roundEnd;
-                if (!WaitFor("game main 12", 60)) break;
+                // The result, the scene's start and its event come first.
+                if (!WaitFor("game main 12", 150)) break;
                 roundFrom = at_;
                 continue;
             }
@@ -587,12 +588,12 @@ protected:
                 continue;
             }
             if (!LookOutFor(x, y)) continue;
-            if (taken >= hits) {
+            if (taken >= hits && std::chrono::steady_clock::now() < nextShot) {
                 // The opponent has taken its share: the player stays out
-                // of cover and holds fire until it has shot back (ten more
-                // hits would end the bout first). The sight rests away from
-                // it: a computer with a sight on it keeps its head down.
-                input_.PointAt(Width() / 8, Height() / 2);
+                // of cover with the sight on it and fires only now and then
+                // until it has shot back (the computer answers shots, and
+                // ten quick hits would end the bout first).
+                input_.PointAt(x, y);
                 usleep(100000);
                 continue;
             }
@@ -609,6 +610,7 @@ protected:
             if (!settled && ++unsettled < 3) continue;
             unsettled = 0;
             ShootHoldingCover(x2, y2, &shots);
+            nextShot = std::chrono::steady_clock::now() + std::chrono::seconds(4);
         }
         input_.KeyUp(XK_x);
         std::printf("%s", shooting_.c_str());
@@ -744,14 +746,14 @@ TEST_F(CabinetLegTest, AStoryClearedByShotsCountsTheResultAndShowsTheStageList) 
 // life; the computer's shots take the player's.
 TEST_F(CabinetLegTest, StoryShotsTakeLifeBothWays) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
-    RewriteBoardDefWithTimeCap(90);
+    RewriteBoardDefWithTimeCap(60);
     StartGame();
     CoinsStartAndSkipTheTutorial();
     StoryToItsFirstFight();
-    // The computer's shots need a lock on the player, which some scenes
-    // never get: a scene lost on time is played again, and the trade
-    // goes on there.
-    EXPECT_TRUE(TradeShots(1, 2, 240, true)) << shooting_ << Stuck("shots traded in the story scene");
+    // At the sanitizers' pace the computer sometimes lands no shot in a
+    // whole scene: the trade goes on into the next fights (the scene again
+    // after a time-up, the next scene after a win).
+    EXPECT_TRUE(TradeShots(1, 2, 400, 3)) << shooting_ << Stuck("shots traded in the story scene");
     EndGameAndCheckCredits(3);
 }
 
