@@ -41,6 +41,8 @@ CCtrlGenerate* g_PlayRoot = nullptr;
 
 constexpr const char* kEntityDirectory = "fsys+MxTestData";
 constexpr int32_t kVersusAreaOfLayout[9] = {0, 9, 1, 2, 3, 7, 6, 4, 5};
+// The play-scene kind of the tutorial, whose director makes its rival itself.
+constexpr int32_t kTutorialSceneKind = 4;
 // Frames of bank waiting after which the missing banks are named and the
 // stage is built without them.
 constexpr int32_t kBankWaitReport = 600;
@@ -363,6 +365,12 @@ void CCtrlGenerate::AddCamera(int32_t view) {
 
 void CCtrlGenerate::AddZoom(int32_t player) { m_Zoom[player] = TZoomCtrl::Create(this, player); }
 
+TZoomCtrl* CCtrlGenerate::AddOwnFighterZoom(int32_t player) {
+    if (player < 0 || player >= 3) return nullptr;
+    if (!m_Zoom[player]) AddZoom(player);
+    return m_Zoom[player];
+}
+
 void CCtrlGenerate::CreateCameras() {
     const bool versus = Own(SHARED_PLAY_KIND) != 0 || AppGetGameMainMode() == 1;
     if (versus) {
@@ -382,6 +390,13 @@ void CCtrlGenerate::CreateCameras() {
         AddCamera(i);
         AddZoom(i);
     }
+    // The tutorial's scene lists no opponent: its director makes its rival
+    // (player 1) itself once the lessons' data is in, and the lessons follow
+    // the rival's own view and zoom. The view's controller is made here with
+    // the others (a controller made later would reset every view's flags and
+    // offsets); the zoom controller, which gives up on a player without a
+    // fighter, comes with the rival (AddOwnFighterZoom).
+    if (opponents == 0 && PlayScene::GetKind(scene) == kTutorialSceneKind) AddCamera(1);
     const xgVec3 target{PlayScene::GetCameraTargetOffset(scene, 0), PlayScene::GetCameraTargetOffset(scene, 1),
                         PlayScene::GetCameraTargetOffset(scene, 2), PlayScene::GetCameraTargetOffset(scene, 3)};
     CCameraView::SetOffsets(nullptr, &target);

@@ -87,6 +87,10 @@ public:
     TStageShaderVec* GetStageShaderVec() const { return m_ShaderVec; }
     TStageEffect* GetStageEffect() const { return m_Effect; }
     TZoomCtrl* GetZoomCtrl(int32_t player) const { return player >= 0 && player < 3 ? m_Zoom[player] : nullptr; }
+    // A scene director that makes a fighter of its own (the tutorial's
+    // rival) gives it its zoom target controller once the fighter exists;
+    // nothing when the player has one. Null outside players 0-2.
+    TZoomCtrl* AddOwnFighterZoom(int32_t player);
     TEntityLoaderSet* GetLoaderSet() const { return m_Loaders; }
     TMissionArrowCtrl* GetMissionArrows() const { return m_Arrows; }
     bool AreFightersCreated() const { return m_FightersCreated != 0; }

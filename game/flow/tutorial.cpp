@@ -1433,6 +1433,13 @@ void CTutorial2::CounterShot_Start() {
     BeginLesson(0.0f);
     for (int32_t side : {kPlayerSide, kRivalSide})
         if (CZp* zp = Fighter(side, "the counter-shot lesson's script word")) zp->SetScriptWord(1);
+    // The scene lists no opponent, so the play root made no zoom target
+    // controller for the rival: this lesson waits on the rival's zoom and
+    // its hold, and without one it failed at once. The rival zooms from
+    // this lesson on only: in the earlier lessons its zoomed shots would
+    // knock the player out of what the lesson asks.
+    if (CZp* rival = Fighter(kRivalSide, "the counter-shot lesson's zoom"))
+        if (CCtrlGenerate* root = CCtrlGenerate::Get()) root->AddOwnFighterZoom(rival->GetPlayerNo());
 }
 
 void CTutorial2::CounterShot_Loop() {
@@ -1461,6 +1468,7 @@ void CTutorial2::CounterShot_Loop() {
         case 3:
             TickLesson();
             if (!PedalStepTaken(1, 1, "the counter lesson")) break;
+            AppTrace("tutorial counter step taken");
             HideHint();
             m_StateTimer = 5.0f;
             m_SubStep = 4;

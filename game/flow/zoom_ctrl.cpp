@@ -101,6 +101,7 @@ void TZoomCtrl::Update(const SZoomFrame& f) {
         if (m_HoldTimer > 0.0f && f.workPhase != 0 && !f.knockedBack) return;
         m_HoldTimer = 0.0f;
         Reset();
+        AppTrace("zoom %d hold over phase %d knocked back %d", m_Player, f.workPhase, f.knockedBack ? 1 : 0);
         return;
     }
     switch (Search(f)) {
@@ -124,6 +125,7 @@ void TZoomCtrl::Update(const SZoomFrame& f) {
         case 2:
             m_HoldTimer = kHoldFrames;
             m_Result = 2;
+            AppTrace("zoom %d hold", m_Player);
             break;
         default:
             Reset();

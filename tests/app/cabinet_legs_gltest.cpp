@@ -996,14 +996,23 @@ TEST_F(CabinetLegTest, TheTutorialsCaptionAndAimLessonRead) {
 // what the hint asks (shots at the rival, the gun off the screen to hide,
 // the pedal of the lesson, the sight held on the rival to zoom). With
 // CABINET_SNAPSHOT_DIR set every caption, message and hint is saved there
-// (PPM) once it has opened. The tutorial reaches its end state and ends.
+// (PPM) once it has opened. The counter-shot lesson is passed: the rival's
+// zoom holds (after the player's step) for well under a second once the
+// lesson lets the player shoot, so its "shoot" message is answered with a
+// shot at the rival at once, as a quick player would. The tutorial reaches
+// its end state and ends.
 TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
     RewriteBoardDefWithTimeCap(0);
     StartGame();
     ASSERT_NO_FATAL_FAILURE(CoinsAndStart());
     int step = 0, hint = -1, saved = 0;
-    bool ended = false;
+    bool ended = false, counterPassed = false, counterFailed = false;
+    // The counter shot: the sight on the rival and the trigger pulled.
+    const auto counterShot = [&] {
+        int x = 0, y = 0;
+        if (AimAt(1, &x, &y)) input_.Shoot(x, y, 60);
+    };
     // What the hint on the screen asks for.
     const auto act = [&] {
         int x = 0, y = 0;
@@ -1048,17 +1057,30 @@ TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
             step = n;
             hint = -1;
             ended = step == 16;
+        } else if (std::sscanf(rest.c_str(), "success %d", &n) == 1) {
+            counterPassed = counterPassed || step == 15;
+        } else if (std::sscanf(rest.c_str(), "failure %d", &n) == 1) {
+            counterFailed = counterFailed || step == 15;
         } else if (std::sscanf(rest.c_str(), "hint %d", &n) == 1) {
             hint = n;
-            usleep(500000);
+            if (step == 15 && n == 13) counterShot();
+            usleep(step == 15 && n == 13 ? 0 : 500000);
             SaveSnapshot("tutorial-" + std::to_string(++saved) + "-step" + std::to_string(step) + "-hint" +
                          std::to_string(n));
         } else if (std::sscanf(rest.c_str(), "message %d", &n) == 1 ||
                    std::sscanf(rest.c_str(), "caption %d", &n) == 1) {
+            hint = -1;
+            if (step == 15 && n == 14 && rest.rfind("message", 0) == 0) {
+                // "Shoot": a trigger pull closes it and the next one is the
+                // counter shot.
+                counterShot();
+                counterShot();
+                SaveSnapshot("tutorial-" + std::to_string(++saved) + "-step15-counter-shot");
+                continue;
+            }
             // Read with the gun off the screen (an aim lesson's message
             // closes once the gun comes back).
             input_.PointAt(Width() / 2, Height() + 40);
-            hint = -1;
             usleep(500000);
             SaveSnapshot("tutorial-" + std::to_string(++saved) + "-step" + std::to_string(step) + "-" +
                          rest.substr(0, rest.find(' ')) + std::to_string(n));
@@ -1067,6 +1089,7 @@ TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
         }
     }
     EXPECT_TRUE(ended) << Stuck("the tutorial's end state");
+    EXPECT_TRUE(counterPassed && !counterFailed) << Stuck("a passed counter-shot lesson");
     ASSERT_TRUE(WaitFor("game ctrl 3", 30)) << Stuck("the tutorial's end to the mode select");
     std::printf("%s", TraceSummary().c_str());
 }

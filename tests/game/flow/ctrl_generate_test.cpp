@@ -9,7 +9,9 @@
 #include "game/camera/camera_ctrl.h"
 #include "game/effect/avp_diamante.h"
 #include "game/event/event_scene.h"
+#include "game/camera/camera_view.h"
 #include "game/fighter/chara_mgr.h"
+#include "game/fighter/zp.h"
 #include "game/flow/stage_env.h"
 #include "game/flow/zoom_ctrl.h"
 #include "game/screens/hud_counters.h"
@@ -531,6 +533,71 @@ TEST_F(PlayRootTest, AHeldZoomGivesItsFighterViewModeFiveAndLevelSevenHits) {
     EXPECT_EQ(CtrlGenerateTestPlayerObject(0), 0);
     EXPECT_NE(own->GetViewMode(), 5);
     EXPECT_NE(own->ClassifyDamage(1, 0, 0), 7);
+    main->Kill();
+    Step();
+}
+
+// The tutorial's scene lists no opponent, but its director makes a rival
+// (player 1) whose view and zoom its lessons follow: the stage has the
+// rival's camera controller from the start, and the rival's zoom target
+// controller comes once the rival's fighter exists. Before, the rival had
+// neither, and the counter-shot lesson, which waits on the rival's zoom and
+// its hold, failed the moment it let the player shoot.
+TEST_F(PlayRootTest, TheTutorialsRivalHasAViewAndGetsAZoomControllerWithItsFighter) {
+    TGameMain* main = MakeMain(0);
+    Set(SHARED_PLAY_KIND, 0);
+    Set(SHARED_MODE, 0);
+    Set(SHARED_CHARACTER, 0);
+    Set(SHARED_ROUTE_STEP, 0);
+    CCtrlGenerate* playRoot = CCtrlGenerate::Create(main);
+    ASSERT_NE(playRoot, nullptr);
+    for (int i = 0; i < 1000 && !(playRoot->GetStatus() & GAME_TASK_STARTED); ++i) Step();
+    ASSERT_NE(playRoot->GetStatus() & GAME_TASK_STARTED, 0u);
+    ASSERT_EQ(PlayScene::GetCurrentKind(), 4);
+    EXPECT_EQ(PlayScene::CountSpecialEnemies(PlayScene::GetCurrentNo()), 0);
+    EXPECT_NE(playRoot->GetCameraCtrl(0), nullptr);
+    EXPECT_NE(playRoot->GetCameraCtrl(1), nullptr);
+    EXPECT_EQ(playRoot->GetCameraCtrl(2), nullptr);
+    EXPECT_NE(playRoot->GetZoomCtrl(0), nullptr);
+    EXPECT_EQ(playRoot->GetZoomCtrl(1), nullptr);
+    // The view's flags and the scene's target offset are not reset by the
+    // second controller (each construction resets them).
+    EXPECT_EQ(CCameraView::GetFlagsOf(0), CCameraView::GetFlagsOf(1));
+    playRoot->SetFlags(playRoot->GetFlags() & ~CCtrlGenerate::kHoldFlags);
+    Step(2);
+    // The director's rival: player 1 of side 1.
+    SZpParticipant rival{12, 0, 1, 1, 2, 65, 0};
+    CCharaMgr::CreateZp(rival);
+    ASSERT_NE(CCharaMgr::GetZpByPlayer(1), nullptr);
+    TZoomCtrl* zoom = playRoot->AddOwnFighterZoom(1);
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(playRoot->GetZoomCtrl(1), zoom);
+    EXPECT_EQ(playRoot->AddOwnFighterZoom(1), zoom) << "a second call makes no second controller";
+    EXPECT_EQ(playRoot->AddOwnFighterZoom(0), playRoot->GetZoomCtrl(0));
+    EXPECT_EQ(playRoot->AddOwnFighterZoom(3), nullptr);
+    EXPECT_EQ(playRoot->AddOwnFighterZoom(-1), nullptr);
+    // It finds the rival and runs (a controller without its fighter gives up).
+    for (int i = 0; i < 10 && !(zoom->GetStatus() & GAME_TASK_STARTED); ++i) Step();
+    EXPECT_EQ(zoom->GetStep(), 1);
+    // Its hold is what the counter-shot lesson reads.
+    SZoomFrame frame;
+    frame.hasFighter = frame.hasCamera = true;
+    frame.workType = 1;
+    frame.workPhase = 3;
+    frame.canZoom = frame.attacking = true;
+    frame.slot = 2;
+    frame.bullets = 6;
+    frame.gun.x = 320;
+    frame.gun.y = 240;
+    frame.gun.onScreen = 1;
+    frame.ownPoint = xgVec3{0, 0, 0, 1};
+    frame.fighter.player = 0;
+    frame.fighter.distance = 10.0f;
+    frame.fighter.point = xgVec3{0, 0, -180.0f, 1};
+    frame.fighter.moving = true;
+    EXPECT_EQ(CtrlGenerateTestPlayerObject(1), 0);
+    zoom->Update(frame);
+    EXPECT_EQ(CtrlGenerateTestPlayerObject(1), 1);
     main->Kill();
     Step();
 }
