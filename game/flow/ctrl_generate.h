@@ -87,9 +87,9 @@ public:
     TStageShaderVec* GetStageShaderVec() const { return m_ShaderVec; }
     TStageEffect* GetStageEffect() const { return m_Effect; }
     TZoomCtrl* GetZoomCtrl(int32_t player) const { return player >= 0 && player < 3 ? m_Zoom[player] : nullptr; }
-    // A scene director that makes a fighter of its own (the tutorial's
-    // rival) gives it its zoom target controller once the fighter exists;
-    // nothing when the player has one. Null outside players 0-2.
+    // The zoom target controller of a fighter that a scene director made
+    // itself (the tutorial's rival), called by the director after making
+    // it; the one there when the player has one. Null outside players 0-2.
     TZoomCtrl* AddOwnFighterZoom(int32_t player);
     TEntityLoaderSet* GetLoaderSet() const { return m_Loaders; }
     TMissionArrowCtrl* GetMissionArrows() const { return m_Arrows; }

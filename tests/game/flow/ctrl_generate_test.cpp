@@ -25,6 +25,27 @@
 
 namespace {
 
+// A frame of a zoom controller zoomed in (work phase 3), out of cover
+// and aiming from `slot`, on player `target`'s fighter, which moves.
+SZoomFrame ZoomedInOn(int32_t slot, int32_t target) {
+    SZoomFrame frame;
+    frame.hasFighter = frame.hasCamera = true;
+    frame.workType = 1;
+    frame.workPhase = 3;
+    frame.canZoom = frame.attacking = true;
+    frame.slot = slot;
+    frame.bullets = 6;
+    frame.gun.x = 320;
+    frame.gun.y = 240;
+    frame.gun.onScreen = 1;
+    frame.ownPoint = xgVec3{0, 0, 0, 1};
+    frame.fighter.player = target;
+    frame.fighter.distance = 10.0f;
+    frame.fighter.point = xgVec3{0, 0, -180.0f, 1};
+    frame.fighter.moving = true;
+    return frame;
+}
+
 class PlayRootTest : public FlowTest {
 protected:
     void SetUp() override {
@@ -506,21 +527,7 @@ TEST_F(PlayRootTest, AHeldZoomGivesItsFighterViewModeFiveAndLevelSevenHits) {
     EXPECT_NE(own->GetViewMode(), 5);
     EXPECT_NE(own->ClassifyDamage(1, 0, 0), 7);
     // Zoomed in (work phase 3) on player 1's fighter, which moves.
-    SZoomFrame frame;
-    frame.hasFighter = frame.hasCamera = true;
-    frame.workType = 1;
-    frame.workPhase = 3;
-    frame.canZoom = frame.attacking = true;
-    frame.slot = 1;
-    frame.bullets = 6;
-    frame.gun.x = 320;
-    frame.gun.y = 240;
-    frame.gun.onScreen = 1;
-    frame.ownPoint = xgVec3{0, 0, 0, 1};
-    frame.fighter.player = 1;
-    frame.fighter.distance = 10.0f;
-    frame.fighter.point = xgVec3{0, 0, -180.0f, 1};
-    frame.fighter.moving = true;
+    SZoomFrame frame = ZoomedInOn(1, 1);
     zoom->Update(frame);
     ASSERT_GT(zoom->GetHoldTimer(), 0.0f);
     EXPECT_EQ(CtrlGenerateTestPlayerObject(0), 1);
@@ -580,21 +587,7 @@ TEST_F(PlayRootTest, TheTutorialsRivalHasAViewAndGetsAZoomControllerWithItsFight
     for (int i = 0; i < 10 && !(zoom->GetStatus() & GAME_TASK_STARTED); ++i) Step();
     EXPECT_EQ(zoom->GetStep(), 1);
     // Its hold is what the counter-shot lesson reads.
-    SZoomFrame frame;
-    frame.hasFighter = frame.hasCamera = true;
-    frame.workType = 1;
-    frame.workPhase = 3;
-    frame.canZoom = frame.attacking = true;
-    frame.slot = 2;
-    frame.bullets = 6;
-    frame.gun.x = 320;
-    frame.gun.y = 240;
-    frame.gun.onScreen = 1;
-    frame.ownPoint = xgVec3{0, 0, 0, 1};
-    frame.fighter.player = 0;
-    frame.fighter.distance = 10.0f;
-    frame.fighter.point = xgVec3{0, 0, -180.0f, 1};
-    frame.fighter.moving = true;
+    SZoomFrame frame = ZoomedInOn(2, 0);
     EXPECT_EQ(CtrlGenerateTestPlayerObject(1), 0);
     zoom->Update(frame);
     EXPECT_EQ(CtrlGenerateTestPlayerObject(1), 1);
