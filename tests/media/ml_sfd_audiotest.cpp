@@ -58,7 +58,9 @@ TEST_F(MovieSoundTest, VolumeLevelsGiveTheirAttenuation) {
     ToolMovieOptions o;
     o.width = 160;
     o.height = 128;
-    o.frames = 150;
+    // Ten seconds: the movie's clock runs on while a busy machine is slow
+    // to step through the five windows.
+    o.frames = 600;
     o.audioRate = 48000;
     o.audioChannels = 2;
     o.toneHz = 1000.0;
@@ -75,6 +77,11 @@ TEST_F(MovieSoundTest, VolumeLevelsGiveTheirAttenuation) {
     const int32_t kVolumes[5] = {0, -60, -120, -150, -960};
     constexpr int64_t kUnderWay = 3 * 512;
     constexpr int64_t kHold = 12000;
+    // The source plays once the first picture is taken; on a busy machine the
+    // decoder's first frames can take a while.
+    const int64_t giveUpFirst = PlatformMonotonicUsec() + 30000000;
+    while (!p->HasFrame() && PlatformMonotonicUsec() < giveUpFirst) Step();
+    ASSERT_TRUE(p->HasFrame()) << "no picture came";
     for (int i = 0; i < 30; ++i) Step();  // the sound under way
     std::vector<std::pair<int64_t, int64_t>> windows;
     for (int32_t volume : kVolumes) {
