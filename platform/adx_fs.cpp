@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -70,6 +71,17 @@ int64_t FileBytes(const AdxFsFile* file) {
     return info.st_size;
 }
 
+// Faults in the pages a read will fill in one call: the read's own faults,
+// page by page, each wait for the address space's lock, which threads that
+// map and unmap memory (the shader compilers) hold often.
+void PopulateForWrite(uint8_t* buffer, int64_t count) {
+    if (count <= 0) return;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = reinterpret_cast<uintptr_t>(buffer) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(buffer) + uintptr_t(count);
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
 // Reads up to count bytes at the byte offset; the number read, or -1.
 int64_t ReadAt(int fd, uint8_t* buffer, int64_t count, int64_t offset) {
     int64_t done = 0;
@@ -96,6 +108,7 @@ void CarryOutRead(AdxFsFile* file) {
     const int64_t start = file->sector * ADXFS_SECTOR_SIZE;
     const int64_t wanted = static_cast<int64_t>(file->pendingSectors) * ADXFS_SECTOR_SIZE;
     const int64_t count = std::clamp<int64_t>(fileBytes - start, 0, wanted);
+    PopulateForWrite(file->pendingBuffer, count);
     const int64_t got = ReadAt(file->fd, file->pendingBuffer, count, file->base + start);
     if (got < 0 || got < count) {
         Report("AdxFs: read error on %s (%s)", file->path.c_str(), got < 0 ? std::strerror(errno) : "file shrank");
