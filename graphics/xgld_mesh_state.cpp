@@ -403,6 +403,26 @@ void ShaderStage(int32_t unit, const XggldShaderStage* s, uint32_t flagsA) {
     SamplerParameters(s->wrap, s->border.Get(), s->filter.Get(), lod, bias);
 }
 
+// Fixed-function texturing is per-unit state that other draws (the 2D and
+// immediate primitives) switch on and leave on. The units from `first` up,
+// where this mesh sets no texture, are switched off: a mesh without stages
+// (vertex colours only) drawn without a program would otherwise be
+// modulated by whatever texture another draw left bound there, black when
+// that texel is black. Unit `first - 1` (or 0) is left active.
+void SwitchOffUnitsFrom(int32_t first) {
+    static GLint fixedUnits = -1;
+    if (fixedUnits < 0) {
+        fixedUnits = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_UNITS, &fixedUnits);
+    }
+    if (first >= fixedUnits) return;
+    for (int32_t u = first; u < fixedUnits; ++u) {
+        glActiveTexture(GL_TEXTURE0 + u);
+        glDisable(GL_TEXTURE_2D);
+    }
+    glActiveTexture(GL_TEXTURE0 + (first > 0 ? first - 1 : 0));
+}
+
 void TextureStages(const XggldListEntry* entry, uint32_t flagsA, uint32_t flagsB) {
     const uint32_t mask = xggldTextureStageMask(flagsB);
     const int32_t units = xggldGetTextureUnitCount();
@@ -430,6 +450,7 @@ void TextureStages(const XggldListEntry* entry, uint32_t flagsA, uint32_t flagsB
         glActiveTexture(GL_TEXTURE0 + unit++);
         glBindTexture(kTargets[i], g_State.special[i]);
     }
+    SwitchOffUnitsFrom(unit);
 }
 
 XggldShaderDrawInput ShaderInput(const XggldDrawMeshRecord* r) {
@@ -589,6 +610,7 @@ int32_t xggldDrawMeshDefault(XggldDrawMeshRecord* r) {
         }
         if (a & XGGLD_A_NO_TEXTURES) {
             xggldDisableTexCoordArrays();
+            SwitchOffUnitsFrom(0);
         } else {
             TextureStages(entry, a, b);
         }

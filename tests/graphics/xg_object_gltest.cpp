@@ -127,6 +127,42 @@ TEST_F(XgObjectGLTest, FigureMovesBetweenFramesAndAHiddenNodeLeavesNoPixels) {
     xgEndFrame();
 }
 
+// A model of vertex colours only (the sample rooms) drawn without a shader
+// program after another draw left fixed-function texturing on, with a black
+// texture bound, on units 0 and 1 (as the 2D primitives leave them): it
+// shows its own colours, not the leftover texel (a black room before).
+TEST_F(XgObjectGLTest, AVertexColouredModelIgnoresTexturesOtherDrawsLeftOn) {
+    const uint8_t rgb[3] = {200, 100, 50};
+    const std::vector<uint8_t> modelFile =
+        XggldWriteModelFile(XggldMakeShadedBoxes({{{-2, -2, -2}, {2, 2, 2}, {rgb[0], rgb[1], rgb[2]}}}));
+    XgModel* model = new XgModel(modelFile.data(), 1, modelFile.size());
+    ASSERT_NE(model->GetModelData(), nullptr);
+    XgObject* object = new XgObject(model);
+    xgEnvSetCull(m_Env, 0);
+    GLuint black = 0;
+    glGenTextures(1, &black);
+    const uint8_t texel[4] = {0, 0, 0, 255};
+    for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE0}) {
+        glActiveTexture(unit);
+        glBindTexture(GL_TEXTURE_2D, black);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glEnable(GL_TEXTURE_2D);
+    }
+    Frame(object, 0.0f);
+    // The face toward the camera (+z) carries the box's colour at the
+    // writer's shade of that face (0.82).
+    EXPECT_EQ(Pixel(32, 32), uint32_t(164) << 16 | uint32_t(82) << 8 | 41u);
+    xgEndFrame();
+    glDeleteTextures(1, &black);
+    object->Release();
+    model->Release();
+    xgEndFrame();
+    xgEndFrame();
+}
+
 TEST_F(XgObjectGLTest, AnObjectBindingASpecialTextureTheEnvSkipsIsNotDrawn) {
     const std::vector<uint8_t> modelFile = XggldWriteModelFile(XggldMakeBoxFigure());
     XgModel* model = new XgModel(modelFile.data(), 0, modelFile.size());
