@@ -528,6 +528,16 @@ protected:
         return true;
     }
 
+    // The share of the window's pixels that are black (channel sum under
+    // 24); -1 when the window cannot be read.
+    double BlackShare() {
+        std::vector<uint32_t> rgb;
+        if (!input_.Snapshot(&rgb) || rgb.empty()) return -1.0;
+        size_t black = 0;
+        for (uint32_t p : rgb) black += (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF) < 24 ? 1 : 0;
+        return static_cast<double>(black) / static_cast<double>(rgb.size());
+    }
+
     // The window as a binary PPM file.
     void SaveSnapshotTo(const std::string& path) {
         std::vector<uint32_t> rgb;
@@ -1008,6 +1018,7 @@ TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
     ASSERT_NO_FATAL_FAILURE(CoinsAndStart());
     int step = 0, hint = -1, saved = 0;
     bool ended = false, counterPassed = false, counterFailed = false;
+    double zoomBlack = -1.0;
     // The counter shot: the sight on the rival and the trigger pulled.
     const auto counterShot = [&] {
         int x = 0, y = 0;
@@ -1067,6 +1078,11 @@ TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
             usleep(step == 15 && n == 13 ? 0 : 500000);
             SaveSnapshot("tutorial-" + std::to_string(++saved) + "-step" + std::to_string(step) + "-hint" +
                          std::to_string(n));
+            // The zoom lesson's shot hint comes with the view zoomed in on
+            // the rival: the room (far wall, floor) fills the picture round
+            // it, not a black void (under a fifth of the pixels black; the
+            // room drawn black left more than four fifths).
+            if (step == 13 && n == 28) zoomBlack = BlackShare();
         } else if (std::sscanf(rest.c_str(), "message %d", &n) == 1 ||
                    std::sscanf(rest.c_str(), "caption %d", &n) == 1) {
             hint = -1;
@@ -1090,6 +1106,8 @@ TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
     }
     EXPECT_TRUE(ended) << Stuck("the tutorial's end state");
     EXPECT_TRUE(counterPassed && !counterFailed) << Stuck("a passed counter-shot lesson");
+    EXPECT_GE(zoomBlack, 0.0) << Stuck("the zoom lesson's shot hint");
+    EXPECT_LT(zoomBlack, 0.2) << "the zoomed view of the zoom lesson is black where the room should be";
     ASSERT_TRUE(WaitFor("game ctrl 3", 30)) << Stuck("the tutorial's end to the mode select");
     std::printf("%s", TraceSummary().c_str());
 }
