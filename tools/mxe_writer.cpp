@@ -454,6 +454,13 @@ std::vector<ToolStoryStartCover> ToolSampleVersusCovers(const std::string& name)
     return {{1, 1, 0.0f, 0.0f, -10}, {2, 1, 0.0f, 150.0f, 0}};
 }
 
+int32_t ToolSampleCoverHideType(const ToolStoryStartCover& cover) {
+    if (cover.standOffset == 0) return 0;
+    // The view's right: -x for slot 1, +x for the opponents' slots.
+    const bool standsRight = cover.slot == 1 ? cover.standOffset < 0 : cover.standOffset > 0;
+    return standsRight ? kToolCoverLeansSide0 : kToolCoverLeansSide1;
+}
+
 namespace {
 
 void AddCover(const ToolStoryStartCover& c, ToolMxeWriter* w) {
@@ -468,6 +475,7 @@ void AddCover(const ToolStoryStartCover& c, ToolMxeWriter* w) {
     r.standPoint[2] = c.z;
     r.slot = c.slot;
     r.hideId = c.hideId;
+    r.hideType = ToolSampleCoverHideType(c);
     w->AddEntity("CGimHidePosition", {w->AddDefinition(ToolMxeBaseBlockBytes(b)), w->AddDefinition(ToolMxeHideRecordBytes(r)),
                                       w->AddDefinition(ToolMxeHidePositionBlockBytes({c.standOffset}))});
 }

@@ -253,6 +253,18 @@ struct ToolStoryStartCover {
     float x, z;
     int32_t standOffset;  // along x
 };
+// The hide type of such a cover. One that stands its fighter beside it is
+// open on that side only: its fighter must lean out there, or the shoulder
+// camera (a shoulder width to the lean side) stands behind the cover and the
+// player sees the crate, not the opponent. Lean side 0 puts the camera to the
+// right of the view (-x for the player's slot 1, which looks along +z; +x for
+// the opponents' slots, which look along -z), side 1 to the left; the cover
+// takes hide type kToolCoverLeansSide0 (hide group E, which holds side 0) or
+// kToolCoverLeansSide1 (group F, side 1), both otherwise the plain type 0's
+// groups. A cover stood at its own hide point leans either way (type 0).
+inline constexpr int32_t kToolCoverLeansSide0 = 6;
+inline constexpr int32_t kToolCoverLeansSide1 = 5;
+int32_t ToolSampleCoverHideType(const ToolStoryStartCover& cover);
 // The covers of a story scene's stage, or none:
 // - "mid_0_01.mxe", "mid_0_02.mxe" (the rows name the player's hide ids 2
 //   and 3 and the opponent's 1): the player's (slot 1) hide id 1 at x -30

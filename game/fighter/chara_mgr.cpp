@@ -51,6 +51,12 @@ CZp** Entry(CZp* (&array)[N], int32_t i, const char* what) {
 // too far between looks taken further apart for a player to lead it.
 constexpr int32_t kAimTraceFrames = 3;
 int32_t g_TracedCameraPhase = 0;
+// View 0's main camera work and the player's cover side, told on every
+// change of either as "view 0 work W side S": what the player's picture looks
+// through (4 the follow, 1 the shoulder ...) and the side the shoulder works
+// stand on (0 the view's right, 1 its left, 2 none).
+int32_t g_TracedCameraWork = -1;
+int32_t g_TracedCoverSide = -1;
 
 int32_t AimTraceView(int32_t player) { return player == 0 ? 1 : 0; }
 
@@ -75,6 +81,13 @@ void TraceAimPoints(int32_t frame) {
     const int32_t phase = CtrlGenerateGetCameraPhase(0);
     if (phase != g_TracedCameraPhase) AppTrace("view 0 camera phase %d", phase);
     g_TracedCameraPhase = phase;
+    if (CCameraCtrl* view0 = CCameraCtrl::GetCtrl(0)) {
+        const CZp* player = CCharaMgr::GetZpByPlayer(0);
+        const int32_t work = view0->GetMainType(), side = player ? player->GetCoverSide() : 2;
+        if (work != g_TracedCameraWork || side != g_TracedCoverSide) AppTrace("view 0 work %d side %d", work, side);
+        g_TracedCameraWork = work;
+        g_TracedCoverSide = side;
+    }
     TraceCoverStates();
     if (frame % kAimTraceFrames != 0) return;
     for (int32_t player = 0; player < 3; ++player) {

@@ -20,6 +20,7 @@
 #include "game/stage/gim_signboard.h"
 #include "game/stage/gim_train.h"
 #include "game/state/play_scene.h"
+#include "graphics/xg_vector.h"
 #include "tests/game/stage/stage_fixture.h"
 
 namespace {
@@ -210,6 +211,71 @@ TEST_F(SampleMxeTest, EveryVersusAreasFileHoldsCoversOfBothSlots) {
         EXPECT_GE(slots[1], 1);
         EXPECT_GE(slots[2], 1);
     }
+}
+
+// Whether the cover is one of the story and versus cover tables' (not a
+// window's of the window scene nor a mission's own).
+bool FromCoverTables(const std::string& file, CGimHideBase* cover) {
+    for (const auto& table : {ToolSampleSceneCovers(file), ToolSampleStoryCovers(file), ToolSampleVersusCovers(file)})
+        for (const ToolStoryStartCover& c : table)
+            if (c.slot == cover->GetSlotNo() && int32_t(c.hideId) == cover->GetHideId()) return true;
+    return false;
+}
+
+// The story covers stand their fighter beside the crate, open on one side
+// only. The shoulder camera stands a shoulder width to the lean side, so a
+// fighter leaning out on the crate's side puts the camera behind its own
+// crate, which then fills the middle of the picture and hides the opponent
+// (play scene 29, MISSION 29, was lost on the clock that way). Every such
+// cover, as loaded, holds its fighter's lean side (hide group E: side 0,
+// group F: side 1) on its open side: the side vector the shoulder work turns
+// from its view direction (-90 degrees about y) points, scaled by the
+// side's sign, from the hide point toward the stand point. A cover stood at
+// its own hide point holds no side.
+TEST_F(SampleMxeTest, EveryStoryCoverLeansOutOnItsOpenSide) {
+    ASSERT_TRUE(ToolMakeSampleMxe(driver->Dirs().Fs()));
+    std::vector<std::string> files;
+    for (const std::string& name : ToolSampleMxeFileNames())
+        if (!ToolSampleSceneCovers(name).empty() || !ToolSampleStoryCovers(name).empty() ||
+            !ToolSampleVersusCovers(name).empty())
+            files.push_back(name);
+    ASSERT_THAT(files, testing::Contains("mid_2_02_zp02.mxe"));
+    std::vector<CEntityLoader*> loaders;
+    for (const std::string& name : files) loaders.push_back(driver->AddLoader(name));
+    driver->Step();
+    int32_t oneSided = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        for (ApTask* child : Children(loaders[i])) {
+            auto* cover = dynamic_cast<CGimHidePosition*>(child);
+            if (!cover || !FromCoverTables(files[i], cover)) continue;
+            SCOPED_TRACE(testing::Message() << "slot " << cover->GetSlotNo() << " hide id " << cover->GetHideId());
+            const xgVec3 hide = *cover->GetHidePoint(), stand = *cover->GetStandPoint();
+            const float beside = stand.x - hide.x;
+            const int32_t type = cover->GetHideType();
+            const bool holds0 = CGimHideBase::IsHideGroupE(type), holds1 = CGimHideBase::IsHideGroupF(type);
+            if (beside == 0.0f) {
+                EXPECT_FALSE(holds0 || holds1);
+                continue;
+            }
+            ASSERT_NE(holds0, holds1) << "type " << type;
+            ++oneSided;
+            // The player (slot 1) looks along +z at the opponents, they along -z.
+            const xgVec3 view{0.0f, 0.0f, cover->GetSlotNo() == 1 ? 1.0f : -1.0f, 1.0f};
+            xgMatrix identity, turn;
+            xgMatrixUnit(&identity);
+            xgMatrixRotateY(&turn, &identity, -16384);
+            xgVec3 side;
+            xgMatrixTransformVector(&side, &turn, &view);
+            const float shoulder = (holds0 ? 1.0f : -1.0f) * side.x;
+            EXPECT_GT(shoulder * beside, 0.0f) << "the camera would stand on the crate's side";
+            // The plain cover's other groups stay: it faces and stands as type 0 does.
+            for (int32_t group : {0, 1, 2, 3, 6, 7})
+                EXPECT_EQ(CGimHideBase::IsInHideGroup(group, type), CGimHideBase::IsInHideGroup(group, 0))
+                    << "type " << type << " group " << group;
+        }
+    }
+    EXPECT_GT(oneSided, 0);
 }
 
 }  // namespace
