@@ -27,8 +27,14 @@ constexpr int kPortraitMiddleY = 634;
 constexpr auto kAimFresh = std::chrono::milliseconds(700);
 // Shots in a magazine before the player reloads.
 constexpr int kMagazine = 6;
-// At an opponent in its cover, one shot this often.
-constexpr auto kProbeEvery = std::chrono::milliseconds(1000);
+// At an opponent in its cover, one shot this often: a shot into a cover is
+// a miss, and the scene's bonus counts the hit ratio.
+constexpr auto kProbeEvery = std::chrono::milliseconds(2500);
+// Hiding from an opponent that takes aim: at most this long (its zoom may
+// stay on while it waits for the player to come out), and not again this
+// soon after, so that the player still gets its own bursts in.
+constexpr auto kDuckAtMost = std::chrono::milliseconds(1200);
+constexpr auto kDuckGap = std::chrono::milliseconds(2500);
 // How long the player stays in cover after a hit: the rest of the
 // shooter's burst (four shots a quarter second apart) goes into the cover.
 constexpr auto kCoverAfterHit = std::chrono::milliseconds(1000);
@@ -64,8 +70,8 @@ std::string StoryRunReport::Summary() const {
     for (int s : scenes) out += " " + std::to_string(s);
     out += "\n";
     for (const StoryStageTally& t : stages) {
-        std::snprintf(text, sizeof text, "  stage %d: %d won, %d lost, %d shots, %d hits given, %d taken\n", t.stage,
-                      t.scenesWon, t.scenesLost, t.shots, t.hitsGiven, t.hitsTaken);
+        std::snprintf(text, sizeof text, "  stage %d: %d won, %d lost, %d shots, %d hits given, %d taken, %d ducks\n",
+                      t.stage, t.scenesWon, t.scenesLost, t.shots, t.hitsGiven, t.hitsTaken, t.ducks);
         out += text;
     }
     if (!stuckAt.empty()) out += "  stuck at: " + stuckAt + "\n";
@@ -104,6 +110,10 @@ void StoryPlayer::OnLine(const std::string& line) {
         if (a >= 0 && a < 3) m_Fighters[a].See(b, c, now);
         return;
     }
+    if (std::sscanf(t.c_str(), "zoom %d engaged %d", &a, &b) == 2) {
+        if (a >= 0 && a < 3) m_Aiming[a] = b != 0;
+        return;
+    }
     if (std::sscanf(t.c_str(), "fighter %d cover %d", &a, &b) == 2) {
         if (a >= 0 && a < 3) m_Fighters[a].inCover = b != 0;
         return;
@@ -123,6 +133,7 @@ void StoryPlayer::OnLine(const std::string& line) {
     if (std::sscanf(t.c_str(), "fighter %d life %d", &a, &b) == 2 && a > 0 && a < 3 && b <= 0) m_Spared[a] = true;
     if (StartsWith(t, "play scene ")) {
         for (bool& spared : m_Spared) spared = false;
+        for (bool& aiming : m_Aiming) aiming = false;
         m_Objects.clear();
     }
     if (!m_Report) return;
@@ -293,6 +304,12 @@ bool StoryPlayer::Fight() {
             told = true;
             Tell("fight under way");
         }
+        if (const int opponent = OpponentTakingAim()) {
+            Duck(opponent);
+            taken = Stage().hitsTaken;
+            magazine = 0;
+            continue;
+        }
         if (Stage().hitsTaken != taken) {
             // Hit: back into cover until the shooter's burst is over,
             // reloading while there.
@@ -351,6 +368,27 @@ void StoryPlayer::TakeCover() {
         Poll();
         usleep(50000);
     }
+    m_Input->KeyDown(XK_x);
+}
+
+int StoryPlayer::OpponentTakingAim() const {
+    if (std::chrono::steady_clock::now() - m_LastDuck < kDuckGap) return 0;
+    for (int p = 1; p < 3; ++p)
+        if (m_Aiming[p] && !m_Spared[p]) return p;
+    return 0;
+}
+
+void StoryPlayer::Duck(int opponent) {
+    ++Stage().ducks;
+    const auto end = std::chrono::steady_clock::now() + kDuckAtMost;
+    m_Input->KeyUp(XK_x);
+    m_Input->Shoot(m_Input->Width() / 2, m_Input->Height() + 40, 80);
+    m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);
+    while (std::chrono::steady_clock::now() < end && m_Aiming[opponent] && m_GameMain == 12 && m_Alive()) {
+        Poll();
+        usleep(50000);
+    }
+    m_LastDuck = std::chrono::steady_clock::now();
     m_Input->KeyDown(XK_x);
 }
 
@@ -446,6 +484,9 @@ bool StoryPlayer::FindTheNameRanked(const std::string& name) {
                 m_Report->nameRanked = true;
                 m_Cursor = i + 1;
                 Tell("ranking");
+                // Once more when the page's rows have come in.
+                usleep(2500000);
+                Tell("ranking page");
                 return true;
             }
         }

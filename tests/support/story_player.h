@@ -30,6 +30,7 @@ struct StoryStageTally {
     int hitsGiven = 0;      // opponents' and objects' losses by the player's shots
     int hitsTaken = 0;      // the player's life lost
     int shots = 0;
+    int ducks = 0;          // times the player hid from an opponent taking aim
 };
 
 struct StoryRunReport {
@@ -109,6 +110,12 @@ private:
     // Out of the fight for a while after a hit: the pedal released, the
     // gun reloaded off the screen.
     void TakeCover();
+    // The opponent that has taken aim at the player (its zoom on), 0: none;
+    // hiding from it at once keeps the shot off the player.
+    int OpponentTakingAim() const;
+    // Into cover until that opponent's aim is off (or a short while), the
+    // gun reloaded meanwhile.
+    void Duck(int opponent);
     bool EnterTheName(const std::string& name);
     bool FindTheNameRanked(const std::string& name);
 
@@ -138,6 +145,10 @@ private:
     // and one that the scene's hostage mission protects.
     bool m_Spared[3] = {false, false, false};
     int m_HitsOn[3] = {0, 0, 0};  // life losses seen per fighter
+    // Whether each fighter's zoom is on: an opponent's zoom is its aim at
+    // the player, the last moment to hide before its shot.
+    bool m_Aiming[3] = {false, false, false};
+    std::chrono::steady_clock::time_point m_LastDuck;
     std::vector<std::pair<int, Aim>> m_Objects;  // by object key
     int m_GameMain = -1;
     int m_Stage = 1;
