@@ -30,11 +30,6 @@ constexpr int kMagazine = 6;
 // At an opponent in its cover, one shot this often: a shot into a cover is
 // a miss, and the scene's bonus counts the hit ratio.
 constexpr auto kProbeEvery = std::chrono::milliseconds(2500);
-// Hiding from an opponent that takes aim: at most this long (its zoom may
-// stay on while it waits for the player to come out), and not again this
-// soon after, so that the player still gets its own bursts in.
-constexpr auto kDuckAtMost = std::chrono::milliseconds(1200);
-constexpr auto kDuckGap = std::chrono::milliseconds(2500);
 // How long the player stays in cover after a hit: the rest of the
 // shooter's burst (four shots a quarter second apart) goes into the cover.
 constexpr auto kCoverAfterHit = std::chrono::milliseconds(1000);
@@ -60,6 +55,16 @@ void StoryLeadAim(const StoryAimSample& before, const StoryAimSample& last, std:
     *y = last.y + static_cast<int>(std::lround((last.y - before.y) * k));
 }
 
+bool StoryHoldForZoom(int life, int cameraPhase, std::chrono::steady_clock::time_point now,
+                      std::chrono::steady_clock::time_point* since) {
+    if (cameraPhase == 3 || life <= 0 || life > kStoryFinishingLife) {
+        *since = {};
+        return false;
+    }
+    if (*since == std::chrono::steady_clock::time_point{}) *since = now;
+    return now - *since < kStoryZoomWait;
+}
+
 std::string StoryRunReport::Summary() const {
     char text[256];
     std::snprintf(text, sizeof text, "route %d: %.1f minutes, %d continues, %d coins, name entry %s, ranking %s\n",
@@ -70,8 +75,8 @@ std::string StoryRunReport::Summary() const {
     for (int s : scenes) out += " " + std::to_string(s);
     out += "\n";
     for (const StoryStageTally& t : stages) {
-        std::snprintf(text, sizeof text, "  stage %d: %d won, %d lost, %d shots, %d hits given, %d taken, %d ducks\n",
-                      t.stage, t.scenesWon, t.scenesLost, t.shots, t.hitsGiven, t.hitsTaken, t.ducks);
+        std::snprintf(text, sizeof text, "  stage %d: %d won, %d lost, %d shots, %d hits given, %d taken, %d downed zoomed\n",
+                      t.stage, t.scenesWon, t.scenesLost, t.shots, t.hitsGiven, t.hitsTaken, t.zoomFinishes);
         out += text;
     }
     if (!stuckAt.empty()) out += "  stuck at: " + stuckAt + "\n";
@@ -110,8 +115,8 @@ void StoryPlayer::OnLine(const std::string& line) {
         if (a >= 0 && a < 3) m_Fighters[a].See(b, c, now);
         return;
     }
-    if (std::sscanf(t.c_str(), "zoom %d engaged %d", &a, &b) == 2) {
-        if (a >= 0 && a < 3) m_Aiming[a] = b != 0;
+    if (std::sscanf(t.c_str(), "view 0 camera phase %d", &a) == 1) {
+        m_CameraPhase = a;
         return;
     }
     if (std::sscanf(t.c_str(), "fighter %d cover %d", &a, &b) == 2) {
@@ -130,10 +135,15 @@ void StoryPlayer::OnLine(const std::string& line) {
     }
     m_Lines.push_back(t);
     if (std::sscanf(t.c_str(), "hostage protects fighter %d", &a) == 1 && a >= 0 && a < 3) m_Spared[a] = true;
-    if (std::sscanf(t.c_str(), "fighter %d life %d", &a, &b) == 2 && a > 0 && a < 3 && b <= 0) m_Spared[a] = true;
+    if (std::sscanf(t.c_str(), "fighter %d life %d", &a, &b) == 2 && a >= 0 && a < 3) {
+        m_Life[a] = b;
+        if (a > 0 && b <= 0) m_Spared[a] = true;
+        if (a > 0 && b <= 0 && m_Report && std::strstr(t.c_str(), " mode 2") != nullptr) ++Stage().zoomFinishes;
+    }
     if (StartsWith(t, "play scene ")) {
         for (bool& spared : m_Spared) spared = false;
-        for (bool& aiming : m_Aiming) aiming = false;
+        for (int& life : m_Life) life = 0;
+        m_CameraPhase = 0;
         m_Objects.clear();
     }
     if (!m_Report) return;
@@ -296,6 +306,7 @@ bool StoryPlayer::Fight() {
     int hitsBefore = m_HitsOn[target];
     const auto start = std::chrono::steady_clock::now();
     auto lastProbe = start;
+    std::chrono::steady_clock::time_point zoomWaitSince{};
     bool told = false;
     m_Input->KeyDown(XK_x);
     while (m_GameMain == 12 && m_Alive() && TimeLeft()) {
@@ -303,12 +314,6 @@ bool StoryPlayer::Fight() {
         if (!told && std::chrono::steady_clock::now() - start > std::chrono::seconds(4)) {
             told = true;
             Tell("fight under way");
-        }
-        if (const int opponent = OpponentTakingAim()) {
-            Duck(opponent);
-            taken = Stage().hitsTaken;
-            magazine = 0;
-            continue;
         }
         if (Stage().hitsTaken != taken) {
             // Hit: back into cover until the shooter's burst is over,
@@ -342,6 +347,12 @@ bool StoryPlayer::Fight() {
             lastProbe = now;
         }
         if (fighter != 0 && fighter != target) target = fighter, hitsBefore = m_HitsOn[target];
+        if (fighter != 0 &&
+            StoryHoldForZoom(m_Life[fighter], m_CameraPhase, std::chrono::steady_clock::now(), &zoomWaitSince)) {
+            m_Input->PointAt(ScreenX(x), ScreenY(y));
+            usleep(50000);
+            continue;
+        }
         Shoot(ScreenX(x), ScreenY(y));
         ++Stage().shots;
         if (++magazine >= kMagazine) {
@@ -368,27 +379,6 @@ void StoryPlayer::TakeCover() {
         Poll();
         usleep(50000);
     }
-    m_Input->KeyDown(XK_x);
-}
-
-int StoryPlayer::OpponentTakingAim() const {
-    if (std::chrono::steady_clock::now() - m_LastDuck < kDuckGap) return 0;
-    for (int p = 1; p < 3; ++p)
-        if (m_Aiming[p] && !m_Spared[p]) return p;
-    return 0;
-}
-
-void StoryPlayer::Duck(int opponent) {
-    ++Stage().ducks;
-    const auto end = std::chrono::steady_clock::now() + kDuckAtMost;
-    m_Input->KeyUp(XK_x);
-    m_Input->Shoot(m_Input->Width() / 2, m_Input->Height() + 40, 80);
-    m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);
-    while (std::chrono::steady_clock::now() < end && m_Aiming[opponent] && m_GameMain == 12 && m_Alive()) {
-        Poll();
-        usleep(50000);
-    }
-    m_LastDuck = std::chrono::steady_clock::now();
     m_Input->KeyDown(XK_x);
 }
 

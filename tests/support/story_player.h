@@ -30,7 +30,7 @@ struct StoryStageTally {
     int hitsGiven = 0;      // opponents' and objects' losses by the player's shots
     int hitsTaken = 0;      // the player's life lost
     int shots = 0;
-    int ducks = 0;          // times the player hid from an opponent taking aim
+    int zoomFinishes = 0;   // opponents downed by a shot through the zoomed sight
 };
 
 struct StoryRunReport {
@@ -59,6 +59,17 @@ struct StoryAimSample {
 };
 void StoryLeadAim(const StoryAimSample& before, const StoryAimSample& last, std::chrono::milliseconds ahead, int* x,
                   int* y);
+
+// Whether the last blow on an opponent with `life` left (one hit from down)
+// waits for the zoomed sight (`cameraPhase` 3 of the player's view): a
+// scene's bonus counts an opponent downed through it, and the zoom comes by
+// itself while the sight rests on the opponent. The wait begins at the
+// first call that holds (kept in *since, cleared when none is due) and
+// lasts at most kStoryZoomWait.
+constexpr int kStoryFinishingLife = 10;
+constexpr std::chrono::milliseconds kStoryZoomWait{1500};
+bool StoryHoldForZoom(int life, int cameraPhase, std::chrono::steady_clock::time_point now,
+                      std::chrono::steady_clock::time_point* since);
 
 class StoryPlayer {
 public:
@@ -110,12 +121,6 @@ private:
     // Out of the fight for a while after a hit: the pedal released, the
     // gun reloaded off the screen.
     void TakeCover();
-    // The opponent that has taken aim at the player (its zoom on), 0: none;
-    // hiding from it at once keeps the shot off the player.
-    int OpponentTakingAim() const;
-    // Into cover until that opponent's aim is off (or a short while), the
-    // gun reloaded meanwhile.
-    void Duck(int opponent);
     bool EnterTheName(const std::string& name);
     bool FindTheNameRanked(const std::string& name);
 
@@ -145,10 +150,8 @@ private:
     // and one that the scene's hostage mission protects.
     bool m_Spared[3] = {false, false, false};
     int m_HitsOn[3] = {0, 0, 0};  // life losses seen per fighter
-    // Whether each fighter's zoom is on: an opponent's zoom is its aim at
-    // the player, the last moment to hide before its shot.
-    bool m_Aiming[3] = {false, false, false};
-    std::chrono::steady_clock::time_point m_LastDuck;
+    int m_Life[3] = {0, 0, 0};  // last life seen per fighter (0: not seen)
+    int m_CameraPhase = 0;      // the player's view camera: 3 is the zoomed sight
     std::vector<std::pair<int, Aim>> m_Objects;  // by object key
     int m_GameMain = -1;
     int m_Stage = 1;
