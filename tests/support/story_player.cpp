@@ -71,6 +71,11 @@ std::string StoryRunReport::Summary() const {
                   route, minutes, continues, coins, reachedNameEntry ? "reached" : "NOT reached",
                   nameRanked ? "shows the name" : "does not show the name");
     std::string out = text;
+    if (score >= 0) {
+        std::snprintf(text, sizeof text, "  record %d, %s\n", score,
+                      ranks > 0 ? "ranks (the board came)" : "does not rank (no board)");
+        out += text;
+    }
     out += "  scenes:";
     for (int s : scenes) out += " " + std::to_string(s);
     out += "\n";
@@ -184,7 +189,7 @@ size_t StoryPlayer::Find(const std::string& prefix) const {
 
 bool StoryPlayer::WaitFor(const std::string& line, double seconds, const std::function<void()>& act) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    while (std::chrono::steady_clock::now() < end && TimeLeft()) {
+    while (std::chrono::steady_clock::now() < end && TimeLeft() && !m_GiveUp) {
         Poll();
         for (size_t i = m_Cursor; i < m_Lines.size(); ++i)
             if (m_Lines[i] == line) {
@@ -442,13 +447,56 @@ bool StoryPlayer::EnterTheName(const std::string& name) {
         ToolNameEntryKeyRect(at ? static_cast<int32_t>(at - alphabet) : 0, false, &left, &top, &right, &bottom);
         const int x = ScreenX(static_cast<int>((left + right) / 2)), y = ScreenY(static_cast<int>((top + bottom) / 2));
         int tick = 0;
-        // START skips the epilogue and the staff roll before the board.
+        // START skips the epilogue and the staff roll before the board, once
+        // each has been seen for a while (and kept in a picture); the record
+        // screen's total comes a few seconds into the name entry.
+        const auto never = std::chrono::steady_clock::time_point{};
+        auto staffRollAt = never, nameEntryAt = never, endingAt = std::chrono::steady_clock::now();
+        bool staffRollShown = false, recordShown = false, epilogueShown = false;
+        size_t seen = m_Cursor;
         if (!WaitFor("name entry letter " + std::to_string(i) + " " + name[i], i == 0 ? 600 : 30, [&] {
-                if (i == 0 && ++tick % 4 == 0) m_Input->Press(XK_Return);
-                if (i == 0 && tick % 40 == 20) Tell("ending wait");
+                if (i != 0) {
+                    Shoot(x, y);
+                    return;
+                }
+                const auto now = std::chrono::steady_clock::now();
+                for (; seen < m_Lines.size(); ++seen) {
+                    const std::string& l = m_Lines[seen];
+                    int category = 0, key = 0, ranked = 0;
+                    if (l == "ending staff roll") staffRollAt = now;
+                    if (l == "ending name entry") nameEntryAt = now;
+                    if (std::sscanf(l.c_str(), "name entry record category %d key %d ranked %d", &category, &key,
+                                    &ranked) == 3) {
+                        m_Report->score = key;
+                        m_Report->ranks = ranked;
+                        if (!ranked) {
+                            Tell("record not ranked");
+                            m_GiveUp = true;
+                        }
+                    }
+                }
+                if (!epilogueShown && now - endingAt > std::chrono::seconds(3)) {
+                    epilogueShown = true;
+                    Tell("epilogue");
+                }
+                if (staffRollAt != never && !staffRollShown && now - staffRollAt > std::chrono::seconds(4)) {
+                    staffRollShown = true;
+                    Tell("staff roll");
+                }
+                if (nameEntryAt != never && !recordShown && now - nameEntryAt > std::chrono::seconds(5)) {
+                    recordShown = true;
+                    Tell("record");
+                }
+                const bool holdStart = (!epilogueShown) || (staffRollAt != never && !staffRollShown);
+                if (++tick % 4 == 0 && !holdStart) m_Input->Press(XK_Return);
                 Shoot(x, y);
-            }))
+            })) {
+            m_GiveUp = false;
+            if (m_Report->ranks == 0)
+                return Fail("the name entry's board (the record " + std::to_string(m_Report->score) +
+                            " does not rank)");
             return Fail(std::string("the name entry's letter ") + name[i]);
+        }
         if (i == 0) {
             m_Report->reachedNameEntry = true;
             Tell("name entry");

@@ -38,6 +38,8 @@ struct StoryRunReport {
     bool reachedNameEntry = false;
     bool nameEntered = false;
     bool nameRanked = false;  // the attract's ranking showed the name
+    int score = -1;           // the run's record on the name entry (-1: not seen)
+    int ranks = -1;           // whether that record ranks (the board comes), -1: not seen
     int continues = 0;
     int coins = 0;
     double minutes = 0.0;
@@ -156,6 +158,7 @@ private:
     int m_GameMain = -1;
     int m_Stage = 1;
     bool m_PedalHeld = false;
+    bool m_GiveUp = false;  // a wait that can no longer succeed ends
     std::chrono::steady_clock::time_point m_Start;
     std::chrono::steady_clock::time_point m_End;
 };
