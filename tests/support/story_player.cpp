@@ -567,8 +567,9 @@ bool StoryPlayer::FindTheNameRanked(const std::string& name) {
                 m_Report->nameRanked = true;
                 m_Cursor = i + 1;
                 Tell("ranking");
-                // Once more when the page's rows have come in.
-                usleep(2500000);
+                // Once more when the page's rows have come in and counted
+                // up to their values.
+                usleep(4000000);
                 Tell("ranking page");
                 return true;
             }
