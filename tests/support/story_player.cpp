@@ -56,13 +56,6 @@ void StoryLeadAim(const StoryAimSample& before, const StoryAimSample& last, std:
     *y = last.y + static_cast<int>(std::lround((last.y - before.y) * k));
 }
 
-double StoryAimSpeed(const StoryAimSample& before, const StoryAimSample& last) {
-    const auto gap = last.seen - before.seen;
-    if (gap <= std::chrono::steady_clock::duration::zero() || gap > kLeadPairAge) return 0.0;
-    const double dx = last.x - before.x, dy = last.y - before.y;
-    return std::sqrt(dx * dx + dy * dy) / std::chrono::duration<double>(gap).count();
-}
-
 bool StoryHoldForZoom(int life, int cameraPhase, std::chrono::steady_clock::time_point now,
                       std::chrono::steady_clock::time_point* since) {
     if (cameraPhase == 3 || life <= 0 || life > kStoryFinishingLife) {
@@ -325,7 +318,6 @@ bool StoryPlayer::Fight() {
     const auto start = std::chrono::steady_clock::now();
     auto lastProbe = start;
     std::chrono::steady_clock::time_point zoomWaitSince{};
-    std::chrono::steady_clock::time_point fastSince{};  // since when a fast target has been let pass
     bool told = false;
     m_Input->KeyDown(XK_x);
     while (m_GameMain == 12 && m_Alive() && TimeLeft()) {
@@ -379,19 +371,6 @@ bool StoryPlayer::Fight() {
             m_Input->PointAt(ScreenX(x), ScreenY(y));
             usleep(50000);
             continue;
-        }
-        if (fighter != 0) {
-            const Aim& a = m_Fighters[fighter];
-            const auto now = std::chrono::steady_clock::now();
-            if (StoryAimSpeed(a.before, a.Last()) > kStoryFastTarget) {
-                if (fastSince == std::chrono::steady_clock::time_point{}) fastSince = now;
-                if (now - fastSince < kStoryFastHold) {
-                    m_Input->PointAt(ScreenX(x), ScreenY(y));
-                    usleep(30000);
-                    continue;
-                }
-            }
-            fastSince = {};
         }
         Shoot(ScreenX(x), ScreenY(y));
         ++Stage().shots;

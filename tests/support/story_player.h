@@ -62,16 +62,6 @@ struct StoryAimSample {
 void StoryLeadAim(const StoryAimSample& before, const StoryAimSample& last, std::chrono::milliseconds ahead, int* x,
                   int* y);
 
-// How fast a target crosses the screen, in pixels a second, from its last
-// two looks (0 when they say nothing about its speed: too far apart or at
-// one time). A person holds fire while a target sweeps past and shoots as it
-// slows (a crane's rider at the end of its swing, say): the lead of a shot
-// at a fast one misses more often than not, and a miss costs the scene's
-// hit-ratio bonus.
-double StoryAimSpeed(const StoryAimSample& before, const StoryAimSample& last);
-constexpr double kStoryFastTarget = 800.0;
-constexpr std::chrono::milliseconds kStoryFastHold{400};
-
 // Whether the last blow on an opponent with `life` left (one hit from down)
 // waits for the zoomed sight (`cameraPhase` 3 of the player's view): a
 // scene's bonus counts an opponent downed through it, and the zoom comes by

@@ -39,19 +39,6 @@ TEST(StoryLeadAimTest, AMovingTargetIsLedAlongItsPathAndAStillOrStaleOneIsNot) {
 
 namespace {
 
-TEST(StoryAimSpeedTest, ASweepingTargetIsFastAndAStillOrStaleOneIsNot) {
-    const auto t0 = std::chrono::steady_clock::time_point{} + std::chrono::seconds(10);
-    // 60 px in 50 ms (a crane's sweep): 1200 px a second, past the holding speed.
-    const double sweep = testkit::StoryAimSpeed({100, 300, t0}, {148, 336, t0 + milliseconds(50)});
-    EXPECT_DOUBLE_EQ(sweep, 1200.0);
-    EXPECT_GT(sweep, testkit::kStoryFastTarget);
-    // A fighter stepping out of its cover: 10 px in 50 ms.
-    EXPECT_LT(testkit::StoryAimSpeed({600, 400, t0}, {610, 400, t0 + milliseconds(50)}), testkit::kStoryFastTarget);
-    // Looks a second apart or at one time tell no speed.
-    EXPECT_EQ(testkit::StoryAimSpeed({0, 0, t0}, {900, 0, t0 + milliseconds(1000)}), 0.0);
-    EXPECT_EQ(testkit::StoryAimSpeed({0, 0, t0}, {900, 0, t0}), 0.0);
-}
-
 TEST(StoryHoldForZoomTest, TheLastBlowWaitsForTheZoomedSightForAWhileOnly) {
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::time_point{} + std::chrono::seconds(10);
