@@ -34,11 +34,8 @@ constexpr auto kProbeEvery = std::chrono::milliseconds(2500);
 // How long the player stays in cover after a hit: the rest of the
 // shooter's burst (four shots a quarter second apart) goes into the cover.
 constexpr auto kCoverAfterHit = std::chrono::milliseconds(1000);
-// The longest stay in cover for a reload: this long and this many of the
-// player's aim lines (three frames each: 90 frames of the game), whichever
-// comes later, but never more than five times the time.
+// The longest stay in cover for a reload.
 constexpr auto kReloadAtMost = std::chrono::milliseconds(1500);
-constexpr long kReloadAtMostTicks = 30;
 // From a look at the log to the game's frame that takes the trigger: the
 // log's own delay, the pointer's move and the press.
 constexpr auto kShotDelay = std::chrono::milliseconds(120);
@@ -123,7 +120,6 @@ void StoryPlayer::OnLine(const std::string& line) {
     int a = 0, b = 0, c = 0;
     const auto now = std::chrono::steady_clock::now();
     if (std::sscanf(t.c_str(), "fighter %d aim %d %d", &a, &b, &c) == 3) {
-        if (a == 0) ++m_AimTicks;
         if (a >= 0 && a < 3) m_Fighters[a].See(b, c, now);
         return;
     }
@@ -407,13 +403,9 @@ void StoryPlayer::Reload() {
     m_Input->KeyUp(XK_x);
     m_Input->Shoot(m_Input->Width() / 2, m_Input->Height() + 40, 80);
     m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);
-    // A busy machine runs the game slower than the clock: the stay is
-    // counted in the game's own frames (its aim lines) as well.
     const auto end = std::chrono::steady_clock::now() + kReloadAtMost;
-    const long ticksEnd = m_AimTicks + kReloadAtMostTicks;
-    while ((m_Bullets == 0 || m_Bullets < m_BulletsFull) &&
-           (std::chrono::steady_clock::now() < end || m_AimTicks < ticksEnd) &&
-           std::chrono::steady_clock::now() < end + kReloadAtMost * 4 && m_GameMain == 12 && m_Alive()) {
+    while ((m_Bullets == 0 || m_Bullets < m_BulletsFull) && std::chrono::steady_clock::now() < end &&
+           m_GameMain == 12 && m_Alive()) {
         usleep(30000);
         Poll();
     }
