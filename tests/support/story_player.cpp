@@ -34,8 +34,6 @@ constexpr auto kProbeEvery = std::chrono::milliseconds(2500);
 // How long the player stays in cover after a hit: the rest of the
 // shooter's burst (four shots a quarter second apart) goes into the cover.
 constexpr auto kCoverAfterHit = std::chrono::milliseconds(1000);
-// The longest stay in cover for a reload.
-constexpr auto kReloadAtMost = std::chrono::milliseconds(1500);
 // From a look at the log to the game's frame that takes the trigger: the
 // log's own delay, the pointer's move and the press.
 constexpr auto kShotDelay = std::chrono::milliseconds(120);
@@ -392,24 +390,13 @@ bool StoryPlayer::Fight() {
 }
 
 void StoryPlayer::Reload() {
-    if (m_Bullets < 0) {
-        // The game does not tell the bullets: a short stay in cover.
-        m_Input->ReloadInCover(XK_x, 80);
-        return;
-    }
-    // In cover until the magazine is full again: the reload takes its
-    // motion's time, and the pedal pressed before it ends cuts it short
-    // with the gun still empty.
-    m_Input->KeyUp(XK_x);
-    m_Input->Shoot(m_Input->Width() / 2, m_Input->Height() + 40, 80);
-    m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);
-    const auto end = std::chrono::steady_clock::now() + kReloadAtMost;
-    while ((m_Bullets == 0 || m_Bullets < m_BulletsFull) && std::chrono::steady_clock::now() < end &&
-           m_GameMain == 12 && m_Alive()) {
+    m_Input->ReloadInCover(XK_x, 80);
+    // The full magazine as the game tells it, before the next look at it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (m_Bullets == 0 && std::chrono::steady_clock::now() < end) {
         usleep(30000);
         Poll();
     }
-    m_Input->KeyDown(XK_x);
 }
 
 void StoryPlayer::TakeCover() {
