@@ -15,7 +15,6 @@
 #include "game/flow/ctrl_generate.h"
 #include "game/stage/gim_base.h"
 #include "game/stage/gim_mgr.h"
-#include "game/state/player_status.h"
 
 namespace {
 
@@ -71,25 +70,12 @@ void TraceCoverStates() {
     }
 }
 
-// The player's bullets left, told on every change as "fighter 0 bullets N":
-// a test's player reloads when the magazine is empty, not on a count of its
-// own that a dropped click puts out of step. -1: not told yet.
-int32_t g_TracedBullets = -1;
-
-void TraceBullets() {
-    const int32_t bullets = CCharaMgr::GetZpByPlayer(0) ? PlayerStatus::GetBullets(0) : -1;
-    if (bullets == g_TracedBullets) return;
-    g_TracedBullets = bullets;
-    if (bullets >= 0) AppTrace("fighter 0 bullets %d", bullets);
-}
-
 void TraceAimPoints(int32_t frame) {
     if (!AppGetTestSettings().trace) return;
     const int32_t phase = CtrlGenerateGetCameraPhase(0);
     if (phase != g_TracedCameraPhase) AppTrace("view 0 camera phase %d", phase);
     g_TracedCameraPhase = phase;
     TraceCoverStates();
-    TraceBullets();
     if (frame % kAimTraceFrames != 0) return;
     for (int32_t player = 0; player < 3; ++player) {
         CZp* zp = CCharaMgr::GetZpByPlayer(player);

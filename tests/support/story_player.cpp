@@ -25,8 +25,7 @@ constexpr int kPortraitMiddleY = 634;
 
 // An aim line older than this no longer says where a target is.
 constexpr auto kAimFresh = std::chrono::milliseconds(700);
-// Shots in a magazine before the player reloads, when the game does not
-// tell the bullets left.
+// Shots in a magazine before the player reloads.
 constexpr int kMagazine = 6;
 // At an opponent in its cover, one shot this often: a shot into a cover is
 // a miss, and the scene's bonus counts the hit ratio.
@@ -119,11 +118,6 @@ void StoryPlayer::OnLine(const std::string& line) {
     const auto now = std::chrono::steady_clock::now();
     if (std::sscanf(t.c_str(), "fighter %d aim %d %d", &a, &b, &c) == 3) {
         if (a >= 0 && a < 3) m_Fighters[a].See(b, c, now);
-        return;
-    }
-    if (std::sscanf(t.c_str(), "fighter 0 bullets %d", &a) == 1) {
-        m_Bullets = a;
-        m_BulletsFull = std::max(m_BulletsFull, a);
         return;
     }
     if (std::sscanf(t.c_str(), "view 0 camera phase %d", &a) == 1) {
@@ -334,14 +328,6 @@ bool StoryPlayer::Fight() {
             magazine = 0;
             continue;
         }
-        // An empty gun (a reload the game did not take, say) is reloaded
-        // before anything else.
-        if (m_Bullets == 0) {
-            Reload();
-            magazine = 0;
-            Poll();
-            continue;
-        }
         int x = 0, y = 0, fighter = 0;
         if (!PickTarget(target, false, &x, &y, &fighter)) {
             // Every opponent in sight is in its cover: the sight rests on
@@ -353,7 +339,7 @@ bool StoryPlayer::Fight() {
                 continue;
             }
             const auto now = std::chrono::steady_clock::now();
-            if (m_Bullets >= 0 ? m_Bullets <= m_BulletsFull / 2 : magazine >= kMagazine / 2) {
+            if (magazine >= kMagazine / 2) {
                 Reload();
                 magazine = 0;
                 continue;
@@ -374,9 +360,7 @@ bool StoryPlayer::Fight() {
         }
         Shoot(ScreenX(x), ScreenY(y));
         ++Stage().shots;
-        ++magazine;
-        Poll();
-        if (m_Bullets >= 0 ? m_Bullets == 0 : magazine >= kMagazine) {
+        if (++magazine >= kMagazine) {
             Reload();
             magazine = 0;
             if (fighter != 0) {
@@ -389,15 +373,7 @@ bool StoryPlayer::Fight() {
     return true;
 }
 
-void StoryPlayer::Reload() {
-    m_Input->ReloadInCover(XK_x, 80);
-    // The full magazine as the game tells it, before the next look at it.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (m_Bullets == 0 && std::chrono::steady_clock::now() < end) {
-        usleep(30000);
-        Poll();
-    }
-}
+void StoryPlayer::Reload() { m_Input->ReloadInCover(XK_x, 80); }
 
 void StoryPlayer::TakeCover() {
     const auto end = std::chrono::steady_clock::now() + kCoverAfterHit;

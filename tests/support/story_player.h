@@ -154,8 +154,6 @@ private:
     int m_HitsOn[3] = {0, 0, 0};  // life losses seen per fighter
     int m_Life[3] = {0, 0, 0};  // last life seen per fighter (0: not seen)
     int m_CameraPhase = 0;      // the player's view camera: 3 is the zoomed sight
-    int m_Bullets = -1;         // the player's bullets left (-1: not told)
-    int m_BulletsFull = 0;      // the most seen: a full magazine
     std::vector<std::pair<int, Aim>> m_Objects;  // by object key
     int m_GameMain = -1;
     int m_Stage = 1;
