@@ -1,6 +1,7 @@
 #include "game/flow/after_game.h"
 
 #include "game/app_frame_timer.h"
+#include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
 #include "game/bank/job_que.h"
 #include "game/flow/game_main.h"
@@ -243,7 +244,9 @@ TGameEnding* TGameEnding::Create(ApTask* parent) { return GameTaskCreate<TGameEn
 void TGameEnding::StartStaffRoll() {
     m_StaffRoll = Staff::TRoot::Create(this);
     // A staff roll that could not be made is tried again next frame.
-    if (m_StaffRoll) m_Step = 2;
+    if (!m_StaffRoll) return;
+    m_Step = 2;
+    AppTrace("ending staff roll");
 }
 
 void TGameEnding::Main() {
@@ -271,6 +274,7 @@ void TGameEnding::Main() {
             m_StaffRoll = nullptr;
             m_NameEntry = NameEntry::TRoot::Create(this);
             m_Step = 3;
+            AppTrace("ending name entry");
             return;
         case 3:
             if (!m_NameEntry) m_NameEntry = NameEntry::TRoot::Create(this);

@@ -452,10 +452,17 @@ void TRoot::Main() {
         case 5:
             if (IsFinishedOrMissing(m_GradeItem)) m_State = 6;
             break;
-        case 6:
+        case 6: {
             if (m_Heading) m_Heading->Kill();
             m_Heading = nullptr;
-            if (!IsRanked() || !CreateBoard(this, &m_Board)) {
+            const int ranked = IsRanked();
+            // What the run scored and whether the board comes, for the
+            // whole-game tests.
+            int32_t category = 0, key = 0;
+            NameEntryGetValue0(&category);
+            NameEntryGetKey(&key);
+            AppTrace("name entry record category %d key %d ranked %d", category, key, ranked);
+            if (!ranked || !CreateBoard(this, &m_Board)) {
                 m_State = 8;
                 break;
             }
@@ -465,6 +472,7 @@ void TRoot::Main() {
             ScreenPlayBgm(12);
             m_State = 7;
             break;
+        }
         case 7:
             // A board that could not be allocated counts as finished.
             if (IsFinishedOrMissing(m_Board)) {

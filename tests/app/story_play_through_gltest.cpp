@@ -126,6 +126,9 @@ TEST_P(StoryLastStageTest, APlayerFightsTheLastStageToTheNameEntryAndTheRankingS
     EXPECT_GT(shots, 0) << report.Summary();
     EXPECT_GT(given, 0) << report.Summary();
     EXPECT_TRUE(report.reachedNameEntry) << report.Summary();
+    // The name entry told the run's record and that it ranks.
+    EXPECT_GE(report.score, 0) << report.Summary();
+    EXPECT_EQ(report.ranks, 1) << report.Summary();
     EXPECT_TRUE(report.nameEntered) << report.Summary();
     EXPECT_TRUE(report.nameRanked) << report.Summary();
 }

@@ -27,8 +27,9 @@ constexpr int kPortraitMiddleY = 634;
 constexpr auto kAimFresh = std::chrono::milliseconds(700);
 // Shots in a magazine before the player reloads.
 constexpr int kMagazine = 6;
-// At an opponent in its cover, one shot this often.
-constexpr auto kProbeEvery = std::chrono::milliseconds(1000);
+// At an opponent in its cover, one shot this often: a shot into a cover is
+// a miss, and the scene's bonus counts the hit ratio.
+constexpr auto kProbeEvery = std::chrono::milliseconds(2500);
 // How long the player stays in cover after a hit: the rest of the
 // shooter's burst (four shots a quarter second apart) goes into the cover.
 constexpr auto kCoverAfterHit = std::chrono::milliseconds(1000);
@@ -54,18 +55,33 @@ void StoryLeadAim(const StoryAimSample& before, const StoryAimSample& last, std:
     *y = last.y + static_cast<int>(std::lround((last.y - before.y) * k));
 }
 
+bool StoryHoldForZoom(int life, int cameraPhase, std::chrono::steady_clock::time_point now,
+                      std::chrono::steady_clock::time_point* since) {
+    if (cameraPhase == 3 || life <= 0 || life > kStoryFinishingLife) {
+        *since = {};
+        return false;
+    }
+    if (*since == std::chrono::steady_clock::time_point{}) *since = now;
+    return now - *since < kStoryZoomWait;
+}
+
 std::string StoryRunReport::Summary() const {
     char text[256];
     std::snprintf(text, sizeof text, "route %d: %.1f minutes, %d continues, %d coins, name entry %s, ranking %s\n",
                   route, minutes, continues, coins, reachedNameEntry ? "reached" : "NOT reached",
                   nameRanked ? "shows the name" : "does not show the name");
     std::string out = text;
+    if (score >= 0) {
+        std::snprintf(text, sizeof text, "  record %d, %s\n", score,
+                      ranks > 0 ? "ranks (the board came)" : "does not rank (no board)");
+        out += text;
+    }
     out += "  scenes:";
     for (int s : scenes) out += " " + std::to_string(s);
     out += "\n";
     for (const StoryStageTally& t : stages) {
-        std::snprintf(text, sizeof text, "  stage %d: %d won, %d lost, %d shots, %d hits given, %d taken\n", t.stage,
-                      t.scenesWon, t.scenesLost, t.shots, t.hitsGiven, t.hitsTaken);
+        std::snprintf(text, sizeof text, "  stage %d: %d won, %d lost, %d shots, %d hits given, %d taken, %d downed zoomed\n",
+                      t.stage, t.scenesWon, t.scenesLost, t.shots, t.hitsGiven, t.hitsTaken, t.zoomFinishes);
         out += text;
     }
     if (!stuckAt.empty()) out += "  stuck at: " + stuckAt + "\n";
@@ -104,6 +120,10 @@ void StoryPlayer::OnLine(const std::string& line) {
         if (a >= 0 && a < 3) m_Fighters[a].See(b, c, now);
         return;
     }
+    if (std::sscanf(t.c_str(), "view 0 camera phase %d", &a) == 1) {
+        m_CameraPhase = a;
+        return;
+    }
     if (std::sscanf(t.c_str(), "fighter %d cover %d", &a, &b) == 2) {
         if (a >= 0 && a < 3) m_Fighters[a].inCover = b != 0;
         return;
@@ -120,9 +140,15 @@ void StoryPlayer::OnLine(const std::string& line) {
     }
     m_Lines.push_back(t);
     if (std::sscanf(t.c_str(), "hostage protects fighter %d", &a) == 1 && a >= 0 && a < 3) m_Spared[a] = true;
-    if (std::sscanf(t.c_str(), "fighter %d life %d", &a, &b) == 2 && a > 0 && a < 3 && b <= 0) m_Spared[a] = true;
+    if (std::sscanf(t.c_str(), "fighter %d life %d", &a, &b) == 2 && a >= 0 && a < 3) {
+        m_Life[a] = b;
+        if (a > 0 && b <= 0) m_Spared[a] = true;
+        if (a > 0 && b <= 0 && m_Report && std::strstr(t.c_str(), " mode 2") != nullptr) ++Stage().zoomFinishes;
+    }
     if (StartsWith(t, "play scene ")) {
         for (bool& spared : m_Spared) spared = false;
+        for (int& life : m_Life) life = 0;
+        m_CameraPhase = 0;
         m_Objects.clear();
     }
     if (!m_Report) return;
@@ -163,7 +189,7 @@ size_t StoryPlayer::Find(const std::string& prefix) const {
 
 bool StoryPlayer::WaitFor(const std::string& line, double seconds, const std::function<void()>& act) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    while (std::chrono::steady_clock::now() < end && TimeLeft()) {
+    while (std::chrono::steady_clock::now() < end && TimeLeft() && !m_GiveUp) {
         Poll();
         for (size_t i = m_Cursor; i < m_Lines.size(); ++i)
             if (m_Lines[i] == line) {
@@ -285,6 +311,7 @@ bool StoryPlayer::Fight() {
     int hitsBefore = m_HitsOn[target];
     const auto start = std::chrono::steady_clock::now();
     auto lastProbe = start;
+    std::chrono::steady_clock::time_point zoomWaitSince{};
     bool told = false;
     m_Input->KeyDown(XK_x);
     while (m_GameMain == 12 && m_Alive() && TimeLeft()) {
@@ -325,6 +352,12 @@ bool StoryPlayer::Fight() {
             lastProbe = now;
         }
         if (fighter != 0 && fighter != target) target = fighter, hitsBefore = m_HitsOn[target];
+        if (fighter != 0 &&
+            StoryHoldForZoom(m_Life[fighter], m_CameraPhase, std::chrono::steady_clock::now(), &zoomWaitSince)) {
+            m_Input->PointAt(ScreenX(x), ScreenY(y));
+            usleep(50000);
+            continue;
+        }
         Shoot(ScreenX(x), ScreenY(y));
         ++Stage().shots;
         if (++magazine >= kMagazine) {
@@ -414,13 +447,56 @@ bool StoryPlayer::EnterTheName(const std::string& name) {
         ToolNameEntryKeyRect(at ? static_cast<int32_t>(at - alphabet) : 0, false, &left, &top, &right, &bottom);
         const int x = ScreenX(static_cast<int>((left + right) / 2)), y = ScreenY(static_cast<int>((top + bottom) / 2));
         int tick = 0;
-        // START skips the epilogue and the staff roll before the board.
+        // START skips the epilogue and the staff roll before the board, once
+        // each has been seen for a while (and kept in a picture); the record
+        // screen's total comes a few seconds into the name entry.
+        const auto never = std::chrono::steady_clock::time_point{};
+        auto staffRollAt = never, nameEntryAt = never, endingAt = std::chrono::steady_clock::now();
+        bool staffRollShown = false, recordShown = false, epilogueShown = false;
+        size_t seen = m_Cursor;
         if (!WaitFor("name entry letter " + std::to_string(i) + " " + name[i], i == 0 ? 600 : 30, [&] {
-                if (i == 0 && ++tick % 4 == 0) m_Input->Press(XK_Return);
-                if (i == 0 && tick % 40 == 20) Tell("ending wait");
+                if (i != 0) {
+                    Shoot(x, y);
+                    return;
+                }
+                const auto now = std::chrono::steady_clock::now();
+                for (; seen < m_Lines.size(); ++seen) {
+                    const std::string& l = m_Lines[seen];
+                    int category = 0, key = 0, ranked = 0;
+                    if (l == "ending staff roll") staffRollAt = now;
+                    if (l == "ending name entry") nameEntryAt = now;
+                    if (std::sscanf(l.c_str(), "name entry record category %d key %d ranked %d", &category, &key,
+                                    &ranked) == 3) {
+                        m_Report->score = key;
+                        m_Report->ranks = ranked;
+                        if (!ranked) {
+                            Tell("record not ranked");
+                            m_GiveUp = true;
+                        }
+                    }
+                }
+                if (!epilogueShown && now - endingAt > std::chrono::seconds(3)) {
+                    epilogueShown = true;
+                    Tell("epilogue");
+                }
+                if (staffRollAt != never && !staffRollShown && now - staffRollAt > std::chrono::seconds(4)) {
+                    staffRollShown = true;
+                    Tell("staff roll");
+                }
+                if (nameEntryAt != never && !recordShown && now - nameEntryAt > std::chrono::seconds(5)) {
+                    recordShown = true;
+                    Tell("record");
+                }
+                const bool holdStart = (!epilogueShown) || (staffRollAt != never && !staffRollShown);
+                if (++tick % 4 == 0 && !holdStart) m_Input->Press(XK_Return);
                 Shoot(x, y);
-            }))
+            })) {
+            m_GiveUp = false;
+            if (m_Report->ranks == 0)
+                return Fail("the name entry's board (the record " + std::to_string(m_Report->score) +
+                            " does not rank)");
             return Fail(std::string("the name entry's letter ") + name[i]);
+        }
         if (i == 0) {
             m_Report->reachedNameEntry = true;
             Tell("name entry");
@@ -446,6 +522,10 @@ bool StoryPlayer::FindTheNameRanked(const std::string& name) {
                 m_Report->nameRanked = true;
                 m_Cursor = i + 1;
                 Tell("ranking");
+                // Once more when the page's rows have come in and counted
+                // up to their values.
+                usleep(4000000);
+                Tell("ranking page");
                 return true;
             }
         }

@@ -30,6 +30,7 @@ struct StoryStageTally {
     int hitsGiven = 0;      // opponents' and objects' losses by the player's shots
     int hitsTaken = 0;      // the player's life lost
     int shots = 0;
+    int zoomFinishes = 0;   // opponents downed by a shot through the zoomed sight
 };
 
 struct StoryRunReport {
@@ -37,6 +38,8 @@ struct StoryRunReport {
     bool reachedNameEntry = false;
     bool nameEntered = false;
     bool nameRanked = false;  // the attract's ranking showed the name
+    int score = -1;           // the run's record on the name entry (-1: not seen)
+    int ranks = -1;           // whether that record ranks (the board comes), -1: not seen
     int continues = 0;
     int coins = 0;
     double minutes = 0.0;
@@ -58,6 +61,17 @@ struct StoryAimSample {
 };
 void StoryLeadAim(const StoryAimSample& before, const StoryAimSample& last, std::chrono::milliseconds ahead, int* x,
                   int* y);
+
+// Whether the last blow on an opponent with `life` left (one hit from down)
+// waits for the zoomed sight (`cameraPhase` 3 of the player's view): a
+// scene's bonus counts an opponent downed through it, and the zoom comes by
+// itself while the sight rests on the opponent. The wait begins at the
+// first call that holds (kept in *since, cleared when none is due) and
+// lasts at most kStoryZoomWait.
+constexpr int kStoryFinishingLife = 10;
+constexpr std::chrono::milliseconds kStoryZoomWait{1500};
+bool StoryHoldForZoom(int life, int cameraPhase, std::chrono::steady_clock::time_point now,
+                      std::chrono::steady_clock::time_point* since);
 
 class StoryPlayer {
 public:
@@ -138,10 +152,13 @@ private:
     // and one that the scene's hostage mission protects.
     bool m_Spared[3] = {false, false, false};
     int m_HitsOn[3] = {0, 0, 0};  // life losses seen per fighter
+    int m_Life[3] = {0, 0, 0};  // last life seen per fighter (0: not seen)
+    int m_CameraPhase = 0;      // the player's view camera: 3 is the zoomed sight
     std::vector<std::pair<int, Aim>> m_Objects;  // by object key
     int m_GameMain = -1;
     int m_Stage = 1;
     bool m_PedalHeld = false;
+    bool m_GiveUp = false;  // a wait that can no longer succeed ends
     std::chrono::steady_clock::time_point m_Start;
     std::chrono::steady_clock::time_point m_End;
 };

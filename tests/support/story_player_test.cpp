@@ -36,3 +36,26 @@ TEST(StoryLeadAimTest, AMovingTargetIsLedAlongItsPathAndAStillOrStaleOneIsNot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StoryHoldForZoomTest, TheLastBlowWaitsForTheZoomedSightForAWhileOnly) {
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::time_point{} + std::chrono::seconds(10);
+    Clock::time_point since{};
+    // Far from down, already zoomed, or down: no wait, and no wait begun.
+    EXPECT_FALSE(testkit::StoryHoldForZoom(50, 0, t0, &since));
+    EXPECT_FALSE(testkit::StoryHoldForZoom(10, 3, t0, &since));
+    EXPECT_FALSE(testkit::StoryHoldForZoom(0, 0, t0, &since));
+    EXPECT_EQ(since, Clock::time_point{});
+    // One hit from down outside the zoom: the sight is held...
+    EXPECT_TRUE(testkit::StoryHoldForZoom(10, 0, t0, &since));
+    EXPECT_TRUE(testkit::StoryHoldForZoom(10, 2, t0 + milliseconds(1400), &since));
+    // ...until the zoom comes, when the shot goes at once,
+    EXPECT_FALSE(testkit::StoryHoldForZoom(10, 3, t0 + milliseconds(1450), &since));
+    // or, without it, no longer than the wait allows.
+    EXPECT_TRUE(testkit::StoryHoldForZoom(5, 0, t0 + milliseconds(2000), &since));
+    EXPECT_FALSE(testkit::StoryHoldForZoom(5, 0, t0 + milliseconds(2000) + testkit::kStoryZoomWait, &since));
+}
+
+}  // namespace
