@@ -417,7 +417,12 @@ bool StoryPlayer::PlayTheStory() {
         for (size_t i = m_Cursor; i < m_Lines.size(); ++i) {
             const std::string& l = m_Lines[i];
             m_Cursor = i + 1;
-            if (l == "game main 18") ending = true;
+            // The ending's lines (its staff roll, the name entry's record)
+            // are left for the name entry to read.
+            if (l == "game main 18") {
+                ending = true;
+                break;
+            }
             if (l == "game main 16" && !ending) return Fail("the story played on (game over came)");
             if (l == "game main 17") {
                 Tell("continue");
