@@ -157,7 +157,6 @@ private:
     std::vector<std::pair<int, Aim>> m_Objects;  // by object key
     int m_GameMain = -1;
     int m_Stage = 1;
-    bool m_PedalHeld = false;
     bool m_GiveUp = false;  // a wait that can no longer succeed ends
     std::chrono::steady_clock::time_point m_Start;
     std::chrono::steady_clock::time_point m_End;
