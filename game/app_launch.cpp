@@ -87,6 +87,9 @@ int AppRunGame(int argc, char** argv) {
     if (testSettings.shaderHoldJob > 0) {
         g_HeldShaderJob = testSettings.shaderHoldJob;
         xggldShaderWarmSetJobHook(HoldShaderJob);
+        // As a driver stuck in a compile: the quick jobs before it must not
+        // end the workers as cache hits before the hold shows.
+        ShaderSetWarmJobSeconds(0.0);
     }
     PlatformSetSystemRoot(settings.systemRoot);
     PlatformSetInstallVolume(settings.installVolume);

@@ -80,6 +80,9 @@ struct Warm {
     std::vector<bool> finished;
     int32_t finishedPrefix = 0;
     int32_t finishedCount = 0;
+    // The jobs drawn in a worker's context and the seconds they took.
+    int32_t drawnJobs = 0;
+    double drawnSeconds = 0.0;
     // When the workers started or a job last finished.
     Clock::time_point lastProgress{};
     bool stop = false;
@@ -140,23 +143,25 @@ GLhandleARB LinkTexts(const char* vertex, const char* fragment) {
     return 0;
 }
 
-void Run(const Job& job, bool drawing) {
+// Draws the job's program; false when nothing was drawn.
+bool Run(const Job& job, bool drawing) {
     XggldShaderWarmJobHook hook = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_Warm.mutex);
         hook = g_Warm.hook;
     }
     if (hook != nullptr) hook(job.number);
-    if (!drawing) return;
+    if (!drawing) return false;
     std::string vertex, fragment;
-    if (job.byFeatures && xggldShaderVariantTexts(&job.features, &vertex, &fragment) != 0) return;
+    if (job.byFeatures && xggldShaderVariantTexts(&job.features, &vertex, &fragment) != 0) return false;
     const std::string& vertexText = job.byFeatures ? vertex : job.vertex;
     const std::string& fragmentText = job.byFeatures ? fragment : job.fragment;
     // A build that fails here fails in the main build too, which reports it.
     const GLhandleARB program = LinkTexts(vertexText.c_str(), fragmentText.c_str());
-    if (program == 0) return;
+    if (program == 0) return false;
     DrawOnce(uint32_t(program), job.settings);
     glDeleteObjectARB(program);
+    return true;
 }
 
 // A fresh context's first draws see the driver's immediate-mode vertex
@@ -312,11 +317,17 @@ void* WorkerMain(void* argument) {
             g_Warm.queue.pop_front();
             ++g_Warm.inFlight;
         }
-        Run(job, current);
+        const Clock::time_point began = Clock::now();
+        const bool drawn = Run(job, current);
+        const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
         std::lock_guard<std::mutex> lock(g_Warm.mutex);
         // Given up while drawing: the counts belong to later workers now.
         if (worker.abandoned) break;
         Finish(job.number);
+        if (drawn) {
+            ++g_Warm.drawnJobs;
+            g_Warm.drawnSeconds += seconds;
+        }
         if (--g_Warm.inFlight == 0 && g_Warm.queue.empty()) g_Warm.idle.notify_all();
     }
     if (current) glXMakeContextCurrent(worker.display, None, None, nullptr);
@@ -359,6 +370,8 @@ int32_t JoinOrAbandon() {
         g_Warm.finished.clear();
         g_Warm.finishedPrefix = 0;
         g_Warm.finishedCount = 0;
+        g_Warm.drawnJobs = 0;
+        g_Warm.drawnSeconds = 0.0;
         g_Warm.stop = false;
     }
     g_Warm.idle.notify_all();
@@ -471,6 +484,12 @@ int32_t xggldShaderWarmFinished() {
 int32_t xggldShaderWarmFinishedAny() {
     std::lock_guard<std::mutex> lock(g_Warm.mutex);
     return g_Warm.finishedCount;
+}
+
+double xggldShaderWarmMeanDrawnJobSeconds(int32_t* drawn) {
+    std::lock_guard<std::mutex> lock(g_Warm.mutex);
+    if (drawn != nullptr) *drawn = g_Warm.drawnJobs;
+    return g_Warm.drawnJobs > 0 ? g_Warm.drawnSeconds / g_Warm.drawnJobs : 0.0;
 }
 
 int32_t xggldShaderWarmPending() {

@@ -53,6 +53,11 @@ int32_t xggldShaderWarmQueueFeatures(const XggldShaderFeatures* features);
 int32_t xggldShaderWarmFinished();
 // The number of jobs finished in any order.
 int32_t xggldShaderWarmFinishedAny();
+// The mean seconds a worker took for a job it drew (linking and drawing the
+// program), over the jobs drawn since Start; their number in *drawn (may
+// be null). A job whose code the driver's cache already holds takes a few
+// milliseconds, a compile tens to hundreds.
+double xggldShaderWarmMeanDrawnJobSeconds(int32_t* drawn);
 // Jobs queued or being drawn.
 int32_t xggldShaderWarmPending();
 // Jobs queued since Start (the number of the last one).

@@ -105,6 +105,7 @@ struct WorkerRows {
     double stall = 0.0;
     double lastLook = 0.0;
     int32_t lastDone = 0;
+    bool cacheJudged = false;  // the first jobs' times have been looked at
 };
 WorkerRows g_Rows;
 
@@ -120,6 +121,16 @@ double g_WorkerStallSeconds = kDefaultWorkerStallSeconds;
 // (which can take seconds on a busy machine).
 constexpr int32_t kExitWaitForPreparingMs = 10000;
 constexpr double kLongestCountedFrame = 0.05;
+// A warm start: when the driver's cache already holds the programs, each
+// job is a cache hit of a few milliseconds and the workers add nothing; the
+// main context takes the code from the cache again anyway, and the
+// workers' loads only contend with it (each maps code, and every mapping
+// stalls all the process's running threads). Judged by the mean time of
+// the first jobs drawn: a cache hit takes milliseconds (some tens on a
+// busy machine), a compile hundreds (more than a second on a busy one).
+constexpr int32_t kWarmSampleJobs = 16;
+constexpr double kDefaultWarmJobSeconds = 0.1;
+double g_WarmJobSeconds = kDefaultWarmJobSeconds;
 
 double Seconds() {
     timespec now{};
@@ -165,6 +176,21 @@ void FollowWorkers() {
         g_Rows.stall += std::min(now - g_Rows.lastLook, kLongestCountedFrame);
     }
     g_Rows.lastLook = now;
+    if (!g_Rows.stopping && !g_Rows.cacheJudged) {
+        int32_t drawn = 0;
+        const double mean = xggldShaderWarmMeanDrawnJobSeconds(&drawn);
+        if (drawn >= kWarmSampleJobs) {
+            g_Rows.cacheJudged = true;
+            if (mean < g_WarmJobSeconds) {
+                KoPrint("SHADER BUILD: the driver's cache holds the programs (%.1f ms each); the workers stop and the "
+                        "main context loads the rest\n",
+                        mean * 1000.0);
+                xggldShaderWarmStopWithin(0);
+                g_Rows.allFinished = true;
+                return;
+            }
+        }
+    }
     if (g_Rows.stopping) {
         if (xggldShaderWarmStopped()) {
             g_Rows.allFinished = true;
@@ -409,6 +435,10 @@ void ShaderResetBuild() {
 
 void ShaderSetWorkerStallSeconds(double seconds) {
     g_WorkerStallSeconds = seconds > 0.0 ? seconds : kDefaultWorkerStallSeconds;
+}
+
+void ShaderSetWarmJobSeconds(double seconds) {
+    g_WarmJobSeconds = seconds < 0.0 ? kDefaultWarmJobSeconds : seconds;
 }
 
 void ShaderSetBuildWorkers(int32_t count) { g_WorkerSetting = count < 0 ? -1 : count; }

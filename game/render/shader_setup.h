@@ -47,6 +47,10 @@ int32_t ShaderGetBuildWorkers();
 // How long the workers may finish nothing before they are given up (5 s;
 // 0 or less sets that back).
 void ShaderSetWorkerStallSeconds(double seconds);
+// The mean time of the workers' first jobs under which the driver's cache
+// is taken to hold the programs already, and the workers stop (0.1 s;
+// below 0 sets that back, 0 never stops them for it).
+void ShaderSetWarmJobSeconds(double seconds);
 // Starts the build workers and hands them every row's program texts, in
 // list order; the number started. Without workers (none wanted, none
 // start) the main context catches up from the first slice on, compiling

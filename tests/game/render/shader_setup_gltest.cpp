@@ -64,6 +64,7 @@ protected:
     void TearDown() override {
         ShaderSetBuildWorkers(-1);
         ShaderSetWorkerStallSeconds(0.0);
+        ShaderSetWarmJobSeconds(-1.0);
         xggldShaderWarmSetJobHook(nullptr);
         // A test stopped early leaves workers behind, which share the
         // test context's objects: they end before the context goes.
@@ -140,6 +141,9 @@ TEST_F(ShaderSetupGLTest, BuildWorkersCompileAheadAndTheNextSliceWaitsForThem) {
     // On a machine busy with other test programs the workers' contexts
     // alone can take longer than the 5 s after which they are given up.
     ShaderSetWorkerStallSeconds(300.0);
+    // The driver's cache may hold the programs from an earlier run: the
+    // workers must not stop for that here.
+    ShaderSetWarmJobSeconds(0.0);
     ShaderCreate();
     const int32_t workers = ShaderStartBuildWorkers();
     ASSERT_GE(workers, 1);
@@ -233,6 +237,7 @@ TEST_F(ShaderSetupGLTest, AStuckWorkerIsGivenUpAndTheMainContextBuildsTheRest) {
     // programs the workers' contexts alone took that long, and they were
     // given up before any took job 3.
     ShaderSetWorkerStallSeconds(20.0);
+    ShaderSetWarmJobSeconds(0.0);
     ShaderCreate();
     xggldShaderWarmSetJobHook(HoldJobThree);
     ASSERT_GE(ShaderStartBuildWorkers(), 1);
@@ -261,6 +266,37 @@ TEST_F(ShaderSetupGLTest, AStuckWorkerIsGivenUpAndTheMainContextBuildsTheRest) {
     // Released, the given-up worker ends on its own.
     EXPECT_TRUE(xggldShaderWarmAwaitAbandoned(60000));
     EXPECT_EQ(xggldShaderWarmAbandoned(), 0);
+    ShaderExit();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A warm start: the workers' first jobs came quickly (here the limit is set
+// so that any job counts as quick), so the driver's cache holds the
+// programs; the workers stop once, the log says so, and the main context
+// builds every row. With the judgement off (0) the same jobs keep the
+// workers running to the end of the queue.
+TEST_F(ShaderSetupGLTest, QuickFirstJobsStopTheWorkersAsCacheHits) {
+    ShaderSetWorkerStallSeconds(300.0);
+    ShaderSetWarmJobSeconds(1000.0);
+    ShaderCreate();
+    ASSERT_GE(ShaderStartBuildWorkers(), 1);
+    const PowerOnFrames run = RunPowerOnBuild(std::chrono::minutes(8));
+    ASSERT_TRUE(run.done) << Printed();
+    const std::string line = "SHADER BUILD: the driver's cache holds the programs";
+    const size_t at = Printed().find(line);
+    ASSERT_NE(at, std::string::npos) << Printed();
+    EXPECT_EQ(Printed().find(line, at + 1), std::string::npos) << "said once";
+    EXPECT_EQ(xggldShaderWarmCount(), 0);
+    ExpectEveryRowBuilt();
+    EXPECT_TRUE(xggldShaderWarmAwaitAbandoned(60000));
+
+    ShaderResetBuild();
+    Printed().clear();
+    ShaderSetWarmJobSeconds(0.0);
+    ASSERT_GE(ShaderStartBuildWorkers(), 1);
+    ASSERT_TRUE(RunPowerOnBuild(std::chrono::minutes(8)).done) << Printed();
+    EXPECT_EQ(Printed().find(line), std::string::npos) << Printed();
+    ExpectEveryRowBuilt();
     ShaderExit();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
