@@ -127,6 +127,69 @@ TEST_F(BossDuel, ShotsBringReactionsAndFinallyTheLose) {
     }
 }
 
+// The sample boss as its fight shows it: from the player's cover of its
+// scene (cover 2 for variant 1's scene, cover 1 for the others), through a
+// camera at eye height on the boss's body point with the fight's opening
+// field of view, the boss at every move point of its variant stands upright
+// (its head well above its feet) and fills a fair part of the picture, and
+// shots at its body point (the one the aim trace names) and at its head
+// land on it.
+TEST_F(BossDuel, AtEveryMovePointTheBossStandsTallInTheFightViewAndShotsAtItsPointsLand) {
+    constexpr float kEyeHeight = 18.0f;
+    constexpr int32_t kOpeningFov = 6007;  // 33 degrees
+    const int32_t playerCover[3] = {1, 2, 1};
+    for (int32_t variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(variant);
+        if (variant) Rebuild();
+        Seed(4);
+        ASSERT_NO_FATAL_FAILURE(MakeDuel(variant, 0, 5000));
+        gun = Place(gun, playerCover[variant]);
+        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+        xgCameraSetFov(camera, kOpeningFov);
+        int32_t width = 0, height = 0;
+        AppGetScreenSize(&width, &height);
+        const int32_t pictureHeight = int32_t(0.75f * float(width));
+        for (int32_t i = 0; i < boss->GetMovePointCount(); ++i) {
+            SCOPED_TRACE(i);
+            const SBossMovePoint& m = boss->GetMovePoints()[i];
+            const xgVec3 at{m.x, m.y, m.z, 1.0f};
+            boss->SetPosition(&at);
+            NextFrame();
+            stepper.Step(1);
+            xgVec3 stand, body, head, shin;
+            gun->CalcPosition(&stand);
+            boss->GetPointPosition(&body, 0);
+            boss->GetPointPosition(&head, 2);
+            boss->GetPointPosition(&shin, 9);
+            const xgVec3 eye{stand.x, stand.y + kEyeHeight, stand.z, 1.0f};
+            xgCameraSetPositionTarget(camera, &eye, &body);
+            auto screen = [camera](const xgVec3& p, int32_t* x, int32_t* y) {
+                const float q[4] = {p.x, p.y, p.z, 1.0f};
+                return AppProjectToScreen(x, y, camera, q) != 0;
+            };
+            int32_t hx = 0, hy = 0, sx = 0, sy = 0;
+            ASSERT_TRUE(screen(head, &hx, &hy));
+            ASSERT_TRUE(screen(shin, &sx, &sy));
+            // Upright and tall: the head a tenth of the picture and more
+            // above the shins, more than it stands beside them.
+            EXPECT_GE(sy - hy, pictureHeight / 10) << "head " << hx << " " << hy << " shin " << sx << " " << sy;
+            EXPECT_GT(sy - hy, std::abs(sx - hx));
+            for (const xgVec3* point : {&body, &head}) {
+                int32_t x = 0, y = 0;
+                ASSERT_TRUE(screen(*point, &x, &y));
+                const int32_t before = PlayerStatus::GetPendingLife(kBossPlayer);
+                EXPECT_NE(gun->FireAt(x, y, 0), 0) << x << " " << y;
+                NextFrame();
+                stepper.Step(1);
+                EXPECT_LT(PlayerStatus::GetPendingLife(kBossPlayer), before) << (point == &body ? "body" : "head");
+                // The reaction may carry the boss away; the next shot aims
+                // from where it went.
+                boss->GetPointPosition(&head, 2);
+            }
+        }
+    }
+}
+
 TEST_F(BossDuel, TheTraceRepeatsUnderOneSeed) {
     auto duel = [this](uint32_t seed) {
         Seed(seed);
