@@ -1,7 +1,9 @@
 // The boss in a duel against the scripted gun fighter on the sample boss
 // banks and stage: placement and chained moves of every variant, variant
 // 1's satellite laser striking the opponent on its frame, shots bringing
-// the damage reactions and the lose, and the trace repeating under a seed.
+// the damage reactions and the lose, the trace repeating under a seed, and
+// the sample boss seen upright and large from its scene's player cover,
+// with a gun-hit sphere on every part it draws.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -44,6 +46,30 @@ TEST_F(BossDuel, SampleBanksHoldTheItemsTheBossAndItsDronesName) {
         EXPECT_NE(node, nullptr) << item;
         if (node) node->Detach();
     }
+}
+
+// Every box the sample boss figure draws (one a bone, at its place) has a
+// gun-hit sphere round it, and the head point's bone has one: a shot on
+// any drawn part counts, one on the head as the head.
+TEST(SampleBossShapes, EveryDrawnBoxHasAGunHitSphereThatCoversIt) {
+    const std::vector<ToolHitShape> shapes = ToolSampleBossGunShapes();
+    const float halfDiagonal = 0.5f * std::sqrt(3.0f) * SAMPLE_BOSS_SCALE;
+    for (int32_t bone = 0; bone < int32_t(SAMPLE_BOSS_BONES); ++bone) {
+        float box[3];
+        ToolSampleBossBonePlace(bone, box);
+        bool covered = false;
+        for (const ToolHitShape& s : shapes) {
+            float at[3];
+            ToolSampleBossBonePlace(s.bone, at);
+            const float d = std::sqrt((at[0] - box[0]) * (at[0] - box[0]) + (at[1] - box[1]) * (at[1] - box[1]) +
+                                      (at[2] - box[2]) * (at[2] - box[2]));
+            covered |= s.type == 0 && d + halfDiagonal <= s.size8 + 1e-4f;
+        }
+        EXPECT_TRUE(covered) << "bone " << bone;
+    }
+    bool head = false;
+    for (const ToolHitShape& s : shapes) head |= s.bone == BossParam().pointBones[2];
+    EXPECT_TRUE(head);
 }
 
 TEST_F(BossDuel, EachVariantStartsAtItsFirstMovePointAndChainsMoves) {
