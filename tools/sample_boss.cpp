@@ -1,11 +1,14 @@
 #include "tools/sample_boss.h"
 
+#include <array>
 #include <vector>
 
+#include "game/fighter/boss.h"
 #include "tools/bank_writer.h"
 #include "tools/coll_mesh_writer.h"
 #include "tools/dds_writer.h"
 #include "tools/effect_writer.h"
+#include "tools/sample_chara.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_sample_model.h"
 #include "tools/zp_hit_shape_writer.h"
@@ -16,6 +19,18 @@ constexpr uint32_t kLinear = XGGLD_PLAY_CLAMP | XGGLD_INTERP_LINEAR;
 
 std::vector<uint8_t> Figure(uint32_t nodes, float step, bool clientMemory) {
     XggldModelWriter figure = XggldMakeBoxFigure(nodes, step);
+    if (clientMemory) figure.SetFlags(XGGLD_MODEL_CLIENT_MEMORY);
+    return XggldWriteModelFile(figure);
+}
+
+// The boss figure: the fighters' upright figure (feet at the origin, facing
+// +z) SAMPLE_BOSS_SCALE times as large, every one of its 46 bones placed by
+// the body part the boss's bone list gives it.
+std::vector<uint8_t> BossFigure(bool clientMemory) {
+    std::vector<std::array<float, 3>> places(SAMPLE_BOSS_BONES);
+    for (uint32_t bone = 1; bone < SAMPLE_BOSS_BONES; ++bone)
+        ToolSampleBossBonePlace(int32_t(bone), places[bone].data());
+    XggldModelWriter figure = XggldMakeBoxFigure(places, SAMPLE_BOSS_SCALE);
     if (clientMemory) figure.SetFlags(XGGLD_MODEL_CLIENT_MEMORY);
     return XggldWriteModelFile(figure);
 }
@@ -35,6 +50,33 @@ std::vector<uint8_t> WhiteTexture() {
 }
 
 }  // namespace
+
+void ToolSampleBossBonePlace(int32_t bone, float out[3]) {
+    const SZpIntList& parts = BossParam().list1;
+    out[0] = out[1] = out[2] = 0.0f;
+    // Bone 0 is the root at the origin.
+    if (bone <= 0 || bone >= parts.count) return;
+    ToolKindBonePlace(parts.entries[bone], out);
+    for (int i = 0; i < 3; ++i) out[i] *= SAMPLE_BOSS_SCALE;
+}
+
+std::vector<ToolHitShape> ToolSampleBossGunShapes() {
+    const SZpParam& param = BossParam();
+    // The root's box at the origin, then a sphere on the bone of each of
+    // the 15 body-part points: a shot on any drawn box of the figure meets
+    // one, and the head's is the head (a head shot).
+    ToolHitShape root;
+    root.bone = 0;
+    root.size8 = TOOL_HIT_UNIT_BOX_RADIUS * SAMPLE_BOSS_SCALE;
+    std::vector<ToolHitShape> shapes = {root};
+    for (int32_t code = 0; code < 15; ++code) {
+        ToolHitShape s;
+        s.bone = param.pointBones[code];
+        s.size8 = TOOL_HIT_UNIT_BOX_RADIUS * SAMPLE_BOSS_SCALE;
+        shapes.push_back(s);
+    }
+    return shapes;
+}
 
 float ToolSampleBossMotionLength(int32_t entry) {
     static const struct {
@@ -75,7 +117,7 @@ float ToolSampleBossMotionLength(int32_t entry) {
 
 bool ToolSampleBossBank(int32_t id, ToolBankWriter* bank, bool clientMemory) {
     if (id >= 101 && id <= 103) {
-        bank->Add(0, "HMDL", Figure(SAMPLE_BOSS_BONES, 0.1f, clientMemory));
+        bank->Add(0, "HMDL", BossFigure(clientMemory));
         bank->Add(0, "HMDL", Figure(4, 1.5f, clientMemory));
         return true;
     }
@@ -86,14 +128,13 @@ bool ToolSampleBossBank(int32_t id, ToolBankWriter* bank, bool clientMemory) {
     items[0].data = ToolAbrsItemBlock("DDS ", WhiteTexture());
     bank->Add(0, "ABDA", ToolWriteAbda(abda));
     bank->Add(0, "ABRS", ToolWriteAbrs(items));
+    // Attack and body overlap: one sphere round the figure's trunk (the
+    // body point's bone); gun hits: every drawn part.
     ToolHitShape body;
-    body.bone = 0;
-    body.size8 = 2.0f;
-    ToolHitShape head;
-    head.bone = 1;
-    head.size8 = 1.0f;
+    body.bone = BossParam().pointBones[0];
+    body.size8 = 2.0f * SAMPLE_BOSS_SCALE;
     ToolAddHitShapeList(bank, 0, {body});
-    ToolAddHitShapeList(bank, 0, {body, head});
+    ToolAddHitShapeList(bank, 0, ToolSampleBossGunShapes());
     // Models 0-5: the extra model (1), the drone (3), the missile (5).
     const std::vector<uint8_t> small = Figure(4, 1.5f, clientMemory);
     bank->Add(0, "HMDL", small);

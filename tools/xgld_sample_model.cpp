@@ -26,9 +26,9 @@ namespace {
 
 // The figure's blends, materials, box and index lists; the caller adds the
 // nodes, then BoxFigureSets links them and adds the mesh sets.
-XggldModelWriter BoxFigureBase(uint32_t nodeCount, float chainStep, bool blended = false) {
+XggldModelWriter BoxFigureBase(uint32_t nodeCount, float chainStep, bool blended = false, float boxSize = 1.0f) {
     XggldModelWriter writer;
-    writer.SetBound(0, 0.5f, 0, 3.0f + chainStep * static_cast<float>(nodeCount - 4));
+    writer.SetBound(0, 0.5f * boxSize, 0, boxSize * (3.0f + chainStep * static_cast<float>(nodeCount - 4)));
 
     XggldBlendRecord blend{};
     blend.flags = XGGLD_BLEND_DEPTH_TEST;
@@ -44,10 +44,11 @@ XggldModelWriter BoxFigureBase(uint32_t nodeCount, float chainStep, bool blended
     writer.AddFixedMaterial(XGGLD_MS_UNLIT, 0, writer.AddColor(Emission(0, 0, 0)), -1, opaque);
     writer.AddFixedMaterial(0, 0, writer.AddColor(Emission(0, 0, 1)), -1, opaque);
 
-    // Unit box: 8 corners, positions then colours.
+    // The box (a unit box times boxSize): 8 corners, positions then colours.
+    const float half = 0.5f * boxSize;
     std::vector<uint8_t> data(8 * 12 + 8 * 4);
     for (int i = 0; i < 8; ++i) {
-        const float p[3] = {(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
+        const float p[3] = {(i & 1) ? half : -half, (i & 2) ? half : -half, (i & 4) ? half : -half};
         std::memcpy(&data[12 * i], p, 12);
         const uint8_t c[4] = {XGGLD_BOX_HEAD_RGB[0], XGGLD_BOX_HEAD_RGB[1], XGGLD_BOX_HEAD_RGB[2], 255};
         std::memcpy(&data[96 + 4 * i], c, 4);
@@ -102,9 +103,9 @@ XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount, float chainStep, bool bl
     return writer;
 }
 
-XggldModelWriter XggldMakeBoxFigure(const std::vector<std::array<float, 3>>& places) {
+XggldModelWriter XggldMakeBoxFigure(const std::vector<std::array<float, 3>>& places, float boxSize) {
     const uint32_t nodeCount = static_cast<uint32_t>(std::max<size_t>(places.size(), 4));
-    XggldModelWriter writer = BoxFigureBase(nodeCount, 1.5f);
+    XggldModelWriter writer = BoxFigureBase(nodeCount, 1.5f, false, boxSize);
     const float origin[3] = {0, 0, 0};
     writer.AddNode(
         XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, -1, origin, nullptr, nullptr, 0));

@@ -185,6 +185,8 @@ int32_t BossVariantOf(const int32_t* csdRecord) {
 
 int32_t BossModelBank(int32_t variant) { return kVariants[variant >= 0 && variant <= 2 ? variant : 0].bank; }
 
+const SZpParam& BossParam() { return kBossParam; }
+
 CBoss* CreateBoss(ApTask* parent, const SZpParticipant& participant) {
     switch (BossVariantOf(::GetCsdRecord(participant.csdIndex))) {
         case 1:

@@ -224,6 +224,9 @@ int32_t BossVariantOf(const int32_t* csdRecord);
 // 0-2 variant 0's). A scene with a boss loads the bank of the variant its
 // status records name, or the boss has no body to draw or to hit.
 int32_t BossModelBank(int32_t variant);
+// The boss's parameter block (hit-body lists of bank 104, the bones of its
+// named points, the body part of each of its 46 bones, the reaction bones).
+const SZpParam& BossParam();
 
 // The extra model glued to the boss's named point 20 (variants 0 and 1).
 class CBossAttachModel : public CGameTask {

@@ -1,7 +1,9 @@
 // The boss in a duel against the scripted gun fighter on the sample boss
 // banks and stage: placement and chained moves of every variant, variant
 // 1's satellite laser striking the opponent on its frame, shots bringing
-// the damage reactions and the lose, and the trace repeating under a seed.
+// the damage reactions and the lose, the trace repeating under a seed, and
+// the sample boss seen upright and large from its scene's player cover,
+// with a gun-hit sphere on every part it draws.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -44,6 +46,30 @@ TEST_F(BossDuel, SampleBanksHoldTheItemsTheBossAndItsDronesName) {
         EXPECT_NE(node, nullptr) << item;
         if (node) node->Detach();
     }
+}
+
+// Every box the sample boss figure draws (one a bone, at its place) has a
+// gun-hit sphere round it, and the head point's bone has one: a shot on
+// any drawn part counts, one on the head as the head.
+TEST(SampleBossShapes, EveryDrawnBoxHasAGunHitSphereThatCoversIt) {
+    const std::vector<ToolHitShape> shapes = ToolSampleBossGunShapes();
+    const float halfDiagonal = 0.5f * std::sqrt(3.0f) * SAMPLE_BOSS_SCALE;
+    for (int32_t bone = 0; bone < int32_t(SAMPLE_BOSS_BONES); ++bone) {
+        float box[3];
+        ToolSampleBossBonePlace(bone, box);
+        bool covered = false;
+        for (const ToolHitShape& s : shapes) {
+            float at[3];
+            ToolSampleBossBonePlace(s.bone, at);
+            const float d = std::sqrt((at[0] - box[0]) * (at[0] - box[0]) + (at[1] - box[1]) * (at[1] - box[1]) +
+                                      (at[2] - box[2]) * (at[2] - box[2]));
+            covered |= s.type == 0 && d + halfDiagonal <= s.size8 + 1e-4f;
+        }
+        EXPECT_TRUE(covered) << "bone " << bone;
+    }
+    bool head = false;
+    for (const ToolHitShape& s : shapes) head |= s.bone == BossParam().pointBones[2];
+    EXPECT_TRUE(head);
 }
 
 TEST_F(BossDuel, EachVariantStartsAtItsFirstMovePointAndChainsMoves) {
@@ -124,6 +150,69 @@ TEST_F(BossDuel, ShotsBringReactionsAndFinallyTheLose) {
             EXPECT_EQ(bossTrace[i].reported, ZP_ST_LOSE_NORMAL) << i;
         }
         EXPECT_EQ(bossTrace.back().bossState, 6);
+    }
+}
+
+// The sample boss as its fight shows it: from the player's cover of its
+// scene (cover 2 for variant 1's scene, cover 1 for the others), through a
+// camera at eye height on the boss's body point with the fight's opening
+// field of view, the boss at every move point of its variant stands upright
+// (its head well above its feet) and fills a fair part of the picture, and
+// shots at its body point (the one the aim trace names) and at its head
+// land on it.
+TEST_F(BossDuel, AtEveryMovePointTheBossStandsTallInTheFightViewAndShotsAtItsPointsLand) {
+    constexpr float kEyeHeight = 18.0f;
+    constexpr int32_t kOpeningFov = 6007;  // 33 degrees
+    const int32_t playerCover[3] = {1, 2, 1};
+    for (int32_t variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(variant);
+        if (variant) Rebuild();
+        Seed(4);
+        ASSERT_NO_FATAL_FAILURE(MakeDuel(variant, 0, 5000));
+        gun = Place(gun, playerCover[variant]);
+        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+        xgCameraSetFov(camera, kOpeningFov);
+        int32_t width = 0, height = 0;
+        AppGetScreenSize(&width, &height);
+        const int32_t pictureHeight = int32_t(0.75f * float(width));
+        for (int32_t i = 0; i < boss->GetMovePointCount(); ++i) {
+            SCOPED_TRACE(i);
+            const SBossMovePoint& m = boss->GetMovePoints()[i];
+            const xgVec3 at{m.x, m.y, m.z, 1.0f};
+            boss->SetPosition(&at);
+            NextFrame();
+            stepper.Step(1);
+            xgVec3 stand, body, head, shin;
+            gun->CalcPosition(&stand);
+            boss->GetPointPosition(&body, 0);
+            boss->GetPointPosition(&head, 2);
+            boss->GetPointPosition(&shin, 9);
+            const xgVec3 eye{stand.x, stand.y + kEyeHeight, stand.z, 1.0f};
+            xgCameraSetPositionTarget(camera, &eye, &body);
+            auto screen = [camera](const xgVec3& p, int32_t* x, int32_t* y) {
+                const float q[4] = {p.x, p.y, p.z, 1.0f};
+                return AppProjectToScreen(x, y, camera, q) != 0;
+            };
+            int32_t hx = 0, hy = 0, sx = 0, sy = 0;
+            ASSERT_TRUE(screen(head, &hx, &hy));
+            ASSERT_TRUE(screen(shin, &sx, &sy));
+            // Upright and tall: the head a tenth of the picture and more
+            // above the shins, more than it stands beside them.
+            EXPECT_GE(sy - hy, pictureHeight / 10) << "head " << hx << " " << hy << " shin " << sx << " " << sy;
+            EXPECT_GT(sy - hy, std::abs(sx - hx));
+            for (const xgVec3* point : {&body, &head}) {
+                int32_t x = 0, y = 0;
+                ASSERT_TRUE(screen(*point, &x, &y));
+                const int32_t before = PlayerStatus::GetPendingLife(kBossPlayer);
+                EXPECT_NE(gun->FireAt(x, y, 0), 0) << x << " " << y;
+                NextFrame();
+                stepper.Step(1);
+                EXPECT_LT(PlayerStatus::GetPendingLife(kBossPlayer), before) << (point == &body ? "body" : "head");
+                // The reaction may carry the boss away; the next shot aims
+                // from where it went.
+                boss->GetPointPosition(&head, 2);
+            }
+        }
     }
 }
 
