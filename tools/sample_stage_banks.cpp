@@ -485,10 +485,10 @@ std::vector<uint8_t> CarBodyModel(uint8_t r, uint8_t g, uint8_t b) {
     const float* lo = kToolCarBodyMin;
     const float* hi = kToolCarBodyMax;
     const float cabin = lo[1] + 0.6f * (hi[1] - lo[1]);
-    return XggldWriteModelFile(XggldMakeShadedBoxes(
-        {{{lo[0], 1.5f, lo[2]}, {hi[0], cabin, hi[2]}, {r, g, b}},
-         {{lo[0] + 1.0f, cabin, lo[2] + 0.3f * (hi[2] - lo[2])}, {hi[0] - 1.0f, hi[1], lo[2] + 0.75f * (hi[2] - lo[2])},
-          {uint8_t(r * 3 / 5), uint8_t(g * 3 / 5), uint8_t(b * 3 / 5)}}}));
+    return XggldWriteModelFile(XggldMakeShadedBoxes({{{lo[0], 1.5f, lo[2]}, {hi[0], cabin, hi[2]}, {r, g, b}},
+                                                     {{lo[0] + 1.0f, cabin, lo[2] + 0.3f * (hi[2] - lo[2])},
+                                                      {hi[0] - 1.0f, hi[1], lo[2] + 0.75f * (hi[2] - lo[2])},
+                                                      {uint8_t(r * 3 / 5), uint8_t(g * 3 / 5), uint8_t(b * 3 / 5)}}}));
 }
 
 std::vector<uint8_t> StillMotion(float last) {
@@ -508,8 +508,8 @@ bool PutCar(ToolBankAssembly* a) {
         XggldMakeBoxFigure({{{0.0f, 0.0f, 0.0f}, {0.0f, 1.5f, 0.0f}, {0.0f, 3.0f, 0.0f}, {0.0f, 4.5f, 0.0f}}}));
     for (int32_t model = 0; model <= 40; ++model)
         a->PutModel(model,
-                    model == 0    ? CarBodyModel(170, 40, 35)
-                    : model == 31 ? CarBodyModel(70, 95, 150)
+                    model == 0                  ? CarBodyModel(170, 40, 35)
+                    : model == 31               ? CarBodyModel(70, 95, 150)
                     : model == 2 || model == 33 ? wreck
                                                 : BoxModel(),
                     source);

@@ -384,8 +384,8 @@ TEST_F(StageRunTest, TheBombCarSceneLooksAtTheCarAndTheOpponentAndTheCarTakesSho
     xgMatrixTransformPoint(&carCentre, body->GetMatrix(), &carLocal);
     const xgVec3 toLook{lookAt.x - eye.x, 0.0f, lookAt.z - eye.z, 0.0f};
     const xgVec3 toCar{carCentre.x - eye.x, 0.0f, carCentre.z - eye.z, 0.0f};
-    const float cosine = (toLook.x * toCar.x + toLook.z * toCar.z) /
-                         (std::hypot(toLook.x, toLook.z) * std::hypot(toCar.x, toCar.z));
+    const float cosine =
+        (toLook.x * toCar.x + toLook.z * toCar.z) / (std::hypot(toLook.x, toLook.z) * std::hypot(toCar.x, toCar.z));
     EXPECT_GT(cosine, std::cos(20.0f * 3.14159265f / 180.0f));
     EXPECT_GT(std::hypot(toCar.x, toCar.z), std::hypot(toLook.x, toLook.z));
     EXPECT_LT(std::hypot(toCar.x, toCar.z) - std::hypot(toLook.x, toLook.z), 50.0f);
@@ -396,8 +396,7 @@ TEST_F(StageRunTest, TheBombCarSceneLooksAtTheCarAndTheOpponentAndTheCarTakesSho
     EXPECT_EQ(body->GetHp(), TOOL_BOMB_CAR_HP);
     SShotRecord shot = collfix::Shot(0, 0, 0);
     shot.damage = 10.0f;
-    const SCollRay ray =
-        collfix::Ray(eye, xgVec3{carCentre.x - eye.x, carCentre.y - eye.y, carCentre.z - eye.z, 0.0f});
+    const SCollRay ray = collfix::Ray(eye, xgVec3{carCentre.x - eye.x, carCentre.y - eye.y, carCentre.z - eye.z, 0.0f});
     SCollHit hit{};
     CCollShotTarget* target = nullptr;
     ASSERT_EQ(CCollShot::PickRay(&ray, &shot, &hit, &target), 1);
