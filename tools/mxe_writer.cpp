@@ -578,6 +578,17 @@ void ToolAddSampleSceneCovers(const std::string& name, ToolMxeWriter* w) {
 }
 
 void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w) {
+    if (name == kToolBombCarFile) {
+        // The bomb car: nobody's cover (slot 0, id 0), so that the player's
+        // shots can wreck it.
+        ToolMxeBaseBlock base;
+        for (int i = 0; i < 3; ++i) base.position[i] = base.worldPosition[i] = kToolBombCarPosition[i];
+        base.rotation[1] = kToolBombCarYaw;
+        base.active = 1;
+        w->AddEntity("CGimCar", {w->AddDefinition(ToolMxeBaseBlockBytes(base)),
+                                 w->AddDefinition(ToolMxeHideRecordBytes(ToolMxeHideRecord{})),
+                                 w->AddDefinition(ToolMxeCarBlockBytes({TOOL_BOMB_CAR_HP, 0}))});
+    }
     if (name == "mid_1_01_zp06.mxe") {
         ToolMxeBaseBlock base;
         base.position[2] = 80.0f;

@@ -180,8 +180,19 @@ private:
 
 // Writes the bytes to a file; returns success.
 bool ToolWriteMxeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// The bomb car of the bomb-car scene (play scene 32, kind 14): a car of
+// TOOL_BOMB_CAR_HP hit points in no fighter's slot, at kToolBombCarPosition
+// turned kToolBombCarYaw degrees (its front towards the player's covers),
+// behind the point the scene's camera looks at (-10, 5, 100) and the
+// opponents' row of covers, far enough that its stage collider leaves the
+// opponents' stand points alone (at 120 it pushed the opponent at its start
+// cover 9 units towards the player).
+inline constexpr char kToolBombCarFile[] = "mid_5_01_zp02.mxe";
+inline constexpr float kToolBombCarPosition[3] = {-10.0f, 0.0f, 135.0f};
+inline constexpr float kToolBombCarYaw = 180.0f;
+constexpr int32_t TOOL_BOMB_CAR_HP = 60;
 // The mission objects of the sample placement files, appended to w by file
-// name: "mid_1_01_zp06.mxe" (the hostage scene) a hostage of one block;
+// name: kToolBombCarFile the bomb car; "mid_1_01_zp06.mxe" (the hostage scene) a hostage of one block;
 // "mid_3_03_zp01_ex.mxe" (the case scenes 6 and 94) a case dropper on
 // schedule 0 (word 188 is 1) with cases of 10 HP, a boat of variant 0 and
 // an iron box (slide loss 20) with a cover of slot 1 beside it;

@@ -475,6 +475,31 @@ bool PutSignboards(ToolBankAssembly* a) {
 // have no arms), the drive-in and bomb-car
 // motions of the body and wheels (84-98), the front part's area (52) and the
 // colliders (146-150, 158, 160-166). A wreck motion passes frame 126.
+// The bodies (0 and 31) are shaded boxes of the car's size, where its parts
+// sit (kToolCarBodyMin to kToolCarBodyMax, the front towards +z), and their
+// shot and stage colliders (146, 166) are that box: a box figure a few units
+// across left the car's parts floating in the air round an unseen collider.
+// The bomb car's motions (84, 89) hold the body still: the box figure's
+// motion moved it 3 units along x and back twice a second.
+std::vector<uint8_t> CarBodyModel(uint8_t r, uint8_t g, uint8_t b) {
+    const float* lo = kToolCarBodyMin;
+    const float* hi = kToolCarBodyMax;
+    const float cabin = lo[1] + 0.6f * (hi[1] - lo[1]);
+    return XggldWriteModelFile(XggldMakeShadedBoxes({{{lo[0], 1.5f, lo[2]}, {hi[0], cabin, hi[2]}, {r, g, b}},
+                                                     {{lo[0] + 1.0f, cabin, lo[2] + 0.3f * (hi[2] - lo[2])},
+                                                      {hi[0] - 1.0f, hi[1], lo[2] + 0.75f * (hi[2] - lo[2])},
+                                                      {uint8_t(r * 3 / 5), uint8_t(g * 3 / 5), uint8_t(b * 3 / 5)}}}));
+}
+
+std::vector<uint8_t> StillMotion(float last) {
+    XggldMotionWriter m;
+    m.SetFlags(XGGLD_MOTION_NODES | XGGLD_PLAY_CLAMP);
+    m.SetRange(0.0f, last);
+    const uint32_t mode = XGGLD_PLAY_CLAMP | XGGLD_INTERP_LINEAR;
+    m.AddChannel<XggldKeyF1>(XGGLD_CH_TRANSLATE_X, mode, 0, 0, last, 0, last, {{0, 0}, {last, 0}});
+    return XggldWriteMotionFile(m);
+}
+
 bool PutCar(ToolBankAssembly* a) {
     const char* source = "CGimCar";
     // The body's wrecks (2, 33) stack the figure's boxes on the body instead
@@ -482,18 +507,23 @@ bool PutCar(ToolBankAssembly* a) {
     const std::vector<uint8_t> wreck = XggldWriteModelFile(
         XggldMakeBoxFigure({{{0.0f, 0.0f, 0.0f}, {0.0f, 1.5f, 0.0f}, {0.0f, 3.0f, 0.0f}, {0.0f, 4.5f, 0.0f}}}));
     for (int32_t model = 0; model <= 40; ++model)
-        a->PutModel(model, model == 2 || model == 33 ? wreck : BoxModel(), source);
+        a->PutModel(model,
+                    model == 0                  ? CarBodyModel(170, 40, 35)
+                    : model == 31               ? CarBodyModel(70, 95, 150)
+                    : model == 2 || model == 33 ? wreck
+                                                : BoxModel(),
+                    source);
     for (int32_t motion = 46; motion <= 51; ++motion)
         if (!a->Put(motion, "HMOT", ShortMotion(30.0f), source)) return false;
     for (int32_t motion : {75, 76, 77, 78, 83})
         if (!a->Put(motion, "HMOT", ShortMotion(150.0f), source)) return false;
     for (int32_t motion = 84; motion <= 98; ++motion)
-        if (!a->Put(motion, "HMOT", ShortMotion(60.0f), source)) return false;
+        if (!a->Put(motion, "HMOT", motion == 84 || motion == 89 ? StillMotion(60.0f) : ShortMotion(60.0f), source))
+            return false;
     if (!a->Put(52, "MCDB", BoxMesh({-10.0f, 0.0f, -5.0f}, {10.0f, 10.0f, 5.0f}), source)) return false;
-    // The body 20 long, 12 wide and 10 high; parts are small boxes.
-    if (!a->Put(146, "MCDB", BoxMesh({-6.0f, 0.0f, -10.0f}, {6.0f, 10.0f, 10.0f}), source) ||
-        !a->Put(166, "MCDB", BoxMesh({-6.0f, 0.0f, -10.0f}, {6.0f, 10.0f, 10.0f}), source))
-        return false;
+    const ToolCollPoint lo{kToolCarBodyMin[0], kToolCarBodyMin[1], kToolCarBodyMin[2]};
+    const ToolCollPoint hi{kToolCarBodyMax[0], kToolCarBodyMax[1], kToolCarBodyMax[2]};
+    if (!a->Put(146, "MCDB", BoxMesh(lo, hi), source) || !a->Put(166, "MCDB", BoxMesh(lo, hi), source)) return false;
     for (int32_t item : {147, 148, 149, 150, 158, 160, 161, 162, 163, 164, 165})
         if (!a->Put(item, "MCDB", BoxMesh({-2.0f, -2.0f, -2.0f}, {2.0f, 2.0f, 2.0f}), source)) return false;
     return true;

@@ -138,6 +138,11 @@ XggldModelWriter ToolSampleStageRoom(int32_t bank, bool crates = true);
 // The room's boxes.
 std::vector<XggldShadedBox> ToolSampleStageRoomBoxes(int32_t bank, bool crates = true);
 
+// The sample car body (bank 316 models 0 and 31, colliders 146 and 166) in
+// the car's frame: round its parts' places (wheels at x +-6.1, the doors at
+// +-8.3, the front part at z 9.2, the rear at -18.4), the front towards +z.
+inline constexpr float kToolCarBodyMin[3] = {-7.5f, 0.0f, -19.0f};
+inline constexpr float kToolCarBodyMax[3] = {7.5f, 11.0f, 15.0f};
 // The crane's girder (bank 475 model 104, mesh 297) in the girder's frame:
 // the deck fills y -kToolCraneDeckDepth to 0 under the rider standing at the
 // origin; the cable corners are kToolCraneCornerRise above the deck.

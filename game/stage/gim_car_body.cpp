@@ -1,6 +1,7 @@
 #include "game/stage/gim_car_body.h"
 
 #include "framework/ko_print.h"
+#include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
 #include "game/collision/coll_collider.h"
 #include "game/collision/coll_shot_target.h"
@@ -155,8 +156,11 @@ void CGimCarBody::Run() {
     if (m_ShotCollider) {
         UpdatePartTransforms();
         const int32_t blast = ProcessBodyHits();
+        const int32_t hp = m_Hp;
         const int32_t shot = ProcessColliderHitsAtMatrix(m_ShotCollider, &m_World);
         if (shot && !blast) ZpPlaySound(-1, GIM_CAR_SHOT_SOUND, 1.0f);
+        // With tracing on, the body's hit points after each hit that lowers them.
+        if (m_Hp != hp && AppGetTestSettings().trace) AppTrace("object %u life %d", GetKey(), m_Hp);
         if (m_Hp <= 0 && !m_WreckDone && !m_Destroyed) {
             Explode();
             return;

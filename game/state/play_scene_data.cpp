@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int32_t N = -1;
+// The car's bank ("obj_car").
+constexpr int32_t kCarBank = 316;
 
 struct Opp {
     int32_t character, start, controller, action, base1, base2;
@@ -643,6 +645,10 @@ Spec Derive(int32_t route, int32_t step) {
     s.rowBanks[0] = kRouteAreaBank[route][st.area];
     s.rowBanks[1] = model && st.kind != 1 && st.kind != 7 ? model->rowBanks[1] : N;
     s.rowBanks[2] = model && st.kind != 1 && st.kind != 7 ? model->rowBanks[2] : N;
+    // The car scenes (the bomb car of kind 14, the drive-in of kind 21) have
+    // no row of their kind on route 0; their car needs its bank "obj_car" as
+    // route 0's desert fight with cars lists it, or it waits for it for ever.
+    if (st.kind == 14 || st.kind == 21) s.rowBanks[1] = kCarBank;
     s.descBanks[0] = model ? model->descBanks[0] : N;
     s.descBanks[1] = model ? model->descBanks[1] : N;
     s.pStart = model ? model->pStart : 1;

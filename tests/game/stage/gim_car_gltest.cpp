@@ -1,6 +1,6 @@
 // The vehicle body drawn in layer 4 under Mesa with the sample bank 316:
-// the intact body (the box figure) and the wreck (its boxes stacked on the
-// body) read back differently.
+// the intact body (a box of the car's size) and the wreck (a box figure's
+// boxes stacked on the car's middle) read back differently.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -21,6 +21,7 @@
 #include "tests/game/stage/stage_task_fixture.h"
 #include "tests/support/frame_stepper.h"
 #include "tools/mxe_writer.h"
+#include "tools/sample_stage_banks.h"
 
 namespace {
 
@@ -70,9 +71,9 @@ protected:
             CCollBody::ResetHits();
         }
     }
-    static void LookAt(const xgVec3& p) {
+    static void LookAt(const xgVec3& p, float distance) {
         XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
-        xgCameraSetPositionXYZ(camera, p.x, p.y, p.z + 8.0f);
+        xgCameraSetPositionXYZ(camera, p.x, p.y, p.z + distance);
         xgCameraSetTargetXYZ(camera, p.x, p.y, p.z);
         xgCameraSetUpXYZ(camera, 0.0f, 1.0f, 0.0f);
         xgCameraSetNear(camera, 1.0f);
@@ -120,12 +121,13 @@ TEST_F(CarGLTest, AWreckedBodyLooksUnlikeAnIntactOne) {
     CGimCarBody* body = MakeBody(10);
     ASSERT_NE(body, nullptr);
     ASSERT_NE(body->GetShotCollider(), nullptr);
-    // The intact figure has nothing 3 above its body; the wreck stacks a
-    // box there.
-    const xgVec3 above{0.0f, 3.0f, 0.5f, 1.0f}, middle{0.0f, 0.0f, 0.5f, 1.0f};
-    LookAt(xgVec3{0.0f, 1.5f, 0.0f, 1.0f});
+    // Seen from in front: the intact body fills its front face, beside the
+    // middle as well; the wreck leaves only its stack in the middle.
+    const float front = kToolCarBodyMax[2];
+    const xgVec3 beside{0.7f * kToolCarBodyMax[0], 4.0f, front, 1.0f}, middle{0.0f, 3.0f, 0.5f, 1.0f};
+    LookAt(xgVec3{0.0f, 5.0f, 0.0f, 1.0f}, front + 35.0f);
     DrawFrame(body);
-    EXPECT_FALSE(IsLit(PixelAt(above)));
+    EXPECT_TRUE(IsLit(PixelAt(beside)));
     EXPECT_TRUE(IsLit(PixelAt(middle)));
 
     ASSERT_TRUE(Hit(body->GetShotCollider(), 10.0f));
@@ -133,7 +135,7 @@ TEST_F(CarGLTest, AWreckedBodyLooksUnlikeAnIntactOne) {
     ASSERT_EQ(body->IsDestroyed(), 1);
     Frame(2);
     DrawFrame(body);
-    EXPECT_TRUE(IsLit(PixelAt(above)));
+    EXPECT_FALSE(IsLit(PixelAt(beside)));
     EXPECT_TRUE(IsLit(PixelAt(middle)));
 }
 

@@ -71,6 +71,7 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
             : names[i] == "mid_6_03_zp04_ex.mxe"  ? 2
             : names[i] == "mid_2_02_zp01_ex.mxe"  ? 1
             : names[i] == "mid_8_01_zp01.mxe"     ? 1
+            : names[i] == kToolBombCarFile        ? 1
             : names[i] == "tutorial1.mxe"         ? 2
             : names[i] == "tutorial2.mxe"         ? 3
             : !ToolSampleStoryCovers(names[i]).empty()
@@ -109,6 +110,13 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                     ASSERT_NE(pump, nullptr);
                     EXPECT_EQ(pump->GetMaxHp(), 100);
                 }
+            } else if (names[i] == kToolBombCarFile) {
+                // The bomb car: in no fighter's chain, so that the player can wreck it.
+                auto* car = dynamic_cast<CGimCar*>(children[g]);
+                ASSERT_NE(car, nullptr);
+                EXPECT_EQ(car->GetHideKind(), 0);
+                EXPECT_FLOAT_EQ(car->GetPosition()->x, kToolBombCarPosition[0]);
+                EXPECT_FLOAT_EQ(car->GetPosition()->z, kToolBombCarPosition[2]);
             } else if (names[i] == "stage_desert_02.mxe" || names[i] == "enemys.mxe") {
                 EXPECT_NE(dynamic_cast<CGimEnemys*>(children[g]), nullptr);
             } else if (names[i] == "stage_boss_01.mxe") {

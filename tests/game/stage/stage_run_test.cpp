@@ -17,6 +17,8 @@
 #include "game/effect/avp_diamante.h"
 #include "game/stage/entity_loader.h"
 #include "game/stage/game_timer.h"
+#include "game/stage/gim_car.h"
+#include "game/stage/gim_car_body.h"
 #include "game/stage/gim_case.h"
 #include "game/stage/gim_crane.h"
 #include "game/stage/gim_drum.h"
@@ -321,6 +323,88 @@ TEST_F(StageRunTest, AShotAtTheCraneRiderLandsOnTheRiderNotOnTheGirder) {
         EXPECT_EQ(target->GetKey(), rider->GetUid())
             << "shot " << shot << " at (" << body.x << ", " << body.y << ", " << body.z << ") met the girder";
     }
+}
+
+// The bomb-car scene (play scene 32): its camera looks at the point the
+// car stores, (-10, 5, 100) while the car stands; the sample file puts the
+// car just behind that point and the opponent's start cover beside it, and
+// a shot from the player's start cover at the car lands on the car's body.
+// Without the car (the file had none) the point stayed at the origin and the
+// camera looked along the player's own row of covers, the opponent at the
+// picture's edge or off it.
+TEST_F(StageRunTest, TheBombCarSceneLooksAtTheCarAndTheOpponentAndTheCarTakesShots) {
+    ToolBankWriter bank;
+    ASSERT_TRUE(ToolSampleBank(316, &bank, false));
+    ASSERT_NO_FATAL_FAILURE(LoadFromMemory(316, bank));
+    GameState::SetByte(SHARED_PLAY_KIND, 0);  // story play
+    GameState::SetByte(SHARED_AREA, 2);
+    PlayScene::Start(32);
+    ASSERT_EQ(PlayScene::GetKind(32), 14);
+    ASSERT_TRUE(PlayScene::HasFlag4(32));  // view 0 looks at the stored point
+    const char* files[4];
+    int32_t count = 0;
+    PlayScene::GetSceneEntityFiles(32, 4, &count, files);
+    ASSERT_EQ(count, 1);
+    ASSERT_STREQ(files[0], kToolBombCarFile);
+    const float origin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    PlayScene::SaveVector(origin);
+
+    CEntityLoader* loader = Load(kToolBombCarFile);
+    ASSERT_NE(loader, nullptr);
+    const std::vector<CGimCar*> cars = Made<CGimCar>(loader);
+    ASSERT_EQ(cars.size(), 1u);
+    for (int i = 0; i < 10 && !(cars[0]->GetVehicle() && cars[0]->GetVehicle()->GetStep() >= 1); ++i) Frame();
+    CGimCarBody* body = cars[0]->GetVehicle();
+    ASSERT_NE(body, nullptr);
+    Frame(2);
+    float look[4];
+    PlayScene::LoadVector(look);
+    EXPECT_FLOAT_EQ(look[0], -10.0f);
+    EXPECT_FLOAT_EQ(look[1], 5.0f);
+    EXPECT_FLOAT_EQ(look[2], 100.0f);
+    const xgVec3 lookAt{look[0], look[1], look[2], 1.0f};
+
+    // The opponent starts beside the point the camera looks at.
+    const SPlaySceneEntry* opponent = PlayScene::GetEnemyEntry(32, 0, 0);
+    ASSERT_NE(opponent, nullptr);
+    CGimBase* opponentCover = CGimMgr::FindInList(2, opponent->startPoint);
+    ASSERT_NE(opponentCover, nullptr);
+    const xgVec3 opponentAt = *opponentCover->GetStandPoint();
+    EXPECT_LT(std::hypot(opponentAt.x - lookAt.x, opponentAt.z - lookAt.z), 15.0f);
+
+    // The car lies beyond that point as the player looks, within the view.
+    const SPlaySceneEntry* player = PlayScene::GetEnemyEntry(32, 1, 0);
+    ASSERT_NE(player, nullptr);
+    CGimBase* playerCover = CGimMgr::FindInList(1, player->startPoint);
+    ASSERT_NE(playerCover, nullptr);
+    const xgVec3 stand = *playerCover->GetStandPoint();
+    const xgVec3 eye{stand.x, stand.y + 4.0f, stand.z, 1.0f};
+    xgVec3 carCentre;
+    const xgVec3 carLocal{0.0f, 5.0f, 0.0f, 1.0f};
+    xgMatrixTransformPoint(&carCentre, body->GetMatrix(), &carLocal);
+    const xgVec3 toLook{lookAt.x - eye.x, 0.0f, lookAt.z - eye.z, 0.0f};
+    const xgVec3 toCar{carCentre.x - eye.x, 0.0f, carCentre.z - eye.z, 0.0f};
+    const float cosine =
+        (toLook.x * toCar.x + toLook.z * toCar.z) / (std::hypot(toLook.x, toLook.z) * std::hypot(toCar.x, toCar.z));
+    EXPECT_GT(cosine, std::cos(20.0f * 3.14159265f / 180.0f));
+    EXPECT_GT(std::hypot(toCar.x, toCar.z), std::hypot(toLook.x, toLook.z));
+    EXPECT_LT(std::hypot(toCar.x, toCar.z) - std::hypot(toLook.x, toLook.z), 50.0f);
+
+    // Nobody's cover: the player's shots at it land on its body and lower
+    // its hit points.
+    EXPECT_EQ(cars[0]->GetHideKind(), 0);
+    EXPECT_EQ(body->GetHp(), TOOL_BOMB_CAR_HP);
+    SShotRecord shot = collfix::Shot(0, 0, 0);
+    shot.damage = 10.0f;
+    const SCollRay ray = collfix::Ray(eye, xgVec3{carCentre.x - eye.x, carCentre.y - eye.y, carCentre.z - eye.z, 0.0f});
+    SCollHit hit{};
+    CCollShotTarget* target = nullptr;
+    ASSERT_EQ(CCollShot::PickRay(&ray, &shot, &hit, &target), 1);
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(body->OwnsPart(target->GetKey()));
+    CCollShot::NotifyHit(target, &shot, &hit);
+    Frame();
+    EXPECT_EQ(body->GetHp(), TOOL_BOMB_CAR_HP - 10);
 }
 
 // The case mission of scenes 6 and 94 from its sample file on a swaying

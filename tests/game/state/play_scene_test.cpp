@@ -245,6 +245,22 @@ TEST_F(StateTest, SceneBankListsWithCompanions) {
     EXPECT_EQ(PlayScene::GetSceneBankList(0, 2, &count, out, 2), 0);
 }
 
+// The vehicle body scripts the bomb car of scene 32 and the drive-ins of
+// scenes 56 and 123; those rows, of kinds no route 0 row has, load the car's
+// bank, or their car waits for it for the whole scene and never appears.
+TEST_F(StateTest, TheCarScenesLoadTheCarsBank) {
+    EXPECT_EQ(PlayScene::GetKind(32), 14);
+    EXPECT_EQ(PlayScene::GetKind(56), 21);
+    EXPECT_EQ(PlayScene::GetKind(123), 21);
+    for (int32_t scene = 0; scene < PLAY_SCENE_COUNT; ++scene) {
+        const int32_t kind = PlayScene::GetKind(scene);
+        if (kind != 14 && kind != 21) continue;
+        SCOPED_TRACE(scene);
+        const std::vector<int32_t> banks = SceneBanks(0, scene, 0);
+        EXPECT_NE(std::find(banks.begin(), banks.end(), 316), banks.end());
+    }
+}
+
 TEST_F(StateTest, VersusBankLists) {
     int32_t out[PLAY_SCENE_MAX_BANKS];
     int32_t count = 0;
