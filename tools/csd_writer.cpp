@@ -9,6 +9,7 @@
 #include "game/fighter/boss.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/csd_data.h"
+#include "game/flow/ctrl_generate.h"
 #include "game/state/play_scene.h"
 
 namespace {
@@ -143,6 +144,15 @@ int32_t ToolSceneBossVariant(int32_t scene) {
 
 ToolCsdTable ToolSampleCsdTable() {
     ToolCsdTable table;
+    // The story player's records: the scene bonuses for life left and the
+    // result's life points (life x 15, beside time points of up to 3000)
+    // measure the player's life out of 200. The opponents keep 100, so the
+    // fights' lengths and the scenes' time limits stay as they were.
+    for (int32_t record : kCsdStoryPlayer) {
+        if (record == kCsdSharedRecord) continue;
+        for (int32_t level = 0; level < 16; ++level)
+            table.SetInt(record, CSD_MAX_LIFE + 4 * level, kSampleStoryPlayerLife);
+    }
     // A boss takes its variant, and with it its model bank, from its status
     // record, while the scene loads the bank its row names: each boss
     // record says the variant of the scene that uses it.

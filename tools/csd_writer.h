@@ -24,11 +24,17 @@ private:
     std::vector<uint8_t> m_Bytes;
 };
 
+// Life of the story player's records (the story-player table but its last
+// entry, the one record every table shares) at every game level in the
+// sample tree; every other record keeps 100.
+inline constexpr int32_t kSampleStoryPlayerLife = 200;
+inline constexpr int32_t kCsdSharedRecord = 10;
+
 // The boss variant (0-2) whose model bank a play scene loads; -1 for a
 // scene that loads none.
 int32_t ToolSceneBossVariant(int32_t scene);
 // The sample tree's table: the sample values in every record (life 100 at
-// every game level), and in the records of each boss scene's boss the
+// every game level, 200 in the story player's records), and in the records of each boss scene's boss the
 // variant whose model bank that scene loads.
 ToolCsdTable ToolSampleCsdTable();
 

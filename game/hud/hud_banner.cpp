@@ -3,6 +3,7 @@
 #include "game/bank/data_bank.h"
 
 #include "game/app_frame_timer.h"
+#include "game/app_test_settings.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/hud/hud_callins.h"
@@ -207,7 +208,13 @@ void TCSprBanner::StepKind(const SHudFighter& fighter) {
             }
             break;
         case 1: {
-            if (PlayerStatus::GetBullets(0) > 0 || fighter.reloadStart) {
+            // The prompt shown or gone, told as a player sees it.
+            const int32_t shown = PlayerStatus::GetBullets(0) > 0 || fighter.reloadStart ? 0 : 1;
+            if (shown != m_TracedVisible) {
+                m_TracedVisible = shown;
+                AppTrace("reload prompt %d", shown);
+            }
+            if (!shown) {
                 m_Visible = 0;
                 m_Anim.SetAnimation(0);
                 m_Timer = 0.0f;

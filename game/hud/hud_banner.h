@@ -59,5 +59,6 @@ private:
     int32_t m_Kind;
     float m_Timer = 0.0f;
     float m_Delay = 0.0f;
+    int32_t m_TracedVisible = -1;  // the reload prompt's last told state
     int32_t m_ListenSide = -1;
 };

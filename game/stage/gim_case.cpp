@@ -2,7 +2,10 @@
 #include "game/stage/gim_case.h"
 
 #include "framework/ko_print.h"
+#include "game/app_math.h"
+#include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
+#include "game/camera/camera_ctrl.h"
 #include "game/collision/coll_shot.h"
 #include "game/collision/coll_shot_target.h"
 #include "game/fighter/zp_sound.h"
@@ -238,11 +241,31 @@ void CGimCaseBox::Main() {
     }
     if (ProcessColliderHits(m_ShotCollider)) {
         m_State = 1;
+        TraceLife();
         if (m_Hp <= 0) Break();
     }
     Physics();
     UpdateMatrix();
     CountLife(false);
+    if (m_ShotCollider && m_Hp > 0) TraceAim();
+}
+
+void CGimCaseBox::TraceAim() {
+    // With tracing on, every few frames the screen point of a case or piece
+    // a shot can take, as player 0's view camera shows it: the case is not
+    // an active stage object and the pieces are not registered, so the
+    // manager's object lines leave them out.
+    if (!AppGetTestSettings().trace || m_TraceTick++ % kTraceFrames != 0) return;
+    if (!m_Visible || !m_MatrixReady) return;
+    XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0);
+    if (!camera) return;
+    const float point[3] = {m_World.m[12], m_World.m[13], m_World.m[14]};
+    int32_t x = 0, y = 0;
+    if (AppProjectToScreen(&x, &y, camera, point)) AppTrace("object %u aim %d %d", GetKey(), x, y);
+}
+
+void CGimCaseBox::TraceLife() {
+    if (AppGetTestSettings().trace) AppTrace("object %u life %d", GetKey(), m_Hp > 0 ? m_Hp : 0);
 }
 
 void CGimCaseBox::Break() {
@@ -445,11 +468,13 @@ void CGimCasePiece::Main() {
     }
     UpdateMatrix();
     if (m_Sphere) CCollider::SetMatrix(m_Sphere, &m_World);
+    if (m_Sphere) TraceAim();
 }
 
 void CGimCasePiece::Collect() {
     m_Hp = 0;
     m_State = 1;
+    TraceLife();
     ZpPlaySound(-1, GIM_CASE_PIECE_SOUND, 1.0f);
     ++g_Collected;
     HudMissionGroupSetCount(g_Collected);

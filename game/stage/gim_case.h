@@ -106,6 +106,10 @@ protected:
     void UpdateMatrix();
     void CountLife(bool killAtEnd);
     void BuildWorld(xgMatrix* out) const;
+    // Trace lines (tracing on): "object K aim X Y" of a case or piece that
+    // a shot can take, every few frames; "object K life H" after a hit.
+    void TraceAim();
+    void TraceLife();
 
     uint8_t m_Block[GIM_PARAM_BLOCK_SIZE] = {};
     const SGimCaseItems* m_Items = nullptr;
@@ -129,6 +133,8 @@ protected:
     int32_t m_RollAmplitude = 0x10000;
     int32_t m_FallCount = 0;
     int32_t m_DriftCount = 0;
+    int32_t m_TraceTick = 0;
+    static constexpr int32_t kTraceFrames = 6;
 
 private:
     void Break();

@@ -5,7 +5,10 @@
 
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
+#include "game/app_math.h"
+#include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
+#include "game/camera/camera_ctrl.h"
 #include "game/collision/coll_shot.h"
 #include "game/collision/coll_shot_target.h"
 #include "game/fighter/zp_sound.h"
@@ -204,6 +207,7 @@ void CGimHongkongBomb::Main() {
             if (HandleHits()) return;
             if (CheckSteps()) return;
             CountDown();
+            TraceParts();
             return;
         case kExploded:
             if (m_Flags & kEndReported) return;
@@ -250,6 +254,7 @@ bool CGimHongkongBomb::HandleHits() {
                     MissionGroupGet(m_Progress);
                     PlayStats::Count(GIM_HONGKONG_BOMB_CUT_STATISTIC, 1);
                     m_Flags &= ~(1u << k);
+                    if (AppGetTestSettings().trace) AppTrace("object %u life 0", PartTraceKey(k));
                 }
             }
             if (inFront && count > 0) {
@@ -268,6 +273,27 @@ bool CGimHongkongBomb::HandleHits() {
         }
     }
     return false;
+}
+
+uint32_t CGimHongkongBomb::PartTraceKey(int32_t part) {
+    return kPartTraceKeys + GetKey() * GIM_HONGKONG_BOMB_PARTS + uint32_t(part);
+}
+
+void CGimHongkongBomb::TraceParts() {
+    // With tracing on, every few frames the screen point of each part of
+    // the step to cut now (the pulsing ones a person sees), as player 0's
+    // view camera shows it; the other parts and the detonator are no target.
+    if (!AppGetTestSettings().trace || m_TraceTick++ % kTraceFrames != 0 || m_StepCount <= 0) return;
+    XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0);
+    if (!camera) return;
+    for (int32_t k = 0; k < GIM_HONGKONG_BOMB_PARTS; ++k) {
+        CCollNode* collider = m_Colliders[kPartCollider + k];
+        if (!collider || !(m_Steps[0] >> k & 1u) || !(m_Flags >> k & 1u)) continue;
+        const xgVec3& centre = collider->GetBoundCentre();
+        const float point[3] = {centre.x, centre.y, centre.z};
+        int32_t x = 0, y = 0;
+        if (AppProjectToScreen(&x, &y, camera, point)) AppTrace("object %u aim %d %d", PartTraceKey(k), x, y);
+    }
 }
 
 bool CGimHongkongBomb::CheckSteps() {

@@ -71,6 +71,10 @@ public:
     float GetCellU(int32_t i) const { return m_CellUv[i][0]; }
     float GetCellV(int32_t i) const { return m_CellUv[i][1]; }
     XgObject* GetGraphicsObject(int32_t i) const { return m_Objects[i]; }
+    // The key of part k in the trace lines ("object K aim X Y" of each part
+    // of the step to cut, every few frames; "object K life 0" when cut).
+    uint32_t PartTraceKey(int32_t part);
+    static constexpr uint32_t kPartTraceKeys = 0x60000000u;
 
 private:
     void BuildSequence();
@@ -90,6 +94,11 @@ private:
     void Spark(CCollNode* collider, int32_t contact);
     void PoseMatrix(xgMatrix* out) const;
     void DrawObject(XgObject* object, bool highlighted);
+    // Trace lines (tracing on): "object K aim X Y" of each part of the front
+    // step every few frames, "object K life 0" when one is cut.
+    void TraceParts();
+    static constexpr int32_t kTraceFrames = 6;
+    int32_t m_TraceTick = 0;
 
     uint32_t* m_Steps = nullptr;  // framework heap, grown 32 entries at a time
     int32_t m_StepCount = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
+#include "game/app_test_settings.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
 
@@ -311,6 +312,8 @@ bool FinishScene(int32_t rank, const SPlayStatsSnapshot& s) {
         rec.rank = rank;
         rec.rankBonus = rank == 0 || rank == 1 ? 10000 : (rank == 2 ? 5000 : (rank == 3 ? 2000 : 0));
         rec.total = rec.lifeScore + rec.timeBonus + rec.bonusPoints + rec.rankBonus;
+        AppTrace("scene record %d life %d time %d bonus %d attempt %d points %d total %d", scene, rec.lifeScore,
+                 rec.timeBonus, rec.bonusPoints, rec.rank, rec.rankBonus, rec.total);
     } else {
         SPlayStatsSummary& sum = g_Stats.summary;
         sum.scene = scene;
@@ -359,6 +362,8 @@ bool FinishScene(int32_t rank, const SPlayStatsSnapshot& s) {
         sum.score = score;
         sum.clearBonus = cleared ? 20000 : 0;
         sum.total = score + sum.clearBonus;
+        AppTrace("special record %d value %d target %d score %d clear %d total %d", scene, v, target, score,
+                 sum.clearBonus, sum.total);
     }
     if (lastOfStage) {
         int32_t total = g_Stats.summary.total;
@@ -369,6 +374,7 @@ bool FinishScene(int32_t rank, const SPlayStatsSnapshot& s) {
         if (!normal && cleared && GameState::GetMissionPoint() == GameState::GetMaxMissionPoint()) {
             entry.sum += 3000;
         }
+        AppTrace("stage record %d total %d grade %d", stage, entry.sum, entry.grade);
     }
     return true;
 }

@@ -33,6 +33,8 @@ constexpr auto kProbeEvery = std::chrono::milliseconds(2500);
 // How long the player stays in cover after a hit: the rest of the
 // shooter's burst (four shots a quarter second apart) goes into the cover.
 constexpr auto kCoverAfterHit = std::chrono::milliseconds(1000);
+// At most this long in cover while the game shows its reload prompt.
+constexpr auto kReloadPromptWait = std::chrono::milliseconds(1500);
 // From a look at the log to the game's frame that takes the trigger: the
 // log's own delay, the pointer's move and the press.
 constexpr auto kShotDelay = std::chrono::milliseconds(120);
@@ -124,6 +126,10 @@ void StoryPlayer::OnLine(const std::string& line) {
         m_CameraPhase = a;
         return;
     }
+    if (std::sscanf(t.c_str(), "reload prompt %d", &a) == 1) {
+        m_ReloadPrompt = a != 0;
+        return;
+    }
     if (std::sscanf(t.c_str(), "fighter %d cover %d", &a, &b) == 2) {
         if (a >= 0 && a < 3) m_Fighters[a].inCover = b != 0;
         return;
@@ -146,6 +152,7 @@ void StoryPlayer::OnLine(const std::string& line) {
         if (a > 0 && b <= 0 && m_Report && std::strstr(t.c_str(), " mode 2") != nullptr) ++Stage().zoomFinishes;
     }
     if (StartsWith(t, "play scene ")) {
+        m_ReloadPrompt = false;
         for (bool& spared : m_Spared) spared = false;
         for (int& life : m_Life) life = 0;
         m_CameraPhase = 0;
@@ -328,6 +335,13 @@ bool StoryPlayer::Fight() {
             magazine = 0;
             continue;
         }
+        if (m_ReloadPrompt) {
+            // "RELOAD!" on the screen: the gun is empty (a reload cut short,
+            // a click the count missed); back into cover until it goes.
+            ReloadUntilLoaded();
+            magazine = 0;
+            continue;
+        }
         int x = 0, y = 0, fighter = 0;
         if (!PickTarget(target, false, &x, &y, &fighter)) {
             // Every opponent in sight is in its cover: the sight rests on
@@ -374,6 +388,18 @@ bool StoryPlayer::Fight() {
 }
 
 void StoryPlayer::Reload() { m_Input->ReloadInCover(XK_x, 80); }
+
+void StoryPlayer::ReloadUntilLoaded() {
+    m_Input->KeyUp(XK_x);
+    m_Input->Shoot(m_Input->Width() / 2, m_Input->Height() + 40, 80);
+    m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);
+    const auto end = std::chrono::steady_clock::now() + kReloadPromptWait;
+    while (std::chrono::steady_clock::now() < end && m_ReloadPrompt && m_GameMain == 12 && m_Alive()) {
+        Poll();
+        usleep(50000);
+    }
+    m_Input->KeyDown(XK_x);
+}
 
 void StoryPlayer::TakeCover() {
     const auto end = std::chrono::steady_clock::now() + kCoverAfterHit;

@@ -120,6 +120,9 @@ private:
     bool Fight();
     bool PayTheContinue();
     void Reload();
+    // The game shows its reload prompt: into cover, the gun reloaded off the
+    // screen, and kept there until the prompt goes (at most a moment).
+    void ReloadUntilLoaded();
     // Out of the fight for a while after a hit: the pedal released, the
     // gun reloaded off the screen.
     void TakeCover();
@@ -154,6 +157,7 @@ private:
     int m_HitsOn[3] = {0, 0, 0};  // life losses seen per fighter
     int m_Life[3] = {0, 0, 0};  // last life seen per fighter (0: not seen)
     int m_CameraPhase = 0;      // the player's view camera: 3 is the zoomed sight
+    bool m_ReloadPrompt = false;  // "trace reload prompt 1": the screen says RELOAD!
     std::vector<std::pair<int, Aim>> m_Objects;  // by object key
     int m_GameMain = -1;
     int m_Stage = 1;

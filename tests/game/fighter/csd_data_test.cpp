@@ -7,6 +7,7 @@
 
 #include "framework/ko_file.h"
 #include "game/fighter/csd_data.h"
+#include "game/flow/ctrl_generate.h"
 #include "media/ko_adx_file.h"
 #include "media/ko_adx_system.h"
 #include "game/state/game_level.h"
@@ -73,15 +74,64 @@ TEST_F(CsdTest, LoadsTheWholeTableAndLooksRecordsUp) {
     EXPECT_EQ(CsdInt(nullptr, CSD_MAGAZINE), 0);
 }
 
-// The sample file: every record keeps the sample life at every level, the
-// first story scenes' opponents (records 67-78, one per route) included.
-TEST_F(CsdTest, TheSampleFileKeepsTheSampleLifeInEveryRecord) {
+// The sample file: the story player's records hold life 200 at every level,
+// every other record (the first story scenes' opponents, records 67-78, one
+// per route, and the record every table shares) life 100.
+TEST_F(CsdTest, TheSampleFileGivesTheStoryPlayerLife200AndEveryOtherRecord100) {
     ASSERT_TRUE(LoadCsdData());
-    for (int32_t r : {0, 66, 67, 72, 78, 79, CSD_RECORD_COUNT - 1}) {
-        const int32_t* record = GetCsdRecord(r);
-        ASSERT_NE(record, nullptr) << r;
-        for (int32_t level : {0, 2, 15}) EXPECT_EQ(CsdInt(record, CSD_MAX_LIFE + 4 * level), 100) << r;
-        EXPECT_EQ(CsdInt(record, CSD_MAGAZINE), 6) << r;
+    struct Case {
+        int32_t record;
+        int32_t life;
+    };
+    for (const Case& c : {Case{35, 200}, Case{40, 200}, Case{42, 200}, Case{44, 200}, Case{0, 100},
+                          Case{kCsdSharedRecord, 100}, Case{34, 100}, Case{45, 100}, Case{66, 100},
+                          Case{67, 100}, Case{72, 100}, Case{78, 100}, Case{79, 100},
+                          Case{CSD_RECORD_COUNT - 1, 100}}) {
+        const int32_t* record = GetCsdRecord(c.record);
+        ASSERT_NE(record, nullptr) << c.record;
+        for (int32_t level : {0, 2, 15}) EXPECT_EQ(CsdInt(record, CSD_MAX_LIFE + 4 * level), c.life) << c.record;
+        EXPECT_EQ(CsdInt(record, CSD_MAGAZINE), 6) << c.record;
+    }
+}
+
+// The scene bonuses for life left measure the player's life out of 200: on
+// the sample data a story player who ends a scene unhurt earns all three,
+// one who lost 45 % earns only the lowest, at every game level and in
+// every scene of every route, while the opponents keep their life of 100.
+TEST_F(CsdTest, TheSampleStoryPlayerCanEarnTheLifeBonusesInEveryScene) {
+    ASSERT_TRUE(LoadCsdData());
+    PlayerStatus::SetCsdLookup(GetCsdRecord);
+    for (int32_t scene = 0; scene < PLAY_SCENE_COUNT; ++scene) {
+        for (int32_t route = 0; route < 6; ++route) {
+            const SPlaySceneEntry* player = PlayScene::GetEnemyEntry(scene, 1, 0);
+            int32_t ids[3] = {player ? player->csd[route] : -1, -1, -1};
+            if (ids[0] < 0) ids[0] = kCsdStoryPlayer[route];
+            int32_t count = 1;
+            for (int32_t k = 0; k < 2; ++k) {
+                const SPlaySceneEntry* opponent = PlayScene::GetEnemyEntry(scene, 0, k);
+                if (!opponent || opponent->character < 0 || opponent->character > 10) continue;
+                ids[1 + k] = opponent->csd[route] >= 0 ? opponent->csd[route] : kCsdStoryOpponent[opponent->character];
+                count = 2 + k;
+            }
+            for (int32_t level : {0, 7, 15}) {
+                GameLevelSet(level);
+                PlayerStatus::SetCharacters(ids, count);
+                NextFrame();
+                SPlayStatsSnapshot unhurt;
+                unhurt.life[0] = PlayerStatus::GetLife0();
+                ASSERT_EQ(unhurt.life[0], 200) << "scene " << scene << " route " << route << " level " << level;
+                for (int32_t code : {8, 9, 10}) EXPECT_TRUE(PlayStats::TestCondition(code, unhurt)) << code;
+                SPlayStatsSnapshot hurt;
+                hurt.life[0] = unhurt.life[0] * 55 / 100;
+                EXPECT_TRUE(PlayStats::TestCondition(8, hurt));
+                EXPECT_FALSE(PlayStats::TestCondition(9, hurt));
+                EXPECT_FALSE(PlayStats::TestCondition(10, hurt));
+                for (int32_t k = 1; k < count; ++k)
+                    if (ids[k] != kCsdSharedRecord)
+                        EXPECT_EQ(PlayerStatus::GetMaxLife(k), 100) << "scene " << scene << " record " << ids[k];
+            }
+            if (HasFailure()) return;
+        }
     }
 }
 

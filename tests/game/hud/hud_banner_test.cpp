@@ -4,10 +4,12 @@
 // their finished bit, and drawing while the HUD is hidden.
 #include <gtest/gtest.h>
 
+#include "game/app_test_settings.h"
 #include "game/fighter/zp_damage.h"
 #include "game/hud/hud_banner.h"
 #include "game/hud/hud_links.h"
 #include "tests/game/hud/hud_fixture.h"
+#include "tests/support/print_capture.h"
 
 namespace {
 
@@ -67,6 +69,38 @@ TEST_F(HudBannerTest, BuildShowsAndSoundsByKind) {
     EXPECT_FALSE(flash->IsBuilt());
     EXPECT_EQ(flash->GetStep(), 3);
     EXPECT_EQ(flash->GetDrawCount(), 0u);
+}
+
+// With tracing on the prompt tells each time it comes and goes (a test's
+// player reloads when the screen says RELOAD!), once per change.
+TEST_F(HudBannerTest, ReloadPromptTellsWhenItComesAndGoes) {
+    const AppTestSettings before = AppGetTestSettings();
+    AppTestSettings tracing = before;
+    tracing.trace = true;
+    AppSetTestSettings(tracing);
+    std::string printed;
+    {
+        testkit::PrintCapture capture;
+        SetLife(0, 100);
+        SetBullets(0);
+        Make(1);
+        m_Stepper.Step(5);
+        SetBullets(6);
+        m_Stepper.Step(5);
+        SetBullets(0);
+        m_Stepper.Step();
+        SHudFighter reloading = AFighter();
+        reloading.reloadStart = true;
+        Player0() = reloading;  // the reload under way hides it
+        m_Stepper.Step(3);
+        printed = capture.Text();
+    }
+    AppSetTestSettings(before);
+    std::string told;
+    for (size_t at = printed.find("trace reload prompt "); at != std::string::npos;
+         at = printed.find("trace reload prompt ", at + 1))
+        told += printed.substr(at + 20, 1);
+    EXPECT_EQ(told, "1010");
 }
 
 TEST_F(HudBannerTest, ReloadPromptBeepsAndTurnsToItsSecondAnimation) {

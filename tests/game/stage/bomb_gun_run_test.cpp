@@ -7,6 +7,13 @@
 // reason 13, shooting the detonator fails it with reason 7.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "game/app_test_settings.h"
+
 #include "game/stage/game_timer.h"
 #include "game/stage/gim_hongkong_bomb.h"
 #include "tools/sample_stage_banks.h"
@@ -113,6 +120,53 @@ TEST_F(BombGunRunTest, ShootingTheDetonatorFailsTheSceneWithSeven) {
     EXPECT_EQ(bomb->GetProgress(), 0);
     EXPECT_EQ(PlayScene::GetState(), 1);
     EXPECT_EQ(PlayScene::GetFailReason(), 7);
+}
+
+// With tracing on the bomb tells the screen points of the parts to cut now
+// and each cut, as the other mission objects do: a gun led only by those
+// lines (as the story player is) defuses it and never meets the detonator
+// or a part outside the step.
+TEST_F(BombGunRunTest, AGunLedByTheTracedPartsDefusesTheBomb) {
+    CGimHongkongBomb* bomb = Start();
+    ASSERT_NE(bomb, nullptr);
+    const AppTestSettings before = AppGetTestSettings();
+    AppTestSettings tracing = before;
+    tracing.trace = true;
+    AppSetTestSettings(tracing);
+    std::set<int32_t> told, cut;
+    bool aimed = false;
+    float x = 0.0f, y = 0.0f;
+    for (int frame = 0; frame < 1200 && PlayScene::GetState() == 2; ++frame) {
+        testing::internal::CaptureStderr();
+        PlayGunFrame(aimed, x, y, 1);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        std::istringstream lines(printed);
+        bool seen = false;
+        for (std::string line; std::getline(lines, line);) {
+            unsigned key = 0;
+            int px = 0, py = 0, life = 0;
+            const size_t at = line.find("trace object ");
+            if (at == std::string::npos) continue;
+            if (std::sscanf(line.c_str() + at, "trace object %u aim %d %d", &key, &px, &py) == 3) {
+                const int32_t k = int32_t(key - bomb->PartTraceKey(0));
+                ASSERT_TRUE(k >= 0 && k < GIM_HONGKONG_BOMB_PARTS) << line;
+                EXPECT_TRUE((bomb->GetStep(0) & bomb->GetFlags()) >> k & 1u) << "a part outside the step told: " << k;
+                told.insert(k);
+                if (!seen) x = float(px), y = float(py), aimed = true;
+                seen = true;
+            } else if (std::sscanf(line.c_str() + at, "trace object %u life %d", &key, &life) == 2) {
+                EXPECT_EQ(life, 0);
+                EXPECT_TRUE(cut.insert(int32_t(key - bomb->PartTraceKey(0))).second) << "cut twice: " << line;
+                if (!seen) aimed = false;  // its place now shows the body behind it
+            }
+        }
+    }
+    AppSetTestSettings(before);
+    EXPECT_EQ(bomb->GetBombState(), CGimHongkongBomb::kDefused);
+    EXPECT_EQ(bomb->GetProgress(), 8);
+    EXPECT_EQ(told.size(), 8u);
+    EXPECT_EQ(cut, told);
+    EXPECT_EQ(PlayScene::GetClearReason(), 13);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "game/app_test_settings.h"
 #include "game/flow/game_main.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
@@ -945,6 +946,50 @@ TEST_F(CaseTest, CasesSlideOnTheTiltedDeck) {
             EXPECT_EQ(box->GetPosition()->z > z, sign > 0);
         delete box;
     }
+}
+
+// With tracing on a case and a piece tell where they are on the screen (the
+// case is no active stage object and the piece is not registered, so the
+// manager's object lines leave them out) and a hit on one its hit points;
+// a taken piece is told no more.
+TEST_F(CaseTest, CasesAndPiecesTellTheirScreenPointsAndHits) {
+    CCameraMgr::Create();
+    XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+    ASSERT_NE(camera, nullptr);
+    const xgVec3 eye{0.0f, 40.0f, 150.0f, 1.0f}, target{0.0f, 0.0f, 0.0f, 1.0f};
+    xgCameraSetPositionTarget(camera, &eye, &target);
+    xgCameraSetFov(camera, 16384);
+    xgCameraSetAspect(camera, 1.5f);
+    std::vector<CGimCasePiece*> pieces;
+    ASSERT_NO_FATAL_FAILURE(MakeElevenPieces(&pieces));
+    CGimCase* dropper = MakeDropper();
+    ASSERT_NE(dropper, nullptr);
+    CGimCaseBox* box = Make<CGimCaseBox>(dropper, 5.0f, GIM_CASE_LIFE, -20.0f);
+    ASSERT_NE(box, nullptr);
+    const AppTestSettings before = AppGetTestSettings();
+    AppTestSettings tracing = before;
+    tracing.trace = true;
+    AppSetTestSettings(tracing);
+    std::string printed;
+    {
+        testkit::PrintCapture capture;
+        Frame(12);
+        ShootPiece(pieces, 1, 0);
+        Frame(12);
+        printed = capture.Text();
+    }
+    AppSetTestSettings(before);
+    CCameraMgr::Destroy();
+    auto told = [&](const std::string& line) { return printed.find("trace " + line) != std::string::npos; };
+    EXPECT_TRUE(told("object " + std::to_string(box->GetKey()) + " aim ")) << printed;
+    for (int i : {0, 1, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(told("object " + std::to_string(pieces[size_t(i)]->GetKey()) + " aim "));
+    }
+    const std::string taken = "object " + std::to_string(pieces[1]->GetKey());
+    EXPECT_TRUE(told(taken + " life 0"));
+    // After the hit its aim lines stop.
+    EXPECT_EQ(printed.find("trace " + taken + " aim ", printed.find("trace " + taken + " life 0")), std::string::npos);
 }
 
 TEST_F(CaseTest, ADropperRecordWithoutTwoBlocksIsRefused) {
