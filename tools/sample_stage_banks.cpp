@@ -10,6 +10,7 @@
 #include "game/stage/gim_bg_part.h"
 #include "game/stage/gim_crane.h"
 #include "game/stage/gim_drum.h"
+#include "game/stage/gim_hongkong_bomb.h"
 #include "game/stage/gim_rock_wall.h"
 #include "game/stage/gim_train.h"
 #include "game/stage/gim_wall_window.h"
@@ -591,9 +592,40 @@ std::vector<uint8_t> BombDigitStrip() {
     return ToolWriteDds(desc, {texels});
 }
 
+// The bomb's look in its own frame, on the colliders' boxes: the body a dark
+// case behind the rest, each part a wire of its own colour, and a cut part
+// its two ends with the gap between them (the front step's pulse the game
+// draws over the intact look).
+constexpr uint8_t kBombWireRgb[GIM_HONGKONG_BOMB_PARTS][3] = {
+    {220, 40, 40}, {40, 90, 230}, {240, 210, 40}, {40, 190, 60}, {235, 235, 235},
+    {240, 130, 30}, {160, 60, 200}, {40, 200, 210}, {240, 120, 170}};
+
+XggldShadedBox BombBox(int32_t collider, const uint8_t rgb[3]) {
+    ToolCollPoint min, max;
+    ToolHongKongBombBox(collider, &min, &max);
+    return XggldShadedBox{{min.x, min.y, min.z}, {max.x, max.y, max.z}, {rgb[0], rgb[1], rgb[2]}};
+}
+
+void PutBombLook(ToolBankAssembly* a, const char* source) {
+    static const uint8_t kCase[3] = {60, 70, 60};
+    a->PutModel(238, XggldWriteModelFile(XggldMakeShadedBoxes({BombBox(0, kCase)})), source);
+    for (int32_t k = 0; k < GIM_HONGKONG_BOMB_PARTS; ++k) {
+        const XggldShadedBox wire = BombBox(k + 2, kBombWireRgb[k]);
+        XggldShadedBox low = wire, high = wire;
+        low.max[1] = wire.min[1] + 3.0f;
+        high.min[1] = wire.max[1] - 3.0f;
+        const std::vector<uint8_t> intact = XggldWriteModelFile(XggldMakeShadedBoxes({wire}));
+        const std::vector<uint8_t> cut = XggldWriteModelFile(XggldMakeShadedBoxes({low, high}));
+        const int32_t first = ToolHongKongBombPartModel(k);
+        a->PutModel(first, intact, source);
+        a->PutModel(first + 1, cut, source);
+        a->PutModel(first + 2, intact, source);
+    }
+}
+
 bool PutHongKongBomb(ToolBankAssembly* a) {
     const char* source = "CGimHongkongBomb";
-    a->PutModel(238, BoxModel(), source);
+    PutBombLook(a, source);
     // The display's cells show the strip's first cell until scrolled (the
     // strip's top row is texture row 0).
     for (int32_t cell = 0; cell < 5; ++cell) {
@@ -852,6 +884,8 @@ bool PutScenery(int32_t id, ToolBankAssembly* a) {
 }  // namespace
 
 float ToolHongKongBombCellX(int32_t cell) { return -15.0f + 6.0f * float(cell); }
+
+int32_t ToolHongKongBombPartModel(int32_t part) { return part < 3 ? 25 + 3 * part : 7 + 3 * (part - 3); }
 
 void ToolHongKongBombBox(int32_t collider, ToolCollPoint* min, ToolCollPoint* max) {
     if (collider <= 0) {  // the body, behind the rest

@@ -26,8 +26,9 @@ class ToolBankWriter;
 // entry 10 on (signs 35-51, panels 78-89, flicker models 229-231, the wall
 // window's panes), the fall motions (251-267, frames 0-180; the wall
 // window's 259 is one of them) and the window's (268-297), the signs' box
-// meshes (541-548, 580), the panes' (575-629, 644) and the bomb's (model
-// 238, colliders 633-643, ToolHongKongBombBox; its countdown display's
+// meshes (541-548, 580), the panes' (575-629, 644) and the bomb's (its
+// case, model 238, and its parts' models 7-33, shaded boxes on the
+// colliders 633-643, ToolHongKongBombBox; its countdown display's
 // cells, models 67-71, ToolHongKongBombCell, textured from the digit strip
 // after the last entry). 474 "stage_ship": twelve
 // quad effects, models 0-53 (the stage models 44-49, the wooden box 50, 51
@@ -104,6 +105,11 @@ void ToolHongKongBombBox(int32_t collider, ToolCollPoint* min, ToolCollPoint* ma
 // the colour kToolBombDigitRgb of that digit, and the display's texture
 // scroll picks the cell.
 float ToolHongKongBombCellX(int32_t cell);
+// The first of the three models of the bomb's part `part` (intact, cut,
+// pulsing): shaded boxes on the part's collider box (ToolHongKongBombBox
+// of collider part + 2), the cut one its two ends; the body (model 238) a
+// dark case on the body's box.
+int32_t ToolHongKongBombPartModel(int32_t part);
 constexpr float kToolBombCellY[2] = {18.0f, 24.0f};
 constexpr uint8_t kToolBombDigitRgb[10][3] = {{0, 0, 255},   {255, 0, 0},    {0, 255, 0},   {255, 255, 0},
                                               {255, 0, 255}, {0, 255, 255},  {255, 128, 0}, {128, 0, 255},

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "tests/game/render/render_gl_fixture.h"
 #include "tests/game/stage/stage_task_fixture.h"
 #include "tests/support/frame_stepper.h"
+#include "tools/coll_mesh_writer.h"
 #include "tools/mxe_writer.h"
 #include "tools/sample_stage_banks.h"
 
@@ -159,4 +161,44 @@ TEST_F(HongkongBombGLTest, TheCountdownCellsReadBackAsTheShownDigits) {
     EXPECT_NE(std::count(colons.begin(), colons.end(), 0), 0);
 }
 
+// The bomb is seen as what it is: a case with nine wires in front of it,
+// each where its collider is and of a colour of its own, the case showing
+// in the gaps between them (before, every part was a small box figure at
+// the bomb's origin and the case a dot, so a player saw nothing to shoot).
+// The part the cutting order leaves out shows cut from the start.
+TEST_F(HongkongBombGLTest, EachPartIsAWireOfItsOwnColourOnItsColliderInFrontOfTheCase) {
+    CGimHongkongBomb* bomb = MakeBomb();
+    ASSERT_NE(bomb, nullptr);
+    DrawnFrame();
+    ASSERT_EQ(bomb->GetBombState(), CGimHongkongBomb::kWaiting);
+    auto distance = [](const std::vector<int>& a, const std::vector<int>& b) {
+        int d = 0;
+        for (size_t i = 0; i < 3; ++i) d += std::abs(a[i] - b[i]);
+        return d;
+    };
+    std::vector<std::vector<int>> wires;
+    for (int32_t k = 0; k < GIM_HONGKONG_BOMB_PARTS; ++k) {
+        SCOPED_TRACE(testing::Message() << "part " << k);
+        ToolCollPoint min, max;
+        ToolHongKongBombBox(k + 2, &min, &max);
+        const float x = (min.x + max.x) / 2.0f, y = (min.y + max.y) / 2.0f;
+        const std::vector<int> middle = PixelAt(xgVec3{x, y, max.z, 1.0f});
+        const std::vector<int> end = PixelAt(xgVec3{x, min.y + 1.5f, max.z, 1.0f});
+        // The case below the wire (the wires hang from y 5 to 15 in front of it).
+        ToolCollPoint caseMin, caseMax;
+        ToolHongKongBombBox(0, &caseMin, &caseMax);
+        const std::vector<int> gap = PixelAt(xgVec3{x, min.y - 2.5f, caseMax.z, 1.0f});
+        EXPECT_GT(distance(gap, {0, 0, 0}), 60) << "the case behind the wires is drawn";
+        EXPECT_GT(distance(end, gap), 90) << "the wire stands out from the case";
+        if (bomb->GetFlags() >> k & 1u) {
+            EXPECT_GT(distance(middle, gap), 90) << "an armed wire is whole";
+        } else {
+            EXPECT_LT(distance(middle, gap), 30) << "the part left out shows cut: the case between its ends";
+        }
+        for (size_t j = 0; j < wires.size(); ++j) EXPECT_GT(distance(end, wires[j]), 60) << "like part " << j;
+        wires.push_back(end);
+    }
+}
+
 }  // namespace
+
