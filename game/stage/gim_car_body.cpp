@@ -62,6 +62,11 @@ CGimCarBody::CGimCarBody(CGimCar* car, int32_t hitPoints, int32_t index)
     if (m_SoundPlayer < 0) m_SoundPlayer = -2;
 }
 
+CGimCarBody::~CGimCarBody() {
+    if (m_Shadow) m_Shadow->Release();
+    m_Shadow = nullptr;
+}
+
 int32_t CGimCarBody::GetSlotNo() { return m_Car ? m_Car->GetSlotNo() : m_CarSlot; }
 
 void CGimCarBody::Prepare() {}

@@ -27,6 +27,7 @@ constexpr uint32_t GIM_CAR_DRIVE_IN_SOUND = 0x80077736u;
 class CGimCarBody : public CGimCarPartBase {
 public:
     CGimCarBody(CGimCar* car, int32_t hitPoints, int32_t index);
+    ~CGimCarBody() override;
 
     void Prepare() override;
     void Main() override;
