@@ -165,7 +165,7 @@ void CGimCarBody::Run() {
         const int32_t shot = ProcessColliderHitsAtMatrix(m_ShotCollider, &m_World);
         if (shot && !blast) ZpPlaySound(-1, GIM_CAR_SHOT_SOUND, 1.0f);
         // With tracing on, the body's hit points after each hit that lowers them.
-        if (m_Hp != hp && AppGetTestSettings().trace) AppTrace("object %u life %d", GetKey(), m_Hp);
+        if (m_Hp != hp) AppTrace("object %u life %d", GetKey(), m_Hp);
         if (m_Hp <= 0 && !m_WreckDone && !m_Destroyed) {
             Explode();
             return;

@@ -265,7 +265,7 @@ void CGimCaseBox::TraceAim() {
 }
 
 void CGimCaseBox::TraceLife() {
-    if (AppGetTestSettings().trace) AppTrace("object %u life %d", GetKey(), m_Hp > 0 ? m_Hp : 0);
+    AppTrace("object %u life %d", GetKey(), m_Hp > 0 ? m_Hp : 0);
 }
 
 void CGimCaseBox::Break() {

@@ -254,7 +254,7 @@ bool CGimHongkongBomb::HandleHits() {
                     MissionGroupGet(m_Progress);
                     PlayStats::Count(GIM_HONGKONG_BOMB_CUT_STATISTIC, 1);
                     m_Flags &= ~(1u << k);
-                    if (AppGetTestSettings().trace) AppTrace("object %u life 0", PartTraceKey(k));
+                    AppTrace("object %u life 0", PartTraceKey(k));
                 }
             }
             if (inFront && count > 0) {

@@ -4,12 +4,12 @@
 // their finished bit, and drawing while the HUD is hidden.
 #include <gtest/gtest.h>
 
-#include "game/app_test_settings.h"
 #include "game/fighter/zp_damage.h"
 #include "game/hud/hud_banner.h"
 #include "game/hud/hud_links.h"
 #include "tests/game/hud/hud_fixture.h"
 #include "tests/support/print_capture.h"
+#include "tests/support/trace_on.h"
 
 namespace {
 
@@ -74,10 +74,7 @@ TEST_F(HudBannerTest, BuildShowsAndSoundsByKind) {
 // With tracing on the prompt tells each time it comes and goes (a test's
 // player reloads when the screen says RELOAD!), once per change.
 TEST_F(HudBannerTest, ReloadPromptTellsWhenItComesAndGoes) {
-    const AppTestSettings before = AppGetTestSettings();
-    AppTestSettings tracing = before;
-    tracing.trace = true;
-    AppSetTestSettings(tracing);
+    const testkit::TraceOn tracing;
     std::string printed;
     {
         testkit::PrintCapture capture;
@@ -95,7 +92,6 @@ TEST_F(HudBannerTest, ReloadPromptTellsWhenItComesAndGoes) {
         m_Stepper.Step(3);
         printed = capture.Text();
     }
-    AppSetTestSettings(before);
     std::string told;
     for (size_t at = printed.find("trace reload prompt "); at != std::string::npos;
          at = printed.find("trace reload prompt ", at + 1))

@@ -12,13 +12,13 @@
 #include <sstream>
 #include <string>
 
-#include "game/app_test_settings.h"
 
 #include "game/stage/game_timer.h"
 #include "game/stage/gim_hongkong_bomb.h"
 #include "tools/sample_stage_banks.h"
 #include "tools/coll_mesh_writer.h"
 #include "tests/game/stage/gun_run_fixture.h"
+#include "tests/support/trace_on.h"
 
 namespace {
 
@@ -129,10 +129,7 @@ TEST_F(BombGunRunTest, ShootingTheDetonatorFailsTheSceneWithSeven) {
 TEST_F(BombGunRunTest, AGunLedByTheTracedPartsDefusesTheBomb) {
     CGimHongkongBomb* bomb = Start();
     ASSERT_NE(bomb, nullptr);
-    const AppTestSettings before = AppGetTestSettings();
-    AppTestSettings tracing = before;
-    tracing.trace = true;
-    AppSetTestSettings(tracing);
+    const testkit::TraceOn tracing;
     std::set<int32_t> told, cut;
     bool aimed = false;
     float x = 0.0f, y = 0.0f;
@@ -161,7 +158,6 @@ TEST_F(BombGunRunTest, AGunLedByTheTracedPartsDefusesTheBomb) {
             }
         }
     }
-    AppSetTestSettings(before);
     EXPECT_EQ(bomb->GetBombState(), CGimHongkongBomb::kDefused);
     EXPECT_EQ(bomb->GetProgress(), 8);
     EXPECT_EQ(told.size(), 8u);

@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "game/app_test_settings.h"
 #include "game/stage/gim_enemys.h"
 #include "tests/game/stage/gun_run_fixture.h"
+#include "tests/support/trace_on.h"
 
 namespace {
 
@@ -72,10 +72,7 @@ TEST_F(CrowdGunRunTest, AGunFedThroughTheBoardShootsThirtySoldiersAndClearsTheSc
     int32_t pulls = 0, onTarget = 0;
     // With tracing on the crowd tells where its soldiers stand on the
     // screen and when one falls, as the other mission objects do.
-    const AppTestSettings before = AppGetTestSettings();
-    AppTestSettings tracing = before;
-    tracing.trace = true;
-    AppSetTestSettings(tracing);
+    const testkit::TraceOn tracing;
     testing::internal::CaptureStderr();
     for (int frame = 0; frame < 6000 && PlayScene::GetClearReason() == 0; ++frame) {
         PlayerStatus::SetLife(0, 999);  // the crowd shoots back; the run is about the gun
@@ -86,7 +83,6 @@ TEST_F(CrowdGunRunTest, AGunFedThroughTheBoardShootsThirtySoldiersAndClearsTheSc
         pulls += gun.pulled ? 1 : 0;
     }
     const std::string printed = testing::internal::GetCapturedStderr();
-    AppSetTestSettings(before);
     std::set<unsigned> aimed;
     int fallen = 0;
     std::istringstream lines(printed);

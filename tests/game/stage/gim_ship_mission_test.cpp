@@ -6,7 +6,6 @@
 #include <cmath>
 #include <map>
 
-#include "game/app_test_settings.h"
 #include "game/flow/game_main.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
@@ -24,6 +23,7 @@
 #include "tests/game/collision/coll_world_fixture.h"
 #include "tests/game/stage/bg_fixture.h"
 #include "tests/support/print_capture.h"
+#include "tests/support/trace_on.h"
 #include "tools/coll_mesh_writer.h"
 
 namespace {
@@ -69,6 +69,17 @@ protected:
         delete floorShape;
         PlayScene::Reset();
         BgTest::TearDown();
+    }
+    // The main layer's camera (the caller destroys the manager), looking
+    // down at the deck from 150 in front and 40 above.
+    static void MakeMainCamera() {
+        CCameraMgr::Create();
+        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+        ASSERT_NE(camera, nullptr);
+        const xgVec3 eye{0.0f, 40.0f, 150.0f, 1.0f}, target{0.0f, 0.0f, 0.0f, 1.0f};
+        xgCameraSetPositionTarget(camera, &eye, &target);
+        xgCameraSetFov(camera, 16384);
+        xgCameraSetAspect(camera, 1.5f);
     }
     void UseDeck() {
         static const SPlayRootQueries queries{nullptr, &Deck, &Deck, nullptr, nullptr};
@@ -351,13 +362,7 @@ class ShipBombTest : public ShipMissionTest {
 protected:
     void SetUp() override {
         ShipMissionTest::SetUp();
-        CCameraMgr::Create();
-        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
-        ASSERT_NE(camera, nullptr);
-        const xgVec3 eye{0.0f, 40.0f, 150.0f, 1.0f}, target{0.0f, 0.0f, 0.0f, 1.0f};
-        xgCameraSetPositionTarget(camera, &eye, &target);
-        xgCameraSetFov(camera, 16384);
-        xgCameraSetAspect(camera, 1.5f);
+        ASSERT_NO_FATAL_FAILURE(MakeMainCamera());
     }
     void TearDown() override {
         ShipMissionTest::TearDown();
@@ -953,23 +958,14 @@ TEST_F(CaseTest, CasesSlideOnTheTiltedDeck) {
 // manager's object lines leave them out) and a hit on one its hit points;
 // a taken piece is told no more.
 TEST_F(CaseTest, CasesAndPiecesTellTheirScreenPointsAndHits) {
-    CCameraMgr::Create();
-    XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
-    ASSERT_NE(camera, nullptr);
-    const xgVec3 eye{0.0f, 40.0f, 150.0f, 1.0f}, target{0.0f, 0.0f, 0.0f, 1.0f};
-    xgCameraSetPositionTarget(camera, &eye, &target);
-    xgCameraSetFov(camera, 16384);
-    xgCameraSetAspect(camera, 1.5f);
+    ASSERT_NO_FATAL_FAILURE(MakeMainCamera());
     std::vector<CGimCasePiece*> pieces;
     ASSERT_NO_FATAL_FAILURE(MakeElevenPieces(&pieces));
     CGimCase* dropper = MakeDropper();
     ASSERT_NE(dropper, nullptr);
     CGimCaseBox* box = Make<CGimCaseBox>(dropper, 5.0f, GIM_CASE_LIFE, -20.0f);
     ASSERT_NE(box, nullptr);
-    const AppTestSettings before = AppGetTestSettings();
-    AppTestSettings tracing = before;
-    tracing.trace = true;
-    AppSetTestSettings(tracing);
+    const testkit::TraceOn tracing;
     std::string printed;
     {
         testkit::PrintCapture capture;
@@ -978,7 +974,6 @@ TEST_F(CaseTest, CasesAndPiecesTellTheirScreenPointsAndHits) {
         Frame(12);
         printed = capture.Text();
     }
-    AppSetTestSettings(before);
     CCameraMgr::Destroy();
     auto told = [&](const std::string& line) { return printed.find("trace " + line) != std::string::npos; };
     EXPECT_TRUE(told("object " + std::to_string(box->GetKey()) + " aim ")) << printed;

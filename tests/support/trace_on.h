@@ -1,0 +1,24 @@
+#pragma once
+
+#include "game/app_test_settings.h"
+
+namespace testkit {
+
+// The game's trace lines on while it lives; the test settings as they were
+// afterwards. Main thread.
+class TraceOn {
+public:
+    TraceOn() : m_Before(AppGetTestSettings()) {
+        AppTestSettings tracing = m_Before;
+        tracing.trace = true;
+        AppSetTestSettings(tracing);
+    }
+    ~TraceOn() { AppSetTestSettings(m_Before); }
+    TraceOn(const TraceOn&) = delete;
+    TraceOn& operator=(const TraceOn&) = delete;
+
+private:
+    AppTestSettings m_Before;
+};
+
+}  // namespace testkit
