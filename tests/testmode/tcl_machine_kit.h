@@ -34,8 +34,18 @@ namespace tclkit {
 // of blank-joined arguments each. Runs may come from worker threads.
 class ProgramTable {
 public:
-    ProgramTable() { PlatformSetProgramHook(Hook, this); }
-    ~ProgramTable() { PlatformSetProgramHook(nullptr, nullptr); }
+    ProgramTable() {
+        std::lock_guard<std::mutex> hold(LiveLock());
+        Live() = this;
+        PlatformSetProgramHook(Hook, this);
+    }
+    // Waits for a run in progress: a page's detached worker may have taken
+    // the hook and its table just before the table goes.
+    ~ProgramTable() {
+        std::lock_guard<std::mutex> hold(LiveLock());
+        Live() = nullptr;
+        PlatformSetProgramHook(nullptr, nullptr);
+    }
 
     // The whole command line, or only the program's name, answers with the
     // status and output; anything else cannot be started (-1).
@@ -62,10 +72,12 @@ public:
 
 private:
     static int Hook(void* user, const std::vector<std::string>& argv, std::string* output) {
+        // A page's worker thread may still run a program after its test's
+        // table was taken away (or another test's table came): it finds
+        // nothing.
+        std::lock_guard<std::mutex> live(LiveLock());
         auto* table = static_cast<ProgramTable*>(user);
-        // A page's worker thread may still run a program after the table
-        // was taken away: it finds nothing.
-        if (table == nullptr) return -1;
+        if (table == nullptr || table != Live()) return -1;
         std::string line;
         for (const std::string& arg : argv) line += (line.empty() ? "" : " ") + arg;
         std::lock_guard<std::mutex> hold(table->m_Lock);
@@ -75,6 +87,15 @@ private:
         if (found == table->m_Answers.end()) return -1;
         if (output) *output = found->second.second;
         return found->second.first;
+    }
+
+    static std::mutex& LiveLock() {
+        static std::mutex lock;
+        return lock;
+    }
+    static ProgramTable*& Live() {
+        static ProgramTable* live = nullptr;
+        return live;
     }
 
     std::mutex m_Lock;
