@@ -93,6 +93,25 @@ void DrawPowerOnText() {
     }
 }
 
+// One frame's share of the initial shader build; true once it is done.
+bool ShaderBuildSlice() {
+    ShaderBuildProgress progress{};
+    if (GetShaderBuildProgress(&progress)) return true;
+    // While the workers are behind the frame shows the progress and catches
+    // up on what they finished: the next slice waits for them.
+    if (!ShaderBuildWaiting()) {
+        BuildInitialShaders();
+        AppTrace("shader build %d", GetShaderBuildCount());
+    } else {
+        ShaderBuildCatchUp();
+        if (const int32_t left = xggldShaderWarmPending(); left != g_WarmLeft) {
+            g_WarmLeft = left;
+            AppTrace("shader build wait %d", left);
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -107,7 +126,9 @@ int32_t AppPowerOnInitExec(int32_t step) {
             g_PowerOnBanksQueued = false;
             xgDebugPrintSetSize(8);
             xgDebugPrintSetColor(0xFFFFFFFF);
-            if (AppIsSystemUsed()) CSystemIo::StartDevices();
+            // The JVS bus start pauses about two seconds: it runs beside the
+            // frames, which meanwhile show the dots and build shaders.
+            if (AppIsSystemUsed()) CSystemIo::StartDevicesInBackground();
             // The driver compiles the initial programs on the other cores
             // while the frames below go on.
             ShaderStartBuildWorkers();
@@ -120,7 +141,10 @@ int32_t AppPowerOnInitExec(int32_t step) {
             [[fallthrough]];
         case 2:
             if (AppIsSystemUsed() && !CSystemIo::CheckReady()) {
-                step = 2;  // the board is not ready: try again next frame
+                // The board is not ready: try again next frame, with this
+                // frame spent on the shader build the later step waits for.
+                ShaderBuildSlice();
+                step = 2;
                 break;
             }
             CBackupMgr::Load();
@@ -154,26 +178,11 @@ int32_t AppPowerOnInitExec(int32_t step) {
             OverlayBuild();
             OverlaySetVisible(0);
             [[fallthrough]];
-        case 5: {
-            ShaderBuildProgress progress{};
-            if (!GetShaderBuildProgress(&progress)) {
-                // While the workers are behind the frame shows the progress
-                // and catches up on what they finished: the next slice
-                // waits for them.
-                if (!ShaderBuildWaiting()) {
-                    BuildInitialShaders();
-                    AppTrace("shader build %d", GetShaderBuildCount());
-                } else {
-                    ShaderBuildCatchUp();
-                    if (const int32_t left = xggldShaderWarmPending(); left != g_WarmLeft) {
-                        g_WarmLeft = left;
-                        AppTrace("shader build wait %d", left);
-                    }
-                }
+        case 5:
+            if (!ShaderBuildSlice()) {
                 step = 5;
                 break;
             }
-        }
             xgSetTextureFormatMode(0);
             KoPrintWarning("DIFFICULTY ........ %d", CBackupMgr::GetVersusDifficulty());
             KoPrintWarning("DIFFICULTY ........ %d", CBackupMgr::GetStoryDifficulty());

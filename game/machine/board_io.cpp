@@ -1,5 +1,6 @@
 #include "game/machine/board_io.h"
 
+#include <atomic>
 #include <algorithm>
 #include <cstring>
 
@@ -22,7 +23,8 @@ constexpr uint8_t kServiceBit = 0x40;        // player-1 switch byte 0
 constexpr uint32_t kServiceSwitchBits = 16;
 
 BoardIoState g_State;
-int g_StartState = BOARD_IO_STATE_NONE;
+// Written by a device start in the background, read by the frames.
+std::atomic<int> g_StartState{BOARD_IO_STATE_NONE};
 // The credit event being delivered, and the record whose request carries it
 // (-1: none). The event is done only when that request has gone out.
 AmCreditEvent g_CoinEvent;

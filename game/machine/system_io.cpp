@@ -5,6 +5,8 @@
 #include "game/machine/board_io.h"
 #include "game/app_launch.h"
 
+#include <pthread.h>
+
 namespace {
 
 CSystemIo* g_SystemIo = nullptr;
@@ -15,6 +17,21 @@ constexpr int32_t kKnockInterval = 3;
 constexpr uint8_t kIoTestBit = 0x80;  // node system switch byte
 
 bool IsUsedAndReady() { return AppIsSystemUsed() && AppIsSystemReady(); }
+
+// The device start running in the background, if any.
+pthread_t g_DeviceStart{};
+bool g_DeviceStartRuns = false;
+
+void* DeviceStartMain(void*) {
+    CSystemIo::StartDevices();
+    return nullptr;
+}
+
+void JoinDeviceStart() {
+    if (!g_DeviceStartRuns) return;
+    pthread_join(g_DeviceStart, nullptr);
+    g_DeviceStartRuns = false;
+}
 
 uint32_t SwitchWord(uint8_t BoardIoSwitchByte::*edge) {
     const BoardIoState* state = CSystemIo::GetBoardState(0);
@@ -45,6 +62,7 @@ void CSystemIo::Create() {
 }
 
 void CSystemIo::Destroy() {
+    JoinDeviceStart();
     BoardIoExit();
     delete g_SystemIo;
     g_SystemIo = nullptr;
@@ -66,8 +84,21 @@ int CSystemIo::StartLib() {
 
 int CSystemIo::StartDevices() { return AppIsSystemUsed() ? BoardIoStartDevices() : 0; }
 
+void CSystemIo::StartDevicesInBackground() {
+    JoinDeviceStart();
+    if (AppIsSystemUsed() && pthread_create(&g_DeviceStart, nullptr, DeviceStartMain, nullptr) == 0) {
+        g_DeviceStartRuns = true;
+        return;
+    }
+    // A thread that cannot be made leaves the start to this thread.
+    StartDevices();
+}
+
 int CSystemIo::CheckReady() {
     if (!AppIsSystemUsed() || BoardIoGetStartState() != BOARD_IO_STATE_DEVICES) return 0;
+    // The start state is the background start's last write; its thread is
+    // ending now.
+    JoinDeviceStart();
     AppSetSystemReady(1);
     return 1;
 }

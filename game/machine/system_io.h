@@ -44,7 +44,8 @@ class CSystemIo {
 public:
     // Creates the instance when there is none, then Reset.
     static void Create();
-    // Stops the board library (BoardIoExit) and deletes the instance.
+    // Waits for a device start in the background, stops the board library
+    // (BoardIoExit) and deletes the instance.
     static void Destroy();
     static CSystemIo* Get();
     // Output word 0, knock counter 0.
@@ -55,6 +56,12 @@ public:
     // With the board used: starts the devices (BoardIoStartDevices) and gives
     // its result; else 0.
     static int StartDevices();
+    // The same on a thread of its own, for a caller whose frames go on
+    // meanwhile (the JVS bus start pauses about two seconds): CheckReady
+    // answers 1 once it has ended. Nothing else may use the board until
+    // then. Without the board used, or when no thread can be made, it runs
+    // here and now.
+    static void StartDevicesInBackground();
     // With the board used and its devices started: marks the board ready and
     // returns 1; else 0. Called once per frame until it returns 1.
     static int CheckReady();

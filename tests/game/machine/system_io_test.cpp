@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "game/machine/backup_mgr.h"
@@ -54,6 +59,91 @@ TEST_F(SystemIoTest, BoardStateIsGivenOnlyWhenUsedAndReadyUnlessForced) {
     CSystemIo::Destroy();
     EXPECT_EQ(CSystemIo::Get(), nullptr);
     EXPECT_EQ(BoardIoGetStartState(), BOARD_IO_STATE_NONE);
+}
+
+// A library clock whose sleeps wait until the test opens its gate, so that
+// a test can hold a start inside the JVS bus start's pauses.
+struct GateClock {
+    std::atomic<int64_t> now{1000000};
+    std::atomic<int> sleeps{0};
+    std::atomic<int> secondPauses{0};  // sleeps of a second or more
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+
+    static int64_t Now(void* user) { return static_cast<GateClock*>(user)->now.load(); }
+    static void Sleep(void* user, int64_t usec) {
+        auto* clock = static_cast<GateClock*>(user);
+        ++clock->sleeps;
+        if (usec >= 1000000) ++clock->secondPauses;
+        std::unique_lock<std::mutex> hold(clock->lock);
+        clock->opened.wait(hold, [clock] { return clock->open; });
+        clock->now += usec;
+    }
+    void Open() {
+        std::lock_guard<std::mutex> hold(lock);
+        open = true;
+        opened.notify_all();
+    }
+};
+
+TEST_F(SystemIoTest, ADeviceStartInTheBackgroundLeavesTheFramesFreeUntilItHasEnded) {
+    MakeBoard(2);
+    AppSetSystemUsed(1);
+    CSystemIo::Create();
+    CSystemIo::StartLib();
+    GateClock gate;
+    AmMiscClock clock{GateClock::Now, GateClock::Sleep, &gate};
+    amMiscSetClock(&clock);
+
+    // The call comes back while the bus start waits in its first reset pause.
+    CSystemIo::StartDevicesInBackground();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (gate.sleeps.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(gate.sleeps.load(), 1);
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(CSystemIo::CheckReady(), 0);
+        EXPECT_EQ(CSystemIo::GetBoardState(0), nullptr);
+        Frame();  // what the frames do meanwhile touches no board
+    }
+
+    gate.Open();
+    int ready = 0;
+    while (!(ready = CSystemIo::CheckReady()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(ready, 1);
+    EXPECT_EQ(AppIsSystemReady(), 1);
+    EXPECT_EQ(gate.secondPauses.load(), 2) << "two resets, each with its pause";
+    EXPECT_EQ(State().nodeCount, 2) << "both nodes addressed and identified";
+    Frame();
+    EXPECT_FALSE(RequestsTo(1).empty());
+
+    AmMiscClock steps{boardiotest::StepClock::Now, boardiotest::StepClock::Sleep, &m_Clock};
+    amMiscSetClock(&steps);
+}
+
+TEST_F(SystemIoTest, ADeviceStartInTheBackgroundIsWaitedForWhenTheObjectGoes) {
+    MakeBoard(1);
+    AppSetSystemUsed(1);
+    CSystemIo::Create();
+    CSystemIo::StartLib();
+    GateClock gate;
+    AmMiscClock clock{GateClock::Now, GateClock::Sleep, &gate};
+    amMiscSetClock(&clock);
+    CSystemIo::StartDevicesInBackground();
+    std::thread opener([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.Open();
+    });
+    // Destroy stops the library only after the start has ended.
+    CSystemIo::Destroy();
+    opener.join();
+    EXPECT_EQ(gate.secondPauses.load(), 2);
+    EXPECT_EQ(BoardIoGetStartState(), BOARD_IO_STATE_NONE);
+
+    AmMiscClock steps{boardiotest::StepClock::Now, boardiotest::StepClock::Sleep, &m_Clock};
+    amMiscSetClock(&steps);
 }
 
 TEST_F(SystemIoTest, BoardNotUsedStartsNoDevices) {
