@@ -197,12 +197,13 @@ constexpr int32_t TOOL_BOMB_CAR_HP = 60;
 // front (its wires before its case, +z in its own frame) faces the player's
 // row of covers, in the middle of the rows behind the opponents' covers,
 // far enough that the whole case (ToolHongKongBombBox, 40 wide and 30 high
-// above its position) stays inside the fight camera's picture and every
-// wire stands clear of the others from each of the player's covers. At the
+// above its position) stays inside the fight camera's picture, its display
+// below the HUD's clock, and every wire stands clear of the others from
+// each of the player's covers. At the
 // origin it stood on the player's own row: the camera saw it edge on from
 // below, its wires one behind another and above the picture.
 inline constexpr char kToolHongKongBombFile[] = "mid_2_02_zp01_ex.mxe";
-inline constexpr float kToolHongKongBombPosition[3] = {0.0f, 10.0f, 130.0f};
+inline constexpr float kToolHongKongBombPosition[3] = {0.0f, 10.0f, 170.0f};
 inline constexpr float kToolHongKongBombYaw = 180.0f;
 // The mission objects of the sample placement files, appended to w by file
 // name: kToolBombCarFile the bomb car; "mid_1_01_zp06.mxe" (the hostage scene) a hostage of one block;
