@@ -13,7 +13,6 @@
 #include <sstream>
 #include <string>
 
-
 #include "game/app_math.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/collision/coll_shot_target.h"
@@ -104,13 +103,15 @@ protected:
     struct SEye {
         float back, side, up;
     };
-    static constexpr SEye kFightEyes[] = {{0.0f, 0.0f, 4.0f}, {13.0f, 6.0f, 4.0f}, {13.0f, -6.0f, 4.0f}, {28.0f, 0.0f, 2.0f}};
+    static constexpr SEye kFightEyes[] = {
+        {0.0f, 0.0f, 4.0f}, {13.0f, 6.0f, 4.0f}, {13.0f, -6.0f, 4.0f}, {28.0f, 0.0f, 2.0f}};
     static xgVec3 LookFromCover(CGimHongkongBomb* bomb, const xgVec3& stand, const SEye& e) {
         const xgVec3 at = *bomb->GetPosition();
         const float dx = at.x - stand.x, dz = at.z - stand.z;
         const float length = std::hypot(dx, dz);
         const float fx = dx / length, fz = dz / length;  // towards the bomb
-        const xgVec3 eye{stand.x - e.back * fx - e.side * fz, stand.y + e.up, stand.z - e.back * fz + e.side * fx, 1.0f};
+        const xgVec3 eye{stand.x - e.back * fx - e.side * fz, stand.y + e.up, stand.z - e.back * fz + e.side * fx,
+                         1.0f};
         testkit::FighterField::LookFrom(eye, at);
         xgCameraSetFov(CCameraMgr::GetCamera(RENDER_LAYER_MAIN), CCameraCtrl::kStartFov);
         return eye;
@@ -153,8 +154,8 @@ TEST_F(BombGunRunTest, FromEachOfThePlayersCoversTheWholeBombIsInViewAndEveryWir
             const xgVec3 eye = LookFromCover(bomb, *stand, e);
             XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
             for (int corner = 0; corner < 8; ++corner) {
-                const xgVec3 local{corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z,
-                                   1.0f};
+                const xgVec3 local{corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y,
+                                   corner & 4 ? high.z : low.z, 1.0f};
                 xgVec3 world;
                 xgMatrixTransformPoint(&world, &pose, &local);
                 const float point[3] = {world.x, world.y, world.z};
