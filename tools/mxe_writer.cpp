@@ -419,9 +419,10 @@ std::vector<uint8_t> ToolSampleMxeFile(const std::string& name) {
     if (name == "mid_6_01_zp01.mxe") trains({{1, 0, 0}});                   // standing, breakable panes
     if (name == "mid_6_02_zp04.mxe") trains({{1, 5, 0}, {2, 2, 0}});        // passes with their blasts
     if (name == "mid_6_03_zp04_ex.mxe") trains({{1, 0, 0}, {2, 2, -200}});  // departing both ways
-    if (name == "mid_2_02_zp01_ex.mxe") {
+    if (name == kToolHongKongBombFile) {
         ToolMxeBaseBlock base;
-        base.position[1] = 10.0f;
+        for (int i = 0; i < 3; ++i) base.position[i] = base.worldPosition[i] = kToolHongKongBombPosition[i];
+        base.rotation[1] = kToolHongKongBombYaw;
         w.AddEntity("CGimHongkongBomb",
                     {w.AddDefinition(ToolMxeBaseBlockBytes(base)), w.AddDefinition(ToolMxeHongkongBombBlockBytes())});
     }

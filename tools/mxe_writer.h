@@ -191,6 +191,20 @@ inline constexpr char kToolBombCarFile[] = "mid_5_01_zp02.mxe";
 inline constexpr float kToolBombCarPosition[3] = {-10.0f, 0.0f, 135.0f};
 inline constexpr float kToolBombCarYaw = 180.0f;
 constexpr int32_t TOOL_BOMB_CAR_HP = 60;
+// The Hong Kong bomb of the bomb scene (kind 19, the player's gun
+// controller 10 looks at the bomb's position from the player's cover): at
+// kToolHongKongBombPosition turned kToolHongKongBombYaw degrees, so that its
+// front (its wires before its case, +z in its own frame) faces the player's
+// row of covers, in the middle of the rows behind the opponents' covers,
+// far enough that the whole case (ToolHongKongBombBox, 40 wide and 30 high
+// above its position) stays inside the fight camera's picture, its display
+// below the HUD's clock, and every wire stands clear of the others from
+// each of the player's covers. At the
+// origin it stood on the player's own row: the camera saw it edge on from
+// below, its wires one behind another and above the picture.
+inline constexpr char kToolHongKongBombFile[] = "mid_2_02_zp01_ex.mxe";
+inline constexpr float kToolHongKongBombPosition[3] = {0.0f, 10.0f, 170.0f};
+inline constexpr float kToolHongKongBombYaw = 180.0f;
 // The mission objects of the sample placement files, appended to w by file
 // name: kToolBombCarFile the bomb car; "mid_1_01_zp06.mxe" (the hostage scene) a hostage of one block;
 // "mid_3_03_zp01_ex.mxe" (the case scenes 6 and 94) a case dropper on
@@ -213,7 +227,7 @@ std::vector<std::string> ToolSampleMxeFileNames();
 // slot 1, 3 and 4 of slot 2, piece HP 10); the subway's trains in
 // "mid_6_01_zp01.mxe" (standing, variant 0), "mid_6_02_zp04.mxe" (kind
 // lists 1 and 2, variants 5 and 2) and "mid_6_03_zp04_ex.mxe" (variants 0
-// and 2 departing); the Hong Kong bomb in "mid_2_02_zp01_ex.mxe"; the
+// and 2 departing); the Hong Kong bomb in kToolHongKongBombFile; the
 // factory arm trap controller (layout mode 0, at (35, 10, -1000)) in
 // "mid_8_01_zp01.mxe".
 std::vector<uint8_t> ToolSampleMxeFile(const std::string& name);
