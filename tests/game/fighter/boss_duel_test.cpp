@@ -274,7 +274,7 @@ TEST_F(BossDuel, TheFightViewShowsTheWholeBossAtEveryMovePointFromEitherCover) {
                     boss->GetPointPosition(&body, 0);
                     boss->GetPointPosition(&head, 2);
                     view.GetEyeTarget(&eye, &target, 2, 0);
-                    ASSERT_NEAR(target.y, body.y + 18.0f + offset.y, 0.01f) << target.x << " " << target.z << " body " << body.x << " " << body.z << " eye " << eye.x << " " << eye.y << " " << eye.z << " kind " << PlayScene::GetCurrentKind();
+                    ASSERT_NEAR(target.y, body.y + 18.0f + offset.y, 0.01f) << "the view's target";
                     float dx = target.x - eye.x, dy = target.y - eye.y, dz = target.z - eye.z;
                     const float n = std::sqrt(dx * dx + dy * dy + dz * dz);
                     ASSERT_GT(n, 0.0f);
