@@ -3,7 +3,8 @@
 // 1's satellite laser striking the opponent on its frame, shots bringing
 // the damage reactions and the lose, the trace repeating under a seed, and
 // the sample boss seen upright and large from its scene's player cover,
-// with a gun-hit sphere on every part it draws.
+// with a gun-hit sphere on every part it draws, and whole in the fight's
+// own view from either cover of its scene.
 #include <gtest/gtest.h>
 
 #include <set>
