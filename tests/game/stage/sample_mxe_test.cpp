@@ -52,9 +52,9 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
         // Every story scene's own file also holds the rows of covers for
         // its start points (the boss scenes the boss stage's points).
         const bool bossScene = names[i] == "mid_9_02.mxe" || names[i] == "mid_9_03.mxe" || names[i] == "mid_9_04.mxe";
-        const size_t sceneCovers = ToolSampleSceneCovers(names[i]).size() +
-                                   ToolSampleWindowCovers(names[i]).size() +
-                                   (bossScene ? ToolSampleBossStagePoints(ToolSampleBossSceneVariant(names[i])).size() : 0);
+        const size_t bossPoints = bossScene ? ToolSampleBossStagePoints(ToolSampleBossSceneVariant(names[i])).size() : 0;
+        const size_t sceneCovers =
+            ToolSampleSceneCovers(names[i]).size() + ToolSampleWindowCovers(names[i]).size() + bossPoints;
         const size_t placed =
             names[i] == "crane.mxe"               ? 1
             : names[i] == "stage_hongkong_01.mxe" ? 5
