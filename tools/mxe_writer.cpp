@@ -561,9 +561,9 @@ void ToolAddSampleSceneCovers(const std::string& name, ToolMxeWriter* w) {
                                           w->AddDefinition(ToolMxeHideRecordBytes(r)),
                                           w->AddDefinition(ToolMxeHidePositionBlockBytes({c.standOffset}))});
     }
-    // The boss scenes stand on the boss stage's points.
+    // The boss scenes stand on the points of their boss's variant.
     if (IsBossSceneFile(name))
-        for (const ToolBossStagePoint& p : ToolSampleBossStagePoints()) {
+        for (const ToolBossStagePoint& p : ToolSampleBossStagePoints(ToolSampleBossSceneVariant(name))) {
             ToolMxeBaseBlock b;
             for (int i = 0; i < 3; ++i) b.position[i] = b.worldPosition[i] = p.hide[i];
             b.active = 1;
@@ -763,15 +763,30 @@ std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name) 
     return {};
 }
 
-std::vector<ToolBossStagePoint> ToolSampleBossStagePoints() {
+std::vector<ToolBossStagePoint> ToolSampleBossStagePoints(int32_t variant) {
+    // Variant 2 flies on the far side of the origin (its move points at
+    // negative z): its scene is variant 0's mirrored in z.
+    const float side = variant == 2 ? -1.0f : 1.0f;
+    const float startHeight = variant == 2 ? 55.0f : 30.0f;
     std::vector<ToolBossStagePoint> points;
-    points.push_back({2, SAMPLE_BOSS_START_ID, {0.0f, 30.0f, 110.0f}, 10});
-    for (uint32_t id = 1; id <= 6; ++id) points.push_back({2, id, {-50.0f + 20.0f * float(id - 1), 20.0f, 60.0f}, 10});
+    points.push_back({2, SAMPLE_BOSS_START_ID, {0.0f, startHeight, side * (variant == 2 ? 165.0f : 110.0f)}, 10});
+    for (uint32_t id = 1; id <= 6; ++id)
+        points.push_back({2, id, {-50.0f + 20.0f * float(id - 1), 20.0f, side * 60.0f}, 10});
     // The opponent's covers stand at x = 0 and 20, near the plane x = 20
-    // that the satellite laser aims into.
-    points.push_back({1, 1, {10.0f, 0.0f, 0.0f}, -10});
-    points.push_back({1, 2, {30.0f, 0.0f, 0.0f}, -10});
+    // that the satellite laser aims into. In the scenes of variants 0 and 2,
+    // whose camera looks well below the boss, they stand back from the
+    // boss's move points so that the whole boss shows from them.
+    const float coverZ = variant == 0 || variant == 2 ? -side * kToolBossSceneCoverBack : 0.0f;
+    points.push_back({1, 1, {10.0f, 0.0f, coverZ}, -10});
+    points.push_back({1, 2, {30.0f, 0.0f, coverZ}, -10});
     return points;
+}
+
+int32_t ToolSampleBossSceneVariant(const std::string& name) {
+    if (name == "mid_9_02.mxe") return 0;
+    if (name == "mid_9_03.mxe") return 1;
+    if (name == "mid_9_04.mxe") return 2;
+    return -1;
 }
 
 std::vector<uint8_t> ToolSampleBossStageMxe(const std::string& description) {
@@ -779,7 +794,7 @@ std::vector<uint8_t> ToolSampleBossStageMxe(const std::string& description) {
     std::vector<uint8_t> text(description.begin(), description.end());
     text.push_back(0);
     w.AddEntity("*StaticModel", {w.AddDefinition(text)});
-    for (const ToolBossStagePoint& p : ToolSampleBossStagePoints()) {
+    for (const ToolBossStagePoint& p : ToolSampleBossStagePoints(-1)) {
         ToolMxeBaseBlock b;
         for (int i = 0; i < 3; ++i) b.position[i] = b.worldPosition[i] = p.hide[i];
         b.active = 1;

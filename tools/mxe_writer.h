@@ -361,9 +361,17 @@ struct ToolBossStagePoint {
 };
 // In the boss's slot (2): the start base (hide id SAMPLE_BOSS_START_ID) at
 // the first move point of variant 0 and the drones' aim points 1-6 on a
-// row at z = 60, height 20; in slot 1 two covers (1, 2) at z = 0.
+// row at z = 60, height 20; in slot 1 two covers (1, 2) at z = 0. That is
+// the stage file's layout (variant -1) and variant 1's scene. The scene of
+// variant 0 has its covers kToolBossSceneCoverBack behind z = 0, away from
+// the boss's move points; variant 2's scene is variant 0's mirrored in z
+// (its start base at variant 2's first move point), as its move points are.
 constexpr uint32_t SAMPLE_BOSS_START_ID = 7;
-std::vector<ToolBossStagePoint> ToolSampleBossStagePoints();
+inline constexpr float kToolBossSceneCoverBack = 40.0f;
+std::vector<ToolBossStagePoint> ToolSampleBossStagePoints(int32_t variant);
+// The boss variant whose scene a placement file is ("mid_9_02.mxe" to
+// "mid_9_04.mxe": 0 to 2), -1 for any other file.
+int32_t ToolSampleBossSceneVariant(const std::string& name);
 std::vector<uint8_t> ToolSampleBossStageMxe(const std::string& description);
 // Writes each of them into <fsFolder>/MxTestData as a file of one static
 // model (a file already holding the same bytes is left alone, an older

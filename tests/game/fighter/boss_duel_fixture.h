@@ -69,10 +69,10 @@ protected:
         for (int32_t level = 0; level < 16; ++level) table.SetInt(0, 4 * (6 + level), kMaxLife);
     }
 
-    // The sample boss stage's points as covers of the test kit.
-    void LoadBossStage() {
+    // The sample boss scene's points for the variant as covers of the test kit.
+    void LoadBossStage(int32_t variant) {
         std::vector<std::pair<ToolMxeBaseBlock, ToolMxeHideRecord>> file;
-        for (const ToolBossStagePoint& p : ToolSampleBossStagePoints()) {
+        for (const ToolBossStagePoint& p : ToolSampleBossStagePoints(variant)) {
             ToolMxeBaseBlock base;
             base.active = 1;
             ToolMxeHideRecord hide;
@@ -97,7 +97,7 @@ protected:
         // Maximum lives from the status records (the fixture's teardown
         // takes the lookup away again).
         PlayerStatus::SetCsdLookup(GetCsdRecord);
-        LoadBossStage();
+        LoadBossStage(variant);
         gun = Place(MakeModelZp<RunnerZp>(0, 0, 0.0f, 0.0f), 1);
         CCharaMgr::CreateZp(SZpParticipant{0, CH_TYPE_BOSS, kBossPlayer, 1, 2, kBossCsd, 0});
         boss = dynamic_cast<CBoss*>(CCharaMgr::GetZpBySide(1));

@@ -3,13 +3,18 @@
 // 1's satellite laser striking the opponent on its frame, shots bringing
 // the damage reactions and the lose, the trace repeating under a seed, and
 // the sample boss seen upright and large from its scene's player cover,
-// with a gun-hit sphere on every part it draws.
+// with a gun-hit sphere on every part it draws, and whole in the fight's
+// own view from either cover of its scene.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "game/bank/data_bank.h"
+#include "game/camera/camera_ctrl.h"
+#include "game/camera/camera_view.h"
 #include "game/collision/coll_shot_target.h"
+#include "game/net/net_link_data.h"
+#include "game/state/play_scene.h"
 #include "graphics/xg_object.h"
 #include "tests/game/fighter/boss_duel_fixture.h"
 
@@ -213,6 +218,81 @@ TEST_F(BossDuel, AtEveryMovePointTheBossStandsTallInTheFightViewAndShotsAtItsPoi
                 boss->GetPointPosition(&head, 2);
             }
         }
+    }
+}
+
+// The fight's own view of each boss scene (route 0's steps 19-21, the
+// boss of the scene's variant) from either player cover: the view's eye
+// and target as the camera computes them (the target 18 above the boss's
+// body point plus the scene's target offset, 22 below the body in the
+// scenes of variants 0 and 2), the eye the over-the-shoulder view's 12
+// behind the player's head, at the opening field of view. At every move
+// point the whole boss shows: the top of its head's box, its head point
+// and its body point lie inside the picture, and the body point stays in
+// it when the view narrows on a first hit.
+TEST_F(BossDuel, TheFightViewShowsTheWholeBossAtEveryMovePointFromEitherCover) {
+    constexpr float kShoulderBack = 12.0f;
+    constexpr int32_t kBossScenes[3] = {19, 20, 21};
+    const float headBoxTop = 0.5f * SAMPLE_BOSS_SCALE;
+    for (int32_t variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(variant);
+        if (variant) Rebuild();
+        Seed(4);
+        ASSERT_NO_FATAL_FAILURE(MakeDuel(variant, 0, 5000));
+        const int32_t scene = kBossScenes[variant];
+        ASSERT_EQ(PlayScene::GetKind(scene), 8 + variant);
+        // Story play: the link block's shared link-mode byte is 0.
+        const bool ownLinkBlock = CNetLinkData::Create() != 0;
+        GameState::SetByte(SHARED_PLAY_KIND, 0);
+        PlayScene::Start(scene);
+        const xgVec3 offset{PlayScene::GetCameraTargetOffset(scene, 0), PlayScene::GetCameraTargetOffset(scene, 1),
+                            PlayScene::GetCameraTargetOffset(scene, 2), 1.0f};
+        CCameraView::SetOffsets(nullptr, &offset);
+        CCameraView view(0);
+        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+        int32_t width = 0, height = 0;
+        AppGetScreenSize(&width, &height);
+        auto inPicture = [&](const xgVec3& p, int32_t fov, const char* what) {
+            xgCameraSetFov(camera, fov);
+            const float q[4] = {p.x, p.y, p.z, 1.0f};
+            int32_t x = 0, y = 0;
+            const bool seen = AppProjectToScreen(&x, &y, camera, q) != 0;
+            EXPECT_TRUE(seen && x >= 0 && x < width && y >= 0 && y < height)
+                << what << " at " << x << " " << y << " of " << width << "x" << height << " (fov " << fov << ")";
+        };
+        for (int32_t cover = 1; cover <= 2; ++cover) {
+            SCOPED_TRACE(cover);
+            gun = Place(gun, cover);
+            for (int32_t i = 0; i < boss->GetMovePointCount(); ++i) {
+                SCOPED_TRACE(i);
+                const SBossMovePoint& m = boss->GetMovePoints()[i];
+                for (const float rise : {0.0f, m.range}) {
+                    const xgVec3 at{m.x, m.y + rise, m.z, 1.0f};
+                    boss->SetPosition(&at);
+                    NextFrame();
+                    stepper.Step(1);
+                    xgVec3 body, head, eye, target;
+                    boss->GetPointPosition(&body, 0);
+                    boss->GetPointPosition(&head, 2);
+                    view.GetEyeTarget(&eye, &target, 2, 0);
+                    ASSERT_NEAR(target.y, body.y + 18.0f + offset.y, 0.01f) << "the view's target";
+                    float dx = target.x - eye.x, dy = target.y - eye.y, dz = target.z - eye.z;
+                    const float n = std::sqrt(dx * dx + dy * dy + dz * dz);
+                    ASSERT_GT(n, 0.0f);
+                    const xgVec3 from{eye.x - kShoulderBack * dx / n, eye.y - kShoulderBack * dy / n,
+                                      eye.z - kShoulderBack * dz / n, 1.0f};
+                    xgCameraSetPositionTarget(camera, &from, &target);
+                    const xgVec3 top{head.x, head.y + headBoxTop, head.z, 1.0f};
+                    inPicture(top, CCameraCtrl::kStartFov, "head's top");
+                    inPicture(head, CCameraCtrl::kStartFov, "head");
+                    inPicture(body, CCameraCtrl::kStartFov, "body");
+                    inPicture(body, CCameraCtrl::FovGoalOfLevel(1), "body on a hit");
+                }
+            }
+        }
+        PlayScene::Reset();
+        CCameraView::ResetGlobals();
+        if (ownLinkBlock) CNetLinkData::Destroy();
     }
 }
 

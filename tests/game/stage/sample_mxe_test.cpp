@@ -52,14 +52,14 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
         // Every story scene's own file also holds the rows of covers for
         // its start points (the boss scenes the boss stage's points).
         const bool bossScene = names[i] == "mid_9_02.mxe" || names[i] == "mid_9_03.mxe" || names[i] == "mid_9_04.mxe";
-        const size_t sceneCovers = ToolSampleSceneCovers(names[i]).size() +
-                                   ToolSampleWindowCovers(names[i]).size() +
-                                   (bossScene ? ToolSampleBossStagePoints().size() : 0);
+        const size_t bossPoints = bossScene ? ToolSampleBossStagePoints(ToolSampleBossSceneVariant(names[i])).size() : 0;
+        const size_t sceneCovers =
+            ToolSampleSceneCovers(names[i]).size() + ToolSampleWindowCovers(names[i]).size() + bossPoints;
         const size_t placed =
             names[i] == "crane.mxe"               ? 1
             : names[i] == "stage_hongkong_01.mxe" ? 5
             : names[i] == "stage_souko_01.mxe"    ? 10
-            : names[i] == "stage_boss_01.mxe"     ? ToolSampleBossStagePoints().size()
+            : names[i] == "stage_boss_01.mxe"     ? ToolSampleBossStagePoints(-1).size()
             : names[i] == "stage_desert_01.mxe"   ? 3
             : names[i] == "stage_desert_02.mxe"   ? 1
             : names[i] == "enemys.mxe"            ? 1
@@ -122,7 +122,7 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
             } else if (names[i] == "stage_boss_01.mxe") {
                 // The stand point its own block's distance along x from the
                 // hide point, as the points' table gives it.
-                const ToolBossStagePoint p = ToolSampleBossStagePoints()[g - 1];
+                const ToolBossStagePoint p = ToolSampleBossStagePoints(-1)[g - 1];
                 auto* hide = dynamic_cast<CGimHidePosition*>(children[g]);
                 ASSERT_NE(hide, nullptr);
                 EXPECT_EQ(hide->GetSlotNo(), p.slot);
