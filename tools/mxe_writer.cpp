@@ -578,8 +578,14 @@ void ToolAddSampleSceneCovers(const std::string& name, ToolMxeWriter* w) {
         }
 }
 
+bool ToolIsDriveInCarFile(const std::string& name) {
+    for (const char* file : kToolDriveInCarFiles)
+        if (name == file) return true;
+    return false;
+}
+
 void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w) {
-    if (name == kToolBombCarFile) {
+    if (name == kToolBombCarFile || ToolIsDriveInCarFile(name)) {
         // The bomb car: nobody's cover (slot 0, id 0), so that the player's
         // shots can wreck it.
         ToolMxeBaseBlock base;

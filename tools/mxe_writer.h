@@ -191,6 +191,11 @@ inline constexpr char kToolBombCarFile[] = "mid_5_01_zp02.mxe";
 inline constexpr float kToolBombCarPosition[3] = {-10.0f, 0.0f, 135.0f};
 inline constexpr float kToolBombCarYaw = 180.0f;
 constexpr int32_t TOOL_BOMB_CAR_HP = 60;
+// The drive-in car scenes (play scenes 56 and 123, kind 21, whose mission
+// is the car's damage): the same car, not a bomb car (the car drives in by
+// its own motion), at the bomb car's place in no fighter's slot.
+inline constexpr const char* kToolDriveInCarFiles[2] = {"mid_5_02_zp03_ex.mxe", "mid_5_02_zp06_ex.mxe"};
+bool ToolIsDriveInCarFile(const std::string& name);
 // The Hong Kong bomb of the bomb scene (kind 19, the player's gun
 // controller 10 looks at the bomb's position from the player's cover): at
 // kToolHongKongBombPosition turned kToolHongKongBombYaw degrees, so that its
@@ -206,7 +211,8 @@ inline constexpr char kToolHongKongBombFile[] = "mid_2_02_zp01_ex.mxe";
 inline constexpr float kToolHongKongBombPosition[3] = {0.0f, 10.0f, 170.0f};
 inline constexpr float kToolHongKongBombYaw = 180.0f;
 // The mission objects of the sample placement files, appended to w by file
-// name: kToolBombCarFile the bomb car; "mid_1_01_zp06.mxe" (the hostage scene) a hostage of one block;
+// name: kToolBombCarFile the bomb car, the drive-in car files the same
+// car; "mid_1_01_zp06.mxe" (the hostage scene) a hostage of one block;
 // "mid_3_03_zp01_ex.mxe" (the case scenes 6 and 94) a case dropper on
 // schedule 0 (word 188 is 1) with cases of 10 HP, a boat of variant 0 and
 // an iron box (slide loss 20) with a cover of slot 1 beside it;

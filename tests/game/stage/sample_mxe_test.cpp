@@ -72,6 +72,7 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
             : names[i] == "mid_2_02_zp01_ex.mxe"  ? 1
             : names[i] == "mid_8_01_zp01.mxe"     ? 1
             : names[i] == kToolBombCarFile        ? 1
+            : ToolIsDriveInCarFile(names[i])      ? 1
             : names[i] == "tutorial1.mxe"         ? 2
             : names[i] == "tutorial2.mxe"         ? 3
             : !ToolSampleStoryCovers(names[i]).empty()
@@ -110,8 +111,9 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                     ASSERT_NE(pump, nullptr);
                     EXPECT_EQ(pump->GetMaxHp(), 100);
                 }
-            } else if (names[i] == kToolBombCarFile) {
-                // The bomb car: in no fighter's chain, so that the player can wreck it.
+            } else if (names[i] == kToolBombCarFile || ToolIsDriveInCarFile(names[i])) {
+                // The bomb car and the drive-in car: in no fighter's chain,
+                // so that the player can wreck it.
                 auto* car = dynamic_cast<CGimCar*>(children[g]);
                 ASSERT_NE(car, nullptr);
                 EXPECT_EQ(car->GetHideKind(), 0);
