@@ -575,6 +575,11 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         int shots = 0, unsettled = 0;
         auto nextShot = std::chrono::steady_clock::now();
+        // The pause between those shots: it grows while the computer does
+        // not answer, since on a loaded machine the game's frames come so
+        // slowly that a few seconds are too few for its whole answer (out of
+        // cover, aim, fire) and every shot cut it short.
+        int pauseSeconds = 4, lostAtLastShot = -1;
         input_.KeyDown(XK_x);
         while (std::chrono::steady_clock::now() < end && game_.IsRunning()) {
             const int taken = LifeLines(opponent, from), lost = LifeLines(1 - opponent, from);
@@ -620,7 +625,11 @@ protected:
             if (!settled && ++unsettled < 3) continue;
             unsettled = 0;
             ShootHoldingCover(x2, y2, &shots);
-            nextShot = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+            if (taken >= hits) {
+                if (lost == lostAtLastShot) pauseSeconds = std::min(pauseSeconds + 4, 20);
+                lostAtLastShot = lost;
+            }
+            nextShot = std::chrono::steady_clock::now() + std::chrono::seconds(pauseSeconds);
         }
         input_.KeyUp(XK_x);
         std::printf("%s", shooting_.c_str());
