@@ -586,8 +586,8 @@ bool ToolIsDriveInCarFile(const std::string& name) {
 
 void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w) {
     if (name == kToolBombCarFile || ToolIsDriveInCarFile(name)) {
-        // The bomb car: nobody's cover (slot 0, id 0), so that the player's
-        // shots can wreck it.
+        // The bomb car, and the drive-in scenes' car: nobody's cover (slot
+        // 0, id 0), so that the player's shots can wreck it.
         ToolMxeBaseBlock base;
         for (int i = 0; i < 3; ++i) base.position[i] = base.worldPosition[i] = kToolBombCarPosition[i];
         base.rotation[1] = kToolBombCarYaw;

@@ -87,63 +87,66 @@ struct GateClock {
     }
 };
 
-TEST_F(SystemIoTest, ADeviceStartInTheBackgroundLeavesTheFramesFreeUntilItHasEnded) {
-    MakeBoard(2);
-    AppSetSystemUsed(1);
-    CSystemIo::Create();
-    CSystemIo::StartLib();
-    GateClock gate;
-    AmMiscClock clock{GateClock::Now, GateClock::Sleep, &gate};
-    amMiscSetClock(&clock);
+// The board's start up to its devices, on a library clock whose sleeps wait
+// for the test's gate. The gate opens at the end of every test, so that a
+// start still held there ends before the board goes.
+class BackgroundStartTest : public SystemIoTest {
+protected:
+    void TearDown() override {
+        m_Gate.Open();
+        SystemIoTest::TearDown();
+    }
+    void StartLibOnTheGatedClock(int nodes) {
+        MakeBoard(nodes);
+        AppSetSystemUsed(1);
+        CSystemIo::Create();
+        CSystemIo::StartLib();
+        const AmMiscClock clock{GateClock::Now, GateClock::Sleep, &m_Gate};
+        amMiscSetClock(&clock);
+    }
+
+    GateClock m_Gate;
+};
+
+TEST_F(BackgroundStartTest, TheFramesAreFreeUntilTheStartHasEnded) {
+    StartLibOnTheGatedClock(2);
 
     // The call comes back while the bus start waits in its first reset pause.
     CSystemIo::StartDevicesInBackground();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (gate.sleeps.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    while (m_Gate.sleeps.load() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(gate.sleeps.load(), 1);
+    ASSERT_EQ(m_Gate.sleeps.load(), 1);
     for (int frame = 0; frame < 3; ++frame) {
         EXPECT_EQ(CSystemIo::CheckReady(), 0);
         EXPECT_EQ(CSystemIo::GetBoardState(0), nullptr);
         Frame();  // what the frames do meanwhile touches no board
     }
 
-    gate.Open();
+    m_Gate.Open();
     int ready = 0;
     while (!(ready = CSystemIo::CheckReady()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(ready, 1);
     EXPECT_EQ(AppIsSystemReady(), 1);
-    EXPECT_EQ(gate.secondPauses.load(), 2) << "two resets, each with its pause";
+    EXPECT_EQ(m_Gate.secondPauses.load(), 2) << "two resets, each with its pause";
     EXPECT_EQ(State().nodeCount, 2) << "both nodes addressed and identified";
     Frame();
     EXPECT_FALSE(RequestsTo(1).empty());
-
-    AmMiscClock steps{boardiotest::StepClock::Now, boardiotest::StepClock::Sleep, &m_Clock};
-    amMiscSetClock(&steps);
 }
 
-TEST_F(SystemIoTest, ADeviceStartInTheBackgroundIsWaitedForWhenTheObjectGoes) {
-    MakeBoard(1);
-    AppSetSystemUsed(1);
-    CSystemIo::Create();
-    CSystemIo::StartLib();
-    GateClock gate;
-    AmMiscClock clock{GateClock::Now, GateClock::Sleep, &gate};
-    amMiscSetClock(&clock);
+TEST_F(BackgroundStartTest, TheStartIsWaitedForWhenTheObjectGoes) {
+    StartLibOnTheGatedClock(1);
     CSystemIo::StartDevicesInBackground();
-    std::thread opener([&gate] {
+    std::thread opener([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        gate.Open();
+        m_Gate.Open();
     });
     // Destroy stops the library only after the start has ended.
     CSystemIo::Destroy();
     opener.join();
-    EXPECT_EQ(gate.secondPauses.load(), 2);
+    EXPECT_EQ(m_Gate.secondPauses.load(), 2);
     EXPECT_EQ(BoardIoGetStartState(), BOARD_IO_STATE_NONE);
-
-    AmMiscClock steps{boardiotest::StepClock::Now, boardiotest::StepClock::Sleep, &m_Clock};
-    amMiscSetClock(&steps);
 }
 
 TEST_F(SystemIoTest, BoardNotUsedStartsNoDevices) {
