@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +30,8 @@ constexpr char kBlank[] = "     ";
 constexpr int64_t kPingLimit = 1500000;
 constexpr uint32_t kPlaceholderGateway = 0x01000000;  // 0.0.0.1 in network order
 
+std::atomic<int> g_DetachedRunning{0};
+
 struct DetachedStart {
     void (*routine)(std::shared_ptr<void>);
     std::shared_ptr<void> state;
@@ -38,6 +41,7 @@ void* DetachedMain(void* argument) {
     auto* start = static_cast<DetachedStart*>(argument);
     start->routine(std::move(start->state));
     delete start;
+    --g_DetachedRunning;
     return nullptr;
 }
 
@@ -57,14 +61,18 @@ bool TclStartDetached(void (*routine)(std::shared_ptr<void>), std::shared_ptr<vo
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     pthread_t thread;
+    ++g_DetachedRunning;
     const int error = pthread_create(&thread, &attributes, DetachedMain, start);
     pthread_attr_destroy(&attributes);
     if (error != 0) {
+        --g_DetachedRunning;
         delete start;
         return false;
     }
     return true;
 }
+
+int TclDetachedRunning() { return g_DetachedRunning.load(); }
 
 bool TclResolveHost(const std::string& host, std::vector<uint32_t>* addresses) {
     addresses->clear();

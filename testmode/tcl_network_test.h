@@ -29,6 +29,9 @@ bool TclResolveHost(const std::string& host, std::vector<uint32_t>* addresses);
 
 // Runs one thread detached; false when it cannot be created.
 bool TclStartDetached(void (*routine)(std::shared_ptr<void>), std::shared_ptr<void> state);
+// How many of those threads have not yet ended (a page's runs outlive the
+// page: whoever tears down what they use waits for this to reach 0).
+int TclDetachedRunning();
 
 // The name lookup in a worker thread. Each start has its own result, so a
 // lookup that is still running never writes into a later one.

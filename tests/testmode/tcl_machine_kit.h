@@ -9,6 +9,7 @@
 // the hosts do.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -22,8 +23,10 @@
 #include "platform/process_run.h"
 #include "platform/system_paths.h"
 #include "testmode/tcl_menu.h"
+#include "testmode/tcl_network_test.h"
 #include "testmode/test_data_context.h"
 #include "tests/support/backup_board.h"
+#include "tests/support/process.h"
 #include "tests/support/tcl_record_draw.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/os_fixture_writer.h"
@@ -34,17 +37,20 @@ namespace tclkit {
 // of blank-joined arguments each. Runs may come from worker threads.
 class ProgramTable {
 public:
+    // The hook stays installed after the table has gone: a page's worker
+    // that runs late finds no table and is refused, never handed to the
+    // real program.
     ProgramTable() {
         std::lock_guard<std::mutex> hold(LiveLock());
         Live() = this;
-        PlatformSetProgramHook(Hook, this);
+        PlatformSetProgramHook(Hook, nullptr);
     }
-    // Waits for a run in progress: a page's detached worker may have taken
-    // the hook and its table just before the table goes.
+    // Waits for the pages' workers to end first, so that none of this
+    // test's runs lands in the next test's table.
     ~ProgramTable() {
+        while (TclDetachedRunning() > 0 && testkit::TestTimeLeftMs() > 1000) usleep(1000);
         std::lock_guard<std::mutex> hold(LiveLock());
         Live() = nullptr;
-        PlatformSetProgramHook(nullptr, nullptr);
     }
 
     // The whole command line, or only the program's name, answers with the
@@ -72,12 +78,10 @@ public:
 
 private:
     static int Hook(void* user, const std::vector<std::string>& argv, std::string* output) {
-        // A page's worker thread may still run a program after its test's
-        // table was taken away (or another test's table came): it finds
-        // nothing.
+        (void)user;
         std::lock_guard<std::mutex> live(LiveLock());
-        auto* table = static_cast<ProgramTable*>(user);
-        if (table == nullptr || table != Live()) return -1;
+        ProgramTable* table = Live();
+        if (table == nullptr) return -1;
         std::string line;
         for (const std::string& arg : argv) line += (line.empty() ? "" : " ") + arg;
         std::lock_guard<std::mutex> hold(table->m_Lock);

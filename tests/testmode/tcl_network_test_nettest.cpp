@@ -4,11 +4,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/network_service.h"
+#include "platform/process_run.h"
 #include "tests/support/http_test_server.h"
 #include "tests/testmode/tcl_machine_kit.h"
 
@@ -310,3 +314,42 @@ TEST(NetworkTestServer, AnEmptyAcknowledgementNeverPasses) {
 }
 
 }  // namespace
+
+// The command table of the machine pages' bench: a worker that outlives its
+// test never reaches the real program, and its test's table waits for it.
+TEST(MachinePageProgramTable, ARunAfterTheTableHasGoneIsRefused) {
+    { tclkit::ProgramTable programs; }
+    const char* const argv[] = {"true", nullptr};
+    EXPECT_EQ(PlatformRunProgram(argv), -1) << "the real program ran after its test's table had gone";
+}
+
+TEST(MachinePageProgramTable, TheTableWaitsForAWorkerStillRunning) {
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<int> status{-2};
+    };
+    auto gate = std::make_shared<Gate>();
+    auto programs = std::make_unique<tclkit::ProgramTable>();
+    programs->Answer("cabinet-check", 7);
+    ASSERT_TRUE(TclStartDetached(
+        [](std::shared_ptr<void> state) {
+            auto* held = static_cast<Gate*>(state.get());
+            std::unique_lock<std::mutex> wait(held->lock);
+            held->opened.wait(wait, [held] { return held->open; });
+            wait.unlock();
+            const char* const argv[] = {"cabinet-check", nullptr};
+            held->status = PlatformRunProgram(argv);
+        },
+        gate));
+    std::thread end([&programs] { programs.reset(); });
+    {
+        std::lock_guard<std::mutex> hold(gate->lock);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    end.join();
+    EXPECT_EQ(TclDetachedRunning(), 0);
+    EXPECT_EQ(gate->status.load(), 7) << "the worker's run did not reach its own test's table";
+}
