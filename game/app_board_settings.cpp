@@ -126,6 +126,7 @@ void ApplyTestSettings(KoPropertyNode* board, AppTestSettings* test) {
         test->seed = static_cast<uint32_t>(value);
     }
     ReadFlag(board, "TEST_FRAME_HASH", &test->frameHash);
+    ReadFlag(board, "TEST_FRAME_CLOCK", &test->frameClock);
     ReadFlag(board, "TEST_TRACE", &test->trace);
     ReadFlag(board, "TEST_AUTO_CLEAR", &test->autoClear);
     if (ReadInt(board, "TEST_CLEAR_BEFORE_STEP", &value)) {

@@ -4,12 +4,14 @@
 #include <cstdio>
 
 #include "framework/ko_print.h"
+#include "game/app_frame_timer.h"
 #include "game/net/net_frame_hash.h"
 #include "game/net/network_mgr.h"
 
 namespace {
 
 AppTestSettings g_TestSettings;
+double g_GameFrames = 0.0;
 
 }  // namespace
 
@@ -30,6 +32,12 @@ void AppTrace(const char* format, ...) {
 void AppPrintFrameHash() {
     if (!g_TestSettings.frameHash) return;
     KoPrint("hash %d %08x\n", NetGetFrame(), NetFrameHash());
+}
+
+void AppPrintFrameClock() {
+    if (!g_TestSettings.frameClock) return;
+    g_GameFrames += AppGetFrameDelta();
+    KoPrint("clock %lld\n", static_cast<long long>(g_GameFrames));
 }
 
 int32_t AppCapSceneTime(int32_t seconds) {

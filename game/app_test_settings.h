@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // Test-only settings from "board.def" (keys TEST_SEED, TEST_FRAME_HASH,
-// TEST_TRACE, TEST_TIME_CAP, TEST_AUTO_CLEAR, TEST_CLEAR_BEFORE_STEP,
+// TEST_FRAME_CLOCK, TEST_TRACE, TEST_TIME_CAP, TEST_AUTO_CLEAR, TEST_CLEAR_BEFORE_STEP,
 // TEST_CLEAR_FROM_STEP, TEST_START_STEP,
 // TEST_SHADER_HOLD_JOB). With none of them the game
 // runs as always; they make a run repeatable and let a test follow it from
@@ -15,6 +15,11 @@ struct AppTestSettings {
     // One "hash <lock-step frame> <8 hex digits>" line per frame on the
     // diagnostics output: the link's input records and extra block.
     bool frameHash = false;
+    // One "clock <n>" line per frame: the game's time in frames of 1/60 s
+    // (the frame deltas summed, at most four a drawn frame), the clock that
+    // a test paces on, so that its verdict does not hang on the machine's
+    // load.
+    bool frameClock = false;
     // One "trace ..." line per root-scene switch, per game-control or
     // game-main state change, per attract scene change, per credit
     // change the attract sees, per practice lesson begun, per tutorial step
@@ -56,6 +61,10 @@ void AppTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Prints this frame's hash line when the hash line is on.
 void AppPrintFrameHash();
+
+// Adds this frame's delta to the game's time and prints its clock line
+// when the clock line is on.
+void AppPrintFrameClock();
 
 // A scene's or select screen's time limit in seconds after the cap.
 int32_t AppCapSceneTime(int32_t seconds);

@@ -375,6 +375,7 @@ void AppPostFrame() {
     ShaderUpdate();
     CBackupMgr::Save();
     AppPrintFrameHash();
+    AppPrintFrameClock();
     NetWaitSynch();
 }
 

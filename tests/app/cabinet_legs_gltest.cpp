@@ -2,7 +2,10 @@
 // under its own Xvfb: inputs through XTest at the game's window, progress
 // read from the trace lines on standard error and from window pixels at the
 // places where the sample banks draw, the board's records from the SRAM and
-// EEPROM images after the game has ended. A leg that sticks names its step
+// EEPROM images after the game has ended. Every step and every pause is
+// counted in the game's frames (its clock lines), never in seconds of the
+// machine, so that a loaded machine gives the same verdict; the test's
+// ctest timeout is the only wall clock. A leg that sticks names its step
 // and shows the last trace lines.
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -47,6 +51,10 @@
 #include <X11/keysym.h>
 
 namespace {
+
+// A second of the game's time, in its frames: the steps' limits and the
+// pauses are counted in them.
+constexpr long kSecond = testkit::kGameSecond;
 
 // Places on the 1280 x 768 game screen where the sample banks draw.
 // Inside player 0's life gauge bar, near its left end (the bar shrinks
@@ -101,8 +109,8 @@ protected:
         // A repeatable run with the trace on and the scene time cut short.
         ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
                                        "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                           "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_SEED = 7, "
-                                           "TEST_TIME_CAP = 10 ),\n"));
+                                           "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, "
+                                           "TEST_SEED = 7, TEST_TIME_CAP = 10 ),\n"));
         // The warning screen has been shown before.
         std::error_code error;
         std::filesystem::create_directories(dirs_.Root() + "/var/tmp", error);
@@ -137,27 +145,33 @@ protected:
         return "the leg stuck at: " + step + "\nlast trace lines:\n" + LastTraceLines();
     }
 
-    // Waits for a trace line after the one found before; `act` runs between
-    // the looks (a press repeated until the game moves on). Gives up before
-    // the test's ctest timeout, so that the leg fails with its own message.
-    template <class Act>
-    bool WaitFor(const std::string& line, int seconds, Act act) {
-        const std::string text = "trace " + line + "\n";
-        const int looks = std::min(seconds * 10, testkit::TestTimeLeftMs() / 100);
-        for (int i = 0; i < looks; ++i) {
-            const size_t found = Log().find(text, at_);
-            if (found != std::string::npos) {
-                at_ = found + text.size();
-                return true;
-            }
-            if (!game_.IsRunning()) return false;
-            act();
-            usleep(100000);
-        }
-        return false;
+    // The game's clock: its time in frames (testkit::GameClock).
+    long Frame() const { return testkit::GameClock(dirs_.Base() + "/game.log"); }
+    // Waits until `done` holds for at most `frames` of the game's clock;
+    // `act` runs between the looks. Gives up before the test's ctest
+    // timeout, so that the leg fails with its own message.
+    bool WaitFrames(const std::function<bool()>& done, long frames, const std::function<void()>& act = nullptr) {
+        return testkit::WaitFrames(
+            done, [this] { return Frame(); }, frames, act, [this] { return game_.IsRunning(); });
     }
-    bool WaitFor(const std::string& line, int seconds) {
-        return WaitFor(line, seconds, [] {});
+    // Lets the game run on for `frames` (a screen's fade, a pause between
+    // shots).
+    void LetFramesPass(long frames) {
+        const long from = Frame();
+        WaitFrames([&] { return from >= 0 && Frame() - from >= frames; }, -1);
+    }
+    // Waits for a trace line after the one found before, for at most
+    // `frames` of the game's clock; `act` runs between the looks (a press
+    // repeated until the game moves on).
+    bool WaitFor(const std::string& line, long frames, const std::function<void()>& act = nullptr) {
+        const std::string text = "trace " + line + "\n";
+        return WaitFrames(
+            [&] {
+                const size_t found = Log().find(text, at_);
+                if (found != std::string::npos) at_ = found + text.size();
+                return found != std::string::npos;
+            },
+            frames, act);
     }
     // Power-on to the attract's first scene (or another trace line of its
     // end), however long it takes while the game moves on (its trace lines).
@@ -198,9 +212,13 @@ protected:
     bool LookOutFor(int x, int y) {
         if (x >= 0 && y >= 0 && x < Width() && y < Height()) return true;
         input_.PointAt(Width() / 2, Height() / 2);
-        usleep(100000);
+        NextLook();
         return false;
     }
+    // The pause between two looks at the trace lines: a few frames, so
+    // that a new aim line has come (one every third frame).
+    static constexpr long kLookFrames = 6;
+    void NextLook() { LetFramesPass(kLookFrames); }
     int Width() const { return input_.Width(); }
     int Height() const { return input_.Height(); }
 
@@ -211,15 +229,15 @@ protected:
     void CoinsAndStart() {
         ASSERT_TRUE(ThroughPowerOn()) << Stuck("power-on to the attract's first scene");
         for (int i = 0; i < 3; ++i) PressKey(XK_5);
-        ASSERT_TRUE(WaitFor("attract credits 3", 20)) << Stuck("three coins counted as credits");
+        ASSERT_TRUE(WaitFor("attract credits 3", 20 * kSecond)) << Stuck("three coins counted as credits");
         PressKey(XK_Return);
-        ASSERT_TRUE(WaitFor("root scene 4", 20)) << Stuck("START into the game flow");
+        ASSERT_TRUE(WaitFor("root scene 4", 20 * kSecond)) << Stuck("START into the game flow");
     }
 
     void CoinsStartAndSkipTheTutorial() {
         ASSERT_NO_FATAL_FAILURE(CoinsAndStart());
-        ASSERT_TRUE(WaitFor("game main 12", 90)) << Stuck("the opening tutorial's fight");
-        ASSERT_TRUE(WaitFor("game ctrl 3", 60, [&] { PressKey(XK_Return); }))
+        ASSERT_TRUE(WaitFor("game main 12", 90 * kSecond)) << Stuck("the opening tutorial's fight");
+        ASSERT_TRUE(WaitFor("game ctrl 3", 60 * kSecond, [&] { PressKey(XK_Return); }))
             << Stuck("START skipping the tutorial to the mode select");
     }
 
@@ -231,7 +249,7 @@ protected:
             input_.PointAt(Width() / 2, Height() + 40);
         else
             input_.PointAt(ScreenX(1270), ScreenY(760));
-        usleep(300000);
+        LetFramesPass(kSecond / 3);
         std::vector<uint32_t> rgb;
         std::string text;
         if (!input_.Snapshot(&rgb)) return "(no snapshot)";
@@ -257,9 +275,9 @@ protected:
     // The right half of the mode select is the story; then the player
     // select takes the character under the cursor.
     void ChooseStory() {
-        ASSERT_TRUE(WaitFor("game ctrl 5", 40, [&] { Shoot(Width() * 3 / 4, Height() / 2); }))
+        ASSERT_TRUE(WaitFor("game ctrl 5", 40 * kSecond, [&] { Shoot(Width() * 3 / 4, Height() / 2); }))
             << Stuck("the story chosen at the mode select");
-        ASSERT_TRUE(WaitFor("game ctrl 6", 20)) << Stuck("the player select");
+        ASSERT_TRUE(WaitFor("game ctrl 6", 20 * kSecond)) << Stuck("the player select");
     }
 
     // The right half of the practice select is the story: its outline,
@@ -268,21 +286,22 @@ protected:
     void StoryToItsFirstFight(int x = -1, int y = -1) {
         ChooseStory();
         if (x < 0) x = Width() * 5 / 6, y = Height() / 2;
-        ASSERT_TRUE(WaitFor("game ctrl 12", 60, [&] { Shoot(x, y); }))
+        ASSERT_TRUE(WaitFor("game ctrl 12", 60 * kSecond, [&] { Shoot(x, y); }))
             << Stuck("the story chosen at the practice select");
-        ASSERT_TRUE(WaitFor("game ctrl 14", 60, [&] { PressKey(XK_Return); })) << Stuck("START ending the outline");
-        ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the story scene's fight");
+        ASSERT_TRUE(WaitFor("game ctrl 14", 60 * kSecond, [&] { PressKey(XK_Return); }))
+            << Stuck("START ending the outline");
+        ASSERT_TRUE(WaitFor("game main 12", 60 * kSecond)) << Stuck("the story scene's fight");
     }
 
     // With the cut time limit the scene is lost by time-up; the first loss
     // costs the mission points the retry needs, the second one offers the
     // continue.
     void LoseByTimeUpUntilTheContinue() {
-        ASSERT_TRUE(WaitFor("game main 22", 60)) << Stuck("the first scene lost by time-up");
-        ASSERT_TRUE(WaitFor("game main 1", 30)) << Stuck("the scene played again");
-        ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the second try's fight");
-        ASSERT_TRUE(WaitFor("game main 22", 60)) << Stuck("the second try lost by time-up");
-        ASSERT_TRUE(WaitFor("game main 17", 10)) << Stuck("the continue offered");
+        ASSERT_TRUE(WaitFor("game main 22", 60 * kSecond)) << Stuck("the first scene lost by time-up");
+        ASSERT_TRUE(WaitFor("game main 1", 30 * kSecond)) << Stuck("the scene played again");
+        ASSERT_TRUE(WaitFor("game main 12", 60 * kSecond)) << Stuck("the second try's fight");
+        ASSERT_TRUE(WaitFor("game main 22", 60 * kSecond)) << Stuck("the second try lost by time-up");
+        ASSERT_TRUE(WaitFor("game main 17", 10 * kSecond)) << Stuck("the continue offered");
     }
 
     // A window pixel at a place of the game screen, as 0xRRGGBB;
@@ -294,21 +313,21 @@ protected:
     int ScreenX(int x) const { return testkit::GameToWindow(x, Width(), 1280); }
     int ScreenY(int y) const { return testkit::GameToWindow(y, Height(), 768); }
 
-    // Waits until the place shows the colour; `seen` is the last one read.
-    bool WaitForPixel(const int (&place)[2], uint32_t rgb, int seconds, uint32_t* seen) {
-        for (int i = 0; i < seconds * 20; ++i) {
-            *seen = ScreenPixel(place[0], place[1]);
-            if (*seen == rgb) return true;
-            if (!game_.IsRunning()) return false;
-            usleep(50000);
-        }
-        return false;
+    // Waits until the place shows the colour, for at most `frames`; `seen`
+    // is the last one read.
+    bool WaitForPixel(const int (&place)[2], uint32_t rgb, long frames, uint32_t* seen) {
+        return WaitFrames(
+            [&] {
+                *seen = ScreenPixel(place[0], place[1]);
+                return *seen == rgb;
+            },
+            frames);
     }
 
     // Player 0's life gauge shows in the fight, its bar in the gauge's colour.
     void CheckTheLifeGauge() {
         uint32_t seen = 0;
-        EXPECT_TRUE(WaitForPixel(kLifeGaugePlace, Rgb(kSampleLifeRgb), 10, &seen))
+        EXPECT_TRUE(WaitForPixel(kLifeGaugePlace, Rgb(kSampleLifeRgb), 10 * kSecond, &seen))
             << Stuck("player 0's life gauge in the fight") << "last colour " << Hex(seen);
     }
 
@@ -318,16 +337,20 @@ protected:
         int x9 = 0, y9 = 0, x7 = 0, y7 = 0;
         ContinueDigitPlace(9, &x9, &y9);
         ContinueDigitPlace(7, &x7, &y7);
-        int first9 = -1, first7 = -1;
+        // The frames at which each digit was first seen.
+        long first9 = -1, first7 = -1;
         uint32_t banner = 0;
-        for (int i = 0; i < 400 && first7 < 0 && game_.IsRunning(); ++i) {
-            if (first9 < 0 && ScreenPixel(x9, y9) == ContinueDigitRgb(9)) {
-                first9 = i;
-                banner = ScreenPixel(kGameOverBannerPlace[0], kGameOverBannerPlace[1]);
-            }
-            if (ScreenPixel(x7, y7) == ContinueDigitRgb(7)) first7 = i;
-            usleep(50000);
-        }
+        WaitFrames(
+            [&] {
+                const long now = Frame();
+                if (first9 < 0 && ScreenPixel(x9, y9) == ContinueDigitRgb(9)) {
+                    first9 = now;
+                    banner = ScreenPixel(kGameOverBannerPlace[0], kGameOverBannerPlace[1]);
+                }
+                if (ScreenPixel(x7, y7) == ContinueDigitRgb(7)) first7 = now;
+                return first7 >= 0;
+            },
+            20 * kSecond);
         EXPECT_GE(first9, 0) << Stuck("the continue's digit 9");
         const std::string title = ReadWords(kSampleContinueTitleRect);
         EXPECT_NE(title.find("CONTINUE"), std::string::npos) << "the continue's title read \"" << title << "\"";
@@ -338,7 +361,7 @@ protected:
     // The game-over banner shows at the HUD's origin.
     void CheckTheGameOverBanner() {
         uint32_t seen = 0;
-        EXPECT_TRUE(WaitForPixel(kGameOverBannerPlace, Rgb(kSampleHudRgb), 10, &seen))
+        EXPECT_TRUE(WaitForPixel(kGameOverBannerPlace, Rgb(kSampleHudRgb), 10 * kSecond, &seen))
             << Stuck("the game-over banner") << "last colour " << Hex(seen);
     }
 
@@ -347,7 +370,7 @@ protected:
         const int anchor = Ranking::LayoutFor(0)->gradeAnchor[2];
         uint32_t seen = 0;
         EXPECT_TRUE(WaitForPixel(kCategoryGradePlace, Rgb(ToolSampleQuadRed(anchor), kSampleQuadGreen, kSampleQuadBlue),
-                                 10, &seen))
+                                 10 * kSecond, &seen))
             << Stuck("a category page's row on the ranking") << "last colour " << Hex(seen);
     }
 
@@ -414,10 +437,12 @@ protected:
     // The board settings again with another scene time cap, before the game
     // starts (a leg that has to play a scene out).
     void RewriteBoardDefWithTimeCap(int seconds) {
-        ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
-                                       "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                           "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_SEED = 7, TEST_TIME_CAP = " +
-                                           std::to_string(seconds) + " ),\n"));
+        ASSERT_TRUE(
+            testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                               "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                   "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_SEED = 7, "
+                                   "TEST_TIME_CAP = " +
+                                   std::to_string(seconds) + " ),\n"));
     }
 
     // The opponent's life from a trace line after the last step found, or
@@ -439,14 +464,15 @@ protected:
     // leave few openings, more so on a loaded machine): the lost scene is
     // played again one level easier, and when the continue comes a
     // customer's coin and START pay it, counted in `coins_`. `shooting_`
-    // tells how it went, with the hits counted from the life lines.
-    bool ShootTheOpponentDown(int seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    // tells how it went, with the hits counted from the life lines. Gives
+    // up after `frames` of the game's clock.
+    bool ShootTheOpponentDown(long frames) {
+        const long end = Frame() + frames;
         const size_t from = at_;
         int shots = 0, empty = 0, continues = 0;
         size_t continueSeen = at_;
         input_.KeyDown(XK_x);
-        while (std::chrono::steady_clock::now() < end && game_.IsRunning()) {
+        while (Frame() < end && game_.IsRunning() && testkit::TestTimeLeftMs() > 0) {
             shooting_ = std::to_string(shots) + " shots, " + std::to_string(LifeLines(1, from)) + " hits, " +
                         std::to_string(LifeLines(0, from)) + " taken, " + std::to_string(empty) +
                         " looks with no aim line, " + std::to_string(continues) + " continues\n";
@@ -458,15 +484,15 @@ protected:
                 PressKey(XK_5);
                 ++coins_;
                 ++continues;
-                for (int i = 0; i < 20 && Log().find("trace game main 24\n", offered) == std::string::npos; ++i)
-                    PressKey(XK_Return);
+                WaitFrames([&] { return Log().find("trace game main 24\n", offered) != std::string::npos; },
+                           10 * kSecond, [&] { PressKey(XK_Return); });
                 input_.KeyDown(XK_x);
                 continue;
             }
             int x = 0, y = 0;
             if (!AimAt(1, &x, &y)) {
                 ++empty;
-                usleep(100000);
+                NextLook();
                 continue;
             }
             if (!LookOutFor(x, y)) continue;
@@ -567,69 +593,46 @@ protected:
 
     // Out of cover (the right pedal held), shooting at the opponent's body
     // point as the game projects it, a trigger pull off the screen reloading
-    // after each magazine, until both fighters have lost life `hits` times
-    // or the time runs out. `shooting_` tells how it went.
-    bool TradeShots(int opponent, int hits, int seconds, int moreFights = 0) {
+    // after each magazine, until both fighters have lost life `hits` times,
+    // the fight's round has ended or `frames` of the game's clock have
+    // passed. `shooting_` tells how it went.
+    bool TradeShots(int opponent, int hits, long frames) {
+        // Once the opponent has taken its share the player stays out of
+        // cover with the sight on it and fires only this often: the computer
+        // answers shots (out of cover, aim, fire), a quicker shot cuts its
+        // answer short, and ten quick hits would end the bout first.
+        constexpr long kAnswerFrames = 5 * kSecond;
         const size_t from = at_;
-        size_t roundFrom = from;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        const long end = Frame() + frames;
         int shots = 0, unsettled = 0;
-        auto nextShot = std::chrono::steady_clock::now();
-        // The pause between those shots: it grows while the computer does
-        // not answer, since on a loaded machine the game's frames come so
-        // slowly that a few seconds are too few for its whole answer (out of
-        // cover, aim, fire) and every shot cut it short.
-        int pauseSeconds = 4, lostAtLastShot = -1;
+        long nextShot = 0;
         input_.KeyDown(XK_x);
-        while (std::chrono::steady_clock::now() < end && game_.IsRunning()) {
+        while (Frame() < end && game_.IsRunning() && testkit::TestTimeLeftMs() > 0) {
             const int taken = LifeLines(opponent, from), lost = LifeLines(1 - opponent, from);
             shooting_ = std::to_string(shots) + " shots, " + std::to_string(taken) + " hits on the opponent, " +
-                        std::to_string(lost) + " on the player\n";
+                        std::to_string(lost) + " on the player, frame " + std::to_string(Frame()) + "\n";
             if (taken >= hits && lost >= hits) break;
-            const size_t roundEnd = Log().find("trace round end ", roundFrom);
-            if (roundEnd != std::string::npos) {
-                // A scene lost on time is played again, a scene won leads
-                // to the next one: the trade goes on in the next fight.
-                if (moreFights-- <= 0) break;
-                at_ = roundEnd;
-                // The result, the scene's start and its event come first.
-                if (!WaitFor("game main 12", 150)) break;
-                roundFrom = at_;
-                continue;
-            }
+            if (Log().find("trace round end ", from) != std::string::npos) break;
             int x = 0, y = 0;
             if (!AimAt(opponent, &x, &y)) {
-                usleep(100000);
+                NextLook();
                 continue;
             }
             if (!LookOutFor(x, y)) continue;
-            if (taken >= hits && std::chrono::steady_clock::now() < nextShot) {
-                // The opponent has taken its share: the player stays out
-                // of cover with the sight on it and fires only now and then
-                // until it has shot back (the computer answers shots, and
-                // ten quick hits would end the bout first).
-                input_.PointAt(x, y);
-                usleep(100000);
-                continue;
-            }
+            input_.PointAt(x, y);
+            NextLook();
+            if (taken >= hits && Frame() < nextShot) continue;
             // An opponent on its way into cover takes the shot on its
             // crate: as a player does, the trigger waits until the traced
-            // point has settled over two looks (at the sanitizers' pace a
-            // moving target was missed 24 times in a row), but not for
-            // ever: a camera that keeps swaying never settles.
-            input_.PointAt(x, y);
-            usleep(100000);
+            // point has settled over two looks, but not for ever: a camera
+            // that keeps swaying never settles.
             int x2 = 0, y2 = 0;
             if (!AimAt(opponent, &x2, &y2)) continue;
             const bool settled = std::abs(x2 - x) <= 6 && std::abs(y2 - y) <= 6;
             if (!settled && ++unsettled < 3) continue;
             unsettled = 0;
             ShootHoldingCover(x2, y2, &shots);
-            if (taken >= hits) {
-                if (lost == lostAtLastShot) pauseSeconds = std::min(pauseSeconds + 4, 20);
-                lostAtLastShot = lost;
-            }
-            nextShot = std::chrono::steady_clock::now() + std::chrono::seconds(pauseSeconds);
+            nextShot = Frame() + kAnswerFrames;
         }
         input_.KeyUp(XK_x);
         std::printf("%s", shooting_.c_str());
@@ -654,31 +657,30 @@ protected:
         else
             steps.insert(steps.end(), {16, 17});
         for (int step : steps) {
-            ASSERT_TRUE(WaitFor("round result " + std::to_string(step), 60))
+            ASSERT_TRUE(WaitFor("round result " + std::to_string(step), 60 * kSecond))
                 << Stuck("the round result's step " + std::to_string(step));
         }
     }
 
     // Waits for a trace line after the one found before that starts with
     // `prefix`; `rest` gets the remainder of the line.
-    template <class Act>
-    bool WaitForPrefix(const std::string& prefix, int seconds, Act act, std::string* rest) {
+    bool WaitForPrefix(const std::string& prefix, long frames, const std::function<void()>& act, std::string* rest) {
         const std::string text = "trace " + prefix;
-        for (int i = 0; i < seconds * 10; ++i) {
-            const std::string log = Log();
-            for (size_t found = log.find(text, at_); found != std::string::npos; found = log.find(text, found + 1)) {
-                const size_t end = log.find('\n', found);
-                if (end == std::string::npos) break;
-                if (found != 0 && log[found - 1] != '\n') continue;
-                *rest = log.substr(found + text.size(), end - found - text.size());
-                at_ = end + 1;
-                return true;
-            }
-            if (!game_.IsRunning()) return false;
-            act();
-            usleep(100000);
-        }
-        return false;
+        return WaitFrames(
+            [&] {
+                const std::string log = Log();
+                for (size_t found = log.find(text, at_); found != std::string::npos;
+                     found = log.find(text, found + 1)) {
+                    const size_t end = log.find('\n', found);
+                    if (end == std::string::npos) break;
+                    if (found != 0 && log[found - 1] != '\n') continue;
+                    *rest = log.substr(found + text.size(), end - found - text.size());
+                    at_ = end + 1;
+                    return true;
+                }
+                return false;
+            },
+            frames, act);
     }
 
     // The trace lines of the log counted by kind (the words before the
@@ -745,34 +747,31 @@ TEST_F(CabinetLegTest, AStoryClearedByShotsCountsTheResultAndShowsTheStageList) 
     StartGame();
     CoinsStartAndSkipTheTutorial();
     StoryToItsFirstFight();
-    ASSERT_TRUE(ShootTheOpponentDown(180)) << shooting_ << Stuck("the first scene's opponent shot down");
-    ASSERT_TRUE(WaitFor("game main 20", 20)) << Stuck("the first scene won");
-    ASSERT_TRUE(WaitFor("game main 23", 20)) << Stuck("the first scene's result");
+    ASSERT_TRUE(ShootTheOpponentDown(180 * kSecond)) << shooting_ << Stuck("the first scene's opponent shot down");
+    ASSERT_TRUE(WaitFor("game main 20", 20 * kSecond)) << Stuck("the first scene won");
+    ASSERT_TRUE(WaitFor("game main 23", 20 * kSecond)) << Stuck("the first scene's result");
     CountTheResultPanel(false);
-    ASSERT_TRUE(WaitFor("game main 1", 30)) << Stuck("the second scene built");
-    ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the second scene's fight");
-    ASSERT_TRUE(ShootTheOpponentDown(180)) << shooting_ << Stuck("the second scene's opponent shot down");
-    ASSERT_TRUE(WaitFor("game main 20", 20)) << Stuck("the second scene won");
-    ASSERT_TRUE(WaitFor("game main 23", 20)) << Stuck("the second scene's result");
+    ASSERT_TRUE(WaitFor("game main 1", 30 * kSecond)) << Stuck("the second scene built");
+    ASSERT_TRUE(WaitFor("game main 12", 60 * kSecond)) << Stuck("the second scene's fight");
+    ASSERT_TRUE(ShootTheOpponentDown(180 * kSecond)) << shooting_ << Stuck("the second scene's opponent shot down");
+    ASSERT_TRUE(WaitFor("game main 20", 20 * kSecond)) << Stuck("the second scene won");
+    ASSERT_TRUE(WaitFor("game main 23", 20 * kSecond)) << Stuck("the second scene's result");
     CountTheResultPanel(true);
-    ASSERT_TRUE(WaitFor("game main 1", 60)) << Stuck("the next stage's first scene built");
+    ASSERT_TRUE(WaitFor("game main 1", 60 * kSecond)) << Stuck("the next stage's first scene built");
     EXPECT_EQ(Log().find("trace game main 16"), std::string::npos) << Stuck("no game over");
     EndGameAndCheckCredits(coins_);
 }
 
 // (5) Shots land both ways in a story scene: the player, out of cover,
 // shoots where the game's camera shows the opponent's body and takes its
-// life; the computer's shots take the player's.
+// life; the computer's shots take the player's, within the one scene.
 TEST_F(CabinetLegTest, StoryShotsTakeLifeBothWays) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
     RewriteBoardDefWithTimeCap(60);
     StartGame();
     CoinsStartAndSkipTheTutorial();
     StoryToItsFirstFight();
-    // At the sanitizers' pace the computer sometimes lands no shot in a
-    // whole scene: the trade goes on into the next fights (the scene again
-    // after a time-up, the next scene after a win).
-    EXPECT_TRUE(TradeShots(1, 2, 400, 3)) << shooting_ << Stuck("shots traded in the story scene");
+    EXPECT_TRUE(TradeShots(1, 2, 90 * kSecond)) << shooting_ << Stuck("shots traded in the story scene");
     EndGameAndCheckCredits(3);
 }
 
@@ -790,17 +789,17 @@ TEST_F(CabinetLegTest, AZoomedShotAtTheOpponentsHeadIsAHeadShot) {
     CoinsStartAndSkipTheTutorial();
     StoryToItsFirstFight();
     const size_t fight = at_;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+    const long end = Frame() + 150 * kSecond;
     int shots = 0, zooms = 0;
     bool headShot = false;
     size_t zoomSeen = fight;
     input_.KeyDown(XK_x);
-    while (!headShot && std::chrono::steady_clock::now() < end && game_.IsRunning()) {
+    while (!headShot && Frame() < end && game_.IsRunning() && testkit::TestTimeLeftMs() > 0) {
         headShot = Log().find("trace fighter 1 head shot\n", fight) != std::string::npos;
         if (headShot) break;
         int x = 0, y = 0;
         if (!PointOf(1, "head", &x, &y)) {
-            usleep(100000);
+            NextLook();
             continue;
         }
         if (!LookOutFor(x, y)) continue;
@@ -810,7 +809,7 @@ TEST_F(CabinetLegTest, AZoomedShotAtTheOpponentsHeadIsAHeadShot) {
         if (zoomed == std::string::npos || zoomed < fight || left != zoomed) {
             // Not zoomed: the sight rests on the opponent, no trigger.
             input_.PointAt(x, y);
-            usleep(100000);
+            NextLook();
             continue;
         }
         if (zoomed != zoomSeen) ++zooms, zoomSeen = zoomed;
@@ -818,7 +817,7 @@ TEST_F(CabinetLegTest, AZoomedShotAtTheOpponentsHeadIsAHeadShot) {
         // ten body hits end the bout): the trigger waits until the traced
         // point has settled over two looks, as a player waits for the head.
         input_.PointAt(x, y);
-        usleep(100000);
+        NextLook();
         int x2 = 0, y2 = 0;
         if (!PointOf(1, "head", &x2, &y2) || std::abs(x2 - x) > 6 || std::abs(y2 - y) > 6) continue;
         ShootHoldingCover(x2, y2, &shots);
@@ -866,18 +865,21 @@ TEST_F(CabinetLegTest, StartDuringTheStartEventLeavesTheStageDrawn) {
     StartGame();
     CoinsStartAndSkipTheTutorial();
     ChooseStory();
-    ASSERT_TRUE(WaitFor("game ctrl 12", 60, [&] { Shoot(Width() * 5 / 6, Height() / 2); }))
+    ASSERT_TRUE(WaitFor("game ctrl 12", 60 * kSecond, [&] { Shoot(Width() * 5 / 6, Height() / 2); }))
         << Stuck("the story chosen at the practice select");
-    ASSERT_TRUE(WaitFor("game ctrl 14", 60, [&] { PressKey(XK_Return); })) << Stuck("START ending the outline");
-    ASSERT_TRUE(WaitFor("match paused", 60)) << Stuck("the scene's start event pausing the match");
-    int looks = 0;
-    ASSERT_TRUE(WaitFor("event skipped", 30, [&] {
-        if (looks++ % 30 == 0) PressKey(XK_Return);
+    ASSERT_TRUE(WaitFor("game ctrl 14", 60 * kSecond, [&] { PressKey(XK_Return); }))
+        << Stuck("START ending the outline");
+    ASSERT_TRUE(WaitFor("match paused", 60 * kSecond)) << Stuck("the scene's start event pausing the match");
+    long pressed = -1;
+    ASSERT_TRUE(WaitFor("event skipped", 30 * kSecond, [&] {
+        if (pressed >= 0 && Frame() - pressed < 3 * kSecond) return;
+        PressKey(XK_Return);
+        pressed = Frame();
     })) << Stuck("START skipping the start event");
-    ASSERT_TRUE(WaitFor("match resumed", 30)) << Stuck("the match running again after the skipped event");
-    ASSERT_TRUE(WaitFor("game main 12", 30)) << Stuck("the fight after the start event");
+    ASSERT_TRUE(WaitFor("match resumed", 30 * kSecond)) << Stuck("the match running again after the skipped event");
+    ASSERT_TRUE(WaitFor("game main 12", 30 * kSecond)) << Stuck("the fight after the start event");
     input_.PointAt(Width() / 2, Height() / 2);
-    usleep(500000);
+    LetFramesPass(kSecond / 2);
     SaveSnapshot("fight-after-skipped-event");
     // The sample stage's floor tiles (a warm grey) across the bottom of the
     // screen; fighters and crates in front of the camera cover some places.
@@ -902,10 +904,11 @@ TEST_F(CabinetLegTest, VersusShotsTakeLifeBothWays) {
     CoinsStartAndSkipTheTutorial();
     std::string rest;
     ASSERT_TRUE(WaitForPrefix(
-        "game ctrl ", 40, [&] { Shoot(Width() / 4, Height() / 2); }, &rest))
+        "game ctrl ", 40 * kSecond, [&] { Shoot(Width() / 4, Height() / 2); }, &rest))
         << Stuck("versus chosen at the mode select");
-    ASSERT_TRUE(WaitFor("game main 12", 120, [&] { Shoot(Width() / 2, Height() / 2); })) << Stuck("the versus fight");
-    EXPECT_TRUE(TradeShots(1, 2, 100)) << shooting_ << Stuck("shots traded in the versus match");
+    ASSERT_TRUE(WaitFor("game main 12", 120 * kSecond, [&] { Shoot(Width() / 2, Height() / 2); }))
+        << Stuck("the versus fight");
+    EXPECT_TRUE(TradeShots(1, 2, 100 * kSecond)) << shooting_ << Stuck("shots traded in the versus match");
     EndGameAndCheckCredits(3);
 }
 
@@ -920,16 +923,16 @@ TEST_F(CabinetLegTest, AStorySceneOnTheClockEndsAsItsMasksSay) {
     CoinsStartAndSkipTheTutorial();
     StoryToItsFirstFight();
     const size_t fight = at_;
-    TradeShots(1, 1000, 30);  // until the round ends
+    TradeShots(1, 1000, 30 * kSecond);  // until the round ends
     std::string rest;
     ASSERT_TRUE(WaitForPrefix(
-        "round end ", 60, [] {}, &rest))
+        "round end ", 60 * kSecond, [] {}, &rest))
         << Stuck("the scene on the clock");
     std::printf("lives at the time-up: player %d, opponent %d\n", LifeAfter(0, fight), LifeAfter(1, fight));
     ASSERT_GT(LifeAfter(0, fight), 0) << Stuck("the player still up");
     ASSERT_GT(LifeAfter(1, fight), 0) << Stuck("the opponent still up");
     EXPECT_EQ(rest, "4 time up 1") << Stuck("the scene lost on the clock");
-    ASSERT_TRUE(WaitFor("game main 22", 30)) << Stuck("the scene lost");
+    ASSERT_TRUE(WaitFor("game main 22", 30 * kSecond)) << Stuck("the scene lost");
     EndGameAndCheckCredits(3);
 }
 
@@ -940,7 +943,7 @@ TEST_F(CabinetLegTest, TheTutorialsAimLessonIsPassedByAShotAtTheRival) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
     StartGame();
     ASSERT_NO_FATAL_FAILURE(CoinsAndStart());
-    ASSERT_TRUE(WaitFor("tutorial step 6", 120, [&] { input_.PointAt(Width() / 2, Height() / 2); }))
+    ASSERT_TRUE(WaitFor("tutorial step 6", 120 * kSecond, [&] { input_.PointAt(Width() / 2, Height() / 2); }))
         << Stuck("the aim lesson");
     const size_t lesson = at_;
     int shots = 0;
@@ -956,7 +959,7 @@ TEST_F(CabinetLegTest, TheTutorialsAimLessonIsPassedByAShotAtTheRival) {
     // The lesson's result, past the lines of its message and hint.
     bool ended = false;
     do {
-        ended = WaitForPrefix("tutorial ", 90, shoot, &rest);
+        ended = WaitForPrefix("tutorial ", 90 * kSecond, shoot, &rest);
     } while (ended && (rest.rfind("message ", 0) == 0 || rest.rfind("hint ", 0) == 0));
     std::printf("%d shots in the aim lesson\n", shots);
     ASSERT_TRUE(ended) << Stuck("the aim lesson's result");
@@ -973,7 +976,7 @@ TEST_F(CabinetLegTest, TheTutorialsCaptionAndAimLessonRead) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
     StartGame();
     ASSERT_NO_FATAL_FAILURE(CoinsAndStart());
-    ASSERT_TRUE(WaitFor("tutorial caption 0", 120)) << Stuck("the demonstration's first caption");
+    ASSERT_TRUE(WaitFor("tutorial caption 0", 120 * kSecond)) << Stuck("the demonstration's first caption");
     const auto reads = [](const std::string& text, const std::string& words) {
         return text.find(words) != std::string::npos;
     };
@@ -981,7 +984,7 @@ TEST_F(CabinetLegTest, TheTutorialsCaptionAndAimLessonRead) {
     for (int i = 0; i < 4 && !reads(caption, kSampleTutorialOpeningCaption); ++i)
         caption = ReadWords(kSampleTutorialCaptionRect);
     EXPECT_TRUE(reads(caption, kSampleTutorialOpeningCaption)) << "the first caption read \"" << caption << "\"";
-    ASSERT_TRUE(WaitFor("tutorial message 14", 120, [&] { input_.PointAt(Width() / 2, Height() + 40); }))
+    ASSERT_TRUE(WaitFor("tutorial message 14", 120 * kSecond, [&] { input_.PointAt(Width() / 2, Height() + 40); }))
         << Stuck("the aim lesson's instruction");
     std::string instruction;
     for (int i = 0; i < 4 && !reads(instruction, "COME OUT"); ++i)
@@ -1067,10 +1070,10 @@ TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
                 break;
         }
     };
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(360);
-    while (!ended && std::chrono::steady_clock::now() < end && game_.IsRunning()) {
+    const long end = Frame() + 360 * kSecond;
+    while (!ended && Frame() < end && game_.IsRunning() && testkit::TestTimeLeftMs() > 0) {
         std::string rest;
-        if (!WaitForPrefix("tutorial ", 1, act, &rest)) continue;
+        if (!WaitForPrefix("tutorial ", kSecond, act, &rest)) continue;
         std::printf("tutorial %s\n", rest.c_str());
         int n = 0;
         if (std::sscanf(rest.c_str(), "step %d", &n) == 1) {
@@ -1084,7 +1087,7 @@ TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
         } else if (std::sscanf(rest.c_str(), "hint %d", &n) == 1) {
             hint = n;
             if (step == 15 && n == 13) counterShot();
-            usleep(step == 15 && n == 13 ? 0 : 500000);
+            if (step != 15 || n != 13) LetFramesPass(kSecond / 2);
             SaveSnapshot("tutorial-" + std::to_string(++saved) + "-step" + std::to_string(step) + "-hint" +
                          std::to_string(n));
             // The zoom lesson's shot hint comes with the view zoomed in on
@@ -1106,7 +1109,7 @@ TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
             // Read with the gun off the screen (an aim lesson's message
             // closes once the gun comes back).
             input_.PointAt(Width() / 2, Height() + 40);
-            usleep(500000);
+            LetFramesPass(kSecond / 2);
             SaveSnapshot("tutorial-" + std::to_string(++saved) + "-step" + std::to_string(step) + "-" +
                          rest.substr(0, rest.find(' ')) + std::to_string(n));
             // Past the demonstration the gun comes back on the screen.
@@ -1117,7 +1120,7 @@ TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
     EXPECT_TRUE(counterPassed && !counterFailed) << Stuck("a passed counter-shot lesson");
     EXPECT_GE(zoomBlack, 0.0) << Stuck("the zoom lesson's shot hint");
     EXPECT_LT(zoomBlack, 0.2) << "the zoomed view of the zoom lesson is black where the room should be";
-    ASSERT_TRUE(WaitFor("game ctrl 3", 30)) << Stuck("the tutorial's end to the mode select");
+    ASSERT_TRUE(WaitFor("game ctrl 3", 30 * kSecond)) << Stuck("the tutorial's end to the mode select");
     std::printf("%s", TraceSummary().c_str());
 }
 
@@ -1132,19 +1135,12 @@ TEST_F(CabinetLegTest, DISABLED_ThreeMinutesOfStoryPlayTakeLifeBothWays) {
     CoinsStartAndSkipTheTutorial();
     StoryToItsFirstFight();
     const size_t start = at_;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    const long end = Frame() + 180 * kSecond;
     int scenes = 0;
-    while (std::chrono::steady_clock::now() < end && game_.IsRunning()) {
-        const int left = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now()).count());
-        if (ShootTheOpponentDown(std::max(left, 1))) ++scenes;
+    while (Frame() < end && game_.IsRunning() && testkit::TestTimeLeftMs() > 0) {
+        if (ShootTheOpponentDown(std::max(end - Frame(), 1L))) ++scenes;
         // The next fight (after a won scene's result or a paid continue).
-        WaitFor(
-            "game main 12",
-            std::max(
-                1,
-                static_cast<int>(
-                    std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now()).count())));
+        WaitFor("game main 12", std::max(end - Frame(), 1L));
     }
     const int hits = LifeLines(1, start), taken = LifeLines(0, start);
     std::printf("three minutes of story: %d opponents shot down, %d hits on opponents, %d on the player, %d coins\n",
@@ -1164,11 +1160,11 @@ TEST_F(CabinetLegTest, OneCreditShortTheModeSelectShowsTheMissingCreditAndThePla
     ASSERT_NO_FATAL_FAILURE(StartGame());
     ASSERT_TRUE(ThroughPowerOn()) << Stuck("power-on to the attract's first scene");
     PressKey(XK_5);
-    ASSERT_TRUE(WaitFor("attract credits 1", 20)) << Stuck("one coin counted as a credit");
+    ASSERT_TRUE(WaitFor("attract credits 1", 20 * kSecond)) << Stuck("one coin counted as a credit");
     PressKey(XK_Return);
-    ASSERT_TRUE(WaitFor("root scene 4", 20)) << Stuck("START into the game flow");
-    ASSERT_TRUE(WaitFor("game main 12", 90)) << Stuck("the opening tutorial's fight");
-    ASSERT_TRUE(WaitFor("game ctrl 3", 60, [&] { PressKey(XK_Return); }))
+    ASSERT_TRUE(WaitFor("root scene 4", 20 * kSecond)) << Stuck("START into the game flow");
+    ASSERT_TRUE(WaitFor("game main 12", 90 * kSecond)) << Stuck("the opening tutorial's fight");
+    ASSERT_TRUE(WaitFor("game ctrl 3", 60 * kSecond, [&] { PressKey(XK_Return); }))
         << Stuck("START skipping the tutorial to the mode select");
 
     // The locked story panel: its locked words, the digit 1 and its caption
@@ -1179,7 +1175,7 @@ TEST_F(CabinetLegTest, OneCreditShortTheModeSelectShowsTheMissingCreditAndThePla
     MovedRect(kSampleModeCaptionRect, panel[0], panel[1], caption);
     const int needed[2] = {digit[0] + 4, digit[1] + 4};
     uint32_t seen = 0;
-    const bool digitShown = WaitForPixel(needed, Rgb(0x80, 0x20, 0x20), 10, &seen);
+    const bool digitShown = WaitForPixel(needed, Rgb(0x80, 0x20, 0x20), 10 * kSecond, &seen);
     SaveSnapshot("mode-select-one-credit-short");
     EXPECT_TRUE(digitShown) << Stuck("the credits-needed digit on the locked panel") << "last colour " << Hex(seen);
     std::string words, number, text;
@@ -1201,14 +1197,14 @@ TEST_F(CabinetLegTest, OneCreditShortTheModeSelectShowsTheMissingCreditAndThePla
 
     // Versus (the only choice) to the player select; the gun moves the
     // cursor to the second portrait without pulling the trigger.
-    ASSERT_TRUE(WaitFor("game ctrl 5", 40, [&] { Shoot(Width() / 4, Height() / 2); }))
+    ASSERT_TRUE(WaitFor("game ctrl 5", 40 * kSecond, [&] { Shoot(Width() / 4, Height() / 2); }))
         << Stuck("versus chosen at the mode select");
-    ASSERT_TRUE(WaitFor("game ctrl 6", 20)) << Stuck("the player select");
-    usleep(1000000);
+    ASSERT_TRUE(WaitFor("game ctrl 6", 20 * kSecond)) << Stuck("the player select");
+    LetFramesPass(kSecond);
     input_.PointAt(ScreenX(320), ScreenY(634));
     // The cursor frame's left edge beside the second portrait (box from x 272).
     const int frameEdge[2] = {272 - 6, 634};
-    EXPECT_TRUE(WaitForPixel(frameEdge, Rgb(0xFF, 0xE0, 0x40), 10, &seen))
+    EXPECT_TRUE(WaitForPixel(frameEdge, Rgb(0xFF, 0xE0, 0x40), 10 * kSecond, &seen))
         << Stuck("the cursor frame round the cursor's portrait") << "last colour " << Hex(seen);
     // Its gauges 3, 4, 2, 5: the first row's third segment lit and fourth
     // off, the last row full in the colour above 4 with its extra mark.
@@ -1217,7 +1213,7 @@ TEST_F(CabinetLegTest, OneCreditShortTheModeSelectShowsTheMissingCreditAndThePla
     const int full[2] = {kSampleGaugeX + 80 * 3 + 40, kSampleGaugeRowY[3]};
     const int mark[2] = {kSampleGaugeX + 320 + 8 + 5, kSampleGaugeRowY[3] - 12};
     // The bars fill up over a few frames.
-    EXPECT_TRUE(WaitForPixel(full, Rgb(0xE0, 0x90, 0x20), 5, &seen)) << "gauge 4, segment 4: " << Hex(seen);
+    EXPECT_TRUE(WaitForPixel(full, Rgb(0xE0, 0x90, 0x20), 5 * kSecond, &seen)) << "gauge 4, segment 4: " << Hex(seen);
     EXPECT_EQ(ScreenPixel(lit[0], lit[1]), Rgb(0x40, 0xC0, 0x60)) << "gauge 1, segment 3";
     EXPECT_EQ(ScreenPixel(off[0], off[1]), Rgb(0x28, 0x30, 0x40)) << "gauge 1, segment 4";
     EXPECT_EQ(ScreenPixel(mark[0], mark[1]), Rgb(0xE0, 0x90, 0x20)) << "gauge 4's extra mark";
@@ -1237,10 +1233,10 @@ TEST_F(CabinetLegTest, ThePracticeChoiceReachesItsFirstLesson) {
     CoinsStartAndSkipTheTutorial();
     CheckTheModeSelectReads();
     ChooseStory();
-    ASSERT_TRUE(WaitFor("game ctrl 7", 60, [&] { Shoot(Width() / 6, Height() / 2); }))
+    ASSERT_TRUE(WaitFor("game ctrl 7", 60 * kSecond, [&] { Shoot(Width() / 6, Height() / 2); }))
         << Stuck("the practice chosen at the practice select");
-    ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the practice scene's fight");
-    ASSERT_TRUE(WaitFor("practice lesson 0", 30)) << Stuck("the practice course's first lesson");
+    ASSERT_TRUE(WaitFor("game main 12", 60 * kSecond)) << Stuck("the practice scene's fight");
+    ASSERT_TRUE(WaitFor("practice lesson 0", 30 * kSecond)) << Stuck("the practice course's first lesson");
     EndGameAndCheckCredits(3);
 }
 
@@ -1256,16 +1252,16 @@ TEST_F(CabinetLegTest, AStoryLostByTimeUpWithTheContinueDeclinedEndsInTheAttract
     CheckTheLifeGauge();
     LoseByTimeUpUntilTheContinue();
     CheckTheContinueCountdown();
-    ASSERT_TRUE(WaitFor("game main 16", 30)) << Stuck("the continue counted down to the game over");
+    ASSERT_TRUE(WaitFor("game main 16", 30 * kSecond)) << Stuck("the continue counted down to the game over");
     CheckTheGameOverBanner();
-    ASSERT_TRUE(WaitFor("game main 25", 30)) << Stuck("the game over's end");
-    ASSERT_TRUE(WaitFor("root scene 5", 30)) << Stuck("the attract after the game");
-    ASSERT_TRUE(WaitFor("attract scene 5", 30)) << Stuck("the attract's ranking");
-    ASSERT_TRUE(WaitFor("ranking page " + std::to_string(kSixthPortraitRankingPage), 30))
+    ASSERT_TRUE(WaitFor("game main 25", 30 * kSecond)) << Stuck("the game over's end");
+    ASSERT_TRUE(WaitFor("root scene 5", 30 * kSecond)) << Stuck("the attract after the game");
+    ASSERT_TRUE(WaitFor("attract scene 5", 30 * kSecond)) << Stuck("the attract's ranking");
+    ASSERT_TRUE(WaitFor("ranking page " + std::to_string(kSixthPortraitRankingPage), 30 * kSecond))
         << Stuck("the ranking at the chosen character's page");
     CheckACategoryPage();
-    ASSERT_TRUE(WaitFor("root scene 3", 60)) << Stuck("back to the attract's root scene");
-    ASSERT_TRUE(WaitFor("attract scene 0", 30)) << Stuck("the attract's first scene");
+    ASSERT_TRUE(WaitFor("root scene 3", 60 * kSecond)) << Stuck("back to the attract's root scene");
+    ASSERT_TRUE(WaitFor("attract scene 0", 30 * kSecond)) << Stuck("the attract's first scene");
     EndGameAndCheckCredits(3);
 }
 
@@ -1277,10 +1273,11 @@ TEST_F(CabinetLegTest, AContinueTakenWithACoinPlaysTheSceneAgain) {
     StoryToItsFirstFight();
     LoseByTimeUpUntilTheContinue();
     PressKey(XK_5);
-    ASSERT_TRUE(WaitFor("game main 24", 20, [&] { PressKey(XK_Return); })) << Stuck("START paying the continue");
-    ASSERT_TRUE(WaitFor("game main 1", 20)) << Stuck("the scene played again after the continue");
+    ASSERT_TRUE(WaitFor("game main 24", 20 * kSecond, [&] { PressKey(XK_Return); }))
+        << Stuck("START paying the continue");
+    ASSERT_TRUE(WaitFor("game main 1", 20 * kSecond)) << Stuck("the scene played again after the continue");
     EXPECT_EQ(Log().find("trace game main 16"), std::string::npos) << Stuck("no game over after the continue");
-    ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the continued scene's fight");
+    ASSERT_TRUE(WaitFor("game main 12", 60 * kSecond)) << Stuck("the continued scene's fight");
     EndGameAndCheckCredits(4);
 }
 
@@ -1296,10 +1293,10 @@ TEST_F(CabinetLegTest, AStoryWithoutItsOutlineBankReachesItsFight) {
     StartGame();
     CoinsStartAndSkipTheTutorial();
     ChooseStory();
-    ASSERT_TRUE(WaitFor("game ctrl 12", 60, [&] { Shoot(Width() * 5 / 6, Height() / 2); }))
+    ASSERT_TRUE(WaitFor("game ctrl 12", 60 * kSecond, [&] { Shoot(Width() * 5 / 6, Height() / 2); }))
         << Stuck("the story chosen at the practice select");
-    ASSERT_TRUE(WaitFor("game ctrl 14", 60)) << Stuck("the outline skipped without its bank");
-    ASSERT_TRUE(WaitFor("game main 12", 60)) << Stuck("the story scene's fight");
+    ASSERT_TRUE(WaitFor("game ctrl 14", 60 * kSecond)) << Stuck("the outline skipped without its bank");
+    ASSERT_TRUE(WaitFor("game main 12", 60 * kSecond)) << Stuck("the story scene's fight");
     ExpectSaidOnce("story outline: bank 317", "the outline's message");
     EndGameAndCheckCredits(3);
 }
@@ -1348,8 +1345,9 @@ TEST_F(CabinetLegTest, AContinueWithItsBankCutStillCountsDownToTheGameOver) {
     CoinsStartAndSkipTheTutorial();
     StoryToItsFirstFight();
     LoseByTimeUpUntilTheContinue();
-    ASSERT_TRUE(WaitFor("game main 16", 30)) << Stuck("the continue without pictures counted down to the game over");
-    ASSERT_TRUE(WaitFor("game main 25", 30)) << Stuck("the game over's end");
+    ASSERT_TRUE(WaitFor("game main 16", 30 * kSecond))
+        << Stuck("the continue without pictures counted down to the game over");
+    ASSERT_TRUE(WaitFor("game main 25", 30 * kSecond)) << Stuck("the game over's end");
     const std::string name = std::filesystem::path(path).filename().string();
     EXPECT_NE(Log().find("\"" + name + "\" of bank " + std::to_string(kContinueBank)), std::string::npos)
         << "no message naming " << name;
@@ -1368,11 +1366,11 @@ TEST_F(CabinetLegTest, AnAttractWithItsAdvertiseBankCutStillTakesCoinsAndStart) 
     ASSERT_TRUE(testkit::WriteFile(path, bytes.substr(0, bytes.size() / 2)));
     StartGame();
     ASSERT_TRUE(ThroughPowerOn("root scene 3")) << Stuck("power-on to the attract");
-    sleep(2);
+    LetFramesPass(2 * kSecond);
     for (int i = 0; i < 3; ++i) PressKey(XK_5);
-    ASSERT_TRUE(WaitFor("attract credits 3", 20)) << Stuck("three coins counted as credits");
+    ASSERT_TRUE(WaitFor("attract credits 3", 20 * kSecond)) << Stuck("three coins counted as credits");
     PressKey(XK_Return);
-    ASSERT_TRUE(WaitFor("root scene 4", 20)) << Stuck("START into the game flow");
+    ASSERT_TRUE(WaitFor("root scene 4", 20 * kSecond)) << Stuck("START into the game flow");
     ExpectSaidOnce("of bank 90 ", "the bank's refusal");
     EndGameAndCheckCredits(3);
 }
@@ -1405,8 +1403,10 @@ TEST_P(CabinetTitleTest, TheTitleReadsWithNoneAndTwoCreditsIn) {
         ASSERT_TRUE(board.StoreBoardRecord(screen.region));
     }
     ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
-                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\", DIP_SWITCHES = " +
-                                       std::to_string(screen.dipSwitches) + ", TEST_TRACE = 1, TEST_SEED = 7 ),\n"));
+                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                       "\", DIP_SWITCHES = " + std::to_string(screen.dipSwitches) +
+                                       ", TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, "
+                                       "TEST_SEED = 7 ),\n"));
     // The attract's own movie before the title, as the sample tree has it.
     ASSERT_TRUE(ToolMakeSampleMovies(dirs_.Fs()));
     StartGame();
@@ -1424,7 +1424,7 @@ TEST_P(CabinetTitleTest, TheTitleReadsWithNoneAndTwoCreditsIn) {
         return testkit::OcrNormalize(text);
     };
     // The title's fade-in over, then the screen as it stands.
-    sleep(2);
+    LetFramesPass(2 * kSecond);
     std::vector<uint32_t> rgb;
     ASSERT_TRUE(input_.Snapshot(&rgb));
     SaveSnapshot(std::string("title-") + screen.name + "-no-credit");
@@ -1444,9 +1444,9 @@ TEST_P(CabinetTitleTest, TheTitleReadsWithNoneAndTwoCreditsIn) {
     EXPECT_NE(read(screen.count, &rgb).find("CREDIT"), std::string::npos);
     PressKey(XK_5);
     PressKey(XK_5);
-    ASSERT_TRUE(WaitFor("attract credits 2", 20)) << Stuck("two coins counted as credits");
+    ASSERT_TRUE(WaitFor("attract credits 2", 20 * kSecond)) << Stuck("two coins counted as credits");
     // The credit-change flashes over, the title still on (a change restarts its time).
-    sleep(1);
+    LetFramesPass(kSecond);
     ASSERT_TRUE(input_.Snapshot(&rgb));
     SaveSnapshot(std::string("title-") + screen.name + "-two-credits");
     const std::string two = read(screen.messages, &rgb);
@@ -1483,7 +1483,8 @@ TEST_F(CabinetLegTest, DISABLED_TheWholeCabinetCycleOnce) {
     ASSERT_TRUE(
         testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
                                                              "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_SEED = 7, "
-                                                             "TEST_TIME_CAP = 10, TEST_AUTO_CLEAR = 1 ),\n"));
+                                                             "TEST_FRAME_CLOCK = 1, TEST_TIME_CAP = 10, "
+                                                             "TEST_AUTO_CLEAR = 1 ),\n"));
     ASSERT_EQ(SelectCharacterOfPortrait(SelectPortraitAt(kFourthPortraitPlace[0], kFourthPortraitPlace[1], false)), 3);
     StartGame();
     // The summary also when a step sticks.
@@ -1501,32 +1502,35 @@ TEST_F(CabinetLegTest, DISABLED_TheWholeCabinetCycleOnce) {
     // Game 1: versus against the computer, lost by time-up.
     CoinsStartAndSkipTheTutorial();
     ASSERT_TRUE(WaitForPrefix(
-        "game ctrl ", 40, [&] { Shoot(Width() / 4, Height() / 2); }, &rest))
+        "game ctrl ", 40 * kSecond, [&] { Shoot(Width() / 4, Height() / 2); }, &rest))
         << Stuck("versus chosen at the mode select");
-    ASSERT_TRUE(WaitFor("game main 12", 120, [&] {
+    ASSERT_TRUE(WaitFor("game main 12", 120 * kSecond, [&] {
         Shoot(ScreenX(kFourthPortraitPlace[0]), ScreenY(kFourthPortraitPlace[1]));
     })) << Stuck("the versus fight");
-    ASSERT_TRUE(WaitFor("game main 17", 240)) << Stuck("the versus match lost, the continue offered");
-    ASSERT_TRUE(WaitFor("game main 16", 30)) << Stuck("the continue counted down to the game over");
-    ASSERT_TRUE(WaitFor("root scene 5", 60)) << Stuck("the attract after the first game");
-    ASSERT_TRUE(WaitFor("attract scene 0", 120)) << Stuck("the attract's first scene after the first game");
+    ASSERT_TRUE(WaitFor("game main 17", 240 * kSecond)) << Stuck("the versus match lost, the continue offered");
+    ASSERT_TRUE(WaitFor("game main 16", 30 * kSecond)) << Stuck("the continue counted down to the game over");
+    ASSERT_TRUE(WaitFor("root scene 5", 60 * kSecond)) << Stuck("the attract after the first game");
+    ASSERT_TRUE(WaitFor("attract scene 0", 120 * kSecond)) << Stuck("the attract's first scene after the first game");
 
     // Game 2: the story on route 3 to its ending.
     for (int i = 0; i < 3; ++i) PressKey(XK_5);
-    ASSERT_TRUE(WaitFor("root scene 4", 30, [&] { PressKey(XK_Return); })) << Stuck("START into the second game");
-    ASSERT_TRUE(WaitFor("game ctrl 3", 180)) << Stuck("the opening tutorial played to the mode select");
-    ASSERT_TRUE(WaitFor("game ctrl 5", 40, [&] { Shoot(Width() * 3 / 4, Height() / 2); }))
+    ASSERT_TRUE(WaitFor("root scene 4", 30 * kSecond, [&] { PressKey(XK_Return); }))
+        << Stuck("START into the second game");
+    ASSERT_TRUE(WaitFor("game ctrl 3", 180 * kSecond)) << Stuck("the opening tutorial played to the mode select");
+    ASSERT_TRUE(WaitFor("game ctrl 5", 40 * kSecond, [&] { Shoot(Width() * 3 / 4, Height() / 2); }))
         << Stuck("the story chosen at the mode select");
-    ASSERT_TRUE(WaitFor("game ctrl 6", 20)) << Stuck("the player select");
+    ASSERT_TRUE(WaitFor("game ctrl 6", 20 * kSecond)) << Stuck("the player select");
     ASSERT_TRUE(WaitForPrefix(
-        "game ctrl ", 60, [&] { Shoot(ScreenX(kFourthPortraitPlace[0]), ScreenY(kFourthPortraitPlace[1])); }, &rest))
+        "game ctrl ", 60 * kSecond, [&] { Shoot(ScreenX(kFourthPortraitPlace[0]), ScreenY(kFourthPortraitPlace[1])); },
+        &rest))
         << Stuck("the fourth portrait's character picked");
-    ASSERT_TRUE(WaitFor("game ctrl 12", 60, [&] { Shoot(Width() * 5 / 6, Height() / 2); }))
+    ASSERT_TRUE(WaitFor("game ctrl 12", 60 * kSecond, [&] { Shoot(Width() * 5 / 6, Height() / 2); }))
         << Stuck("the story chosen at the practice select");
-    ASSERT_TRUE(WaitFor("game ctrl 14", 60, [&] { PressKey(XK_Return); })) << Stuck("START ending the outline");
+    ASSERT_TRUE(WaitFor("game ctrl 14", 60 * kSecond, [&] { PressKey(XK_Return); }))
+        << Stuck("START ending the outline");
     const size_t storyStart = at_;
     // Scene after scene cleared; a continue would mean one was lost.
-    ASSERT_TRUE(WaitFor("game main 18", 1500)) << Stuck("the route played to its ending");
+    ASSERT_TRUE(WaitFor("game main 18", 1500 * kSecond)) << Stuck("the route played to its ending");
     EXPECT_GT(Log().find("trace game main 17", storyStart), at_) << "a continue in the story";
 
     // The name entry: three letters by shots (START skips what comes before
@@ -1536,23 +1540,25 @@ TEST_F(CabinetLegTest, DISABLED_TheWholeCabinetCycleOnce) {
         int x = 0, y = 0;
         LetterKeyPlace(name[i], &x, &y);
         int tick = 0;
-        ASSERT_TRUE(WaitFor("name entry letter " + std::to_string(i) + " " + name[i], i == 0 ? 600 : 30, [&] {
-            if (i == 0 && ++tick % 4 == 0) PressKey(XK_Return);
-            Shoot(x, y);
-        })) << Stuck(std::string("the name entry's letter ") + name[i]);
+        ASSERT_TRUE(WaitFor("name entry letter " + std::to_string(i) + " " + name[i], (i == 0 ? 600 : 30) * kSecond,
+                            [&] {
+                                if (i == 0 && ++tick % 4 == 0) PressKey(XK_Return);
+                                Shoot(x, y);
+                            }))
+            << Stuck(std::string("the name entry's letter ") + name[i]);
     }
     int endX = 0, endY = 0;
     LetterKeyPlace(0, &endX, &endY);
     // The ending ends with the board, then the game is over.
-    ASSERT_TRUE(WaitFor("game main 16", 60, [&] { Shoot(endX, endY); }))
+    ASSERT_TRUE(WaitFor("game main 16", 60 * kSecond, [&] { Shoot(endX, endY); }))
         << Stuck("the name entered and the ending over");
-    ASSERT_TRUE(WaitFor("root scene 5", 120)) << Stuck("the attract after the second game");
+    ASSERT_TRUE(WaitFor("root scene 5", 120 * kSecond)) << Stuck("the attract after the second game");
     ASSERT_TRUE(WaitForPrefix(
-        "ranking row ", 120, [] {}, &rest))
+        "ranking row ", 120 * kSecond, [] {}, &rest))
         << Stuck("a ranking row");
     bool shown = rest.size() >= 3 && rest.compare(rest.size() - 3, 3, name) == 0;
     while (!shown && WaitForPrefix(
-                         "ranking row ", 60, [] {}, &rest))
+                         "ranking row ", 60 * kSecond, [] {}, &rest))
         shown = rest.size() >= 3 && rest.compare(rest.size() - 3, 3, name) == 0;
     EXPECT_TRUE(shown) << Stuck("the ranking showing the name entered");
     EndGameAndCheckCredits(6);

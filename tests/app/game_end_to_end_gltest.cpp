@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -27,13 +28,16 @@
 
 namespace {
 
+constexpr long kSecond = testkit::kGameSecond;  // frames
+
 class GameEndToEndTest : public testing::Test {
 protected:
     void SetUp() override {
         // The wide DIP setting: a 1280x768 screen passes the board's status
         // check in the default region. Trace lines show power-on moving on.
-        ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                                                         "\", DIP_SWITCHES = 96, TEST_TRACE = 1 ),\n"));
+        ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                       "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                           "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1 ),\n"));
         // Power-on stops without the character status data.
         ASSERT_TRUE(ToolMakeSampleCsd(dirs_.Fs()));
     }
@@ -45,6 +49,28 @@ protected:
     }
 
     bool PowerOnDone() const { return Log().find("CABINETID") != std::string::npos; }
+
+    // The waits count the game's frames (its clock lines), so that a
+    // loaded machine gives the same verdict.
+    long Frame() const { return testkit::GameClock(dirs_.Base() + "/game.log"); }
+    bool WaitFrames(const std::function<bool()>& done, long frames) {
+        return testkit::WaitFrames(
+            done, [this] { return Frame(); }, frames);
+    }
+    void LetFramesPass(long frames) {
+        const long from = Frame();
+        WaitFrames([&] { return from >= 0 && Frame() - from >= frames; }, -1);
+    }
+    // Waits for `text` after `*at`, for at most `frames`; *at moves past it.
+    bool WaitForText(const std::string& text, long frames, size_t* at) {
+        return WaitFrames(
+            [&] {
+                const size_t found = Log().find(text, *at);
+                if (found != std::string::npos) *at = found + text.size();
+                return found != std::string::npos;
+            },
+            frames);
+    }
 
     // Starts the game and puts the pointer on its window, so that the key
     // events go there.
@@ -81,9 +107,9 @@ protected:
         testkit::ChildProcess game;
         StartGame(&game);
         WaitForPowerOn(game);
-        usleep(200000);
+        LetFramesPass(kSecond / 5);
         for (int i = 0; i < coins; ++i) PressKey(coinKey);
-        usleep(500000);
+        LetFramesPass(kSecond / 2);
         if (quitWithTest) {
             PressKey(testKey);
         } else {
@@ -123,10 +149,10 @@ TEST_F(GameEndToEndTest, CoinsBecomeCreditsThatSurviveTerminationAndRestart) {
 
     // The second run takes its coin and TEST keys from the board settings and
     // ends with the TEST switch.
-    ASSERT_TRUE(
-        testkit::WriteFile(dirs_.Nvram() + "/board.def",
-                           "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                               "\", DIP_SWITCHES = 96, KEY_COIN1 = \"c\", KEY_TEST = \"t\", TEST_TRACE = 1 ),\n"));
+    ASSERT_TRUE(testkit::WriteFile(
+        dirs_.Nvram() + "/board.def",
+        "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+            "\", DIP_SWITCHES = 96, KEY_COIN1 = \"c\", KEY_TEST = \"t\", TEST_TRACE = 1, TEST_FRAME_CLOCK = 1 ),\n"));
     PlayAndInsertCoins(2, true, XK_c, XK_t);
     ASSERT_TRUE(ReadCreditRecord(&record)) << Log();
     EXPECT_EQ(record.bookkeeping.totalCoins, 5u) << Log();
@@ -149,12 +175,12 @@ TEST_F(GameEndToEndTest, CoinsDuringPowerOnAndTapsShorterThanAFrameAllCount) {
     // came before power-on was over.
     EXPECT_GE(duringPowerOn, 1) << Log();
     WaitForPowerOn(game);
-    usleep(500000);
+    LetFramesPass(kSecond / 2);
     for (int i = 0; i < 3; ++i) {
         input_.Hold(XK_5, 0);
-        usleep(300000);
+        LetFramesPass(kSecond / 3);
     }
-    usleep(500000);
+    LetFramesPass(kSecond / 2);
     input_.Hold(XK_0, 0);
     WaitForExit(game);
     EXPECT_TRUE(testkit::FileExists(dirs_.Root() + "/tmp/dizereve/test"));
@@ -173,26 +199,25 @@ TEST_F(GameEndToEndTest, CoinsDuringPowerOnAndTapsShorterThanAFrameAllCount) {
 // banner waits for the HUD bank this tree lacks, so the fight waits in game
 // main state 11.
 TEST_F(GameEndToEndTest, CoinsAndStartBuildTheOpeningScene) {
-    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                                                     "\", DIP_SWITCHES = 96, TEST_TRACE = 1 ),\n"));
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                       "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1 ),\n"));
     // The warning screen has been shown before (its bank is not in this tree).
     std::error_code error;
     std::filesystem::create_directories(dirs_.Root() + "/var/tmp", error);
     ASSERT_TRUE(testkit::WriteFile(dirs_.Root() + "/var/tmp/warning", ""));
     // The trace names the attract's root scene.
-    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                                                     "\", DIP_SWITCHES = 96, TEST_TRACE = 1 ),\n"));
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                       "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1 ),\n"));
     testkit::ChildProcess game;
     StartGame(&game);
     WaitForPowerOn(game);
-    auto waitFor = [&](const char* text, int seconds) {
-        for (int i = 0; i < seconds * 20 && Log().find(text) == std::string::npos; ++i) usleep(50000);
-        return Log().find(text) != std::string::npos;
-    };
-    ASSERT_TRUE(waitFor("trace root scene 3\n", 60)) << Log();
+    size_t at = 0;
+    ASSERT_TRUE(WaitForText("trace root scene 3\n", 60 * kSecond, &at)) << Log();
     for (int i = 0; i < 3; ++i) PressKey(XK_5);
     PressKey(XK_Return);
-    EXPECT_TRUE(waitFor("trace game main 11\n", 90)) << Log();
+    EXPECT_TRUE(WaitForText("trace game main 11\n", 90 * kSecond, &at)) << Log();
     EXPECT_EQ(Log().find("match start (TMatchStartTask)"), std::string::npos) << Log();
     // The game control holds the screen frame, the play root its zoom
     // controllers and environment tasks.
@@ -214,8 +239,9 @@ TEST_F(GameEndToEndTest, CoinsAndStartBuildTheOpeningScene) {
 // Return key) requests the game flow's root scene.
 TEST_F(GameEndToEndTest, PowerOnShowsTheLogoACoinTheTitleAndStartTheGame) {
     ASSERT_TRUE(ToolMakeSampleBanks(dirs_.Fs()));
-    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                                                     "\", DIP_SWITCHES = 96, TEST_TRACE = 1 ),\n"));
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                       "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1 ),\n"));
     std::error_code error;
     std::filesystem::create_directories(dirs_.Root() + "/var/tmp", error);
     ASSERT_TRUE(testkit::WriteFile(dirs_.Root() + "/var/tmp/warning", ""));
@@ -224,13 +250,7 @@ TEST_F(GameEndToEndTest, PowerOnShowsTheLogoACoinTheTitleAndStartTheGame) {
     WaitForPowerOn(game);
     // Each line after the one before it.
     size_t at = 0;
-    auto waitFor = [&](const std::string& text, int seconds) {
-        for (int i = 0; i < seconds * 20 && Log().find(text, at) == std::string::npos; ++i) usleep(50000);
-        const size_t found = Log().find(text, at);
-        if (found == std::string::npos) return false;
-        at = found + text.size();
-        return true;
-    };
+    auto waitFor = [&](const std::string& text, long seconds) { return WaitForText(text, seconds * kSecond, &at); };
     ASSERT_TRUE(waitFor("trace attract scene 0\n", 60)) << Log();
     EXPECT_EQ(Log().find("trace attract credits"), std::string::npos) << Log();
     PressKey(XK_5);
@@ -250,8 +270,9 @@ TEST_F(GameEndToEndTest, PowerOnShowsTheLogoACoinTheTitleAndStartTheGame) {
 // (game main state 12) with the stage timer running.
 TEST_F(GameEndToEndTest, WithTheSampleBanksTheOpeningSceneReachesItsFight) {
     ASSERT_TRUE(ToolMakeSampleBanks(dirs_.Fs()));
-    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                                                     "\", DIP_SWITCHES = 96, TEST_TRACE = 1 ),\n"));
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                       "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1 ),\n"));
     std::error_code error;
     std::filesystem::create_directories(dirs_.Root() + "/var/tmp", error);
     ASSERT_TRUE(testkit::WriteFile(dirs_.Root() + "/var/tmp/warning", ""));
@@ -259,13 +280,7 @@ TEST_F(GameEndToEndTest, WithTheSampleBanksTheOpeningSceneReachesItsFight) {
     StartGame(&game);
     WaitForPowerOn(game);
     size_t at = 0;
-    auto waitFor = [&](const std::string& text, int seconds) {
-        for (int i = 0; i < seconds * 20 && Log().find(text, at) == std::string::npos; ++i) usleep(50000);
-        const size_t found = Log().find(text, at);
-        if (found == std::string::npos) return false;
-        at = found + text.size();
-        return true;
-    };
+    auto waitFor = [&](const std::string& text, long seconds) { return WaitForText(text, seconds * kSecond, &at); };
     ASSERT_TRUE(waitFor("trace attract scene 0\n", 60)) << Log();
     PressKey(XK_5);
     ASSERT_TRUE(waitFor("trace attract scene 2\n", 20)) << Log();
@@ -288,40 +303,42 @@ TEST_F(GameEndToEndTest, ACutCharacterFileStopsStartUpWithItsReasonOnTheScreen) 
     testkit::ChildProcess game;
     StartGame(&game);
     const std::string reason = "csd.bin: 100 bytes, the character status data needs 78648; not loaded";
-    for (int i = 0; i < 600 && Log().find(reason) == std::string::npos; ++i) usleep(50000);
-    ASSERT_NE(Log().find(reason), std::string::npos) << Log();
+    size_t at = 0;
+    ASSERT_TRUE(WaitForText(reason, 30 * kSecond, &at)) << Log();
     // The text bands of the screen: runs of rows with white pixels, each
     // with its leftmost and rightmost white pixel.
     struct Band {
         int top, bottom, left, right;
     };
     std::vector<Band> bands;
-    for (int attempt = 0; attempt < 100 && bands.size() < 3; ++attempt) {
-        usleep(100000);
-        std::vector<uint32_t> rgb;
-        ASSERT_TRUE(input_.Snapshot(&rgb));
-        const int width = input_.Width(), height = input_.Height();
-        bands.clear();
-        bool inBand = false;
-        for (int y = 0; y < height; ++y) {
-            int left = width, right = -1;
-            for (int x = 0; x < width; ++x) {
-                if (rgb[size_t(y) * width + x] != 0xFFFFFFu) continue;
-                left = std::min(left, x);
-                right = std::max(right, x);
+    WaitFrames(
+        [&] {
+            std::vector<uint32_t> rgb;
+            if (!input_.Snapshot(&rgb)) return false;
+            const int width = input_.Width(), height = input_.Height();
+            bands.clear();
+            bool inBand = false;
+            for (int y = 0; y < height; ++y) {
+                int left = width, right = -1;
+                for (int x = 0; x < width; ++x) {
+                    if (rgb[size_t(y) * width + x] != 0xFFFFFFu) continue;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+                if (right < 0) {
+                    inBand = false;
+                    continue;
+                }
+                if (!inBand) bands.push_back({y, y, left, right});
+                Band& band = bands.back();
+                band.bottom = y;
+                band.left = std::min(band.left, left);
+                band.right = std::max(band.right, right);
+                inBand = true;
             }
-            if (right < 0) {
-                inBand = false;
-                continue;
-            }
-            if (!inBand) bands.push_back({y, y, left, right});
-            Band& band = bands.back();
-            band.bottom = y;
-            band.left = std::min(band.left, left);
-            band.right = std::max(band.right, right);
-            inBand = true;
-        }
-    }
+            return bands.size() >= 3;
+        },
+        10 * kSecond);
     ASSERT_EQ(bands.size(), 3u) << Log();
     // The stop starts where the power-on text starts; the reason from near
     // the left edge, across most of the screen.
@@ -337,12 +354,13 @@ TEST_F(GameEndToEndTest, ACutCharacterFileStopsStartUpWithItsReasonOnTheScreen) 
 TEST_F(GameEndToEndTest, ANarrowScreenInTheDefaultRegionFailsTheStatusCheck) {
     // DIP byte 0: 640x480, which a board in region JP refuses (code 3); the
     // root scene switches to the JVS error scene.
-    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
-                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\", DIP_SWITCHES = 0 ),\n"));
+    ASSERT_TRUE(testkit::WriteFile(
+        dirs_.Nvram() + "/board.def",
+        "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\", DIP_SWITCHES = 0, TEST_FRAME_CLOCK = 1 ),\n"));
     testkit::ChildProcess game;
     ASSERT_TRUE(game.Start(testkit::GameExecutable(), {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
-    for (int i = 0; i < 600 && Log().find("JVS_ERROR") == std::string::npos; ++i) usleep(50000);
-    EXPECT_NE(Log().find("JVS_ERROR"), std::string::npos) << Log();
+    size_t at = 0;
+    EXPECT_TRUE(WaitForText("JVS_ERROR", 30 * kSecond, &at)) << Log();
     ASSERT_TRUE(game.Signal(SIGTERM));
     int status = -1;
     ASSERT_TRUE(game.Wait(20000, &status)) << Log();

@@ -155,9 +155,11 @@ TEST_F(GameLaunchTest, AnIdleRunEndsCleanlyUnderTheLeakChecker) {
     ASSERT_TRUE(ToolMakeSampleBanks(dirs_.Fs()));
     ASSERT_TRUE(ToolMakeSampleCsd(dirs_.Fs()));
     // The sample's wide screen, which passes the board's status check.
-    // Trace lines on: power-on's steps show that it moves on.
-    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                                                     "\", DIP_SWITCHES = 96, TEST_TRACE = 1 ),\n"));
+    // Trace lines on: power-on's steps show that it moves on; the clock
+    // lines count the frames after it.
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                       "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1 ),\n"));
     const std::string suppressions = std::string(testkit::SourceDir()) + "/tests/support/lsan.supp";
     // One idle run to SIGTERM; its exit status, output and the threads
     // still alive once the game's teardown is done (the leak checker runs
@@ -179,7 +181,9 @@ TEST_F(GameLaunchTest, AnIdleRunEndsCleanlyUnderTheLeakChecker) {
                                              [&] { return testkit::FileSize(Output()); }, testkit::kGameStallMs,
                                              testkit::kGameProgressCeilingMs, [&] { return game.IsRunning(); }))
             << ReadOutput();
-        sleep(2);
+        const auto clock = [&] { return testkit::GameClock(Output()); };
+        const long from = clock();
+        testkit::WaitFrames([&] { return from >= 0 && clock() - from >= 2 * testkit::kGameSecond; }, clock, -1);
         ASSERT_TRUE(game.Signal(SIGTERM));
         threadsAtExit->clear();
         for (int look = 0; look < 12000 && !IsZombieOrGone(game.Pid()); ++look) {

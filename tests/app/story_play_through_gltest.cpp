@@ -49,10 +49,11 @@ protected:
     }
     // The board settings with the test keys and `more` of them.
     bool WriteBoard(const std::string& more) {
-        return testkit::WriteFile(dirs_.Nvram() + "/board.def",
-                                  "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                      "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_SEED = 7, TEST_TIME_CAP = 40" +
-                                      more + " ),\n");
+        return testkit::WriteFile(
+            dirs_.Nvram() + "/board.def",
+            "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_SEED = 7, TEST_TIME_CAP = 40" +
+                more + " ),\n");
     }
     void TearDown() override {
         if (!game_.IsRunning()) return;

@@ -1,8 +1,10 @@
-// The test-only settings: the seeded random streams, the trace and hash
-// lines and the scene time cap.
+// The test-only settings: the seeded random streams, the trace, hash and
+// clock lines and the scene time cap.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "game/app_test_settings.h"
 #include "game/my_app.h"
@@ -75,6 +77,28 @@ TEST_F(AppTestSettingsTest, TraceAndHashLinesPrintOnlyWhenTurnedOn) {
         std::snprintf(line, sizeof line, "hash %d %08x", NetGetFrame(), NetFrameHash());
         EXPECT_EQ(capture.CountLines(line), on ? 1 : 0) << capture.Text();
     }
+}
+
+// The clock line sums the frame deltas (1.0 a frame without the frame
+// timer) and counts on across turning it off and on.
+TEST_F(AppTestSettingsTest, TheClockLineCountsTheGamesFramesOnlyWhenTurnedOn) {
+    AppTestSettings test;
+    Use(test);
+    testkit::PrintCapture off;
+    AppPrintFrameClock();
+    EXPECT_EQ(off.Text().find("clock "), std::string::npos) << off.Text();
+    test.frameClock = true;
+    Use(test);
+    testkit::PrintCapture on;
+    AppPrintFrameClock();
+    AppPrintFrameClock();
+    const std::string text = on.Text();
+    const size_t first = text.find("clock ");
+    ASSERT_NE(first, std::string::npos) << text;
+    const long a = std::strtol(text.c_str() + first + 6, nullptr, 10);
+    const size_t second = text.find("clock ", first + 1);
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_EQ(std::strtol(text.c_str() + second + 6, nullptr, 10), a + 1) << text;
 }
 
 TEST_F(AppTestSettingsTest, TheCapCutsLongerLimitsOnly) {

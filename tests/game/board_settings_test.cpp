@@ -105,12 +105,14 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         int32_t clearBefore = 0;
         int32_t startStep = 0;
         int32_t clearFrom = 0;
+        bool clock = false;
     };
     const Case cases[] = {
         {"none", "BOARD ( DIP_SWITCHES = 96 ),\n", false, 0, false, false, 0, false},
         {"all",
-         "BOARD ( TEST_SEED = 77, TEST_FRAME_HASH = 1, TEST_TRACE = 1, TEST_TIME_CAP = 20, TEST_AUTO_CLEAR = 1 ),\n",
-         true, 77, true, true, 20, true},
+         "BOARD ( TEST_SEED = 77, TEST_FRAME_HASH = 1, TEST_TRACE = 1, TEST_TIME_CAP = 20, TEST_AUTO_CLEAR = 1, "
+         "TEST_FRAME_CLOCK = 1 ),\n",
+         true, 77, true, true, 20, true, 0, 0, 0, true},
         {"seed zero is a seed", "BOARD ( TEST_SEED = 0 ),\n", true, 0, false, false, 0, false},
         {"negative cap refused", "BOARD ( TEST_TIME_CAP = -5 ),\n", false, 0, false, false, 0, false},
         {"auto-clear off", "BOARD ( TEST_AUTO_CLEAR = 0 ),\n", false, 0, false, false, 0, false},
@@ -123,8 +125,8 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         {"step past the route refused", "BOARD ( TEST_START_STEP = 22 ),\n", false, 0, false, false, 0, false, 0, 0},
         {"negative start refused", "BOARD ( TEST_START_STEP = -3 ),\n", false, 0, false, false, 0, false, 0, 0},
         {"clear from step", "BOARD ( TEST_CLEAR_FROM_STEP = 19 ),\n", false, 0, false, false, 0, false, 0, 0, 19},
-        {"negative clear from refused", "BOARD ( TEST_CLEAR_FROM_STEP = -1 ),\n", false, 0, false, false, 0, false, 0, 0,
-         0},
+        {"negative clear from refused", "BOARD ( TEST_CLEAR_FROM_STEP = -1 ),\n", false, 0, false, false, 0, false, 0,
+         0, 0},
     };
     KoDebugSetOutput(0);
     for (const Case& c : cases) {
@@ -144,6 +146,7 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         EXPECT_EQ(test.clearBeforeStep, c.clearBefore);
         EXPECT_EQ(test.startStep, c.startStep);
         EXPECT_EQ(test.clearFromStep, c.clearFrom);
+        EXPECT_EQ(test.frameClock, c.clock);
         EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, nullptr));
     }
     KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);
@@ -273,11 +276,13 @@ TEST(BoardSettingsTest, LinkSettingsRoundTripThroughTheWriter) {
     // The test-only keys are written only when given, and read back.
     AppTestSettings none;
     EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, &none));
-    EXPECT_FALSE(none.hasSeed || none.frameHash || none.trace || none.sceneTimeCap != 0 || none.autoClear);
+    EXPECT_FALSE(none.hasSeed || none.frameHash || none.frameClock || none.trace || none.sceneTimeCap != 0 ||
+                 none.autoClear);
     AppTestSettings test;
     test.hasSeed = true;
     test.seed = 4242;
     test.frameHash = true;
+    test.frameClock = true;
     test.trace = true;
     test.sceneTimeCap = 18;
     test.autoClear = true;
@@ -287,6 +292,7 @@ TEST(BoardSettingsTest, LinkSettingsRoundTripThroughTheWriter) {
     EXPECT_TRUE(back.hasSeed);
     EXPECT_EQ(back.seed, 4242u);
     EXPECT_TRUE(back.frameHash);
+    EXPECT_TRUE(back.frameClock);
     EXPECT_TRUE(back.trace);
     EXPECT_EQ(back.sceneTimeCap, 18);
     EXPECT_TRUE(back.autoClear);

@@ -159,8 +159,11 @@ LinkGame::LinkGame(int storedId, int32_t ownPort, int32_t peerPort, const LinkGa
     }
     std::error_code error;
     std::filesystem::create_directories(m_Dirs.Root() + "/var/tmp", error);
+    // The waits below count the game's frames: its clock line is always on.
+    AppTestSettings test = options.test;
+    test.frameClock = true;
     m_Ready = WriteFile(m_Dirs.Root() + "/var/tmp/warning", "") &&
-              WriteFile(m_Dirs.Nvram() + "/board.def", ToolLinkBoardDef(link, 0x60, m_Dirs.Root(), &options.test));
+              WriteFile(m_Dirs.Nvram() + "/board.def", ToolLinkBoardDef(link, 0x60, m_Dirs.Root(), &test));
 }
 
 bool LinkGame::Start(const std::string& display) {
@@ -184,44 +187,44 @@ std::string LinkGame::Log() const {
     return text;
 }
 
-bool LinkGame::WaitFor(const std::string& text, int ms) {
-    for (int waited = 0;; waited += 50) {
-        const size_t found = Log().find(text, m_Mark);
-        if (found != std::string::npos) {
-            m_Mark = found + text.size();
-            return true;
-        }
-        if (waited >= ms) return false;
-        usleep(50000);
-    }
+long LinkGame::Frame() const { return GameClock(m_Dirs.Base() + "/game.log"); }
+
+bool LinkGame::Saw(const std::string& text) {
+    const size_t found = Log().find(text, m_Mark);
+    if (found != std::string::npos) m_Mark = found + text.size();
+    return found != std::string::npos;
 }
 
-bool LinkGame::Reach(const std::string& line, int ms, const std::function<void()>& act) {
+bool LinkGame::WaitFrames(const std::function<bool()>& done, long frames, const std::function<void()>& act) {
+    return testkit::WaitFrames(
+        done, [this] { return Frame(); }, frames, act, [this] { return IsRunning(); });
+}
+
+bool LinkGame::WaitFor(const std::string& text, long frames) {
+    return WaitFrames([&] { return Saw(text); }, frames);
+}
+
+bool LinkGame::Reach(const std::string& line, long frames, const std::function<void()>& act) {
     const std::string text = "trace " + line + "\n";
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (true) {
-        if (WaitFor(text, 0)) return true;
-        if (std::chrono::steady_clock::now() >= until || !IsRunning()) return false;
-        if (act) act();
-        usleep(100000);
-    }
+    return WaitFrames([&] { return Saw(text); }, frames, act);
 }
 
-bool LinkGame::NextTrace(const std::string& prefix, int ms, std::string* rest) {
+bool LinkGame::NextTrace(const std::string& prefix, long frames, std::string* rest) {
     const std::string text = "trace " + prefix;
-    for (int waited = 0;; waited += 50) {
-        const std::string log = Log();
-        for (size_t found = log.find(text, m_Mark); found != std::string::npos; found = log.find(text, found + 1)) {
-            if (found != 0 && log[found - 1] != '\n') continue;
-            const size_t end = log.find('\n', found);
-            if (end == std::string::npos) break;  // the line is still being written
-            *rest = log.substr(found + text.size(), end - found - text.size());
-            m_Mark = end + 1;
-            return true;
-        }
-        if (waited >= ms) return false;
-        usleep(50000);
-    }
+    return WaitFrames(
+        [&] {
+            const std::string log = Log();
+            for (size_t found = log.find(text, m_Mark); found != std::string::npos; found = log.find(text, found + 1)) {
+                if (found != 0 && log[found - 1] != '\n') continue;
+                const size_t end = log.find('\n', found);
+                if (end == std::string::npos) break;  // the line is still being written
+                *rest = log.substr(found + text.size(), end - found - text.size());
+                m_Mark = end + 1;
+                return true;
+            }
+            return false;
+        },
+        frames);
 }
 
 std::string LinkGame::LastTraceLines(size_t count) const {
@@ -286,12 +289,12 @@ bool LinkDisplays::Start() {
     return started;
 }
 
-std::string CoinStartToModeSelect(LinkGame& game, CabinetInput& input, int coins, int ms) {
+std::string CoinStartToModeSelect(LinkGame& game, CabinetInput& input, int coins, long frames) {
     for (int i = 0; i < coins; ++i) input.Press(XK_5);
-    if (!game.Reach("attract credits " + std::to_string(coins), ms)) return "the coins counted as credits";
+    if (!game.Reach("attract credits " + std::to_string(coins), frames)) return "the coins counted as credits";
     input.Press(XK_Return);
-    if (!game.Reach("root scene 4", ms)) return "START into the game flow";
-    if (!game.Reach("game ctrl 3", ms, [&] { input.Press(XK_Return); })) {
+    if (!game.Reach("root scene 4", frames)) return "START into the game flow";
+    if (!game.Reach("game ctrl 3", frames, [&] { input.Press(XK_Return); })) {
         return "the tutorial passed to the mode select";
     }
     return "";

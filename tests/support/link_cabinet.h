@@ -56,8 +56,9 @@ private:
 // banks and character table, the warning screen's marker (so that the
 // attract comes at once), the settings in its EEPROM (link on, its stored
 // cabinet id, the operation mode), and a board.def naming its own and its
-// peer's loopback ports with the test-only keys. It runs on the X display
-// it is given, so that each cabinet has its own keyboard.
+// peer's loopback ports with the test-only keys (the clock line always on:
+// the waits count the game's frames). It runs on the X display it is
+// given, so that each cabinet has its own keyboard.
 struct LinkGameOptions {
     int operationMode = 1;  // EVENT
     AppTestSettings test;
@@ -80,16 +81,23 @@ public:
         BookkeepingInfo bookkeeping{};
     };
     Records Reload() const;
-    // Waits up to `ms` for `text` after the mark of the last found text;
-    // the mark moves past the text found.
-    bool WaitFor(const std::string& text, int ms);
-    // Waits up to `ms` for the line "trace <line>" after the mark; `act`
-    // runs between the looks (a press repeated until the game moves on).
-    // False at once when the game has ended.
-    bool Reach(const std::string& line, int ms, const std::function<void()>& act = nullptr);
-    // Waits up to `ms` for the next line "trace <prefix>..." after the mark
-    // and gives the rest of that line; the mark moves past it.
-    bool NextTrace(const std::string& prefix, int ms, std::string* rest);
+    // The game's clock (GameClock of its log).
+    long Frame() const;
+    // The waits count the game's frames (a negative count: until the test's
+    // time is up, as WaitFrames) and end when the game has ended.
+    // Waits for `text` after the mark of the last found text; the mark
+    // moves past the text found.
+    bool WaitFor(const std::string& text, long frames);
+    // Waits for the line "trace <line>" after the mark; `act` runs between
+    // the looks (a press repeated until the game moves on).
+    bool Reach(const std::string& line, long frames, const std::function<void()>& act = nullptr);
+    // Waits for the next line "trace <prefix>..." after the mark and gives
+    // the rest of that line; the mark moves past it.
+    bool NextTrace(const std::string& prefix, long frames, std::string* rest);
+    // Whether `text` is in the log after the mark; the mark moves past it.
+    bool Saw(const std::string& text);
+    // Waits until `done` holds, for at most `frames` of this game's clock.
+    bool WaitFrames(const std::function<bool()>& done, long frames, const std::function<void()>& act = nullptr);
     // The last trace lines, for the message of a step that stuck.
     std::string LastTraceLines(size_t count = 16) const;
     // Every line of the log starting with `prefix`, in order.
@@ -138,8 +146,8 @@ private:
 class CabinetInput;
 // A customer's way from the attract to the mode select: the coins counted
 // as credits, START into the game flow, the opening tutorial passed by
-// START. Each step waits at most `ms`. Empty when the mode select came,
-// otherwise the step that stuck.
-std::string CoinStartToModeSelect(LinkGame& game, CabinetInput& input, int coins, int ms);
+// START. Each step waits at most `frames` of the game's clock. Empty when
+// the mode select came, otherwise the step that stuck.
+std::string CoinStartToModeSelect(LinkGame& game, CabinetInput& input, int coins, long frames);
 
 }  // namespace testkit

@@ -1,7 +1,5 @@
 #include "tests/support/linked_games_test.h"
 
-#include <algorithm>
-
 #include "tests/support/process.h"
 
 namespace testkit {
@@ -20,29 +18,23 @@ void LinkedGamesTest::StartBothToTheAttract() {
     ASSERT_TRUE(m_InputB.Open(m_Displays.Second(), 30000)) << m_Pair.b->Log();
     BothThroughTheNetworkCheck();
     for (LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()})
-        ASSERT_TRUE(game->Reach("attract scene 0", LeftMs(60000))) << Stuck(*game, "the attract");
+        ASSERT_TRUE(game->Reach("attract scene 0", 60 * kSecond)) << Stuck(*game, "the attract");
 }
 
 void LinkedGamesTest::BothThroughTheNetworkCheck() {
     // Each waits on the other during the check: either one's lines count.
     const auto progress = [this] { return m_Pair.a->LogSize() + m_Pair.b->LogSize(); };
     for (LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()}) {
-        ASSERT_TRUE(WaitWhileMoving([game] { return game->WaitFor("network check: OK", 0); }, progress, kGameStallMs,
+        ASSERT_TRUE(WaitWhileMoving([game] { return game->Saw("network check: OK"); }, progress, kGameStallMs,
                                     kGameProgressCeilingMs, [game] { return game->IsRunning(); }))
             << Stuck(*game, "power-on or the network check");
     }
-    m_Deadline = Clock::now() + std::chrono::milliseconds(kCeilingMs);
 }
 
 void LinkedGamesTest::TearDown() {
     for (LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()}) {
         if (game && game->IsRunning()) game->Stop();
     }
-}
-
-int LinkedGamesTest::LeftMs(int ms) const {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_Deadline - Clock::now()).count();
-    return std::max<int>(0, std::min<int>(ms, static_cast<int>(left)));
 }
 
 std::string LinkedGamesTest::Stuck(const LinkGame& game, const std::string& step) const {

@@ -180,4 +180,65 @@ size_t FileSize(const std::string& path) {
     return stat(path.c_str(), &info) == 0 ? size_t(info.st_size) : 0;
 }
 
+long GameClock(const std::string& logPath) {
+    // The tail holds many frames' lines, so the last whole clock line is in it.
+    constexpr long kTail = 16384;
+    const int fd = open(logPath.c_str(), O_RDONLY);
+    if (fd < 0) return -1;
+    struct stat info;
+    std::string tail;
+    if (fstat(fd, &info) == 0) {
+        const off_t from = std::max<off_t>(0, info.st_size - kTail);
+        tail.resize(size_t(info.st_size - from));
+        const ssize_t got = pread(fd, tail.data(), tail.size(), from);
+        tail.resize(got > 0 ? size_t(got) : 0);
+    }
+    close(fd);
+    // A line still being written has no end yet: only ended lines count.
+    for (size_t end = tail.rfind('\n'); end != std::string::npos && end > 0; end = tail.rfind('\n', end - 1)) {
+        const size_t start = tail.rfind('\n', end - 1);
+        const size_t at = start == std::string::npos ? 0 : start + 1;
+        if (tail.compare(at, 6, "clock ") == 0) return std::strtol(tail.c_str() + at + 6, nullptr, 10);
+        if (start == std::string::npos) break;
+    }
+    return -1;
+}
+
+bool WaitFrames(const std::function<bool()>& done, const std::function<long()>& clock, long frames,
+                const std::function<void()>& act, const std::function<bool()>& alive, int stallMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const int budgetMs = TestTimeLeftMs();
+    long first = clock(), last = first;
+    auto moved = start;
+    while (!done()) {
+        const auto now = Clock::now();
+        const long seen = clock();
+        if (first < 0) first = seen;
+        if (seen != last) {
+            last = seen;
+            moved = now;
+        }
+        const char* why = nullptr;
+        if (frames >= 0 && first >= 0 && seen - first > frames)
+            why = "its frames have passed";
+        else if (now - moved > std::chrono::milliseconds(stallMs))
+            why = "the game's clock stood still";
+        else if (now - start > std::chrono::milliseconds(budgetMs))
+            why = "the test's time is up";
+        else if (alive && !alive())
+            why = "the game has ended";
+        if (why != nullptr) {
+            if (done()) return true;
+            std::fprintf(stderr, "WaitFrames gave up after %ld of %ld frames (%.1f s): %s\n",
+                         first >= 0 ? seen - first : 0, frames, std::chrono::duration<double>(now - start).count(),
+                         why);
+            return false;
+        }
+        if (act) act();
+        usleep(50000);
+    }
+    return true;
+}
+
 }  // namespace testkit

@@ -69,4 +69,23 @@ bool WaitWhileMoving(const std::function<bool()>& done, const std::function<size
 // The size of a file, 0 when it cannot be read (a game's log).
 size_t FileSize(const std::string& path);
 
+// The game's clock (board.def's TEST_FRAME_CLOCK = 1): its time in frames
+// of 1/60 s from the last "clock N" line of its log, read from the log's
+// tail; -1 before the first. Tests pace on it rather than on wall-clock
+// seconds: on a loaded machine the game's frames come slowly and a step
+// that takes it N frames takes N frames whatever the load.
+constexpr long kGameSecond = 60;  // frames
+long GameClock(const std::string& logPath);
+
+// Waits until `done` holds for at most `frames` of the game's clock
+// (`clock`, GameClock of its log, say) counted from the first reading;
+// `act` runs between the looks (a press repeated until the game moves on).
+// False when the frames have passed, when `alive` (if given) turns false,
+// when the clock stands still for `stallMs` or when the test's time is up
+// (TestTimeLeftMs); `done` is asked once more before a false. A negative
+// `frames` waits on until one of the others.
+bool WaitFrames(const std::function<bool()>& done, const std::function<long()>& clock, long frames,
+                const std::function<void()>& act = nullptr, const std::function<bool()>& alive = nullptr,
+                int stallMs = kGameStallMs);
+
 }  // namespace testkit

@@ -1,6 +1,8 @@
-// The test kit's wait on a moving game: it holds while the progress measure
-// keeps changing, gives up once it stands still or the game has ended, and
-// a done condition met at the last look still counts.
+// The test kit's waits on a moving game: the wait on its progress holds
+// while the progress measure keeps changing, gives up once it stands still
+// or the game has ended, and a done condition met at the last look still
+// counts; the wait on its clock ends after so many of the game's frames,
+// however slowly they come.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "tests/support/process.h"
+#include "tests/support/temp_dirs.h"
 
 namespace {
 
@@ -72,6 +75,64 @@ TEST(WaitWhileMovingTest, TheTestsTimeoutBoundsTheWait) {
         unsetenv("GAME_TEST_TIMEOUT");
     else
         setenv("GAME_TEST_TIMEOUT", saved.c_str(), 1);
+}
+
+// The clock is the last ended "clock N" line, also past a long log whose
+// start the reader skips; a line still being written does not count.
+TEST(GameClockTest, ReadsTheLastEndedClockLine) {
+    testkit::TempDirs dirs;
+    const std::string path = dirs.Base() + "/game.log";
+    EXPECT_EQ(testkit::GameClock(path), -1) << "no log";
+    ASSERT_TRUE(testkit::WriteFile(path, "power on\ntrace root scene 3\n"));
+    EXPECT_EQ(testkit::GameClock(path), -1) << "no clock line yet";
+    std::string log;
+    for (int frame = 1; frame <= 5000; ++frame) {
+        log += "clock " + std::to_string(frame) + "\n";
+        if (frame % 7 == 0) log += "trace fighter 1 aim 10 20\n";
+    }
+    ASSERT_TRUE(testkit::WriteFile(path, log + "trace game main 12\n"));
+    EXPECT_EQ(testkit::GameClock(path), 5000);
+    ASSERT_TRUE(testkit::WriteFile(path, log + "clock 50"));
+    EXPECT_EQ(testkit::GameClock(path), 5000) << "a line not yet ended";
+    ASSERT_TRUE(testkit::WriteFile(path, "xclock 9\nclock 12\nnot a clock 13\n"));
+    EXPECT_EQ(testkit::GameClock(path), 12);
+}
+
+TEST(WaitFramesTest, EndsAfterItsFramesHoweverSlowlyTheyCome) {
+    struct Case {
+        const char* name;
+        int framesPerLook;
+        int doneAtFrame;  // -1: never
+        long frames;
+        bool expected;
+        int looks;  // the acts between the looks before the end
+    };
+    // The clock moves between the looks (in the act); a clock that moves
+    // one frame a look takes four times the looks: it is the frames, not
+    // the looks, that end the wait.
+    const Case kCases[] = {
+        {"done in time", 4, 20, 40, true, 5},
+        {"its frames passed", 4, -1, 40, false, 11},
+        {"slow frames pass as many", 1, -1, 40, false, 41},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int acts = 0;
+        long frame = 1000;
+        const bool result =
+            testkit::WaitFrames([&] { return c.doneAtFrame >= 0 && frame - 1000 >= c.doneAtFrame; },
+                                [&] { return frame; }, c.frames, [&] { ++acts, frame += c.framesPerLook; });
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(acts, c.looks);
+    }
+}
+
+TEST(WaitFramesTest, GivesUpWhenTheClockStandsStillOrTheGameEnds) {
+    EXPECT_FALSE(testkit::WaitFrames([] { return false; }, [] { return 7L; }, 100, nullptr, nullptr, 300));
+    long frame = 0;
+    EXPECT_FALSE(
+        testkit::WaitFrames([] { return false; }, [&] { return ++frame; }, 100000, nullptr, [] { return false; }));
+    EXPECT_TRUE(testkit::WaitFrames([] { return true; }, [] { return -1L; }, 0));
 }
 
 }  // namespace

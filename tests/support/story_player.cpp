@@ -6,6 +6,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "tests/support/process.h"
 #include "tools/area_blob_writer.h"
 
 // X11 last: its macros clash with the names above.
@@ -23,47 +24,47 @@ constexpr int kPortraitLeft[8] = {144, 272, 400, 528, 656, 784, 920, 1048};
 constexpr int kPortraitCharacter[8] = {1, 0, 4, 3, 2, 5, 6, 7};
 constexpr int kPortraitMiddleY = 634;
 
+// Times in the game's frames (kGameSecond a second).
 // An aim line older than this no longer says where a target is.
-constexpr auto kAimFresh = std::chrono::milliseconds(700);
+constexpr long kAimFresh = 42;
 // Shots in a magazine before the player reloads.
 constexpr int kMagazine = 6;
 // At an opponent in its cover, one shot this often: a shot into a cover is
 // a miss, and the scene's bonus counts the hit ratio.
-constexpr auto kProbeEvery = std::chrono::milliseconds(2500);
+constexpr long kProbeEvery = 150;
 // How long the player stays in cover after a hit: the rest of the
 // shooter's burst (four shots a quarter second apart) goes into the cover.
-constexpr auto kCoverAfterHit = std::chrono::milliseconds(1000);
+constexpr long kCoverAfterHit = 60;
 // At most this long in cover while the game shows its reload prompt.
-constexpr auto kReloadPromptWait = std::chrono::milliseconds(1500);
+constexpr long kReloadPromptWait = 90;
 // From a look at the log to the game's frame that takes the trigger: the
 // log's own delay, the pointer's move and the press.
-constexpr auto kShotDelay = std::chrono::milliseconds(120);
+constexpr long kShotDelay = 7;
 // Two looks further apart than this say nothing about a target's speed.
-constexpr auto kLeadPairAge = std::chrono::milliseconds(300);
-constexpr auto kLeadCap = std::chrono::milliseconds(300);
+constexpr long kLeadPairAge = 18;
+constexpr long kLeadCap = 18;
+// Between two presses of START that wait for the game to move on.
+constexpr long kPressEvery = 30;
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
 }  // namespace
 
-void StoryLeadAim(const StoryAimSample& before, const StoryAimSample& last, std::chrono::milliseconds ahead, int* x,
-                  int* y) {
+void StoryLeadAim(const StoryAimSample& before, const StoryAimSample& last, long ahead, int* x, int* y) {
     *x = last.x, *y = last.y;
-    const auto gap = last.seen - before.seen;
-    if (gap <= std::chrono::steady_clock::duration::zero() || gap > kLeadPairAge) return;
-    const double k =
-        std::chrono::duration<double>(std::min(ahead, kLeadCap)).count() / std::chrono::duration<double>(gap).count();
+    const long gap = last.seen - before.seen;
+    if (before.seen < 0 || gap <= 0 || gap > kLeadPairAge) return;
+    const double k = static_cast<double>(std::min(ahead, kLeadCap)) / static_cast<double>(gap);
     *x = last.x + static_cast<int>(std::lround((last.x - before.x) * k));
     *y = last.y + static_cast<int>(std::lround((last.y - before.y) * k));
 }
 
-bool StoryHoldForZoom(int life, int cameraPhase, std::chrono::steady_clock::time_point now,
-                      std::chrono::steady_clock::time_point* since) {
+bool StoryHoldForZoom(int life, int cameraPhase, long now, long* since) {
     if (cameraPhase == 3 || life <= 0 || life > kStoryFinishingLife) {
-        *since = {};
+        *since = -1;
         return false;
     }
-    if (*since == std::chrono::steady_clock::time_point{}) *since = now;
+    if (*since < 0) *since = now;
     return now - *since < kStoryZoomWait;
 }
 
@@ -109,6 +110,10 @@ void StoryPlayer::Poll() {
 }
 
 void StoryPlayer::OnLine(const std::string& line) {
+    if (StartsWith(line, "clock ")) {
+        m_Frame = std::atol(line.c_str() + 6);
+        return;
+    }
     // A trace line may follow other output on the same line.
     const size_t at = line.find("trace ");
     if (at == std::string::npos) {
@@ -117,7 +122,7 @@ void StoryPlayer::OnLine(const std::string& line) {
     }
     const std::string t = line.substr(at + 6);
     int a = 0, b = 0, c = 0;
-    const auto now = std::chrono::steady_clock::now();
+    const long now = m_Frame;
     if (std::sscanf(t.c_str(), "fighter %d aim %d %d", &a, &b, &c) == 3) {
         if (a >= 0 && a < 3) m_Fighters[a].See(b, c, now);
         return;
@@ -194,20 +199,35 @@ size_t StoryPlayer::Find(const std::string& prefix) const {
     return std::string::npos;
 }
 
-bool StoryPlayer::WaitFor(const std::string& line, double seconds, const std::function<void()>& act) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    while (std::chrono::steady_clock::now() < end && TimeLeft() && !m_GiveUp) {
-        Poll();
+bool StoryPlayer::WaitFor(const std::string& line, long frames, const std::function<void()>& act) {
+    Poll();
+    const long start = m_Frame;
+    auto moved = std::chrono::steady_clock::now();
+    long seen = m_Frame;
+    while ((start < 0 || m_Frame - start <= frames) && TimeLeft() && !m_GiveUp) {
         for (size_t i = m_Cursor; i < m_Lines.size(); ++i)
             if (m_Lines[i] == line) {
                 m_Cursor = i + 1;
                 return true;
             }
         if (!m_Alive()) return false;
+        // A game whose clock stands still this long is stuck.
+        if (m_Frame != seen) seen = m_Frame, moved = std::chrono::steady_clock::now();
+        if (std::chrono::steady_clock::now() - moved > std::chrono::milliseconds(kGameStallMs)) return false;
         if (act) act();
         usleep(100000);
+        Poll();
     }
     return false;
+}
+
+void StoryPlayer::PassFrames(long frames, const std::function<bool()>& stop) {
+    Poll();
+    const long start = m_Frame;
+    while (m_Frame - start < frames && !(stop && stop()) && m_Alive() && TimeLeft()) {
+        usleep(50000);
+        Poll();
+    }
 }
 
 bool StoryPlayer::TimeLeft() const { return std::chrono::steady_clock::now() < m_End; }
@@ -235,19 +255,14 @@ void StoryPlayer::Shoot(int x, int y) { m_Input->Shoot(x, y, 80); }
 
 bool StoryPlayer::ThroughPowerOn() {
     // Power-on takes as long as the machine needs while the log grows.
-    auto lastGrowth = std::chrono::steady_clock::now();
-    size_t lastSize = 0;
-    while (TimeLeft() && m_Alive()) {
-        Poll();
-        if (Find("attract scene ") != std::string::npos) {
-            m_Cursor = Find("attract scene ") + 1;
-            return true;
-        }
-        if (m_ReadAt != lastSize) lastSize = m_ReadAt, lastGrowth = std::chrono::steady_clock::now();
-        if (std::chrono::steady_clock::now() - lastGrowth > std::chrono::seconds(180)) break;
-        usleep(200000);
-    }
-    return false;
+    const bool done = WaitWhileMoving(
+        [this] {
+            Poll();
+            return Find("attract scene ") != std::string::npos;
+        },
+        [this] { return m_ReadAt; }, kGameStallMs, kGameProgressCeilingMs, [this] { return m_Alive() && TimeLeft(); });
+    if (done) m_Cursor = Find("attract scene ") + 1;
+    return done;
 }
 
 bool StoryPlayer::StartTheStory(int route) {
@@ -255,33 +270,36 @@ bool StoryPlayer::StartTheStory(int route) {
     Tell("attract");
     for (int i = 0; i < 3; ++i) m_Input->Press(XK_5);
     m_Report->coins += 3;
-    if (!WaitFor("attract credits 3", 30)) return Fail("three coins counted as credits");
-    if (!WaitFor("root scene 4", 30, [&] { m_Input->Press(XK_Return); })) return Fail("START into the game");
-    if (!WaitFor("game main 12", 180)) return Fail("the opening tutorial's fight");
-    if (!WaitFor("game ctrl 3", 90, [&] { m_Input->Press(XK_Return); })) return Fail("START ending the tutorial");
-    if (!WaitFor("game ctrl 5", 60, [&] { Shoot(m_Input->Width() * 3 / 4, m_Input->Height() / 2); }))
+    if (!WaitFor("attract credits 3", 30 * kGameSecond)) return Fail("three coins counted as credits");
+    if (!WaitFor("root scene 4", 30 * kGameSecond, [&] { m_Input->Press(XK_Return); }))
+        return Fail("START into the game");
+    if (!WaitFor("game main 12", 180 * kGameSecond)) return Fail("the opening tutorial's fight");
+    if (!WaitFor("game ctrl 3", 90 * kGameSecond, [&] { m_Input->Press(XK_Return); }))
+        return Fail("START ending the tutorial");
+    if (!WaitFor("game ctrl 5", 60 * kGameSecond, [&] { Shoot(m_Input->Width() * 3 / 4, m_Input->Height() / 2); }))
         return Fail("the story chosen at the mode select");
-    if (!WaitFor("game ctrl 6", 30)) return Fail("the player select");
+    if (!WaitFor("game ctrl 6", 30 * kGameSecond)) return Fail("the player select");
     int portrait = 0;
     while (portrait < 8 && kPortraitCharacter[portrait] != route) ++portrait;
     const int px = ScreenX(kPortraitLeft[portrait] + 48), py = ScreenY(kPortraitMiddleY);
-    if (!WaitFor("player select " + std::to_string(route), 60, [&] { Shoot(px, py); }))
+    if (!WaitFor("player select " + std::to_string(route), 60 * kGameSecond, [&] { Shoot(px, py); }))
         return Fail("the route's character picked at the player select");
     Tell("player select");
-    if (!WaitFor("game ctrl 12", 60, [&] { Shoot(m_Input->Width() * 5 / 6, m_Input->Height() / 2); }))
+    if (!WaitFor("game ctrl 12", 60 * kGameSecond, [&] { Shoot(m_Input->Width() * 5 / 6, m_Input->Height() / 2); }))
         return Fail("the story chosen at the practice select");
-    if (!WaitFor("game ctrl 14", 90, [&] { m_Input->Press(XK_Return); })) return Fail("START ending the outline");
+    if (!WaitFor("game ctrl 14", 90 * kGameSecond, [&] { m_Input->Press(XK_Return); }))
+        return Fail("START ending the outline");
     return true;
 }
 
 bool StoryPlayer::PickTarget(int prefer, bool inCover, int* x, int* y, int* fighter) const {
-    const auto now = std::chrono::steady_clock::now();
+    const long now = m_Frame;
     auto onScreen = [&](const Aim& a) {
-        return now - a.seen < kAimFresh && a.x >= 0 && a.y >= 0 && a.x < 1280 && a.y < 768;
+        return a.seen >= 0 && now - a.seen < kAimFresh && a.x >= 0 && a.y >= 0 && a.x < 1280 && a.y < 768;
     };
     // A moving target is led by how far it goes before the shot lands.
     auto lead = [&](const Aim& a) {
-        const auto ahead = std::chrono::duration_cast<std::chrono::milliseconds>(now - a.seen) + kShotDelay;
+        const long ahead = now - a.seen + kShotDelay;
         StoryLeadAim(a.before, a.Last(), ahead, x, y);
         // A lead off the screen is a turn the looks did not see coming (and
         // a shot there would reload): the last point then.
@@ -316,14 +334,14 @@ bool StoryPlayer::Fight() {
     // player to the other one (hidden behind its cover, say) when there is one.
     int target = 1;
     int hitsBefore = m_HitsOn[target];
-    const auto start = std::chrono::steady_clock::now();
-    auto lastProbe = start;
-    std::chrono::steady_clock::time_point zoomWaitSince{};
+    Poll();
+    const long start = m_Frame;
+    long lastProbe = start, zoomWaitSince = -1;
     bool told = false;
     m_Input->KeyDown(XK_x);
     while (m_GameMain == 12 && m_Alive() && TimeLeft()) {
         Poll();
-        if (!told && std::chrono::steady_clock::now() - start > std::chrono::seconds(4)) {
+        if (!told && m_Frame - start > 4 * kGameSecond) {
             told = true;
             Tell("fight under way");
         }
@@ -352,7 +370,7 @@ bool StoryPlayer::Fight() {
                 usleep(100000);
                 continue;
             }
-            const auto now = std::chrono::steady_clock::now();
+            const long now = m_Frame;
             if (magazine >= kMagazine / 2) {
                 Reload();
                 magazine = 0;
@@ -366,8 +384,7 @@ bool StoryPlayer::Fight() {
             lastProbe = now;
         }
         if (fighter != 0 && fighter != target) target = fighter, hitsBefore = m_HitsOn[target];
-        if (fighter != 0 &&
-            StoryHoldForZoom(m_Life[fighter], m_CameraPhase, std::chrono::steady_clock::now(), &zoomWaitSince)) {
+        if (fighter != 0 && StoryHoldForZoom(m_Life[fighter], m_CameraPhase, m_Frame, &zoomWaitSince)) {
             m_Input->PointAt(ScreenX(x), ScreenY(y));
             usleep(50000);
             continue;
@@ -393,23 +410,17 @@ void StoryPlayer::ReloadUntilLoaded() {
     m_Input->KeyUp(XK_x);
     m_Input->Shoot(m_Input->Width() / 2, m_Input->Height() + 40, 80);
     m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);
-    const auto end = std::chrono::steady_clock::now() + kReloadPromptWait;
-    while (std::chrono::steady_clock::now() < end && m_ReloadPrompt && m_GameMain == 12 && m_Alive()) {
-        Poll();
-        usleep(50000);
-    }
+    PassFrames(kReloadPromptWait, [this] { return !m_ReloadPrompt || m_GameMain != 12; });
     m_Input->KeyDown(XK_x);
 }
 
 void StoryPlayer::TakeCover() {
-    const auto end = std::chrono::steady_clock::now() + kCoverAfterHit;
+    Poll();
+    const long end = m_Frame + kCoverAfterHit;
     m_Input->KeyUp(XK_x);
     m_Input->Shoot(m_Input->Width() / 2, m_Input->Height() + 40, 80);
     m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);
-    while (std::chrono::steady_clock::now() < end && m_GameMain == 12 && m_Alive()) {
-        Poll();
-        usleep(50000);
-    }
+    PassFrames(end - m_Frame, [this] { return m_GameMain != 12; });
     m_Input->KeyDown(XK_x);
 }
 
@@ -421,8 +432,10 @@ bool StoryPlayer::PayTheContinue() {
     // The lines after the offer (some may have been read with it).
     // START until the game main moves on (a slow machine counts the coin
     // and the countdown late); game over means the continue was not taken.
-    for (int i = 0; i < 90 && m_Alive(); ++i) {
-        Poll();
+    Poll();
+    const long start = m_Frame;
+    long pressed = -1;
+    while (m_Frame - start <= 20 * kGameSecond && m_Alive() && TimeLeft()) {
         for (size_t k = m_Cursor; k < m_Lines.size(); ++k) {
             if (m_Lines[k] == "game main 16") return Fail("the continue paid (game over came)");
             if (StartsWith(m_Lines[k], "game main ") && m_Lines[k] != "game main 17") {
@@ -430,8 +443,12 @@ bool StoryPlayer::PayTheContinue() {
                 return true;
             }
         }
-        if (i % 2 == 0) m_Input->Press(XK_Return);
-        usleep(300000);
+        if (pressed < 0 || m_Frame - pressed >= kPressEvery) {
+            m_Input->Press(XK_Return);
+            pressed = m_Frame;
+        }
+        usleep(100000);
+        Poll();
     }
     return Fail("the continue paid");
 }
@@ -477,20 +494,20 @@ bool StoryPlayer::EnterTheName(const std::string& name) {
         const char* at = std::strchr(alphabet, name[i]);
         ToolNameEntryKeyRect(at ? static_cast<int32_t>(at - alphabet) : 0, false, &left, &top, &right, &bottom);
         const int x = ScreenX(static_cast<int>((left + right) / 2)), y = ScreenY(static_cast<int>((top + bottom) / 2));
-        int tick = 0;
+        long pressed = -1;
         // START skips the epilogue and the staff roll before the board, once
         // each has been seen for a while (and kept in a picture); the record
         // screen's total comes a few seconds into the name entry.
-        const auto never = std::chrono::steady_clock::time_point{};
-        auto staffRollAt = never, nameEntryAt = never, endingAt = std::chrono::steady_clock::now();
+        constexpr long never = -1;
+        long staffRollAt = never, nameEntryAt = never, endingAt = m_Frame;
         bool staffRollShown = false, recordShown = false, epilogueShown = false;
         size_t seen = m_Cursor;
-        if (!WaitFor("name entry letter " + std::to_string(i) + " " + name[i], i == 0 ? 600 : 30, [&] {
+        if (!WaitFor("name entry letter " + std::to_string(i) + " " + name[i], (i == 0 ? 600 : 30) * kGameSecond, [&] {
                 if (i != 0) {
                     Shoot(x, y);
                     return;
                 }
-                const auto now = std::chrono::steady_clock::now();
+                const long now = m_Frame;
                 for (; seen < m_Lines.size(); ++seen) {
                     const std::string& l = m_Lines[seen];
                     int category = 0, key = 0, ranked = 0;
@@ -506,20 +523,23 @@ bool StoryPlayer::EnterTheName(const std::string& name) {
                         }
                     }
                 }
-                if (!epilogueShown && now - endingAt > std::chrono::seconds(3)) {
+                if (!epilogueShown && now - endingAt > 3 * kGameSecond) {
                     epilogueShown = true;
                     Tell("epilogue");
                 }
-                if (staffRollAt != never && !staffRollShown && now - staffRollAt > std::chrono::seconds(4)) {
+                if (staffRollAt != never && !staffRollShown && now - staffRollAt > 4 * kGameSecond) {
                     staffRollShown = true;
                     Tell("staff roll");
                 }
-                if (nameEntryAt != never && !recordShown && now - nameEntryAt > std::chrono::seconds(5)) {
+                if (nameEntryAt != never && !recordShown && now - nameEntryAt > 5 * kGameSecond) {
                     recordShown = true;
                     Tell("record");
                 }
                 const bool holdStart = (!epilogueShown) || (staffRollAt != never && !staffRollShown);
-                if (++tick % 4 == 0 && !holdStart) m_Input->Press(XK_Return);
+                if (!holdStart && (pressed < 0 || now - pressed >= kPressEvery)) {
+                    m_Input->Press(XK_Return);
+                    pressed = now;
+                }
                 Shoot(x, y);
             })) {
             m_GiveUp = false;
@@ -536,15 +556,17 @@ bool StoryPlayer::EnterTheName(const std::string& name) {
     float left = 0, top = 0, right = 0, bottom = 0;
     ToolNameEntryKeyRect(30, false, &left, &top, &right, &bottom);
     const int x = ScreenX(static_cast<int>((left + right) / 2)), y = ScreenY(static_cast<int>((top + bottom) / 2));
-    if (!WaitFor("game main 16", 60, [&] { Shoot(x, y); })) return Fail("the name entered and the ending over");
+    if (!WaitFor("game main 16", 60 * kGameSecond, [&] { Shoot(x, y); }))
+        return Fail("the name entered and the ending over");
     m_Report->nameEntered = true;
     return true;
 }
 
 bool StoryPlayer::FindTheNameRanked(const std::string& name) {
-    if (!WaitFor("root scene 5", 120)) return Fail("the attract after the game");
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-    while (std::chrono::steady_clock::now() < end && m_Alive()) {
+    if (!WaitFor("root scene 5", 120 * kGameSecond)) return Fail("the attract after the game");
+    Poll();
+    const long end = m_Frame + 240 * kGameSecond;
+    while (m_Frame < end && m_Alive() && TimeLeft()) {
         Poll();
         for (size_t i = m_Cursor; i < m_Lines.size(); ++i) {
             const std::string& l = m_Lines[i];
@@ -555,7 +577,7 @@ bool StoryPlayer::FindTheNameRanked(const std::string& name) {
                 Tell("ranking");
                 // Once more when the page's rows have come in and counted
                 // up to their values.
-                usleep(4000000);
+                PassFrames(4 * kGameSecond);
                 Tell("ranking page");
                 return true;
             }

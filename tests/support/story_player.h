@@ -10,8 +10,10 @@
 // in cover, a continue paid with a coin and START when it is offered; after
 // the ending and the staff roll a name on the name entry board, and the
 // ranking of the attract after the game read for it. Progress is read from
-// the game's log (trace lines on); inputs go through CabinetInput. Include
-// after other headers: CabinetInput brings in the X11 headers.
+// the game's log (trace and clock lines on: TEST_TRACE and TEST_FRAME_CLOCK);
+// every wait and pause is counted in the game's frames, so that a loaded
+// machine plays alike. Inputs go through CabinetInput. Include after other
+// headers: CabinetInput brings in the X11 headers.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -50,28 +52,26 @@ struct StoryRunReport {
 };
 
 // Where a target seen moving will be when a shot fired now lands: from its
-// last two screen points (seen at `before` and `last`), moved on along
-// their line for `ahead` past the last look, as a person leads a target
-// that crosses the screen. Looks too far apart (or at one time) give the
-// last point as it is; the lead is capped so that a stale pair does not
-// throw the aim across the screen.
+// last two screen points (seen at the game's frames `before.seen` and
+// `last.seen`), moved on along their line for `ahead` frames past the last
+// look, as a person leads a target that crosses the screen. Looks too far
+// apart (or in one frame) give the last point as it is; the lead is capped
+// so that a stale pair does not throw the aim across the screen.
 struct StoryAimSample {
     int x = 0, y = 0;
-    std::chrono::steady_clock::time_point seen;
+    long seen = -1;  // the game's frame
 };
-void StoryLeadAim(const StoryAimSample& before, const StoryAimSample& last, std::chrono::milliseconds ahead, int* x,
-                  int* y);
+void StoryLeadAim(const StoryAimSample& before, const StoryAimSample& last, long ahead, int* x, int* y);
 
 // Whether the last blow on an opponent with `life` left (one hit from down)
 // waits for the zoomed sight (`cameraPhase` 3 of the player's view): a
 // scene's bonus counts an opponent downed through it, and the zoom comes by
 // itself while the sight rests on the opponent. The wait begins at the
-// first call that holds (kept in *since, cleared when none is due) and
-// lasts at most kStoryZoomWait.
+// first call that holds, at the game's frame `now` (kept in *since, -1 when
+// none is due) and lasts at most kStoryZoomWait frames.
 constexpr int kStoryFinishingLife = 10;
-constexpr std::chrono::milliseconds kStoryZoomWait{1500};
-bool StoryHoldForZoom(int life, int cameraPhase, std::chrono::steady_clock::time_point now,
-                      std::chrono::steady_clock::time_point* since);
+constexpr long kStoryZoomWait = 90;
+bool StoryHoldForZoom(int life, int cameraPhase, long now, long* since);
 
 class StoryPlayer {
 public:
@@ -79,8 +79,9 @@ public:
     StoryPlayer(CabinetInput* input, std::string logPath, std::function<bool()> alive);
 
     // From power-on (or the attract) to the ranking after the name entry.
-    // `minutes` bounds the whole run. False with report->stuckAt when a step
-    // did not come.
+    // `minutes` (of the machine's clock) bounds the whole run; every step
+    // waits for so many of the game's frames. False with report->stuckAt
+    // when a step did not come.
     bool PlayRoute(int route, const std::string& name, double minutes, StoryRunReport* report);
 
     // Called between looks with the time spent so far (screenshots, say).
@@ -93,11 +94,11 @@ private:
     // A target's last look and the one before it.
     struct Aim {
         int x = 0, y = 0;
-        std::chrono::steady_clock::time_point seen;
+        long seen = -1;  // the game's frame
         StoryAimSample before;
         bool inCover = false;  // a fighter in its cover: shots meet the cover
         StoryAimSample Last() const { return {x, y, seen}; }
-        void See(int nx, int ny, std::chrono::steady_clock::time_point at) {
+        void See(int nx, int ny, long at) {
             before = Last();
             x = nx, y = ny, seen = at;
         }
@@ -105,8 +106,12 @@ private:
 
     void Poll();
     void OnLine(const std::string& line);
-    // Waits for a trace line after the cursor; `act` runs between looks.
-    bool WaitFor(const std::string& line, double seconds, const std::function<void()>& act = nullptr);
+    // Waits for a trace line after the cursor, for at most `frames` of the
+    // game's clock; `act` runs between looks.
+    bool WaitFor(const std::string& line, long frames, const std::function<void()>& act = nullptr);
+    // Reads the log on until `frames` of the game's clock have passed or
+    // `stop` holds.
+    void PassFrames(long frames, const std::function<bool()>& stop = nullptr);
     // The index of the first line at or after the cursor that starts with
     // `prefix` (npos: none yet).
     size_t Find(const std::string& prefix) const;
@@ -162,6 +167,7 @@ private:
     int m_GameMain = -1;
     int m_Stage = 1;
     bool m_GiveUp = false;  // a wait that can no longer succeed ends
+    long m_Frame = -1;      // the game's clock from its last clock line
     std::chrono::steady_clock::time_point m_Start;
     std::chrono::steady_clock::time_point m_End;
 };

@@ -44,17 +44,18 @@ protected:
         MakePair(story, versus);
     }
 
-    // Waits for "trace <line>" after the cabinet's last found line, within
-    // the step's time and the whole run's ceiling; `act` runs between the
-    // looks (a press repeated until the game moves on).
-    bool Reach(testkit::LinkGame& game, const std::string& line, int ms, const std::function<void()>& act = nullptr) {
-        return game.Reach(line, LeftMs(ms), act);
+    // Waits for "trace <line>" after the cabinet's last found line, for at
+    // most `frames` of its clock; `act` runs between the looks (a press
+    // repeated until the game moves on).
+    bool Reach(testkit::LinkGame& game, const std::string& line, long frames,
+               const std::function<void()>& act = nullptr) {
+        return game.Reach(line, frames, act);
     }
 
     // Coin, START and the opening tutorial passed by START to the mode
     // select.
     void CoinStartAndPassTheTutorial(testkit::LinkGame& game, testkit::CabinetInput& input, int coins) {
-        const std::string step = testkit::CoinStartToModeSelect(game, input, coins, LeftMs(90000));
+        const std::string step = testkit::CoinStartToModeSelect(game, input, coins, 90 * kSecond);
         ASSERT_EQ(step, "") << Stuck(game, step);
     }
 };
@@ -72,23 +73,23 @@ TEST_F(LinkedChallengeTest, AVersusEntryChallengesTheStoryGameAndBothMeetInALink
     // the outline, then the story route.
     CoinStartAndPassTheTutorial(story, storyInput, 3);
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(Reach(story, "game ctrl 5", 40000, [&] {
+    ASSERT_TRUE(Reach(story, "game ctrl 5", 40 * kSecond, [&] {
         storyInput.Shoot(storyInput.Width() * 3 / 4, storyInput.Height() / 2);
     })) << Stuck(story, "the story chosen at the mode select");
-    ASSERT_TRUE(Reach(story, "game ctrl 12", 60000, [&] {
+    ASSERT_TRUE(Reach(story, "game ctrl 12", 60 * kSecond, [&] {
         storyInput.Shoot(storyInput.Width() * 5 / 6, storyInput.Height() / 2);
     })) << Stuck(story, "the story chosen at the practice select");
-    ASSERT_TRUE(Reach(story, "game ctrl 14", 60000, [&] { storyInput.Press(XK_Return); }))
+    ASSERT_TRUE(Reach(story, "game ctrl 14", 60 * kSecond, [&] { storyInput.Press(XK_Return); }))
         << Stuck(story, "START ending the outline");
-    ASSERT_TRUE(Reach(story, "game main 12", 60000)) << Stuck(story, "the story scene's fight");
+    ASSERT_TRUE(Reach(story, "game main 12", 60 * kSecond)) << Stuck(story, "the story scene's fight");
 
     // The versus customer: the left half of the mode select.
     CoinStartAndPassTheTutorial(versus, versusInput, 3);
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(Reach(versus, "game ctrl 5", 40000, [&] {
+    ASSERT_TRUE(Reach(versus, "game ctrl 5", 40 * kSecond, [&] {
         versusInput.Shoot(versusInput.Width() / 4, versusInput.Height() / 2);
     })) << Stuck(versus, "versus chosen at the mode select");
-    ASSERT_TRUE(Reach(versus, "game ctrl 9", 60000)) << Stuck(versus, "the player select's end");
+    ASSERT_TRUE(Reach(versus, "game ctrl 9", 60 * kSecond)) << Stuck(versus, "the player select's end");
 
     // The challenge: the cabinet that sends the flag waits in 16 for the
     // answer, the other answers from its running game; both show the rival
@@ -96,13 +97,14 @@ TEST_F(LinkedChallengeTest, AVersusEntryChallengesTheStoryGameAndBothMeetInALink
     // The story game answers only while its entry window is open (a scene's
     // start and end events), which on a loaded machine can be minutes apart.
     for (testkit::LinkGame* game : {&story, &versus}) {
-        ASSERT_TRUE(Reach(*game, "game ctrl 17", 240000)) << Stuck(*game, "the challenge answered");
+        ASSERT_TRUE(Reach(*game, "game ctrl 17", 240 * kSecond)) << Stuck(*game, "the challenge answered");
     }
     for (testkit::LinkGame* game : {&story, &versus}) {
-        ASSERT_TRUE(Reach(*game, "rival appear 2", 30000)) << Stuck(*game, "the rival appearance past its intro");
-        ASSERT_TRUE(Reach(*game, "game ctrl 19", 30000)) << Stuck(*game, "the rival appearance's handshake");
-        ASSERT_TRUE(Reach(*game, "game main 2", 60000)) << Stuck(*game, "the linked match's game main");
-        ASSERT_TRUE(Reach(*game, "game main 4", 60000)) << Stuck(*game, "the lock-step");
+        ASSERT_TRUE(Reach(*game, "rival appear 2", 30 * kSecond))
+            << Stuck(*game, "the rival appearance past its intro");
+        ASSERT_TRUE(Reach(*game, "game ctrl 19", 30 * kSecond)) << Stuck(*game, "the rival appearance's handshake");
+        ASSERT_TRUE(Reach(*game, "game main 2", 60 * kSecond)) << Stuck(*game, "the linked match's game main");
+        ASSERT_TRUE(Reach(*game, "game main 4", 60 * kSecond)) << Stuck(*game, "the lock-step");
     }
     for (testkit::LinkGame* game : {&story, &versus}) {
         const std::string log = game->Log();
@@ -117,7 +119,8 @@ TEST_F(LinkedChallengeTest, AVersusEntryChallengesTheStoryGameAndBothMeetInALink
         << Stuck(story, "the challenge sent") << Stuck(versus, "the challenge sent");
     // In lock-step both hash the records of the same frames alike (frame 1's
     // line is printed while the link switches, from frame 2 on they agree).
-    // A loaded machine runs fewer frames a second: at most 30 s for 20.
+    // Twenty common frames come within as many of the game's frames, and
+    // a few more for the hash lines of the one that runs ahead.
     std::map<int, std::string> a, b;
     auto countCommon = [&] {
         a = story.FrameHashes();
@@ -126,7 +129,7 @@ TEST_F(LinkedChallengeTest, AVersusEntryChallengesTheStoryGameAndBothMeetInALink
         for (const auto& entry : a) n += entry.first >= 2 && b.count(entry.first) ? 1 : 0;
         return n;
     };
-    for (int waited = 0; waited < LeftMs(30000) && countCommon() < 20; waited += 500) usleep(500000);
+    story.WaitFrames([&] { return countCommon() >= 20; }, 10 * kSecond);
     int common = 0;
     for (const auto& [frame, hash] : a) {
         const auto other = b.find(frame);

@@ -38,15 +38,16 @@ constexpr int kOpponentGaugeAt[2] = {700, 8};
 
 uint32_t Rgb(const uint8_t (&rgb)[3]) { return static_cast<uint32_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2]; }
 
-// Waits up to `ms` for the window pixel at (x, y) to have or (`equal`
-// false) not to have the colour.
-bool PixelComes(testkit::CabinetInput& input, int x, int y, uint32_t rgb, bool equal, int ms) {
-    for (int waited = 0;; waited += 50) {
-        uint32_t pixel = 0;
-        if (input.Pixel(x, y, &pixel) && (pixel == rgb) == equal) return true;
-        if (waited >= ms) return false;
-        usleep(50000);
-    }
+// Waits up to `frames` of the game's clock for the window pixel at (x, y)
+// to have or (`equal` false) not to have the colour.
+bool PixelComes(testkit::LinkGame& game, testkit::CabinetInput& input, int x, int y, uint32_t rgb, bool equal,
+                long frames) {
+    return game.WaitFrames(
+        [&] {
+            uint32_t pixel = 0;
+            return input.Pixel(x, y, &pixel) && (pixel == rgb) == equal;
+        },
+        frames);
 }
 
 // The game main's states after the last "trace game main <from>" line.
@@ -80,13 +81,13 @@ protected:
         MakePair(options, options);
     }
 
-    // Waits for a line on both games, within the step's time and the whole
-    // run's ceiling; a failure names the step and shows the log of the one
-    // that stuck.
-    void BothReach(const char* step, const std::string& text, int ms) {
+    // Waits for a line on both games, each for at most `frames` of its
+    // clock (negative: until the test's time is up); a failure names the
+    // step and shows the log of the one that stuck.
+    void BothReach(const char* step, const std::string& text, long frames) {
         if (HasFailure()) return;
         for (testkit::LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()}) {
-            ASSERT_TRUE(game->WaitFor(text, LeftMs(ms)))
+            ASSERT_TRUE(game->WaitFor(text, frames))
                 << "stuck before: " << step << " (cabinet " << (game == m_Pair.a.get() ? 1 : 2) << ")\n"
                 << game->Log();
         }
@@ -102,37 +103,40 @@ TEST_F(LinkedVersusTest, BothPlayTheSameVersusMatchInLockStepToItsDecisionAndBac
     ASSERT_TRUE(keysB.Open(m_Displays.Second(), 30000)) << m_Pair.b->Log();
 
     BothThroughTheNetworkCheck();
-    BothReach("the attract", "trace attract scene", 30000);
+    BothReach("the attract", "trace attract scene", 30 * kSecond);
     ASSERT_FALSE(HasFailure());
     // A coin, then START on each cabinet.
     keysA.Press(XK_5, 400);
     keysB.Press(XK_5, 400);
-    BothReach("the coin", "trace attract credits 1\n", 20000);
+    BothReach("the coin", "trace attract credits 1\n", 20 * kSecond);
     ASSERT_FALSE(HasFailure());
     keysA.Press(XK_Return, 400);
     keysB.Press(XK_Return, 400);
-    BothReach("the game flow", "trace root scene 4\n", 20000);
+    BothReach("the game flow", "trace root scene 4\n", 20 * kSecond);
     // Opening and mode select are skipped: straight to the player select.
-    BothReach("the player select", "trace game ctrl 6\n", 20000);
-    // The player select's own 20 s count is not a scene time: it runs out.
-    BothReach("the challenge", "trace game ctrl 15\n", kCeilingMs);
-    BothReach("the rival appearance", "trace game ctrl 18\n", 20000);
-    BothReach("the versus match's game main", "trace game main 2\n", kCeilingMs);
-    BothReach("the lock-step", "trace game main 4\n", 60000);
+    BothReach("the player select", "trace game ctrl 6\n", 20 * kSecond);
+    // The player select's own 20 s count is not a scene time: it runs out
+    // (each waits on the other there, so the test's time bounds it).
+    BothReach("the challenge", "trace game ctrl 15\n", -1);
+    BothReach("the rival appearance", "trace game ctrl 18\n", 20 * kSecond);
+    BothReach("the versus match's game main", "trace game main 2\n", -1);
+    BothReach("the lock-step", "trace game main 4\n", 60 * kSecond);
     ASSERT_FALSE(HasFailure());
     // In the fight both cabinets show the HUD (hidden while the stretch is
     // built) with both full life gauges, and the stage screen shown before
     // the challenge has gone.
-    BothReach("the fight", "trace game main 12\n", 60000);
+    BothReach("the fight", "trace game main 12\n", 60 * kSecond);
     ASSERT_FALSE(HasFailure());
     for (testkit::CabinetInput* input : {&keysA, &keysB}) {
         const int cabinet = input == &keysA ? 1 : 2;
-        EXPECT_TRUE(PixelComes(*input, kOwnGaugeAt[0], kOwnGaugeAt[1], kLifeGreen, true, 5000))
+        testkit::LinkGame& game = input == &keysA ? *m_Pair.a : *m_Pair.b;
+        EXPECT_TRUE(PixelComes(game, *input, kOwnGaugeAt[0], kOwnGaugeAt[1], kLifeGreen, true, 5 * kSecond))
             << "own life gauge, cabinet " << cabinet;
-        EXPECT_TRUE(PixelComes(*input, kOpponentGaugeAt[0], kOpponentGaugeAt[1], kLifeGreen, true, 5000))
+        EXPECT_TRUE(PixelComes(game, *input, kOpponentGaugeAt[0], kOpponentGaugeAt[1], kLifeGreen, true, 5 * kSecond))
             << "opponent's life gauge, cabinet " << cabinet;
-        EXPECT_TRUE(PixelComes(*input, kSampleResultQuad[0] + kSampleResultQuad[2] / 2,
-                               kSampleResultQuad[1] + kSampleResultQuad[3] / 2, Rgb(kSampleResultRgb), false, 5000))
+        EXPECT_TRUE(PixelComes(game, *input, kSampleResultQuad[0] + kSampleResultQuad[2] / 2,
+                               kSampleResultQuad[1] + kSampleResultQuad[3] / 2, Rgb(kSampleResultRgb), false,
+                               5 * kSecond))
             << "the stage screen stays over the fight, cabinet " << cabinet;
     }
     for (testkit::LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()}) {
@@ -153,8 +157,8 @@ TEST_F(LinkedVersusTest, BothPlayTheSameVersusMatchInLockStepToItsDecisionAndBac
     // printed. Frame 1's line is printed in the frame the link switches into
     // lock-step, whose records were taken before the switch: from frame 2
     // on both hash the records of the same frame.
-    // A loaded machine runs fewer frames a second: wait for 30 common
-    // frames, at most 40 s.
+    // Thirty common frames come within as many of the game's frames, and a
+    // few more for the hash lines of the one that runs ahead.
     std::map<int, std::string> a, b;
     auto countCommon = [&] {
         a = m_Pair.a->FrameHashes();
@@ -164,7 +168,7 @@ TEST_F(LinkedVersusTest, BothPlayTheSameVersusMatchInLockStepToItsDecisionAndBac
             if (entry.first >= 2 && b.count(entry.first)) ++n;
         return n;
     };
-    for (int waited = 0; waited < 40000 && countCommon() < 30; waited += 500) usleep(500000);
+    m_Pair.a->WaitFrames([&] { return countCommon() >= 30; }, 10 * kSecond);
     int common = 0;
     for (const auto& [frame, hash] : a) {
         const auto other = b.find(frame);
@@ -184,7 +188,7 @@ TEST_F(LinkedVersusTest, BothPlayTheSameVersusMatchInLockStepToItsDecisionAndBac
             return log.find("trace game main 13\n") != std::string::npos ||
                    log.find("trace game main 15\n") != std::string::npos;
         };
-        for (int waited = 0; waited < 60000 && !judged() && Clock::now() < m_Deadline; waited += 200) usleep(200000);
+        game->WaitFrames(judged, 60 * kSecond);
         ASSERT_TRUE(judged()) << "stuck before: the judged round (cabinet " << (game == m_Pair.a.get() ? 1 : 2) << ")\n"
                               << game->Log();
         won += game->Log().find("trace game main 13\n") != std::string::npos ? 1 : 0;
@@ -203,10 +207,10 @@ TEST_F(LinkedVersusTest, BothPlayTheSameVersusMatchInLockStepToItsDecisionAndBac
     // match. One wins (13, 14), the other loses (15); in event operation no
     // further match follows, so neither shows a versus result or a
     // continue: both go through the game over (16) to the end of the game.
-    BothReach("the first round's performance", "trace game main 14\n", 30000);
-    BothReach("the second round's fight", "trace game main 12\n", 60000);
-    BothReach("the game over", "trace game main 16\n", 60000);
-    BothReach("the end of the game", "trace game ctrl 21\n", 60000);
+    BothReach("the first round's performance", "trace game main 14\n", 30 * kSecond);
+    BothReach("the second round's fight", "trace game main 12\n", 60 * kSecond);
+    BothReach("the game over", "trace game main 16\n", 60 * kSecond);
+    BothReach("the end of the game", "trace game ctrl 21\n", 60 * kSecond);
     ASSERT_FALSE(HasFailure());
     const std::vector<int> afterA = MainStatesAfter(*m_Pair.a, 12), afterB = MainStatesAfter(*m_Pair.b, 12);
     const std::vector<int> winner{12, 13, 14, 16}, loser{12, 15, 16};
@@ -220,8 +224,8 @@ TEST_F(LinkedVersusTest, BothPlayTheSameVersusMatchInLockStepToItsDecisionAndBac
         EXPECT_EQ(std::count(states->begin(), states->end(), 1), 0) << "a third round";
     }
     // Back to the attract on both: the attract after a game, then its scenes.
-    BothReach("the attract after the game", "trace root scene 5\n", 30000);
-    BothReach("the attract's scenes", "trace attract scene", 30000);
+    BothReach("the attract after the game", "trace root scene 5\n", 30 * kSecond);
+    BothReach("the attract's scenes", "trace attract scene", 30 * kSecond);
     ASSERT_FALSE(HasFailure());
 
     EXPECT_TRUE(m_Pair.a->Stop()) << m_Pair.a->Log();

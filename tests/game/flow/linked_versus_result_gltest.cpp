@@ -44,29 +44,29 @@ protected:
     // A customer's way to versus: coins, START, the tutorial, the left half
     // of the mode select.
     void EnterVersus(testkit::LinkGame& game, testkit::CabinetInput& input) {
-        const std::string step = testkit::CoinStartToModeSelect(game, input, kCoins, LeftMs(90000));
+        const std::string step = testkit::CoinStartToModeSelect(game, input, kCoins, 90 * kSecond);
         ASSERT_EQ(step, "") << Stuck(game, step);
-        ASSERT_TRUE(game.Reach("game ctrl 5", LeftMs(40000), [&] {
+        ASSERT_TRUE(game.Reach("game ctrl 5", 40 * kSecond, [&] {
             input.Shoot(input.Width() / 4, input.Height() / 2);
         })) << Stuck(game, "versus chosen at the mode select");
     }
 
     // The game main's next state after the last found line: after a fight
     // (12) its judged end, 13 (won or a plain draw) or 15 (lost); 0 when
-    // none came in `ms`.
-    int NextMainState(testkit::LinkGame& game, int ms) {
+    // none came in `frames`.
+    int NextMainState(testkit::LinkGame& game, long frames) {
         std::string state;
-        return game.NextTrace("game main ", LeftMs(ms), &state) ? atoi(state.c_str()) : 0;
+        return game.NextTrace("game main ", frames, &state) ? atoi(state.c_str()) : 0;
     }
 
     // The continue let count down, the game over and the attract after it.
     void DeclineTheContinueToTheAttract(testkit::LinkGame& game) {
-        ASSERT_TRUE(game.Reach("game main 17", LeftMs(60000))) << Stuck(game, "the continue");
-        ASSERT_TRUE(game.Reach("game main 16", LeftMs(60000)))
+        ASSERT_TRUE(game.Reach("game main 17", 60 * kSecond)) << Stuck(game, "the continue");
+        ASSERT_TRUE(game.Reach("game main 16", 60 * kSecond))
             << Stuck(game, "the continue counted down to the game over");
-        ASSERT_TRUE(game.Reach("root scene 5", LeftMs(60000))) << Stuck(game, "the attract after the game");
+        ASSERT_TRUE(game.Reach("root scene 5", 60 * kSecond)) << Stuck(game, "the attract after the game");
         std::string scene;
-        ASSERT_TRUE(game.NextTrace("attract scene ", LeftMs(30000), &scene)) << Stuck(game, "the attract's scenes");
+        ASSERT_TRUE(game.NextTrace("attract scene ", 30 * kSecond, &scene)) << Stuck(game, "the attract's scenes");
     }
 };
 
@@ -84,43 +84,43 @@ TEST_F(LinkedVersusResultTest, ALinkedVersusMatchShowsTheVersusResultAndBothGoBa
     ASSERT_FALSE(HasFailure());
     EnterVersus(second, secondInput);
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(first.Reach("game ctrl 9", LeftMs(60000))) << Stuck(first, "the player select's end");
+    ASSERT_TRUE(first.Reach("game ctrl 9", 60 * kSecond)) << Stuck(first, "the player select's end");
 
     // The challenge: both answer it, show the rival appearance and go into
     // one linked match in lock-step.
     for (testkit::LinkGame* game : {&first, &second}) {
-        ASSERT_TRUE(game->Reach("game ctrl 17", LeftMs(120000))) << Stuck(*game, "the challenge answered");
+        ASSERT_TRUE(game->Reach("game ctrl 17", 120 * kSecond)) << Stuck(*game, "the challenge answered");
     }
     for (testkit::LinkGame* game : {&first, &second}) {
-        ASSERT_TRUE(game->Reach("game main 4", LeftMs(60000))) << Stuck(*game, "the linked match's lock-step");
+        ASSERT_TRUE(game->Reach("game main 4", 60 * kSecond)) << Stuck(*game, "the linked match's lock-step");
     }
 
     // The first round runs out: equal lives, a plain draw on both.
     for (testkit::LinkGame* game : {&first, &second}) {
-        ASSERT_TRUE(game->Reach("game main 12", LeftMs(60000))) << Stuck(*game, "the first round's fight");
-        ASSERT_EQ(NextMainState(*game, 60000), 13) << Stuck(*game, "the first round judged a plain draw");
-        ASSERT_TRUE(game->Reach("game main 12", LeftMs(60000))) << Stuck(*game, "the second round's fight");
+        ASSERT_TRUE(game->Reach("game main 12", 60 * kSecond)) << Stuck(*game, "the first round's fight");
+        ASSERT_EQ(NextMainState(*game, 60 * kSecond), 13) << Stuck(*game, "the first round judged a plain draw");
+        ASSERT_TRUE(game->Reach("game main 12", 60 * kSecond)) << Stuck(*game, "the second round's fight");
     }
     // The second runs out alike: both at the match count, the tie-break
     // gives the match to one of them.
-    const int firstEnd = NextMainState(first, 60000), secondEnd = NextMainState(second, 60000);
+    const int firstEnd = NextMainState(first, 60 * kSecond), secondEnd = NextMainState(second, 60 * kSecond);
     ASSERT_TRUE((firstEnd == 13 && secondEnd == 15) || (firstEnd == 15 && secondEnd == 13))
         << Stuck(first, "the linked match decided") << Stuck(second, "the linked match decided");
     testkit::LinkGame& winner = firstEnd == 13 ? first : second;
     testkit::LinkGame& loser = firstEnd == 13 ? second : first;
 
     // The winner shows the versus result, the loser its continue.
-    ASSERT_TRUE(winner.Reach("versus result", LeftMs(60000))) << Stuck(winner, "the versus result");
+    ASSERT_TRUE(winner.Reach("versus result", 60 * kSecond)) << Stuck(winner, "the versus result");
     EXPECT_EQ(loser.Log().find("trace versus result\n"), std::string::npos) << Stuck(loser, "no versus result");
     DeclineTheContinueToTheAttract(loser);
     ASSERT_FALSE(HasFailure());
 
     // The winner's next match, against the computer, is lost at the match
     // count; its continue goes the same way.
-    ASSERT_TRUE(winner.Reach("game main 12", LeftMs(60000))) << Stuck(winner, "the next match's fight");
-    for (int judged = NextMainState(winner, 60000); judged != 15; judged = NextMainState(winner, 60000)) {
+    ASSERT_TRUE(winner.Reach("game main 12", 60 * kSecond)) << Stuck(winner, "the next match's fight");
+    for (int judged = NextMainState(winner, 60 * kSecond); judged != 15; judged = NextMainState(winner, 60 * kSecond)) {
         ASSERT_EQ(judged, 13) << Stuck(winner, "the next match judged");
-        ASSERT_TRUE(winner.Reach("game main 12", LeftMs(60000))) << Stuck(winner, "the next round's fight");
+        ASSERT_TRUE(winner.Reach("game main 12", 60 * kSecond)) << Stuck(winner, "the next round's fight");
     }
     DeclineTheContinueToTheAttract(winner);
     ASSERT_FALSE(HasFailure());

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,9 +60,11 @@ public:
         link.ownAddress = "127.0.0.1";
         link.peerAddress = "127.0.0.1";
         link.peerPort = peerPort;
-        // Trace lines show power-on moving on.
+        // Trace lines show power-on moving on; the waits count the game's
+        // frames (its clock lines).
         AppTestSettings test;
         test.trace = true;
+        test.frameClock = true;
         testkit::WriteFile(m_Dirs.Nvram() + "/board.def", ToolLinkBoardDef(link, dipSwitches, m_Dirs.Root(), &test));
         // Power-on stops without the character status data.
         ToolMakeSampleCsd(m_Dirs.Fs());
@@ -75,12 +78,19 @@ public:
         return text;
     }
     bool Holds(const char* text) const { return Log().find(text) != std::string::npos; }
-    bool WaitFor(const char* text, int ms) {
-        for (int waited = 0; waited < ms; waited += 50) {
-            if (Holds(text)) return true;
-            usleep(50000);
-        }
-        return Holds(text);
+    long Frame() const { return testkit::GameClock(m_Dirs.Base() + "/game.log"); }
+    // Waits until `done` holds, for at most `frames` of the game's clock.
+    bool WaitFrames(const std::function<bool()>& done, long frames) {
+        return testkit::WaitFrames(
+            done, [this] { return Frame(); }, frames);
+    }
+    bool WaitFor(const char* text, long frames) {
+        return WaitFrames([this, text] { return Holds(text); }, frames);
+    }
+    // The game runs on for `frames`.
+    void LetFramesPass(long frames) {
+        const long from = Frame();
+        WaitFrames([&] { return from >= 0 && Frame() - from >= frames; }, -1);
     }
     // Waits for the text while either cabinet's log grows (power-on and the
     // network check, however long a slow machine takes for them).
@@ -182,11 +192,11 @@ TEST(LinkGamesTest, PeerKilledDuringTheCheckLeavesNgWithCheckTimeout) {
     // The settings lines end the power-on step: the check starts next.
     ASSERT_TRUE(pair.b->WaitWhileMoving("CABINETID", *pair.a)) << pair.b->Log();
     pair.b->Kill();
-    ASSERT_TRUE(pair.a->WaitFor("network check: NG", 60000)) << pair.a->Log();
+    ASSERT_TRUE(pair.a->WaitFor("network check: NG", 60 * testkit::kGameSecond)) << pair.a->Log();
     EXPECT_TRUE(pair.a->Holds("network check: NG, ERROR 6381 CHECK_TIMEOUT")) << pair.a->Log();
     EXPECT_FALSE(pair.a->Holds("network check: OK"));
     // It stays on NG, running.
-    usleep(1000000);
+    pair.a->LetFramesPass(testkit::kGameSecond);
     EXPECT_TRUE(pair.a->IsRunning());
     EXPECT_FALSE(pair.a->Holds(kWarningReached));
     EXPECT_TRUE(pair.a->Stop()) << pair.a->Log();
@@ -204,12 +214,10 @@ TEST(LinkGamesTest, AFourThreeCabinetAgainstAWideOneEndsInDifferentResolution) {
     const char* kErrorScreen = "network error screen: ERROR 6383 DIFFERENT_RESOLUTION";
     int onNg = 0;
     for (GameCabinet* cabinet : {pair.a.get(), pair.b.get()}) {
-        bool ended = false;
-        for (int waited = 0; waited < 60000 && !ended; waited += 50) {
-            ended = cabinet->Holds("network check: NG") || cabinet->Holds("network error screen");
-            if (!ended) usleep(50000);
-        }
-        ASSERT_TRUE(ended) << cabinet->Log();
+        ASSERT_TRUE(cabinet->WaitFrames(
+            [cabinet] { return cabinet->Holds("network check: NG") || cabinet->Holds("network error screen"); },
+            60 * testkit::kGameSecond))
+            << cabinet->Log();
         EXPECT_TRUE(cabinet->Holds(kNg) || cabinet->Holds(kErrorScreen)) << cabinet->Log();
         EXPECT_FALSE(cabinet->Holds("network check: OK")) << cabinet->Log();
         onNg += cabinet->Holds(kNg) ? 1 : 0;
@@ -218,7 +226,7 @@ TEST(LinkGamesTest, AFourThreeCabinetAgainstAWideOneEndsInDifferentResolution) {
     // The 4:3 cabinet passed the board's status check: no JVS error scene.
     EXPECT_FALSE(pair.a->Holds("JVS_ERROR")) << pair.a->Log();
     // Both stay where they are, running.
-    usleep(1000000);
+    pair.a->LetFramesPass(testkit::kGameSecond);
     for (GameCabinet* cabinet : {pair.a.get(), pair.b.get()}) {
         EXPECT_TRUE(cabinet->IsRunning());
         EXPECT_FALSE(cabinet->Holds(kWarningReached)) << cabinet->Log();
