@@ -204,36 +204,53 @@ void AlignMirror(int index) {
     }
 }
 
-// Settings bytes the checked getters answer with a default, named once per
-// load; the record itself is left as it is (the operator's next save
-// writes what the pages show).
-void ReportSettingsOutOfRange() {
-    const BackupSettings& s = g_Settings;
+// Settings bytes the checked getters answer with a default: named once
+// and replaced by what the game uses, so that the pages show it and the
+// record can be written back. 1 when one was.
+bool RepairSettings() {
+    BackupSettings& s = g_Settings;
     struct Field {
         const char* name;
-        int32_t stored;
+        uint8_t* stored;
         int32_t used;
     };
+    // Every value is taken before any byte changes: the initial mission
+    // point's depends on the maximum as stored.
     const Field fields[] = {
-        {"VERSUS DIFFICULTY", s.versusDifficulty, CBackupMgr::GetVersusDifficulty()},
-        {"STORY DIFFICULTY", s.storyDifficulty, CBackupMgr::GetStoryDifficulty()},
-        {"MATCH COUNT", s.matchCount, CBackupMgr::GetMatchCount()},
-        {"INITIAL MISSION POINT", s.initialMissionPoint, CBackupMgr::GetInitialMissionPoint()},
-        {"MAX MISSION POINT", s.maxMissionPoint, CBackupMgr::GetMaxMissionPoint()},
-        {"ADVERTISE SOUND", s.advertiseSound, CBackupMgr::GetAdvertiseSound()},
-        {"OPERATION MODE", s.operationMode, CBackupMgr::GetOperationMode()},
-        {"COMMUNICATION", s.communication, CBackupMgr::GetCommunication()},
-        {"CABINET ID", s.cabinetId, CBackupMgr::GetCabinetId()},
+        {"VERSUS DIFFICULTY", &s.versusDifficulty, CBackupMgr::GetVersusDifficulty()},
+        {"STORY DIFFICULTY", &s.storyDifficulty, CBackupMgr::GetStoryDifficulty()},
+        {"MATCH COUNT", &s.matchCount, CBackupMgr::GetMatchCount()},
+        {"INITIAL MISSION POINT", &s.initialMissionPoint, CBackupMgr::GetInitialMissionPoint()},
+        {"MAX MISSION POINT", &s.maxMissionPoint, CBackupMgr::GetMaxMissionPoint()},
+        {"ADVERTISE SOUND", &s.advertiseSound, CBackupMgr::GetAdvertiseSound()},
+        {"OPERATION MODE", &s.operationMode, CBackupMgr::GetOperationMode()},
+        {"COMMUNICATION", &s.communication, CBackupMgr::GetCommunication()},
+        {"CABINET ID", &s.cabinetId, CBackupMgr::GetCabinetId()},
     };
     char text[512] = "";
     size_t length = 0;
     for (const Field& f : fields) {
-        if (f.stored == f.used || length >= sizeof text) continue;
-        const int n = std::snprintf(text + length, sizeof text - length, "%s%s %d (%d used)", length ? ", " : "",
-                                    f.name, f.stored, f.used);
-        if (n > 0) length += static_cast<size_t>(n);
+        if (*f.stored == f.used) continue;
+        if (length < sizeof text) {
+            const int n = std::snprintf(text + length, sizeof text - length, "%s%s %d (%d used)", length ? ", " : "",
+                                        f.name, *f.stored, f.used);
+            if (n > 0) length += static_cast<size_t>(n);
+        }
     }
-    if (length > 0) KoPrintWarning("CBackupMgr::Load: settings out of range: %s.\n", text);
+    if (length == 0) return false;
+    for (const Field& f : fields) *f.stored = static_cast<uint8_t>(f.used);
+    KoPrintWarning("CBackupMgr::Load: settings out of range: %s.\n", text);
+    return true;
+}
+
+// A record repaired at the load goes to both copies at once: the next start
+// then finds it clean and says nothing.
+void WriteRepaired(int index) {
+    const int written = amBackupRecordWriteDup(kImages[index], kRecords[index]);
+    if (written != 0) {
+        KoPrintWarning("CBackupMgr::Load: the repaired %s record cannot be written (%d).\n", kRecordNames[index],
+                       written);
+    }
 }
 
 void HandCostsToCreditMgr(const AmCreditConfig& config) {
@@ -350,7 +367,9 @@ void CBackupMgr::Load() {
         m->m_Frozen = 0;
     }
     m->m_Ready = 1;
-    ReportSettingsOutOfRange();
+    // Only records read from the device can need a repair; defaults never do.
+    if (RepairSettings() && m->m_Writable[SETTINGS]) WriteRepaired(SETTINGS);
+    if (RankingRepairImage(g_Ranking) > 0 && m->m_Writable[RANKING]) WriteRepaired(RANKING);
     m->m_LastStatsWrite = NowMsec();
 }
 

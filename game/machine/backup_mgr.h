@@ -14,9 +14,10 @@
 // 0xCB00), 572 bytes.
 //
 // Records are held in static images that outlive the instance. Only records
-// read from the device, or reset because both copies were read and found
-// invalid (or made for another region), are ever written back: a record the
-// device failed to deliver keeps its defaults in memory for the run.
+// read from the device (repaired or not), or reset because both copies were
+// read and found invalid (or made for another region), are ever written
+// back: a record the device failed to deliver keeps its defaults in memory
+// for the run.
 
 inline constexpr char BACKUP_RECORD_ID[] = "TQXZ";
 
@@ -114,7 +115,11 @@ public:
     // copy repaired from its mirror); records found invalid are reset and
     // written (the settings together with the coin settings), all of them
     // when the settings were made for another region; the coin costs are
-    // brought into line and handed to the credit manager. Then ready.
+    // brought into line and handed to the credit manager. Then ready; then
+    // settings bytes out of range and impossible ranking entries read from
+    // the device are named once, replaced by what the game uses (the
+    // ranking's by the factory entry of their place) and written back to
+    // both copies, so the next start finds them clean.
     static void Load();
     // Once per frame at the frame's end, and after the test pages change
     // settings: nothing until loaded; writes the statistics when more than

@@ -511,7 +511,7 @@ int TRootTotal::PrepareRecord() {
     if (!CNetLinkData::Get()) return 0;
     int64_t key = 0;
     for (int32_t stage = 0; stage <= 8; ++stage) key += PlayStats::GetValue(stage);
-    const int32_t capped = static_cast<int32_t>(std::min<int64_t>(key, 599999));
+    const int32_t capped = static_cast<int32_t>(std::min<int64_t>(key, RANKING_TIME_MAX));
     int32_t place = NOT_RANKED;
     if (!RankingFindTotalPlace(capped, &place)) place = NOT_RANKED;
     NameEntrySetValue0(SharedCategory());
@@ -525,7 +525,7 @@ int TRootCategory::PrepareRecord() {
     if (!CNetLinkData::Get()) return 0;
     int64_t key = 0;
     for (int32_t stage = 0; stage <= 8; ++stage) key += PlayStats::GetPair(stage).sum;
-    const int32_t capped = static_cast<int32_t>(std::min<int64_t>(key, 999999));
+    const int32_t capped = static_cast<int32_t>(std::min<int64_t>(key, RANKING_SCORE_MAX));
     const int32_t category = SharedCategory();
     int32_t place = NOT_RANKED;
     if (!RankingFindCategoryPlace(category, capped, &place)) place = NOT_RANKED;

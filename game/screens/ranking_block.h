@@ -22,6 +22,15 @@ inline constexpr int32_t RANKING_TOTAL_COUNT = 10;
 inline constexpr int32_t RANKING_CATEGORY_COUNT = 6;
 inline constexpr int32_t RANKING_CATEGORY_PLACES = 3;
 
+// What the game stores: the name entry caps a clear time at 99'59''99 and a
+// score at 999999; the overall table's category is the player's character
+// (eight on the select screen); a category table's grade is the run's
+// rating, 0 to 7.
+inline constexpr int32_t RANKING_TIME_MAX = 599999;
+inline constexpr int32_t RANKING_SCORE_MAX = 999999;
+inline constexpr int32_t RANKING_CHARACTER_COUNT = 8;
+inline constexpr int32_t RANKING_GRADE_COUNT = 8;
+
 // Byte layout of the block.
 inline constexpr uint32_t RANKING_BLOCK_SIZE = 572;
 inline constexpr uint32_t RANKING_RECORD_SIZE = 16;
@@ -34,6 +43,15 @@ inline constexpr uint32_t RankingCategoryTable(int32_t category) { return 204 + 
 // Writes the factory image (zero CRC and id, headers, default records)
 // into a block of RANKING_BLOCK_SIZE bytes.
 void RankingWriteDefaultImage(uint8_t* block);
+
+// Checks every entry of a block read from backup memory against what the
+// game can store (above; names of the letter board's letters and blanks,
+// never all blank, the fourth byte a blank or 0). Each entry with an
+// impossible field is named once, with every such field, and replaced by
+// the factory image's entry of its place; a table with a replaced entry is
+// then sorted as an insert sorts it. Headers, CRC and id are not touched.
+// Answers the number of entries replaced.
+int32_t RankingRepairImage(uint8_t* block);
 
 // Copies record `index` (0-9) of the overall table.
 int RankingGetTotal(RankingRecord* out, int32_t index);

@@ -935,6 +935,16 @@ static bool RankingBlockSeeds(std::vector<FuzzSeed>* seeds) {
     unsorted.category[5][1].category = 99;
     unsorted.tag = "RNKX";
     seeds->push_back({"unsorted", withOps(ToolRankingBlockBytes(unsorted))});
+    // Entries the game cannot store among a player's, for the load's repair.
+    ToolRankingBlock impossible = defaults;
+    impossible.total[0] = {7, 1000, "A.?", 0};
+    impossible.total[1] = {99, 2000, "BEN", 256};
+    impossible.total[4].name = "\n\xFF\x80";
+    impossible.total[9].key = 600000;
+    impossible.category[1][1].grade = -7;
+    impossible.category[3][0].key = 1000000;
+    impossible.category[4][2].category = 2;
+    seeds->push_back({"impossible", withOps(ToolRankingBlockBytes(impossible))});
     return true;
 }
 

@@ -1,12 +1,15 @@
 // Fuzz target of the ranking record: the first 572 bytes are a stored block
 // (any sections, counts, keys and categories, sorted or not), the rest a
 // list of 9-byte operations {kind, category word, key word} run against it.
-// No operation may crash, change a byte outside the table it names, touch a
-// section header, or leave an inserted table out of order.
+// The load's repair of a copy may change only the tables' entries, leaves a
+// changed table in order and a second repair nothing to do. No operation may
+// crash, change a byte outside the table it names, touch a section header,
+// or leave an inserted table out of order.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/ko_print.h"
 #include "game/machine/backup_mgr.h"
 #include "game/screens/ranking_block.h"
 
@@ -30,10 +33,54 @@ void CheckSorted(int32_t category) {
     }
 }
 
+bool IsSortedTable(const uint8_t* table, int32_t count, bool ascending) {
+    for (int32_t i = 1; i < count; ++i) {
+        const int32_t before = Word(table + (i - 1) * RANKING_RECORD_SIZE + 4);
+        const int32_t after = Word(table + i * RANKING_RECORD_SIZE + 4);
+        if (ascending ? before > after : before < after) return false;
+    }
+    return true;
+}
+
+void CheckRepair(const uint8_t* stored) {
+    alignas(4) uint8_t repaired[RANKING_BLOCK_SIZE];
+    std::memcpy(repaired, stored, sizeof repaired);
+    const int32_t replaced = RankingRepairImage(repaired);
+    if (replaced < 0 || replaced > RANKING_TOTAL_COUNT + RANKING_CATEGORY_COUNT * RANKING_CATEGORY_PLACES) std::abort();
+    if ((replaced == 0) != (std::memcmp(repaired, stored, sizeof repaired) == 0)) std::abort();
+    struct Table {
+        uint32_t header, table;
+        int32_t count;
+        bool ascending;
+    };
+    Table tables[1 + RANKING_CATEGORY_COUNT] = {{RANKING_TOTAL_HEADER, RANKING_TOTAL_TABLE, RANKING_TOTAL_COUNT, true}};
+    for (int32_t c = 0; c < RANKING_CATEGORY_COUNT; ++c) {
+        tables[1 + c] = {RankingCategoryHeader(c), RankingCategoryTable(c), RANKING_CATEGORY_PLACES, false};
+    }
+    if (std::memcmp(repaired, stored, RANKING_TOTAL_HEADER) != 0) std::abort();
+    for (const Table& t : tables) {
+        if (std::memcmp(repaired + t.header, stored + t.header, RANKING_HEADER_SIZE) != 0) std::abort();
+        const size_t bytes = static_cast<size_t>(t.count) * RANKING_RECORD_SIZE;
+        if (std::memcmp(repaired + t.table, stored + t.table, bytes) != 0 &&
+            !IsSortedTable(repaired + t.table, t.count, t.ascending)) {
+            std::abort();
+        }
+    }
+    uint8_t again[RANKING_BLOCK_SIZE];
+    std::memcpy(again, repaired, sizeof again);
+    if (RankingRepairImage(again) != 0 || std::memcmp(again, repaired, sizeof again) != 0) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool quiet = [] {
+        KoDebugSetOutput(0);  // the repair names every entry it replaces
+        return true;
+    }();
+    (void)quiet;
     if (size < RANKING_BLOCK_SIZE) return 0;
+    CheckRepair(data);
     uint8_t* block = CBackupMgr::GetRanking();
     std::memcpy(block, data, RANKING_BLOCK_SIZE);
     for (size_t at = RANKING_BLOCK_SIZE; at + 9 <= size; at += 9) {

@@ -684,17 +684,20 @@ TEST_F(BackupMgrTest, MatchCountAndMissionPointsAnswerTheDefaultOutOfRange) {
 }
 
 // A settings record whose CRC holds with every field out of range: the
-// getters answer their defaults, the load names the fields once, and the
-// record stays as it is (no reset of it or of the others).
-TEST_F(BackupMgrTest, SettingsOutOfRangeWithAValidCrcAreNamedOnceAndKept) {
+// getters answer their defaults, the load names the fields once and writes
+// the record back to both copies with the values in use (no reset of it or
+// of the others: region, calibration and statistics stay), so that the next
+// start finds nothing to say.
+TEST_F(BackupMgrTest, SettingsOutOfRangeWithAValidCrcAreNamedOnceAndWrittenBack) {
     Boot();
     Play(BACKUP_PLAY_STORY, 20000);
     CBackupMgr::Save();
     Bytes settings(sizeof(BackupSettings), 0);
     const uint8_t fields[] = {0 /* region JP */, 9, 7, 5, 0xFF, 0, 250, 0, 5, 2};
     std::memcpy(settings.data() + 12, fields, sizeof fields);
+    const uint8_t gun[] = {0x34, 0x12, 0x78, 0x56};
+    std::memcpy(settings.data() + 22, gun, sizeof gun);
     StoreValidRecord(&amBackupEepromDevice, BACKUP_SETTINGS_ADDRESS, BACKUP_SETTINGS_MIRROR, settings);
-    const Bytes stored = Eeprom(BACKUP_SETTINGS_ADDRESS, 0x100);
 
     PrintCapture capture;
     Reboot();
@@ -709,17 +712,45 @@ TEST_F(BackupMgrTest, SettingsOutOfRangeWithAValidCrcAreNamedOnceAndKept) {
     EXPECT_EQ(CBackupMgr::GetOperationMode(), 0);
     const std::string& printed = PrintCapture::Text();
     EXPECT_EQ(PrintCapture::CountOf("settings out of range"), 1u) << printed;
-    for (const char* named : {"MATCH COUNT 0 (2 used)", "INITIAL MISSION POINT 250 (2 used)",
-                              "MAX MISSION POINT 0 (3 used)", "CABINET ID 7 (0 used)", "OPERATION MODE 2 (0 used)"}) {
-        EXPECT_NE(printed.find(named), std::string::npos) << named << "\n" << printed;
+    for (const char* named :
+         {"COMMUNICATION 9 (0 used)", "CABINET ID 7 (0 used)", "VERSUS DIFFICULTY 5 (2 used)",
+          "STORY DIFFICULTY 255 (2 used)", "MATCH COUNT 0 (2 used)", "INITIAL MISSION POINT 250 (2 used)",
+          "MAX MISSION POINT 0 (3 used)", "ADVERTISE SOUND 5 (1 used)", "OPERATION MODE 2 (0 used)"}) {
+        EXPECT_EQ(PrintCapture::CountOf(named), 1u) << named << "\n" << printed;
     }
-    // Kept: the stored bytes, the statistics and their play.
-    EXPECT_EQ(Eeprom(BACKUP_SETTINGS_ADDRESS, 0x100), stored);
+    EXPECT_EQ(PrintCapture::CountOf("cannot be written"), 0u) << printed;
+
+    // Both copies now hold the record as it is used; the image in memory is it.
+    const Bytes repaired = {0, 0, 0, 2, 2, 2, 2, 3, 1, 0, 0x34, 0x12, 0x78, 0x56};
+    for (uint32_t address : {BACKUP_SETTINGS_ADDRESS, BACKUP_SETTINGS_MIRROR}) {
+        const Bytes stored = Eeprom(address, sizeof(BackupSettings));
+        EXPECT_TRUE(IsValidGameRecord(stored)) << address;
+        EXPECT_EQ(Bytes(stored.begin() + 12, stored.begin() + 26), repaired) << address;
+        EXPECT_EQ(Bytes(stored.begin() + 26, stored.end()), Bytes(10, 0)) << address;
+        EXPECT_EQ(std::memcmp(CBackupMgr::GetSettings(), stored.data(), stored.size()), 0) << address;
+    }
     EXPECT_EQ(Bookkeeping().plays[2], 1u);
+    const Bytes written = Eeprom(BACKUP_SETTINGS_ADDRESS, 0x100);
     AdvanceMs(5000);
     CBackupMgr::Save();
-    EXPECT_EQ(Eeprom(BACKUP_SETTINGS_ADDRESS, 0x100), stored);
-    EXPECT_EQ(PrintCapture::CountOf("settings out of range"), 1u);
+    EXPECT_EQ(Eeprom(BACKUP_SETTINGS_ADDRESS, 0x100), written);
+
+    // The next start finds the record clean: not a word, not a write.
+    Reboot();
+    EXPECT_EQ(PrintCapture::CountOf("settings out of range"), 1u) << PrintCapture::Text();
+    EXPECT_EQ(Eeprom(BACKUP_SETTINGS_ADDRESS, 0x100), written);
+    EXPECT_EQ(CBackupMgr::GetGunAdjust()[0], 0x1234);
+
+    // An initial mission point above the maximum is lowered to it in the record too.
+    CBackupMgr::GetSettings()->initialMissionPoint = 5;
+    CBackupMgr::GetSettings()->maxMissionPoint = 4;
+    CBackupMgr::RequestSaveSettings();
+    CBackupMgr::Save();
+    Reboot();
+    EXPECT_EQ(PrintCapture::CountOf("INITIAL MISSION POINT 5 (4 used)"), 1u) << PrintCapture::Text();
+    for (uint32_t address : {BACKUP_SETTINGS_ADDRESS, BACKUP_SETTINGS_MIRROR}) {
+        EXPECT_EQ(Eeprom(address + 18, 2), (Bytes{4, 4})) << address;
+    }
 
     // Settings in range say nothing.
     const GameAssign assign = {1, 1, 3, 2, 4, 2, 0};
@@ -728,14 +759,16 @@ TEST_F(BackupMgrTest, SettingsOutOfRangeWithAValidCrcAreNamedOnceAndKept) {
     CBackupMgr::GetSettings()->cabinetId = 1;
     CBackupMgr::Save();
     Reboot();
-    EXPECT_EQ(PrintCapture::CountOf("settings out of range"), 1u);
+    EXPECT_EQ(PrintCapture::CountOf("settings out of range"), 2u);
     EXPECT_EQ(CBackupMgr::GetMatchCount(), 3);
 }
 
-// Statistics and ranking records whose CRC holds, with any bytes: loaded as
-// they are (neither reset nor rewritten), and every reader and writer of
-// them runs without harm: the bookkeeping figures, the play accounting, the
-// ranking lookups and an insert, which sorts the table it finds.
+// Statistics and ranking records whose CRC holds, with any bytes: the
+// statistics loaded as they are (neither reset nor rewritten), the ranking
+// with its impossible entries replaced and written back, and every reader
+// and writer of them runs without harm: the bookkeeping figures, the play
+// accounting, the ranking lookups and an insert, which sorts the table it
+// finds.
 TEST_F(BackupMgrTest, StatisticsAndRankingOfAnyBytesWithAValidCrcAreReadWithoutHarm) {
     std::mt19937 random(87);
     for (int round = 0; round < 8; ++round) {
@@ -759,9 +792,23 @@ TEST_F(BackupMgrTest, StatisticsAndRankingOfAnyBytesWithAValidCrcAreReadWithoutH
         const Bytes rankingStored = Sram(BACKUP_RANKING_ADDRESS, BACKUP_RANKING_SIZE);
 
         Reboot();
-        EXPECT_EQ(Bytes(CBackupMgr::GetRanking(), CBackupMgr::GetRanking() + BACKUP_RANKING_SIZE), rankingStored);
         EXPECT_EQ(Sram(BACKUP_STATS_MIRROR, BACKUP_STATS_SIZE), statsStored);
-        EXPECT_EQ(Sram(BACKUP_RANKING_MIRROR, BACKUP_RANKING_SIZE), rankingStored);
+        // Every entry now one the game can hold, the headers as they were,
+        // both copies the image in memory.
+        Bytes loaded(CBackupMgr::GetRanking(), CBackupMgr::GetRanking() + BACKUP_RANKING_SIZE);
+        Bytes check = loaded;
+        EXPECT_EQ(RankingRepairImage(check.data()), 0);
+        EXPECT_EQ(check, loaded);
+        std::vector<uint32_t> headers = {RANKING_TOTAL_HEADER};
+        for (int32_t c = 0; c < RANKING_CATEGORY_COUNT; ++c) headers.push_back(RankingCategoryHeader(c));
+        for (uint32_t at : headers) {
+            EXPECT_EQ(std::memcmp(loaded.data() + at, rankingStored.data() + at, RANKING_HEADER_SIZE), 0) << at;
+        }
+        for (uint32_t address : {BACKUP_RANKING_ADDRESS, BACKUP_RANKING_MIRROR}) {
+            const Bytes stored = Sram(address, BACKUP_RANKING_SIZE);
+            EXPECT_TRUE(IsValidGameRecord(stored));
+            EXPECT_EQ(Bytes(stored.begin() + 12, stored.end()), Bytes(loaded.begin() + 12, loaded.end()));
+        }
         const BookkeepingInfo before = Bookkeeping();
         for (int k = 0; k < 3; ++k) {
             EXPECT_LE(before.averagePlayTime[k], before.playTime[k]);
@@ -801,6 +848,180 @@ TEST_F(BackupMgrTest, StatisticsAndRankingOfAnyBytesWithAValidCrcAreReadWithoutH
         AppSetSystemReady(0);
         m_Board.reset();
     }
+}
+
+// A ranking entry the game cannot have stored, in a record whose CRC holds:
+// the load names each impossible field once, all in one message, and puts
+// the factory entry of that place in its stead, written back to both copies,
+// so that the next start says nothing. Entries at the edges of what the game
+// stores are kept without a word or a write.
+TEST_F(BackupMgrTest, ImpossibleRankingEntriesAreNamedOnceReplacedByTheirDefaultsAndWrittenBack) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    struct Case {
+        int32_t table;  // -1 the overall table, else the category table
+        int32_t place;
+        ToolRankingEntry (*entry)(ToolRankingEntry);  // the stored entry, from the default one
+        const char* named;                            // the fields the message names; null: kept
+    };
+    const Case cases[] = {
+        {-1, 4, [](ToolRankingEntry e) { return e.category = 99, e; }, "CATEGORY 99"},
+        {-1, 0, [](ToolRankingEntry e) { return e.category = -1, e; }, "CATEGORY -1"},
+        {-1, 9, [](ToolRankingEntry e) { return e.category = RANKING_CHARACTER_COUNT, e; }, "CATEGORY 8"},
+        {-1, 2, [](ToolRankingEntry e) { return e.key = kMax, e; }, "CLEAR TIME 2147483647"},
+        {-1, 3, [](ToolRankingEntry e) { return e.key = kMin, e; }, "CLEAR TIME -2147483648"},
+        {-1, 5, [](ToolRankingEntry e) { return e.key = -1, e; }, "CLEAR TIME -1"},
+        {-1, 9, [](ToolRankingEntry e) { return e.key = RANKING_TIME_MAX + 1, e; }, "CLEAR TIME 600000"},
+        {-1, 1,
+         [](ToolRankingEntry e) {
+             return e.name =
+                        "\xFF"
+                        "EN",
+                    e;
+         },
+         "NAME FF 45 4E 00"},
+        {-1, 6, [](ToolRankingEntry e) { return e.name = "G\x80Y", e; }, "NAME 47 80 59 00"},
+        {-1, 7, [](ToolRankingEntry e) { return e.name = "HA\n", e; }, "NAME 48 41 0A 00"},
+        {-1, 8, [](ToolRankingEntry e) { return e.name = "   ", e; }, "NAME 20 20 20 00"},
+        {-1, 0, [](ToolRankingEntry e) { return e.name = "aki", e; }, "NAME 61 6B 69 00"},
+        {-1, 4, [](ToolRankingEntry e) { return e.name = "EVEX", e; }, "NAME 45 56 45 58"},
+        {-1, 4, [](ToolRankingEntry e) { return e.name = std::string("\0VE", 3), e; }, "NAME 00 56 45 00"},
+        {-1, 3, [](ToolRankingEntry e) { return e.grade = -7, e; }, "GRADE -7"},
+        {-1, 3, [](ToolRankingEntry e) { return e.grade = 3, e; }, "GRADE 3"},
+        {-1, 4,
+         [](ToolRankingEntry e) {
+             e.category = 99, e.key = -1, e.name = "\xFF\xFF\xFF", e.grade = -7;
+             return e;
+         },
+         "CATEGORY 99, CLEAR TIME -1, NAME FF FF FF 00, GRADE -7"},
+        {2, 1, [](ToolRankingEntry e) { return e.category = 99, e; }, "CATEGORY 99"},
+        {2, 1, [](ToolRankingEntry e) { return e.category = 3, e; }, "CATEGORY 3"},  // another table's
+        {0, 0, [](ToolRankingEntry e) { return e.key = kMax, e; }, "SCORE 2147483647"},
+        {5, 2, [](ToolRankingEntry e) { return e.key = -1, e; }, "SCORE -1"},
+        {1, 0, [](ToolRankingEntry e) { return e.key = RANKING_SCORE_MAX + 1, e; }, "SCORE 1000000"},
+        {3, 2, [](ToolRankingEntry e) { return e.name = "\nAB", e; }, "NAME 0A 41 42 00"},
+        {4, 0, [](ToolRankingEntry e) { return e.grade = -7, e; }, "GRADE -7"},
+        {4, 1, [](ToolRankingEntry e) { return e.grade = RANKING_GRADE_COUNT, e; }, "GRADE 8"},
+        {4, 2, [](ToolRankingEntry e) { return e.grade = 256, e; }, "GRADE 256"},
+        {5, 0,
+         [](ToolRankingEntry e) {
+             e.category = -1, e.key = kMin, e.name = "\x80\x80\x80\x80", e.grade = kMax;
+             return e;
+         },
+         "CATEGORY -1, SCORE -2147483648, NAME 80 80 80 80, GRADE 2147483647"},
+        // What the name entry stores, at its edges.
+        {-1, 9,
+         [](ToolRankingEntry e) {
+             e.category = RANKING_CHARACTER_COUNT - 1, e.key = RANKING_TIME_MAX, e.name = "Z.? ", e.grade = 0;
+             return e;
+         },
+         nullptr},
+        {-1, 0, [](ToolRankingEntry e) { return e.key = 0, e.category = 0, e.name = "A !", e; }, nullptr},
+        {0, 0,
+         [](ToolRankingEntry e) {
+             e.key = RANKING_SCORE_MAX, e.name = "_!A ", e.grade = RANKING_GRADE_COUNT - 1;
+             return e;
+         },
+         nullptr},
+        {1, 2, [](ToolRankingEntry e) { return e.key = 0, e.name = "  B", e.grade = 0, e; }, nullptr},
+    };
+    Boot();
+    const ToolRankingBlock defaults = ToolDefaultRankingBlock();
+    const Bytes defaultBytes = ToolRankingBlockBytes(defaults);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "table " << c.table << " place " << c.place << ": "
+                                        << (c.named ? c.named : "kept"));
+        ToolRankingBlock block = defaults;
+        ToolRankingEntry& entry = c.table < 0 ? block.total[c.place] : block.category[c.table][c.place];
+        const ToolRankingEntry stored = c.entry(entry);
+        entry = stored;
+        StoreValidRecord(&amBackupSramDevice, BACKUP_RANKING_ADDRESS, BACKUP_RANKING_MIRROR,
+                         ToolRankingBlockBytes(block));
+        const Bytes before = Sram(BACKUP_RANKING_ADDRESS, 0x400);
+
+        PrintCapture capture;
+        Reboot();
+        RankingRecord loaded{};
+        ASSERT_EQ(c.table < 0 ? RankingGetTotal(&loaded, c.place) : RankingGetCategory(&loaded, c.table, c.place), 1);
+        const ToolRankingEntry& expected = !c.named      ? stored
+                                           : c.table < 0 ? defaults.total[c.place]
+                                                         : defaults.category[c.table][c.place];
+        EXPECT_EQ(loaded.category, expected.category);
+        EXPECT_EQ(loaded.key, expected.key);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(loaded.name), 4),
+                  (expected.name + '\0' + '\0').substr(0, 4));
+        EXPECT_EQ(loaded.grade, expected.grade);
+        if (!c.named) {
+            EXPECT_EQ(PrintCapture::CountOf("out of range"), 0u) << PrintCapture::Text();
+            EXPECT_EQ(Sram(BACKUP_RANKING_ADDRESS, 0x400), before);
+            continue;
+        }
+        const std::string where = c.table < 0
+                                      ? "overall place " + std::to_string(c.place + 1)
+                                      : "category " + std::to_string(c.table) + " place " + std::to_string(c.place + 1);
+        const std::string message =
+            "Ranking: " + where + " out of range: " + c.named + "; its default entry is used.\n";
+        EXPECT_EQ(PrintCapture::CountOf(message), 1u) << PrintCapture::Text();
+        EXPECT_EQ(PrintCapture::CountOf("out of range"), 1u) << PrintCapture::Text();
+        EXPECT_EQ(PrintCapture::CountOf("cannot be written"), 0u) << PrintCapture::Text();
+        // Written back: both copies the factory image, the other tables untouched by the repair.
+        for (uint32_t address : {BACKUP_RANKING_ADDRESS, BACKUP_RANKING_MIRROR}) {
+            const Bytes copy = Sram(address, BACKUP_RANKING_SIZE);
+            EXPECT_TRUE(IsValidGameRecord(copy)) << address;
+            EXPECT_EQ(Bytes(copy.begin() + 12, copy.end()), Bytes(defaultBytes.begin() + 12, defaultBytes.end()))
+                << address;
+        }
+        const Bytes written = Sram(BACKUP_RANKING_ADDRESS, 0x400);
+        Reboot();
+        EXPECT_EQ(PrintCapture::CountOf("out of range"), 1u) << PrintCapture::Text();
+        EXPECT_EQ(Sram(BACKUP_RANKING_ADDRESS, 0x400), written);
+    }
+}
+
+// The factory entry that replaces an impossible one among a player's
+// entries takes the place its key earns, as an insert would put it, so the
+// table stays in order for the place lookups and the ranking pages.
+TEST_F(BackupMgrTest, ARepairedTableIsSortedAroundTheFactoryEntry) {
+    Boot();
+    const ToolRankingBlock defaults = ToolDefaultRankingBlock();
+    ToolRankingBlock block = defaults;
+    for (int i = 0; i < RANKING_TOTAL_COUNT; ++i) {
+        block.total[i] = {i % RANKING_CHARACTER_COUNT, 1000 * (i + 1), std::string("P") + char('A' + i) + "  ", 0};
+    }
+    block.total[2].key = -1;
+    block.category[1][0] = {1, 900000, "TOP ", 7};
+    block.category[1][1] = {1, 800000, "MID ", 9};
+    block.category[1][2] = {1, 700000, "LOW ", 2};
+    StoreValidRecord(&amBackupSramDevice, BACKUP_RANKING_ADDRESS, BACKUP_RANKING_MIRROR, ToolRankingBlockBytes(block));
+
+    PrintCapture capture;
+    Reboot();
+    EXPECT_EQ(PrintCapture::CountOf("out of range"), 2u) << PrintCapture::Text();
+    const char* const totalNames[RANKING_TOTAL_COUNT] = {"PA  ", "PB  ", "PD  ", "PE  ", "PF  ",
+                                                         "PG  ", "PH  ", "PI  ", "PJ  ", "CAT"};
+    const int32_t totalKeys[RANKING_TOTAL_COUNT] = {1000, 2000, 4000, 5000, 6000, 7000, 8000, 9000, 10000, 78000};
+    for (int32_t i = 0; i < RANKING_TOTAL_COUNT; ++i) {
+        RankingRecord r{};
+        ASSERT_EQ(RankingGetTotal(&r, i), 1);
+        EXPECT_EQ(r.key, totalKeys[i]) << i;
+        EXPECT_EQ(std::strncmp(reinterpret_cast<const char*>(r.name), totalNames[i], 4), 0) << i;
+    }
+    int32_t place = -1;
+    EXPECT_EQ(RankingFindTotalPlace(50000, &place), 1);
+    EXPECT_EQ(place, 9);
+    const int32_t categoryKeys[RANKING_CATEGORY_PLACES] = {900000, 700000, defaults.category[1][1].key};
+    for (int32_t p = 0; p < RANKING_CATEGORY_PLACES; ++p) {
+        RankingRecord r{};
+        ASSERT_EQ(RankingGetCategory(&r, 1, p), 1);
+        EXPECT_EQ(r.key, categoryKeys[p]) << p;
+    }
+    for (uint32_t address : {BACKUP_RANKING_ADDRESS, BACKUP_RANKING_MIRROR}) {
+        const Bytes copy = Sram(address, BACKUP_RANKING_SIZE);
+        EXPECT_TRUE(IsValidGameRecord(copy));
+        EXPECT_EQ(std::memcmp(copy.data() + 12, CBackupMgr::GetRanking() + 12, BACKUP_RANKING_SIZE - 12), 0);
+    }
+    Reboot();
+    EXPECT_EQ(PrintCapture::CountOf("out of range"), 2u) << PrintCapture::Text();
 }
 
 // A kill between the two halves of a mirrored write (mirror first, then
