@@ -54,6 +54,8 @@ struct Worker {
     int configId = 0;
     GLXContext share = nullptr;
     XggldPrim2DSettings startSettings{};
+    // The display's turn when the worker started (see Warm::displayTurn).
+    uint32_t displayTurn = 0;
     // Made and destroyed on the worker's thread.
     GLXContext context = nullptr;
     GLXPbuffer pbuffer = 0;
@@ -64,6 +66,8 @@ struct Worker {
     // or the main thread gave it up (it frees itself when it ends).
     bool exited = false;
     bool abandoned = false;
+    // Under the mutex: still making its context.
+    bool preparing = true;
 };
 
 struct Warm {
@@ -90,9 +94,16 @@ struct Warm {
     // Workers given up while drawing that have not ended yet.
     int32_t abandoned = 0;
     // Workers making their context, which names the main context to share
-    // with: the main context must not go while one does.
+    // with, or releasing it: the main context and its display must not go
+    // while one does.
     int32_t preparing = 0;
+    int32_t releasing = 0;
+    // Counts the displays left (xggldShaderWarmLeaveDisplay): a worker
+    // started on an earlier turn makes no X or GLX call again, since the
+    // display it would make them on may be closed.
+    uint32_t displayTurn = 0;
     XggldShaderWarmJobHook hook = nullptr;
+    XggldShaderWarmPrepareHook prepareHook = nullptr;
 };
 // Never destroyed: a process that exits while workers run (an X server
 // gone, say) must not free what they still use.
@@ -143,14 +154,23 @@ GLhandleARB LinkTexts(const char* vertex, const char* fragment) {
     return 0;
 }
 
+// Under the mutex: the display of the worker's context is still open.
+bool DisplayOpen(const Worker& worker) { return worker.displayTurn == g_Warm.displayTurn; }
+
 // Draws the job's program; false when nothing was drawn.
-bool Run(const Job& job, bool drawing) {
+bool Run(const Worker& worker, const Job& job, bool drawing) {
     XggldShaderWarmJobHook hook = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_Warm.mutex);
         hook = g_Warm.hook;
     }
     if (hook != nullptr) hook(job.number);
+    {
+        // Given up while held: the sources may be gone, and the main
+        // context with them.
+        std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        if (worker.abandoned) return false;
+    }
     if (!drawing) return false;
     std::string vertex, fragment;
     if (job.byFeatures && xggldShaderVariantTexts(&job.features, &vertex, &fragment) != 0) return false;
@@ -219,12 +239,13 @@ void Release(Worker* worker) {
     worker->colormap = 0;
 }
 
-// The worker's context and surface; false (nothing left) when one cannot be
-// made. They live on the main context's connection and screen: contexts of
-// another connection have a driver screen of their own, and sharing objects
-// across driver screens leaves the main context's teardown calling into a
-// screen that is gone. The connection serves several threads because the
-// program calls XInitThreads before its first Xlib call.
+// The worker's context and surface, made current; false when that fails
+// (what was made goes when the worker ends). They live on the main
+// context's connection and screen: contexts of another connection have a
+// driver screen of their own, and sharing objects across driver screens
+// leaves the main context's teardown calling into a screen that is gone.
+// The connection serves several threads because the program calls
+// XInitThreads before its first Xlib call.
 bool Prepare(Worker* worker) {
     const GLXFBConfig config = FindConfig(worker->display, worker->screen, worker->configId);
     int drawableTypes = 0;
@@ -232,14 +253,26 @@ bool Prepare(Worker* worker) {
         glXGetFBConfigAttrib(worker->display, config, GLX_DRAWABLE_TYPE, &drawableTypes) != Success) {
         return false;
     }
+    XggldShaderWarmPrepareHook hook = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        hook = g_Warm.prepareHook;
+    }
+    if (hook != nullptr) hook();
     {
         // Making a context takes seconds on a busy machine: a worker given
         // up before it begins one makes none.
         std::lock_guard<std::mutex> lock(g_Warm.mutex);
-        if (worker->abandoned || g_Warm.stop) return false;
+        if (worker->abandoned || g_Warm.stop || !DisplayOpen(*worker)) return false;
     }
     worker->context = glXCreateNewContext(worker->display, config, GLX_RGBA_TYPE, worker->share, True);
     if (worker->context == nullptr) return false;
+    {
+        // Made after the exit gave up waiting for it: the display may be
+        // closed already.
+        std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        if (!DisplayOpen(*worker)) return false;
+    }
     if ((drawableTypes & GLX_PBUFFER_BIT) != 0) {
         const int attributes[] = {GLX_PBUFFER_WIDTH, kSurfaceSize, GLX_PBUFFER_HEIGHT, kSurfaceSize, None};
         worker->pbuffer = glXCreatePbuffer(worker->display, config, attributes);
@@ -263,7 +296,8 @@ bool Prepare(Worker* worker) {
             return false;
         }
     }
-    return true;
+    const GLXDrawable surface = worker->pbuffer != 0 ? GLXDrawable(worker->pbuffer) : GLXDrawable(worker->window);
+    return glXMakeContextCurrent(worker->display, surface, surface, worker->context);
 }
 
 void* WorkerMain(void* argument) {
@@ -272,26 +306,19 @@ void* WorkerMain(void* argument) {
     // Below the main thread: on a busy machine the frames come first, the
     // work ahead after (on an idle one the workers have cores of their own).
     setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kWorkerNice);
-    bool current = false;
     bool wanted = true;
     {
         // Given up or stopped before it began: no context to make.
         std::lock_guard<std::mutex> lock(g_Warm.mutex);
         wanted = !worker.abandoned && !g_Warm.stop;
-        if (wanted) ++g_Warm.preparing;
     }
-    if (wanted) {
-        if (Prepare(&worker)) {
-            const GLXDrawable surface =
-                worker.pbuffer != 0 ? GLXDrawable(worker.pbuffer) : GLXDrawable(worker.window);
-            current = glXMakeContextCurrent(worker.display, surface, surface, worker.context);
-        }
-        {
-            std::lock_guard<std::mutex> lock(g_Warm.mutex);
-            --g_Warm.preparing;
-        }
-        g_Warm.exited.notify_all();
+    const bool current = wanted && Prepare(&worker);
+    {
+        std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        worker.preparing = false;
+        --g_Warm.preparing;
     }
+    g_Warm.exited.notify_all();
     // A worker without its context still takes its share of the queue (and
     // draws nothing), so that the queue always drains.
     bool givenUp = false;
@@ -318,7 +345,7 @@ void* WorkerMain(void* argument) {
             ++g_Warm.inFlight;
         }
         const Clock::time_point began = Clock::now();
-        const bool drawn = Run(job, current);
+        const bool drawn = Run(worker, job, current);
         const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
         std::lock_guard<std::mutex> lock(g_Warm.mutex);
         // Given up while drawing: the counts belong to later workers now.
@@ -330,11 +357,22 @@ void* WorkerMain(void* argument) {
         }
         if (--g_Warm.inFlight == 0 && g_Warm.queue.empty()) g_Warm.idle.notify_all();
     }
-    if (current) glXMakeContextCurrent(worker.display, None, None, nullptr);
-    Release(&worker);
+    // Once the display is left, a worker given up ends without another X
+    // or GLX call: its context is left to the process's exit.
+    bool release = false;
+    {
+        std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        release = DisplayOpen(worker);
+        if (release) ++g_Warm.releasing;
+    }
+    if (release) {
+        if (current) glXMakeContextCurrent(worker.display, None, None, nullptr);
+        Release(&worker);
+    }
     bool abandoned = false;
     {
         std::lock_guard<std::mutex> lock(g_Warm.mutex);
+        if (release) --g_Warm.releasing;
         worker.exited = true;
         abandoned = worker.abandoned;
         if (abandoned) --g_Warm.abandoned;
@@ -447,10 +485,14 @@ int32_t xggldShaderWarmStart(int32_t workers) {
         worker->configId = configId;
         worker->share = context;
         worker->startSettings = settings;
+        worker->displayTurn = g_Warm.displayTurn;
         if (pthread_create(&worker->thread, nullptr, WorkerMain, worker) != 0) {
             delete worker;
             break;
         }
+        // Counted from here, not from when the thread first runs: on a busy
+        // machine that can be long after.
+        ++g_Warm.preparing;
         g_Warm.workers.push_back(worker);
     }
     if (int32_t(g_Warm.workers.size()) < workers)
@@ -567,15 +609,27 @@ bool xggldShaderWarmAwaitAbandoned(int32_t waitMs) {
                                   [] { return g_Warm.abandoned == 0; });
 }
 
-bool xggldShaderWarmAwaitPrepared(int32_t waitMs) {
+int32_t xggldShaderWarmPreparing() {
+    std::lock_guard<std::mutex> lock(g_Warm.mutex);
+    return int32_t(std::count_if(g_Warm.workers.begin(), g_Warm.workers.end(),
+                                 [](const Worker* worker) { return worker->preparing; }));
+}
+
+bool xggldShaderWarmLeaveDisplay(int32_t waitMs) {
     std::unique_lock<std::mutex> lock(g_Warm.mutex);
+    ++g_Warm.displayTurn;
     return g_Warm.exited.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 0)),
-                                  [] { return g_Warm.preparing == 0; });
+                                  [] { return g_Warm.preparing == 0 && g_Warm.releasing == 0; });
 }
 
 void xggldShaderWarmSetJobHook(XggldShaderWarmJobHook hook) {
     std::lock_guard<std::mutex> lock(g_Warm.mutex);
     g_Warm.hook = hook;
+}
+
+void xggldShaderWarmSetPrepareHook(XggldShaderWarmPrepareHook hook) {
+    std::lock_guard<std::mutex> lock(g_Warm.mutex);
+    g_Warm.prepareHook = hook;
 }
 
 void xggldShaderWarmAllow(bool allowed) { g_Allowed = allowed; }

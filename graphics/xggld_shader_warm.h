@@ -74,8 +74,9 @@ void xggldShaderWarmWait();
 // in progress; the workers destroy their contexts as they end and the
 // drivers' freed compile memory goes back to the system. A worker still
 // drawing then is given up: it ends on its own whenever its draw returns,
-// without touching the counts again. Returns how many were given up.
-// Harmless when nothing runs.
+// without touching the counts again (and, once the display is left, the
+// display; see xggldShaderWarmLeaveDisplay). Returns how many were given
+// up. Harmless when nothing runs.
 int32_t xggldShaderWarmStop();
 // The same with a wait of at most `waitMs` (0: give up at once every
 // worker that has not ended).
@@ -91,15 +92,25 @@ bool xggldShaderWarmStopped();
 // until there are none; the wait is true when none are left.
 int32_t xggldShaderWarmAbandoned();
 bool xggldShaderWarmAwaitAbandoned(int32_t waitMs);
-// A wait (at most `waitMs`) until no worker is making its context, which
-// shares the main context's objects: the main context goes only after
-// that. True when none is.
-bool xggldShaderWarmAwaitPrepared(int32_t waitMs);
+// Workers running that are still making their context (seconds on a busy
+// machine): they have not had the chance to finish a job yet.
+int32_t xggldShaderWarmPreparing();
+// For the exit, once the workers are stopped, before the display closes:
+// from now on no worker of this display makes an X or GLX call (one given
+// up ends without releasing its context, which is left to the process's
+// exit). Waits (at most `waitMs`) until no worker is making its context,
+// which shares the main context's objects, or releasing it: the main
+// context and the display go only after that. True when none is.
+bool xggldShaderWarmLeaveDisplay(int32_t waitMs);
 // Called on a worker's thread with the job's number before the job is
 // drawn (null: none). For tests and diagnostics: a hook that blocks stands
 // for a driver that never returns from a compile.
 using XggldShaderWarmJobHook = void (*)(int32_t job);
 void xggldShaderWarmSetJobHook(XggldShaderWarmJobHook hook);
+// Called on a worker's thread before it makes its context (null: none).
+// For tests: a hook that blocks stands for a context slow to make.
+using XggldShaderWarmPrepareHook = void (*)();
+void xggldShaderWarmSetPrepareHook(XggldShaderWarmPrepareHook hook);
 // Sets the current vertex attributes that the dummy draws do not give
 // (normal, secondary colour, fog coordinate, texture coordinates of units 0
 // to 7, the generic attributes the standard shader binds) to fixed values in

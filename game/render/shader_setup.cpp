@@ -101,7 +101,8 @@ struct WorkerRows {
     bool allFinished = false;  // the workers are gone (or there were none): the main context catches up
     // Time without a job finished, counted in frames of at most 50 ms: on
     // a machine so busy that a frame takes seconds the workers are slow,
-    // not stuck.
+    // not stuck. Not counted while any worker still makes its context
+    // (seconds on such a machine): the workers are starting, not stuck.
     double stall = 0.0;
     double lastLook = 0.0;
     int32_t lastDone = 0;
@@ -172,7 +173,7 @@ void FollowWorkers() {
     if (g_Rows.lastLook == 0.0 || done != g_Rows.lastDone) {
         g_Rows.stall = 0.0;
         g_Rows.lastDone = done;
-    } else {
+    } else if (xggldShaderWarmPreparing() == 0) {
         g_Rows.stall += std::min(now - g_Rows.lastLook, kLongestCountedFrame);
     }
     g_Rows.lastLook = now;
@@ -420,8 +421,10 @@ void ShaderExit() {
     // returns; a short wait lets one that is about to end do so before the
     // main context goes. One still making its context names the main
     // context as the one to share with, so the main context waits for that.
+    // The display closes after this: a worker that ends later leaves its
+    // context as it is.
     xggldShaderWarmAwaitAbandoned(1000);
-    if (!xggldShaderWarmAwaitPrepared(kExitWaitForPreparingMs))
+    if (!xggldShaderWarmLeaveDisplay(kExitWaitForPreparingMs))
         KoPrintWarning("SHADER BUILD: a build worker still makes its context at exit\n");
     xgReleaseStdShaders();
     xgSetStdShaderProgram(nullptr);

@@ -44,8 +44,8 @@ bool BuildInitialShaders();
 // none, else that many (at most 8).
 void ShaderSetBuildWorkers(int32_t count);
 int32_t ShaderGetBuildWorkers();
-// How long the workers may finish nothing before they are given up (5 s;
-// 0 or less sets that back).
+// How long the workers may finish nothing, once none is still making its
+// context, before they are given up (5 s; 0 or less sets that back).
 void ShaderSetWorkerStallSeconds(double seconds);
 // The mean time of the workers' first jobs under which the driver's cache
 // is taken to hold the programs already, and the workers stop (0.1 s;

@@ -2,7 +2,8 @@
 // contexts of their own draw the programs handed to them (or link them from
 // texts) while the main context keeps its state and can still use every
 // program; stopping drops what is left and leaves nothing running; without
-// a context none starts.
+// a context none starts; a worker given up releases its context only while
+// the display stays open.
 #include <sched.h>
 
 #include <algorithm>
@@ -17,7 +18,9 @@
 #include "graphics/xggld_shader_warm.h"
 // Last: the X11 headers it brings define macros such as None and Bool.
 #include "graphics/xg_gl.h"
+#include "tests/support/gate.h"
 #include "tests/support/gl_window.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 
@@ -51,6 +54,10 @@ GLuint ColourProgram(const char* colour) {
     return program;
 }
 
+// Holds every job until the gate opens, as a driver stuck in a compile.
+testkit::Gate g_JobGate;
+void HoldEveryJob(int32_t) { g_JobGate.Pass(); }
+
 // Waits (generously, for a slow shared machine) until the workers are idle.
 bool Drained() {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
@@ -73,7 +80,11 @@ protected:
         glViewport(0, 0, kSize, kSize);
     }
     void TearDown() override {
+        g_JobGate.Open();
+        xggldShaderWarmSetJobHook(nullptr);
         xggldShaderWarmStop();
+        // A worker given up shares this context's objects: it ends first.
+        EXPECT_TRUE(xggldShaderWarmAwaitAbandoned(60000));
         for (GLuint program : m_Programs) glDeleteProgram(program);
         m_Gl.Close();
         xgGLTable = m_Saved;
@@ -205,6 +216,38 @@ TEST_F(ShaderWarmGLTest, TheDefaultCountFollowsTheCoresTheProcessMayUse) {
     ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
     EXPECT_EQ(xggldShaderWarmDefaultWorkers(), 1);
     ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+
+// A worker given up while its job is held ends on its own once the job
+// returns. While the display stays open it releases its context (a worker
+// given up on a warm start does not keep one for the rest of the run); once
+// the display is left (the exit's step before it closes) it makes no GLX
+// call at all: its context is left to the process's exit.
+TEST_F(ShaderWarmGLTest, AGivenUpWorkerReleasesItsContextOnlyWhileTheDisplayStaysOpen) {
+    const std::string red = ColourFragment("1.0, 0.0, 0.0, 1.0");
+    xggldShaderWarmSetJobHook(HoldEveryJob);
+    for (const bool left : {false, true}) {
+        SCOPED_TRACE(left ? "the display left" : "the display open");
+        g_JobGate.Close();
+        ASSERT_EQ(xggldShaderWarmStart(1), 1);
+        ASSERT_GT(xggldShaderWarmQueueTexts(kVertex, red.c_str()), 0);
+        ASSERT_TRUE(g_JobGate.AwaitWaiting(1));
+        EXPECT_EQ(xggldShaderWarmPreparing(), 0) << "its context was made before it took the job";
+        EXPECT_EQ(xggldShaderWarmStopWithin(0), 1);
+        EXPECT_EQ(xggldShaderWarmAbandoned(), 1);
+        if (left) {
+            EXPECT_TRUE(xggldShaderWarmLeaveDisplay(60000));
+        }
+        testkit::GLRecorder recorder;
+        for (const char* name : {"glXMakeContextCurrent", "glXDestroyContext", "glXDestroyPbuffer"})
+            ASSERT_TRUE(recorder.Record(name));
+        recorder.SetForward(true);
+        g_JobGate.Open();
+        ASSERT_TRUE(xggldShaderWarmAwaitAbandoned(60000));
+        const size_t released = left ? 0 : 1;
+        EXPECT_EQ(recorder.Count("glXMakeContextCurrent"), released) << recorder.Dump();
+        EXPECT_EQ(recorder.Count("glXDestroyContext"), released) << recorder.Dump();
+    }
 }
 
 TEST_F(ShaderWarmGLTest, NoWorkerStartsWithoutACurrentContext) {

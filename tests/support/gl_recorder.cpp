@@ -119,6 +119,7 @@ void GLRecorder::RecordAll(bool includeAbsent) {
 }
 
 void GLRecorder::Add(GLCall&& call) {
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     m_Calls.push_back(std::move(call));
     if (m_Hook) m_Hook(m_Calls.back());
 }

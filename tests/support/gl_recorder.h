@@ -13,11 +13,14 @@
 // Pointer arguments are only valid during the call: a test that needs what
 // they point to reads it in an OnCall hook.
 //
-// One recorder at a time, main thread only. Include this header after the
+// One recorder at a time, made and read on the main thread. Calls that
+// other threads make through the table are recorded too (one at a time);
+// read them once those threads are done. Include this header after the
 // others (it brings in the X11 headers).
 
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,7 +66,10 @@ public:
     size_t Count(const std::string& name) const;
     // Index of the first call of the name at or after from; -1 when none.
     long IndexOf(const std::string& name, size_t from = 0) const;
-    void Clear() { m_Calls.clear(); }
+    void Clear() {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        m_Calls.clear();
+    }
     // Every call as text, one a line (for failure messages).
     std::string Dump() const;
 
@@ -76,6 +82,7 @@ public:
 
 private:
     XgGLEntryTable m_Saved;
+    std::recursive_mutex m_Mutex;  // Add and Clear (a hook may call through the table)
     std::vector<GLCall> m_Calls;
     std::function<void(const GLCall&)> m_Hook;
     bool m_Forward = false;

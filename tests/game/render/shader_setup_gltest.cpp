@@ -26,12 +26,25 @@
 #include "scene/scn_registry.h"
 #include "scene/scn_system.h"
 #include "tests/graphics/xg_gl_system_fixture.h"
+#include "tests/support/gate.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/buffer_ini_writer.h"
 #include "tools/std_shader_writer.h"
 #include "media/ko_adx_file.h"
+// Last: it brings in the X11 headers.
+#include "tests/support/gl_recorder.h"
 
 namespace {
+
+// A context slow to make, and a driver stuck in a compile. The fixture
+// closes both gates at every test's start and opens them at its end.
+testkit::Gate g_ContextGate;
+testkit::Gate g_JobGate;
+void HoldContexts() { g_ContextGate.Pass(); }
+// Job 3 stays in its compile until the job gate opens.
+void HoldJobThree(int32_t job) {
+    if (job == 3) g_JobGate.Pass();
+}
 
 std::string& Printed() {
     static std::string text;
@@ -60,12 +73,17 @@ protected:
         KoDebugSetOutput(KO_DEBUG_OUTPUT_CALLBACK);
         KoDebugSetCallback(Capture);
         Printed().clear();
+        g_ContextGate.Close();
+        g_JobGate.Close();
     }
     void TearDown() override {
+        g_ContextGate.Open();
+        g_JobGate.Open();
         ShaderSetBuildWorkers(-1);
         ShaderSetWorkerStallSeconds(0.0);
         ShaderSetWarmJobSeconds(-1.0);
         xggldShaderWarmSetJobHook(nullptr);
+        xggldShaderWarmSetPrepareHook(nullptr);
         // A test stopped early leaves workers behind, which share the
         // test context's objects: they end before the context goes.
         xggldShaderWarmStop();
@@ -138,9 +156,6 @@ TEST_F(ShaderSetupGLTest, TheInitialListRegistersEighteenKeysAFrame) {
 // scene's next call waits until the next slice's code is done; ShaderExit
 // or a new start of the list stops them.
 TEST_F(ShaderSetupGLTest, BuildWorkersCompileAheadAndTheNextSliceWaitsForThem) {
-    // On a machine busy with other test programs the workers' contexts
-    // alone can take longer than the 5 s after which they are given up.
-    ShaderSetWorkerStallSeconds(300.0);
     // The driver's cache may hold the programs from an earlier run: the
     // workers must not stop for that here.
     ShaderSetWarmJobSeconds(0.0);
@@ -221,22 +236,7 @@ void ExpectEveryRowBuilt() {
 // for the stall time the workers are given up, once, with one log line,
 // and the main context builds the rest while the frames go on; no frame
 // waits for the stuck worker.
-std::mutex g_HoldMutex;
-std::condition_variable g_HoldRelease;
-bool g_Held = false;
-bool g_Released = false;
-void HoldJobThree(int32_t job) {
-    if (job != 3) return;
-    std::unique_lock<std::mutex> lock(g_HoldMutex);
-    g_Held = true;
-    g_HoldRelease.wait(lock, [] { return g_Released; });
-}
-
 TEST_F(ShaderSetupGLTest, AStuckWorkerIsGivenUpAndTheMainContextBuildsTheRest) {
-    // Longer than the cabinet's 5 s: on a machine busy with other test
-    // programs the workers' contexts alone took that long, and they were
-    // given up before any took job 3.
-    ShaderSetWorkerStallSeconds(20.0);
     ShaderSetWarmJobSeconds(0.0);
     ShaderCreate();
     xggldShaderWarmSetJobHook(HoldJobThree);
@@ -244,21 +244,17 @@ TEST_F(ShaderSetupGLTest, AStuckWorkerIsGivenUpAndTheMainContextBuildsTheRest) {
     const auto started = std::chrono::steady_clock::now();
     const PowerOnFrames run = RunPowerOnBuild(std::chrono::minutes(8));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    {
-        std::lock_guard<std::mutex> lock(g_HoldMutex);
-        EXPECT_TRUE(g_Held) << "job 3 was taken and held";
-        g_Released = true;
-    }
-    g_HoldRelease.notify_all();
+    EXPECT_EQ(g_JobGate.Held(), 1) << "job 3 was taken and held";
+    g_JobGate.Open();
     xggldShaderWarmSetJobHook(nullptr);
     ASSERT_TRUE(run.done) << Printed();
     std::printf("%d frames in %.1f s, the longest %.0f ms\n", run.frames, seconds, run.longestSeconds * 1000.0);
-    const std::string line = "SHADER BUILD: no build worker finished a program for 20 s";
+    const std::string line = "SHADER BUILD: no build worker finished a program for 5 s";
     const size_t at = Printed().find(line);
     ASSERT_NE(at, std::string::npos) << Printed();
     EXPECT_EQ(Printed().find(line, at + 1), std::string::npos) << "said once";
     EXPECT_EQ(xggldShaderWarmCount(), 0);
-    // The frames went on through the 20 s without progress: none of them
+    // The frames went on through the 5 s without progress: none of them
     // waited for the stuck worker.
     EXPECT_GT(run.frames, 40);
     EXPECT_LT(run.longestSeconds, 4.0);
@@ -270,13 +266,79 @@ TEST_F(ShaderSetupGLTest, AStuckWorkerIsGivenUpAndTheMainContextBuildsTheRest) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// Workers slow to make their contexts are not stuck: while a gate holds
+// every worker before its context, frames go on for longer than the stall
+// time (each at least 60 ms after the last, so that each counts the longest
+// frame of 50 ms: 150 of them are 7.5 s) and none is given up. Once the
+// contexts are made, a compile that does not return (job 3 held) is a
+// stall again, given up after the game's own 5 s.
+TEST_F(ShaderSetupGLTest, AContextSlowToMakeIsNoStallButAStuckCompileAfterItIs) {
+    ShaderSetWarmJobSeconds(0.0);
+    ShaderCreate();
+    xggldShaderWarmSetPrepareHook(HoldContexts);
+    xggldShaderWarmSetJobHook(HoldJobThree);
+    const int32_t workers = ShaderStartBuildWorkers();
+    ASSERT_GE(workers, 1);
+    ASSERT_TRUE(g_ContextGate.AwaitWaiting(workers));
+    const std::string line = "SHADER BUILD: no build worker finished a program for 5 s";
+    for (int frame = 0; frame < 150; ++frame) {
+        if (!ShaderBuildWaiting())
+            BuildInitialShaders();
+        else
+            ShaderBuildCatchUp();
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    EXPECT_EQ(Printed().find(line), std::string::npos) << Printed();
+    EXPECT_EQ(xggldShaderWarmCount(), workers) << "none was given up";
+    EXPECT_EQ(xggldShaderWarmPreparing(), workers);
+    EXPECT_EQ(GetShaderBuildCount(), 0) << "the first slice waits for its code";
+
+    g_ContextGate.Open();
+    const PowerOnFrames run = RunPowerOnBuild(std::chrono::minutes(8));
+    EXPECT_EQ(g_JobGate.Held(), 1) << "job 3 was taken and held";
+    g_JobGate.Open();
+    ASSERT_TRUE(run.done) << Printed();
+    const size_t at = Printed().find(line);
+    ASSERT_NE(at, std::string::npos) << Printed();
+    EXPECT_EQ(Printed().find(line, at + 1), std::string::npos) << "said once";
+    ExpectEveryRowBuilt();
+    EXPECT_TRUE(xggldShaderWarmAwaitAbandoned(60000));
+    ShaderExit();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A worker held in its compile past the exit: the exit gives it up and
+// leaves the display, which closes after it. When its compile returns the
+// worker ends without another GL or GLX call (its context is left to the
+// process's exit): such a call would go to a closed display.
+TEST_F(ShaderSetupGLTest, AWorkerHeldInItsCompilePastTheExitEndsWithoutACall) {
+    ShaderSetWarmJobSeconds(0.0);
+    // One worker: the held one is the only one left at the exit.
+    ShaderSetBuildWorkers(1);
+    ShaderCreate();
+    xggldShaderWarmSetJobHook(HoldJobThree);
+    ASSERT_EQ(ShaderStartBuildWorkers(), 1);
+    ASSERT_TRUE(g_JobGate.AwaitWaiting(1));
+    ShaderExit();
+    EXPECT_EQ(xggldShaderWarmAbandoned(), 1) << "given up at the exit, still held";
+    EXPECT_NE(Printed().find("xggldShaderWarm: 1 worker(s) still drawing were given up"), std::string::npos)
+        << Printed();
+    {
+        testkit::GLRecorder recorder;
+        recorder.RecordAll(false);
+        recorder.SetForward(true);
+        g_JobGate.Open();
+        ASSERT_TRUE(xggldShaderWarmAwaitAbandoned(60000));
+        EXPECT_TRUE(recorder.Calls().empty()) << recorder.Dump();
+    }
+}
+
 // A warm start: the workers' first jobs came quickly (here the limit is set
 // so that any job counts as quick), so the driver's cache holds the
 // programs; the workers stop once, the log says so, and the main context
 // builds every row. With the judgement off (0) the same jobs keep the
 // workers running to the end of the queue.
 TEST_F(ShaderSetupGLTest, QuickFirstJobsStopTheWorkersAsCacheHits) {
-    ShaderSetWorkerStallSeconds(300.0);
     ShaderSetWarmJobSeconds(1000.0);
     ShaderCreate();
     ASSERT_GE(ShaderStartBuildWorkers(), 1);
