@@ -104,6 +104,9 @@ struct WorkerRows {
     // not stuck. Not counted while any worker still makes its context
     // (seconds on such a machine): the workers are starting, not stuck.
     double stall = 0.0;
+    // The same count while a worker makes its context: a driver that never
+    // gives the context back must not hold power-on for ever.
+    double preparing = 0.0;
     double lastLook = 0.0;
     int32_t lastDone = 0;
     bool cacheJudged = false;  // the first jobs' times have been looked at
@@ -118,6 +121,9 @@ int32_t g_WorkerSetting = -1;
 // one slow core.
 constexpr double kDefaultWorkerStallSeconds = 5.0;
 double g_WorkerStallSeconds = kDefaultWorkerStallSeconds;
+// Making a context takes far longer than a stall at worst (seconds on a
+// busy machine); this many stall times of it mean a driver that hangs.
+constexpr double kPreparingStalls = 12.0;
 // How long the exit waits for a worker given up while it makes its context
 // (which can take seconds on a busy machine).
 constexpr int32_t kExitWaitForPreparingMs = 10000;
@@ -172,9 +178,12 @@ void FollowWorkers() {
     const int32_t done = xggldShaderWarmFinishedAny();
     if (g_Rows.lastLook == 0.0 || done != g_Rows.lastDone) {
         g_Rows.stall = 0.0;
+        g_Rows.preparing = 0.0;
         g_Rows.lastDone = done;
     } else if (xggldShaderWarmPreparing() == 0) {
         g_Rows.stall += std::min(now - g_Rows.lastLook, kLongestCountedFrame);
+    } else {
+        g_Rows.preparing += std::min(now - g_Rows.lastLook, kLongestCountedFrame);
     }
     g_Rows.lastLook = now;
     if (!g_Rows.stopping && !g_Rows.cacheJudged) {
@@ -203,6 +212,11 @@ void FollowWorkers() {
     if (g_Rows.stall > g_WorkerStallSeconds) {
         char why[96];
         std::snprintf(why, sizeof why, "no build worker finished a program for %d s", int(g_WorkerStallSeconds));
+        GiveUpWorkers(why);
+    } else if (g_Rows.preparing > kPreparingStalls * g_WorkerStallSeconds) {
+        char why[96];
+        std::snprintf(why, sizeof why, "a build worker has been making its context for %d s",
+                      int(kPreparingStalls * g_WorkerStallSeconds));
         GiveUpWorkers(why);
     }
 }

@@ -307,6 +307,37 @@ TEST_F(ShaderSetupGLTest, AContextSlowToMakeIsNoStallButAStuckCompileAfterItIs) 
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// A driver that never gives a worker its context does not hold power-on
+// for ever: after twelve stall times of frames spent making contexts the
+// workers are given up and the main context builds everything.
+TEST_F(ShaderSetupGLTest, AContextThatIsNeverMadeIsGivenUpAtLast) {
+    ShaderSetWarmJobSeconds(0.0);
+    ShaderSetWorkerStallSeconds(0.5);
+    ShaderCreate();
+    xggldShaderWarmSetPrepareHook(HoldContexts);
+    const int32_t workers = ShaderStartBuildWorkers();
+    ASSERT_GE(workers, 1);
+    ASSERT_TRUE(g_ContextGate.AwaitWaiting(workers));
+    const std::string line = "SHADER BUILD: a build worker has been making its context for 6 s";
+    // Each frame counts at most 50 ms: 120 frames make the limit.
+    int frames = 0;
+    for (; frames < 400 && Printed().find(line) == std::string::npos; ++frames) {
+        if (!ShaderBuildWaiting())
+            BuildInitialShaders();
+        else
+            ShaderBuildCatchUp();
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    ASSERT_NE(Printed().find(line), std::string::npos) << Printed();
+    EXPECT_GE(frames, 120) << "given up before the limit";
+    g_ContextGate.Open();
+    const PowerOnFrames run = RunPowerOnBuild(std::chrono::minutes(8));
+    ASSERT_TRUE(run.done) << Printed();
+    ExpectEveryRowBuilt();
+    EXPECT_TRUE(xggldShaderWarmAwaitAbandoned(60000));
+    ShaderExit();
+}
+
 // A worker held in its compile past the exit: the exit gives it up and
 // leaves the display, which closes after it. When its compile returns the
 // worker ends without another GL or GLX call (its context is left to the
