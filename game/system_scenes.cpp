@@ -67,7 +67,7 @@ void CreateWarningMarker() {
 
 float FrameTime() { return AppGetFrameDelta() * AppGetTimeScale(); }
 
-bool g_CsdFailed = false;  // the character status data would not load
+bool g_CsdFailed = false;           // the character status data would not load
 bool g_PowerOnBanksQueued = false;  // step 4 has requested the shared banks
 // Bank loading a power-on frame may spend: with the longest single load
 // step after it the frame stays well under a quarter of a second.
@@ -245,7 +245,15 @@ void TWarningDisp::Main() {
             m_State = 3;
             break;
         case 3:
-            if (CDataBank::IsReady(kWarningBank)) m_State = 4;
+            if (CDataBank::IsReady(kWarningBank)) {
+                m_State = 4;
+            } else if (CDataBank::IsRefused(kWarningBank)) {
+                // Nothing to show (the bank's message names it): power-on
+                // goes on to the attract, and without the marker the
+                // warning comes on a later power-on with a sound bank.
+                AppGoNextSceneOf(this);
+                m_State = 7;
+            }
             break;
         case 4:
             m_Layout = new (std::nothrow) CSprLayout;

@@ -50,7 +50,9 @@ private:
 
 // Scene 2: in region JP (0), shows the warning for 600 frames of game time
 // and a 10-frame fade, unless the marker exists; in every other region it
-// asks for the next scene at once. Either way the marker exists afterwards.
+// asks for the next scene at once. Either way the marker exists afterwards,
+// except when the warning's bank is refused: then it asks for the next
+// scene at once and leaves the marker alone.
 class TWarningDisp : public CGameTask {
 public:
     explicit TWarningDisp(ApTask* parent);
@@ -61,7 +63,8 @@ public:
     void Draw() override;
 
     // 0 decide, 1 waiting to be killed, 2 request the bank, 3 wait for it,
-    // 4 build, 5 showing, 6 fading out.
+    // 4 build, 5 showing, 6 fading out, 7 waiting to be killed after the
+    // bank was refused.
     int32_t GetState() const { return m_State; }
     float GetTimer() const { return m_Timer; }
     // The warning's layout, built in state 4.

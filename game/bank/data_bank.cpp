@@ -685,6 +685,10 @@ struct BankRecord {
     int32_t refCount;
     const XgShaderFlagPair* flagTbl;
     bool refused;  // the last load of the bank was refused (its file unreadable or malformed)
+    // The refusal last told: the file's size and fingerprint (ReadPrint).
+    bool told;
+    int64_t toldSize;
+    uint32_t toldPrint;
 };
 
 // The current bank job and its loading context.
@@ -709,6 +713,8 @@ struct Manager {
     char refusal[160] = {};     // why, when more is known than "could not be made"
     void* image = nullptr;      // a bank image loaded from memory (no file)
     size_t imageSize = 0;
+    int64_t readSize = -1;  // the file as read: its size (-1 unreadable) and fingerprint
+    uint32_t readPrint = 0;
 };
 
 Manager* g_Bank = nullptr;
@@ -794,6 +800,44 @@ void FreeBank(int32_t id) {
     bank.state = DATA_BANK_FREE;
 }
 
+// FNV-1a over the size and the first and last 64 KiB of a file as read,
+// before relocation writes into it: enough to tell one cut or corrupt file
+// from another without reading a large bank twice.
+uint32_t ReadPrint(const void* data, int64_t size) {
+    constexpr int64_t kSpan = 0x10000;
+    uint32_t hash = 2166136261u ^ static_cast<uint32_t>(size);
+    const auto mix = [&hash](const uint8_t* p, int64_t n) {
+        for (int64_t i = 0; i < n; ++i) hash = (hash ^ p[i]) * 16777619u;
+    };
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (size <= 2 * kSpan) {
+        mix(bytes, size);
+    } else {
+        mix(bytes, kSpan);
+        mix(bytes + size - kSpan, kSpan);
+    }
+    return hash;
+}
+
+// A refused file is told once: a bank asked for again (the warning
+// screen's bank by the attract, an attract scene's bank in every cycle)
+// reads the same file, and the same message each time would bury the one
+// that matters. Another file for the bank is told again, and so is an image
+// from memory (a tool checks one image at a time). False: say nothing.
+bool TellRefusal() {
+    Manager& m = *g_Bank;
+    if (m.image) return true;
+    BankRecord& bank = m.banks[m.row];
+    if (bank.told && bank.toldSize == m.readSize && bank.toldPrint == m.readPrint) {
+        KoPrintDebug("bank %d: its file is refused again, as told before", m.row);
+        return false;
+    }
+    bank.told = true;
+    bank.toldSize = m.readSize;
+    bank.toldPrint = m.readPrint;
+    return true;
+}
+
 // Ends the current load with nothing kept: the bank goes back to state 0.
 int32_t AbortLoad() {
     BankRecord& bank = g_Bank->banks[g_Bank->row];
@@ -862,13 +906,18 @@ int32_t LoadParse() {
     const char* fileName = CDataBank::GetFileName(m.row);
     void* buffer = m.file ? m.file->GetBuffer() : m.image;
     const int64_t size = m.file ? m.file->GetSize() : static_cast<int64_t>(m.imageSize);
-    if ((m.file && m.file->IsError()) || !buffer || size <= 0) {
-        KoPrintError("[CDataBank] bank file \"%s.bnk\" of bank %d could not be read\n", fileName, m.row);
+    const bool readable = !(m.file && m.file->IsError()) && buffer && size > 0;
+    m.readSize = readable ? size : -1;
+    m.readPrint = readable ? ReadPrint(buffer, size) : 0;
+    if (!readable) {
+        if (TellRefusal())
+            KoPrintError("[CDataBank] bank file \"%s.bnk\" of bank %d could not be read\n", fileName, m.row);
         return AbortLoad();
     }
     if (!KoChunkArchiveCheck(buffer, static_cast<size_t>(size)) || !KoChunkArchiveRelocate(buffer, nullptr)) {
-        KoPrintError("[CDataBank] bank file \"%s.bnk\" of bank %d is not a well-formed chunk archive; refused\n",
-                     fileName, m.row);
+        if (TellRefusal())
+            KoPrintError("[CDataBank] bank file \"%s.bnk\" of bank %d is not a well-formed chunk archive; refused\n",
+                         fileName, m.row);
         return AbortLoad();
     }
     m.archive = buffer;
@@ -876,8 +925,9 @@ int32_t LoadParse() {
     const uint64_t total = KoChunkArchiveGetTotalChunkCount(buffer);
     if (total > 0x7FFF) {
         // Model records keep entry indices in 16 bits.
-        KoPrintError("[CDataBank] bank file \"%s.bnk\" holds %llu chunks; refused\n", fileName,
-                     static_cast<unsigned long long>(total));
+        if (TellRefusal())
+            KoPrintError("[CDataBank] bank file \"%s.bnk\" holds %llu chunks; refused\n", fileName,
+                         static_cast<unsigned long long>(total));
         return AbortLoad();
     }
     bank.entryCount = static_cast<int32_t>(total);
@@ -1034,8 +1084,9 @@ int32_t LoadFinish() {
     }
     m.step = -1;
     if (failed || m.entryRefused) {
-        KoPrintError("[CDataBank] bank file \"%s.bnk\" of bank %d refused: %s\n", fileName, m.row,
-                     m.refusal[0] ? m.refusal : "an entry could not be made");
+        if (TellRefusal())
+            KoPrintError("[CDataBank] bank file \"%s.bnk\" of bank %d refused: %s\n", fileName, m.row,
+                         m.refusal[0] ? m.refusal : "an entry could not be made");
         DestroyContents(bank);
         bank.state = DATA_BANK_FREE;
         bank.refused = true;
@@ -1049,6 +1100,7 @@ int32_t LoadFinish() {
     }
     KoPrintDebug("entry load end: (%d)%s", bank.refCount, g_Info[m.row].name);
     bank.state = DATA_BANK_LOADED;
+    bank.told = false;
     return 1;
 }
 

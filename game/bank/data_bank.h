@@ -124,8 +124,12 @@ inline bool IsLoaded(int32_t id) { return IsReady(id); }
 // True when the bank is requested and its last load was refused (the file
 // missing, unreadable or malformed, with a message naming it): it will not
 // become ready until it is released and requested again, so a task that
-// waits for it gives up.
+// waits for it gives up. A request after a refusal reads the file again;
+// the same file refused again is not told again (a debug line).
 bool IsRefused(int32_t id);
+// Ready or refused: nothing more comes of the request, so a task that waits
+// for the bank goes on (without its pictures when refused).
+inline bool IsSettled(int32_t id) { return IsReady(id) || IsRefused(id); }
 
 XgHandle* GetEntry(int32_t id, int32_t index);
 int32_t GetEntryType(int32_t id, int32_t index);

@@ -330,8 +330,10 @@ bool CCharaMgr::IsDataReady() {
     if (!g_Manager) return true;
     for (int32_t t = 1; t <= g_Manager->m_TypeCount; ++t) {
         const SCharaBankList list = GetCharaBankList(g_Manager->m_Types[t]);
+        // A refused bank (its message names it) is not waited for: the
+        // fighters are made without what it holds.
         for (int32_t i = 0; i < list.count; ++i)
-            if (!CDataBank::IsReady(list.banks[i])) return false;
+            if (!CDataBank::IsSettled(list.banks[i])) return false;
     }
     return true;
 }

@@ -87,7 +87,7 @@ public:
     static void ForceStep();
 
     // Loaded character types and their banks. A type past seven is refused
-    // (one message).
+    // (one message). IsDataReady: every bank ready or refused.
     static void DataReady(int32_t type);
     static bool IsDataReady();
     static void DataRelease();

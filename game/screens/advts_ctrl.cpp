@@ -295,8 +295,10 @@ bool TAdvtsCtrl::SceneFinished(int32_t state) {
 void TAdvtsCtrl::RunState() {
     switch (m_State) {
         case ADVTS_STATE_LOAD:
-            if (CDataBank::IsReady(kAdvertiseBank) && CDataBank::IsReady(kIchidaiBank)) {
-                m_LinkWaitRes.Load(kIchidaiBank, 2, 1);
+            // A refused bank (its message names it) is not waited for: the
+            // scenes go on without its pictures.
+            if (CDataBank::IsSettled(kAdvertiseBank) && CDataBank::IsSettled(kIchidaiBank)) {
+                if (CDataBank::IsReady(kIchidaiBank)) m_LinkWaitRes.Load(kIchidaiBank, 2, 1);
                 m_LinkWaitObj.SetRes(&m_LinkWaitRes);
                 m_LinkWaitObj.SetLayer(kLinkWaitLayer);
                 m_State = ADVTS_STATE_DISPATCH;

@@ -131,7 +131,8 @@ void TAdvtsGameExpLoad::Main() {
             if (object && motion && target) {
                 xgObjectAttachMorphMotion(object, motion);
                 xgMorphMotionBindTarget(motion, target);
-            } else {
+            } else if (!CDataBank::IsRefused(kMorphBank)) {
+                // A refused bank has been named by its own message.
                 KoPrintWarning("explanation demo: bank %d holds no morph model, motion and target at 0-2", kMorphBank);
             }
             SetStatus(GetStatus() | GAME_TASK_FINISHED);

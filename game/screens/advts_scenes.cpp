@@ -72,11 +72,15 @@ int32_t TAdvtsLogo::IsSecondLogoPending() { return g_SecondLogoPending; }
 void TAdvtsLogo::Main() {
     switch (m_State) {
         case 0: {
-            const int32_t scene = CBackupMgr::GetRegion() == 0 ? 6 : 7;
-            m_First = NewLayout(kAdvertiseBank, scene, 15, 19, 5000, 0);
-            m_Second = NewLayout(kAdvertiseBank, 3, 15, 19, 5000, 0);
-            Rewind(m_First->GetPlayer());
-            Rewind(m_Second->GetPlayer());
+            // Without the bank (refused: the controller no longer waits
+            // for it) the logos' time passes on a black screen.
+            if (CDataBank::IsReady(kAdvertiseBank)) {
+                const int32_t scene = CBackupMgr::GetRegion() == 0 ? 6 : 7;
+                m_First = NewLayout(kAdvertiseBank, scene, 15, 19, 5000, 0);
+                m_Second = NewLayout(kAdvertiseBank, 3, 15, 19, 5000, 0);
+                Rewind(m_First->GetPlayer());
+                Rewind(m_Second->GetPlayer());
+            }
             m_BoardId = GameTaskCreate<TAdvtsBoardId>(this);
             m_Timer = 0.0f;
             CFadeMgr::Reset();
@@ -187,6 +191,8 @@ void TAdvtsBoardId::Main() {
     switch (m_State) {
         case 0:
             if (CDataBank::IsReady(kAdvertiseBank)) m_State = 1;
+            // Nothing to show without the bank (its message names it).
+            if (CDataBank::IsRefused(kAdvertiseBank)) m_State = 3;
             break;
         case 1: {
             m_Image = CDataBank::GetEntry(kAdvertiseBank, 20);
@@ -337,24 +343,30 @@ void TAdvtsTitle::AdvanceOneShot(int32_t item, int32_t* playing) {
     }
 }
 
+void TAdvtsTitle::BuildPictures() {
+    CSprLayoutSet::SInfo info = {};
+    info.bank = kAdvertiseBank;
+    info.first = kTitleFirstItem;
+    info.last = kTitleLastItem;
+    info.texListItem = 17;
+    info.imageItem = 21;
+    info.animation = 0;
+    info.unused = -1;
+    info.priorities = kTitlePriorities;
+    m_Set = new CSprLayoutSet;
+    m_Set->Load(info);
+    for (int32_t item : {11, 12, 13}) {
+        if (CScneAnim* player = Item(item)) player->SetLoop(false);
+    }
+    m_Frame = NewLayout(kAdvertiseBank, 2, 17, 21, 4700, 0);
+}
+
 void TAdvtsTitle::Main() {
     switch (m_State) {
-        case 0: {
-            CSprLayoutSet::SInfo info = {};
-            info.bank = kAdvertiseBank;
-            info.first = kTitleFirstItem;
-            info.last = kTitleLastItem;
-            info.texListItem = 17;
-            info.imageItem = 21;
-            info.animation = 0;
-            info.unused = -1;
-            info.priorities = kTitlePriorities;
-            m_Set = new CSprLayoutSet;
-            m_Set->Load(info);
-            for (int32_t item : {11, 12, 13}) {
-                if (CScneAnim* player = Item(item)) player->SetLoop(false);
-            }
-            m_Frame = NewLayout(kAdvertiseBank, 2, 17, 21, 4700, 0);
+        case 0:
+            // Without the bank (refused: the controller no longer waits
+            // for it) the title's time passes unseen.
+            if (CDataBank::IsReady(kAdvertiseBank)) BuildPictures();
             CFadeMgr::FadeIn(30);
             AdvtsPlaySound(ADVTS_SOUND_VOICE, kTitleVoice);
             CommandWatcherEnable(0, 1);
@@ -364,7 +376,6 @@ void TAdvtsTitle::Main() {
             m_State = 1;
             MarkStarted(this);
             break;
-        }
         case 1:
             if (CFadeMgr::IsDone()) {
                 if (CCreditMgr::IsCreditTextChanged()) {
@@ -448,26 +459,30 @@ int32_t TAdvtsDemo::TimelineOf(int32_t index) { return kDemoRows[index < 0 ? 0 :
 void TAdvtsDemo::Main() {
     switch (m_State) {
         case 0:
-            if (CDataBank::IsReady(kDemoBank)) m_State = 1;
+            // A refused bank (its message names it) leaves the movie without
+            // its caption and sounds.
+            if (CDataBank::IsSettled(kDemoBank)) m_State = 1;
             break;
         case 1:
             CFadeMgr::Reset();
-            m_Caption = NewLayout(kDemoBank, 0, 1, 2, 5000, 1);
-            Rewind(m_Caption->GetPlayer());
             SndStopAll();
-            m_Timeline = new CSeTimeline;
-            m_Timeline->Bind(kDemoBank, kDemoRows[m_Index].timeline);
+            if (CDataBank::IsReady(kDemoBank)) {
+                m_Caption = NewLayout(kDemoBank, 0, 1, 2, 5000, 1);
+                Rewind(m_Caption->GetPlayer());
+                m_Timeline = new CSeTimeline;
+                m_Timeline->Bind(kDemoBank, kDemoRows[m_Index].timeline);
+            }
             TMovieTask::Play(0, kDemoRows[m_Index].movie, 0, 0);
             TMovieTask::Begin(0);
             m_State = 2;
             MarkStarted(this);
             break;
         case 2: {
-            if (CScneAnim* player = m_Caption->GetPlayer()) {
+            if (CScneAnim* player = m_Caption ? m_Caption->GetPlayer() : nullptr) {
                 player->ScnePlayer::Update(Step());
                 player->ScnePlayer::Draw(false);
             }
-            m_Timeline->Update(Step());
+            if (m_Timeline) m_Timeline->Update(Step());
             const float count = TMovieTask::GetFrameCount(0);
             if (!m_FadeStarted && count - 30.0f > 0.0f && TMovieTask::GetFrame(0) >= count - 30.0f) {
                 CFadeMgr::FadeOut(30);

@@ -109,6 +109,8 @@ public:
 
 private:
     CScneAnim* Item(int32_t item) const;
+    // The title's pictures from the advertise bank.
+    void BuildPictures();
     void Restart(int32_t item, int32_t* playing);
     void AdvanceOneShot(int32_t item, int32_t* playing);
 

@@ -156,7 +156,14 @@ void TRoot::Main() {
             m_State = 1;
             break;
         case 1:
-            if (CDataBank::IsReady(m_Info->titleBank) && CDataBank::IsReady(m_Info->mainBank)) m_State = 2;
+            if (CDataBank::IsReady(m_Info->titleBank) && CDataBank::IsReady(m_Info->mainBank)) {
+                m_State = 2;
+            } else if (CDataBank::IsRefused(m_Info->titleBank) || CDataBank::IsRefused(m_Info->mainBank)) {
+                // A refused bank (its message names it): the prologue ends
+                // unseen, so that the story goes on.
+                SetFinished(this);
+                m_State = 5;
+            }
             break;
         case 2:
             Build();
@@ -253,7 +260,14 @@ void TEpilogue::Main() {
             m_State = 1;
             return;
         case 1:
-            if (CDataBank::IsReady(m_Info->bank)) m_State = 2;
+            if (CDataBank::IsReady(m_Info->bank)) {
+                m_State = 2;
+            } else if (CDataBank::IsRefused(m_Info->bank)) {
+                // A refused bank (its message names it): the epilogue ends
+                // unseen, so that the ending goes on.
+                SetFinished(this);
+                m_State = 4;
+            }
             return;
         case 2:
             if (Build()) m_State = 3;

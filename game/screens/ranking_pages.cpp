@@ -270,7 +270,8 @@ void TRoot::Main() {
             m_State = 2;
             break;
         case 2:
-            if (ElapsedMs() - m_StartMs > kBankWaitMs) {
+            // A refused bank (its message names it) ends the pages at once.
+            if (ElapsedMs() - m_StartMs > kBankWaitMs || CDataBank::IsRefused(m_Layout->bank)) {
                 CFadeMgr::FadeOut(60);
                 m_State = 5;
             } else if (CDataBank::IsReady(m_Layout->bank)) {

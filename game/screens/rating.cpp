@@ -41,6 +41,9 @@ void TRoot::Main() {
             break;
         case 1:
             if (CDataBank::IsReady(m_Info->bank)) m_State = 2;
+            // A refused bank (its message names it): the notice's time
+            // passes without its picture.
+            if (CDataBank::IsRefused(m_Info->bank)) m_State = 3;
             break;
         case 2: {
             m_TexList = SprNewTexList(m_Info->bank, m_Info->texListItem, m_Info->imageItem, "Rating::TRoot");

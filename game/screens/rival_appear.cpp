@@ -211,7 +211,15 @@ void TRoot::Main() {
             break;
         }
         case 2:
-            if (CDataBank::IsReady(m_InfoSpr->commonBank)) m_State = 3;
+            if (CDataBank::IsReady(m_InfoSpr->commonBank)) {
+                m_State = 3;
+            } else if (CDataBank::IsRefused(m_InfoSpr->commonBank)) {
+                // A refused bank (its message names it): the screen ends
+                // unseen, as one that could not read its players.
+                m_Failed = 1;
+                SetFinished(this);
+                m_State = 8;
+            }
             break;
         case 3:
             BuildCommon();
@@ -278,6 +286,11 @@ void TChara::Main() {
             return;
         case 2:
             if (CDataBank::IsReady(m_Info.bank)) m_State = 3;
+            // Without its bank (refused) the portrait ends unseen.
+            if (CDataBank::IsRefused(m_Info.bank)) {
+                SetFinished(this);
+                m_State = 8;
+            }
             return;
         case 3:
             m_Image = CDataBank::GetEntry(m_Info.bank, m_Info.image);

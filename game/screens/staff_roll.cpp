@@ -38,9 +38,11 @@ TRoot::~TRoot() {
 TRoot* TRoot::Create(ApTask* parent) { return GameTaskCreate<TRoot>(parent); }
 
 void TRoot::Build() {
-    m_TexList = SprNewTexList(kBank, kTexListItem, kImageItem, "Staff::TRoot");
-    m_EndPart.Create(kBank, m_TexList, kEndItem, kPriority);
-    m_SkipPart.Create(kBank, m_TexList, kSkipItem, kPriority);
+    if (CDataBank::IsReady(kBank)) {
+        m_TexList = SprNewTexList(kBank, kTexListItem, kImageItem, "Staff::TRoot");
+        m_EndPart.Create(kBank, m_TexList, kEndItem, kPriority);
+        m_SkipPart.Create(kBank, m_TexList, kSkipItem, kPriority);
+    }
     TMovieTask::Play(kMovieRow, kMovie, 0, 0);
     TMovieTask::Begin(kMovieRow);
     ScreenStopAll();
@@ -71,7 +73,9 @@ void TRoot::Main() {
             m_Step = 1;
             return;
         case 1:
-            if (CDataBank::IsReady(kBank)) m_Step = 2;
+            // A refused bank (its message names it) leaves the movie without
+            // the end and skip parts, which then count as played out.
+            if (CDataBank::IsSettled(kBank)) m_Step = 2;
             return;
         case 2:
             Build();

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -1310,28 +1311,117 @@ std::string CutBankInHalf(const std::string& fs, int32_t bank) {
     return path;
 }
 
-// A bank that a paid game waits on, cut to half: the bank is refused with a
-// message that names it, and the waits on it give up, so that the player
-// who paid still gets through the tutorial (START skips it) to the story's
-// first fight; the coins stay counted.
-class RefusedBankLegTest : public CabinetLegTest, public testing::WithParamInterface<int32_t> {};
+// Banks cut to half, one row at a time, each in a game of its own: every
+// bank that power-on, the attract and a story game up to its first fight
+// load. Each bank is refused with one message that names it, however often
+// the game asks for it again, and nothing waits on it for ever: the legs
+// of the row go on. The banks of a row are cut together (the sound banks,
+// which come with power-on and hold no pictures).
+enum RefusedBankLegs : unsigned {
+    // Power-on with the warning screen (no marker yet); the marker stays
+    // absent, so that the warning comes on a later power-on.
+    kWarning = 1,
+    // The attract's whole loop (logo, movie, title, explanation, demo,
+    // ranking) and its next start, then coins and START into the game.
+    kAttract = 2,
+    // Coins, START, the tutorial skipped, the story to its first fight.
+    kFight = 4,
+};
 
-TEST_P(RefusedBankLegTest, APaidGameStillReachesItsFight) {
-    const int32_t bank = GetParam();
-    const std::string path = CutBankInHalf(dirs_.Fs(), bank);
-    ASSERT_FALSE(path.empty());
+struct RefusedBankRow {
+    const char* name;
+    std::vector<int32_t> banks;
+    unsigned legs;
+};
+
+void PrintTo(const RefusedBankRow& row, std::ostream* out) { *out << row.name; }
+
+class RefusedBankLegTest : public CabinetLegTest, public testing::WithParamInterface<RefusedBankRow> {
+protected:
+    // The attract from its first scene through its loop to its next start
+    // (whose first scene the coins then wait for).
+    void TheAttractsWholeLoop() {
+        for (const char* scene : {"attract scene 0", "attract scene 1", "attract scene 2", "attract scene 6",
+                                  "attract scene 4", "attract scene 5", "root scene 3"})
+            ASSERT_TRUE(ThroughPowerOn(scene)) << Stuck(std::string("the attract's loop to ") + scene);
+    }
+};
+
+TEST_P(RefusedBankLegTest, TheCabinetGoesOn) {
+    const RefusedBankRow& row = GetParam();
+    std::vector<std::string> names;
+    for (int32_t bank : row.banks) {
+        const std::string path = CutBankInHalf(dirs_.Fs(), bank);
+        ASSERT_FALSE(path.empty()) << "bank " << bank;
+        names.push_back(std::filesystem::path(path).filename().string());
+    }
+    const std::string marker = dirs_.Root() + "/var/tmp/warning";
+    if (row.legs & kWarning) {
+        ASSERT_EQ(std::remove(marker.c_str()), 0);
+    }
     StartGame();
-    CoinsStartAndSkipTheTutorial();
-    StoryToItsFirstFight();
-    const std::string name = std::filesystem::path(path).filename().string();
-    EXPECT_NE(Log().find("\"" + name + "\" of bank " + std::to_string(bank)), std::string::npos)
-        << "no message naming " << name;
+    if (row.legs & kWarning) {
+        ASSERT_TRUE(ThroughPowerOn("root scene 2")) << Stuck("power-on to the warning");
+        ASSERT_TRUE(ThroughPowerOn("root scene 3")) << Stuck("the warning without its bank to the attract");
+    }
+    if (row.legs & kAttract) {
+        ASSERT_NO_FATAL_FAILURE(TheAttractsWholeLoop());
+    }
+    if (row.legs & kFight) {
+        ASSERT_NO_FATAL_FAILURE(CoinsStartAndSkipTheTutorial());
+        ASSERT_NO_FATAL_FAILURE(StoryToItsFirstFight());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(CoinsAndStart());
+    }
+    for (size_t i = 0; i < row.banks.size(); ++i)
+        ExpectSaidOnce("\"" + names[i] + "\" of bank " + std::to_string(row.banks[i]) + " ",
+                       "the refusal of " + names[i]);
+    if (row.legs & kWarning) {
+        EXPECT_FALSE(testkit::FileExists(marker)) << "the warning's marker without a warning";
+    }
     EndGameAndCheckCredits(3);
 }
 
-// 162 holds the screen wipes (every fade waited for it), 487 the HUD sprites
-// (the match start waited for its banner).
-INSTANTIATE_TEST_SUITE_P(WipesAndHudSprites, RefusedBankLegTest, testing::Values(162, 487));
+// The rows by bank (region JP, the 1280x768 screen): what power-on loads
+// and keeps (162 holds the screen wipes that every fade waited for, 487 the
+// HUD sprites of the match start's banner), what the attract loads, what
+// both the attract's explanation and the story load, and what the story
+// loads up to its first fight.
+INSTANTIATE_TEST_SUITE_P(
+    Banks, RefusedBankLegTest,
+    testing::Values(
+        RefusedBankRow{"Common161", {161}, kFight}, RefusedBankRow{"Credit167", {167}, kFight},
+        RefusedBankRow{"StageCommon466", {466}, kFight}, RefusedBankRow{"StageCommonTextures27", {27}, kFight},
+        RefusedBankRow{"PlayerCommon320", {320}, kFight}, RefusedBankRow{"PlayerCommonTextures25", {25}, kFight},
+        RefusedBankRow{"Wipes162", {162}, kFight}, RefusedBankRow{"MissionSprites211", {211}, kFight},
+        RefusedBankRow{"BattleSprites98", {98}, kFight}, RefusedBankRow{"MissionState480", {480}, kFight},
+        RefusedBankRow{"HudSprites487", {487}, kFight}, RefusedBankRow{"Serif459", {459}, kFight},
+        RefusedBankRow{"Alphabet96", {96}, kFight}, RefusedBankRow{"RaStatic354", {354}, kFight},
+        RefusedBankRow{"StageMorph476", {476}, kFight},
+        RefusedBankRow{
+            "Sounds",
+            {437, 438, 439, 440, 441, 442, 443, 445, 446, 447, 448, 449, 451, 452, 453, 454, 455, 456, 457, 458},
+            kFight},
+        RefusedBankRow{"WarningAdvertise90", {90}, kWarning | kAttract}, RefusedBankRow{"LinkWait201", {201}, kAttract},
+        RefusedBankRow{"ExplanationMorph192", {192}, kAttract},
+        RefusedBankRow{"ExplanationCaptions189", {189}, kAttract}, RefusedBankRow{"Event188", {188}, kAttract},
+        RefusedBankRow{"DemoMovie92", {92}, kAttract}, RefusedBankRow{"Ranking428", {428}, kAttract},
+        RefusedBankRow{"StageTextures33", {33}, kAttract | kFight},
+        RefusedBankRow{"Fighter106", {106}, kAttract | kFight}, RefusedBankRow{"Fighter107", {107}, kAttract | kFight},
+        RefusedBankRow{"FighterMorph108", {108}, kAttract | kFight},
+        RefusedBankRow{"Fighter111", {111}, kAttract | kFight}, RefusedBankRow{"Fighter112", {112}, kAttract | kFight},
+        RefusedBankRow{"FighterMorph113", {113}, kAttract | kFight},
+        RefusedBankRow{"FighterCommon160", {160}, kAttract | kFight},
+        RefusedBankRow{"Stage475", {475}, kAttract | kFight}, RefusedBankRow{"Tutorial193", {193}, kFight},
+        RefusedBankRow{"TutorialSprites194", {194}, kFight}, RefusedBankRow{"Tutorial197", {197}, kFight},
+        RefusedBankRow{"TutorialSprites198", {198}, kFight}, RefusedBankRow{"ModeSelect308", {308}, kFight},
+        RefusedBankRow{"PlayerSelect321", {321}, kFight}, RefusedBankRow{"PracticeSelect327", {327}, kFight},
+        RefusedBankRow{"Outline317", {317}, kFight}, RefusedBankRow{"Result430", {430}, kFight},
+        RefusedBankRow{"MissionTextures5", {5}, kFight}, RefusedBankRow{"Fighter143", {143}, kFight},
+        RefusedBankRow{"Fighter144", {144}, kFight}, RefusedBankRow{"FighterMorph145", {145}, kFight},
+        RefusedBankRow{"MissionSprites206", {206}, kFight}, RefusedBankRow{"StorageSprites232", {232}, kFight},
+        RefusedBankRow{"Mission247", {247}, kFight}),
+    [](const testing::TestParamInfo<RefusedBankRow>& info) { return std::string(info.param.name); });
 
 // The continue's bank cut to half: the story lost twice by time-up offers
 // the continue without its pictures, whose countdown still runs (a second a
@@ -1354,9 +1444,9 @@ TEST_F(CabinetLegTest, AContinueWithItsBankCutStillCountsDownToTheGameOver) {
     EndGameAndCheckCredits(3);
 }
 
-// The advertisement's bank cut to half: refused once, the attract waits for
-// it as for any bank not ready, and coins and START still take the customer
-// into the game.
+// The advertisement's bank cut to half: refused once, the attract goes on
+// without its pictures, and coins and START take the customer into the
+// game.
 TEST_F(CabinetLegTest, AnAttractWithItsAdvertiseBankCutStillTakesCoinsAndStart) {
     constexpr int32_t kAdvertiseBank = 90;
     const std::string path =
@@ -1416,7 +1506,7 @@ TEST_P(CabinetTitleTest, TheTitleReadsWithNoneAndTwoCreditsIn) {
     // The gun at the bottom left corner, clear of the words: in the window,
     // so that the keys go to it.
     input_.PointAt(2, Height() - 2);
-    const auto read = [&](const int (&r)[4], std::vector<uint32_t>* rgb) {
+    const auto read = [&](const int(&r)[4], std::vector<uint32_t>* rgb) {
         testkit::OcrOptions block;
         block.threshold = 150;
         std::string text;
@@ -1462,10 +1552,9 @@ TEST_P(CabinetTitleTest, TheTitleReadsWithNoneAndTwoCreditsIn) {
 // power-on.
 INSTANTIATE_TEST_SUITE_P(
     Screen, CabinetTitleTest,
-    testing::Values(TitleScreen{"wide", 0x60, AM_SYSDATA_REGION_JP, 1280, 768, 200, {880, 580, 400, 142},
-                                {960, 725, 320, 40}},
-                    TitleScreen{"4to3", 0x00, AM_SYSDATA_REGION_US, 640, 480, 130, {230, 300, 410, 112},
-                                {400, 450, 240, 30}}),
+    testing::Values(
+        TitleScreen{"wide", 0x60, AM_SYSDATA_REGION_JP, 1280, 768, 200, {880, 580, 400, 142}, {960, 725, 320, 40}},
+        TitleScreen{"4to3", 0x00, AM_SYSDATA_REGION_US, 640, 480, 130, {230, 300, 410, 112}, {400, 450, 240, 30}}),
     [](const testing::TestParamInfo<TitleScreen>& info) { return std::string(info.param.name); });
 
 // (Run by hand, not in CI: several minutes.) The whole cabinet cycle once:

@@ -308,6 +308,37 @@ TEST_F(SystemSceneTest, WarningInJapanShowsOnceUntilTheMarkerGoes) {
     EXPECT_EQ(CDataBank::GetRefCount(90), 1);
 }
 
+// Bank 90 cut in half: the warning has nothing to show, so power-on goes on
+// at once, and without the marker the warning comes on a later power-on.
+TEST_F(SystemSceneTest, WarningWhoseBankIsRefusedGoesOnAndLeavesNoMarker) {
+    AppSetSystemUsed(1);
+    CDataBank::Release("test", 90);
+    CJobQue::Flush();
+    std::string bytes;
+    const std::string path = dirs.Fs() + "/test/" + CDataBank::GetFileName(90) + ".bnk";
+    ASSERT_TRUE(testkit::ReadFile(path, &bytes));
+    ASSERT_TRUE(testkit::WriteFile(path, bytes.substr(0, bytes.size() / 2)));
+    CRootScene* root = Start(TWarningDisp::Create);
+    auto* warning = static_cast<TWarningDisp*>(root->GetSceneTask());
+    // Request, then the frame's load, then the refusal seen.
+    int frames = 0;
+    for (; frames < 10 && !root->IsChangeRequested(); ++frames) {
+        stepper.Step();
+        CJobQue::Flush();
+    }
+    EXPECT_TRUE(root->IsChangeRequested());
+    EXPECT_LE(frames, 3);
+    EXPECT_TRUE(CDataBank::IsRefused(90));
+    EXPECT_EQ(warning->GetState(), 7);
+    EXPECT_EQ(warning->GetLayout(), nullptr);
+    EXPECT_FALSE(MarkerExists());
+    stepper.Step(2);
+    EXPECT_FALSE(MarkerExists());
+    EXPECT_EQ(g_NextCreated, 1);
+    // The warning let go of the bank.
+    EXPECT_EQ(CDataBank::GetRefCount(90), 0);
+}
+
 TEST_F(SystemSceneTest, WarningAtDoubleFrameDeltaStaysHalfAsManyFrames) {
     AppSetSystemUsed(1);
     UseFrameDelta(1.0f);

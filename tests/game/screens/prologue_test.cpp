@@ -242,6 +242,34 @@ TEST_F(StoryScreensTest, TheEpilogueSkipsOnTheFirstPressToItsCharactersFrame) {
     }
 }
 
+// A bank of the prologue or epilogue cut in half: it is refused, and the
+// screen ends unseen at once instead of waiting for it, so that the story
+// goes on; its banks are let go with it.
+TEST_F(StoryScreensTest, ARefusedBankEndsTheScreenUnseen) {
+    struct Case {
+        const char* what;
+        int32_t bank;  // the bank cut (character 0, the wide screen)
+        bool prologue;
+    };
+    const Case cases[] = {{"prologue title", 330, true}, {"prologue main", 333, true}, {"epilogue", 170, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSampleBankCutInHalf(c.bank);
+        Events().clear();
+        ApTask* screen = c.prologue ? static_cast<ApTask*>(Prologue::TRoot::Create(m_Root)) : TEpilogue::Create(m_Root);
+        ASSERT_NE(screen, nullptr);
+        for (int i = 0; i < 20 && !(screen->GetStatus() & GAME_TASK_FINISHED); ++i) Step();
+        EXPECT_NE(screen->GetStatus() & GAME_TASK_FINISHED, 0u);
+        EXPECT_TRUE(CDataBank::IsRefused(c.bank));
+        EXPECT_TRUE(ValuesOf(SCREEN_CALL_PLAY_BGM).empty());
+        screen->Kill();
+        // The loads and frees still queued run out before the next case.
+        for (int i = 0; i < 20 && (i == 0 || CJobQue::GetJobCount() != 0 || CJobQue::GetCurrent()); ++i) Step();
+        for (int32_t id = 0; id < 500; ++id) ASSERT_EQ(CDataBank::GetRefCount(id), 0) << id;
+        WriteSampleBank(c.bank);
+    }
+}
+
 TEST(StoryScreenTables, DescriptionsByCharacterAndScreenMode) {
     const int32_t wideMain[6] = {333, 336, 339, 342, 345, 348};
     const int32_t vgaMain[6] = {335, 338, 341, 344, 347, 350};

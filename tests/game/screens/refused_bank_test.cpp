@@ -1,6 +1,7 @@
 // The result and name entry screens with their bank cut in half: the bank is
-// refused with a message naming its file, and every screen that waits for it
-// ends unseen so that the game goes on.
+// refused with a message naming its file (once, however often it is asked
+// for), and every screen that waits for it ends unseen so that the game goes
+// on.
 #include <functional>
 #include <string>
 
@@ -40,18 +41,24 @@ TEST_F(RefusedScreenBankTest, EveryScreenWaitingOnARefusedBankEndsUnseen) {
         {"name entry", kSampleNameEntryBank, [](ApTask* parent) -> ApTask* { return NameEntry::TRoot::Create(parent); },
          [] { return NameEntry::IsRefused(); }, 140},
     };
+    // A bank's file refused again is not told again: over the cases that
+    // cut the same bank, its message comes once.
+    std::string printed;
+    TakePrinted();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CutSampleBankInHalf(c.bank);
-        TakePrinted();
         ApTask* parent = new CGameTask(m_Root);
         ApTask* screen = c.make(parent);
         ASSERT_NE(screen, nullptr);
         EXPECT_TRUE(StepUntil([&] { return Result::IsFinished(screen); }, c.frames));
         EXPECT_EQ(c.refused(), 1);
-        // The message names the bank's file and the bank.
-        const std::string printed = TakePrinted();
-        EXPECT_NE(printed.find(".bnk\" of bank " + std::to_string(c.bank)), std::string::npos) << printed;
+        // The message names the bank's file and the bank, once.
+        printed += TakePrinted();
+        const std::string named = ".bnk\" of bank " + std::to_string(c.bank);
+        const size_t first = printed.find(named);
+        EXPECT_NE(first, std::string::npos) << printed;
+        EXPECT_EQ(printed.find(named, first + 1), std::string::npos) << printed;
         EXPECT_NE(printed.find("refused"), std::string::npos) << printed;
         // Nothing of the screen was shown.
         EXPECT_EQ(Count(SCREEN_CALL_OVERLAY_VISIBLE, 1), 0);

@@ -247,6 +247,37 @@ TEST_F(RivalAppearTest, UnreadablePlayersEndTheScreenAtOnce) {
     }
 }
 
+// A bank cut in half is refused: without the common bank the screen ends
+// at once as one that could not read its players; without a portrait's bank
+// that portrait ends unseen and the screen goes on.
+TEST_F(RivalAppearTest, ARefusedBankEndsTheScreenOrItsPortraitUnseen) {
+    const int32_t portrait = RivalAppear::CharaBank(2, false, 0);
+    WriteSampleBankCutInHalf(portrait);
+    TRoot* root = TRoot::Create(m_Root);
+    for (int i = 0; i < 10 && !(root->GetChara(0) && (root->GetChara(0)->GetStatus() & GAME_TASK_FINISHED)); ++i)
+        Step();
+    ASSERT_NE(root->GetChara(0), nullptr);
+    EXPECT_NE(root->GetChara(0)->GetStatus() & GAME_TASK_FINISHED, 0u);
+    EXPECT_TRUE(CDataBank::IsRefused(portrait));
+    EXPECT_EQ(root->GetStatus() & GAME_TASK_FINISHED, 0u);
+    EXPECT_NE(root->GetState(), 8);
+    root->Kill();
+    // The frees still queued run out, so that the next screen loads anew.
+    for (int i = 0; i < 20 && (i < 2 || CJobQue::GetJobCount() != 0 || CJobQue::GetCurrent()); ++i) Step();
+    ASSERT_EQ(CDataBank::GetRefCount(351), 0);
+    WriteSampleBank(portrait);
+
+    WriteSampleBankCutInHalf(351);
+    Events().clear();
+    root = TRoot::Create(m_Root);
+    for (int i = 0; i < 10 && !(root->GetStatus() & GAME_TASK_FINISHED); ++i) Step();
+    EXPECT_NE(root->GetStatus() & GAME_TASK_FINISHED, 0u);
+    EXPECT_EQ(root->GetState(), 8);
+    EXPECT_TRUE(CDataBank::IsRefused(351));
+    root->Kill();
+    Step(2);
+}
+
 TEST(RivalAppearBanks, TheCharacterTableAscendsByTwoAndCharacterEightIsOne) {
     struct Case {
         int32_t chara;

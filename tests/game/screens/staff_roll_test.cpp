@@ -99,6 +99,24 @@ TEST_F(StaffRollTest, StartShowsTheSkipAnimationThenFadesOverNinetyFramesAndEnds
     EXPECT_EQ(CDataBank::GetRefCount(TRoot::kBank), 0);
 }
 
+// The roll's bank cut in half: it is refused, the movie plays without the
+// end and skip parts, and START still ends the roll with its fade.
+TEST_F(StaffRollTest, ARefusedBankLeavesTheMovieWithoutItsPartsAndStartStillEndsIt) {
+    WriteSampleBankCutInHalf(TRoot::kBank);
+    TRoot* roll = MakeBuilt();
+    ASSERT_NE(roll, nullptr);
+    EXPECT_TRUE(CDataBank::IsRefused(TRoot::kBank));
+    EXPECT_EQ(roll->GetEndPart().player, nullptr);
+    int fadeFrame = 0;
+    const int frames = RunToEnd(roll, {0}, &fadeFrame);
+    EXPECT_EQ(fadeFrame, 1);  // a part not built counts as played out
+    EXPECT_EQ(frames, 1 + 90);
+    EXPECT_EQ(roll->GetStep(), 4);
+    roll->Kill();
+    Step();
+    EXPECT_EQ(CDataBank::GetRefCount(TRoot::kBank), 0);
+}
+
 TEST_F(StaffRollTest, AfterTheMoviesEndStartChangesNothing) {
     TRoot* roll = MakeBuilt();
     ASSERT_NE(roll, nullptr);
