@@ -18,7 +18,7 @@ struct AppTestSettings {
     // One "clock <n>" line per frame: the game's time in frames of 1/60 s
     // (the frame deltas summed, at most four a drawn frame), the clock that
     // a test paces on, so that its verdict does not hang on the machine's
-    // load.
+    // load. The test program ("-t") prints it too, one per drawn frame.
     bool frameClock = false;
     // One "trace ..." line per root-scene switch, per game-control or
     // game-main state change, per attract scene change, per credit

@@ -14,6 +14,7 @@
 #include "game/app_board_devices.h"
 #include "game/app_board_settings.h"
 #include "game/app_launch.h"
+#include "game/app_test_settings.h"
 #include "game/machine/backup_mgr.h"
 #include "game/machine/board_io.h"
 #include "game/machine/system_io.h"
@@ -93,6 +94,7 @@ void TestModeDisplay() {
     if (g_Feeder) g_Feeder->Update();
     const int32_t leave = TestModeDisplayFrame(g_Host);
     glutSwapBuffers();
+    AppPrintFrameClock();
     if (leave) TestModeExit();
 }
 
@@ -159,7 +161,10 @@ void OpenScreen(const TestModeVideoMode& mode, bool takeover) {
 
 int TestModeMain(int argc, char** argv) {
     PlatformBoardSettings settings;
-    AppReadBoardSettings(kAppBoardSettingsPath, &settings);
+    // The test-only keys too: a test paces on the clock line's frames.
+    AppTestSettings testSettings;
+    AppReadBoardSettings(kAppBoardSettingsPath, &settings, &testSettings);
+    AppSetTestSettings(testSettings);
     InstallHostSeams(settings);
 
     AppSetSystemUsed(1);

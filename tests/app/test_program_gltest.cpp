@@ -1,10 +1,13 @@
 // The real "game -t" on the software board against the test's own Xvfb,
 // driven with XTest keys at its window: the video mode of the display byte,
 // the caution of a 4:3 screen in region JP, a walk through every page of the
-// root menu and back, and the end with the marker and status 0.
+// root menu and back, and the end with the marker and status 0. Every wait
+// and pause counts the program's frames (its clock line), never the
+// machine's seconds.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,22 +43,46 @@ protected:
 
     std::string Root() const { return dirs_.Base() + "/sysroot"; }
     std::string Marker() const { return Root() + "/tmp/dizereve/test"; }
+    std::string LogPath() const { return dirs_.Base() + "/test.log"; }
     std::string Log() const {
         std::string text;
-        testkit::ReadFile(dirs_.Base() + "/test.log", &text);
+        testkit::ReadFile(LogPath(), &text);
         return text;
     }
 
-    // Starts "game -t" with the display byte and waits for its window, with
-    // the pointer on it so that keys go there (moved there unless it rests
-    // where the window opens).
-    void Start(int dip, XWindowAttributes* attributes, bool movePointer = true) {
-        ASSERT_TRUE(testkit::WriteFile(
-            dirs_.Nvram() + "/board.def",
-            "BOARD ( SYSTEM_ROOT = \"" + Root() + "\", DIP_SWITCHES = " + std::to_string(dip) + " ),\n"));
+    // The program's clock: its drawn frames (testkit::GameClock).
+    long Frame() const { return testkit::GameClock(LogPath()); }
+    // Waits until `done` holds for at most `frames` of the program's clock,
+    // or until the program ends.
+    bool WaitFrames(const std::function<bool()>& done, long frames) {
+        return testkit::WaitFrames(
+            done, [this] { return Frame(); }, frames, nullptr, [this] { return program_.IsRunning(); });
+    }
+    // Lets the program draw `frames` more frames.
+    void LetFramesPass(long frames) {
+        const long from = Frame();
+        WaitFrames([&] { return from >= 0 && Frame() - from >= frames; }, -1);
+    }
+    // A page answers a key within a frame or two: ten seconds of frames is
+    // room for a slow first draw.
+    bool WaitFor(const std::function<bool()>& done) { return WaitFrames(done, 10 * testkit::kGameSecond); }
+
+    // Starts "game -t" with the display byte (and the clock line unless
+    // `clock` is false) and waits for its window, with the pointer on it so
+    // that keys go there (moved there unless it rests where the window
+    // opens); with the clock, past the first frames.
+    void Start(int dip, XWindowAttributes* attributes, bool movePointer = true, bool clock = true) {
+        ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                       "BOARD ( SYSTEM_ROOT = \"" + Root() + "\", DIP_SWITCHES = " +
+                                           std::to_string(dip) + (clock ? ", TEST_FRAME_CLOCK = 1" : "") + " ),\n"));
         std::remove(Marker().c_str());
-        ASSERT_TRUE(program_.Start(testkit::GameExecutable(), {"-t"}, dirs_.Run(), {}, dirs_.Base() + "/test.log"));
-        ASSERT_TRUE(testkit::WaitForWindow(display_, "TEST MODE", 15000, &window_, attributes)) << Log();
+        ASSERT_TRUE(program_.Start(testkit::GameExecutable(), {"-t"}, dirs_.Run(), {}, LogPath()));
+        // The window comes before the first frame, so before the clock: its
+        // wait ends only with the program or with the test's time.
+        bool shown = false;
+        while (!shown && program_.IsRunning() && testkit::TestTimeLeftMs() > 0)
+            shown = testkit::WaitForWindow(display_, "TEST MODE", 1000, &window_, attributes);
+        ASSERT_TRUE(shown) << Log();
         if (movePointer) {
             int x = 0, y = 0;
             Window child;
@@ -63,29 +90,22 @@ protected:
             XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
             XSync(display_, False);
         }
-        // Past the board start and the first frames.
-        for (int i = 0; i < 200 && Log().find("Enter main loop") == std::string::npos; ++i) usleep(50000);
+        if (!clock) return;
+        // The clock's lines begin in the main loop, after the board start.
+        ASSERT_TRUE(WaitFrames([this] { return Frame() >= 18; }, -1)) << Log();
         ASSERT_NE(Log().find("Enter main loop"), std::string::npos) << Log();
-        usleep(300000);
     }
 
-    // A key held for a few frames, then a few frames' pause.
+    // A key held for a few frames (well short of the menus' auto-repeat),
+    // then a few frames' pause.
     void Tap(const char* name) {
         const KeyCode key = XKeysymToKeycode(display_, XStringToKeysym(name));
         XTestFakeKeyEvent(display_, key, True, CurrentTime);
         XSync(display_, False);
-        usleep(100000);
+        LetFramesPass(6);
         XTestFakeKeyEvent(display_, key, False, CurrentTime);
         XSync(display_, False);
-        usleep(250000);
-    }
-    // Polls for up to 10 s: frames may be slow on a loaded machine.
-    static bool WaitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 200; ++i) {
-            if (done()) return true;
-            usleep(50000);
-        }
-        return done();
+        LetFramesPass(15);
     }
     int NotBuiltCount() {
         const std::string log = Log();
@@ -102,7 +122,7 @@ protected:
         XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XStringToKeysym(name)), down ? True : False,
                           CurrentTime);
         XSync(display_, False);
-        usleep(150000);
+        LetFramesPass(9);
     }
     void Test() { Tap("0"); }
 
@@ -165,7 +185,7 @@ protected:
 
     void ExpectEndedWithTheMarker() {
         int status = -1;
-        ASSERT_TRUE(program_.Wait(20000, &status)) << Log();
+        ASSERT_TRUE(program_.Wait(testkit::TestTimeLeftMs(), &status)) << Log();
         EXPECT_EQ(status, 0) << Log();
         struct stat info = {};
         ASSERT_EQ(stat(Marker().c_str(), &info), 0) << Log();
@@ -190,6 +210,38 @@ TEST_F(TestProgramTest, TheWidestDisplayByteGivesItsModeAndExitLeaves) {
     EXPECT_TRUE(program_.IsRunning());
     Test();  // the cursor starts on EXIT
     ExpectEndedWithTheMarker();
+}
+
+// The clock line only when board.def asks for it, one a drawn frame.
+TEST_F(TestProgramTest, TheClockLineComesOnlyWhenTheBoardAsksForIt) {
+    XWindowAttributes attributes{};
+    Start(0x60, &attributes, true, false);
+    // Nothing counts frames here: the root page drawn, then TEST held (the
+    // cursor starts on EXIT) until the program has left; the test's time
+    // is the only limit.
+    while (Pixel(3, 3) != 0x4C4C4Cu && program_.IsRunning() && testkit::TestTimeLeftMs() > 0) usleep(50000);
+    ASSERT_EQ(Pixel(3, 3), 0x4C4C4Cu) << Log();
+    const KeyCode test = XKeysymToKeycode(display_, XStringToKeysym("0"));
+    XTestFakeKeyEvent(display_, test, True, CurrentTime);
+    XSync(display_, False);
+    ExpectEndedWithTheMarker();
+    XTestFakeKeyEvent(display_, test, False, CurrentTime);
+    XSync(display_, False);
+    EXPECT_EQ(Log().find("clock "), std::string::npos) << Log();
+
+    Start(0x60, &attributes);
+    LetFramesPass(30);
+    Test();
+    ExpectEndedWithTheMarker();
+    // One line a frame, from the first: 1, 2, 3 and on, with no gap.
+    std::stringstream in(Log());
+    long last = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("clock ", 0) != 0) continue;
+        ASSERT_EQ(std::strtol(line.c_str() + 6, nullptr, 10), last + 1) << line;
+        ++last;
+    }
+    EXPECT_GE(last, 18 + 30);
 }
 
 TEST_F(TestProgramTest, AFourToThreeScreenInJapanShowsTheCautionUntilTest) {
@@ -229,20 +281,20 @@ TEST_F(TestProgramTest, TheGunPagesReadAPointerRestingInTheWindowFromTheStart) {
     Service();
     Test();
     ASSERT_TRUE(WaitFor([&] { return Rows() != settings; })) << Log();
-    usleep(300000);
+    LetFramesPass(18);
     const std::vector<int> resting = Rows();
     // The same place again, now reported as a motion.
     XTestFakeMotionEvent(display_, DefaultScreen(display_), 650, 384, CurrentTime);
     XSync(display_, False);
-    usleep(150000);
+    LetFramesPass(9);
     XTestFakeMotionEvent(display_, DefaultScreen(display_), 640, 384, CurrentTime);
     XSync(display_, False);
-    usleep(300000);
+    LetFramesPass(18);
     EXPECT_EQ(Rows(), resting);
     ASSERT_TRUE(program_.IsRunning()) << Log();
     ASSERT_TRUE(program_.Signal(SIGTERM));
     int status = -1;
-    EXPECT_TRUE(program_.Wait(20000, &status)) << Log();
+    EXPECT_TRUE(program_.Wait(testkit::TestTimeLeftMs(), &status)) << Log();
 }
 
 TEST_F(TestProgramTest, ServiceAndTestWalkEveryPageAndBack) {
@@ -314,7 +366,7 @@ TEST_F(TestProgramTest, TheMenuAndBookkeepingPagesReadAsTheirText) {
     const std::vector<int> root = Rows();
     Test();
     ASSERT_TRUE(WaitFor([&] { return Rows() != root; })) << Log();
-    usleep(300000);
+    LetFramesPass(18);
     ExpectReads(Read(0, 0, 1280, 768), {"BOOKKEEPING PAGE1/4", "COIN1", "TOTAL COINS", "SERVICE CREDITS",
                                         "TOTAL CREDITS", "PRESS TEST BUTTON TO CONTINUE"});
     // Page 2, then the histograms: the title, heading and guide, and the 21
@@ -337,10 +389,11 @@ TEST_F(TestProgramTest, TheMenuAndBookkeepingPagesReadAsTheirText) {
         const std::vector<int> before = Rows();
         Test();
         ASSERT_TRUE(WaitFor([&] { return Rows() != before; })) << Log();
-        usleep(300000);
+        LetFramesPass(18);
         ExpectReads(Read(0, 0, 1280, 768), page.words);
         if (!page.histogram) continue;
-        const std::string text = ReadRaw(35 * 12 - 12, 6 * 25 - 4, 35 * 12 + 31 * 16, 27 * 25 + 8, "0123456789MSOVER- ");
+        const std::string text =
+            ReadRaw(35 * 12 - 12, 6 * 25 - 4, 35 * 12 + 31 * 16, 27 * 25 + 8, "0123456789MSOVER- ");
         std::vector<std::string> lines;
         std::stringstream in(text);
         for (std::string line; std::getline(in, line);) {

@@ -87,33 +87,39 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
         _exit(127);
     }
     m_Pid = pid;
+    m_Ended = false;
+    m_Status = -1;
     return true;
 }
 
 bool ChildProcess::Signal(int signal) { return m_Pid > 0 && kill(m_Pid, signal) == 0; }
 
-bool ChildProcess::Wait(int timeoutMs, int* status) {
+bool ChildProcess::Reap(int options) {
     if (m_Pid <= 0) return false;
-    int64_t deadline = NowMs() + timeoutMs;
-    for (;;) {
-        int raw = 0;
-        pid_t done = waitpid(m_Pid, &raw, WNOHANG);
-        if (done == m_Pid) {
-            m_Pid = -1;
-            if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            return true;
-        }
+    int raw = 0;
+    const pid_t done = waitpid(m_Pid, &raw, options);
+    if (done == 0 || (done < 0 && errno == EINTR)) return false;
+    // A child that cannot be waited for any more has ended too (status -1).
+    m_Pid = -1;
+    m_Ended = true;
+    m_Status = done < 0 ? -1 : WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return true;
+}
+
+bool ChildProcess::Wait(int timeoutMs, int* status) {
+    const int64_t deadline = NowMs() + timeoutMs;
+    // A child that IsRunning found ended keeps its status for Wait.
+    while (!m_Ended) {
+        if (m_Pid <= 0) return false;
+        if (Reap(WNOHANG)) break;
         if (NowMs() >= deadline) return false;
         usleep(10000);
     }
+    if (status) *status = m_Status;
+    return true;
 }
 
-bool ChildProcess::IsRunning() {
-    if (m_Pid <= 0) return false;
-    pid_t done = waitpid(m_Pid, nullptr, WNOHANG);
-    if (done == m_Pid) m_Pid = -1;
-    return done == 0;
-}
+bool ChildProcess::IsRunning() { return m_Pid > 0 && !Reap(WNOHANG); }
 
 int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workingDir,
                const std::vector<std::string>& env, const std::string& outputPath, int timeoutMs) {
@@ -137,9 +143,9 @@ int TestTimeLeftMs() {
     const char* text = std::getenv("GAME_TEST_TIMEOUT");
     const long seconds = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
     if (seconds <= 0) return std::numeric_limits<int>::max();
-    const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                           g_ProgramStart)
-                          .count();
+    const auto used =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_ProgramStart)
+            .count();
     return int(std::max<long long>(0, seconds * 1000LL - kTeardownMarginMs - used));
 }
 

@@ -25,13 +25,19 @@ public:
                const std::vector<std::string>& env, const std::string& outputPath);
     bool Signal(int signal);
     // Waits up to the timeout; true when the child ended, with its exit code
-    // (or 128 + signal number) in *status.
+    // (or 128 + signal number) in *status, also when IsRunning saw the end
+    // first.
     bool Wait(int timeoutMs, int* status);
     bool IsRunning();
     pid_t Pid() const { return m_Pid; }
 
 private:
+    // Takes the child's end when it has come; true then.
+    bool Reap(int options);
+
     pid_t m_Pid = -1;
+    bool m_Ended = false;
+    int m_Status = -1;
 };
 
 // Runs a program to its end (killed after the timeout); returns its status,

@@ -2,7 +2,8 @@
 // while the progress measure keeps changing, gives up once it stands still
 // or the game has ended, and a done condition met at the last look still
 // counts; the wait on its clock ends after so many of the game's frames,
-// however slowly they come.
+// however slowly they come. A child's exit status outlives the look that
+// saw it end.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <unistd.h>
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dirs.h"
@@ -133,6 +135,26 @@ TEST(WaitFramesTest, GivesUpWhenTheClockStandsStillOrTheGameEnds) {
     EXPECT_FALSE(
         testkit::WaitFrames([] { return false; }, [&] { return ++frame; }, 100000, nullptr, [] { return false; }));
     EXPECT_TRUE(testkit::WaitFrames([] { return true; }, [] { return -1L; }, 0));
+}
+
+// A wait whose `alive` look (IsRunning) saw the child end leaves its exit
+// status to the Wait after it.
+TEST(ChildProcessTest, WaitGivesTheStatusAfterIsRunningSawTheEnd) {
+    testkit::TempDirs dirs;
+    const struct {
+        const char* script;
+        int status;
+    } kCases[] = {{"exit 3", 3}, {"kill -9 $$", 128 + 9}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.script);
+        testkit::ChildProcess child;
+        ASSERT_TRUE(child.Start("/bin/sh", {"-c", c.script}, dirs.Base(), {}, dirs.Base() + "/sh.log"));
+        while (child.IsRunning()) usleep(10000);
+        int status = -1;
+        ASSERT_TRUE(child.Wait(0, &status));
+        EXPECT_EQ(status, c.status);
+        EXPECT_FALSE(child.IsRunning());
+    }
 }
 
 }  // namespace
