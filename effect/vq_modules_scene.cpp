@@ -87,6 +87,9 @@ enum : uint32_t {
     kPointFacing = 0x10,
     kPointSize = 0x14,
 };
+// Path coordinates past this are refused: their differences, lengths and
+// crossings must stay finite in float.
+constexpr float kFarthestPoint = 1e18f;
 enum : uint32_t {
     kLightValues = 0x04,  // three floats: the slot's parameter and its two point parameters
     kLightBlockSize = 0x10,
@@ -518,6 +521,18 @@ void VqPathSpread::Begin(float*, float) {
         const uint8_t* r = m_List.At(i % count);
         m_Points[i] = Point{F(r, kPointPosition), F(r, kPointPosition + 4), F(r, kPointPosition + 8), 0,
                             I(r, kPointCount),    I(r, kPointFacing)};
+        // Far points would overflow the segment lengths and the orientation
+        // to infinities and NaN angles.
+        const float xyz[3] = {m_Points[i].x, m_Points[i].y, m_Points[i].z};
+        for (const float v : xyz) {
+            if (!(std::fabs(v) <= kFarthestPoint)) {
+                scnPrintWarning("[Vqk][Err]MPPS: point %u lies outside the world\n", i % count);
+                VqHeapFree(m_Points);
+                m_Points = nullptr;
+                SetFlag(kFailed);
+                return;
+            }
+        }
     }
     const uint32_t segments = total - 1;
     uint32_t segment = 0;

@@ -21,7 +21,11 @@ constexpr float kTwoPow23 = 8388608.0f;
 const float* Or(const float* source, const float* fallback) { return source != nullptr ? source : fallback; }
 
 // In float, as the angle constant is: atan2 (1, 0) gives a full quarter turn.
-int32_t ToAngle(float radians) { return static_cast<int32_t>(radians * SCN_RAD_TO_ANGLE); }
+// A NaN (from non-finite input) gives 0 rather than an undefined conversion.
+int32_t ToAngle(float radians) {
+    const float units = radians * SCN_RAD_TO_ANGLE;
+    return units >= -2147483648.0f && units < 2147483648.0f ? static_cast<int32_t>(units) : 0;
+}
 
 }  // namespace
 

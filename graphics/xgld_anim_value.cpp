@@ -1,6 +1,7 @@
 #include "graphics/xgld_anim_value.h"
 
 #include "framework/ko_print.h"
+#include "graphics/xgld_model_check.h"
 
 namespace {
 
@@ -84,10 +85,6 @@ int Component(uint32_t kind, uint32_t x, uint32_t y, uint32_t z) {
     }
     return best;
 }
-
-bool Rotation16(const XggldChannel* channel) { return (channel->kind & 0x1C) == 0x10; }
-
-constexpr uint32_t kRotX = 0x800, kRotY = 0x1000, kRotZ = 0x2000;
 
 }  // namespace
 
@@ -195,50 +192,14 @@ uint64_t xggldValueTranslationKeyBytes(const XggldChannel* channel) {
     return xggldValueComponentsKeyBytes(channel, 0x100, 0x200, 0x400);
 }
 
-int xggldValueEvalRotation(const XggldChannel* channel, float frame, int32_t* angles) {
-    const uint32_t count = channel->keyCount;
-    const uint32_t interp = Interp(channel);
-    if (AllBits(channel->kind, kRotX, kRotY, kRotZ)) {
-        if (Rotation16(channel)) {
-            int16_t value[3] = {};
-            if (interp == XGGLD_INTERP_LINEAR) {
-                xggldKeySVec3Linear(Keys<XggldKeyS3>(channel), count, frame, value);
-            } else if (interp == XGGLD_INTERP_CONSTANT) {
-                xggldKeySVec3Constant(Keys<XggldKeyS3>(channel), count, frame, value);
-            } else {
-                return 0;
-            }
-            if (count == 0) return 0;
-            for (int i = 0; i < 3; ++i) angles[i] = value[i];
-            return 1;
-        }
-        if (interp == XGGLD_INTERP_LINEAR) {
-            xggldKeyIVec3Linear(Keys<XggldKeyI3>(channel), count, frame, angles);
-        } else if (interp == XGGLD_INTERP_CONSTANT) {
-            xggldKeyIVec3Constant(Keys<XggldKeyI3>(channel), count, frame, angles);
-        } else {
-            return 0;
-        }
-        return 1;
-    }
-    const int component = Component(channel->kind, kRotX, kRotY, kRotZ);
-    if (component < 0) return 0;
-    // One angle: the key width follows the rotation field, as node channels.
-    XggldChannel copy = *channel;
-    copy.kind = (channel->kind & ~0x18u) | (Rotation16(channel) ? 0x10u : 0x8u);
-    return xggldValueEvalInt(&copy, frame, angles + component);
-}
-
 uint64_t xggldValueRotationKeyBytes(const XggldChannel* channel) {
-    const uint32_t interp = Interp(channel);
-    if (AllBits(channel->kind, kRotX, kRotY, kRotZ)) {
-        if (interp != XGGLD_INTERP_LINEAR && interp != XGGLD_INTERP_CONSTANT) return 0;
-        return Bytes(channel, Rotation16(channel) ? sizeof(XggldKeyS3) : sizeof(XggldKeyI3));
-    }
-    if (Component(channel->kind, kRotX, kRotY, kRotZ) < 0) return 0;
-    XggldChannel copy = *channel;
-    copy.kind = (channel->kind & ~0x18u) | (Rotation16(channel) ? 0x10u : 0x8u);
-    return xggldValueIntKeyBytes(&copy);
+    // Camera and light rotations run on the node channels' evaluator, so
+    // their keys are sized as the node check sizes them (quaternion and
+    // Euler keys under the sphere interpolations included).
+    XggldChannel rotation = *channel;
+    rotation.kind &= XGGLD_CH_ROTATION_MASK | XGGLD_CH_KEY_SIZE_MASK;
+    if (!(rotation.kind & XGGLD_CH_ROTATION_MASK)) return 0;
+    return uint64_t{channel->keyCount} * xggldChannelKeyBytes(&rotation);
 }
 
 namespace {

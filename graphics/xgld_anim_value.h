@@ -36,11 +36,9 @@ uint64_t xggldValueComponentsKeyBytes(const XggldChannel* channel, uint32_t xBit
 int xggldValueEvalTranslation(const XggldChannel* channel, float frame, float* xyz);
 uint64_t xggldValueTranslationKeyBytes(const XggldChannel* channel);
 
-// Rotation channel as angles (word 0 bits 0x800 x, 0x1000 y, 0x2000 z; key
-// width by the 0x1C field: 0x10 16-bit, else 32-bit). One angle: 2, 4, 16
-// (32-bit only), 32; all three: 2 and 4. Rotation kinds that give
-// quaternions yield no angles here.
-int xggldValueEvalRotation(const XggldChannel* channel, float frame, int32_t* angles);
+// Bytes of the keys that xggldChannelEvalRotation reads from a rotation
+// channel (word 0 bits 0x800 x, 0x1000 y, 0x2000 z, 0x4000 quaternion; key
+// width by the 0x1C field: 0x10 16-bit, else 32-bit); 0 without rotation bits.
 uint64_t xggldValueRotationKeyBytes(const XggldChannel* channel);
 
 // Bounds of a camera or light motion read in place: the 20-byte header at

@@ -30,7 +30,9 @@ public:
         m_Size += Pad4(n);
         return at;
     }
-    uint32_t Size() const { return static_cast<uint32_t>(m_Size); }
+    // A size past 32 bits (one record counted many times) saturates: no
+    // heap gives that block, so the copy is refused rather than cut short.
+    uint32_t Size() const { return m_Size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(m_Size); }
 
 private:
     uint8_t* m_Base;

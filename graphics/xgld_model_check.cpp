@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
+#include "graphics/xgld_immediate.h"
 
 namespace {
 
@@ -48,6 +49,19 @@ public:
     bool Optional(const void* address, uint64_t bytes, const char* name) {
         return address == nullptr || Block(address, bytes, name);
     }
+    // `count` index tuples of `width` 16-bit words at 2-byte alignment;
+    // null only when there are none.
+    bool Words(const void* address, uint64_t count, uint64_t width, const char* name) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+        uint64_t words = 0;
+        const bool overflow = __builtin_mul_overflow(count, width, &words);
+        if (!overflow && words == 0) return true;
+        if (overflow || at < m_Begin || at > m_End || (at & 1) != 0 || words > (m_End - at) / 2) {
+            KoPrintError("%s: %s lie outside the data or are misaligned", m_What, name);
+            return false;
+        }
+        return true;
+    }
     // An address inside the payload at any alignment, or null.
     bool Within(const void* address, const char* name) {
         const uintptr_t at = reinterpret_cast<uintptr_t>(address);
@@ -80,6 +94,10 @@ private:
 #define CHECK_OPTIONAL(c, p, n, name)                             \
     do {                                                          \
         if (!(c).Optional(p, n, name)) return XGGLD_CHECK_BOUNDS; \
+    } while (0)
+#define CHECK_WORDS(c, p, count, width, name)                             \
+    do {                                                                  \
+        if (!(c).Words(p, count, width, name)) return XGGLD_CHECK_BOUNDS; \
     } while (0)
 #define CHECK_INDEX(c, ok, name, value)                            \
     do {                                                           \
@@ -206,7 +224,12 @@ int32_t CheckVertexLists(Checker& c, const XggldModel* model) {
                 }
             }
         } else if (flags & XGGLD_VLIST_STREAM_MASK) {
-            CHECK_BLOCK(c, table[i].record.Peek(), XGGLD_RAW_VERTEX_LIST_SIZE, "a stream vertex list");
+            const auto* raw = static_cast<const XggldRawVertexList*>(table[i].record.Peek());
+            CHECK_BLOCK(c, raw, sizeof *raw, "a stream vertex list");
+            // A deep copy takes each stream's elements whole.
+            for (const XggldRawStream& stream : raw->streams) {
+                CHECK_OPTIONAL(c, stream.elements.Peek(), uint64_t{stream.count} * stream.size, "stream elements");
+            }
         }
     }
     return XGGLD_CHECK_OK;
@@ -219,24 +242,37 @@ int32_t CheckIndexLists(Checker& c, const XggldModel* model) {
     CHECK_BLOCK(c, table, 8ull * model->indexListCount, "the index-list table");
     for (uint32_t i = 0; i < model->indexListCount; ++i) {
         if (!(table[i].flags & XGGLD_ILIST_ARRAY)) {
-            // Stream forms: the record and the counts the statistics read.
+            // Stream forms: the record, the counts the statistics read and
+            // the tuples that draws and copies read.
             const void* record = table[i].record.Peek();
             switch (table[i].flags) {
                 case XGGLD_ILIST_STRIPS:
                 case XGGLD_ILIST_STRIPS2: {
                     const auto* strips = static_cast<const XggldRawStrips*>(record);
                     CHECK_BLOCK(c, strips, sizeof *strips, "a stream index list");
-                    if (strips->count != 0)
+                    uint64_t vertices = 0;
+                    if (strips->count != 0) {
                         CHECK_BLOCK(c, strips->lengths.Peek(), 2ull * strips->count, "strip lengths");
+                        for (uint32_t s = 0; s < strips->count; ++s) vertices += strips->lengths.Peek()[s];
+                    }
+                    CHECK_WORDS(c, strips->tuples.Peek(), vertices, strips->width, "strip tuples");
                     break;
                 }
                 case XGGLD_ILIST_TRIANGLES:
-                case XGGLD_ILIST_QUADS:
-                    CHECK_BLOCK(c, record, sizeof(XggldRawPrimitives), "a stream index list");
+                case XGGLD_ILIST_QUADS: {
+                    const auto* list = static_cast<const XggldRawPrimitives*>(record);
+                    CHECK_BLOCK(c, list, sizeof *list, "a stream index list");
+                    const uint64_t corners = table[i].flags == XGGLD_ILIST_TRIANGLES ? 3 : 4;
+                    CHECK_WORDS(c, list->tuples.Peek(), corners * list->count, list->width, "tuples");
                     break;
-                case XGGLD_ILIST_TRIS_QUADS:
-                    CHECK_BLOCK(c, record, sizeof(XggldRawTrianglesQuads), "a stream index list");
+                }
+                case XGGLD_ILIST_TRIS_QUADS: {
+                    const auto* list = static_cast<const XggldRawTrianglesQuads*>(record);
+                    CHECK_BLOCK(c, list, sizeof *list, "a stream index list");
+                    CHECK_WORDS(c, list->triangleTuples.Peek(), 3ull * list->triangles, list->width, "triangle tuples");
+                    CHECK_WORDS(c, list->quadTuples.Peek(), 4ull * list->quads, list->width, "quad tuples");
                     break;
+                }
                 default:
                     CHECK_LAYOUT(c, record == nullptr, "an index list of unknown kind");
             }

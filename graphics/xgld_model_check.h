@@ -23,6 +23,7 @@
 //     palettes of at most 16 entries naming matrices in range, no GL buffer
 //     names (loaded data has none);
 //   - index lists: 16-bit indices, every strip inside the index data;
+//   - stream-form lists: each stream's elements and all index tuples;
 //   - materials: fixed-function or shader kind; texture stages without
 //     texture object pointers (runtime records);
 //   - motions: channels sorted by node, their keys inside the payload, their

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#include "framework/ko_print.h"
 
 namespace {
 
@@ -229,13 +232,27 @@ bool ScnePlayer::Draw(bool force) {
     return true;
 }
 
-void ScnePlayer::EvalLayer(const ScneLayer& layer, int32_t first, bool force) {
+void ScnePlayer::EvalLayer(const ScneLayer& layer, int32_t first, bool forceFirstLevel) {
     const ScneAnimation* animation = m_Scene->FindAnimation(m_Animation);
     if (!animation) return;
     const ScnePartList& parts = layer.GetPartList();
-    // Links outside the list end the walk; a tree visits each part once, so
-    // a walk past the layer's part count follows a cycle and ends.
-    for (int32_t i = first; i >= 0 && i < parts.GetCount() && m_VisitBudget > 0; --m_VisitBudget) {
+    // The tree is walked with a stack of the siblings to come back to, not
+    // by recursion, so that its depth costs no call depth. Links outside the
+    // list end a sibling run; a tree visits each part once, so a walk past
+    // the layer's part count follows a cycle and ends.
+    std::vector<int32_t> resume;
+    int32_t i = first;
+    while (m_VisitBudget > 0) {
+        if (i < 0 || i >= parts.GetCount()) {
+            if (resume.empty()) break;
+            ScneTransformStack::Pop();
+            i = resume.back();
+            resume.pop_back();
+            continue;
+        }
+        --m_VisitBudget;
+        // Only the first level is drawn by the caller's force.
+        const bool force = forceFirstLevel && resume.empty();
         const ScnePart& p = *parts.GetPart(i);
         const int32_t c = m_CellSlots[m_PartBase + i];
         const ScneCell* cell = layer.GetCellList().GetCell(c);
@@ -335,13 +352,20 @@ void ScnePlayer::EvalLayer(const ScneLayer& layer, int32_t first, bool force) {
                 q.visible = 0;
             }
         }
-        // Children are walked at any depth (the visit budget ends a cycle);
-        // past 32 levels the transform stack skips the push.
+        // Children are walked at any depth; past 32 levels the transform
+        // stack skips the push.
         if (p.firstChild >= 0) {
             ScneTransformStack::Push();
-            EvalLayer(layer, p.firstChild, false);
-            ScneTransformStack::Pop();
+            resume.push_back(p.nextSibling);
+            i = p.firstChild;
+        } else {
+            i = p.nextSibling;
         }
-        i = p.nextSibling;
     }
+    // A walk that the budget ended still pops what it pushed.
+    if (m_VisitBudget <= 0 && ((i >= 0 && i < parts.GetCount()) || !resume.empty())) {
+        static bool told = false;
+        KoPrintWarningOnce(&told, "2D scene: the part links of a layer loop; each part is drawn once.");
+    }
+    for (size_t k = 0; k < resume.size(); ++k) ScneTransformStack::Pop();
 }

@@ -446,6 +446,26 @@ TEST_F(PlaceTest, PathOfTwoPointsSpacesFiveLeaves) {
     EXPECT_NEAR(l3[2]->GetMatrix()[14], 8.66f, 1e-2f);
 }
 
+TEST_F(PlaceTest, PathPointsOutsideTheWorldFailTheModule) {
+    // Facing along the path turns the leaves by the segment's direction,
+    // which such points turn into infinities and NaN angles.
+    for (const float far : {3e38f, -1e30f, INFINITY, NAN}) {
+        SCOPED_TRACE(far);
+        ToolPathSpread p;
+        p.points.resize(2);
+        p.points[0].facing = 2;
+        p.points[1].position[1] = far;
+        Play play(Effect({ToolPathSpreadModule(p)}, 3), m_Registry);
+        play.Frame();
+        auto* m = play.Module<VqPathSpread>();
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(m->HasFlag(VQ_FLAG_ERROR));
+        for (VqLeaf* leaf : ByIndex(play)) {
+            for (int i = 0; i < 16; ++i) EXPECT_TRUE(std::isfinite(leaf->GetMatrix()[i])) << i;
+        }
+    }
+}
+
 TEST_F(PlaceTest, PointLightOverrideLastsOneFrame) {
     for (uint32_t i = 0; m_Scene->GetLightSlot(i); ++i) m_Scene->GetLightSlot(i)->inUse = 0;
     Play play(Effect({ToolPointLightModule(3.0f, 4.0f, 5.0f)}), m_Registry);

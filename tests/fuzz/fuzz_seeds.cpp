@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "framework/ko_chunk.h"
@@ -2021,6 +2024,38 @@ static bool PadAssignSeeds(std::vector<FuzzSeed>* seeds) {
     return true;
 }
 
+namespace {
+
+// Inputs that once crashed a target, kept as files under
+// tests/fuzz/kept/<target>/ so that every replay and fuzz run starts from them.
+bool KeptSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(FUZZ_KEPT_DIR) / target;
+    if (!std::filesystem::is_directory(folder, error)) return true;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.is_regular_file(error)) files.push_back(entry.path());
+    }
+    if (error) {
+        std::fprintf(stderr, "make_seeds: cannot list %s\n", folder.c_str());
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& path : files) {
+        std::ifstream file(path, std::ios::binary);
+        FuzzSeed seed{"kept-" + path.filename().string(),
+                      {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()}};
+        if (!file.good() && !file.eof()) {
+            std::fprintf(stderr, "make_seeds: cannot read %s\n", path.c_str());
+            return false;
+        }
+        seeds->push_back(std::move(seed));
+    }
+    return true;
+}
+
+}  // namespace
+
 bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
     seeds->clear();
     bool made = false;
@@ -2120,6 +2155,9 @@ bool FuzzMakeSeeds(const std::string& target, std::vector<FuzzSeed>* seeds) {
         std::fprintf(stderr, "make_seeds: no seeds for target %s\n", target.c_str());
         return false;
     }
-    if (!made) std::fprintf(stderr, "make_seeds: cannot make the seeds of %s\n", target.c_str());
-    return made;
+    if (!made) {
+        std::fprintf(stderr, "make_seeds: cannot make the seeds of %s\n", target.c_str());
+        return false;
+    }
+    return KeptSeeds(target, seeds);
 }

@@ -514,6 +514,50 @@ TEST_F(XgCameraTest, RotationCameraMotionTurnsItsAngles) {
     EXPECT_NEAR(target.x, 0.0f, 1e-4f);
 }
 
+TEST_F(XgCameraTest, RotationKeysAreCheckedAtTheWidthTheirEvaluatorReads) {
+    // Rotation channels run on the node evaluator: quaternion keys and Euler
+    // keys under the sphere interpolations are wider than plain angle keys.
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        uint32_t interp;
+        size_t keyBytes;
+    };
+    const Case cases[] = {
+        {"quaternion, slerp", 0x4000, 1024, sizeof(XggldKeyQ)},
+        {"quaternion, constant", 0x4000, 4, sizeof(XggldKeyQ)},
+        {"16-bit euler, nlerp", 0x3800 | 0x10, 512, sizeof(XggldKeyS3)},
+        {"32-bit euler, squad", 0x3800 | 0x8, 2048, sizeof(XggldKeyI3)},
+        {"32-bit y angle, bezier", 0x1000 | 0x8, 16, sizeof(XggldKeyIB)},
+        {"16-bit z angle, hermite", 0x2000 | 0x10, 32, sizeof(XggldKeySH)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool whole : {true, false}) {
+            NlChunkWriter writer;
+            NlAddCamera(&writer, XGGLD_CAMERA_ROTATION,
+                        NlWords().U(0).I(8191).F(1).F(1).F(100).F(0).F(0).F(0).I(0).I(0).I(0).I(0).Bytes());
+            NlChannelSpec angles;
+            angles.kind = c.kind;
+            angles.mode = 0x20000 | c.interp;
+            angles.activeLast = 10.0f;
+            angles.keyLast = 10.0f;
+            // Eight keys claimed; the chunk holds all eight or only one.
+            angles.keyCount = 8;
+            angles.keys.assign(c.keyBytes * (whole ? 8 : 1), 0);
+            NlAddMotion(&writer, "NLMC", 0x20002, 0.0f, 10.0f, {angles});
+            const std::vector<uint8_t> file = writer.Build();
+            XgCameraMotion* motion = Keep(new XgCameraMotion(file.data(), file.size()));
+            xgCameraMotionSetFrame(motion, 5.0f);
+            XgCamera* camera = Keep(new XgCamera);
+            EXPECT_EQ(xgCameraMotionGetData(motion) != nullptr, whole);
+            // Evaluated only when accepted; the sanitizer build sees its reads.
+            EXPECT_EQ(xgCameraApplyMotionEx(camera, motion, 0), 1);
+            EXPECT_EQ(xgCameraGetFov(camera), 8191);
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

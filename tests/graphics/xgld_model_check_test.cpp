@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/xgld_immediate.h"
 #include "tests/support/xgld_model_fixture.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_sample_model.h"
@@ -81,6 +82,26 @@ TEST(XggldModelCheckTest, RefusesOutOfRangeData) {
          XGGLD_CHECK_BOUNDS},
         {"mesh count", [](XggldModel* m) { m->meshSets.Get()[1].meshCount = 100000; }, XGGLD_CHECK_BOUNDS},
         {"stream strip lengths", [](XggldModel* m) { m->indexLists.Get()[0].flags = XGGLD_ILIST_STRIPS; },
+         XGGLD_CHECK_BOUNDS},
+        // Stream forms over the array records: counts the deep copy and the
+        // draws would follow past the payload.
+        {"stream elements",
+         [](XggldModel* m) {
+             m->vertexLists.Get()[0].flags = 0x10000;
+             auto* raw = static_cast<XggldRawVertexList*>(m->vertexLists.Get()[0].record.Get());
+             raw->streams[0].count = 0x10000;
+             raw->streams[0].size = 0x10000;
+             raw->streams[0].elements.Set(reinterpret_cast<float*>(m->nodes.Get()));
+         },
+         XGGLD_CHECK_BOUNDS},
+        {"stream tuples",
+         [](XggldModel* m) {
+             m->indexLists.Get()[0].flags = XGGLD_ILIST_TRIANGLES;
+             auto* raw = static_cast<XggldRawPrimitives*>(m->indexLists.Get()[0].record.Get());
+             raw->width = 0x10000;
+             raw->count = 0x10000;
+             raw->tuples.Set(reinterpret_cast<uint16_t*>(m->nodes.Get()));
+         },
          XGGLD_CHECK_BOUNDS},
         {"index list kind", [](XggldModel* m) { m->indexLists.Get()[0].flags = 0x8; }, XGGLD_CHECK_LAYOUT},
         {"material kind", [](XggldModel* m) { m->materials.Get()[2].flags = 0x8; }, XGGLD_CHECK_LAYOUT},

@@ -407,6 +407,43 @@ TEST(ScnePlayer, PartsDeeperThan32LevelsAreStillEvaluated) {
     EXPECT_EQ(ScneTransformStack::GetDepth(), 0);
 }
 
+TEST(ScnePlayer, DeepChainsAndChildCyclesEndWithEachPartOnce) {
+    struct Case {
+        const char* what;
+        int32_t parts;
+        bool selfChild;  // the last part is its own first child
+    };
+    // A chain of the most parts a layer holds, far deeper than a call stack
+    // would take one call a level.
+    const Case cases[] = {{"a chain 65535 deep", 65535, false}, {"a part that is its own child", 3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ToolScneScene desc;
+        ToolScneLayer layer;
+        for (int32_t k = 0; k < c.parts; ++k) {
+            ToolScnePart part;
+            part.id = 1 + k;
+            part.x = 1.0f;
+            part.cellId = 10;
+            part.flags = SCNE_PART_RELATIVE;
+            part.firstChild = k + 1 < c.parts ? k + 1 : (c.selfChild ? k : -1);
+            layer.parts.push_back(part);
+        }
+        ToolScneCell cell;
+        cell.id = 10;
+        cell.width = cell.height = 2;
+        layer.cells.push_back(cell);
+        desc.layers.push_back(layer);
+        desc.animations.push_back(ToolScneAnimation{60, {}});
+        PlayerFixture f(desc);
+        ASSERT_TRUE(f.player.Draw(false));
+        const ScnePartValues* last = f.player.GetPartValues(c.parts - 1);
+        ASSERT_NE(last, nullptr);
+        EXPECT_NE(last->originX, 0.0f);
+        EXPECT_EQ(ScneTransformStack::GetDepth(), 0);
+    }
+}
+
 TEST(ScnePlayer, NothingWithoutSceneOrCycleThroughLinks) {
     ScnePlayer empty;
     EXPECT_FALSE(empty.Bind());
