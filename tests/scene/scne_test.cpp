@@ -380,17 +380,18 @@ TEST(ScnePlayer, PartColourScalesVertexAlpha) {
     EXPECT_EQ(f.player.GetPartState(0)->vertexColors[0], ToolRgba(255, 255, 255, 128));
 }
 
-TEST(ScnePlayer, PartsDeeperThan32LevelsAreStillEvaluated) {
-    // A chain of 40 parts, each the only child of the one before.
+// A chain of parts, each the only child of the one before, one relative
+// step to the right each; the last part's child is `lastChild` (-1 none).
+ToolScneScene ChainScene(int32_t parts, int32_t lastChild) {
     ToolScneScene desc;
     ToolScneLayer layer;
-    for (int32_t k = 0; k < 40; ++k) {
+    for (int32_t k = 0; k < parts; ++k) {
         ToolScnePart part;
         part.id = 1 + k;
         part.x = 1.0f;
         part.cellId = 10;
         part.flags = SCNE_PART_RELATIVE;
-        part.firstChild = k + 1 < 40 ? k + 1 : -1;
+        part.firstChild = k + 1 < parts ? k + 1 : lastChild;
         layer.parts.push_back(part);
     }
     ToolScneCell cell;
@@ -399,7 +400,11 @@ TEST(ScnePlayer, PartsDeeperThan32LevelsAreStillEvaluated) {
     layer.cells.push_back(cell);
     desc.layers.push_back(layer);
     desc.animations.push_back(ToolScneAnimation{60, {}});
-    PlayerFixture f(desc);
+    return desc;
+}
+
+TEST(ScnePlayer, PartsDeeperThan32LevelsAreStillEvaluated) {
+    PlayerFixture f(ChainScene(40, -1));
     ASSERT_TRUE(f.player.Draw(false));
     for (int32_t k : {31, 32, 33, 39}) {
         EXPECT_NE(f.player.GetPartValues(k)->originX, 0.0f) << "level " << k;
@@ -418,24 +423,7 @@ TEST(ScnePlayer, DeepChainsAndChildCyclesEndWithEachPartOnce) {
     const Case cases[] = {{"a chain 65535 deep", 65535, false}, {"a part that is its own child", 3, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ToolScneScene desc;
-        ToolScneLayer layer;
-        for (int32_t k = 0; k < c.parts; ++k) {
-            ToolScnePart part;
-            part.id = 1 + k;
-            part.x = 1.0f;
-            part.cellId = 10;
-            part.flags = SCNE_PART_RELATIVE;
-            part.firstChild = k + 1 < c.parts ? k + 1 : (c.selfChild ? k : -1);
-            layer.parts.push_back(part);
-        }
-        ToolScneCell cell;
-        cell.id = 10;
-        cell.width = cell.height = 2;
-        layer.cells.push_back(cell);
-        desc.layers.push_back(layer);
-        desc.animations.push_back(ToolScneAnimation{60, {}});
-        PlayerFixture f(desc);
+        PlayerFixture f(ChainScene(c.parts, c.selfChild ? c.parts - 1 : -1));
         ASSERT_TRUE(f.player.Draw(false));
         const ScnePartValues* last = f.player.GetPartValues(c.parts - 1);
         ASSERT_NE(last, nullptr);

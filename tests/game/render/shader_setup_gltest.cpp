@@ -204,15 +204,32 @@ struct PowerOnFrames {
     double longestSeconds = 0.0;
     bool done = false;
 };
+// One power-on frame's share of the build.
+void PowerOnBuildFrame() {
+    if (!ShaderBuildWaiting())
+        BuildInitialShaders();
+    else
+        ShaderBuildCatchUp();
+}
+
+// Slow frames (more than the 50 ms the stall clock counts of one) until
+// `stop` or `most` frames; how many ran.
+template <class Stop>
+int SlowFrames(int most, Stop stop) {
+    int frames = 0;
+    for (; frames < most && !stop(); ++frames) {
+        PowerOnBuildFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    return frames;
+}
+
 PowerOnFrames RunPowerOnBuild(std::chrono::seconds limit) {
     PowerOnFrames result;
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!IsShaderBuildDone() && std::chrono::steady_clock::now() < end) {
         const auto start = std::chrono::steady_clock::now();
-        if (!ShaderBuildWaiting())
-            BuildInitialShaders();
-        else
-            ShaderBuildCatchUp();
+        PowerOnBuildFrame();
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         result.longestSeconds = std::max(result.longestSeconds, took);
         ++result.frames;
@@ -281,13 +298,7 @@ TEST_F(ShaderSetupGLTest, AContextSlowToMakeIsNoStallButAStuckCompileAfterItIs) 
     ASSERT_GE(workers, 1);
     ASSERT_TRUE(g_ContextGate.AwaitWaiting(workers));
     const std::string line = "SHADER BUILD: no build worker finished a program for 5 s";
-    for (int frame = 0; frame < 150; ++frame) {
-        if (!ShaderBuildWaiting())
-            BuildInitialShaders();
-        else
-            ShaderBuildCatchUp();
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    }
+    SlowFrames(150, [] { return false; });
     EXPECT_EQ(Printed().find(line), std::string::npos) << Printed();
     EXPECT_EQ(xggldShaderWarmCount(), workers) << "none was given up";
     EXPECT_EQ(xggldShaderWarmPreparing(), workers);
@@ -320,14 +331,7 @@ TEST_F(ShaderSetupGLTest, AContextThatIsNeverMadeIsGivenUpAtLast) {
     ASSERT_TRUE(g_ContextGate.AwaitWaiting(workers));
     const std::string line = "SHADER BUILD: a build worker has been making its context for 6 s";
     // Each frame counts at most 50 ms: 120 frames make the limit.
-    int frames = 0;
-    for (; frames < 400 && Printed().find(line) == std::string::npos; ++frames) {
-        if (!ShaderBuildWaiting())
-            BuildInitialShaders();
-        else
-            ShaderBuildCatchUp();
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    }
+    const int frames = SlowFrames(400, [&] { return Printed().find(line) != std::string::npos; });
     ASSERT_NE(Printed().find(line), std::string::npos) << Printed();
     EXPECT_GE(frames, 120) << "given up before the limit";
     g_ContextGate.Open();
