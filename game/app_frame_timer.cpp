@@ -43,6 +43,7 @@ struct FrameTimer {
 
 FrameTimer* g_Timer = nullptr;
 int64_t g_LastWaitUsec = 0;
+bool g_OneUnitEachFrame = false;
 AppFrameTimerConfig g_AppliedConfig{};
 
 uint64_t Now() { return static_cast<uint64_t>(KoTimerGetElapsed1()); }
@@ -169,11 +170,17 @@ int64_t AppGetFrameWaitUsec() { return g_LastWaitUsec; }
 
 float AppGetFrameDelta() {
     if (!g_Timer) return 1.0f;
-    return g_Timer->fixedMode ? g_Timer->fixedDelta : g_Timer->frameDelta;
+    if (g_Timer->fixedMode) return g_Timer->fixedDelta;
+    return g_OneUnitEachFrame ? 1.0f : g_Timer->frameDelta;
 }
 
+void AppSetOneUnitEachFrame(bool on) { g_OneUnitEachFrame = on; }
+
 float AppGetMeasuredFrameDelta() { return g_Timer ? g_Timer->frameDelta : 1.0f; }
-int32_t AppGetFrameTicks() { return g_Timer ? g_Timer->wholeFrames : 0; }
+int32_t AppGetFrameTicks() {
+    if (!g_Timer) return 0;
+    return g_OneUnitEachFrame && !g_Timer->fixedMode ? 1 : g_Timer->wholeFrames;
+}
 int32_t AppGetFrameTickCount() { return g_Timer ? static_cast<int32_t>(g_Timer->frameTicks) : 0; }
 float AppGetFrameTicksFloat() { return g_Timer ? g_Timer->frameTicksFloat : 0.0f; }
 int32_t AppGetMeasuredFrameTicks() { return g_Timer ? static_cast<int32_t>(g_Timer->measuredTicks) : 0; }

@@ -52,6 +52,11 @@ int32_t AppGetMeasuredFrameTicks();  // raw ticks before clamping to the maximum
 // Microseconds the last AppWaitFrame spent waiting (for frame statistics).
 int64_t AppGetFrameWaitUsec();
 
+// A test run's steady step: with it on, every frame advances the game by
+// exactly one frame unit however long it lasted (fixed mode still wins),
+// so a slow, busy machine plays the same game as a fast one, only slower.
+void AppSetOneUnitEachFrame(bool on);
+
 void AppSetFixedFrameDelta(float value);
 void AppEnableFixedFrameDelta();
 void AppDisableFixedFrameDelta();

@@ -13,6 +13,7 @@
 #include "framework/ko_print.h"
 #include "game/app_board_devices.h"
 #include "game/app_board_settings.h"
+#include "game/app_frame_timer.h"
 #include "game/app_screen.h"
 #include "game/my_app.h"
 #include "game/net/network_mgr.h"
@@ -82,6 +83,7 @@ int AppRunGame(int argc, char** argv) {
     AppTestSettings testSettings;
     AppReadBoardSettings(kAppBoardSettingsPath, &settings, &testSettings);
     AppSetTestSettings(testSettings);
+    AppSetOneUnitEachFrame(testSettings.steadyStep);
     if (testSettings.autoClear) *GameWork::RefVar6() = 1;
     ShaderSetBuildWorkers(settings.shaderBuildWorkers);
     if (testSettings.shaderHoldJob > 0) {

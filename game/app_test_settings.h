@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // Test-only settings from "board.def" (keys TEST_SEED, TEST_FRAME_HASH,
-// TEST_FRAME_CLOCK, TEST_TRACE, TEST_TIME_CAP, TEST_AUTO_CLEAR, TEST_CLEAR_BEFORE_STEP,
+// TEST_FRAME_CLOCK, TEST_STEADY_STEP, TEST_TRACE, TEST_TIME_CAP, TEST_AUTO_CLEAR, TEST_CLEAR_BEFORE_STEP,
 // TEST_CLEAR_FROM_STEP, TEST_START_STEP,
 // TEST_SHADER_HOLD_JOB). With none of them the game
 // runs as always; they make a run repeatable and let a test follow it from
@@ -20,6 +20,11 @@ struct AppTestSettings {
     // a test paces on, so that its verdict does not hang on the machine's
     // load. The test program ("-t") prints it too, one per drawn frame.
     bool frameClock = false;
+    // Every frame advances the game by one frame of 1/60 s however long it
+    // lasted: on a busy machine the game plays exactly as at full rate, only
+    // slower, so what a whole-game test meets (the computer's aim, a
+    // lesson's short window) does not hang on the load.
+    bool steadyStep = false;
     // One "trace ..." line per root-scene switch, per game-control or
     // game-main state change, per attract scene change, per credit
     // change the attract sees, per practice lesson begun, per tutorial step

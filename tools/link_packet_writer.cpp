@@ -118,6 +118,7 @@ void ToolAddTestBoardDefProperties(KoPropertyNode* board, const AppTestSettings&
     if (test.hasSeed) SetInt(board, "TEST_SEED", static_cast<int32_t>(test.seed));
     if (test.frameHash) SetInt(board, "TEST_FRAME_HASH", 1);
     if (test.frameClock) SetInt(board, "TEST_FRAME_CLOCK", 1);
+    if (test.steadyStep) SetInt(board, "TEST_STEADY_STEP", 1);
     if (test.trace) SetInt(board, "TEST_TRACE", 1);
     if (test.sceneTimeCap != 0) SetInt(board, "TEST_TIME_CAP", test.sceneTimeCap);
     if (test.autoClear) SetInt(board, "TEST_AUTO_CLEAR", 1);

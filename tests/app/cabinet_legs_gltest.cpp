@@ -110,7 +110,7 @@ protected:
         // A repeatable run with the trace on and the scene time cut short.
         ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
                                        "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                           "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, "
+                                           "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, "
                                            "TEST_SEED = 7, TEST_TIME_CAP = 10 ),\n"));
         // The warning screen has been shown before.
         std::error_code error;
@@ -441,7 +441,7 @@ protected:
         ASSERT_TRUE(
             testkit::WriteFile(dirs_.Nvram() + "/board.def",
                                "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                   "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_SEED = 7, "
+                                   "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, TEST_SEED = 7, "
                                    "TEST_TIME_CAP = " +
                                    std::to_string(seconds) + " ),\n"));
     }
@@ -1021,9 +1021,9 @@ TEST_F(CabinetLegTest, TheTutorialsCaptionAndAimLessonRead) {
 // CABINET_SNAPSHOT_DIR set every caption, message and hint is saved there
 // (PPM) once it has opened. The counter-shot lesson is passed: the rival's
 // zoom holds (after the player's step) for well under a second once the
-// lesson lets the player shoot, so its "shoot" message is answered with a
-// shot at the rival at once, as a quick player would. The tutorial reaches
-// its end state and ends.
+// lesson lets the player shoot, so its "shoot" message is answered with
+// shots at the rival every few frames until the lesson tells its outcome,
+// as a quick player would. The tutorial reaches its end state and ends.
 TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
     RewriteBoardDefWithTimeCap(0);
@@ -1100,10 +1100,18 @@ TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
                    std::sscanf(rest.c_str(), "caption %d", &n) == 1) {
             hint = -1;
             if (step == 15 && n == 14 && rest.rfind("message", 0) == 0) {
-                // "Shoot": a trigger pull closes it and the next one is the
-                // counter shot.
-                counterShot();
-                counterShot();
+                // "Shoot": a trigger pull closes it, and the rival's zoom
+                // holds only a moment after that. As a quick player does,
+                // the sight stays on the rival and fires every few frames
+                // until the lesson tells how the counter shot went (a shot
+                // outside the rival's hold is not passed to the player).
+                const long until = Frame() + 10 * kSecond;
+                while (Frame() < until && game_.IsRunning() && testkit::TestTimeLeftMs() > 0 &&
+                       Log().find("trace tutorial success ", at_) == std::string::npos &&
+                       Log().find("trace tutorial failure ", at_) == std::string::npos) {
+                    counterShot();
+                    LetFramesPass(3);
+                }
                 SaveSnapshot("tutorial-" + std::to_string(++saved) + "-step15-counter-shot");
                 continue;
             }
@@ -1495,7 +1503,7 @@ TEST_P(CabinetTitleTest, TheTitleReadsWithNoneAndTwoCreditsIn) {
     ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
                                    "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
                                        "\", DIP_SWITCHES = " + std::to_string(screen.dipSwitches) +
-                                       ", TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, "
+                                       ", TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, "
                                        "TEST_SEED = 7 ),\n"));
     // The attract's own movie before the title, as the sample tree has it.
     ASSERT_TRUE(ToolMakeSampleMovies(dirs_.Fs()));
@@ -1572,7 +1580,7 @@ TEST_F(CabinetLegTest, DISABLED_TheWholeCabinetCycleOnce) {
     ASSERT_TRUE(
         testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
                                                              "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_SEED = 7, "
-                                                             "TEST_FRAME_CLOCK = 1, TEST_TIME_CAP = 10, "
+                                                             "TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, TEST_TIME_CAP = 10, "
                                                              "TEST_AUTO_CLEAR = 1 ),\n"));
     ASSERT_EQ(SelectCharacterOfPortrait(SelectPortraitAt(kFourthPortraitPlace[0], kFourthPortraitPlace[1], false)), 3);
     StartGame();

@@ -106,13 +106,14 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         int32_t startStep = 0;
         int32_t clearFrom = 0;
         bool clock = false;
+        bool steady = false;
     };
     const Case cases[] = {
         {"none", "BOARD ( DIP_SWITCHES = 96 ),\n", false, 0, false, false, 0, false},
         {"all",
          "BOARD ( TEST_SEED = 77, TEST_FRAME_HASH = 1, TEST_TRACE = 1, TEST_TIME_CAP = 20, TEST_AUTO_CLEAR = 1, "
-         "TEST_FRAME_CLOCK = 1 ),\n",
-         true, 77, true, true, 20, true, 0, 0, 0, true},
+         "TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1 ),\n",
+         true, 77, true, true, 20, true, 0, 0, 0, true, true},
         {"seed zero is a seed", "BOARD ( TEST_SEED = 0 ),\n", true, 0, false, false, 0, false},
         {"negative cap refused", "BOARD ( TEST_TIME_CAP = -5 ),\n", false, 0, false, false, 0, false},
         {"auto-clear off", "BOARD ( TEST_AUTO_CLEAR = 0 ),\n", false, 0, false, false, 0, false},
@@ -147,6 +148,7 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         EXPECT_EQ(test.startStep, c.startStep);
         EXPECT_EQ(test.clearFromStep, c.clearFrom);
         EXPECT_EQ(test.frameClock, c.clock);
+        EXPECT_EQ(test.steadyStep, c.steady);
         EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, nullptr));
     }
     KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);
@@ -276,13 +278,14 @@ TEST(BoardSettingsTest, LinkSettingsRoundTripThroughTheWriter) {
     // The test-only keys are written only when given, and read back.
     AppTestSettings none;
     EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, &none));
-    EXPECT_FALSE(none.hasSeed || none.frameHash || none.frameClock || none.trace || none.sceneTimeCap != 0 ||
+    EXPECT_FALSE(none.hasSeed || none.frameHash || none.frameClock || none.steadyStep || none.trace || none.sceneTimeCap != 0 ||
                  none.autoClear);
     AppTestSettings test;
     test.hasSeed = true;
     test.seed = 4242;
     test.frameHash = true;
     test.frameClock = true;
+    test.steadyStep = true;
     test.trace = true;
     test.sceneTimeCap = 18;
     test.autoClear = true;
@@ -293,6 +296,7 @@ TEST(BoardSettingsTest, LinkSettingsRoundTripThroughTheWriter) {
     EXPECT_EQ(back.seed, 4242u);
     EXPECT_TRUE(back.frameHash);
     EXPECT_TRUE(back.frameClock);
+    EXPECT_TRUE(back.steadyStep);
     EXPECT_TRUE(back.trace);
     EXPECT_EQ(back.sceneTimeCap, 18);
     EXPECT_TRUE(back.autoClear);

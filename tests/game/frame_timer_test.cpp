@@ -89,6 +89,26 @@ TEST_F(FrameTimerTest, FixedDeltaOverridesTheMeasurementOnlyWhileEnabled) {
     EXPECT_FLOAT_EQ(AppGetFrameDelta(), 1.2f);
 }
 
+// A test run's steady step: a frame clamped at four units still advances
+// the game by one, the measurement stays as it was, a fixed delta (the
+// link's lock-step) still wins, and turned off the measurement counts again.
+TEST_F(FrameTimerTest, TheSteadyStepCountsEachFrameAsOneUnit) {
+    AppSetOneUnitEachFrame(true);
+    int64_t mark0 = g_FakeUsec - 10;
+    g_FakeUsec = mark0 + 100 * kTick;
+    AppWaitFrame();
+    EXPECT_FLOAT_EQ(AppGetFrameDelta(), 1.0f);
+    EXPECT_EQ(AppGetFrameTicks(), 1);
+    EXPECT_FLOAT_EQ(AppGetMeasuredFrameDelta(), 4.0f);
+    AppSetFixedFrameDelta(2.0f);
+    AppEnableFixedFrameDelta();
+    EXPECT_FLOAT_EQ(AppGetFrameDelta(), 2.0f);
+    AppDisableFixedFrameDelta();
+    AppSetOneUnitEachFrame(false);
+    EXPECT_FLOAT_EQ(AppGetFrameDelta(), 4.0f);
+    EXPECT_EQ(AppGetFrameTicks(), 4);
+}
+
 TEST_F(FrameTimerTest, TimeScaleIsKeptAndNeutralWithoutTimer) {
     EXPECT_FLOAT_EQ(AppGetTimeScale(), 1.0f);
     AppSetTimeScale(0.25f);

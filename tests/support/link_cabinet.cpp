@@ -159,9 +159,11 @@ LinkGame::LinkGame(int storedId, int32_t ownPort, int32_t peerPort, const LinkGa
     }
     std::error_code error;
     std::filesystem::create_directories(m_Dirs.Root() + "/var/tmp", error);
-    // The waits below count the game's frames: its clock line is always on.
+    // The waits below count the game's frames: its clock line is always on,
+    // and each frame is one step of the game however long it took.
     AppTestSettings test = options.test;
     test.frameClock = true;
+    test.steadyStep = true;
     m_Ready = WriteFile(m_Dirs.Root() + "/var/tmp/warning", "") &&
               WriteFile(m_Dirs.Nvram() + "/board.def", ToolLinkBoardDef(link, 0x60, m_Dirs.Root(), &test));
 }

@@ -502,27 +502,34 @@ bool StoryPlayer::EnterTheName(const std::string& name) {
         long staffRollAt = never, nameEntryAt = never, endingAt = m_Frame;
         bool staffRollShown = false, recordShown = false, epilogueShown = false;
         size_t seen = m_Cursor;
+        // Reads the lines come since the last look; the record's line may
+        // come in the same read as the letter's, so it is read once more
+        // after the wait.
+        const auto readTheEnding = [&] {
+            const long now = m_Frame;
+            for (; seen < m_Lines.size(); ++seen) {
+                const std::string& l = m_Lines[seen];
+                int category = 0, key = 0, ranked = 0;
+                if (l == "ending staff roll") staffRollAt = now;
+                if (l == "ending name entry") nameEntryAt = now;
+                if (std::sscanf(l.c_str(), "name entry record category %d key %d ranked %d", &category, &key,
+                                &ranked) == 3) {
+                    m_Report->score = key;
+                    m_Report->ranks = ranked;
+                    if (!ranked) {
+                        Tell("record not ranked");
+                        m_GiveUp = true;
+                    }
+                }
+            }
+        };
         if (!WaitFor("name entry letter " + std::to_string(i) + " " + name[i], (i == 0 ? 600 : 30) * kGameSecond, [&] {
                 if (i != 0) {
                     Shoot(x, y);
                     return;
                 }
                 const long now = m_Frame;
-                for (; seen < m_Lines.size(); ++seen) {
-                    const std::string& l = m_Lines[seen];
-                    int category = 0, key = 0, ranked = 0;
-                    if (l == "ending staff roll") staffRollAt = now;
-                    if (l == "ending name entry") nameEntryAt = now;
-                    if (std::sscanf(l.c_str(), "name entry record category %d key %d ranked %d", &category, &key,
-                                    &ranked) == 3) {
-                        m_Report->score = key;
-                        m_Report->ranks = ranked;
-                        if (!ranked) {
-                            Tell("record not ranked");
-                            m_GiveUp = true;
-                        }
-                    }
-                }
+                readTheEnding();
                 if (!epilogueShown && now - endingAt > 3 * kGameSecond) {
                     epilogueShown = true;
                     Tell("epilogue");
@@ -549,6 +556,7 @@ bool StoryPlayer::EnterTheName(const std::string& name) {
             return Fail(std::string("the name entry's letter ") + name[i]);
         }
         if (i == 0) {
+            readTheEnding();
             m_Report->reachedNameEntry = true;
             Tell("name entry");
         }
