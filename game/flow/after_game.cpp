@@ -55,16 +55,7 @@ TGameContinue::~TGameContinue() { CDataBank::Release("TGameContinue::~TGameConti
 TGameContinue* TGameContinue::Create(ApTask* parent) { return GameTaskCreate<TGameContinue>(parent); }
 
 void TGameContinue::Build() {
-    CSprLayoutSet::SInfo info = {};
-    info.bank = kBank;
-    info.first = kContinueFirst;
-    info.last = kContinueLast;
-    info.texListItem = 12;
-    info.imageItem = 13;
-    info.animation = 0;
-    info.unused = -1;
-    info.priorities = kContinuePriorities;
-    m_Layout.Load(info);
+    m_Layout.Load(CSprLayoutSet::Range(kBank, kContinueFirst, kContinueLast, 12, 13, kContinuePriorities));
     // The digits play once; the frame and the caption loop.
     for (int32_t digit = 0; digit <= 9; ++digit)
         if (CScneAnim* player = m_Layout.GetPlayer(DigitItem(digit))) player->SetLoop(false);

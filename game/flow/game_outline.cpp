@@ -46,16 +46,7 @@ void TGameOutline::Main() {
                 m_Step = 5;
                 return;
             }
-            CSprLayoutSet::SInfo info = {};
-            info.bank = kBank;
-            info.first = 0;
-            info.last = kLastItem;
-            info.texListItem = 2;
-            info.imageItem = 3;
-            info.animation = 0;
-            info.unused = -1;
-            info.priorities = kPriorities;
-            m_Layout.Load(info);
+            m_Layout.Load(CSprLayoutSet::Range(kBank, 0, kLastItem, 2, 3, kPriorities));
             for (int32_t item = 0; item <= kLastItem; ++item)
                 if (CScneAnim* player = m_Layout.GetPlayer(item)) player->SetLoop(false);
             CFadeMgr::FadeIn(30);

@@ -204,15 +204,8 @@ void TSelectLoad::Main() {
                        m_Layout.bank, CDataBank::GetName(m_Layout.bank) ? CDataBank::GetName(m_Layout.bank) : "?");
     } else if (m_Set) {
         // The texture list and the image follow the range.
-        CSprLayoutSet::SInfo info{};
-        info.bank = m_Layout.bank;
-        info.first = m_Layout.first;
-        info.last = m_Layout.last;
-        info.texListItem = m_Layout.last + 1;
-        info.imageItem = m_Layout.last + 2;
-        info.unused = -1;
-        info.priorities = SelectPriorities(m_Layout);
-        if (m_Set->Load(info)) {
+        if (m_Set->Load(CSprLayoutSet::Range(m_Layout.bank, m_Layout.first, m_Layout.last, m_Layout.last + 1,
+                                             m_Layout.last + 2, SelectPriorities(m_Layout)))) {
             for (int32_t i = 0; i < m_Layout.onceCount; ++i)
                 if (CScneAnim* player = m_Set->GetPlayer(m_Layout.onceItems[i] - m_Layout.first))
                     player->SetLoop(false);

@@ -112,16 +112,8 @@ void TAdvtsGameExpLoad::Main() {
             // A refused caption bank (its message names it) leaves the demo
             // without captions rather than waiting for ever.
             if (!CDataBank::IsReady(kCaptionBank) && !CDataBank::IsRefused(kCaptionBank)) break;
-            CSprLayoutSet::SInfo info = {};
-            info.bank = kCaptionBank;
-            info.first = 0;
-            info.last = 19;
-            info.texListItem = 20;
-            info.imageItem = 21;
-            info.animation = 0;
-            info.unused = -1;
-            info.priorities = kPriorities;
-            if (CDataBank::IsReady(kCaptionBank)) m_Res->captions->Load(info);
+            if (CDataBank::IsReady(kCaptionBank))
+                m_Res->captions->Load(CSprLayoutSet::Range(kCaptionBank, 0, 19, 20, 21, kPriorities));
             m_Res->model = CDataBank::GetModel(kMorphBank, 0);
             m_Res->morphMotion = CDataBank::GetEntry(kMorphBank, 1);
             m_Res->morphTarget = CDataBank::GetEntry(kMorphBank, 2);

@@ -344,17 +344,8 @@ void TAdvtsTitle::AdvanceOneShot(int32_t item, int32_t* playing) {
 }
 
 void TAdvtsTitle::BuildPictures() {
-    CSprLayoutSet::SInfo info = {};
-    info.bank = kAdvertiseBank;
-    info.first = kTitleFirstItem;
-    info.last = kTitleLastItem;
-    info.texListItem = 17;
-    info.imageItem = 21;
-    info.animation = 0;
-    info.unused = -1;
-    info.priorities = kTitlePriorities;
     m_Set = new CSprLayoutSet;
-    m_Set->Load(info);
+    m_Set->Load(CSprLayoutSet::Range(kAdvertiseBank, kTitleFirstItem, kTitleLastItem, 17, 21, kTitlePriorities));
     for (int32_t item : {11, 12, 13}) {
         if (CScneAnim* player = Item(item)) player->SetLoop(false);
     }

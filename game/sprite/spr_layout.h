@@ -83,6 +83,22 @@ public:
         int32_t partAnimCount;
     };
 
+    // A plain range: items first..last with their texture list and image
+    // items, animation 0, no extra or part-anim items.
+    static SInfo Range(int32_t bank, int32_t first, int32_t last, int32_t texListItem, int32_t imageItem,
+                       const int32_t* priorities) {
+        SInfo info{};
+        info.bank = bank;
+        info.first = first;
+        info.last = last;
+        info.texListItem = texListItem;
+        info.imageItem = imageItem;
+        info.animation = 0;
+        info.unused = -1;
+        info.priorities = priorities;
+        return info;
+    }
+
     CSprLayoutSet() = default;
     virtual ~CSprLayoutSet();
     CSprLayoutSet(const CSprLayoutSet&) = delete;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -50,10 +51,11 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 // machine with a sanitizer build fits in it with room to spare.
 constexpr int kGameStallMs = 180000;
 // The outer limit of a wait on a game that keeps moving (a start with an
-// empty shader cache on two busy cores). Below the gl tests' ctest timeout
-// (600 s, tests/CMakeLists.txt), so that a game that never gets there
-// fails with the test's own message rather than a kill.
-constexpr int kGameProgressCeilingMs = 480000;
+// empty shader cache on two busy cores takes many minutes): none of its
+// own, only the test's time (TestTimeLeftMs, which keeps a margin below the
+// ctest timeout so that a game that never gets there fails with the test's
+// own message rather than a kill).
+constexpr int kGameProgressCeilingMs = std::numeric_limits<int>::max();
 static_assert(kGameStallMs < kGameProgressCeilingMs);
 
 // What is left of the ctest timeout of the running test program

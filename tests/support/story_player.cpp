@@ -70,8 +70,10 @@ bool StoryHoldForZoom(int life, int cameraPhase, long now, long* since) {
 
 std::string StoryRunReport::Summary() const {
     char text[256];
-    std::snprintf(text, sizeof text, "route %d: %.1f minutes, %d continues, %d coins, name entry %s, ranking %s\n",
-                  route, minutes, continues, coins, reachedNameEntry ? "reached" : "NOT reached",
+    std::snprintf(text, sizeof text,
+                  "route %d: %.1f game minutes (%.1f minutes here), %d continues, %d coins, name entry %s, ranking "
+                  "%s\n",
+                  route, minutes, wallMinutes, continues, coins, reachedNameEntry ? "reached" : "NOT reached",
                   nameRanked ? "shows the name" : "does not show the name");
     std::string out = text;
     if (score >= 0) {
@@ -230,7 +232,10 @@ void StoryPlayer::PassFrames(long frames, const std::function<bool()>& stop) {
     }
 }
 
-bool StoryPlayer::TimeLeft() const { return std::chrono::steady_clock::now() < m_End; }
+bool StoryPlayer::TimeLeft() const {
+    return (m_Frame < 0 || m_Frame - m_StartFrame < m_BudgetFrames) && std::chrono::steady_clock::now() < m_End &&
+           TestTimeLeftMs() > 0;
+}
 
 bool StoryPlayer::Fail(const std::string& step) {
     if (m_Report && m_Report->stuckAt.empty()) m_Report->stuckAt = step + (m_Alive() ? "" : " (the game ended)");
@@ -598,10 +603,14 @@ bool StoryPlayer::FindTheNameRanked(const std::string& name) {
 bool StoryPlayer::PlayRoute(int route, const std::string& name, double minutes, StoryRunReport* report) {
     m_Report = report;
     report->route = route;
+    Poll();
+    m_StartFrame = std::max(m_Frame, 0L);
+    m_BudgetFrames = static_cast<long>(minutes * 60 * kGameSecond);
     m_Start = std::chrono::steady_clock::now();
-    m_End = m_Start + std::chrono::milliseconds(static_cast<long>(minutes * 60000));
+    m_End = m_Start + std::chrono::milliseconds(static_cast<long>(minutes * 60000 * 10));
     const bool ok = StartTheStory(route) && PlayTheStory() && EnterTheName(name) && FindTheNameRanked(name);
-    report->minutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count() / 60.0;
+    report->minutes = static_cast<double>(std::max(m_Frame, 0L) - m_StartFrame) / (60.0 * kGameSecond);
+    report->wallMinutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count() / 60.0;
     return ok;
 }
 

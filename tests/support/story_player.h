@@ -44,7 +44,8 @@ struct StoryRunReport {
     int ranks = -1;           // whether that record ranks (the board comes), -1: not seen
     int continues = 0;
     int coins = 0;
-    double minutes = 0.0;
+    double minutes = 0.0;      // of the game's clock
+    double wallMinutes = 0.0;  // of the machine's
     std::vector<int> scenes;  // play scene numbers in the order started
     std::vector<StoryStageTally> stages;
     std::string stuckAt;  // empty when the run went through
@@ -79,9 +80,11 @@ public:
     StoryPlayer(CabinetInput* input, std::string logPath, std::function<bool()> alive);
 
     // From power-on (or the attract) to the ranking after the name entry.
-    // `minutes` (of the machine's clock) bounds the whole run; every step
-    // waits for so many of the game's frames. False with report->stuckAt
-    // when a step did not come.
+    // `minutes` of the game's clock bound the whole run, and every step
+    // waits for so many of the game's frames, so a busy machine only makes
+    // the run slower; the machine's clock bounds it only at ten times that
+    // (and at the test's own timeout). False with report->stuckAt when a
+    // step did not come.
     bool PlayRoute(int route, const std::string& name, double minutes, StoryRunReport* report);
 
     // Called between looks with the time spent so far (screenshots, say).
@@ -168,6 +171,8 @@ private:
     int m_Stage = 1;
     bool m_GiveUp = false;  // a wait that can no longer succeed ends
     long m_Frame = -1;      // the game's clock from its last clock line
+    long m_StartFrame = 0;  // the game's clock when the run began
+    long m_BudgetFrames = 0;
     std::chrono::steady_clock::time_point m_Start;
     std::chrono::steady_clock::time_point m_End;
 };
