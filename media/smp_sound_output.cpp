@@ -199,7 +199,12 @@ void SmpSoundOutput::ExecServer() {
     CheckAlError("Failed to processed buffers.");
     alGetSourcei(m_Sources[1], AL_BUFFERS_PROCESSED, &processed[1]);
     CheckAlError("Failed to processed buffers.");
-    const int32_t refill = RefillCount(processed[0], processed[1]);
+    int32_t refill = RefillCount(processed[0], processed[1]);
+    // Playing a stopped source starts its whole queue again from its head:
+    // a source that ran dry gets every played buffer refilled before it
+    // starts, or it would repeat blocks already heard.
+    if (state == AL_STOPPED && processed[0] >= 0 && processed[1] >= 0)
+        refill = std::min({processed[0], processed[1], kBuffers});
     m_DirectPulls = 0;
     for (int32_t n = 0; n < refill; ++n) {
         ALuint buffers[2] = {0, 0};
@@ -215,8 +220,6 @@ void SmpSoundOutput::ExecServer() {
         alSourceQueueBuffers(m_Sources[1], 1, &buffers[1]);
         CheckAlError("Failed to set queue buffers.");
     }
-    // A source that ran dry is started again only now: played again before
-    // the refill, it would repeat its whole queue of old blocks.
     if (state == AL_STOPPED) Start();
     for (int32_t limit = 2; limit <= 8; limit += 2) {
         if (m_DirectPulls < limit) RingWrite();

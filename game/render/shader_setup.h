@@ -85,7 +85,9 @@ const XggldShaderKey* GetInitialShaderKey(int32_t i);
 
 // A GL program from "<name>.vert" and "<name>.frag" on "shader+"; 0 when a
 // file is missing or the pair does not compile or link (nothing is left
-// behind then).
+// behind then). The callers (the post-effect chains, the movie's YUV
+// composition) read 0 as "no program" and leave their pass out; an unlinked
+// program handed out instead would pass for a usable one.
 uint32_t LoadShaderProgram(const char* name);
 // Compiles both texts and links them into the program: 1, else 0. A failed
 // compile prints "--Error VERT COMPILE ---" or "--Error FLAG COMPILE ---"

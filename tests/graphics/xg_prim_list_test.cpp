@@ -81,9 +81,13 @@ TEST_F(XgPrimListTest, MinimumCounts) {
         EXPECT_EQ(m_Env->entryCount - before, c.ok);
     }
     EXPECT_EQ(xgDrawPrimList0(nullptr, 3, 3, 0), 0);
-    // Codes that convert nothing refuse a null vertex array all the same.
-    EXPECT_EQ(xgDrawPrimList14(nullptr, 3, 3, 0), 0);
-    EXPECT_EQ(xgDrawPrimList41(nullptr, 3, 0), 0);
+    // Codes that convert nothing (they only report when drawn) refuse a
+    // null vertex array all the same: one contract for every builder.
+    for (int32_t code : {14, 15, 20, 21, 30, 31, 32, 33, 34, 35, 40, 41}) {
+        const int32_t before = m_Env->entryCount;
+        EXPECT_EQ(xgDrawPrimListAdd(code, nullptr, 3, 3, 0), 0) << code;
+        EXPECT_EQ(m_Env->entryCount, before) << code;
+    }
     // An odd code draws all its vertices as one primitive.
     const auto seven = Vertices(7);
     EXPECT_EQ(xgDrawPrimList1(seven.data(), 7, 0), 1);

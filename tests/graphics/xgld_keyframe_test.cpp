@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
 #include "framework/ko_heap.h"
+#include "graphics/xgld_camera.h"
 #include "graphics/xgld_math.h"
 
 namespace {
@@ -425,6 +427,110 @@ TEST(XggldChannel, RecordLayoutAndKeyWord) {
     EXPECT_EQ(v, 2.0f);
     EXPECT_EQ(channel.mode & XGGLD_MODE_INTERP_MASK, XGGLD_INTERP_LINEAR);
     KoHeapFree(keys, 0);
+}
+
+// --- Rotation orders, against products of axis rotations ---
+
+namespace order {
+
+using M3 = std::array<std::array<double, 3>, 3>;
+
+M3 Axis(char axis, int32_t angle) {
+    const double a = angle * (2.0 * std::acos(-1.0) / 65536.0), c = std::cos(a), s = std::sin(a);
+    if (axis == 'x') return M3{{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
+    if (axis == 'y') return M3{{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
+    return M3{{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
+}
+
+M3 Mul(const M3& a, const M3& b) {
+    M3 r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) r[i][j] += a[i][k] * b[k][j];
+    return r;
+}
+M3 Product(const M3& a, const M3& b, const M3& c) { return Mul(Mul(a, b), c); }
+
+// The rotation a unit quaternion (x, y, z, w) applies to column vectors.
+M3 FromQuat(const float* q) {
+    const double x = q[0], y = q[1], z = q[2], w = q[3];
+    return M3{{{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+               {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+               {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}}};
+}
+
+void ExpectNear(const M3& got, const M3& want, const char* what) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(got[i][j], want[i][j], 2e-4) << what << " row " << i << " col " << j;
+}
+
+}  // namespace order
+
+// Each rotation order code turns a key's three angles into its own product
+// of axis rotations (x applied first in XYZ and XZY, z first in ZXY), and
+// a key-framed channel on a key gives exactly that rotation.
+TEST(XggldKeyRotation, EachOrderGivesItsProductOfAxisRotations) {
+    using order::Axis;
+    const int32_t ax = 3000, ay = 7000, az = 12000;
+    const order::M3 x = Axis('x', ax), y = Axis('y', ay), z = Axis('z', az);
+    struct Case {
+        uint32_t code;
+        const char* name;
+        order::M3 want;
+    } cases[] = {{0, "XYZ", order::Product(z, y, x)},
+                 {0x100, "XZY", order::Product(y, z, x)},
+                 {0x400, "ZXY", order::Product(y, x, z)},
+                 {0x200, "other", order::Product(z, y, x)},
+                 {0x800, "other", order::Product(z, y, x)}};
+    const XggldKeyI3 keys32[] = {{0, 0, 0, 0}, {10, ax, ay, az}};
+    const XggldKeyS3 keys16[] = {{0, 0, 0, 0}, {10, int16_t(ax), int16_t(ay), int16_t(az)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float q[4];
+        xggldEulerToQuat(q, ax, ay, az, c.code);
+        order::ExpectNear(order::FromQuat(q), c.want, "angles");
+        xggldKeyEuler32Slerp(keys32, 2, 10.0f, q, c.code);
+        order::ExpectNear(order::FromQuat(q), c.want, "32-bit keys");
+        xggldKeyEuler16Nlerp(keys16, 2, 10.0f, q, c.code);
+        order::ExpectNear(order::FromQuat(q), c.want, "16-bit keys");
+    }
+}
+
+// A rotation camera's view matrix: the inverse rotations by its order code
+// (0: Rx Ry Rz, 1: Rx Rz Ry, 4: Rz Rx Ry, each by minus its angle), then
+// the translation by minus the eye.
+TEST(XggldCameraRotation, EachOrderGivesItsViewMatrix) {
+    using order::Axis;
+    const int32_t ax = 5000, ay = -9000, az = 14000;
+    const order::M3 x = Axis('x', -ax), y = Axis('y', -ay), z = Axis('z', -az);
+    struct Case {
+        int32_t code;
+        order::M3 want;
+    } cases[] = {{0, order::Product(x, y, z)}, {1, order::Product(x, z, y)}, {4, order::Product(z, x, y)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        XggldCameraParams params{};
+        params.eye[0] = 3.0f;
+        params.eye[1] = -2.0f;
+        params.eye[2] = 7.0f;
+        xggldCameraSetParamInt(&params, 8, c.code);
+        xggldCameraSetParamInt(&params, 9, ax);
+        xggldCameraSetParamInt(&params, 10, ay);
+        xggldCameraSetParamInt(&params, 11, az);
+        const XggldCameraBlock block{XGGLD_CAMERA_ROTATION, &params};
+        float view[16];
+        xggldCameraViewMatrix(view, &block);
+        order::M3 got;
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col) got[r][col] = view[4 * col + r];
+        order::ExpectNear(got, c.want, "rotation");
+        // Translation: the rotation applied to minus the eye.
+        for (int r = 0; r < 3; ++r) {
+            double t = 0;
+            for (int k = 0; k < 3; ++k) t -= c.want[r][k] * params.eye[k];
+            EXPECT_NEAR(view[12 + r], t, 1e-3) << "translation " << r;
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // over client-memory lists (no GL is reached).
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -243,4 +245,91 @@ TEST(XggldVertexBlendTest, FloatNormalsAreBlendedByTheNormalMatrices) {
     xggldDeformBufferUpdate(d.buffer, matrices.data());
     ExpectVec(d.Out(XGGLD_VF_POSITION), 2, 0, 0);  // weight 1 on entry 0, 0 on entry 1
     ExpectVec(d.Out(XGGLD_VF_NORMAL), 0.5f, 0, 0);
+}
+
+// The unrolled bodies (all sources float) and the general body (taken here
+// for short positions with w = 1, which decode to the very same values)
+// give the same vertices for every kernel and every influence count, one to
+// four, on the same data.
+TEST(XggldVertexBlendTest, UnrolledAndGeneralBodiesAgree) {
+    constexpr uint32_t kCount = 64, kPalette = 16;
+    std::mt19937 random(5);
+    const auto unit = [&random] { return float(int(random() % 2001) - 1000) / 1000.0f; };
+    std::vector<float> positions(3 * kCount), vectors(9 * kCount);
+    std::vector<int16_t> shortPositions(4 * kCount);
+    for (uint32_t v = 0; v < kCount; ++v) {
+        for (int i = 0; i < 3; ++i) {
+            const int16_t p = int16_t(int(random() % 200) - 100);
+            positions[3 * v + i] = p;
+            shortPositions[4 * v + i] = p;
+        }
+        shortPositions[4 * v + 3] = 1;
+    }
+    for (float& f : vectors) f = unit();
+    std::vector<float> matrices(16 * kPalette), normalMatrices(9 * kPalette);
+    std::vector<const float*> palette(kPalette);
+    for (uint32_t k = 0; k < kPalette; ++k) {
+        float r[16], t[16];
+        xggldMatRotationXYZ(r, int32_t(random() % 65536), int32_t(random() % 65536), int32_t(random() % 65536));
+        xggldMatTranslation(t, unit() * 10, unit() * 10, unit() * 10);
+        xggldMatMultiply(&matrices[16 * k], t, r);
+        xggldBlendNormalMatrix(&normalMatrices[9 * k], &matrices[16 * k]);
+        palette[k] = &matrices[16 * k];
+    }
+    std::vector<uint8_t> weights(4 * kCount), indices(4 * kCount);
+    for (uint32_t v = 0; v < kCount; ++v) {
+        // Weights summing to at most 255, so the last one stays positive.
+        weights[4 * v] = uint8_t(random() % 120);
+        weights[4 * v + 1] = uint8_t(random() % 70);
+        weights[4 * v + 2] = uint8_t(random() % 60);
+    }
+    using Kernel = void (*)(const XggldBlendOutput&, const XggldBlendInput&);
+    const struct {
+        const char* name;
+        Kernel kernel;
+        bool frame;  // tangent and binormal out
+    } kernels[] = {{"normal", xggldBlendVerticesNormal, false},
+                   {"frame", xggldBlendVerticesFrame, true},
+                   {"default frame", xggldBlendVerticesDefaultFrame, true},
+                   {"generic", xggldBlendVerticesGeneric, true}};
+    for (uint32_t n = 1; n <= 4; ++n) {
+        for (uint32_t v = 0; v < n * kCount; ++v) indices[v] = uint8_t(random() % kPalette);
+        for (const auto& k : kernels) {
+            SCOPED_TRACE(std::string(k.name) + " with " + std::to_string(n) + " influences");
+            XggldBlendInput in{};
+            in.count = kCount;
+            in.normal = reinterpret_cast<const uint8_t*>(vectors.data());
+            in.normalType = GL_FLOAT;
+            in.tangent = reinterpret_cast<const uint8_t*>(vectors.data() + 3 * kCount);
+            in.tangentType = GL_FLOAT;
+            in.binormal = reinterpret_cast<const uint8_t*>(vectors.data() + 6 * kCount);
+            in.binormalType = GL_FLOAT;
+            in.weights = n > 1 ? weights.data() : nullptr;
+            in.weightStride = 4;
+            in.indices = indices.data();
+            in.influences = n;
+            in.paletteCount = kPalette;
+            in.matrices = palette.data();
+            in.normalMatrices = normalMatrices.data();
+            std::vector<float> got[2][4];
+            for (int body = 0; body < 2; ++body) {
+                in.position = body == 0 ? reinterpret_cast<const uint8_t*>(positions.data())
+                                        : reinterpret_cast<const uint8_t*>(shortPositions.data());
+                in.positionType = body == 0 ? GL_FLOAT : GL_SHORT;
+                for (int a = 0; a < 4; ++a) got[body][a].assign(3 * kCount, -99.0f);
+                const XggldBlendOutput out{got[body][0].data(), got[body][1].data(),
+                                           k.frame ? got[body][2].data() : nullptr,
+                                           k.frame ? got[body][3].data() : nullptr};
+                k.kernel(out, in);
+            }
+            for (int a = 0; a < 4; ++a) {
+                for (uint32_t i = 0; i < 3 * kCount; ++i) {
+                    ASSERT_NEAR(got[0][a][i], got[1][a][i], 1e-4f * (1.0f + std::fabs(got[1][a][i])))
+                        << "output " << a << " value " << i;
+                }
+            }
+            // The general body wrote every vertex (no -99 left).
+            EXPECT_NE(got[1][0][3 * kCount - 1], -99.0f);
+        }
+    }
 }

@@ -62,11 +62,15 @@ testkit::WaveData WithoutGaps(const testkit::WaveData& wave, size_t from, size_t
     return out;
 }
 
-// Waits (at most a minute) until the device has mixed frames more frames.
-void MixFrames(int64_t frames) {
+// Waits (at most a minute) until the device has mixed frames more frames;
+// with an output, serves it every 2 ms meanwhile, as the sound thread does.
+void MixFrames(int64_t frames, SmpSoundOutput* serve = nullptr) {
     const int64_t until = testkit::OpenAlMixedFrames() + frames;
     const int64_t giveUp = PlatformMonotonicUsec() + 60000000;
-    while (testkit::OpenAlMixedFrames() < until && PlatformMonotonicUsec() < giveUp) usleep(2000);
+    while (testkit::OpenAlMixedFrames() < until && PlatformMonotonicUsec() < giveUp) {
+        if (serve) serve->ExecServer();
+        usleep(2000);
+    }
 }
 
 TEST_F(SndTest, ToneEffectComesOutAtItsFrequencyAndLevel) {
@@ -241,6 +245,66 @@ TEST(SmpSoundOutputAudioTest, RingRendersAheadAndAStopEmptiesIt) {
     output->Stop();
     output->SetCallback(nullptr, nullptr);
     output->Close();
+}
+
+// Every block the renderer gives is one step louder than the one before, so
+// the recording tells which block it is hearing.
+int32_t g_Blocks = 0;
+int32_t RisingBlocks(void*, int32_t channels, float* const* out, int32_t count) {
+    const float level = static_cast<float>(++g_Blocks) / 2048.0f;
+    for (int32_t c = 0; c < channels; ++c) std::fill(out[c], out[c] + count, level);
+    return count;
+}
+
+float MedianLevel(const testkit::WaveData& wave, size_t from, size_t to) {
+    std::vector<float> levels;
+    for (size_t i = from; i < to; ++i) levels.push_back(std::fabs(wave.samples[i * 2]));
+    std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+    return levels[levels.size() / 2];
+}
+
+// Playing a stopped OpenAL source starts its whole queue again: a source
+// started again before its played buffers were refilled would repeat the
+// blocks already heard (a jump back in the sound each time the sound thread
+// came late). After the gap the sound goes on with blocks not heard yet.
+TEST(SmpSoundOutputAudioTest, ASourceThatRanDryGoesOnWithNewBlocks) {
+    const std::string path = std::string(testkit::TestTmpRoot()) + "/sound-" + std::to_string(getpid()) + ".wav";
+    ASSERT_TRUE(testkit::UseOpenAlWave(path));
+    SmpSoundOutput* output = SmpSoundOutput::GetInstance();
+    ASSERT_NE(output, nullptr);
+    output->SetCallback(RisingBlocks, nullptr);
+    output->Start();
+    ASSERT_GE(testkit::OpenAlMixedFrames(), 0) << "the device clock cannot be read";
+    MixFrames(14400, output);
+    // Ten buffers of 256 samples are 2,560 frames: a fifth of a second
+    // without service runs the queue dry.
+    MixFrames(9600);
+    MixFrames(14400, output);
+    output->Stop();
+    output->ExecServer();
+    output->SetCallback(nullptr, nullptr);
+    output->Close();
+    testkit::WaveData wave;
+    ASSERT_TRUE(testkit::ReadWave(path, &wave));
+    ASSERT_EQ(wave.channels, 2);
+    const size_t frames = wave.samples.size() / 2;
+    // The gap: the longest run of silence after the sound began.
+    size_t onset = 0;
+    while (onset < frames && std::fabs(wave.samples[onset * 2]) < 1e-3f) ++onset;
+    size_t gapStart = 0, gapEnd = 0;
+    for (size_t i = onset, run = 0; i < frames; ++i) {
+        run = std::fabs(wave.samples[i * 2]) < 1e-4f ? run + 1 : 0;
+        if (run > gapEnd - gapStart) {
+            gapStart = i + 1 - run;
+            gapEnd = i + 1;
+        }
+    }
+    ASSERT_GT(gapEnd - gapStart, 2560u) << "the queue never ran dry";
+    ASSERT_GT(gapStart, onset + 512);
+    ASSERT_LT(gapEnd + 512, frames) << "nothing was heard after the gap";
+    const float before = MedianLevel(wave, gapStart - 384, gapStart - 128);
+    const float after = MedianLevel(wave, gapEnd + 128, gapEnd + 384);
+    EXPECT_GT(after, before) << "blocks heard before the gap were played again";
 }
 
 }  // namespace
