@@ -194,7 +194,7 @@ protected:
         const char* override = std::getenv("GAME_EXECUTABLE_OVERRIDE");
         const std::string executable = override && *override ? override : testkit::GameExecutable();
         ASSERT_TRUE(game_.Start(executable, {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
-        ASSERT_TRUE(input_.Open()) << Log();
+        ASSERT_TRUE(input_.Open("", -1, [this] { return game_.IsRunning(); })) << Log();
     }
 
     void PressKey(KeySym symbol) { input_.Press(symbol); }

@@ -76,7 +76,7 @@ protected:
     // events go there.
     void StartGame(testkit::ChildProcess* game) {
         ASSERT_TRUE(game->Start(testkit::GameExecutable(), {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
-        ASSERT_TRUE(input_.Open()) << Log();
+        ASSERT_TRUE(input_.Open("", -1, [game] { return game->IsRunning(); })) << Log();
     }
 
     // Power-on has started the board and loaded the records once it has

@@ -34,7 +34,7 @@ using testkit::TempDirs;
 bool WaitForWindow(const char* name, Window* found, XWindowAttributes* attributes) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
-    bool ok = testkit::WaitForWindow(display, name, 15000, found, attributes);
+    bool ok = testkit::WaitForWindow(display, name, testkit::kUntilTheTestsTimeIsUp, found, attributes);
     XCloseDisplay(display);
     return ok;
 }
@@ -273,7 +273,9 @@ TEST_F(GameLaunchTest, PowerOnGoesOnPastAStuckShaderWorkerAndWithoutWorkers) {
         ASSERT_NE(display, nullptr);
         Window window = 0;
         XWindowAttributes attributes{};
-        ASSERT_TRUE(testkit::WaitForWindow(display, "TEST(CORAVEL)", 15000, &window, &attributes)) << ReadOutput();
+        ASSERT_TRUE(testkit::WaitForWindow(display, "TEST(CORAVEL)", testkit::kUntilTheTestsTimeIsUp, &window,
+                                           &attributes, [&] { return game.IsRunning(); }))
+            << ReadOutput();
         // From the shader build's first wait to the CABINETID line: how
         // often the window's pixels changed, and whether a worker ran.
         int changes = 0;

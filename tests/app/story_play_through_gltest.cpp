@@ -70,7 +70,7 @@ protected:
 TEST_P(StoryPlayThroughTest, DISABLED_APlayerReachesTheNameEntryAndTheRankingShowsTheName) {
     const int route = GetParam();
     ASSERT_TRUE(game_.Start(testkit::GameExecutable(), {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
-    ASSERT_TRUE(input_.Open());
+    ASSERT_TRUE(input_.Open("", -1, [this] { return game_.IsRunning(); }));
     testkit::StoryPlayer player(&input_, dirs_.Base() + "/game.log", [this] { return game_.IsRunning(); });
     testkit::StoryRunReport report;
     const bool ok = player.PlayRoute(route, "ABC", 60.0, &report);
@@ -111,7 +111,7 @@ protected:
 TEST_P(StoryLastStageTest, APlayerFightsTheLastStageToTheNameEntryAndTheRankingShowsTheName) {
     const int route = GetParam();
     ASSERT_TRUE(game_.Start(testkit::GameExecutable(), {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
-    ASSERT_TRUE(input_.Open());
+    ASSERT_TRUE(input_.Open("", -1, [this] { return game_.IsRunning(); }));
     testkit::StoryPlayer player(&input_, dirs_.Base() + "/game.log", [this] { return game_.IsRunning(); });
     testkit::StoryRunReport report;
     const bool ok = player.PlayRoute(route, "ABC", 10.0, &report);

@@ -25,10 +25,10 @@ CabinetInput::~CabinetInput() {
     if (m_Display) XCloseDisplay(m_Display);
 }
 
-bool CabinetInput::Open(const std::string& displayName, int timeoutMs) {
+bool CabinetInput::Open(const std::string& displayName, int timeoutMs, const std::function<bool()>& alive) {
     if (!m_Display) m_Display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (!m_Display) return false;
-    if (!WaitForWindow(m_Display, "TEST(CORAVEL)", timeoutMs, &m_Window, &m_Attributes)) return false;
+    if (!WaitForWindow(m_Display, "TEST(CORAVEL)", timeoutMs, &m_Window, &m_Attributes, alive)) return false;
     PointAt(Width() / 2, Height() / 2);
     return true;
 }

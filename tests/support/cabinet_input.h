@@ -5,6 +5,7 @@
 // pixels what the player sees. Include after other headers: the X11 headers'
 // macros clash with them.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,11 @@ public:
     CabinetInput& operator=(const CabinetInput&) = delete;
     ~CabinetInput();
 
-    // Opens the display (empty: $DISPLAY), waits up to timeoutMs for the
-    // game's window and puts the pointer in its middle, so that key events
-    // go there. False when either does not come.
-    bool Open(const std::string& displayName = "", int timeoutMs = 15000);
+    // Opens the display (empty: $DISPLAY), waits for the game's window
+    // while `alive` (if given) holds, up to timeoutMs (-1: the test's time),
+    // and puts the pointer in its middle, so that key events go there. False
+    // when either does not come.
+    bool Open(const std::string& displayName = "", int timeoutMs = -1, const std::function<bool()>& alive = nullptr);
 
     // Window pixels.
     void PointAt(int x, int y);

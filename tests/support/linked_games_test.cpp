@@ -14,8 +14,8 @@ void LinkedGamesTest::MakePair(const LinkGameOptions& first, const LinkGameOptio
 void LinkedGamesTest::StartBothToTheAttract() {
     ASSERT_TRUE(m_Pair.a->Start(m_Displays.First()));
     ASSERT_TRUE(m_Pair.b->Start(m_Displays.Second()));
-    ASSERT_TRUE(m_InputA.Open(m_Displays.First(), 30000)) << m_Pair.a->Log();
-    ASSERT_TRUE(m_InputB.Open(m_Displays.Second(), 30000)) << m_Pair.b->Log();
+    ASSERT_TRUE(m_InputA.Open(m_Displays.First(), -1, [this] { return m_Pair.a->IsRunning(); })) << m_Pair.a->Log();
+    ASSERT_TRUE(m_InputB.Open(m_Displays.Second(), -1, [this] { return m_Pair.b->IsRunning(); })) << m_Pair.b->Log();
     BothThroughTheNetworkCheck();
     for (LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()})
         ASSERT_TRUE(game->Reach("attract scene 0", 60 * kSecond)) << Stuck(*game, "the attract");

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     testkit::CabinetInput input;
-    if (!input.Open()) {
+    if (!input.Open("", -1, [pid] { return kill(static_cast<pid_t>(pid), 0) == 0; })) {
         std::fprintf(stderr, "play_through: no game window on the display\n");
         return 1;
     }

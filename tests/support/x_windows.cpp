@@ -1,5 +1,7 @@
 #include "tests/support/x_windows.h"
 
+#include "tests/support/process.h"
+
 #include <string>
 #include <unistd.h>
 
@@ -25,12 +27,16 @@ bool FindWindowNamed(Display* display, Window parent, const char* name, Window* 
     return ok;
 }
 
-bool WaitForWindow(Display* display, const char* name, int timeoutMs, Window* found, XWindowAttributes* attributes) {
-    for (int waited = 0; waited <= timeoutMs; waited += 50) {
-        if (FindWindowNamed(display, DefaultRootWindow(display), name, found) &&
-            XGetWindowAttributes(display, *found, attributes) && attributes->map_state == IsViewable) {
-            return true;
-        }
+bool WaitForWindow(Display* display, const char* name, int timeoutMs, Window* found, XWindowAttributes* attributes,
+                   const std::function<bool()>& alive) {
+    const auto shown = [&] {
+        return FindWindowNamed(display, DefaultRootWindow(display), name, found) &&
+               XGetWindowAttributes(display, *found, attributes) && attributes->map_state == IsViewable;
+    };
+    for (int waited = 0; timeoutMs == kUntilTheTestsTimeIsUp ? TestTimeLeftMs() > 0 : waited <= timeoutMs;
+         waited += 50) {
+        if (shown()) return true;
+        if (alive && !alive()) return shown();
         usleep(50000);
     }
     return false;
