@@ -406,20 +406,15 @@ TEST_F(ZpDamageTest, AttributeQueriesOfTheStates) {
 // listens to it. Player 1's zoom comes from a play root whose zoom target
 // controller of player 1 holds its zoom (its own step held, so the hold
 // lasts).
-class ZpDamageBannerTest : public ModelFighterTest {
-protected:
-    void SetUp() override {
-        ModelFighterTest::SetUp();
-        ToolBankWriter bank;
-        ASSERT_TRUE(ToolSampleHudBank(HUD_BANK_SPR, &bank, false));
-        ASSERT_NO_FATAL_FAILURE(LoadFromMemory(HUD_BANK_SPR, bank));
-    }
-};
+class ZpDamageBannerTest : public ModelFighterTest {};
 
 // A hit while the fighter's player holds the zoom comes with the player
 // flag, which shows the kind-22 banner eight frames later; without the zoom
 // the banner stays hidden.
 TEST_F(ZpDamageBannerTest, AHitWhileItsPlayerHoldsTheZoomShowsTheKind22Banner) {
+    ToolBankWriter hudBank;  // the banner's scenes
+    ASSERT_TRUE(ToolSampleHudBank(HUD_BANK_SPR, &hudBank, false));
+    ASSERT_NO_FATAL_FAILURE(LoadFromMemory(HUD_BANK_SPR, hudBank));
     for (bool held : {true, false}) {
         SCOPED_TRACE(held ? "zoom held" : "no zoom");
         CCtrlGenerate* playRoot = CCtrlGenerate::Create(root);
