@@ -197,6 +197,22 @@ bool WriteIfChanged(const fs::path& path, const std::vector<uint8_t>& bytes) {
     return true;
 }
 
+// The sample events' camera node (kind 5) on the camera file that is the
+// effect's resource `resource`.
+void AddEventCamera(ToolVqEffect* effect, int32_t resource) {
+    // Its frame runs one a frame from 0: the scene's camera plays the file's
+    // path.
+    ToolVqNode node;
+    node.id = kSampleEventCameraNode;
+    node.endTime = kSampleEventFrames;
+    ToolVqLeaf leaf;
+    leaf.kind = 5;
+    leaf.lists[1] = {resource};
+    leaf.moduleLists = {ToolVqModuleList{0, 0, 0, -1, {ToolMotionFrameModule(1.0f, 0.0f, -1.0f)}}};
+    node.leaves.push_back(leaf);
+    effect->nodes.push_back(node);
+}
+
 }  // namespace
 
 std::vector<uint8_t> ToolSampleFlatTexc() {
@@ -481,6 +497,8 @@ bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
     // and 14 (three textures each).
     // The quads are as small as the fighters' flashes: the events stand the
     // fighters at the effect's origin, where a larger sheet fills the view.
+    // A route's second event (items 1 and 4) also has a camera node that
+    // moves the view along kSampleEventCameraFrom .. To.
     ToolAbda abda = ToolSimpleQuadEffect(kSampleFighterEffectSize, kSampleFighterEffectSize, 0.0f, kSampleEventFrames);
     const ToolVqNode quad = abda.effects[0].nodes[0];
     for (int32_t i = 0; i < 18; ++i) {
@@ -511,6 +529,12 @@ bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
     std::vector<ToolAbrsItem> items(1);
     items[0].data = ToolAbrsItemBlock("DDS ", WhiteTexture());
     const std::vector<uint8_t> effects = ToolWriteAbda(abda), resources = ToolWriteAbrs(items);
+    // The camera's resources: the texture and the camera file (item 1).
+    AddEventCamera(&abda.effects[0], 1);
+    items.push_back(ToolAbrsItem{
+        ToolAbrsItemBlock("NLIF", NlSampleCameraPath(kSampleEventFrames, kSampleEventCameraFrom, kSampleEventCameraTo)),
+        0});
+    const std::vector<uint8_t> cameraEffects = ToolWriteAbda(abda), cameraResources = ToolWriteAbrs(items);
     if (id == 188) {
         bank->Add(0, "ABDA", effects);
         bank->Add(0, "ABRS", resources);
@@ -533,10 +557,10 @@ bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
         return true;
     }
     bank->Add(0, "ABDA", effects);
-    bank->Add(0, "ABDA", effects);
+    bank->Add(0, "ABDA", cameraEffects);
     bank->AddEmpty(0);
     bank->Add(0, "ABRS", resources);
-    bank->Add(0, "ABRS", resources);
+    bank->Add(0, "ABRS", cameraResources);
     for (int32_t item = 5; item <= 14; ++item) {
         if (item == 6 || item == 10 || item == 14)
             AddCaptions(bank, textures);

@@ -61,6 +61,13 @@ bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures);
 // route (238, 247, 257, 266, 275, 284: steps 2 and 3's events at items 0/3
 // and 1/4, as bank 238) and the last (246, 256, 265, 274, 283, 292: the boss
 // steps' type-7 event at items 5/6 and type-8 at 7/8).
+// The route's second event (items 1 and 4 of its first bank) has a camera
+// node (node kSampleEventCameraNode) whose eye and target move in a straight
+// line from kSampleEventCameraFrom at frame 0 to kSampleEventCameraTo at
+// kSampleEventFrames.
+constexpr int32_t kSampleEventCameraNode = 50;
+inline constexpr NlCameraPose kSampleEventCameraFrom = {{-60.0f, 30.0f, 160.0f}, {0.0f, 10.0f, 0.0f}};
+inline constexpr NlCameraPose kSampleEventCameraTo = {{60.0f, 20.0f, 140.0f}, {0.0f, 10.0f, -20.0f}};
 bool ToolIsSampleRouteFirstEventBank(int32_t id);
 bool ToolIsSampleRouteLastEventBank(int32_t id);
 // A 2D scene of flat quads with `animations` animations of 60 frames.

@@ -7,11 +7,14 @@
 
 #include "game/event/event_overlay.h"
 #include "game/event/event_scene.h"
+#include "game/render/camera_mgr.h"
 #include "game/render/light_mgr.h"
 #include "game/render/post_effect.h"
 #include "game/render/shader_variant.h"
 #include "tools/post_effect_shader_writer.h"
+#include "tools/sample_banks.h"
 #include "game/state/play_scene.h"
+#include "graphics/xg_camera.h"
 #include "graphics/xg_handle.h"
 #include "graphics/xg_texture.h"
 #include "tests/game/effect/effect_task_gl_fixture.h"
@@ -45,12 +48,23 @@ protected:
         xgEnvResetAll();
         EffectTaskGLTest::TearDown();
     }
-    static int32_t EventScene() {
+    // Route 0's first event scene; with item 1 its second, whose event
+    // moves the camera.
+    static int32_t EventScene(int32_t item = 0) {
         for (int32_t scene = 0; scene < 200; ++scene) {
             SPlaySceneEventInfo info{};
-            if (PlayScene::GetEventInfo(scene, 0, &info) && info.bank == 238 && info.dataItem == 0) return scene;
+            if (PlayScene::GetEventInfo(scene, 0, &info) && info.bank == 238 && info.dataItem == item) return scene;
         }
         return -1;
+    }
+    // One frame as the engine runs it: the layers' cameras handed to their
+    // scenes, the tasks, the layers drawn.
+    void Frame() {
+        ClearWindow(0.0f, 0.0f, 0.0f);
+        CRenderLayerMgr::Clear(-1);
+        m_Driver->Step();
+        CRenderLayerMgr::Render(-1);
+        xgEnvResetAll();
     }
 
     EventSeHook m_Hook = nullptr;
@@ -66,13 +80,7 @@ TEST_F(EventSceneGLTest, FullEventRendersIntoItsOwnTargetAndGivesItBack) {
     XgTextureSurface* target = CRenderLayerMgr::GetColorTarget(0);
     ASSERT_NE(target, nullptr);
     EXPECT_NE(es->GetMainTrack(), nullptr);
-    for (int frame = 0; frame < 3; ++frame) {
-        ClearWindow(0.0f, 0.0f, 0.0f);
-        CRenderLayerMgr::Clear(-1);
-        m_Driver->Step();
-        CRenderLayerMgr::Render(-1);
-        xgEnvResetAll();
-    }
+    for (int frame = 0; frame < 3; ++frame) Frame();
     EXPECT_EQ(es->GetFrameCounter(), 3);
     // The target reaches the screen through its quad on the 2D layer: the
     // event's white quads show on the black window.
@@ -80,6 +88,47 @@ TEST_F(EventSceneGLTest, FullEventRendersIntoItsOwnTargetAndGivesItBack) {
     EXPECT_EQ(CRenderLayerMgr::GetColorTarget(0), target);  // kept while it plays
     delete es;
     EXPECT_EQ(CRenderLayerMgr::GetColorTarget(0), nullptr);
+}
+
+// While a full event plays, layer 0's view is the camera of the main
+// layer's scene: the second event's camera node moves it along its path
+// (eye and target at the node's frame, which runs with the scene's clock);
+// in the first event, which has no camera node, it is the main view.
+TEST_F(EventSceneGLTest, TheViewFollowsTheEventsCamera) {
+    struct Case {
+        int32_t item;
+        bool camera;
+    };
+    const float mainEye[3] = {10.0f, 5.0f, 50.0f}, mainTarget[3] = {0.0f, 2.0f, 0.0f};
+    for (const Case& c : {Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.item);
+        const xgVec3 lookFrom{mainEye[0], mainEye[1], mainEye[2], 1.0f};
+        const xgVec3 lookAt{mainTarget[0], mainTarget[1], mainTarget[2], 1.0f};
+        xgCameraSetPositionTarget(CCameraMgr::GetCamera(RENDER_LAYER_MAIN), &lookFrom, &lookAt);
+        const SEventPlacement placement{nullptr, 0, 0, 0, 0, 0, 0};
+        CEventScene* es = CEventScene::Create(m_Driver->Root(), 0, 0, 0, EventScene(c.item), placement, 0);
+        ASSERT_NE(es, nullptr);
+        ASSERT_EQ(es->IsFullEvent(), 1);
+        XgCamera* view = CCameraMgr::GetCamera(0);
+        ASSERT_NE(view, nullptr);
+        xgVec3 eyes[2], targets[2];
+        for (int32_t i : {0, 1}) {
+            while (es->GetFrameCounter() < (i == 0 ? 10 : 90)) Frame();
+            xgCameraGetPosition(view, &eyes[i]);
+            xgCameraGetTarget(view, &targets[i]);
+            const NlCameraPose& a = kSampleEventCameraFrom;
+            const NlCameraPose& b = kSampleEventCameraTo;
+            const float f = es->GetClock() / kSampleEventFrames;
+            for (int32_t k = 0; k < 3; ++k) {
+                const float e = c.camera ? a.eye[k] + (b.eye[k] - a.eye[k]) * f : mainEye[k];
+                const float t = c.camera ? a.target[k] + (b.target[k] - a.target[k]) * f : mainTarget[k];
+                EXPECT_NEAR((&eyes[i].x)[k], e, 1e-3f) << "frame " << es->GetFrameCounter() << " axis " << k;
+                EXPECT_NEAR((&targets[i].x)[k], t, 1e-3f) << "frame " << es->GetFrameCounter() << " axis " << k;
+            }
+        }
+        EXPECT_EQ(eyes[0].x != eyes[1].x, c.camera);
+        delete es;
+    }
 }
 
 // The sample's caption textures: character 0's three captions (ids 100001

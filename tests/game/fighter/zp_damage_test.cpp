@@ -6,7 +6,12 @@
 #include <vector>
 
 #include "game/collision/zp_hit_body.h"
-#include "tests/game/fighter/fighter_kind_fixture.h"
+#include "game/flow/ctrl_generate.h"
+#include "game/hud/hud_banner.h"
+#include "game/hud/hud_spr.h"
+#include "tests/game/fighter/fighter_model_fixture.h"
+#include "tests/game/flow/zoom_frame.h"
+#include "tools/sample_hud_banks.h"
 
 namespace {
 
@@ -265,8 +270,9 @@ TEST_F(ZpDamageTest, FlinchMotionByStateAndBodyPart) {
         int32_t state;
         const int32_t* table;  // null: entry 95
     };
-    const Row rows[] = {
-        {"down", ZP_ST_GO_OFF_DOWN, nullptr}, {"moving", ZP_ST_MOVE_LOOP, kStand}, {"at a base", ZP_ST_BASE_WAIT, kTurnFront}};
+    const Row rows[] = {{"down", ZP_ST_GO_OFF_DOWN, nullptr},
+                        {"moving", ZP_ST_MOVE_LOOP, kStand},
+                        {"at a base", ZP_ST_BASE_WAIT, kTurnFront}};
     for (const Row& r : rows) {
         for (int32_t part : {2, 3}) {
             SCOPED_TRACE(std::string(r.name) + " part " + std::to_string(part));
@@ -390,6 +396,62 @@ TEST_F(ZpDamageTest, AttributeQueriesOfTheStates) {
         zp->Enter(ZP_ST_MOVE_LOOP);
         EXPECT_EQ(zp->WasEnteredFromBase(r.flag), r.expected);
         EXPECT_EQ(zp->WasBaseState(), (CZp::GetStateAttr(r.previous) & ZP_ATTR_BASE) != 0);
+    }
+}
+
+// --- The resolved record's player flag through to the HUD ------------------------
+
+// The opposing side's fighter (player 1) of the sample model, hit through
+// its damage list and resolved in its frame; the kind-22 banner of the HUD
+// listens to it. Player 1's zoom comes from a play root whose zoom target
+// controller of player 1 holds its zoom (its own step held, so the hold
+// lasts).
+class ZpDamageBannerTest : public ModelFighterTest {};
+
+// A hit while the fighter's player holds the zoom comes with the player
+// flag, which shows the kind-22 banner eight frames later; without the zoom
+// the banner stays hidden.
+TEST_F(ZpDamageBannerTest, AHitWhileItsPlayerHoldsTheZoomShowsTheKind22Banner) {
+    ToolBankWriter hudBank;  // the banner's scenes
+    ASSERT_TRUE(ToolSampleHudBank(HUD_BANK_SPR, &hudBank, false));
+    ASSERT_NO_FATAL_FAILURE(LoadFromMemory(HUD_BANK_SPR, hudBank));
+    for (bool held : {true, false}) {
+        SCOPED_TRACE(held ? "zoom held" : "no zoom");
+        CCtrlGenerate* playRoot = CCtrlGenerate::Create(root);
+        ASSERT_NE(playRoot, nullptr);
+        playRoot->SetFlags(playRoot->GetFlags() | KO_TASK_SKIP_MAIN | CCtrlGenerate::kHoldFlags | KO_TASK_SKIP_DRAW);
+        if (held) {
+            TZoomCtrl* zoom = playRoot->AddOwnFighterZoom(1);
+            ASSERT_NE(zoom, nullptr);
+            const float delays[3] = {30.0f, 30.0f, 30.0f};
+            zoom->Begin(delays);
+            zoom->Update(ZoomHoldFrame());
+        }
+        ASSERT_EQ(CtrlGenerateTestPlayerObject(1), held ? 1 : 0);
+        KindZp* shooter = MakeModelZp(0, 0, 0.0f, 0.0f);
+        KindZp* target = MakeModelZp(1, 1, 0.0f, -100.0f);
+        PlayerStatus::SetLife(1, 100);
+        auto* banner = TCSprBanner::Create(root, SHudPlace{0.0f, 0.0f, 100.0f}, 22);
+        ASSERT_NE(banner, nullptr);
+        ASSERT_TRUE(banner->IsRegistered());
+        stepper.Step(2);
+        ASSERT_TRUE(banner->IsBuilt());
+        ASSERT_EQ(banner->IsVisible(), 0);
+
+        const xgVec3 from{0, 1, 0, 1}, at{0, 1, -100, 1};
+        ASSERT_EQ(target->AddDamage(1, 3, 10.0f, shooter->GetUid(), &from, &at, &at), 1);
+        stepper.Step();  // resolved in the fighter's frame, the banner told
+        stepper.Step(6);
+        EXPECT_EQ(banner->IsVisible(), 0);
+        stepper.Step();
+        EXPECT_EQ(banner->IsVisible(), held ? 1 : 0);
+
+        banner->Kill();
+        target->Kill();
+        shooter->Kill();
+        stepper.Step();
+        playRoot->Kill();
+        stepper.Step();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "game/stage/play_root_query.h"
 #include "game/state/player_status.h"
 #include "tests/game/flow/flow_fixture.h"
+#include "tests/game/flow/zoom_frame.h"
 
 namespace {
 
@@ -20,26 +21,8 @@ protected:
         const float delays[3] = {kDelay, kDelay, kDelay};
         zoom->Begin(delays);
     }
-    // Player 0 out of cover and aiming, its gun on the screen at (320, 240)
-    // with bullets left; player 1's fighter `units` away and `pixels` from
-    // the gun; the camera in its follow work.
-    static SZoomFrame Aiming(float units, float pixels) {
-        SZoomFrame f;
-        f.hasFighter = f.hasCamera = true;
-        f.workType = 1;
-        f.workPhase = 0;
-        f.canZoom = f.attacking = true;
-        f.slot = 1;
-        f.bullets = 6;
-        f.gun.x = 320;
-        f.gun.y = 240;
-        f.gun.onScreen = 1;
-        f.ownPoint = xgVec3{0, 0, 0, 1};
-        f.fighter.player = 1;
-        f.fighter.distance = pixels;
-        f.fighter.point = xgVec3{0, 0, -units, 1};
-        return f;
-    }
+    // Player 0 out of cover and aiming (tests/game/flow/zoom_frame.h).
+    static SZoomFrame Aiming(float units, float pixels) { return ZoomAimingFrame(units, pixels); }
     // Frames of the same view until the zoom engages; -1 when it never does.
     int FramesToEngage(const SZoomFrame& f, int limit) {
         for (int i = 1; i <= limit; ++i) {
@@ -159,9 +142,7 @@ TEST_F(ZoomCtrlTest, CameraPhaseThreeWhileTheTargetMovesHoldsFortyFrames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SZoomFrame f = Aiming(180.0f, 10.0f);
-        f.workPhase = 3;
-        f.fighter.moving = true;
+        const SZoomFrame f = ZoomHoldFrame();
         zoom->Update(f);
         EXPECT_EQ(zoom->GetResult(), 2);
         EXPECT_FLOAT_EQ(zoom->GetHoldTimer(), TZoomCtrl::kHoldFrames);
