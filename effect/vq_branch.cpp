@@ -290,8 +290,11 @@ void VqBranch::EmitPass(VqLeaf** head, uint32_t depth, VqLeaf* parent) {
                                     m_Requests[depth].resourceB};
             VqLeaf* leaf = new VqLeaf(m_Context, &m_State, spawn);
             if (leaf == nullptr) continue;
+            // Request 0 as it stands, also before any request (ids 0): a new
+            // leaf of record id 0 then takes module list 0 when its record
+            // has one (the emission pass asks for no request to have been made).
             const Request& first = m_Requests[0];
-            if ((first.bits & 2) != 0 && leaf->GetRecord() != nullptr && leaf->GetRecord()->id == first.leafId)
+            if (leaf->GetRecord() != nullptr && leaf->GetRecord()->id == first.leafId)
                 leaf->SelectModuleList(first.listId);
             leaf->m_Parent = parent;
             leaf->m_Previous = last;
@@ -454,7 +457,7 @@ void VqBranch::RequestModuleList(int32_t leafId, int32_t listId) {
         if (r->id != leafId) continue;
         m_Requests[i].leafId = leafId;
         m_Requests[i].listId = listId;
-        m_Requests[i].bits |= 3;
+        m_Requests[i].bits |= 1;
     }
 }
 

@@ -76,7 +76,7 @@ private:
         int32_t listId;
         uint8_t resourceA;
         uint8_t resourceB;
-        uint8_t bits;  // 1 a module-list switch is pending, 2 set by a request
+        uint8_t bits;  // 1 a module-list switch is pending
     };
 
     void Attach();

@@ -440,7 +440,10 @@ int32_t KoStdFile::_execReadOpenLow() {
 
 int32_t KoStdFile::_execWriteOpenLow() {
     KoPrintWarning("KoStdFile::_execWriteOpenLow(): not yet...");
-    // Nothing can be written: the request fails instead of reporting success.
+    // The host device writes nothing: finishing here would report success
+    // with nothing written, so only a write of nothing finishes; any other
+    // fails instead of reporting success.
+    if (m_Frame.args.length == 0) return 1;
     return SetError(KOFS_ERROR_OPEN);
 }
 
@@ -502,7 +505,11 @@ int32_t KoStdFile::_execWriteLow() {
 
 int32_t KoStdFile::_execFIFOReadLow() {
     KoPrintWarning("KoStdFile::_execFIFOReadLow(): not yet...");
-    // Nothing was streamed: the request fails instead of reporting success.
+    // The host device streams nothing. Finishing with nothing streamed is
+    // the whole stream of an empty file; for any other file it would report
+    // success with the file unread, so the request fails instead.
+    const auto* control = reinterpret_cast<const KoFileFifoControl*>(m_Buffer);
+    if (control && control->remaining == 0) return 1;
     return SetError(KOFS_ERROR_READ);
 }
 

@@ -37,9 +37,27 @@ constexpr int32_t kBasePriority = 8000;
 constexpr int32_t kRowWords = 15;
 
 // Captions: 9 surface rows x 9 character columns; columns 0-5 hold a bank
-// (by row), the texture item of the column and the ids (column + 1) x
-// 100000 + 1 to 3; columns 6 and 7 no bank; column 8 zeros (nothing found).
-constexpr int32_t kCaptionRows = 9, kCaptionColumns = 9, kCaptionIds = 3;
+// (by row), the texture item of the column and a list of 3 to 12 caption ids
+// (column + 1) x 100000 + n, n from 1, ending with -1; columns 6 and 7 no
+// bank; column 8 zeros (nothing found). Row 0's lists hold 3 ids; the other
+// rows' lists take the most, 12: a texture entry with fewer surfaces still
+// shows nothing for an id past them.
+constexpr int32_t kCaptionRows = 9, kCaptionColumns = 9, kCaptionIdsMax = 12;
+constexpr int32_t kCaptionIdCounts[kCaptionRows] = {3, 12, 12, 12, 12, 12, 12, 12, 12};
+struct CaptionIdTable {
+    int32_t ids[kCaptionRows][6][kCaptionIdsMax + 1];
+};
+constexpr CaptionIdTable MakeCaptionIds() {
+    CaptionIdTable t{};
+    for (int32_t row = 0; row < kCaptionRows; ++row)
+        for (int32_t column = 0; column < 6; ++column) {
+            int32_t n = 0;
+            for (; n < kCaptionIdCounts[row]; ++n) t.ids[row][column][n] = (column + 1) * 100000 + n + 1;
+            t.ids[row][column][n] = -1;
+        }
+    return t;
+}
+constexpr CaptionIdTable kCaptionIds = MakeCaptionIds();
 constexpr int32_t kCaptionBanks[kCaptionRows][6] = {
     {238, 247, 257, 266, 275, 284}, {240, 249, 259, 268, 277, 286}, {242, 252, 261, 270, 279, 288},
     {243, 253, 262, 271, 280, 289}, {239, 248, 258, 267, 276, 285}, {246, 256, 265, 274, 283, 292},
@@ -282,14 +300,21 @@ bool CEventOverlay::CaptionEntry(int32_t row, int32_t character, int32_t* bank, 
     return true;
 }
 
+int32_t CEventOverlay::CaptionIdPosition(int32_t row, int32_t character, int32_t id) {
+    if (!CaptionEntry(row, character, nullptr, nullptr)) return -1;
+    const int32_t* ids = kCaptionIds.ids[row][character];
+    for (int32_t j = 0; ids[j] != -1; ++j)
+        if (ids[j] == id) return j;
+    return -1;
+}
+
 void CEventOverlay::Caption(Cell* cell, int32_t p) {
     int32_t bank = -1, item = 0;
     // The table has 9 rows and 9 columns; a row or character outside shows no caption.
     if (!CaptionEntry(m_Placement.surfaceRow, m_Placement.characterA, &bank, &item)) return;
     if (m_CaptionCount >= EVOVL_CAPTIONS || !cell->anim) return;
-    const int32_t first = (m_Placement.characterA + 1) * 100000 + 1;
-    const int32_t j = p - first;
-    if (j < 0 || j >= kCaptionIds) return;
+    const int32_t j = CaptionIdPosition(m_Placement.surfaceRow, m_Placement.characterA, p);
+    if (j < 0) return;
     auto* texture = dynamic_cast<XgTexture*>(CDataBank::GetEntry(bank, item));
     if (!texture || j >= texture->count) return;
     auto* surface = new XgTextureSurface(texture, j);

@@ -101,6 +101,9 @@ public:
     // The caption table entry of (surface row, character): bank and texture
     // item; false outside the 9 x 9 table or for an entry without bank.
     static bool CaptionEntry(int32_t row, int32_t character, int32_t* bank, int32_t* item);
+    // The position of caption id `id` in the entry's id list (the surface of
+    // the entry's texture that shows it), -1 when the list lacks it.
+    static int32_t CaptionIdPosition(int32_t row, int32_t character, int32_t id);
 
 private:
     struct Cell {

@@ -89,9 +89,13 @@ void CZpCtrlCpu::ReadInput() {
         return;
     }
     // A lost fighter stops thinking; until then it thinks in every state.
-    // Waiting in cover has no aim posture, and only this controller's own
-    // input takes the fighter out of it: thinking only while it aims would
-    // leave it waiting there for good.
+    // Thinking only while the fighter is active (CZp::IsActive: attribute
+    // bit 8, 0x100, outside a move's approach; "ready for a new action", not
+    // the aiming posture of bit 12) would never think in "CZp::BaseStart" and
+    // "CZp::BaseWait" (0x821), which lack the bit; only this controller's
+    // own input takes the fighter out of cover (its record is cleared every
+    // frame), so the computer would stay in cover for good, and the low
+    // actions that wait for "CZp::BaseWait" need it to think there too.
     if (!m_Owner || m_Owner->IsLost()) return;
     UpdateViews();
     Think();

@@ -366,9 +366,10 @@ void CZp::UpdateFade() {
     if (m_FadeHold < 0.0f) m_FadeHold = 0.0f;
     if (!IsMoving()) m_FadeHold = CsdFloat(csd, CSD_FADE_HOLD);
     if (IsHitReacting() || !IsMoving() || m_FadeHold == 0.0f) {
-        // A hit or the spent delay ends this move's fade; standing keeps the
-        // delay just set, so that the next move can fade out.
-        if (IsMoving()) m_FadeHold = 0.0f;
+        // Every way back to opaque spends the delay, standing too (Part
+        // 12.103): a move fades out only after the move start (state 6's
+        // entry) has set the delay again (CZp::ResetFadeDelay).
+        m_FadeHold = 0.0f;
         m_Alpha += t * CsdFloat(csd, CSD_FADE_IN_RATE);
         RequestAction(61);
     } else {

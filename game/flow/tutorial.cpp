@@ -591,18 +591,20 @@ void CTutorial2::ClosePanelNow() {
     HudSetVisible(0);
 }
 
+// The pointer hint goes by the lesson table ("pointer hint animation n when
+// under 300 frames are left"): once fewer than 300 frames
+// are left on the lesson timer, bank 198 animation n plays on the pointer,
+// again whenever it has ended, wherever the gun points. (The rule told for
+// the operation itself, the pointer after 300 frames with the gun off the
+// screen, could never show the Hide lesson's hint: the gun off the screen is
+// what ends that step.)
 void CTutorial2::UpdateArrowHint(int32_t animation) {
-    if (m_RealInput.onScreen) {
-        m_ArrowTimer = kArrowFrames;
-        m_Pointer.SetVisible(0);
-        return;
-    }
-    m_ArrowTimer -= Delta();
-    if (m_ArrowTimer >= 0.0f) return;
+    if (!(m_LessonTimer < kPointerHintFrames)) return;
     if (m_PointerShown && !m_Pointer.IsEnd()) return;
     m_Pointer.SetAnimation(kLessonBank, animation);
     m_Pointer.SetVisible(1);
     m_PointerShown = 1;
+    m_PointerHint = animation;
     ++m_PointerPlays;
 }
 
@@ -1114,7 +1116,8 @@ void CTutorial2::Kamae03_Loop() {
             m_SubStep = 1;
             break;
         case 1:
-            if (ShootOrAssist(0)) UpdateArrowHint(3);
+            ShootOrAssist(0);
+            UpdateArrowHint(3);
             if (!HitReacting(kRivalSide, "the second aim lesson")) break;
             ShowResult();
             HideHint();

@@ -62,7 +62,8 @@ public:
     static constexpr float kRivalStandFrames = 60.0f;
     static constexpr float kRivalMovePatience = 240.0f;
     static constexpr float kZoomLessonFrames = 1800.0f;
-    static constexpr float kArrowFrames = 300.0f;
+    // The pointer hint shows once fewer lesson frames than this are left.
+    static constexpr float kPointerHintFrames = 300.0f;
     static constexpr float kDemoFrames = 770.0f;
 
     explicit CTutorial2(ApTask* parent);
@@ -95,6 +96,8 @@ public:
     int32_t GetSuccessCount() const { return m_Successes; }
     int32_t GetFailureCount() const { return m_Failures; }
     int32_t GetPointerPlays() const { return m_PointerPlays; }
+    // The bank 198 animation the pointer hint last played, -1 before any.
+    int32_t GetPointerHint() const { return m_PointerHint; }
     int32_t GetMessage() const { return m_Message; }
     int32_t GetHint() const { return m_Hint; }
     int32_t GetHintState() const { return m_HintState; }
@@ -241,7 +244,6 @@ private:
     float m_CaptionTime = 0.0f;
     int32_t m_CaptionCount = 0;
     float m_StateTimer = 0.0f;
-    float m_ArrowTimer = kArrowFrames;
     float m_LessonTimer = 0.0f;
     int32_t m_ResultFlag = 0;
     int32_t m_Sight = 0;
@@ -264,6 +266,7 @@ private:
     int32_t m_Successes = 0;
     int32_t m_Failures = 0;
     int32_t m_PointerPlays = 0;
+    int32_t m_PointerHint = -1;
     int32_t m_ToldAbsent[2] = {};
     int32_t m_ToldNoCamera = 0;
     int32_t m_ToldNoCover = 0;

@@ -6,6 +6,7 @@
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
 #include "game/app_math.h"
+#include "game/app_screen.h"
 #include "game/app_task_system.h"
 #include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
@@ -746,19 +747,19 @@ void CGimEnemys::PointArrows() const {
     }
 }
 
-bool CGimEnemys::IsOnScreen(const xgVec3& point) const {
-    XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+bool GimEnemysOnScreen(XgCamera* camera, const xgVec3& point) {
     if (!camera) return false;
-    xgMatrix view;
-    xgCameraGetViewMatrix(camera, view.m);
-    xgVec3 p;
-    xgMatrixTransformPoint(&p, &view, &point);
-    if (p.z >= 0.0f) return false;
-    const int32_t fov = xgCameraGetFov(camera);
-    const float sy = p.y / (-p.z * xgTan(fov / 2));
-    const float sx = p.x / (-p.z * xgTan(int32_t(float(fov) * xgCameraGetAspect(camera)) / 2));
-    // -10 % to 110 % of the screen.
-    return std::fabs(sx) <= 1.2f && std::fabs(sy) <= 1.2f;
+    int32_t width = 0, height = 0;
+    AppGetScreenSize(&width, &height);
+    const float q[4] = {point.x, point.y, point.z, 1.0f};
+    int32_t x = 0, y = 0;
+    if (!AppProjectToScreen(&x, &y, camera, q)) return false;
+    const float w = float(width), h = float(height);
+    return float(x) >= -0.1f * w && float(x) <= 1.1f * w && float(y) >= -0.1f * h && float(y) <= 1.1f * h;
+}
+
+bool CGimEnemys::IsOnScreen(const xgVec3& point) const {
+    return GimEnemysOnScreen(CCameraMgr::GetCamera(RENDER_LAYER_MAIN), point);
 }
 
 void CGimEnemys::Draw() {

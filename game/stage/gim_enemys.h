@@ -53,6 +53,12 @@ const SGimEnemysPoint* GimEnemysPoint(int32_t point);
 // byte outside 0-5 (the other cabinet's byte included) reads row 0.
 const float* GimEnemysRow(int32_t character);
 
+class XgCamera;
+// Whether a unit's point shows: its projection through the camera
+// (AppProjectToScreen) lies within -10 % to 110 % of the screen's width and
+// height (AppGetScreenSize); false without camera or behind it.
+bool GimEnemysOnScreen(XgCamera* camera, const xgVec3& point);
+
 // One enemy soldier of the crowd. The death effect follows its effect
 // matrix through GetMatrix.
 class CGimEnemysUnit : public CMatrixProvider {

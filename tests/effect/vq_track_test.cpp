@@ -597,6 +597,31 @@ TEST_F(EffectLibraryTest, ModuleListRequestsSwitchAtTheNextUpdate) {
     EXPECT_EQ(Hooks("Update").size(), 2u);
 }
 
+// A new leaf takes request 0's module list whenever its record id is
+// request 0's leaf id; before any request both are 0, so a leaf of record id
+// 0 starts on module list 0 even when that is not its record's first list.
+TEST_F(EffectLibraryTest, NewLeavesOfRecordZeroTakeListZeroBeforeAnyRequest) {
+    for (int32_t id : {0, 4}) {
+        SCOPED_TRACE(id);
+        Log().clear();
+        ToolVqLeaf leaf = QuadLeaf();
+        leaf.id = id;
+        ToolVqModuleList first = ListOf(effecttest::kDetachType, 0.0f, -1.0f, 0);
+        first.id = 1;
+        leaf.moduleLists.push_back(first);
+        leaf.moduleLists.push_back(ListOf(effecttest::kLogType, 0.0f, -1.0f, 0));  // id 0
+        Play play(OneNode(NodeOf(leaf)), m_Registry);
+        play.Frame();
+        ASSERT_NE(play.Leaf(), nullptr);
+        EXPECT_EQ(play.Leaf()->GetListId(), id == 0 ? 0 : -1);
+        EXPECT_EQ(Hooks("Update").size(), id == 0 ? 1u : 0u);
+        // A request for another record leaves request 0 as it was.
+        play->GetBranch(0)->RequestModuleList(9, 1);
+        play.Frame();
+        EXPECT_EQ(play.Leaf()->GetListId(), id == 0 ? 0 : -1);
+    }
+}
+
 TEST_F(EffectLibraryTest, EmissionOffKeepsLeavesAndRespawnMakesAMissingBranch) {
     ToolVqLeaf leaf = QuadLeaf();
     leaf.interval = 1.0f;

@@ -492,6 +492,11 @@ TEST_F(FileTest, ErrorFlagIsStickyUntilTheNextCall) {
     EXPECT_STREQ(static_cast<const char*>(file.GetBuffer()), "now here");
 }
 
+// The host device writes and streams nothing (it prints "not yet..." and
+// finishes). Finishing is kept only where nothing was asked: a
+// write of no bytes, a stream of an empty file; a write of bytes or a stream
+// of a file with bytes fails, as reporting it done would hide that nothing
+// happened.
 TEST_F(FileTest, HostDeviceNeitherWritesNorStreams) {
     ASSERT_EQ(KoFileServerAssign("d+", KOFS_DEVICE_HOST, "../fs", KOFS_MODE_STD), 1);
     WriteData("w.bin", PatternBytes(4096));
@@ -513,6 +518,32 @@ TEST_F(FileTest, HostDeviceNeitherWritesNorStreams) {
     EXPECT_EQ(ring.GetUsed(), 0u);
     EXPECT_NE(file.IsError(), 0);
     EXPECT_EQ(file.GetDevice()->GetErrorNumber(), KOFS_ERROR_READ);
+}
+
+TEST_F(FileTest, HostDeviceFinishesAWriteOfNothingAndTheStreamOfAnEmptyFile) {
+    ASSERT_EQ(KoFileServerAssign("d+", KOFS_DEVICE_HOST, "../fs", KOFS_MODE_STD), 1);
+    WriteData("w.bin", "kept");
+    KoFile file("d+", "w.bin");
+    TakePrinted();
+    EXPECT_EQ(file.Write("abc", 0, 0), 1);
+    const std::string printed = TakePrinted();
+    EXPECT_THAT(printed, HasSubstr("KoStdFile::_execWriteOpenLow(): not yet..."));
+    EXPECT_THAT(printed, HasSubstr("KoStdFile::_execWriteLow(): not yet..."));
+    EXPECT_EQ(file.IsError(), 0);
+    std::string contents;
+    ASSERT_TRUE(testkit::ReadFile(m_Dirs.Fs() + "/w.bin", &contents));
+    EXPECT_EQ(contents, "kept");
+
+    WriteData("empty.bin", "");
+    KoFile empty("d+", "empty.bin");
+    std::vector<uint8_t> storage(8192);
+    KoRingBuffer ring(storage.data(), 8192);
+    ASSERT_EQ(empty.FIFOReadAsync(&ring, 2048), 1);
+    for (int i = 0; i < 4 && empty.GetDevice()->IsBusy(); ++i) KoFileServerUpdate();
+    EXPECT_THAT(TakePrinted(), HasSubstr("KoStdFile::_execFIFOReadLow(): not yet..."));
+    EXPECT_FALSE(empty.GetDevice()->IsBusy());
+    EXPECT_EQ(empty.IsError(), 0);
+    EXPECT_EQ(ring.GetUsed(), 0u);
 }
 
 TEST_F(FileTest, DevicesOutlivingTheServerAreCutOff) {

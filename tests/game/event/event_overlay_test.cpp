@@ -173,6 +173,22 @@ TEST_F(EventOverlayTest, CaptionTableBounds) {
     EXPECT_EQ(CEventOverlay::GetCaptionCount(), 0);
 }
 
+// Each entry's id list: (column + 1) x 100000 + n from n = 1, three ids on
+// row 0, twelve on the other rows; the position
+// is the caption's surface.
+TEST_F(EventOverlayTest, CaptionIdListsHoldThreeToTwelveIds) {
+    struct Case {
+        int32_t row, character, id, position;
+    };
+    for (const Case& c : {Case{0, 0, 100001, 0}, Case{0, 0, 100003, 2}, Case{0, 0, 100004, -1}, Case{0, 5, 600003, 2},
+                          Case{1, 0, 100004, 3}, Case{1, 0, 100012, 11}, Case{1, 0, 100013, -1}, Case{4, 2, 300007, 6},
+                          Case{8, 5, 600012, 11}, Case{1, 0, 200004, -1}, Case{1, 0, 100000, -1},
+                          Case{1, 6, 700001, -1}, Case{9, 0, 100001, -1}}) {
+        EXPECT_EQ(CEventOverlay::CaptionIdPosition(c.row, c.character, c.id), c.position)
+            << c.row << " " << c.character << " " << c.id;
+    }
+}
+
 TEST_F(EventOverlayTest, WithoutRowsOrOverlayNothingBreaks) {
     for (int32_t kind : {2, 10, 20, 30}) {
         CEventOverlay::Show(kind, 0, 0, 0);

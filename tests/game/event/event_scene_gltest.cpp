@@ -11,6 +11,7 @@
 #include "game/render/light_mgr.h"
 #include "game/render/post_effect.h"
 #include "game/render/shader_variant.h"
+#include "tools/dds_writer.h"
 #include "tools/post_effect_shader_writer.h"
 #include "tools/sample_banks.h"
 #include "game/state/play_scene.h"
@@ -145,6 +146,33 @@ TEST_F(EventSceneGLTest, CaptionsComeFromTheSampleTextures) {
         SCOPED_TRACE(c.id);
         const int32_t before = CEventOverlay::GetCaptionCount();
         CEventOverlay::SetPlacement(SEventPlacement{nullptr, 0, 0, c.character, 0, 0, 0});
+        CEventOverlay::Show(20, c.id, 0, 0);
+        EXPECT_EQ(CEventOverlay::GetCaptionCount() - before, c.captions);
+    }
+    CEventOverlay::ReleaseEvent();
+    EXPECT_EQ(CEventOverlay::GetCaptionCount(), 0);
+}
+
+// Rows past the first hold up to twelve captions: with a twelve-surface
+// texture at bank 240's item 6 (surface row 1, character 0), captions 100004
+// to 100012 show, each on its own surface; 100013 has no list place.
+TEST_F(EventSceneGLTest, CaptionsFourToTwelveShowOnRowsPastTheFirst) {
+    ToolBankWriter bank;
+    std::vector<std::vector<uint8_t>> captions;
+    for (uint32_t n = 0; n < 12; ++n)
+        captions.push_back(ToolFlatDds(ToolDdsFormat::ARGB8888, 32, 8, 1, 0xFF000000u | (n * 0x101010u)));
+    for (int32_t item = 0; item < 6; ++item) bank.AddEmpty(0);
+    bank.Add(0, "HTEX", ToolWriteDdm(captions));
+    ASSERT_NO_FATAL_FAILURE(LoadBankFile(240, bank));
+    CEventOverlay::LoadEvent(0, 0, EventScene(), 0);
+    ASSERT_EQ(CEventOverlay::GetRowCount(), 3);
+    CEventOverlay::SetPlacement(SEventPlacement{nullptr, 0, 0, 0, 0, 0, 1});
+    struct Case {
+        int32_t id, captions;
+    };
+    for (const Case& c : {Case{100004, 1}, Case{100007, 1}, Case{100012, 1}, Case{100013, 0}, Case{100001, 1}}) {
+        SCOPED_TRACE(c.id);
+        const int32_t before = CEventOverlay::GetCaptionCount();
         CEventOverlay::Show(20, c.id, 0, 0);
         EXPECT_EQ(CEventOverlay::GetCaptionCount() - before, c.captions);
     }

@@ -189,10 +189,10 @@ TEST_F(Zp09Test, Action81MakesOneDeviceAndTurnsFadingOn) {
         EXPECT_EQ(zp->GetDevice(), device);
         EXPECT_EQ(Devices(zp), 1);
         EXPECT_TRUE(zp->HasFading());
-        // Fading works as CZp06's: a move fades it.
+        // Fading works as CZp06's: a move fades it from its start.
         KindAccess::Enter(zp, ZP_ST_BASE_WAIT);
         zp->UpdateFade();
-        KindAccess::Enter(zp, ZP_ST_MOVE_LOOP);
+        KindAccess::Enter(zp, ZP_ST_MOVE_CURRENT);
         zp->UpdateFade();
         EXPECT_LT(zp->GetAlpha(), 1.0f);
         zp->Kill();

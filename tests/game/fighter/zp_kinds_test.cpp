@@ -301,22 +301,29 @@ TEST_F(KindHooksTest, CZp03GuardsAKnockOffWhileMovingOrAtABaseWithItsTriggerFree
 
 // --- CZp06's fading -----------------------------------------------------------------------------
 
+// The fade delay is spent (0) on every way back to opaque, standing too:
+// only the move start, the entry of state 6 that
+// "CZp::MoveCurrent" runs, sets it again, so a move fades from its start.
 TEST_F(KindHooksTest, CZp06FadesWhileItMovesAndReturnsOnStopHitOrDelay) {
     LoadKind(5);
     CZpKind* zp = MakeKind(KindParticipant(5));
     CZpEffect* second = zp->GetFighterEffect(1);
     ASSERT_NE(second, nullptr);
-    // Standing: opaque, sightable.
+    // Standing: opaque, sightable, the delay spent.
     KindAccess::Enter(zp, ZP_ST_BASE_WAIT);
     zp->UpdateFade();
     EXPECT_FLOAT_EQ(zp->GetAlpha(), 1.0f);
     EXPECT_TRUE(zp->IsOpaque());
-    // A move: the opacity falls by the rate a frame down to the minimum, the
-    // second effect on; at the minimum it is no sight target.
-    KindAccess::Enter(zp, ZP_ST_MOVE_LOOP);
+    EXPECT_FLOAT_EQ(zp->GetFadeHold(), 0.0f);
+    // A move start: the opacity falls by the rate a frame down to the
+    // minimum, on into the run, the second effect on; at the minimum it is
+    // no sight target.
+    KindAccess::Enter(zp, ZP_ST_MOVE_CURRENT);
+    TakePrinted();
     zp->UpdateFade();
     EXPECT_NEAR(zp->GetAlpha(), 1.0f - kFadeOut, 1e-5f);
     EXPECT_TRUE(zp->IsOpaque());
+    KindAccess::Enter(zp, ZP_ST_MOVE_LOOP);
     for (int i = 0; i < 10; ++i) zp->UpdateFade();
     EXPECT_FLOAT_EQ(zp->GetAlpha(), kMinAlpha);
     EXPECT_FALSE(zp->IsOpaque());
@@ -329,7 +336,8 @@ TEST_F(KindHooksTest, CZp06FadesWhileItMovesAndReturnsOnStopHitOrDelay) {
     EXPECT_TRUE(zp->IsOpaque());
     EXPECT_EQ(second->IsOn(), 0);
     // A hit while moving brings it back too.
-    KindAccess::Enter(zp, ZP_ST_MOVE_LOOP);
+    KindAccess::Enter(zp, ZP_ST_MOVE_CURRENT);
+    TakePrinted();
     for (int i = 0; i < 12; ++i) zp->UpdateFade();
     ASSERT_FLOAT_EQ(zp->GetAlpha(), kMinAlpha);
     KindAccess::Enter(zp, ZP_ST_MOVE_DAMAGE);
@@ -340,11 +348,32 @@ TEST_F(KindHooksTest, CZp06FadesWhileItMovesAndReturnsOnStopHitOrDelay) {
     KindAccess::Enter(zp, ZP_ST_BASE_WAIT);
     for (int i = 0; i < 20; ++i) zp->UpdateFade();
     ASSERT_FLOAT_EQ(zp->GetAlpha(), 1.0f);
-    KindAccess::Enter(zp, ZP_ST_MOVE_LOOP);
+    KindAccess::Enter(zp, ZP_ST_MOVE_CURRENT);
+    TakePrinted();
     for (int i = 1; i < int(kFadeHold); ++i) zp->UpdateFade();
     EXPECT_FLOAT_EQ(zp->GetAlpha(), kMinAlpha);
     zp->UpdateFade();
     EXPECT_NEAR(zp->GetAlpha(), kMinAlpha + kFadeIn, 1e-5f);
+}
+
+// Standing spends the delay, so a run entered without the move start (no
+// state 6 entry) stays opaque: it has no delay to fade out for.
+TEST_F(KindHooksTest, CZp06StaysOpaqueOnARunEnteredWithoutTheMoveStart) {
+    LoadKind(5);
+    CZpKind* zp = MakeKind(KindParticipant(5));
+    KindAccess::Enter(zp, ZP_ST_BASE_WAIT);
+    zp->UpdateFade();
+    EXPECT_FLOAT_EQ(zp->GetFadeHold(), 0.0f);
+    for (int32_t state : {ZP_ST_MOVE_LOOP, ZP_ST_STEP}) {
+        SCOPED_TRACE(state);
+        KindAccess::Enter(zp, state);
+        ASSERT_TRUE(zp->IsMoving());
+        for (int i = 0; i < 5; ++i) zp->UpdateFade();
+        EXPECT_FLOAT_EQ(zp->GetAlpha(), 1.0f);
+        EXPECT_TRUE(zp->IsOpaque());
+        KindAccess::Enter(zp, ZP_ST_BASE_WAIT);
+        zp->UpdateFade();
+    }
 }
 
 TEST_F(KindHooksTest, KindsWithoutFadingStayOpaqueOnTheMove) {

@@ -594,29 +594,37 @@ TEST_F(TutorialTest, TheSceneryLessonEndsWhenItsRivalCannotMove) {
     EXPECT_NE(printed.find("does not leave its cover"), std::string::npos) << printed;
 }
 
-TEST_F(TutorialTest, TheGunOffScreenForMoreThan300FramesReplaysThePointerHint) {
+// The lessons' pointer hints go by the lesson table: animation 2 in Hide,
+// 9 in RightPedal, 3 in Kamae03, once fewer than 300 frames are left on the
+// lesson timer, with the gun on the screen all along; before that none.
+TEST_F(TutorialTest, ThePointerHintPlaysWhenUnder300LessonFramesAreLeft) {
     LoadLessonBanks();
     CTutorial2* t = StartTutorial();
     ASSERT_NE(t, nullptr);
-    ASSERT_TRUE(RunTo(10));
-    // Past the message into the lesson proper.
-    for (int i = 0; i < 400 && t->GetSubStep() == 0; ++i) Frame();
-    ASSERT_EQ(t->GetSubStep(), 1);
-    const int32_t before = t->GetPointerPlays();
-    for (int i = 0; i < 300; ++i) Frame(0);
-    EXPECT_EQ(t->GetPointerPlays(), before);
-    Frame(0);
-    EXPECT_EQ(t->GetPointerPlays(), before + 1);
-    // Still off: it plays again whenever its animation has ended (at once
-    // here, where the panels have no scene to play).
-    for (int i = 0; i < 5; ++i) Frame(0);
-    const int32_t replays = t->GetPointerPlays();
-    EXPECT_GT(replays, before + 1);
-    // On screen again holds the timer; off again waits the whole time anew.
-    Frame(1);
-    for (int i = 0; i < 250; ++i) Frame(0);
-    EXPECT_EQ(t->GetPointerPlays(), replays);
-    EXPECT_EQ(t->GetStateId(), 10);
+    struct Case {
+        int32_t state, subStep, animation;
+    };
+    for (const Case& c : {Case{7, 2, 2}, Case{8, 2, 9}, Case{10, 1, 3}}) {
+        SCOPED_TRACE(c.state);
+        ASSERT_TRUE(RunTo(c.state));
+        for (int i = 0; i < 2000 && t->GetSubStep() != c.subStep; ++i) Frame();
+        ASSERT_EQ(t->GetSubStep(), c.subStep);
+        ASSERT_GE(t->GetLessonTimer(), 301.0f);
+        const int32_t before = t->GetPointerPlays();
+        while (t->GetLessonTimer() >= 301.0f && t->GetStateId() == c.state && t->GetSubStep() == c.subStep) Frame();
+        ASSERT_EQ(t->GetStateId(), c.state);
+        ASSERT_EQ(t->GetSubStep(), c.subStep);
+        EXPECT_EQ(t->GetPointerPlays(), before);
+        Frame();
+        EXPECT_LT(t->GetLessonTimer(), 300.0f);
+        EXPECT_EQ(t->GetPointerPlays(), before + 1);
+        EXPECT_EQ(t->GetPointerHint(), c.animation);
+        // It plays again whenever its animation has ended (at once here,
+        // where the panels have no scene to play), the gun on or off.
+        Frame(0);
+        Frame(1);
+        EXPECT_GT(t->GetPointerPlays(), before + 1);
+    }
 }
 
 TEST_F(TutorialTest, TheSceneEndsAfter18000FramesEvenMidLesson) {

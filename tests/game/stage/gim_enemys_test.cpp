@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/ko_heap.h"
+#include "game/app_math.h"
+#include "game/app_screen.h"
 #include "game/hud/hud_mission_arrow.h"
 #include "game/stage/play_root_query.h"
 #include "game/stage/gim_enemys.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
+#include "graphics/xg_camera.h"
 #include "graphics/xg_math.h"
+#include "graphics/xg_system.h"
 #include "tests/game/stage/gim_fixture.h"
 #include "tests/support/print_capture.h"
 
@@ -360,6 +365,81 @@ TEST_F(GimEnemysTest, NoUnitWithoutPlayerZerosFighter) {
     Frame(40);
     EXPECT_EQ(crowd->GetSpawned(), 0);
     EXPECT_FALSE(crowd->Spawn(0, -1, 0));
+}
+
+// A unit shows while its point projects (AppProjectToScreen) within -10 % to
+// 110 % of the screen's width and height: points two pixels inside and
+// outside each edge, on a 4:3 and on the wide screen, through a camera at the
+// origin looking down -Z (its view matrix the identity).
+class GimEnemysScreenTest : public testing::Test {
+protected:
+    void SetUp() override {
+        XgConfig config;
+        xgSetDefaultConfig(&config, 640, 480);
+        config.graphicsHeapSize = 0;
+        config.objectHeapSize = 64 * 1024;
+        config.textureHeapSize = 1024;
+        config.frameAreaSize = 1024;
+        config.areaESize = 0;
+        config.debugTextCapacity = 0;
+        m_Block = KoHeapAlloc(xgGetSystemBlockSize(&config) + XG_BLOCK_SLACK, 0);
+        ASSERT_NE(m_Block, nullptr);
+        ASSERT_EQ(xgInitSystem(nullptr, 0, nullptr, &config, m_Block), 1);
+        m_Mode = AppGetScreenMode();
+        const xgVec3 eye{0.0f, 0.0f, 0.0f, 1.0f};
+        const xgVec3 target{0.0f, 0.0f, -10.0f, 1.0f};
+        m_Camera = new XgCamera(&eye, &target, 0);
+    }
+    void TearDown() override {
+        AppSetScreenMode(m_Mode);
+        AppTakeScreenModeChange();
+        if (m_Camera) m_Camera->Release();
+        xgEndFrame();
+        xgTermSystem();
+        KoHeapFree(m_Block, 0);
+    }
+    // The world point at depth 100 that projects to pixel (px, py).
+    xgVec3 At(float px, float py) const {
+        int32_t width = 0, height = 0;
+        AppGetScreenSize(&width, &height);
+        const float c = float(int32_t(0.75f * float(width)));
+        const float depth = 100.0f * xgTan(xgCameraGetFov(m_Camera) / 2);
+        return xgVec3{(2.0f * px - float(width)) * depth / c, (float(height) - 2.0f * py) * depth / c, -100.0f, 1.0f};
+    }
+
+    void* m_Block = nullptr;
+    int32_t m_Mode = 0;
+    XgCamera* m_Camera = nullptr;
+};
+
+TEST_F(GimEnemysScreenTest, AUnitShowsWithinTenPercentAroundTheScreen) {
+    for (int32_t mode : {1, 7}) {  // 640 x 480, 1280 x 768
+        AppSetScreenMode(mode);
+        int32_t width = 0, height = 0;
+        AppGetScreenSize(&width, &height);
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        const float w = float(width), h = float(height), x0 = -0.1f * w, x1 = 1.1f * w, y0 = -0.1f * h, y1 = 1.1f * h,
+                    cx = w / 2, cy = h / 2;
+        struct Case {
+            float px, py;
+            bool shows;
+        };
+        for (const Case& c :
+             {Case{cx, cy, true}, Case{x0 + 2, cy, true}, Case{x0 - 2, cy, false}, Case{x1 - 2, cy, true},
+              Case{x1 + 2, cy, false}, Case{cx, y0 + 2, true}, Case{cx, y0 - 2, false}, Case{cx, y1 - 2, true},
+              Case{cx, y1 + 2, false}, Case{x0 + 2, y0 + 2, true}, Case{x1 - 2, y1 + 2, false}}) {
+            const xgVec3 p = At(c.px, c.py);
+            int32_t x = 0, y = 0;
+            const float q[4] = {p.x, p.y, p.z, 1.0f};
+            ASSERT_EQ(AppProjectToScreen(&x, &y, m_Camera, q), 1);
+            ASSERT_NEAR(float(x), c.px, 1.0f);
+            ASSERT_NEAR(float(y), c.py, 1.0f);
+            EXPECT_EQ(GimEnemysOnScreen(m_Camera, p), c.shows) << c.px << ", " << c.py;
+        }
+        // Behind the camera, or without one: not shown.
+        EXPECT_FALSE(GimEnemysOnScreen(m_Camera, xgVec3{0.0f, 0.0f, 100.0f, 1.0f}));
+        EXPECT_FALSE(GimEnemysOnScreen(nullptr, At(cx, cy)));
+    }
 }
 
 }  // namespace
