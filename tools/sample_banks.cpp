@@ -12,7 +12,7 @@
 #include "game/bank/data_bank.h"
 #include "game/system_scenes.h"
 #include "tools/bank_writer.h"
-#include "tools/mxe_writer.h"
+#include "tools/sample_placements.h"
 #include "tools/coll_mesh_writer.h"
 #include "tools/sample_attract_banks.h"
 #include "tools/sample_boss.h"
