@@ -19,6 +19,7 @@
 #include "framework/ko_print.h"
 #include "graphics/xggld_shader.h"
 #include "graphics/xgld_prim.h"
+#include "platform/thread_start.h"
 // Last: the X11 headers it brings define macros such as None and Bool.
 #include "graphics/xg_gl.h"
 
@@ -302,7 +303,6 @@ bool Prepare(Worker* worker) {
 
 void* WorkerMain(void* argument) {
     Worker& worker = *static_cast<Worker*>(argument);
-    pthread_setname_np(pthread_self(), "shader-build");
     // Below the main thread: on a busy machine the frames come first, the
     // work ahead after (on an idle one the workers have cores of their own).
     setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kWorkerNice);
@@ -486,7 +486,9 @@ int32_t xggldShaderWarmStart(int32_t workers) {
         worker->share = context;
         worker->startSettings = settings;
         worker->displayTurn = g_Warm.displayTurn;
-        if (pthread_create(&worker->thread, nullptr, WorkerMain, worker) != 0) {
+        // Without a thread for it the build goes on with fewer workers (with
+        // none, the queue takes no job).
+        if (!PlatformStartThread("shader-build", WorkerMain, worker, &worker->thread)) {
             delete worker;
             break;
         }
