@@ -172,6 +172,12 @@ void ToolMxeWriter::AddEntity(const std::string& className, const std::vector<ui
     m_Entities.push_back({className, params});
 }
 
+void ToolMxeWriter::AddStaticModel(const std::string& description) {
+    std::vector<uint8_t> block(description.begin(), description.end());
+    block.push_back(0);
+    AddEntity("*StaticModel", {AddDefinition(block)});
+}
+
 uint32_t ToolMxeWriter::AddLinkTarget(uint32_t value) {
     m_Targets.push_back(value);
     return static_cast<uint32_t>(m_Targets.size() - 1);
@@ -305,10 +311,6 @@ bool ToolWriteMxeFile(const std::string& path, const std::vector<uint8_t>& bytes
 
 std::vector<uint8_t> ToolMxeStaticModels(const std::vector<std::string>& descriptions) {
     ToolMxeWriter writer;
-    for (const std::string& d : descriptions) {
-        std::vector<uint8_t> block(d.begin(), d.end());
-        block.push_back(0);
-        writer.AddEntity("*StaticModel", {writer.AddDefinition(block)});
-    }
+    for (const std::string& d : descriptions) writer.AddStaticModel(d);
     return writer.Bytes();
 }

@@ -154,6 +154,9 @@ public:
     // An entity record naming its class and its parameter blocks (indices
     // into the definitions, in order).
     void AddEntity(const std::string& className, const std::vector<uint32_t>& params = {});
+    // A "*StaticModel" entity whose parameter block 0 is the description
+    // (the text with its terminating zero).
+    void AddStaticModel(const std::string& description);
     // A link target record whose word at 8 is the value; its index.
     uint32_t AddLinkTarget(uint32_t value);
     // A link slot {index, high}; its number.

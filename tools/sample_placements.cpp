@@ -38,9 +38,7 @@ std::vector<std::string> ToolSampleMxeFileNames() {
 
 std::vector<uint8_t> ToolSampleMxeFile(const std::string& name) {
     ToolMxeWriter w;
-    std::vector<uint8_t> description(name.begin(), name.end());
-    description.push_back(0);
-    w.AddEntity("*StaticModel", {w.AddDefinition(description)});
+    w.AddStaticModel(name);
     if (name == "crane.mxe") {
         const uint32_t block = w.AddDefinition(ToolMxeBaseBlockBytes(ToolMxeBaseBlock{}));
         w.AddEntity("CGimCrane", {block, w.AddDefinition(ToolMxeCraneSwitchBytes(1))});
@@ -310,9 +308,7 @@ void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w) {
 
 std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description) {
     ToolMxeWriter w;
-    std::vector<uint8_t> text(description.begin(), description.end());
-    text.push_back(0);
-    w.AddEntity("*StaticModel", {w.AddDefinition(text)});
+    w.AddStaticModel(description);
     auto base = [&](float x, float z, int32_t breakable) {
         ToolMxeBaseBlock b;
         b.position[0] = x;
@@ -365,9 +361,7 @@ std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description) {
 
 std::vector<uint8_t> ToolSampleTutorialMxe(const std::string& description) {
     ToolMxeWriter w;
-    std::vector<uint8_t> text(description.begin(), description.end());
-    text.push_back(0);
-    w.AddEntity("*StaticModel", {w.AddDefinition(text)});
+    w.AddStaticModel(description);
     auto base = [&](float x, float z, int32_t breakable) {
         ToolMxeBaseBlock b;
         b.position[0] = b.worldPosition[0] = x;
@@ -421,9 +415,7 @@ std::vector<uint8_t> ToolSampleTutorialMxe(const std::string& description) {
 
 std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description) {
     ToolMxeWriter w;
-    std::vector<uint8_t> text(description.begin(), description.end());
-    text.push_back(0);
-    w.AddEntity("*StaticModel", {w.AddDefinition(text)});
+    w.AddStaticModel(description);
     // Hide positions only: nothing breaks, so every run finds the same
     // covers where the fighters start.
     for (const ToolStoryStartCover& c : ToolSampleStoryCovers(description)) AddCover(c, &w);
@@ -470,9 +462,7 @@ int32_t ToolSampleBossSceneVariant(const std::string& name) {
 
 std::vector<uint8_t> ToolSampleBossStageMxe(const std::string& description) {
     ToolMxeWriter w;
-    std::vector<uint8_t> text(description.begin(), description.end());
-    text.push_back(0);
-    w.AddEntity("*StaticModel", {w.AddDefinition(text)});
+    w.AddStaticModel(description);
     for (const ToolBossStagePoint& p : ToolSampleBossStagePoints(-1)) AddBossStagePoint(p, &w);
     return w.Bytes();
 }

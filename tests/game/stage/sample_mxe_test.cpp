@@ -22,6 +22,7 @@
 #include "game/state/play_scene.h"
 #include "graphics/xg_vector.h"
 #include "tests/game/stage/stage_fixture.h"
+#include "tools/sample_placements.h"
 
 namespace {
 
