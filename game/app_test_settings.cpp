@@ -5,6 +5,7 @@
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
+#include "game/app_math.h"
 #include "game/net/net_frame_hash.h"
 #include "game/net/network_mgr.h"
 
@@ -27,6 +28,15 @@ void AppTrace(const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     KoPrint("trace %s\n", text);
+}
+
+bool AppObjectAimDue(int32_t* tick) {
+    return g_TestSettings.trace && (*tick)++ % kAppObjectAimFrames == 0;
+}
+
+void AppTraceObjectAim(XgCamera* camera, uint32_t key, const float* point) {
+    int32_t x = 0, y = 0;
+    if (AppProjectToScreen(&x, &y, camera, point)) AppTrace("object %u aim %d %d", key, x, y);
 }
 
 void AppPrintFrameHash() {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class XgCamera;
+
 // Test-only settings from "board.def" (keys TEST_SEED, TEST_FRAME_HASH,
 // TEST_FRAME_CLOCK, TEST_STEADY_STEP, TEST_TRACE, TEST_TIME_CAP, TEST_AUTO_CLEAR, TEST_CLEAR_BEFORE_STEP,
 // TEST_CLEAR_FROM_STEP, TEST_START_STEP,
@@ -63,6 +65,18 @@ const AppTestSettings& AppGetTestSettings();
 
 // Prints "trace <text>" when tracing is on.
 void AppTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The object aim lines "trace object K aim X Y": the screen point of a stage
+// object that a shot of player 0 can take (K its key), as player 0's view
+// camera shows it, so that a test's gun aims from the game's own numbers.
+// Each object tells its points once every kAppObjectAimFrames of its frames.
+constexpr int32_t kAppObjectAimFrames = 6;
+// True when tracing is on and the object's frame tick is due; every call
+// while tracing is on advances the tick.
+bool AppObjectAimDue(int32_t* tick);
+// Prints the object aim line of the world point (three floats) when it lies
+// in front of the camera (AppProjectToScreen).
+void AppTraceObjectAim(XgCamera* camera, uint32_t key, const float* point);
 
 // Prints this frame's hash line when the hash line is on.
 void AppPrintFrameHash();

@@ -19,6 +19,7 @@
 #include "framework/ko_print.h"
 #include "graphics/xggld_shader.h"
 #include "graphics/xgld_prim.h"
+#include "platform/thread_start.h"
 // Last: the X11 headers it brings define macros such as None and Bool.
 #include "graphics/xg_gl.h"
 
@@ -27,9 +28,6 @@ namespace {
 constexpr int32_t kMaxWorkers = 8;
 constexpr int kSurfaceSize = 16;
 constexpr int kWorkerNice = 10;
-// How long a stop waits for the draws in progress before it gives the
-// workers still drawing up.
-constexpr int32_t kStopWaitMs = 3000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -73,7 +71,6 @@ struct Worker {
 struct Warm {
     std::mutex mutex;
     std::condition_variable wake;
-    std::condition_variable idle;
     std::condition_variable exited;
     std::deque<Job> queue;
     int32_t inFlight = 0;
@@ -98,7 +95,7 @@ struct Warm {
     // while one does.
     int32_t preparing = 0;
     int32_t releasing = 0;
-    // Counts the displays left (xggldShaderWarmLeaveDisplay): a worker
+    // Counts the displays left (xggldShaderWarmShutdown): a worker
     // started on an earlier turn makes no X or GLX call again, since the
     // display it would make them on may be closed.
     uint32_t displayTurn = 0;
@@ -302,7 +299,6 @@ bool Prepare(Worker* worker) {
 
 void* WorkerMain(void* argument) {
     Worker& worker = *static_cast<Worker*>(argument);
-    pthread_setname_np(pthread_self(), "shader-build");
     // Below the main thread: on a busy machine the frames come first, the
     // work ahead after (on an idle one the workers have cores of their own).
     setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kWorkerNice);
@@ -355,7 +351,7 @@ void* WorkerMain(void* argument) {
             ++g_Warm.drawnJobs;
             g_Warm.drawnSeconds += seconds;
         }
-        if (--g_Warm.inFlight == 0 && g_Warm.queue.empty()) g_Warm.idle.notify_all();
+        --g_Warm.inFlight;
     }
     // Once the display is left, a worker given up ends without another X
     // or GLX call: its context is left to the process's exit.
@@ -412,7 +408,6 @@ int32_t JoinOrAbandon() {
         g_Warm.drawnSeconds = 0.0;
         g_Warm.stop = false;
     }
-    g_Warm.idle.notify_all();
     g_Warm.wake.notify_all();
     for (Worker* worker : ended) {
         pthread_join(worker->thread, nullptr);
@@ -486,7 +481,9 @@ int32_t xggldShaderWarmStart(int32_t workers) {
         worker->share = context;
         worker->startSettings = settings;
         worker->displayTurn = g_Warm.displayTurn;
-        if (pthread_create(&worker->thread, nullptr, WorkerMain, worker) != 0) {
+        // Without a thread for it the build goes on with fewer workers (with
+        // none, the queue takes no job).
+        if (!PlatformStartThread("shader-build", WorkerMain, worker, &worker->thread)) {
             delete worker;
             break;
         }
@@ -555,12 +552,6 @@ double xggldShaderWarmSecondsSinceProgress() {
     return std::chrono::duration<double>(Clock::now() - g_Warm.lastProgress).count();
 }
 
-void xggldShaderWarmWait() {
-    std::unique_lock<std::mutex> lock(g_Warm.mutex);
-    if (g_Warm.workers.empty()) return;
-    g_Warm.idle.wait(lock, [] { return g_Warm.queue.empty() && g_Warm.inFlight == 0; });
-}
-
 void xggldShaderWarmRequestStop() {
     {
         std::lock_guard<std::mutex> lock(g_Warm.mutex);
@@ -583,43 +574,34 @@ bool xggldShaderWarmStopped() {
     return true;
 }
 
-int32_t xggldShaderWarmStopWithin(int32_t waitMs) {
+bool xggldShaderWarmShutdown(int32_t waitMs, bool leaveDisplay) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
     xggldShaderWarmRequestStop();
+    bool listed = false;
     {
         std::unique_lock<std::mutex> lock(g_Warm.mutex);
-        if (g_Warm.workers.empty()) return 0;
-        g_Warm.exited.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 0)), [] {
+        listed = !g_Warm.workers.empty();
+        g_Warm.exited.wait_until(lock, deadline, [] {
             return std::all_of(g_Warm.workers.begin(), g_Warm.workers.end(),
                                [](const Worker* worker) { return worker->exited; });
         });
     }
-    return JoinOrAbandon();
+    if (listed) JoinOrAbandon();
+    std::unique_lock<std::mutex> lock(g_Warm.mutex);
+    if (!leaveDisplay) return g_Warm.abandoned == 0;
+    ++g_Warm.displayTurn;
+    return g_Warm.exited.wait_until(lock, deadline, [] { return g_Warm.preparing == 0 && g_Warm.releasing == 0; });
 }
-
-int32_t xggldShaderWarmStop() { return xggldShaderWarmStopWithin(kStopWaitMs); }
 
 int32_t xggldShaderWarmAbandoned() {
     std::lock_guard<std::mutex> lock(g_Warm.mutex);
     return g_Warm.abandoned;
 }
 
-bool xggldShaderWarmAwaitAbandoned(int32_t waitMs) {
-    std::unique_lock<std::mutex> lock(g_Warm.mutex);
-    return g_Warm.exited.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 0)),
-                                  [] { return g_Warm.abandoned == 0; });
-}
-
 int32_t xggldShaderWarmPreparing() {
     std::lock_guard<std::mutex> lock(g_Warm.mutex);
     return int32_t(std::count_if(g_Warm.workers.begin(), g_Warm.workers.end(),
                                  [](const Worker* worker) { return worker->preparing; }));
-}
-
-bool xggldShaderWarmLeaveDisplay(int32_t waitMs) {
-    std::unique_lock<std::mutex> lock(g_Warm.mutex);
-    ++g_Warm.displayTurn;
-    return g_Warm.exited.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 0)),
-                                  [] { return g_Warm.preparing == 0 && g_Warm.releasing == 0; });
 }
 
 void xggldShaderWarmSetJobHook(XggldShaderWarmJobHook hook) {

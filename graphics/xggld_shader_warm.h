@@ -67,41 +67,41 @@ int32_t xggldShaderWarmCount();
 // Seconds since Start or since a job last finished (in any order); 0
 // without workers. A caller that sees no progress for long gives them up.
 double xggldShaderWarmSecondsSinceProgress();
-// Waits until the workers have drawn everything queued (at once without
-// workers).
-void xggldShaderWarmWait();
-// Drops what no worker has taken yet and waits (at most 3 s) for the draws
-// in progress; the workers destroy their contexts as they end and the
-// drivers' freed compile memory goes back to the system. A worker still
-// drawing then is given up: it ends on its own whenever its draw returns,
-// without touching the counts again (and, once the display is left, the
-// display; see xggldShaderWarmLeaveDisplay). Returns how many were given
-// up. Harmless when nothing runs.
-int32_t xggldShaderWarmStop();
-// The same with a wait of at most `waitMs` (0: give up at once every
-// worker that has not ended).
-int32_t xggldShaderWarmStopWithin(int32_t waitMs);
-// Stop without waiting: drops the queue and tells the workers to end.
-// xggldShaderWarmStopped then reports when they have (and joins them), so
-// that no frame waits for their contexts' teardown.
+// Stopping comes in three calls: ask, poll, and a shut-down by a deadline.
+//
+// Asks the workers to end without waiting: drops what no worker has taken
+// yet and wakes them. xggldShaderWarmStopped then tells when they have, so
+// that no frame waits for their contexts' teardown. Harmless when nothing
+// runs.
 void xggldShaderWarmRequestStop();
 // True when no worker runs any more: after RequestStop, once every worker
-// has ended (they are joined then); at once when none ran.
+// has ended (they are joined then); at once when none ran. Workers given
+// up earlier are not counted (xggldShaderWarmAbandoned).
 bool xggldShaderWarmStopped();
-// Workers given up that have not ended yet, and a wait (at most `waitMs`)
-// until there are none; the wait is true when none are left.
+// Shuts the workers down by a deadline, waitMs from now (0: at once): asks
+// them to stop, waits until the deadline for every running worker to end,
+// joins those that ended and gives up those still running. Workers given
+// up earlier are not waited for: no frame waits for a driver stuck in a
+// compile. The workers destroy their
+// contexts as they end and the drivers' freed compile memory goes back to
+// the system. A worker given up ends on its own whenever its draw returns,
+// without touching the counts again; a log line says how many were.
+// With leaveDisplay (the exit, once nothing else needs the workers and
+// before the display closes) it then leaves the display: from now on no
+// worker of this display makes an X or GLX call (one given up ends without
+// releasing its context, which is left to the process's exit), and it waits
+// until the same deadline until no worker is making its context, which
+// shares the main context's objects, or releasing it: the main context and
+// the display go only after that.
+// True when nothing is left behind: no worker given up and still running,
+// or with leaveDisplay none making or releasing its context. Harmless when
+// nothing runs.
+bool xggldShaderWarmShutdown(int32_t waitMs, bool leaveDisplay);
+// Workers given up that have not ended yet.
 int32_t xggldShaderWarmAbandoned();
-bool xggldShaderWarmAwaitAbandoned(int32_t waitMs);
 // Workers running that are still making their context (seconds on a busy
 // machine): they have not had the chance to finish a job yet.
 int32_t xggldShaderWarmPreparing();
-// For the exit, once the workers are stopped, before the display closes:
-// from now on no worker of this display makes an X or GLX call (one given
-// up ends without releasing its context, which is left to the process's
-// exit). Waits (at most `waitMs`) until no worker is making its context,
-// which shares the main context's objects, or releasing it: the main
-// context and the display go only after that. True when none is.
-bool xggldShaderWarmLeaveDisplay(int32_t waitMs);
 // Called on a worker's thread with the job's number before the job is
 // drawn (null: none). For tests and diagnostics: a hook that blocks stands
 // for a driver that never returns from a compile.

@@ -72,9 +72,51 @@ constexpr float kDefaultNormal[3] = {0, 0, 1};
 constexpr float kDefaultTangent[3] = {1, 0, 0};
 constexpr float kDefaultBinormal[3] = {0, 1, 0};
 
+// One vertex from its position p and source vectors s (each read only where
+// its output exists): n weights (the stored n - 1 bytes scaled, the last
+// making the sum one; a single influence weighs 1), each influence's matrix
+// applied and summed, the results stored at vertex v. An index outside the
+// palette is reported and adds nothing. Inlined, so that the float path's
+// constant n unrolls.
+[[gnu::always_inline]] inline void BlendVertex(const XggldBlendOutput& out, float* const outs[3],
+                                               const XggldBlendInput& in, uint32_t n, uint32_t v, const float* p,
+                                               const float (*s)[3]) {
+    float w[4];
+    if (n == 1) {
+        w[0] = 1.0f;
+    } else {
+        const uint8_t* wb = in.weights + static_cast<size_t>(in.weightStride) * v;
+        float sum = 0.0f;
+        for (uint32_t j = 0; j + 1 < n; ++j) {
+            w[j] = static_cast<float>(wb[j]) * kWeightScale;
+            sum += w[j];
+        }
+        w[n - 1] = 1.0f - sum;
+    }
+    float pos[3] = {0, 0, 0};
+    float vec[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    const uint8_t* e = in.indices + static_cast<size_t>(n) * v;
+    for (uint32_t j = 0; j < n; ++j) {
+        const uint32_t k = e[j];
+        if (k >= in.paletteCount) {
+            BadIndex();
+            continue;
+        }
+        AddPoint(pos, in.matrices[k], p, w[j]);
+        const float* nm = in.normalMatrices + 9 * k;
+        for (int a = 0; a < 3; ++a) {
+            if (outs[a] != nullptr) AddVector(vec[a], nm, s[a], w[j]);
+        }
+    }
+    std::memcpy(out.position + 3ull * v, pos, 12);
+    for (int a = 0; a < 3; ++a) {
+        if (outs[a] != nullptr) std::memcpy(outs[a] + 3ull * v, vec[a], 12);
+    }
+}
+
 // The unrolled body for N influences when the positions and every source
-// vector read are GL_FLOAT: no per-component type tests and fixed loops.
-// It sums in the same order as the general body, so both give the same bits.
+// vector read are GL_FLOAT: no per-component type tests, and the vertex
+// step (the general body's too) unrolled for the constant N.
 template <uint32_t N, bool UseSourceVectors>
 void BlendFloat(const XggldBlendOutput& out, const XggldBlendInput& in) {
     const uint8_t* sources[3] = {UseSourceVectors ? in.normal : nullptr, UseSourceVectors ? in.tangent : nullptr,
@@ -91,37 +133,7 @@ void BlendFloat(const XggldBlendOutput& out, const XggldBlendInput& in) {
                         sources[k] != nullptr ? sources[k] + 12ull * v : reinterpret_cast<const uint8_t*>(defaults[k]),
                         12);
         }
-        float w[N];
-        if constexpr (N == 1) {
-            w[0] = 1.0f;
-        } else {
-            const uint8_t* wb = in.weights + static_cast<size_t>(in.weightStride) * v;
-            float sum = 0.0f;
-            for (uint32_t j = 0; j + 1 < N; ++j) {
-                w[j] = static_cast<float>(wb[j]) * kWeightScale;
-                sum += w[j];
-            }
-            w[N - 1] = 1.0f - sum;
-        }
-        float pos[3] = {0, 0, 0};
-        float vec[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-        const uint8_t* e = in.indices + static_cast<size_t>(N) * v;
-        for (uint32_t j = 0; j < N; ++j) {
-            const uint32_t k = e[j];
-            if (k >= in.paletteCount) {
-                BadIndex();
-                continue;
-            }
-            AddPoint(pos, in.matrices[k], p, w[j]);
-            const float* nm = in.normalMatrices + 9 * k;
-            if (outs[0] != nullptr) AddVector(vec[0], nm, s[0], w[j]);
-            if (outs[1] != nullptr) AddVector(vec[1], nm, s[1], w[j]);
-            if (outs[2] != nullptr) AddVector(vec[2], nm, s[2], w[j]);
-        }
-        std::memcpy(out.position + 3ull * v, pos, 12);
-        for (int a = 0; a < 3; ++a) {
-            if (outs[a] != nullptr) std::memcpy(outs[a] + 3ull * v, vec[a], 12);
-        }
+        BlendVertex(out, outs, in, N, v, p, s);
     }
 }
 
@@ -155,13 +167,11 @@ void Blend(const XggldBlendOutput& out, const XggldBlendInput& in) {
                 return BlendFloat<4, UseSourceVectors>(out, in);
         }
     }
-    const float* normalSource[3] = {nullptr, nullptr, nullptr};
     const uint8_t* sources[3] = {UseSourceVectors ? in.normal : nullptr, UseSourceVectors ? in.tangent : nullptr,
                                  UseSourceVectors ? in.binormal : nullptr};
     const uint32_t types[3] = {in.normalType, in.tangentType, in.binormalType};
     float* outs[3] = {out.normal, out.tangent, out.binormal};
     const float* defaults[3] = {kDefaultNormal, kDefaultTangent, kDefaultBinormal};
-    (void)normalSource;
     for (uint32_t v = 0; v < in.count; ++v) {
         float p[3];
         Position(p, in.position, in.positionType, v);
@@ -174,37 +184,7 @@ void Blend(const XggldBlendOutput& out, const XggldBlendInput& in) {
                 std::memcpy(s[k], defaults[k], 12);
             }
         }
-        float w[4];
-        if (n == 1) {
-            w[0] = 1.0f;
-        } else {
-            const uint8_t* wb = in.weights + static_cast<size_t>(in.weightStride) * v;
-            float sum = 0.0f;
-            for (uint32_t j = 0; j + 1 < n; ++j) {
-                w[j] = static_cast<float>(wb[j]) * kWeightScale;
-                sum += w[j];
-            }
-            w[n - 1] = 1.0f - sum;
-        }
-        float pos[3] = {0, 0, 0};
-        float vec[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-        const uint8_t* e = in.indices + static_cast<size_t>(n) * v;
-        for (uint32_t j = 0; j < n; ++j) {
-            const uint32_t k = e[j];
-            if (k >= in.paletteCount) {
-                BadIndex();
-                continue;
-            }
-            AddPoint(pos, in.matrices[k], p, w[j]);
-            const float* nm = in.normalMatrices + 9 * k;
-            for (int a = 0; a < 3; ++a) {
-                if (outs[a] != nullptr) AddVector(vec[a], nm, s[a], w[j]);
-            }
-        }
-        std::memcpy(out.position + 3ull * v, pos, 12);
-        for (int a = 0; a < 3; ++a) {
-            if (outs[a] != nullptr) std::memcpy(outs[a] + 3ull * v, vec[a], 12);
-        }
+        BlendVertex(out, outs, in, n, v, p, s);
     }
 }
 

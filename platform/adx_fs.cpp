@@ -73,13 +73,20 @@ int64_t FileBytes(const AdxFsFile* file) {
 
 // Faults in the pages a read will fill in one call: the read's own faults,
 // page by page, each wait for the address space's lock, which threads that
-// map and unmap memory (the shader compilers) hold often.
+// map and unmap memory (the shader compilers) hold often. Only a hint: where
+// the headers lack the advice it is left out, and a kernel older than 5.14
+// answers EINVAL, which is ignored (the read then faults its pages itself).
 void PopulateForWrite(uint8_t* buffer, int64_t count) {
+#ifdef MADV_POPULATE_WRITE
     if (count <= 0) return;
     const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
     const uintptr_t first = reinterpret_cast<uintptr_t>(buffer) & ~(page - 1);
     const uintptr_t end = reinterpret_cast<uintptr_t>(buffer) + uintptr_t(count);
-    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)buffer;
+    (void)count;
+#endif
 }
 
 // Reads up to count bytes at the byte offset; the number read, or -1.

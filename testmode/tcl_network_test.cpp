@@ -17,6 +17,7 @@
 
 #include "board/am_osinfo.h"
 #include "platform/network_service.h"
+#include "platform/thread_start.h"
 #include "platform/process_run.h"
 #include "testmode/test_data_context.h"
 
@@ -57,14 +58,9 @@ int RemainingMs(Clock::time_point deadline) {
 
 bool TclStartDetached(void (*routine)(std::shared_ptr<void>), std::shared_ptr<void> state) {
     auto* start = new DetachedStart{routine, std::move(state)};
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
+    // Counted before the thread can end, so the count never dips below it.
     ++g_DetachedRunning;
-    const int error = pthread_create(&thread, &attributes, DetachedMain, start);
-    pthread_attr_destroy(&attributes);
-    if (error != 0) {
+    if (!PlatformStartThread("tcl-network", DetachedMain, start, nullptr)) {
         --g_DetachedRunning;
         delete start;
         return false;

@@ -12,7 +12,7 @@
 #include "game/bank/data_bank.h"
 #include "game/system_scenes.h"
 #include "tools/bank_writer.h"
-#include "tools/mxe_writer.h"
+#include "tools/sample_placements.h"
 #include "tools/coll_mesh_writer.h"
 #include "tools/sample_attract_banks.h"
 #include "tools/sample_boss.h"
@@ -42,12 +42,6 @@ constexpr uint32_t kRed = ToolRgba(200, 30, 30, 255);
 constexpr uint32_t kDark = ToolRgba(20, 20, 40, 255);
 constexpr uint32_t kWhite = ToolRgba(255, 255, 255, 255);
 constexpr uint32_t kBlack = ToolRgba(0, 0, 0, 255);
-
-std::vector<uint8_t> WhiteTexture() {
-    ToolDdsDesc desc;
-    desc.width = desc.height = 8;
-    return ToolWriteDds(desc, {std::vector<uint32_t>(64, 0xFFFFFFFFu)});
-}
 
 ToolScneCell Cell(int32_t id, int32_t w, int32_t h, uint32_t color) {
     ToolScneCell c;
@@ -214,21 +208,6 @@ void AddEventCamera(ToolVqEffect* effect, int32_t resource) {
 }
 
 }  // namespace
-
-std::vector<uint8_t> ToolSampleFlatTexc() {
-    ToolScneTexture t;
-    t.id = 0;
-    t.name = "flat";
-    t.cells = {ToolScneUvCell{}};
-    return ToolWriteTexc({t});
-}
-
-void ToolSampleAddWhiteImage(ToolBankWriter* bank, bool textures) {
-    if (textures)
-        bank->Add(0, "HTEX", WhiteTexture());
-    else
-        bank->Add(0, TOOL_DBLK_BANK_TAG, {0, 0, 0, 0});
-}
 
 bool ToolSampleBank162(ToolBankWriter* bank, bool textures) {
     // The common messages' scenes (kinds 0 and 1), then the portrait scenes
@@ -408,7 +387,7 @@ bool ToolSampleEffectBank(int32_t id, ToolBankWriter* bank, bool textures) {
         while (abda.effects.size() < 21) abda.effects.push_back(abda.effects[0]);
     }
     std::vector<ToolAbrsItem> items(1);
-    items[0].data = ToolAbrsItemBlock("DDS ", WhiteTexture());
+    items[0].data = ToolAbrsItemBlock("DDS ", ToolSampleWhiteTexture());
     if (id == 466) {
         // Virtual items of category 50: the model at entry 5, the texture at 11.
         items.push_back({{}, 50000100u});
@@ -527,7 +506,7 @@ bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
     }
     while (abda.effects.size() < 24) abda.effects.push_back(abda.effects[0]);
     std::vector<ToolAbrsItem> items(1);
-    items[0].data = ToolAbrsItemBlock("DDS ", WhiteTexture());
+    items[0].data = ToolAbrsItemBlock("DDS ", ToolSampleWhiteTexture());
     const std::vector<uint8_t> effects = ToolWriteAbda(abda), resources = ToolWriteAbrs(items);
     // The camera's resources: the texture and the camera file (item 1).
     AddEventCamera(&abda.effects[0], 1);
@@ -610,7 +589,7 @@ ToolKindEffects KindEffects(int32_t id) {
         abda.effects.push_back(looping ? parts : quad);
     }
     std::vector<ToolAbrsItem> items(1);
-    items[0].data = ToolAbrsItemBlock("DDS ", WhiteTexture());
+    items[0].data = ToolAbrsItemBlock("DDS ", ToolSampleWhiteTexture());
     return ToolKindEffects{ToolWriteAbda(abda), ToolWriteAbrs(items)};
 }
 
@@ -656,7 +635,7 @@ bool ToolSampleBank(int32_t id, ToolBankWriter* bank, bool textures) {
         if (id == 161 && textures) {
             // The plane's texture list (the second table: model 1's), whose
             // slot 0 the transition points at the screen copy.
-            bank->Add(0, "HTEX", WhiteTexture());
+            bank->Add(0, "HTEX", ToolSampleWhiteTexture());
             bank->AddChunk(0, ToolBankTextureTable({}));
             bank->AddChunk(0, ToolBankTextureTable({0}));
         }

@@ -99,7 +99,3 @@ bool ToolMakeSampleBanks(const std::string& fsDir);
 // leaves it out), or null for a bank the game may load.
 const char* ToolSampleBankNeverAsked(int32_t id);
 
-// The 2D sample banks' shared pieces: a texture list of one flat cell named
-// "flat", and the white 8 x 8 image (with textures) or its empty stand-in.
-std::vector<uint8_t> ToolSampleFlatTexc();
-void ToolSampleAddWhiteImage(ToolBankWriter* bank, bool textures);

@@ -1,4 +1,3 @@
-#include "tools/sample_banks.h"
 #include "tools/sample_hud_banks.h"
 
 #include <cmath>

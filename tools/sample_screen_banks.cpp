@@ -1,4 +1,3 @@
-#include "tools/sample_banks.h"
 #include "tools/sample_screen_banks.h"
 
 #include <string>

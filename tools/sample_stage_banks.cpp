@@ -22,7 +22,6 @@
 #include "tools/sample_banks.h"
 #include "tools/sample_stage_props.h"
 #include "tools/effect_writer.h"
-#include "tools/mxe_writer.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_morph_writer.h"
 #include "tools/xgld_sample_model.h"
@@ -87,11 +86,6 @@ void ToolAddSampleShipWindowWall(std::vector<XggldShadedBox>* boxes) {
 }
 
 float ToolHostageTargetX(int32_t i) { return kToolHostageTargetStep * (float(i) - 3.0f); }
-
-float ToolShipWindowSill(int32_t row) {
-    const SMidEventWindowRow* w = MidEventWindowRow(row * 5);
-    return w ? w->firstPivot.y + kToolShipWindowBottom : 0.0f;
-}
 
 void ToolSampleCoverCrate(const ToolStoryStartCover& c, ToolCollPoint* low, ToolCollPoint* high) {
     const float towards = c.slot == 1 ? 1.0f : -1.0f;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/sample_stage_layout.h"
+
 class ToolBankAssembly;
 class XggldModelWriter;
 struct XggldShadedBox;
@@ -93,7 +95,6 @@ bool ToolSampleStageBank(int32_t id, ToolBankWriter* bank, bool textures);
 // detonator at its top right, the parts 3 wide in a row along x (part k
 // centred at x = -17 + 4k, y 10).
 struct ToolCollPoint;
-struct ToolStoryStartCover;
 void ToolHongKongBombBox(int32_t collider, ToolCollPoint* min, ToolCollPoint* max);
 
 // The Hong Kong bomb's countdown display in bank 470: cell i (0 tens of
@@ -171,15 +172,10 @@ float ToolHostageTargetX(int32_t i);
 // in the ship's ground colliders) and a dark back wall, so that the
 // opponent a window takes stands in its opening.
 struct XggldShadedBox;
-inline constexpr float kToolShipWindowBottom = -4.0f;
-inline constexpr float kToolShipWindowTop = 12.0f;
-inline constexpr float kToolShipWindowHeight = kToolShipWindowTop - kToolShipWindowBottom;
 inline constexpr float kToolShipWindowBand = 10.0f;  // the facade above the top row
 inline constexpr float kToolShipWindowPost = 2.0f;   // the facade beyond the outer columns
 inline constexpr float kToolShipWallThickness = 2.0f;
 inline constexpr float kToolShipShelfBack = -230.0f;
-// The floor of a row of windows (0 the lowest).
-float ToolShipWindowSill(int32_t row);
 // The ship's ground colliders (its group-1 items): the floor slab and a
 // floor behind each row of windows at its sill, as deep as the room.
 struct ToolCollMesh;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/bank_writer.h"
+#include "tools/dds_writer.h"
 #include "tools/scne_writer.h"
 
 ToolScneScene ToolOneQuadScene(float x, float y, int32_t w, int32_t h, int32_t uvCell, uint32_t color) {
@@ -149,6 +150,27 @@ void ToolAddAtlasList(ToolBankWriter* bank, const ToolTextAtlas& atlas, const st
 void ToolAddAtlasImage(ToolBankWriter* bank, const ToolTextAtlas& atlas, bool textures) {
     if (textures)
         bank->Add(0, "HTEX", atlas.Dds());
+    else
+        bank->Add(0, TOOL_DBLK_BANK_TAG, {0, 0, 0, 0});
+}
+
+std::vector<uint8_t> ToolSampleFlatTexc() {
+    ToolScneTexture t;
+    t.id = 0;
+    t.name = "flat";
+    t.cells = {ToolScneUvCell{}};
+    return ToolWriteTexc({t});
+}
+
+std::vector<uint8_t> ToolSampleWhiteTexture() {
+    ToolDdsDesc desc;
+    desc.width = desc.height = 8;
+    return ToolWriteDds(desc, {std::vector<uint32_t>(64, 0xFFFFFFFFu)});
+}
+
+void ToolSampleAddWhiteImage(ToolBankWriter* bank, bool textures) {
+    if (textures)
+        bank->Add(0, "HTEX", ToolSampleWhiteTexture());
     else
         bank->Add(0, TOOL_DBLK_BANK_TAG, {0, 0, 0, 0});
 }

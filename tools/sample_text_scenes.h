@@ -87,6 +87,13 @@ std::vector<uint8_t> ToolAtlasPatternScene(float x, float y, int32_t w, int32_t 
 void ToolAddAtlasList(ToolBankWriter* bank, const ToolTextAtlas& atlas, const std::string& name);
 void ToolAddAtlasImage(ToolBankWriter* bank, const ToolTextAtlas& atlas, bool textures);
 
+// The 2D sample banks' pictures without words: a texture list of one flat
+// cell named "flat", the white 8 x 8 image, and that image as a bank's
+// image entry (with textures) or its empty stand-in.
+std::vector<uint8_t> ToolSampleFlatTexc();
+std::vector<uint8_t> ToolSampleWhiteTexture();
+void ToolSampleAddWhiteImage(ToolBankWriter* bank, bool textures);
+
 // A label of w x h with the text in `textColor` on `background`
 // (0xAARRGGBB), outlined for reading on any ground.
 ToolLabel ToolSampleLabel(const std::string& text, int32_t w, int32_t h, uint32_t background,

@@ -10,7 +10,7 @@
 #include "tools/install_volume_writer.h"
 #include "tools/os_fixture_writer.h"
 #include "tools/dds_writer.h"
-#include "tools/mxe_writer.h"
+#include "tools/sample_placements.h"
 #include "tools/post_effect_shader_writer.h"
 #include "tools/std_shader_writer.h"
 #include "tools/tga_writer.h"

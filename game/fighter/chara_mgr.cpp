@@ -13,9 +13,6 @@
 #include "game/fighter/zp_kinds.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/flow/ctrl_generate.h"
-#include "game/stage/gim_base.h"
-#include "game/stage/gim_car_body.h"
-#include "game/stage/gim_mgr.h"
 
 namespace {
 
@@ -106,25 +103,6 @@ void TraceAimPoints(int32_t frame) {
             int32_t x = 0, y = 0;
             if (AppProjectToScreen(&x, &y, camera, point)) AppTrace("fighter %d %s %d %d", player, named.word, x, y);
         }
-    }
-    // The stage objects that a shot of player 0 can hit (a shot collider,
-    // hit points left, not one of the player's own covers), as player 0's
-    // view camera shows them: "object K aim X Y" by the object's key. A
-    // vehicle body counts although its block is inactive, as every part's
-    // is: its wreck is what the car scenes ask for.
-    XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0);
-    if (!camera) return;
-    for (int32_t i = 0; i < CGimMgr::GetCount(); ++i) {
-        CGimBase* gimmick = CGimMgr::GetAt(i);
-        if (!gimmick || !gimmick->GetShotCollider() ||
-            !(gimmick->IsActive() || gimmick->GetTypeId() == GIM_CAR_BODY_TYPE) || gimmick->GetHp() <= 0 ||
-            gimmick->GetSlotNo() == 1)
-            continue;
-        const xgVec3* p = gimmick->GetWorldPosition();
-        if (!p) continue;
-        const float point[3] = {p->x, p->y, p->z};
-        int32_t x = 0, y = 0;
-        if (AppProjectToScreen(&x, &y, camera, point)) AppTrace("object %u aim %d %d", gimmick->GetKey(), x, y);
     }
 }
 

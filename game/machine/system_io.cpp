@@ -4,6 +4,7 @@
 #include "game/machine/backup_mgr.h"
 #include "game/machine/board_io.h"
 #include "game/app_launch.h"
+#include "platform/thread_start.h"
 
 #include <pthread.h>
 
@@ -86,7 +87,7 @@ int CSystemIo::StartDevices() { return AppIsSystemUsed() ? BoardIoStartDevices()
 
 void CSystemIo::StartDevicesInBackground() {
     JoinDeviceStart();
-    if (AppIsSystemUsed() && pthread_create(&g_DeviceStart, nullptr, DeviceStartMain, nullptr) == 0) {
+    if (AppIsSystemUsed() && PlatformStartThread("device-start", DeviceStartMain, nullptr, &g_DeviceStart)) {
         g_DeviceStartRuns = true;
         return;
     }

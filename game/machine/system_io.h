@@ -38,8 +38,11 @@ inline constexpr uint8_t SYSTEM_IO_P1_SCREEN_IN = 0x01;  // set while the gun do
 // state and the JVS node records, folds the cabinet switches into switch
 // words, keeps the output word (start lamp, panel, LEDs, recoil) sent to the
 // first node every frame, and answers the status check. One instance; every
-// entry point is static. Main thread only. Without an instance the getters
-// read 0 and the setters do nothing.
+// entry point is static and called on the main thread. The one exception is
+// the board's device start of StartDevicesInBackground, which runs on a
+// thread of its own: until CheckReady has joined it and answered 1 the board
+// counts as not ready, so the getters give null and touch nothing it
+// writes. Without an instance the getters read 0 and the setters do nothing.
 class CSystemIo {
 public:
     // Creates the instance when there is none, then Reset.

@@ -127,6 +127,9 @@ constexpr double kPreparingStalls = 12.0;
 // How long the exit waits for a worker given up while it makes its context
 // (which can take seconds on a busy machine).
 constexpr int32_t kExitWaitForPreparingMs = 10000;
+// How long a stop waits for the workers' draws in progress before it gives
+// those still drawing up.
+constexpr int32_t kStopWaitMs = 3000;
 constexpr double kLongestCountedFrame = 0.05;
 // A warm start: when the driver's cache already holds the programs, each
 // job is a cache hit of a few milliseconds and the workers add nothing; the
@@ -148,7 +151,7 @@ double Seconds() {
 int32_t FinishedJobs() { return g_Rows.allFinished ? g_Rows.lastJob : xggldShaderWarmFinished(); }
 
 void StopWorkers() {
-    xggldShaderWarmStop();
+    xggldShaderWarmShutdown(kStopWaitMs, false);
     g_Rows = WorkerRows{};
 }
 
@@ -156,7 +159,7 @@ void StopWorkers() {
 // main context compiles at its catch-up draws.
 void GiveUpWorkers(const char* why) {
     KoPrintWarning("SHADER BUILD: %s; the workers are stopped and the main context builds the rest\n", why);
-    xggldShaderWarmStopWithin(0);
+    xggldShaderWarmShutdown(0, false);
     g_Rows.stopping = false;
     g_Rows.allFinished = true;
 }
@@ -195,7 +198,7 @@ void FollowWorkers() {
                 KoPrint("SHADER BUILD: the driver's cache holds the programs (%.1f ms each); the workers stop and the "
                         "main context loads the rest\n",
                         mean * 1000.0);
-                xggldShaderWarmStopWithin(0);
+                xggldShaderWarmShutdown(0, false);
                 g_Rows.allFinished = true;
                 return;
             }
@@ -430,16 +433,14 @@ void ShaderExit() {
     g_Published.vertex.clear();
     g_Published.fragment.clear();
     std::vector<char>().swap(g_Published.work);
-    StopWorkers();
     // A worker given up (stuck in the driver) ends on its own when its draw
-    // returns; a short wait lets one that is about to end do so before the
-    // main context goes. One still making its context names the main
-    // context as the one to share with, so the main context waits for that.
-    // The display closes after this: a worker that ends later leaves its
-    // context as it is.
-    xggldShaderWarmAwaitAbandoned(1000);
-    if (!xggldShaderWarmLeaveDisplay(kExitWaitForPreparingMs))
+    // returns. One still making its context names the main context as the
+    // one to share with, so the main context waits for that. The display
+    // closes after this: a worker that ends later leaves its context as it
+    // is.
+    if (!xggldShaderWarmShutdown(kExitWaitForPreparingMs, true))
         KoPrintWarning("SHADER BUILD: a build worker still makes its context at exit\n");
+    g_Rows = WorkerRows{};
     xgReleaseStdShaders();
     xgSetStdShaderProgram(nullptr);
 }

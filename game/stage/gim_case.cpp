@@ -2,7 +2,6 @@
 #include "game/stage/gim_case.h"
 
 #include "framework/ko_print.h"
-#include "game/app_math.h"
 #include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
 #include "game/camera/camera_ctrl.h"
@@ -255,13 +254,12 @@ void CGimCaseBox::TraceAim() {
     // a shot can take, as player 0's view camera shows it: the case is not
     // an active stage object and the pieces are not registered, so the
     // manager's object lines leave them out.
-    if (!AppGetTestSettings().trace || m_TraceTick++ % kTraceFrames != 0) return;
+    if (!AppObjectAimDue(&m_TraceTick)) return;
     if (!m_Visible || !m_MatrixReady) return;
     XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0);
     if (!camera) return;
     const float point[3] = {m_World.m[12], m_World.m[13], m_World.m[14]};
-    int32_t x = 0, y = 0;
-    if (AppProjectToScreen(&x, &y, camera, point)) AppTrace("object %u aim %d %d", GetKey(), x, y);
+    AppTraceObjectAim(camera, GetKey(), point);
 }
 
 void CGimCaseBox::TraceLife() {

@@ -134,7 +134,6 @@ protected:
     int32_t m_FallCount = 0;
     int32_t m_DriftCount = 0;
     int32_t m_TraceTick = 0;
-    static constexpr int32_t kTraceFrames = 6;
 
 private:
     void Break();

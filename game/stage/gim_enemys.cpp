@@ -589,15 +589,14 @@ void CGimEnemys::TraceUnits() {
     // soldier's body as player 0's view camera shows it, as the other
     // mission objects are told: a test aims at the crowd from the game's
     // numbers.
-    if (!AppGetTestSettings().trace || m_TraceTick++ % kTraceFrames != 0) return;
+    if (!AppObjectAimDue(&m_TraceTick)) return;
     XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0);
     if (!camera) return;
     for (int32_t i = 0; i < GIM_ENEMYS_UNITS; ++i) {
         const CGimEnemysUnit& unit = m_Units[i];
         if (!unit.active || unit.action == GIM_ENEMYS_DYING || !unit.cylinder) continue;
         const float point[3] = {unit.collider.m[12], unit.collider.m[13] + kTraceBodyHeight, unit.collider.m[14]};
-        int32_t x = 0, y = 0;
-        if (AppProjectToScreen(&x, &y, camera, point)) AppTrace("object %u aim %d %d", UnitTraceKey(i), x, y);
+        AppTraceObjectAim(camera, UnitTraceKey(i), point);
     }
 }
 

@@ -133,9 +133,8 @@ public:
 
 private:
     // The trace lines' object keys of the units (apart from the hostage
-    // targets' 0x40000000 on), their interval and the body point's height.
+    // targets' 0x40000000 on) and the body point's height.
     static constexpr uint32_t kUnitTraceKeys = 0x50000000u;
-    static constexpr int32_t kTraceFrames = 6;
     static constexpr float kTraceBodyHeight = 5.0f;
 
     void Init();

@@ -5,7 +5,6 @@
 
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
-#include "game/app_math.h"
 #include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
 #include "game/camera/camera_ctrl.h"
@@ -283,7 +282,7 @@ void CGimHongkongBomb::TraceParts() {
     // With tracing on, every few frames the screen point of each part of
     // the step to cut now (the pulsing ones a person sees), as player 0's
     // view camera shows it; the other parts and the detonator are no target.
-    if (!AppGetTestSettings().trace || m_TraceTick++ % kTraceFrames != 0 || m_StepCount <= 0) return;
+    if (!AppObjectAimDue(&m_TraceTick) || m_StepCount <= 0) return;
     XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0);
     if (!camera) return;
     for (int32_t k = 0; k < GIM_HONGKONG_BOMB_PARTS; ++k) {
@@ -291,8 +290,7 @@ void CGimHongkongBomb::TraceParts() {
         if (!collider || !(m_Steps[0] >> k & 1u) || !(m_Flags >> k & 1u)) continue;
         const xgVec3& centre = collider->GetBoundCentre();
         const float point[3] = {centre.x, centre.y, centre.z};
-        int32_t x = 0, y = 0;
-        if (AppProjectToScreen(&x, &y, camera, point)) AppTrace("object %u aim %d %d", PartTraceKey(k), x, y);
+        AppTraceObjectAim(camera, PartTraceKey(k), point);
     }
 }
 

@@ -97,7 +97,6 @@ private:
     // Trace lines (tracing on): "object K aim X Y" of each part of the front
     // step every few frames, "object K life 0" when one is cut.
     void TraceParts();
-    static constexpr int32_t kTraceFrames = 6;
     int32_t m_TraceTick = 0;
 
     uint32_t* m_Steps = nullptr;  // framework heap, grown 32 entries at a time

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "framework/ko_print.h"
-#include "game/app_math.h"
 #include "game/app_test_settings.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/bank/data_bank.h"
@@ -199,15 +198,14 @@ void CGimHostage::TraceTargets() {
     // With tracing on, every few frames the screen point of each standing
     // target as player 0's view camera shows it, as the stage objects are
     // told: a test aims at the mission's targets from the game's numbers.
-    if (!AppGetTestSettings().trace || m_TraceTick++ % kTraceFrames != 0) return;
+    if (!AppObjectAimDue(&m_TraceTick)) return;
     XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0);
     if (!camera) return;
     for (int32_t i = 0; i < GIM_HOSTAGE_TARGETS; ++i) {
         if (!m_Collider[i]) continue;
         const xgVec3& c = m_Collider[i]->GetBoundCentre();
         const float point[3] = {c.x, c.y, c.z};
-        int32_t x = 0, y = 0;
-        if (AppProjectToScreen(&x, &y, camera, point)) AppTrace("object %u aim %d %d", TargetTraceKey(i), x, y);
+        AppTraceObjectAim(camera, TargetTraceKey(i), point);
     }
 }
 

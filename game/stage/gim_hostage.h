@@ -72,7 +72,6 @@ private:
     void TraceTargets();
 
     static constexpr uint32_t kTargetTraceKeys = 0x40000000u;
-    static constexpr int32_t kTraceFrames = 6;
     int32_t m_TraceTick = 0;
 
     int32_t m_Step = 0;

@@ -6,10 +6,13 @@
 
 #include "framework/ko_heap.h"
 #include "framework/ko_print.h"
+#include "game/app_test_settings.h"
+#include "game/camera/camera_ctrl.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/stage/entity_loader.h"
 #include "game/stage/gim_base.h"
+#include "game/stage/gim_car_body.h"
 #include "game/stage/play_root_query.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
@@ -119,6 +122,30 @@ void CGimMgr::Main() { m_Started = 1; }
 void CGimMgr::MainAfter() {
     if (!m_SeeThrough) return;
     for (uint32_t i = 0; i < m_All.Count(); ++i) m_All.At(int32_t(i))->UpdateSeeThrough();
+}
+
+void CGimMgr::Draw() { TraceObjectAims(); }
+
+// The registered gimmicks that a shot of player 0 can hit (a shot collider,
+// hit points left, not one of the player's own covers). A vehicle body
+// counts although its block is inactive, as every part's is: its wreck is
+// what the car scenes ask for. Told in the draw phase, once every camera has
+// taken its place for the frame.
+void CGimMgr::TraceObjectAims() {
+    if (!AppObjectAimDue(&m_AimTraceTick)) return;
+    XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0);
+    if (!camera) return;
+    for (uint32_t i = 0; i < m_All.Count(); ++i) {
+        CGimBase* gimmick = m_All.At(int32_t(i));
+        if (!gimmick || !gimmick->GetShotCollider() ||
+            !(gimmick->IsActive() || gimmick->GetTypeId() == GIM_CAR_BODY_TYPE) || gimmick->GetHp() <= 0 ||
+            gimmick->GetSlotNo() == 1)
+            continue;
+        const xgVec3* p = gimmick->GetWorldPosition();
+        if (!p) continue;
+        const float point[3] = {p->x, p->y, p->z};
+        AppTraceObjectAim(camera, gimmick->GetKey(), point);
+    }
 }
 
 void CGimMgr::FinishAfter() {

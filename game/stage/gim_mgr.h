@@ -58,6 +58,8 @@ public:
 
     void Main() override;
     void MainAfter() override;
+    // With tracing on, the object aim lines of the registered gimmicks.
+    void Draw() override;
     void FinishAfter() override;
 
     // Appends to the all list; an active gimmick with a hide id above 0 also
@@ -154,6 +156,7 @@ public:
 private:
     CGimList* KindList(int32_t kind);
     void Purge();
+    void TraceObjectAims();
 
     CGimList m_All;
     CGimList m_Kind[3];
@@ -164,4 +167,5 @@ private:
     int32_t m_SeeThrough = 0;
     int32_t m_SceneEnded = 0;
     int32_t m_ViewIndex = 0;
+    int32_t m_AimTraceTick = 0;
 };

@@ -39,7 +39,7 @@
 #include "tools/csd_writer.h"
 #include "tools/sample_attract_banks.h"
 #include "tools/movie_writer.h"
-#include "tools/mxe_writer.h"
+#include "tools/sample_placements.h"
 #include "tools/sample_banks.h"
 #include "tools/sample_hud_banks.h"
 #include "tools/sample_screen_banks.h"

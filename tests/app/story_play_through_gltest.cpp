@@ -25,7 +25,7 @@
 #include "tests/support/process.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/csd_writer.h"
-#include "tools/mxe_writer.h"
+#include "tools/sample_placements.h"
 #include "tools/ranking_block_writer.h"
 #include "tools/sample_banks.h"
 

@@ -21,6 +21,7 @@
 #include "tests/support/gate.h"
 #include "tests/support/gl_window.h"
 #include "tests/support/gl_recorder.h"
+#include "tests/support/shader_warm_wait.h"
 
 namespace {
 
@@ -58,6 +59,10 @@ GLuint ColourProgram(const char* colour) {
 testkit::Gate g_JobGate;
 void HoldEveryJob(int32_t) { g_JobGate.Pass(); }
 
+// A shut-down's wait for the workers to end, generous for a slow shared
+// machine: none is given up unless it is held.
+constexpr int32_t kEndWaitMs = 60000;
+
 // Waits (generously, for a slow shared machine) until the workers are idle.
 bool Drained() {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
@@ -82,9 +87,8 @@ protected:
     void TearDown() override {
         g_JobGate.Open();
         xggldShaderWarmSetJobHook(nullptr);
-        xggldShaderWarmStop();
-        // A worker given up shares this context's objects: it ends first.
-        EXPECT_TRUE(xggldShaderWarmAwaitAbandoned(60000));
+        xggldShaderWarmShutdown(kEndWaitMs, false);
+        EXPECT_TRUE(testkit::AwaitGivenUpShaderWorkers());
         for (GLuint program : m_Programs) glDeleteProgram(program);
         m_Gl.Close();
         xgGLTable = m_Saved;
@@ -120,10 +124,8 @@ TEST_F(ShaderWarmGLTest, WorkersBuildTheQueueWhileTheMainContextKeepsItsStateAnd
                                      ColourFragment("0.0, 0.0, 1.0, 1.0")};
     for (const std::string& fragment : fragments) EXPECT_GT(xggldShaderWarmQueueTexts(kVertex, fragment.c_str()), 0);
     ASSERT_TRUE(Drained());
-    // More, waited on: the wait returns once all of them are drawn.
     EXPECT_GT(xggldShaderWarmQueueTexts(kVertex, fragments[1].c_str()), 0);
-    xggldShaderWarmWait();
-    EXPECT_EQ(xggldShaderWarmPending(), 0);
+    ASSERT_TRUE(Drained());
 
     GLint current = 0, bound = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
@@ -150,7 +152,7 @@ TEST_F(ShaderWarmGLTest, WorkersBuildTheQueueWhileTheMainContextKeepsItsStateAnd
     EXPECT_EQ(pixel & 0xFFFFFFu, 0xFF0000u);
     glUseProgram(0);
 
-    xggldShaderWarmStop();
+    EXPECT_TRUE(xggldShaderWarmShutdown(kEndWaitMs, false));
     EXPECT_EQ(xggldShaderWarmCount(), 0);
     EXPECT_EQ(xggldShaderWarmQueueTexts(kVertex, fragments[0].c_str()), 0) << "nothing runs to take it";
 }
@@ -162,11 +164,12 @@ TEST_F(ShaderWarmGLTest, StopDropsWhatNoWorkerTookAndRefusesWhatHasNoWorker) {
     ASSERT_EQ(xggldShaderWarmStart(1), 1);
     EXPECT_EQ(xggldShaderWarmQueueTexts(kVertex, nullptr), 0);
     for (int i = 0; i < 200; ++i) xggldShaderWarmQueueTexts(kVertex, red.c_str());
-    xggldShaderWarmStop();
+    EXPECT_TRUE(xggldShaderWarmShutdown(kEndWaitMs, false));
     EXPECT_EQ(xggldShaderWarmPending(), 0);
     EXPECT_EQ(xggldShaderWarmCount(), 0);
-    xggldShaderWarmStop();  // again: nothing to stop
-    xggldShaderWarmWait();  // nothing to wait for
+    EXPECT_TRUE(xggldShaderWarmShutdown(0, false));  // again: nothing to stop
+    xggldShaderWarmRequestStop();                    // nothing to ask
+    EXPECT_TRUE(xggldShaderWarmStopped());
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_EQ(xggldShaderWarmStart(1), 1) << "workers start again";
 }
@@ -184,18 +187,18 @@ TEST_F(ShaderWarmGLTest, TextJobsAreNumberedAndCountAsFinishedInOrder) {
         int32_t number;
     } kCases[] = {{green.c_str(), 1}, {broken.c_str(), 2}, {green.c_str(), 3}};
     for (const auto& c : kCases) EXPECT_EQ(xggldShaderWarmQueueTexts(kVertex, c.fragment), c.number);
-    xggldShaderWarmWait();
+    ASSERT_TRUE(Drained());
     EXPECT_EQ(xggldShaderWarmFinished(), 3);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     GLint current = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     EXPECT_EQ(current, 0) << "the main context's program is its own";
 
-    xggldShaderWarmStop();
+    EXPECT_TRUE(xggldShaderWarmShutdown(kEndWaitMs, false));
     EXPECT_EQ(xggldShaderWarmFinished(), 0);
     ASSERT_GE(xggldShaderWarmStart(1), 1);
     EXPECT_EQ(xggldShaderWarmQueueTexts(kVertex, green.c_str()), 1);
-    xggldShaderWarmWait();
+    ASSERT_TRUE(Drained());
     EXPECT_EQ(xggldShaderWarmFinished(), 1);
 }
 
@@ -233,17 +236,16 @@ TEST_F(ShaderWarmGLTest, AGivenUpWorkerReleasesItsContextOnlyWhileTheDisplayStay
         ASSERT_GT(xggldShaderWarmQueueTexts(kVertex, red.c_str()), 0);
         ASSERT_TRUE(g_JobGate.AwaitWaiting(1));
         EXPECT_EQ(xggldShaderWarmPreparing(), 0) << "its context was made before it took the job";
-        EXPECT_EQ(xggldShaderWarmStopWithin(0), 1);
+        // Given up at once; leaving the display waits for no worker that
+        // draws, only for one that makes or releases its context.
+        EXPECT_EQ(xggldShaderWarmShutdown(0, left), left);
         EXPECT_EQ(xggldShaderWarmAbandoned(), 1);
-        if (left) {
-            EXPECT_TRUE(xggldShaderWarmLeaveDisplay(60000));
-        }
         testkit::GLRecorder recorder;
         for (const char* name : {"glXMakeContextCurrent", "glXDestroyContext", "glXDestroyPbuffer"})
             ASSERT_TRUE(recorder.Record(name));
         recorder.SetForward(true);
         g_JobGate.Open();
-        ASSERT_TRUE(xggldShaderWarmAwaitAbandoned(60000));
+        ASSERT_TRUE(testkit::AwaitGivenUpShaderWorkers());
         const size_t released = left ? 0 : 1;
         EXPECT_EQ(recorder.Count("glXMakeContextCurrent"), released) << recorder.Dump();
         EXPECT_EQ(recorder.Count("glXDestroyContext"), released) << recorder.Dump();

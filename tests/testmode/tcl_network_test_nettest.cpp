@@ -13,6 +13,7 @@
 
 #include "platform/network_service.h"
 #include "platform/process_run.h"
+#include "platform/thread_start.h"
 #include "tests/support/http_test_server.h"
 #include "tests/testmode/tcl_machine_kit.h"
 
@@ -352,4 +353,14 @@ TEST(MachinePageProgramTable, TheTableWaitsForAWorkerStillRunning) {
     end.join();
     EXPECT_EQ(TclDetachedRunning(), 0);
     EXPECT_EQ(gate->status.load(), 7) << "the worker's run did not reach its own test's table";
+}
+
+TEST(MachinePageWorkers, WithoutAThreadTheLookupIsRefusedAndNothingRuns) {
+    PlatformSetThreadStartRefused(true);
+    TCL_GET_IP_BY_NAME lookup;
+    const int32_t started = lookup.Start("localhost");
+    PlatformSetThreadStartRefused(false);
+    EXPECT_EQ(started, 2);
+    EXPECT_EQ(lookup.IsRunning(), 0);
+    EXPECT_EQ(TclDetachedRunning(), 0) << "a refused start was left counted";
 }

@@ -9,7 +9,7 @@
 #include "framework/ko_chunk.h"
 #include "tools/bank_writer.h"
 #include "tools/coll_mesh_writer.h"
-#include "tools/mxe_writer.h"
+#include "tools/sample_placements.h"
 #include "tools/sample_banks.h"
 #include "tools/sample_stage_banks.h"
 #include "tools/xgld_sample_model.h"

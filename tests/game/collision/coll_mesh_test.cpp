@@ -17,7 +17,7 @@
 #include "game/collision/coll_mesh.h"
 #include "tests/game/bank/bank_fixture.h"
 #include "tools/coll_mesh_writer.h"
-#include "tools/mxe_writer.h"
+#include "tools/sample_placements.h"
 #include "tools/sample_stage_banks.h"
 
 namespace {

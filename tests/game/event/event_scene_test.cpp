@@ -20,7 +20,7 @@
 #include "game/screens/screen_frame.h"
 #include "tests/support/fighter_kit.h"
 #include "tests/support/xgld_model_fixture.h"
-#include "tools/mxe_writer.h"
+#include "tools/sample_placements.h"
 #include "tools/sample_chara.h"
 #include "tools/xgld_model_writer.h"
 #include "tools/xgld_sample_model.h"

@@ -11,6 +11,7 @@
 #include "tests/game/fighter/cpu_duel_fixture.h"
 #include "tools/bank_writer.h"
 #include "tools/mxe_writer.h"
+#include "tools/sample_placements.h"
 #include "tools/sample_boss.h"
 
 // One frame of a boss duel as the boss played it.

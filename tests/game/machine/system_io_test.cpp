@@ -10,6 +10,7 @@
 #include "game/machine/backup_mgr.h"
 #include "game/machine/board_io.h"
 #include "game/machine/system_io.h"
+#include "platform/thread_start.h"
 #include "tests/game/machine/board_io_fixture.h"
 
 namespace {
@@ -147,6 +148,18 @@ TEST_F(BackgroundStartTest, TheStartIsWaitedForWhenTheObjectGoes) {
     opener.join();
     EXPECT_EQ(m_Gate.secondPauses.load(), 2);
     EXPECT_EQ(BoardIoGetStartState(), BOARD_IO_STATE_NONE);
+}
+
+TEST_F(BackgroundStartTest, WithoutAThreadTheStartRunsInPlace) {
+    StartLibOnTheGatedClock(2);
+    m_Gate.Open();
+    PlatformSetThreadStartRefused(true);
+    CSystemIo::StartDevicesInBackground();
+    PlatformSetThreadStartRefused(false);
+    // The call came back with the start ended: ready on the first look.
+    EXPECT_EQ(BoardIoGetStartState(), BOARD_IO_STATE_DEVICES);
+    EXPECT_EQ(CSystemIo::CheckReady(), 1);
+    EXPECT_EQ(State().nodeCount, 2);
 }
 
 TEST_F(SystemIoTest, BoardNotUsedStartsNoDevices) {

@@ -124,6 +124,7 @@
 #include "tests/support/fighter_kit.h"
 #include "tests/support/frame_stepper.h"
 #include "tools/mxe_writer.h"
+#include "tools/sample_placements.h"
 
 namespace {
 

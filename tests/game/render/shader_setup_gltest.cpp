@@ -33,6 +33,7 @@
 #include "media/ko_adx_file.h"
 // Last: it brings in the X11 headers.
 #include "tests/support/gl_recorder.h"
+#include "tests/support/shader_warm_wait.h"
 
 namespace {
 
@@ -86,8 +87,8 @@ protected:
         xggldShaderWarmSetPrepareHook(nullptr);
         // A test stopped early leaves workers behind, which share the
         // test context's objects: they end before the context goes.
-        xggldShaderWarmStop();
-        EXPECT_TRUE(xggldShaderWarmAwaitAbandoned(60000));
+        xggldShaderWarmShutdown(60000, false);
+        EXPECT_TRUE(testkit::AwaitGivenUpShaderWorkers());
         KoDebugSetOutput(m_Output);
         KoDebugSetCallback(m_Callback);
         scnSystemExit();
@@ -277,7 +278,7 @@ TEST_F(ShaderSetupGLTest, AStuckWorkerIsGivenUpAndTheMainContextBuildsTheRest) {
     EXPECT_LT(run.longestSeconds, 4.0);
     ExpectEveryRowBuilt();
     // Released, the given-up worker ends on its own.
-    EXPECT_TRUE(xggldShaderWarmAwaitAbandoned(60000));
+    EXPECT_TRUE(testkit::AwaitGivenUpShaderWorkers());
     EXPECT_EQ(xggldShaderWarmAbandoned(), 0);
     ShaderExit();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -313,7 +314,7 @@ TEST_F(ShaderSetupGLTest, AContextSlowToMakeIsNoStallButAStuckCompileAfterItIs) 
     ASSERT_NE(at, std::string::npos) << Printed();
     EXPECT_EQ(Printed().find(line, at + 1), std::string::npos) << "said once";
     ExpectEveryRowBuilt();
-    EXPECT_TRUE(xggldShaderWarmAwaitAbandoned(60000));
+    EXPECT_TRUE(testkit::AwaitGivenUpShaderWorkers());
     ShaderExit();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
@@ -338,7 +339,7 @@ TEST_F(ShaderSetupGLTest, AContextThatIsNeverMadeIsGivenUpAtLast) {
     const PowerOnFrames run = RunPowerOnBuild(std::chrono::minutes(8));
     ASSERT_TRUE(run.done) << Printed();
     ExpectEveryRowBuilt();
-    EXPECT_TRUE(xggldShaderWarmAwaitAbandoned(60000));
+    EXPECT_TRUE(testkit::AwaitGivenUpShaderWorkers());
     ShaderExit();
 }
 
@@ -363,7 +364,7 @@ TEST_F(ShaderSetupGLTest, AWorkerHeldInItsCompilePastTheExitEndsWithoutACall) {
         recorder.RecordAll(false);
         recorder.SetForward(true);
         g_JobGate.Open();
-        ASSERT_TRUE(xggldShaderWarmAwaitAbandoned(60000));
+        ASSERT_TRUE(testkit::AwaitGivenUpShaderWorkers());
         EXPECT_TRUE(recorder.Calls().empty()) << recorder.Dump();
     }
 }
@@ -385,7 +386,7 @@ TEST_F(ShaderSetupGLTest, QuickFirstJobsStopTheWorkersAsCacheHits) {
     EXPECT_EQ(Printed().find(line, at + 1), std::string::npos) << "said once";
     EXPECT_EQ(xggldShaderWarmCount(), 0);
     ExpectEveryRowBuilt();
-    EXPECT_TRUE(xggldShaderWarmAwaitAbandoned(60000));
+    EXPECT_TRUE(testkit::AwaitGivenUpShaderWorkers());
 
     ShaderResetBuild();
     Printed().clear();

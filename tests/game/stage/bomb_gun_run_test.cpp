@@ -22,7 +22,7 @@
 #include "game/stage/gim_placement.h"
 #include "tools/sample_stage_banks.h"
 #include "tools/coll_mesh_writer.h"
-#include "tools/mxe_writer.h"
+#include "tools/sample_placements.h"
 #include "tests/game/stage/gun_run_fixture.h"
 #include "tests/support/trace_on.h"
 

@@ -12,6 +12,7 @@
 #include "game/state/player_status.h"
 #include "tests/game/fighter/fighter_model_fixture.h"
 #include "tests/game/stage/test_cover.h"
+#include "tools/sample_placements.h"
 
 namespace {
 

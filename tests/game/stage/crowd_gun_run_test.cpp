@@ -14,6 +14,7 @@
 #include "game/stage/gim_enemys.h"
 #include "tests/game/stage/gun_run_fixture.h"
 #include "tests/support/trace_on.h"
+#include "tools/sample_placements.h"
 
 namespace {
 

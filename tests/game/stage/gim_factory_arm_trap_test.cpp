@@ -11,6 +11,7 @@
 #include "game/stage/gim_factory_arm_trap.h"
 #include "graphics/xg_math.h"
 #include "tests/game/stage/bg_fixture.h"
+#include "tools/sample_placements.h"
 
 namespace {
 

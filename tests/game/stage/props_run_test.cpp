@@ -28,7 +28,7 @@
 #include "tests/game/fighter/fighter_model_fixture.h"
 #include "tests/support/print_capture.h"
 #include "tests/support/stage_driver.h"
-#include "tools/mxe_writer.h"
+#include "tools/sample_placements.h"
 #include "tools/sample_banks.h"
 
 namespace {

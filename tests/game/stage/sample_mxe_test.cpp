@@ -22,6 +22,7 @@
 #include "game/state/play_scene.h"
 #include "graphics/xg_vector.h"
 #include "tests/game/stage/stage_fixture.h"
+#include "tools/sample_placements.h"
 
 namespace {
 
@@ -223,12 +224,17 @@ TEST_F(SampleMxeTest, EveryVersusAreasFileHoldsCoversOfBothSlots) {
     }
 }
 
-// Whether the cover is one of the story and versus cover tables' (not a
-// window's of the window scene nor a mission's own).
+// Whether the cover is one of the story, versus and window cover tables'
+// (not a mission's own).
 bool FromCoverTables(const std::string& file, CGimHideBase* cover) {
+    const auto is = [cover](int32_t slot, uint32_t hideId) {
+        return slot == cover->GetSlotNo() && int32_t(hideId) == cover->GetHideId();
+    };
     for (const auto& table : {ToolSampleSceneCovers(file), ToolSampleStoryCovers(file), ToolSampleVersusCovers(file)})
         for (const ToolStoryStartCover& c : table)
-            if (c.slot == cover->GetSlotNo() && int32_t(c.hideId) == cover->GetHideId()) return true;
+            if (is(c.slot, c.hideId)) return true;
+    for (const ToolWindowCover& c : ToolSampleWindowCovers(file))
+        if (is(c.slot, c.hideId)) return true;
     return false;
 }
 
@@ -241,15 +247,17 @@ bool FromCoverTables(const std::string& file, CGimHideBase* cover) {
 // group F: side 1) on its open side: the side vector the shoulder work turns
 // from its view direction (-90 degrees about y) points, scaled by the
 // side's sign, from the hide point toward the stand point. A cover stood at
-// its own hide point holds no side.
+// its own hide point holds no side. The window scene's covers, stood beside
+// their window's middle, lean out the same way, into the opening.
 TEST_F(SampleMxeTest, EveryStoryCoverLeansOutOnItsOpenSide) {
     ASSERT_TRUE(ToolMakeSampleMxe(driver->Dirs().Fs()));
     std::vector<std::string> files;
     for (const std::string& name : ToolSampleMxeFileNames())
         if (!ToolSampleSceneCovers(name).empty() || !ToolSampleStoryCovers(name).empty() ||
-            !ToolSampleVersusCovers(name).empty())
+            !ToolSampleVersusCovers(name).empty() || !ToolSampleWindowCovers(name).empty())
             files.push_back(name);
     ASSERT_THAT(files, testing::Contains("mid_2_02_zp02.mxe"));
+    ASSERT_THAT(files, testing::Contains("mid_3_02_zp04.mxe"));
     std::vector<CEntityLoader*> loaders;
     for (const std::string& name : files) loaders.push_back(driver->AddLoader(name));
     driver->Step();
@@ -286,6 +294,28 @@ TEST_F(SampleMxeTest, EveryStoryCoverLeansOutOnItsOpenSide) {
         }
     }
     EXPECT_GT(oneSided, 0);
+}
+
+// The boss stage's points keep the plain hide type: the boss's start base
+// and its drones' aim points are no covers a fighter leans out of (the boss
+// is a fighter, and a lean type would fix its side), and the player's two
+// covers there have no crate for the shoulder camera to stand behind.
+TEST_F(SampleMxeTest, TheBossStagePointsKeepThePlainHideType) {
+    ASSERT_TRUE(ToolMakeSampleMxe(driver->Dirs().Fs()));
+    const std::vector<std::string> files = {"stage_boss_01.mxe", "mid_9_02.mxe", "mid_9_03.mxe", "mid_9_04.mxe"};
+    std::vector<CEntityLoader*> loaders;
+    for (const std::string& name : files) loaders.push_back(driver->AddLoader(name));
+    driver->Step();
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        int32_t points = 0;
+        for (ApTask* child : Children(loaders[i]))
+            if (auto* point = dynamic_cast<CGimHidePosition*>(child)) {
+                EXPECT_EQ(point->GetHideType(), 0) << "slot " << point->GetSlotNo() << " hide id " << point->GetHideId();
+                ++points;
+            }
+        EXPECT_EQ(points, int32_t(ToolSampleBossStagePoints(ToolSampleBossSceneVariant(files[i])).size()));
+    }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/mxe_writer.h"
+#include "tools/sample_placements.h"
 
 namespace {
 

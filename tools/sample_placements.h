@@ -1,0 +1,198 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/mxe_writer.h"
+#include "tools/sample_stage_layout.h"
+
+// The sample placement files (".mxe" under MxTestData): what the sample
+// stages place (their static model, covers, props and mission objects),
+// written with the placement file writer.
+
+// The bomb car of the bomb-car scene (play scene 32, kind 14): a car of
+// TOOL_BOMB_CAR_HP hit points in no fighter's slot, at kToolBombCarPosition
+// turned kToolBombCarYaw degrees (its front towards the player's covers),
+// behind the point the scene's camera looks at (-10, 5, 100) and the
+// opponents' row of covers, far enough that its stage collider leaves the
+// opponents' stand points alone (at 120 it pushed the opponent at its start
+// cover 9 units towards the player).
+inline constexpr char kToolBombCarFile[] = "mid_5_01_zp02.mxe";
+inline constexpr float kToolBombCarPosition[3] = {-10.0f, 0.0f, 135.0f};
+inline constexpr float kToolBombCarYaw = 180.0f;
+constexpr int32_t TOOL_BOMB_CAR_HP = 60;
+// The drive-in car scenes (play scenes 56 and 123, kind 21, whose mission
+// is the car's damage): the same car, not a bomb car (the car drives in by
+// its own motion), at the bomb car's place in no fighter's slot.
+inline constexpr const char* kToolDriveInCarFiles[2] = {"mid_5_02_zp03_ex.mxe", "mid_5_02_zp06_ex.mxe"};
+bool ToolIsDriveInCarFile(const std::string& name);
+// The Hong Kong bomb of the bomb scene (kind 19, the player's gun
+// controller 10 looks at the bomb's position from the player's cover): at
+// kToolHongKongBombPosition turned kToolHongKongBombYaw degrees, so that its
+// front (its wires before its case, +z in its own frame) faces the player's
+// row of covers, in the middle of the rows behind the opponents' covers,
+// far enough that the whole case (ToolHongKongBombBox, 40 wide and 30 high
+// above its position) stays inside the fight camera's picture, its display
+// below the HUD's clock, and every wire stands clear of the others from
+// each of the player's covers. At the
+// origin it stood on the player's own row: the camera saw it edge on from
+// below, its wires one behind another and above the picture.
+inline constexpr char kToolHongKongBombFile[] = "mid_2_02_zp01_ex.mxe";
+inline constexpr float kToolHongKongBombPosition[3] = {0.0f, 10.0f, 170.0f};
+inline constexpr float kToolHongKongBombYaw = 180.0f;
+// The mission objects of the sample placement files, appended to w by file
+// name: kToolBombCarFile the bomb car, the drive-in car files the same
+// car; "mid_1_01_zp06.mxe" (the hostage scene) a hostage of one block;
+// "mid_3_03_zp01_ex.mxe" (the case scenes 6 and 94) a case dropper on
+// schedule 0 (word 188 is 1) with cases of 10 HP, a boat of variant 0 and
+// an iron box (slide loss 20) with a cover of slot 1 beside it;
+// "mid_3_02_zp04.mxe" a ship bomb of 10 HP. Other names add nothing.
+void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w);
+
+// Every placement file the game names: those of the play-scene rows and
+// areas, "tutorial2.mxe", and the nine areas' ten layout files ("stage_souko_01.mxe" to
+// "stage_boss_10.mxe", "pos_test_01.mxe" to "pos_test_10.mxe"); sorted,
+// each once.
+std::vector<std::string> ToolSampleMxeFileNames();
+// A sample placement file: one static model whose description is the name,
+// and for "crane.mxe" a crane after it (drawn), for
+// "stage_hongkong_01.mxe" five signboards of forms 0-4 (forms 0-2 covers of
+// slot 1, 3 and 4 of slot 2, piece HP 10); the subway's trains in
+// "mid_6_01_zp01.mxe" (standing, variant 0), "mid_6_02_zp04.mxe" (kind
+// lists 1 and 2, variants 5 and 2) and "mid_6_03_zp04_ex.mxe" (variants 0
+// and 2 departing); the Hong Kong bomb in kToolHongKongBombFile; the
+// factory arm trap controller (layout mode 0, at (35, 10, -1000)) in
+// "mid_8_01_zp01.mxe".
+std::vector<uint8_t> ToolSampleMxeFile(const std::string& name);
+// The stage props of the sample files, after their static model:
+// "stage_japan_01.mxe" a table (layout 0) with bottles, dishes and chairs
+// beside it; "mid_9_01.mxe" the statue (HP 90); "stage_factory_01.mxe" the
+// lift board, a ring and two belts; "mid_2_01_zp01.mxe" an outdoor machine
+// and two Hong Kong walls (one permanent, one temporary);
+// "mid_2_02_zp02.mxe" (play scenes 29, 54, 74) an outdoor machine;
+// "mid_6_01_zp02.mxe" one subway board object of kind list 2 with HP 5;
+// "stage_ship_01.mxe" the deck's wooden box (HP 10, weight 100) at x -80,
+// where the box's bank, the ship stage's, is loaded.
+void ToolAddSamplePropEntities(const std::string& name, ToolMxeWriter* writer);
+// How many gimmicks ToolAddSamplePropEntities places in the file.
+int32_t ToolSamplePropEntityCount(const std::string& name);
+// The sample warehouse file (area 0's): its static model, then a rock wall,
+// two drums, a dummy, a chain of three hide positions in fighter slot 1
+// (z 10, the first at x -80, where the ship's file has its wooden box) and
+// one of three in slot 2 (z 150, x -40, 0, 40).
+std::vector<uint8_t> ToolSampleWarehouseMxe(const std::string& description);
+// The sample tutorial stage: "tutorial1.mxe" (the scene's own file, loaded
+// before the player is made) its static model and the player's covers (slot
+// 1, hide ids 1 and 2, hide positions at kSampleTutorialPlayerCoverX, z 0);
+// "tutorial2.mxe" (loaded by the lessons) its static model and the rival's:
+// hide id 1 the breakable tutorial wall (rock wall variant 3 at z 150 with
+// TOOL_SAMPLE_TUTORIAL_WALL_HP), hide id 2 a hide position at
+// kSampleTutorialRivalCover2 (x, z), farther from the origin, where the
+// rival is made, than the wall; then, not a cover, a rock wall of variant 4
+// (which starts unmarked) with TOOL_SAMPLE_TUTORIAL_TARGET_HP at
+// kSampleTutorialTarget (x, z), within 30 of the player's second cover's
+// stand point (10 along -x from its hide point, the hide position's block):
+// once the surprise lesson marks it, that cover is one under fire.
+constexpr int32_t TOOL_SAMPLE_TUTORIAL_WALL_HP = 100;
+constexpr int32_t TOOL_SAMPLE_TUTORIAL_TARGET_HP = 20;
+constexpr float kSampleTutorialRivalCover2[2] = {40.0f, 170.0f};
+constexpr float kSampleTutorialPlayerCoverX[2] = {-30.0f, 30.0f};
+constexpr float kSampleTutorialTarget[2] = {45.0f, 0.0f};
+std::vector<uint8_t> ToolSampleTutorialMxe(const std::string& description);
+// Story scenes' stages with covers where the fighters start: their static
+// model, then a hide position for each cover of ToolSampleStoryCovers, so
+// that the player and the opponent start at fixed places. A hide
+// position's stand point lies its own block's distance along x from its
+// hide point (the gimmick's position); the cover itself stops shots, so the
+// player steps out beside it to shoot.
+
+// The hide type of a sample cover. One that stands its fighter beside it is
+// open on that side only: its fighter must lean out there, or the shoulder
+// camera (a shoulder width to the lean side) stands behind the cover and the
+// player sees the crate, not the opponent. Lean side 0 puts the camera to the
+// right of the view (-x for the player's slot 1, which looks along +z; +x for
+// the opponents' slots, which look along -z), side 1 to the left; the cover
+// takes hide type kToolCoverLeansSide0 (hide group E, which holds side 0) or
+// kToolCoverLeansSide1 (group F, side 1), both otherwise the plain type 0's
+// groups. A cover stood at its own hide point leans either way (type 0).
+inline constexpr int32_t kToolCoverLeansSide0 = 6;
+inline constexpr int32_t kToolCoverLeansSide1 = 5;
+int32_t ToolSampleCoverHideType(const ToolStoryStartCover& cover);
+// The covers of a story scene's stage, or none:
+// - "mid_0_01.mxe", "mid_0_02.mxe" (the rows name the player's hide ids 2
+//   and 3 and the opponent's 1): the player's (slot 1) hide id 1 at x -30
+//   and ids 2 and 3 both at the origin (so both scenes see the opponent
+//   alike), each stepping out 10 to the left; the opponent's (slot 2) hide
+//   id 1 straight ahead at z 150, standing where it hides.
+// - "mid_7_02.mxe", the chase (the player's hide id 4, the opponent's 1):
+//   the player's cover at the origin; the opponent's row of
+//   kToolChaseCovers covers at z 150, kToolChaseCoverStep apart along x,
+//   that it runs along (the scene is lost when it reaches the last: a row
+//   long enough that the opponent runs most of the scene's 20 seconds).
+inline constexpr uint32_t kToolChaseCovers = 8;
+inline constexpr float kToolChaseCoverStep = 30.0f;
+std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name);
+// The covers that the sample gives a versus area whose stage file has none
+// of its own ("stage_subway_01.mxe", "stage_japan_01.mxe",
+// "stage_factory_01.mxe", "stage_ship_01.mxe"): the player's at the origin
+// (stand point 10 to its left) and the rival's 150 ahead, hide positions
+// appended after the file's other entities; empty for every other name.
+std::vector<ToolStoryStartCover> ToolSampleVersusCovers(const std::string& name);
+void ToolAddSampleVersusCovers(const std::string& name, ToolMxeWriter* w);
+std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description);
+// Every other story scene's own placement file (the first file of a play
+// scene row, but not the tutorial, the practice course, the warehouse, the
+// boss stage and the boss scenes) gets a row of covers for each fighter
+// slot, so that every start point of the rows finds its cover: hide ids 1
+// to TOOL_SAMPLE_SCENE_COVERS across x at kToolSampleSceneCoverX, slot 1
+// (the player) at z kToolSampleSceneCoverZ[0] stepping out to the left,
+// slots 2 and 3 (the opponents) at z kToolSampleSceneCoverZ[1], slot 3
+// shifted along x, stepping out to the right. Ids the file has already (its
+// versus covers, a mission's own cover) are left out. The sample stage
+// models draw a crate at every one of these places. The boss scenes
+// ("mid_9_02.mxe" to "mid_9_04.mxe") get the boss stage's points instead.
+// The window scene "mid_3_02_zp04.mxe" (the mid-stage event) puts the
+// opponent's covers (slot 2, ids 1-5, stepping out kToolSampleSceneStandOffset
+// along x) in the windows of row kToolWindowCoverRow of the ship's window
+// wall, one a column, standing on that row's floor: the opponent waits and
+// walks where the windows show it, and the fight camera (aimed at the wall)
+// sees it there. Empty for every other name.
+struct ToolWindowCover {
+    int32_t slot;
+    uint32_t hideId;
+    float hide[3];
+    int32_t standOffset;  // along x
+};
+inline constexpr int32_t kToolWindowCoverRow = 1;
+std::vector<ToolWindowCover> ToolSampleWindowCovers(const std::string& name);
+std::vector<ToolStoryStartCover> ToolSampleSceneCovers(const std::string& name);
+void ToolAddSampleSceneCovers(const std::string& name, ToolMxeWriter* w);
+// The sample boss stage ("stage_boss_01.mxe"): its static model, then a
+// hide position (placement block, hide record, own block) for each point
+// of ToolSampleBossStagePoints. A hide position's stand point lies its own
+// block's distance along x from its hide point (the gimmick's position).
+struct ToolBossStagePoint {
+    int32_t slot;
+    uint32_t hideId;
+    float hide[3];
+    int32_t standOffset;  // along x
+};
+// In the boss's slot (2): the start base (hide id SAMPLE_BOSS_START_ID) at
+// the first move point of variant 0 and the drones' aim points 1-6 on a
+// row at z = 60, height 20; in slot 1 two covers (1, 2) at z = 0. That is
+// the stage file's layout (variant -1) and variant 1's scene. The scene of
+// variant 0 has its covers kToolBossSceneCoverBack behind z = 0, away from
+// the boss's move points; variant 2's scene is variant 0's mirrored in z
+// (its start base at variant 2's first move point), as its move points are.
+constexpr uint32_t SAMPLE_BOSS_START_ID = 7;
+inline constexpr float kToolBossSceneCoverBack = 40.0f;
+std::vector<ToolBossStagePoint> ToolSampleBossStagePoints(int32_t variant);
+// The boss variant whose scene a placement file is ("mid_9_02.mxe" to
+// "mid_9_04.mxe": 0 to 2), -1 for any other file.
+int32_t ToolSampleBossSceneVariant(const std::string& name);
+std::vector<uint8_t> ToolSampleBossStageMxe(const std::string& description);
+// Writes each of them into <fsFolder>/MxTestData as a file of one static
+// model (a file already holding the same bytes is left alone, an older
+// sample's file rewritten). False with a message when one cannot be written.
+bool ToolMakeSampleMxe(const std::string& fsFolder);
