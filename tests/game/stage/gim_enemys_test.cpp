@@ -17,6 +17,7 @@
 #include "graphics/xg_math.h"
 #include "graphics/xg_system.h"
 #include "tests/game/stage/gim_fixture.h"
+#include "tests/support/graphics_session.h"
 #include "tests/support/print_capture.h"
 
 namespace {
@@ -373,18 +374,15 @@ TEST_F(GimEnemysTest, NoUnitWithoutPlayerZerosFighter) {
 // origin looking down -Z (its view matrix the identity).
 class GimEnemysScreenTest : public testing::Test {
 protected:
+    static testkit::GraphicsSessionOptions Small() {
+        testkit::GraphicsSessionOptions options;
+        options.graphicsHeapSize = 0;
+        options.objectHeapSize = 64 * 1024;
+        options.frameAreaSize = 1024;
+        return options;
+    }
     void SetUp() override {
-        XgConfig config;
-        xgSetDefaultConfig(&config, 640, 480);
-        config.graphicsHeapSize = 0;
-        config.objectHeapSize = 64 * 1024;
-        config.textureHeapSize = 1024;
-        config.frameAreaSize = 1024;
-        config.areaESize = 0;
-        config.debugTextCapacity = 0;
-        m_Block = KoHeapAlloc(xgGetSystemBlockSize(&config) + XG_BLOCK_SLACK, 0);
-        ASSERT_NE(m_Block, nullptr);
-        ASSERT_EQ(xgInitSystem(nullptr, 0, nullptr, &config, m_Block), 1);
+        ASSERT_TRUE(m_Graphics.Ok());
         m_Mode = AppGetScreenMode();
         const xgVec3 eye{0.0f, 0.0f, 0.0f, 1.0f};
         const xgVec3 target{0.0f, 0.0f, -10.0f, 1.0f};
@@ -395,8 +393,6 @@ protected:
         AppTakeScreenModeChange();
         if (m_Camera) m_Camera->Release();
         xgEndFrame();
-        xgTermSystem();
-        KoHeapFree(m_Block, 0);
     }
     // The world point at depth 100 that projects to pixel (px, py).
     xgVec3 At(float px, float py) const {
@@ -407,7 +403,7 @@ protected:
         return xgVec3{(2.0f * px - float(width)) * depth / c, (float(height) - 2.0f * py) * depth / c, -100.0f, 1.0f};
     }
 
-    void* m_Block = nullptr;
+    testkit::GraphicsSession m_Graphics{Small()};
     int32_t m_Mode = 0;
     XgCamera* m_Camera = nullptr;
 };
