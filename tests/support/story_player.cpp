@@ -578,7 +578,10 @@ bool StoryPlayer::EnterTheName(const std::string& name) {
 bool StoryPlayer::FindTheNameRanked(const std::string& name) {
     if (!WaitFor("root scene 5", 120 * kGameSecond)) return Fail("the attract after the game");
     Poll();
-    const long end = m_Frame + 240 * kGameSecond;
+    // Two of the attract's loops (one takes three to four minutes): the
+    // frames that pass while a busy machine loads the attract's banks count
+    // too, so one loop's time leaves no room.
+    const long end = m_Frame + 480 * kGameSecond;
     while (m_Frame < end && m_Alive() && TimeLeft()) {
         Poll();
         for (size_t i = m_Cursor; i < m_Lines.size(); ++i) {
