@@ -386,44 +386,45 @@ constexpr CreditWords kCreditWords[] = {
     {37, "CREDIT IN"},    // title marker: some credit
     {28, "PRESS START"},
     {29, "PRESS START"},  // title: cost 1 reached
-    {42, "VERSUS OK"},
-    {43, "VERSUS OK"},  // title: cost 3 reached
-    // Title, cost 1: nothing inserted (one credit, several), one short,
-    // more than one short; the holder's digit comes first. The home region's
-    // messages serve two cases each, one credit or several.
-    {32, "CREDIT TO START"},
-    {31, "CREDIT(S) TO START"},
-    {30, "CREDITS TO START"},
-    {35, "MORE CREDIT TO START"},
-    {34, "MORE CREDIT(S) TO START"},
-    {33, "MORE CREDITS TO START"},
-    // Title, cost 3.
-    {45, "CREDIT FOR VERSUS"},
-    {23, "CREDIT(S) FOR VERSUS"},
-    {44, "CREDITS FOR VERSUS"},
-    {48, "MORE CREDIT FOR VERSUS"},
-    {47, "MORE CREDIT(S) FOR VERSUS"},
-    {46, "MORE CREDITS FOR VERSUS"},
+    {42, "STORY OK"},
+    {43, "STORY OK"},  // title: cost 3 reached
+    // Title, cost 1 (what a versus game costs in all): nothing inserted
+    // (one credit, several), one short, more than one short; the holder's
+    // digit comes first. The home region's messages serve two cases each,
+    // one credit or several.
+    {32, "CREDIT FOR VERSUS"},
+    {31, "CREDIT(S) FOR VERSUS"},
+    {30, "CREDITS FOR VERSUS"},
+    {35, "MORE CREDIT FOR VERSUS"},
+    {34, "MORE CREDIT(S) FOR VERSUS"},
+    {33, "MORE CREDITS FOR VERSUS"},
+    // Title, cost 3 (what a story game costs in all).
+    {45, "CREDIT FOR STORY"},
+    {23, "CREDIT(S) FOR STORY"},
+    {44, "CREDITS FOR STORY"},
+    {48, "MORE CREDIT FOR STORY"},
+    {47, "MORE CREDIT(S) FOR STORY"},
+    {46, "MORE CREDITS FOR STORY"},
     // Pages: no credit, some credit, the enough-credits blink.
     {63, "INSERT COIN"},
     {64, "CREDIT IN"},
     {65, "PRESS START"},
     {56, "PRESS START"},
     {55, "PRESS START"},  // cost 1 reached
-    {72, "VERSUS OK"},
-    {79, "VERSUS OK"},  // cost 3 reached
-    {59, "CREDIT TO START"},
-    {58, "CREDIT(S) TO START"},
-    {57, "CREDITS TO START"},
-    {62, "MORE CREDIT TO START"},
-    {61, "MORE CREDIT(S) TO START"},
-    {60, "MORE CREDITS TO START"},
-    {75, "CREDIT FOR VERSUS"},
-    {74, "CREDIT(S) FOR VERSUS"},
-    {73, "CREDITS FOR VERSUS"},
-    {78, "MORE CREDIT FOR VERSUS"},
-    {77, "MORE CREDIT(S) FOR VERSUS"},
-    {76, "MORE CREDITS FOR VERSUS"},
+    {72, "STORY OK"},
+    {79, "STORY OK"},  // cost 3 reached
+    {59, "CREDIT FOR VERSUS"},
+    {58, "CREDIT(S) FOR VERSUS"},
+    {57, "CREDITS FOR VERSUS"},
+    {62, "MORE CREDIT FOR VERSUS"},
+    {61, "MORE CREDIT(S) FOR VERSUS"},
+    {60, "MORE CREDITS FOR VERSUS"},
+    {75, "CREDIT FOR STORY"},
+    {74, "CREDIT(S) FOR STORY"},
+    {73, "CREDITS FOR STORY"},
+    {78, "MORE CREDIT FOR STORY"},
+    {77, "MORE CREDIT(S) FOR STORY"},
+    {76, "MORE CREDITS FOR STORY"},
 };
 // The holders of the number messages.
 constexpr int32_t kCreditHolders[] = {24, 25, 26, 27, 38, 39, 40, 41, 49, 50, 51, 52, 53, 54, 66, 67, 68, 69, 70, 71};

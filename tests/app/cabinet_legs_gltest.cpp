@@ -1537,7 +1537,8 @@ TEST_P(CabinetTitleTest, TheTitleReadsWithNoneAndTwoCreditsIn) {
     EXPECT_NEAR(left, Width() - 1 - right, 4) << left << " to " << right;
     const std::string none = read(screen.messages, &rgb);
     EXPECT_NE(none.find("INSERT COIN"), std::string::npos) << none;
-    EXPECT_NE(none.find("TO START"), std::string::npos) << none;
+    EXPECT_NE(none.find("FOR VERSUS"), std::string::npos) << none;
+    EXPECT_NE(none.find("FOR STORY"), std::string::npos) << none;
     EXPECT_EQ(none.find("PRESS"), std::string::npos) << none;
     EXPECT_NE(read(screen.count, &rgb).find("CREDIT"), std::string::npos);
     PressKey(XK_5);

@@ -187,11 +187,12 @@ protected:
         }
         ASSERT_EQ(AdvtsGetScene(), 2);
     }
-    // Two coins in while the title shows, the frame after them drawn and
-    // not yet ended (the window holds it).
-    void TwoCreditsOnTheTitle() {
-        InsertCoin();
-        InsertCoin();
+    // Coins in while the title shows until it counts `credits`, the frame
+    // after them drawn and not yet ended (the window holds it).
+    void CreditsOnTheTitle(int credits) {
+        int whole = 0, numerator = 0, denominator = 0;
+        CCreditMgr::GetCreditCount(&whole, &numerator, &denominator);
+        for (int coin = whole; coin < credits; ++coin) InsertCoin();
         for (int i = 0; i < 3; ++i) {
             BoardFrame();
             AttractDrawGLTest::Frame();
@@ -200,10 +201,10 @@ protected:
         BoardFrame();
         AttractDrawGLTest::Frame();
         ASSERT_EQ(AdvtsGetScene(), 2);
-        int whole = 0, numerator = 0, denominator = 0;
         CCreditMgr::GetCreditCount(&whole, &numerator, &denominator);
-        ASSERT_EQ(whole, 2);
+        ASSERT_EQ(whole, credits);
     }
+    void TwoCreditsOnTheTitle() { CreditsOnTheTitle(2); }
     // Frames of board work, tasks and render until the title shows.
     TAdvtsCtrl* RunToTitle() {
         CDataBank::Request("credit count test", 167);
@@ -303,18 +304,30 @@ TEST_F(TitleCreditGLTest, TheTitlesMessagesStandApartAndTheCountBesideItsLabel) 
     // Nothing in: the marker and the two cost lines, none over another;
     // the middle of the screen under the logo holds no flash.
     const std::string none = read(880, 580, 400, 142);
+    // The cost lines say what each game costs in all: one credit for
+    // versus, two for the story.
     EXPECT_THAT(none, testing::HasSubstr("INSERT COIN"));
-    EXPECT_THAT(none, testing::HasSubstr("TO START"));
-    EXPECT_THAT(none, testing::HasSubstr("VERSUS"));
+    EXPECT_THAT(none, testing::HasSubstr("1 CREDIT FOR VERSUS"));
+    EXPECT_THAT(none, testing::HasSubstr("2 CREDITS FOR STORY"));
     EXPECT_THAT(none, testing::Not(testing::HasSubstr("PRESS")));
     const std::string middle = read(440, 450, 400, 130);
     EXPECT_THAT(middle, testing::Not(testing::HasSubstr("CREDIT")));
     EXPECT_THAT(middle, testing::Not(testing::HasSubstr("COIN")));
     EXPECT_TRUE(AreaHolds(990, 735, 1080, 750, labelGround));
     EndFrame();
-    // Two credits: the prompt, the label still beside the count.
+    // One credit: versus may start, the story wants one more.
+    ASSERT_NO_FATAL_FAILURE(CreditsOnTheTitle(1));
+    const std::string one = read(880, 580, 400, 142);
+    EXPECT_THAT(one, testing::HasSubstr("PRESS START"));
+    EXPECT_THAT(one, testing::HasSubstr("1 MORE CREDIT FOR STORY"));
+    EXPECT_THAT(one, testing::Not(testing::HasSubstr("VERSUS")));
+    EndFrame();
+    // Two credits: the prompt, the story paid for, the label still beside
+    // the count.
     ASSERT_NO_FATAL_FAILURE(TwoCreditsOnTheTitle());
-    EXPECT_THAT(read(880, 580, 400, 142), testing::HasSubstr("PRESS START"));
+    const std::string paid = read(880, 580, 400, 142);
+    EXPECT_THAT(paid, testing::HasSubstr("PRESS START"));
+    EXPECT_THAT(paid, testing::HasSubstr("STORY OK"));
     EXPECT_TRUE(AreaHolds(990, 735, 1080, 750, labelGround));
     const uint8_t* two = kSampleCreditDigitRgb[2];
     EXPECT_TRUE(AreaHolds(1138, 736, 1150, 748, [&](const std::vector<int>& seen) {
@@ -345,8 +358,8 @@ TEST_F(CreditCountGLTest, TheTitleOnA4To3ScreenStandsCentredWithTheCountBesideIt
     EXPECT_THAT(Pixel(320, 20), NearColor(6, 6, 6));
     const std::string none = read(230, 300, 410, 112);
     EXPECT_THAT(none, testing::HasSubstr("INSERT COIN"));
-    EXPECT_THAT(none, testing::HasSubstr("TO START"));
-    EXPECT_THAT(none, testing::HasSubstr("VERSUS"));
+    EXPECT_THAT(none, testing::HasSubstr("FOR VERSUS"));
+    EXPECT_THAT(none, testing::HasSubstr("FOR STORY"));
     EXPECT_THAT(none, testing::Not(testing::HasSubstr("PRESS")));
     const std::string logo = read(100, 110, 440, 170);
     EXPECT_THAT(logo, testing::Not(testing::HasSubstr("CREDIT")));
