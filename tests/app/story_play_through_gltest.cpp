@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Route, StoryPlayThroughTest, testing::Values(3));
 // with shots; its bosses' scenes end as cleared when their fights begin.
 constexpr int kLastStageFirstStep = 18;
 
-class StoryLastStageTest : public StoryPlayThroughTest {
+class StoryLastStageShortcutTest : public StoryPlayThroughTest {
 protected:
     void SetUp() override {
         StoryPlayThroughTest::SetUp();
@@ -108,7 +108,10 @@ protected:
     }
 };
 
-TEST_P(StoryLastStageTest, APlayerFightsTheLastStageToTheNameEntryAndTheRankingShowsTheName) {
+// Not a whole route: the story begins at the last stage's first step, only
+// that scene is fought, the scenes after it end as cleared at once, and the
+// ranking is rigged with low scores so that the short run's score ranks.
+TEST_P(StoryLastStageShortcutTest, Step18FoughtLaterScenesClearedAtOnceRankOnALowRankingAndTheNameShows) {
     const int route = GetParam();
     ASSERT_TRUE(game_.Start(testkit::GameExecutable(), {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
     ASSERT_TRUE(input_.Open("", -1, [this] { return game_.IsRunning(); }));
@@ -134,6 +137,6 @@ TEST_P(StoryLastStageTest, APlayerFightsTheLastStageToTheNameEntryAndTheRankingS
     EXPECT_TRUE(report.nameRanked) << report.Summary();
 }
 
-INSTANTIATE_TEST_SUITE_P(Route, StoryLastStageTest, testing::Values(1));
+INSTANTIATE_TEST_SUITE_P(Route, StoryLastStageShortcutTest, testing::Values(1));
 
 }  // namespace

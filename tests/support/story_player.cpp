@@ -6,6 +6,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "game/state/play_scene.h"
 #include "tests/support/process.h"
 #include "tools/area_blob_writer.h"
 
@@ -68,6 +69,20 @@ bool StoryHoldForZoom(int life, int cameraPhase, long now, long* since) {
     return now - *since < kStoryZoomWait;
 }
 
+std::vector<std::pair<int, int>> StoryRunReport::ScenesOverTries(int tries) const {
+    std::vector<std::pair<int, int>> counts;
+    for (int scene : scenes) {
+        auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == scene; });
+        if (it == counts.end())
+            counts.push_back({scene, 1});
+        else
+            ++it->second;
+    }
+    counts.erase(std::remove_if(counts.begin(), counts.end(), [&](const auto& c) { return c.second <= tries; }),
+                 counts.end());
+    return counts;
+}
+
 std::string StoryRunReport::Summary() const {
     char text[256];
     std::snprintf(text, sizeof text,
@@ -83,6 +98,12 @@ std::string StoryRunReport::Summary() const {
     }
     out += "  scenes:";
     for (int s : scenes) out += " " + std::to_string(s);
+    out += "\n  scenes that took more than two tries:";
+    const auto hard = ScenesOverTries(2);
+    for (const auto& [scene, count] : hard)
+        out += " " + std::to_string(scene) + " (step " + std::to_string(scene % PLAY_SCENE_STEPS) + ", " +
+               std::to_string(count) + " tries)";
+    if (hard.empty()) out += " none";
     out += "\n";
     for (const StoryStageTally& t : stages) {
         std::snprintf(text, sizeof text, "  stage %d: %d won, %d lost, %d shots, %d hits given, %d taken, %d downed zoomed\n",

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/cabinet_input.h"
@@ -49,6 +50,9 @@ struct StoryRunReport {
     std::vector<int> scenes;  // play scene numbers in the order started
     std::vector<StoryStageTally> stages;
     std::string stuckAt;  // empty when the run went through
+    // The scenes started more than `tries` times (a scene starts again after
+    // each lost try), with their counts, in the order first played.
+    std::vector<std::pair<int, int>> ScenesOverTries(int tries) const;
     std::string Summary() const;
 };
 

@@ -1,5 +1,7 @@
-// The story player's lead on a moving target: where it aims from the last
-// two looks at a target's screen point, counted in the game's frames.
+// The story player's lead on a moving target (where it aims from the last
+// two looks at a target's screen point, counted in the game's frames), its
+// wait for the zoomed sight and its report of the scenes that took many tries.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/story_player.h"
@@ -50,6 +52,20 @@ TEST(StoryHoldForZoomTest, TheLastBlowWaitsForTheZoomedSightForAWhileOnly) {
     // or, without it, no longer than the wait allows.
     EXPECT_TRUE(testkit::StoryHoldForZoom(5, 0, f0 + 120, &since));
     EXPECT_FALSE(testkit::StoryHoldForZoom(5, 0, f0 + 120 + testkit::kStoryZoomWait, &since));
+}
+
+// A scene starts once per try: the report counts them per scene and names
+// those over the limit, in the order first played, with their steps.
+TEST(StoryRunReportTest, TheScenesThatTookMoreTriesThanTheLimitAreNamedWithTheirCounts) {
+    testkit::StoryRunReport report;
+    report.route = 1;
+    report.scenes = {0, 24, 25, 25, 32, 32, 32, 26, 32, 38, 38, 38};
+    const std::vector<std::pair<int, int>> hard = report.ScenesOverTries(2);
+    EXPECT_EQ(hard, (std::vector<std::pair<int, int>>{{32, 4}, {38, 3}}));
+    EXPECT_EQ(report.ScenesOverTries(3), (std::vector<std::pair<int, int>>{{32, 4}}));
+    EXPECT_THAT(report.Summary(), testing::HasSubstr("more than two tries: 32 (step 10, 4 tries) 38 (step 16, 3 tries)"));
+    report.scenes = {0, 24, 25, 25};
+    EXPECT_THAT(report.Summary(), testing::HasSubstr("more than two tries: none"));
 }
 
 }  // namespace
