@@ -144,7 +144,7 @@ constexpr HudWords kHudWords[] = {
     // it there for both sides), so each fits inside on both screen sizes.
     {29, 115, "< LEFT PEDAL", -80.0f, -20.0f, 160, 40, 0xC0000000u, kPaper, 0},   // to the previous cover
     {57, 115, "RIGHT PEDAL >", -80.0f, -20.0f, 160, 40, 0xC0000000u, kPaper, 0},  // to the next cover
-    {38, 115, "NO\nCOVER", -36.0f, -24.0f, 82, 48, 0xC0800000u, kPaper, 0},      // no cover that way
+    {38, 115, "NO\nCOVER", -36.0f, -24.0f, 82, 48, 0xC0800000u, kPaper, 0},       // no cover that way
     {76, 112, "GET UP!", 540.0f, 600.0f, 200, 40, 0xC0800000u, kPaper, 0},        // damaged or down
     {77, 112, "PEDAL: HIDE", 540.0f, 600.0f, 200, 40, 0xC0000000u, kPaper, 0},    // the fighter's own guide
     {41, 111, "ZOOM", 1100.0f, 700.0f, 140, 40, 0xC0004080u, kPaper, 0},          // the fighter's state

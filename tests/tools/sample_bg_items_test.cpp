@@ -156,8 +156,8 @@ TEST(SampleStageBanks, TheTutorialWallStandsAcrossTheRivalsCoverWithItsHighlight
         ToolCollPoint c;
         ToolTutorialWallPiecePlace(row->node, &c);
         const float h = kToolTutorialWallBrick / 2.0f;
-        EXPECT_TRUE(c.x - h > low.x && c.x + h < high.x && c.y - h >= low.y && c.y + h < high.y &&
-                    c.z - h > low.z && c.z + h < high.z)
+        EXPECT_TRUE(c.x - h > low.x && c.x + h < high.x && c.y - h >= low.y && c.y + h < high.y && c.z - h > low.z &&
+                    c.z + h < high.z)
             << "piece " << piece;
         bricks.insert({c.x, c.y});
     }
