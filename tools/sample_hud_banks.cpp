@@ -138,9 +138,13 @@ constexpr HudWords kHudWords[] = {
     {7, 115, "5", 440.0f, 330.0f, 400, 80, kClear, kPaper, 0},
     {8, 115, "6", 440.0f, 330.0f, 400, 80, kClear, kPaper, 0},
     {20, 115, "FINAL", 440.0f, 330.0f, 400, 80, kClear, 0xFFFFD000u, 0},
-    {29, 115, "< LEFT PEDAL", -90.0f, -20.0f, 180, 40, 0xC0000000u, kPaper, 0},   // to the previous cover
-    {57, 115, "RIGHT PEDAL >", -90.0f, -20.0f, 180, 40, 0xC0000000u, kPaper, 0},  // to the next cover
-    {38, 115, "NO COVER", -90.0f, -20.0f, 180, 40, 0xC0800000u, kPaper, 0},       // no cover that way
+    // The operation guides stand round their placements near the screen's
+    // edges: the arrows 85 in from the side on a 640 x 480 screen, the
+    // "no cover" marker 40 from the left and 50 from the right (the HUD puts
+    // it there for both sides), so each fits inside on both screen sizes.
+    {29, 115, "< LEFT PEDAL", -80.0f, -20.0f, 160, 40, 0xC0000000u, kPaper, 0},   // to the previous cover
+    {57, 115, "RIGHT PEDAL >", -80.0f, -20.0f, 160, 40, 0xC0000000u, kPaper, 0},  // to the next cover
+    {38, 115, "NO\nCOVER", -36.0f, -24.0f, 82, 48, 0xC0800000u, kPaper, 0},       // no cover that way
     {76, 112, "GET UP!", 540.0f, 600.0f, 200, 40, 0xC0800000u, kPaper, 0},        // damaged or down
     {77, 112, "PEDAL: HIDE", 540.0f, 600.0f, 200, 40, 0xC0000000u, kPaper, 0},    // the fighter's own guide
     {41, 111, "ZOOM", 1100.0f, 700.0f, 140, 40, 0xC0004080u, kPaper, 0},          // the fighter's state

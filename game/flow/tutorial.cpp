@@ -205,8 +205,12 @@ void CTutorial2::Prepare() {
     if (!CNetLinkData::ReadInput(&m_RealInput, 0)) m_RealInput = SNetInput{};
     m_OverallTimer -= Delta();
     if (m_Phase >= 5 && (m_RealInput.start || m_OverallTimer < 0.0f)) ClearScene();
-    // A state starts at sub-step 0, before its start and first loop run.
-    if (m_Machine.GetCurrent().lock < m_Machine.GetPending().priority) m_SubStep = 0;
+    // A state starts at sub-step 0, before its start and first loop run,
+    // and with none of its pedals passed yet.
+    if (m_Machine.GetCurrent().lock < m_Machine.GetPending().priority) {
+        m_SubStep = 0;
+        m_PedalPassed = 0;
+    }
     m_Machine.Update();
 }
 
@@ -525,6 +529,12 @@ void CTutorial2::PassPedals(int32_t right, int32_t left) {
         m_PlayerInput.pedalLeft = m_RealInput.pedalLeft;
         m_PlayerInput.pedalLeftHeld = m_RealInput.pedalLeftHeld;
     }
+    NotePedalPassed();
+}
+
+void CTutorial2::NotePedalPassed() {
+    const SNetInput& in = m_PlayerInput;
+    if (in.pedalRight || in.pedalRightHeld || in.pedalLeft || in.pedalLeftHeld) m_PedalPassed = 1;
 }
 
 void CTutorial2::RivalAim(int32_t fire) {
@@ -653,15 +663,20 @@ void CTutorial2::StepOnPedalForPlayer(int32_t right) {
         m_PlayerInput.pedalLeft = 1;
         m_PlayerInput.pedalLeftHeld = 1;
     }
+    NotePedalPassed();
 }
 
+// The step is the fighter's move on the lesson's pedal: a move it was
+// already making when the lesson began (a walk back to its own cover's
+// stand point after a hit, say, held on through the paused messages) is not
+// one, or the lesson would judge a player who never stepped on a pedal.
 bool CTutorial2::PedalStepTaken(int32_t right, int32_t left, const char* step) {
     PassPedals(right, left);
     if (m_LessonTimer < 0.0f) {
         m_ResultFlag = 0;
         StepOnPedalForPlayer(right);
     }
-    return Moving(kPlayerSide, step);
+    return Moving(kPlayerSide, step) && m_PedalPassed;
 }
 
 bool CTutorial2::StepToCover(int32_t right, int32_t left, int32_t hideId, int32_t state, const char* step) {

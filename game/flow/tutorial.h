@@ -118,6 +118,9 @@ public:
     void PassPlayerInput(int32_t forceOnScreen);
     void PassPedals(int32_t right, int32_t left);
     void StepOnPedalForPlayer(int32_t right);
+    // Whether a pedal of the lesson has reached the player's fighter since
+    // its state began (passed from the player or pressed by the director).
+    int32_t WasPedalPassed() const { return m_PedalPassed; }
     void AssistAim();
     void RivalAim(int32_t fire);
     void ShowResult();
@@ -143,7 +146,8 @@ public:
     // A pedal lesson's wait: the pedals pass through, and once the lesson
     // timer has run out the director steps on the right one (the left in a
     // left-only lesson) for the player, a failed lesson. True once the
-    // player's fighter moves (or is absent).
+    // player's fighter moves (or is absent) after a pedal of the lesson has
+    // reached it: a move already under way without one does not count.
     bool PedalStepTaken(int32_t right, int32_t left, const char* step);
     // A pedal lesson's end: true once the player's fighter stands still at
     // cover `hideId` (in action state `state`, unless -1), or is absent.
@@ -211,6 +215,7 @@ private:
     bool HitReacting(int32_t side, const char* step);
     bool Moving(int32_t side, const char* step);
     bool AtCover(int32_t side, int32_t hideId, const char* step);
+    void NotePedalPassed();
     void Advance(int32_t side, int32_t whenStill);
     void SetAmmo(int32_t bullets);
     void RefillAmmo();
@@ -261,6 +266,7 @@ private:
     int32_t m_Cleared = 0;
     int32_t m_PointerShown = 0;
     int32_t m_PedalsPlaying = 0;
+    int32_t m_PedalPassed = 0;
     int32_t m_BanksRequested = 0;
     int32_t m_ZoomWas = 0;
     int32_t m_Successes = 0;

@@ -82,3 +82,52 @@ TEST(SampleHudBanks, PortraitNamesAreCutIntoOneTexelColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The operation guides' pictures lie inside the screen wherever the HUD
+// places them, on the 1280 x 768 screen and on the 640 x 480 one (the VGA
+// layout): the arrows (scenes 29 and 57) at the left and right guide spots,
+// the "no cover" marker (scene 38) at the bottom left for the previous cover
+// and the bottom right for the next one.
+TEST(SampleHudBanks, TheOperationGuidesFitInsideTheScreen) {
+    struct Screen {
+        float w, h;
+        bool vga;
+    };
+    struct Guide {
+        int32_t scene;
+        const char* where;
+        float x, y;  // placement on the screen
+    };
+    for (const Screen s : {Screen{1280.0f, 768.0f, false}, Screen{640.0f, 480.0f, true}}) {
+        const float spot = s.vga ? 85.0f : 170.0f, guideY = s.vga ? s.h * 0.8463542f : 650.0f;
+        const float markerY = s.h - (s.vga ? 59.0f : 118.0f);
+        const Guide guides[] = {
+            {29, "left arrow", spot, guideY},
+            {57, "right arrow", s.w - spot, guideY},
+            {38, "no previous cover", s.vga ? 40.0f : 80.0f, markerY},
+            {38, "no next cover", s.w - (s.vga ? 50.0f : 100.0f), markerY},
+        };
+        for (const Guide& g : guides) {
+            SCOPED_TRACE(std::string(g.where) + (s.vga ? " on 640 x 480" : " on 1280 x 768"));
+            const std::vector<uint8_t> block = ToolSampleHudScene(g.scene);
+            ScneScene scene(block.data(), block.size());
+            ASSERT_GE(scene.GetLayerCount(), 1);
+            const ScneLayer* layer = scene.GetLayer(0);
+            const ScnePart* part = layer->GetPartList().GetPart(0);
+            const ScneCell* cell = layer->GetCellList().GetCell(0);
+            ASSERT_NE(part, nullptr);
+            ASSERT_NE(cell, nullptr);
+            const float left = g.x + part->x, top = g.y + part->y;
+            const float right = left + static_cast<float>(cell->width) * part->scaleX;
+            const float bottom = top + static_cast<float>(cell->height) * part->scaleY;
+            EXPECT_GE(left, 0.0f);
+            EXPECT_GE(top, 0.0f);
+            EXPECT_LE(right, s.w);
+            EXPECT_LE(bottom, s.h);
+        }
+    }
+}
+
+}  // namespace

@@ -514,6 +514,53 @@ TEST_F(TutorialPedalTest, TheDirectorStepsForAnIdlePlayerAfterTheLessonTimer) {
     EXPECT_EQ(g_Sim[0].view.hideId, 1);
 }
 
+// The right-pedal lesson opens with the player's fighter still walking back
+// to its own cover (pushed off its stand point in the hide lesson), and the
+// walk outlasts the lesson's messages. That move is not the step the lesson
+// asks for: with no pedal the lesson waits out its timer and ends failed (the
+// director steps for the player); a player who steps on the pedal during the
+// walk earns success.
+TEST_F(TutorialPedalTest, AMoveUnderWayWhenThePedalLessonOpensIsNotTheStep) {
+    struct Case {
+        bool pedal;
+        bool success;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.pedal);
+        LoadLessonBanks();
+        PlayScene::Start(PlayScene::GetTableValue(0, 0));
+        g_Sim[0] = SimFighter{};
+        g_Sim[1] = SimFighter{};
+        g_Sim[1].view.stateId = 4;
+        CTutorial2* t = StartTutorial();
+        ASSERT_NE(t, nullptr);
+        ASSERT_TRUE(RunTo(8));
+        // Back to its own cover (hide id 1), for longer than the messages.
+        g_Sim[0].moveFrames = 1000;
+        g_Sim[0].moveTo = g_Sim[0].view.hideId;
+        g_Sim[0].view.moving = 1;
+        for (int32_t frames = 0; t->GetHint() != 17 && frames < 1000; ++frames) Frame();
+        ASSERT_EQ(t->GetHint(), 17);
+        ASSERT_EQ(g_Sim[0].view.moving, 1) << "the walk back ended before the pedal prompt";
+        const int32_t successes = t->GetSuccessCount(), failures = t->GetFailureCount();
+        for (int32_t frames = 0; frames < 30; ++frames) Frame();
+        EXPECT_EQ(t->GetSuccessCount(), successes) << "a move without the pedal was judged";
+        EXPECT_FALSE(t->WasPedalPassed());
+        if (c.pedal) {
+            g_PedalRight = 1;
+            Frame();
+            g_PedalRight = 0;
+        }
+        for (int32_t frames = 0; t->GetStateId() == 8 && frames < 3000; ++frames) Frame();
+        EXPECT_EQ(t->GetStateId(), 9) << "stuck at sub-step " << t->GetSubStep();
+        EXPECT_EQ(t->GetSuccessCount() - successes, c.success ? 1 : 0);
+        EXPECT_EQ(t->GetFailureCount() - failures, c.success ? 0 : 1);
+        t->Kill();
+        Step();
+        main->SetState(0);
+    }
+}
+
 // A player whose sight held on the rival has zoomed in is out of cover as
 // much as one aiming plainly: the lessons that wait for the player to come
 // out go on.
