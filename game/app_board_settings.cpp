@@ -142,6 +142,12 @@ void ApplyTestSettings(KoPropertyNode* board, AppTestSettings* test) {
         else
             KoPrintWarning("board settings: TEST_CLEAR_FROM_STEP must be 0 or more; none cleared.");
     }
+    if (ReadInt(board, "TEST_CLEAR_AFTER_FRAMES", &value)) {
+        if (value >= 0)
+            test->clearAfterFrames = value;
+        else
+            KoPrintWarning("board settings: TEST_CLEAR_AFTER_FRAMES must be 0 or more frames; none cleared.");
+    }
     if (ReadInt(board, "TEST_START_STEP", &value)) {
         if (value == 0 || (value >= 2 && value < PLAY_SCENE_STEPS))
             test->startStep = value;

@@ -8,6 +8,7 @@
 #include "game/app_math.h"
 #include "game/net/net_frame_hash.h"
 #include "game/net/network_mgr.h"
+#include "game/render/sight_probe.h"
 
 namespace {
 
@@ -36,7 +37,11 @@ bool AppObjectAimDue(int32_t* tick) {
 
 void AppTraceObjectAim(XgCamera* camera, uint32_t key, const float* point) {
     int32_t x = 0, y = 0;
-    if (AppProjectToScreen(&x, &y, camera, point)) AppTrace("object %u aim %d %d", key, x, y);
+    const int32_t onScreen = AppProjectToScreen(&x, &y, camera, point);
+    if (onScreen) AppTrace("object %u aim %d %d", key, x, y);
+    char label[24];
+    std::snprintf(label, sizeof label, "object %u", key);
+    SightProbeAsk(label, onScreen != 0, x, y, point, kAppObjectSightSize);
 }
 
 void AppPrintFrameHash() {

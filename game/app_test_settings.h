@@ -6,7 +6,7 @@ class XgCamera;
 
 // Test-only settings from "board.def" (keys TEST_SEED, TEST_FRAME_HASH,
 // TEST_FRAME_CLOCK, TEST_STEADY_STEP, TEST_TRACE, TEST_TIME_CAP, TEST_AUTO_CLEAR, TEST_CLEAR_BEFORE_STEP,
-// TEST_CLEAR_FROM_STEP, TEST_START_STEP,
+// TEST_CLEAR_FROM_STEP, TEST_CLEAR_AFTER_FRAMES, TEST_START_STEP,
 // TEST_SHADER_HOLD_JOB). With none of them the game
 // runs as always; they make a run repeatable and let a test follow it from
 // the outside.
@@ -51,6 +51,12 @@ struct AppTestSettings {
     // once their match has started, so a run that fights one scene reaches
     // the route's end (0: none).
     int32_t clearFromStep = 0;
+    // Story scenes end as cleared once their fight has run this many of the
+    // game's frames since the match started (the "match started" trace
+    // line), counted again for each try, so that a run spends a known time
+    // in every scene of its route; a scene whose time limit comes first ends
+    // as cleared just before it (0: none).
+    int32_t clearAfterFrames = 0;
     // A single player's story begins at this step of its route (from 2, the
     // first story scene, to the route's last), so that a run plays a late
     // stage without the scenes before it (0: from the first).
@@ -75,7 +81,10 @@ constexpr int32_t kAppObjectAimFrames = 6;
 // while tracing is on advances the tick.
 bool AppObjectAimDue(int32_t* tick);
 // Prints the object aim line of the world point (three floats) when it lies
-// in front of the camera (AppProjectToScreen).
+// in front of the camera (AppProjectToScreen), and asks the sight probe
+// whether the picture shows the object there ("object K sight S", see
+// game/render/sight_probe.h; an object counts as kAppObjectSightSize big).
+constexpr float kAppObjectSightSize = 2.0f;
 void AppTraceObjectAim(XgCamera* camera, uint32_t key, const float* point);
 
 // Prints this frame's hash line when the hash line is on.

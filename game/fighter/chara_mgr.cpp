@@ -1,5 +1,7 @@
 #include "game/fighter/chara_mgr.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "framework/ko_print.h"
@@ -13,6 +15,8 @@
 #include "game/fighter/zp_kinds.h"
 #include "game/camera/camera_ctrl.h"
 #include "game/flow/ctrl_generate.h"
+#include "game/render/sight_probe.h"
+#include "graphics/xg_math.h"
 
 namespace {
 
@@ -43,7 +47,9 @@ CZp** Entry(CZp* (&array)[N], int32_t i, const char* what) {
 // and head point (point 2) as its rival's view camera shows them (the
 // opponents, fighters 1 and 2, through the player's view 0; the player
 // through view 1), in screen pixels: the camera the rival's shots pick
-// through, so that a test aims from the game's own numbers. Only a point in front of the camera is told. Every change of
+// through, so that a test aims from the game's own numbers. Only a point in front of the camera is told. For the
+// opponents a sight probe follows ("fighter P sight S", game/render/sight_probe.h): whether the picture
+// shows the opponent at its aim point, told each time whether or not the point is on screen. Every change of
 // view 0's camera phase is told as well (3: the player's zoom).
 // Every third frame: a target that crosses the screen (the crane's rider) moves
 // too far between looks taken further apart for a player to lead it.
@@ -57,6 +63,10 @@ int32_t g_TracedCameraWork = -1;
 int32_t g_TracedCoverSide = -1;
 
 int32_t AimTraceView(int32_t player) { return player == 0 ? 1 : 0; }
+
+// The least body size a sight probe allows (a fighter whose head and body
+// points meet).
+constexpr float kLeastSightSize = 0.5f;
 
 // Whether each fighter is in its cover (going into it, staying or waiting
 // there), told on every change as "fighter P cover 1" or "... cover 0": a
@@ -96,12 +106,27 @@ void TraceAimPoints(int32_t frame) {
             int32_t point;
             const char* word;
         } kPoints[2] = {{0, "aim"}, {2, "head"}};
-        for (const auto& named : kPoints) {
+        float points[2][3] = {};
+        int32_t aimX = 0, aimY = 0, aimOnScreen = 0;
+        for (int32_t k = 0; k < 2; ++k) {
             xgVec3 p{0, 0, 0, 1};
-            zp->GetPointPosition(&p, named.point);
-            const float point[3] = {p.x, p.y, p.z};
+            zp->GetPointPosition(&p, kPoints[k].point);
+            float* point = points[k];
+            point[0] = p.x, point[1] = p.y, point[2] = p.z;
             int32_t x = 0, y = 0;
-            if (AppProjectToScreen(&x, &y, camera, point)) AppTrace("fighter %d %s %d %d", player, named.word, x, y);
+            const int32_t onScreen = AppProjectToScreen(&x, &y, camera, point);
+            if (onScreen) AppTrace("fighter %d %s %d %d", player, kPoints[k].word, x, y);
+            if (k == 0) aimX = x, aimY = y, aimOnScreen = onScreen;
+        }
+        // Whether the picture shows the opponent at its aim point: a surface
+        // within the body's size (the body point to the head) of its distance.
+        if (AimTraceView(player) == 0) {
+            const float dx = points[1][0] - points[0][0], dy = points[1][1] - points[0][1],
+                        dz = points[1][2] - points[0][2];
+            const float size = std::max(xgSqrt(dx * dx + dy * dy + dz * dz), kLeastSightSize);
+            char label[16];
+            std::snprintf(label, sizeof label, "fighter %d", player);
+            SightProbeAsk(label, aimOnScreen != 0, aimX, aimY, points[0], size);
         }
     }
 }

@@ -263,6 +263,7 @@ void TGameMainWipeMessage::Main() {
 void TGameMain::SetState(int32_t state, int32_t next) {
     Write(SHARED_MAIN_STATE, state);
     m_FramesInState = 0;
+    m_FightFrames = 0;
     if (state != m_State) AppTrace("game main %d", state);
     m_State = state;
     if (next != 26) m_NextState = next;
@@ -270,6 +271,7 @@ void TGameMain::SetState(int32_t state, int32_t next) {
 
 void TGameMain::Prepare() {
     if (m_State == 12) {
+        ClearAfterTestFrames();
         if (Own(SHARED_PLAY_KIND) == 0) CheckStoryEnd();
         if (m_Mode != 1) {
             const int32_t before = Own(SHARED_ROUND_END);
@@ -863,6 +865,18 @@ void TGameMain::StateContinue() {
 }
 
 // --- Round judging
+
+void TGameMain::ClearAfterTestFrames() {
+    const int32_t frames = AppGetTestSettings().clearAfterFrames;
+    if (frames <= 0 || Own(SHARED_PLAY_KIND) != 0 || PlayScene::GetSubIndex() != 1) {
+        m_FightFrames = 0;
+        return;
+    }
+    // A time limit shorter than the count ends the scene as cleared too: a
+    // run never plays one scene over and over for its time.
+    const bool due = ++m_FightFrames == frames || (GameTimerIsRunning() && GameTimerGetLimit() > 0.0f && GameTimerGetRemaining() <= 1.0f);
+    if (due && PlayScene::GetState() == PLAY_SCENE_RUNNING) PlayScene::SetCleared(1, 120.0f);
+}
 
 void TGameMain::CheckStoryEnd() {
     const int32_t scene = PlayScene::GetCurrentNo();

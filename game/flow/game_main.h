@@ -90,6 +90,8 @@ public:
     void SetState(int32_t state, int32_t next = 26);
     // Round judging (each frame of the fight).
     void CheckStoryEnd();
+    // TEST_CLEAR_AFTER_FRAMES: counts the fight's frames and clears the story scene at the count.
+    void ClearAfterTestFrames();
     void JudgeRound();
     int32_t GetEndKind() const;
     void StartRoundEnd(int32_t kind);
@@ -178,6 +180,7 @@ private:
     TGameMainHitReceiver* m_Receivers[2] = {};
     SNetInput m_Input[2] = {};
     int32_t m_FramesInState = 0;
+    int32_t m_FightFrames = 0;  // since the match started, for TEST_CLEAR_AFTER_FRAMES
     int32_t m_RoundEnd[7] = {};
     TRoundEnd* m_Performance = nullptr;
     int32_t m_PerformanceWanted = 0;

@@ -286,6 +286,7 @@ void TMatchStartTask::End() {
     SndSetBgmVolume(kBgmVolume);
     PlayScene::SetSubIndex(1);
     GameTimerStart();
+    AppTrace("match started");
     SetStatus(GetStatus() | GAME_TASK_FINISHED);
     m_Step = 9;
 }

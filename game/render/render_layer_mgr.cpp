@@ -3,6 +3,7 @@
 #include "framework/ko_print.h"
 #include "game/app_screen.h"
 #include "game/render/post_effect.h"
+#include "game/render/sight_probe.h"
 #include "graphics/xg_env.h"
 #include "graphics/xg_framebuffer.h"
 #include "graphics/xg_handle.h"
@@ -241,13 +242,15 @@ void RenderOne(Manager& m, int32_t i) {
         layer.binding = m.mainBinding[m.mainIndex];
     }
     const bool hadEntries = layer.env && layer.env->entryCount > 0;
+    bool mainDrawn = false;
     if (CRenderLayerMgr::IsReady(i)) {
         m.trace.push_back(i);
         if (layer.color || layer.depth) {
             if (i == 0) xgSetClearColorRGBA(0.0f, 0.0f, 0.0f, 0.0f);
-            if (layer.binding)
+            if (layer.binding) {
                 xgEnvRenderToFramebuffer(layer.env, layer.binding, 1, 1, nullptr, nullptr);
-            else
+                mainDrawn = i == RENDER_LAYER_MAIN;
+            } else
                 xgEnvRenderToSurface(layer.env, layer.color, layer.depth, 0, 0, 1, m.pbuffer);
             xgMakeCurrent();
         } else {
@@ -255,6 +258,8 @@ void RenderOne(Manager& m, int32_t i) {
             if (i == RENDER_LAYER_2D && m.copyRequested) CopyScreen(m);
         }
     }
+    // The trace's sight probes read the picture before anything else draws.
+    if (i == RENDER_LAYER_MAIN) SightProbeAnswer(mainDrawn);
     if (i == CRenderLayerMgr::GetPostEffectOutputLayer()) Composite(m, i, hadEntries);
     // A fade quad of alpha 0 leaves every pixel as it is: it is not drawn.
     if (i == RENDER_LAYER_2D && m.fadeOn && (CRenderLayerMgr::GetFadeQuadColor() & 0xFFu) != 0) {
@@ -453,6 +458,30 @@ XgTextureSurface* GetNextMainColor() {
 }
 
 int32_t GetMainIndex() { return g_Mgr ? g_Mgr->mainIndex : -1; }
+
+bool ReadMainDepth(int32_t x, int32_t y, float* depth) {
+    if (!g_Mgr || g_Mgr->mainIndex < 0 || !glBindFramebufferEXT) return false;
+    const HyFBOFrameBuffer* binding = g_Mgr->mainBinding[g_Mgr->mainIndex];
+    XgTextureSurface* surface = g_Mgr->mainDepth;
+    if (!binding || binding->glName == 0 || !surface || !surface->unit) return false;
+    int32_t sw = 0, sh = 0;
+    ScreenSize(&sw, &sh);
+    const int32_t bw = xgTextureUnitGetWidth(surface->unit), bh = xgTextureUnitGetHeight(surface->unit);
+    if (x < 0 || y < 0 || x >= sw || y >= sh || bw <= 0 || bh <= 0) return false;
+    // The composite shows the buffer stretched over the screen, its bottom
+    // row at the screen's bottom.
+    const GLint bx = static_cast<GLint>(static_cast<int64_t>(x) * bw / sw);
+    const GLint by = static_cast<GLint>(static_cast<int64_t>(sh - 1 - y) * bh / sh);
+    xgMakeCurrent();
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, binding->glName);
+    GLfloat value = 1.0f;
+    glReadPixels(bx, by, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &value);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(bound));
+    *depth = value;
+    return true;
+}
 
 int32_t SetCompositeColor(uint32_t rgba) {
     if (!g_Mgr) return 0;

@@ -53,6 +53,10 @@ XgTextureSurface* GetMainColor();
 // effects read this frame's picture from it); null before ResetMainBuffers.
 XgTextureSurface* GetNextMainColor();
 int32_t GetMainIndex();  // -1 before the first render of layer 4
+// The depth (0 at the near plane, 1 at the far plane and for the clear) of
+// the picture layer 4 drew last into its buffers, at a screen pixel (the
+// screen's size, y down); false without the buffers or outside the screen.
+bool ReadMainDepth(int32_t x, int32_t y, float* depth);
 
 int32_t SetCompositeColor(uint32_t rgba);
 // The colour the composite is drawn in (0xFFFFFFFF without a manager).

@@ -163,7 +163,11 @@ void Start(int32_t scene) {
     g_Progress.state = PLAY_SCENE_RUNNING;
     g_Progress.endDelay = 0.0f;
     g_Progress.current = IsScene(scene) ? scene : N;
-    if (g_Progress.current != N) AppTrace("play scene %d", g_Progress.current);
+    if (g_Progress.current != N) {
+        AppTrace("play scene %d", g_Progress.current);
+        const SPlaySceneDesc* desc = PlayScene::GetDesc(g_Progress.current);
+        if (desc && desc->file1) AppTrace("scene file %s", desc->file1);
+    }
     g_Progress.clearReason = 0;
     g_Progress.failReason = 0;
 }

@@ -107,6 +107,7 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         int32_t clearFrom = 0;
         bool clock = false;
         bool steady = false;
+        int32_t clearAfter = 0;
     };
     const Case cases[] = {
         {"none", "BOARD ( DIP_SWITCHES = 96 ),\n", false, 0, false, false, 0, false},
@@ -128,6 +129,10 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         {"clear from step", "BOARD ( TEST_CLEAR_FROM_STEP = 19 ),\n", false, 0, false, false, 0, false, 0, 0, 19},
         {"negative clear from refused", "BOARD ( TEST_CLEAR_FROM_STEP = -1 ),\n", false, 0, false, false, 0, false, 0,
          0, 0},
+        {"clear after frames", "BOARD ( TEST_CLEAR_AFTER_FRAMES = 1230 ),\n", false, 0, false, false, 0, false, 0, 0,
+         0, false, false, 1230},
+        {"negative clear after refused", "BOARD ( TEST_CLEAR_AFTER_FRAMES = -60 ),\n", false, 0, false, false, 0, false,
+         0, 0, 0, false, false, 0},
     };
     KoDebugSetOutput(0);
     for (const Case& c : cases) {
@@ -147,6 +152,7 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         EXPECT_EQ(test.clearBeforeStep, c.clearBefore);
         EXPECT_EQ(test.startStep, c.startStep);
         EXPECT_EQ(test.clearFromStep, c.clearFrom);
+        EXPECT_EQ(test.clearAfterFrames, c.clearAfter);
         EXPECT_EQ(test.frameClock, c.clock);
         EXPECT_EQ(test.steadyStep, c.steady);
         EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, nullptr));

@@ -5,9 +5,13 @@
 // (scripts/play-through sets all of that up).
 //
 //   play_through --log FILE --pid PID [--route N] [--name ABC] [--minutes M]
-//                [--shots FOLDER]
+//                [--shots FOLDER] [--survey FRAMES]
 //
 // With --shots, the window is saved as FOLDER/NNN-event.ppm at each step.
+// With --survey, the route's scene survey instead (StoryPlayer::SurveyRoute,
+// the game set to clear each scene after twice FRAMES of its fight): every
+// story scene FRAMES frames out of cover and FRAMES hiding, and a table of
+// how often the picture showed the target, one row per scene.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +49,7 @@ int main(int argc, char** argv) {
     int route = 0;
     long pid = -1;
     double minutes = 60.0;
+    long survey = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const char* value = argv[i + 1];
@@ -54,6 +59,7 @@ int main(int argc, char** argv) {
         else if (key == "--name") name = value;
         else if (key == "--minutes") minutes = std::atof(value);
         else if (key == "--shots") shots = value;
+        else if (key == "--survey") survey = std::atol(value);
         else {
             std::fprintf(stderr, "play_through: unknown option %s\n", key.c_str());
             return 2;
@@ -61,7 +67,7 @@ int main(int argc, char** argv) {
     }
     if (log.empty() || pid <= 0 || route < 0 || route > 5 || name.size() != 3) {
         std::fprintf(stderr, "usage: play_through --log FILE --pid PID [--route 0-5] [--name ABC] [--minutes M] "
-                             "[--shots FOLDER]\n");
+                             "[--shots FOLDER] [--survey FRAMES]\n");
         return 2;
     }
     testkit::CabinetInput input;
@@ -84,6 +90,14 @@ int main(int argc, char** argv) {
         });
     }
     testkit::StoryRunReport report;
+    if (survey > 0) {
+        testkit::SurveyCounter counter;
+        const bool ok = player.SurveyRoute(route, survey, minutes, &counter, &report);
+        std::printf("%s", report.Summary().c_str());
+        std::printf("%s", testkit::SurveyCounter::Table(counter.StoryRows()).c_str());
+        if (!ok) std::printf("last trace lines:\n%s", player.LastLines().c_str());
+        return ok ? 0 : 1;
+    }
     const bool ok = player.PlayRoute(route, name, minutes, &report);
     std::printf("%s", report.Summary().c_str());
     if (!ok) std::printf("last trace lines:\n%s", player.LastLines().c_str());

@@ -114,6 +114,136 @@ std::string StoryRunReport::Summary() const {
     return out;
 }
 
+// --- The scene survey's counting --------------------------------------------
+
+namespace {
+
+// game/render/sight_probe.h: the point outside the picture, and the picture
+// showing the thing.
+constexpr int kSightOutside = 4;
+constexpr int kSightSeen = 1;
+constexpr int kRouteSteps = 22;  // play scenes of a route (steps 0-1: the opening tutorial)
+
+double Share(int part, int whole) { return whole > 0 ? 100.0 * part / whole : -1.0; }
+
+}  // namespace
+
+double SurveyRow::InViewShare(int phase) const {
+    const int t = Target();
+    return Share(inView[t][phase], samples[t][phase]);
+}
+
+double SurveyRow::SeenShare(int phase) const {
+    const int t = Target();
+    return Share(seen[t][phase], samples[t][phase]);
+}
+
+SurveyRow* SurveyCounter::Current() { return m_Row >= 0 ? &m_Rows[static_cast<size_t>(m_Row)] : nullptr; }
+
+void SurveyCounter::CloseFrame() {
+    SurveyRow* row = Current();
+    const int phase = static_cast<int>(m_Phase);
+    for (int t = 0; t < 2; ++t) {
+        if (row && m_FrameAny[t] && phase >= 0) {
+            ++row->samples[t][phase];
+            if (m_FrameInView[t]) ++row->inView[t][phase];
+            if (m_FrameSeen[t]) ++row->seen[t][phase];
+        }
+        m_FrameAny[t] = m_FrameInView[t] = m_FrameSeen[t] = false;
+    }
+}
+
+void SurveyCounter::OnLine(const std::string& line) {
+    if (StartsWith(line, "clock ")) {
+        CloseFrame();
+        return;
+    }
+    const size_t at = line.find("trace ");
+    if (at == std::string::npos) return;
+    const char* t = line.c_str() + at + 6;
+    int a = 0, b = 0;
+    unsigned key = 0;
+    if (std::sscanf(t, "fighter %d sight %d", &a, &b) == 2) {
+        if (a < 1 || a > 2 || m_Spared[a]) return;
+        m_FrameAny[0] = true;
+        m_FrameInView[0] |= b != kSightOutside;
+        m_FrameSeen[0] |= b == kSightSeen;
+        return;
+    }
+    if (std::sscanf(t, "object %u sight %d", &key, &b) == 2) {
+        if (std::find(m_GoneObjects.begin(), m_GoneObjects.end(), key) != m_GoneObjects.end()) return;
+        m_FrameAny[1] = true;
+        m_FrameInView[1] |= b != kSightOutside;
+        m_FrameSeen[1] |= b == kSightSeen;
+        return;
+    }
+    if (std::sscanf(t, "fighter %d life %d", &a, &b) == 2) {
+        if (a >= 1 && a <= 2 && b <= 0) m_Spared[a] = true;
+        return;
+    }
+    if (std::sscanf(t, "hostage protects fighter %d", &a) == 1) {
+        if (a >= 1 && a <= 2) m_Spared[a] = true;
+        return;
+    }
+    if (std::sscanf(t, "object %u life %d", &key, &b) == 2) {
+        if (b <= 0) m_GoneObjects.push_back(key);
+        return;
+    }
+    if (std::sscanf(t, "play scene %d", &a) == 1) {
+        // A try played again keeps its scene's row.
+        m_Row = -1;
+        for (size_t i = 0; i < m_Rows.size(); ++i)
+            if (m_Rows[i].scene == a) m_Row = static_cast<int>(i);
+        if (m_Row < 0) {
+            SurveyRow row;
+            row.scene = a;
+            row.route = a / kRouteSteps;
+            row.step = a % kRouteSteps;
+            m_Rows.push_back(row);
+            m_Row = static_cast<int>(m_Rows.size()) - 1;
+        }
+        for (bool& spared : m_Spared) spared = false;
+        m_GoneObjects.clear();
+        for (int k = 0; k < 2; ++k) m_FrameAny[k] = m_FrameInView[k] = m_FrameSeen[k] = false;
+        return;
+    }
+    char file[128] = {};
+    if (std::sscanf(t, "scene file %127s", file) == 1) {
+        if (SurveyRow* row = Current()) row->file = file;
+    }
+}
+
+std::vector<SurveyRow> SurveyCounter::StoryRows() const {
+    std::vector<SurveyRow> rows;
+    for (const SurveyRow& row : m_Rows)
+        if (row.step >= 2) rows.push_back(row);
+    return rows;
+}
+
+std::string SurveyCounter::Table(const std::vector<SurveyRow>& rows) {
+    std::string out =
+        "| route | step | scene | file | in view out of cover | seen out of cover | in view hiding | seen hiding | "
+        "target (samples out / hiding) |\n"
+        "|---|---|---|---|---|---|---|---|---|\n";
+    auto percent = [](double share) {
+        if (share < 0) return std::string("-");
+        char text[16];
+        std::snprintf(text, sizeof text, "%.0f %%", share);
+        return std::string(text);
+    };
+    for (const SurveyRow& r : rows) {
+        const int t = r.Target();
+        char text[512];
+        std::snprintf(text, sizeof text, "| %d | %d | %d | %s | %s | %s | %s | %s | %s (%d / %d) |\n", r.route, r.step,
+                      r.scene, r.file.empty() ? "?" : r.file.c_str(), percent(r.InViewShare(0)).c_str(),
+                      percent(r.SeenShare(0)).c_str(), percent(r.InViewShare(1)).c_str(),
+                      percent(r.SeenShare(1)).c_str(), t == 0 ? "opponents" : "objects", r.samples[t][0],
+                      r.samples[t][1]);
+        out += text;
+    }
+    return out;
+}
+
 StoryPlayer::StoryPlayer(CabinetInput* input, std::string logPath, std::function<bool()> alive)
     : m_Input(input), m_LogPath(std::move(logPath)), m_Alive(std::move(alive)) {}
 
@@ -133,6 +263,7 @@ void StoryPlayer::Poll() {
 }
 
 void StoryPlayer::OnLine(const std::string& line) {
+    if (m_Survey) m_Survey->OnLine(line);
     if (StartsWith(line, "clock ")) {
         m_Frame = std::atol(line.c_str() + 6);
         return;
@@ -172,6 +303,10 @@ void StoryPlayer::OnLine(const std::string& line) {
         m_Objects.back().second.See(b, c, now);
         return;
     }
+    if (std::sscanf(t.c_str(), "fighter %d sight %d", &a, &b) == 2 ||
+        std::sscanf(t.c_str(), "object %d sight %d", &a, &b) == 2)
+        return;
+    if (t == "match started") m_MatchStartedAt = now;
     m_Lines.push_back(t);
     if (std::sscanf(t.c_str(), "hostage protects fighter %d", &a) == 1 && a >= 0 && a < 3) m_Spared[a] = true;
     if (std::sscanf(t.c_str(), "fighter %d life %d", &a, &b) == 2 && a >= 0 && a < 3) {
@@ -180,6 +315,7 @@ void StoryPlayer::OnLine(const std::string& line) {
         if (a > 0 && b <= 0 && m_Report && std::strstr(t.c_str(), " mode 2") != nullptr) ++Stage().zoomFinishes;
     }
     if (StartsWith(t, "play scene ")) {
+        m_MatchStartedAt = -1;
         m_ReloadPrompt = false;
         for (bool& spared : m_Spared) spared = false;
         for (int& life : m_Life) life = 0;
@@ -197,6 +333,8 @@ void StoryPlayer::OnLine(const std::string& line) {
         ++Stage().hitsGiven;
     } else if (std::sscanf(t.c_str(), "game main %d", &a) == 1) {
         m_GameMain = a;
+        // The try's match starts just before its fight state.
+        if (a != 12) m_MatchStartedAt = -1;
         if (a == 20) ++Stage().scenesWon;
         if (a == 22) ++Stage().scenesLost;
     } else if (std::sscanf(t.c_str(), "play scene %d", &a) == 1) {
@@ -430,6 +568,75 @@ bool StoryPlayer::Fight() {
     return true;
 }
 
+void StoryPlayer::SurveyFight() {
+    Poll();
+    // The phases count from the match's start (it comes with the fight state).
+    const long waitFrom = m_Frame;
+    while (m_MatchStartedAt < 0 && m_GameMain == 12 && m_Frame - waitFrom < 10 * kGameSecond && m_Alive() &&
+           TimeLeft()) {
+        usleep(50000);
+        Poll();
+    }
+    const long start = m_MatchStartedAt >= 0 ? m_MatchStartedAt : m_Frame;
+    // Where the gun points: the first opponent in the picture that is a
+    // target, else the object nearest the middle, else the middle.
+    auto point = [this] {
+        const long now = m_Frame;
+        auto fresh = [&](const Aim& a) {
+            return a.seen >= 0 && now - a.seen < kAimFresh && a.x >= 0 && a.y >= 0 && a.x < 1280 && a.y < 768;
+        };
+        int x = 640, y = 384;
+        bool found = false;
+        for (int p : {1, 2})
+            if (!found && !m_Spared[p] && fresh(m_Fighters[p])) x = m_Fighters[p].x, y = m_Fighters[p].y, found = true;
+        long best = -1;
+        for (const auto& o : m_Objects) {
+            if (found || !fresh(o.second)) continue;
+            const long dx = o.second.x - 640, dy = o.second.y - 384, d = dx * dx + dy * dy;
+            if (best < 0 || d < best) best = d, x = o.second.x, y = o.second.y;
+        }
+        m_Input->PointAt(ScreenX(x), ScreenY(y));
+    };
+    const struct {
+        SurveyPhase phase;
+        bool pedal;
+        long end;
+    } phases[2] = {{SurveyPhase::kOutOfCover, true, start + m_SurveyFrames},
+                   {SurveyPhase::kHiding, false, start + 2 * m_SurveyFrames}};
+    for (const auto& ph : phases) {
+        if (ph.pedal)
+            m_Input->KeyDown(XK_x);
+        else
+            m_Input->KeyUp(XK_x);
+        m_Survey->SetPhase(ph.phase);
+        while (m_Frame < ph.end && m_GameMain == 12 && m_Alive() && TimeLeft()) {
+            point();
+            usleep(50000);
+            Poll();
+        }
+    }
+    m_Survey->SetPhase(SurveyPhase::kNone);
+    m_Input->KeyUp(XK_x);
+}
+
+bool StoryPlayer::SurveyRoute(int route, long frames, double minutes, SurveyCounter* counter,
+                              StoryRunReport* report) {
+    m_Report = report;
+    m_Survey = counter;
+    m_SurveyFrames = frames;
+    report->route = route;
+    Poll();
+    m_StartFrame = std::max(m_Frame, 0L);
+    m_BudgetFrames = static_cast<long>(minutes * 60 * kGameSecond);
+    m_Start = std::chrono::steady_clock::now();
+    m_End = m_Start + std::chrono::milliseconds(static_cast<long>(minutes * 60000 * 10));
+    const bool ok = StartTheStory(route) && PlayTheStory();
+    report->minutes = static_cast<double>(std::max(m_Frame, 0L) - m_StartFrame) / (60.0 * kGameSecond);
+    report->wallMinutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count() / 60.0;
+    m_Survey = nullptr;
+    return ok;
+}
+
 void StoryPlayer::Reload() { m_Input->ReloadInCover(XK_x, 80); }
 
 void StoryPlayer::ReloadUntilLoaded() {
@@ -500,7 +707,10 @@ bool StoryPlayer::PlayTheStory() {
             }
             if (l == "game main 12") {
                 Tell("fight");
-                Fight();
+                if (m_Survey)
+                    SurveyFight();
+                else
+                    Fight();
                 break;
             }
         }

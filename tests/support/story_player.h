@@ -78,6 +78,57 @@ constexpr int kStoryFinishingLife = 10;
 constexpr long kStoryZoomWait = 90;
 bool StoryHoldForZoom(int life, int cameraPhase, long now, long* since);
 
+// The scene survey's counting: how often the player's picture shows its
+// target in every story scene. Fed the game's log lines (trace and clock
+// lines) in order, it keeps a row per story scene (from "play scene N" and
+// "scene file F") and counts, per game frame that traced sight probes
+// ("fighter P sight S" for the opponents, "object K sight S" for the mission
+// objects, see game/render/sight_probe.h), one sample: in view when some
+// target's point lies inside the picture (S is not 4, outside), seen when the
+// picture shows some target at its point (S 1). Opponents that are down or
+// that a hostage mission protects are no targets, nor objects whose life
+// is gone; a scene's row counts its opponents when it traced any, its objects
+// otherwise. Samples go to the phase the survey has the player in (SetPhase:
+// out of cover or hiding, as the pedal says; the moves between them count
+// with the phase they fall in: the player's own "fighter 0 cover" line does
+// not follow the pedal).
+enum class SurveyPhase { kNone = -1, kOutOfCover = 0, kHiding = 1 };
+
+struct SurveyRow {
+    int route = -1, step = -1, scene = -1;
+    std::string file;
+    // [target: 0 opponents, 1 objects][phase: 0 out of cover, 1 hiding]
+    int samples[2][2] = {}, inView[2][2] = {}, seen[2][2] = {};
+    // What the row reports: the opponents when they were traced.
+    int Target() const { return samples[0][0] + samples[0][1] > 0 ? 0 : 1; }
+    // Shares in per cent of the phase's samples; -1 without samples.
+    double InViewShare(int phase) const;
+    double SeenShare(int phase) const;
+};
+
+class SurveyCounter {
+public:
+    void SetPhase(SurveyPhase phase) { m_Phase = phase; }
+    void OnLine(const std::string& line);
+    // Rows of the story scenes (steps 2 on) in the order first started.
+    std::vector<SurveyRow> StoryRows() const;
+    // The table in Markdown: route, step, scene, file, the four shares and
+    // the target counted.
+    static std::string Table(const std::vector<SurveyRow>& rows);
+
+private:
+    void CloseFrame();
+    SurveyRow* Current();
+
+    SurveyPhase m_Phase = SurveyPhase::kNone;
+    std::vector<SurveyRow> m_Rows;
+    int m_Row = -1;
+    bool m_Spared[3] = {};
+    std::vector<unsigned> m_GoneObjects;
+    // This frame's sight lines: any seen, any in view, any at all, per target kind.
+    bool m_FrameAny[2] = {}, m_FrameInView[2] = {}, m_FrameSeen[2] = {};
+};
+
 class StoryPlayer {
 public:
     // `alive` tells whether the game still runs.
@@ -90,6 +141,14 @@ public:
     // (and at the test's own timeout). False with report->stuckAt when a
     // step did not come.
     bool PlayRoute(int route, const std::string& name, double minutes, StoryRunReport* report);
+
+    // The scene survey of a route: every story scene fought without a shot,
+    // `frames` of the game's frames out of cover (the right pedal held, the
+    // gun pointed at the target) from the match's start and then `frames`
+    // hiding; the game ends each scene as cleared after that
+    // (TEST_CLEAR_AFTER_FRAMES), a lost try is paid for and surveyed again.
+    // Runs until the route's ending begins; `counter` gets every log line.
+    bool SurveyRoute(int route, long frames, double minutes, SurveyCounter* counter, StoryRunReport* report);
 
     // Called between looks with the time spent so far (screenshots, say).
     void SetWatcher(std::function<void(const std::string& event)> watcher) { m_Watcher = std::move(watcher); }
@@ -130,6 +189,8 @@ private:
     bool StartTheStory(int route);
     bool PlayTheStory();
     bool Fight();
+    // One try of a scene in the survey.
+    void SurveyFight();
     bool PayTheContinue();
     void Reload();
     // The game shows its reload prompt: into cover, the gun reloaded off the
@@ -157,6 +218,9 @@ private:
     std::function<bool()> m_Alive;
     std::function<void(const std::string&)> m_Watcher;
     StoryRunReport* m_Report = nullptr;
+    SurveyCounter* m_Survey = nullptr;
+    long m_SurveyFrames = 0;
+    long m_MatchStartedAt = -1;  // the game's frame of the try's "match started" (-1: not yet)
 
     size_t m_ReadAt = 0;      // bytes of the log read
     std::string m_Partial;    // a line not yet ended

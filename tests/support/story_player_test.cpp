@@ -1,8 +1,13 @@
 // The story player's lead on a moving target (where it aims from the last
 // two looks at a target's screen point, counted in the game's frames), its
-// wait for the zoomed sight and its report of the scenes that took many tries.
+// wait for the zoomed sight, its report of the scenes that took many tries
+// and the scene survey's counting of the sight lines.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "tests/support/story_player.h"
 
@@ -66,6 +71,128 @@ TEST(StoryRunReportTest, TheScenesThatTookMoreTriesThanTheLimitAreNamedWithTheir
     EXPECT_THAT(report.Summary(), testing::HasSubstr("more than two tries: 32 (step 10, 4 tries) 38 (step 16, 3 tries)"));
     report.scenes = {0, 24, 25, 25};
     EXPECT_THAT(report.Summary(), testing::HasSubstr("more than two tries: none"));
+}
+
+}  // namespace
+
+namespace {
+
+// The scene survey's counting, fed the game's log lines as a run writes them:
+// "phase out", "phase hide" and "phase none" lines in a script stand for the
+// survey's own phase changes. Scene 32 is route 1's step 10.
+struct SurveyCase {
+    const char* what;
+    std::vector<std::string> script;
+    int samplesOut, inViewOut, seenOut;
+    int samplesHide, inViewHide, seenHide;
+    int target;  // 0 opponents, 1 objects
+};
+
+std::vector<testkit::SurveyRow> RunSurvey(const std::vector<std::string>& script) {
+    testkit::SurveyCounter counter;
+    for (const std::string& line : script) {
+        if (line == "phase out")
+            counter.SetPhase(testkit::SurveyPhase::kOutOfCover);
+        else if (line == "phase hide")
+            counter.SetPhase(testkit::SurveyPhase::kHiding);
+        else if (line == "phase none")
+            counter.SetPhase(testkit::SurveyPhase::kNone);
+        else
+            counter.OnLine(line);
+    }
+    return counter.StoryRows();
+}
+
+TEST(SurveyCounterTest, EachFrameOfSightLinesIsOneSampleOfTheScenesPhase) {
+    const std::string start[] = {"trace play scene 32", "trace scene file mid_5_01_zp02.mxe",
+                                 "trace fighter 0 cover 1"};
+    auto with = [&](std::vector<std::string> lines) {
+        std::vector<std::string> all(std::begin(start), std::end(start));
+        all.insert(all.end(), lines.begin(), lines.end());
+        return all;
+    };
+    const SurveyCase cases[] = {
+        {"seen out of cover, hidden by the cover while hiding",
+         with({"phase out", "trace fighter 0 cover 0", "trace fighter 1 sight 1", "clock 10",
+               "trace fighter 1 sight 1", "clock 13", "trace fighter 1 sight 4", "clock 16", "phase hide",
+               "trace fighter 0 cover 1", "trace fighter 1 sight 2", "clock 19", "trace fighter 1 sight 0",
+               "clock 22"}),
+         3, 2, 2, 2, 2, 0, 0},
+        // A trace line may follow other output on its line.
+        {"a trace line after other output", with({"phase out", "trace fighter 0 cover 0",
+                                                  "[Inf] loading trace fighter 1 sight 1", "clock 10"}),
+         1, 1, 1, 0, 0, 0, 0},
+        {"frames without sight lines and frames outside a phase are no samples",
+         with({"trace fighter 1 sight 1", "clock 7", "phase out", "trace fighter 0 cover 0", "clock 8", "clock 9",
+               "trace fighter 1 sight 3", "clock 10", "phase none", "trace fighter 1 sight 1", "clock 13"}),
+         1, 1, 0, 0, 0, 0, 0},
+        {"two opponents: one seen is enough",
+         with({"phase out", "trace fighter 0 cover 0", "trace fighter 1 sight 4", "trace fighter 2 sight 1",
+               "clock 10", "trace fighter 1 sight 4", "trace fighter 2 sight 4", "clock 13"}),
+         2, 1, 1, 0, 0, 0, 0},
+        {"an opponent that is down or protected is no target",
+         with({"phase out", "trace fighter 0 cover 0", "trace hostage protects fighter 2", "trace fighter 1 life 0 level 1 part 0 mode 0",
+               "trace fighter 1 sight 1", "trace fighter 2 sight 1", "clock 10"}),
+         0, 0, 0, 0, 0, 0, 1},
+        // The player's own cover line does not follow the pedal: the phase counts.
+        {"the phase decides, not the player's cover line",
+         with({"phase out", "trace fighter 1 sight 1", "clock 10", "phase hide", "trace fighter 0 cover 0",
+               "trace fighter 1 sight 2", "clock 13"}),
+         1, 1, 1, 1, 1, 0, 0},
+        {"without opponents the objects count, those whose life is gone not",
+         with({"phase out", "trace fighter 0 cover 0", "trace object 7 sight 4", "trace object 9 sight 1",
+               "clock 10", "trace object 9 life 0", "trace object 7 sight 3", "trace object 9 sight 1", "clock 16"}),
+         2, 2, 1, 0, 0, 0, 1},
+        {"opponents before objects",
+         with({"phase out", "trace fighter 0 cover 0", "trace object 7 sight 1", "trace fighter 1 sight 4",
+               "clock 10"}),
+         1, 0, 0, 0, 0, 0, 0},
+        {"a try played again adds to its scene's row",
+         with({"phase out", "trace fighter 0 cover 0", "trace fighter 1 sight 1", "clock 10",
+               "trace fighter 1 life 0 level 1 part 0 mode 0", "trace play scene 32", "trace fighter 0 cover 0",
+               "trace fighter 1 sight 4", "clock 40"}),
+         2, 1, 1, 0, 0, 0, 0},
+    };
+    for (const SurveyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<testkit::SurveyRow> rows = RunSurvey(c.script);
+        ASSERT_EQ(rows.size(), 1u);
+        const testkit::SurveyRow& r = rows[0];
+        EXPECT_EQ(r.route, 1);
+        EXPECT_EQ(r.step, 10);
+        EXPECT_EQ(r.scene, 32);
+        EXPECT_EQ(r.file, "mid_5_01_zp02.mxe");
+        EXPECT_EQ(r.Target(), c.target);
+        const int t = c.target;
+        EXPECT_EQ(r.samples[t][0], c.samplesOut);
+        EXPECT_EQ(r.inView[t][0], c.inViewOut);
+        EXPECT_EQ(r.seen[t][0], c.seenOut);
+        EXPECT_EQ(r.samples[t][1], c.samplesHide);
+        EXPECT_EQ(r.inView[t][1], c.inViewHide);
+        EXPECT_EQ(r.seen[t][1], c.seenHide);
+    }
+}
+
+TEST(SurveyCounterTest, RowsAreTheStoryScenesInTheirOrderAndTheTableShowsTheirShares) {
+    const std::vector<testkit::SurveyRow> rows = RunSurvey({
+        // The opening tutorial (step 0) has no row.
+        "trace play scene 22", "trace scene file tutorial1.mxe", "phase out", "trace fighter 1 sight 1", "clock 5",
+        "trace play scene 38", "trace scene file mid_8_01_zp02.mxe", "trace fighter 1 sight 0", "clock 10",
+        "trace fighter 1 sight 0", "clock 13", "trace fighter 1 sight 1", "clock 16", "trace fighter 1 sight 4",
+        "clock 19", "phase none", "trace play scene 24", "trace scene file mid_1_01_zp02.mxe"});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].scene, 38);
+    EXPECT_EQ(rows[0].step, 16);
+    EXPECT_DOUBLE_EQ(rows[0].InViewShare(0), 75.0);
+    EXPECT_DOUBLE_EQ(rows[0].SeenShare(0), 25.0);
+    EXPECT_DOUBLE_EQ(rows[0].InViewShare(1), -1.0);
+    EXPECT_EQ(rows[1].scene, 24);
+    const std::string table = testkit::SurveyCounter::Table(rows);
+    EXPECT_NE(table.find("| 1 | 16 | 38 | mid_8_01_zp02.mxe | 75 % | 25 % | - | - | opponents (4 / 0) |"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("| 1 | 2 | 24 | mid_1_01_zp02.mxe | - | - | - | - | objects (0 / 0) |"), std::string::npos)
+        << table;
 }
 
 }  // namespace
