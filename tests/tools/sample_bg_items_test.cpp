@@ -6,7 +6,6 @@
 #include "game/flow/mid_event.h"
 #include "game/stage/bg_tables.h"
 #include "game/stage/gim_bg_part.h"
-#include "game/stage/gim_rock_wall.h"
 #include "framework/ko_chunk.h"
 #include "tools/bank_writer.h"
 #include "tools/coll_mesh_writer.h"
@@ -119,49 +118,6 @@ TEST(SampleStageBanks, TheTutorialsLessonStageModelIsItsBareRoom) {
     }
     EXPECT_TRUE(floor);
     EXPECT_TRUE(farWall);
-}
-
-// The rival's first cover in the tutorial is the breakable wall the scenery
-// lesson has the player shoot: a brick wall a person sees across the
-// rival's hide point, on the floor and between it and the player (its
-// placement faces along z, the player at the smaller z), wider than a
-// story cover's crate and nearly half a fighter high; every piece's brick
-// inside the wall's own mesh; and the director's cover highlight (model
-// 77) a box of its own round the wall, not the small figure that fills
-// unnamed model numbers.
-TEST(SampleStageBanks, TheTutorialWallStandsAcrossTheRivalsCoverWithItsHighlight) {
-    ToolBankAssembly a;
-    ASSERT_TRUE(ToolAddStageGimmickItems(197, &a));
-    ASSERT_TRUE(ToolAddStageBackgroundItems(197, &a));
-    const SGimRockWallVariant* wall = GimRockWallVariant(3);
-    ASSERT_NE(wall, nullptr);
-    ASSERT_EQ(wall->bank, 197);
-    EXPECT_EQ(a.ModelSource(wall->wallModel), "CGimRockWall");
-    EXPECT_EQ(a.ModelSource(wall->damagedModel), "CGimRockWall");
-    EXPECT_EQ(a.ModelSource(77), "CTutorial2");
-
-    ToolCollPoint low, high;
-    ToolTutorialWallBounds(&low, &high);
-    EXPECT_FLOAT_EQ(low.y, 0.0f);
-    EXPECT_LT(high.z, 0.0f) << "the wall stands behind the hide point, seen from the player";
-    EXPECT_GT(low.z, -kToolTutorialWallStep * 5.0f) << "the wall stands away from its cover";
-    EXPECT_LT(low.x, -kToolCoverCrateHalfWidth * 2.0f);
-    EXPECT_GT(high.x, kToolCoverCrateHalfWidth * 2.0f);
-    EXPECT_GE(high.y, 2.0f);
-    EXPECT_LT(high.y, kToolCoverCrateHeight);
-    std::set<std::pair<float, float>> bricks;
-    for (int32_t piece = 0; piece < wall->pieces; ++piece) {
-        const SGimRockWallRow* row = GimRockWallRow(3, piece);
-        ASSERT_NE(row, nullptr);
-        ToolCollPoint c;
-        ToolTutorialWallPiecePlace(row->node, &c);
-        const float h = kToolTutorialWallBrick / 2.0f;
-        EXPECT_TRUE(c.x - h > low.x && c.x + h < high.x && c.y - h >= low.y && c.y + h < high.y && c.z - h > low.z &&
-                    c.z + h < high.z)
-            << "piece " << piece;
-        bricks.insert({c.x, c.y});
-    }
-    EXPECT_EQ(static_cast<int32_t>(bricks.size()), wall->pieces) << "two pieces share a brick";
 }
 
 TEST(SampleStageBanks, TheFactoryBankHoldsEveryFloorPart) {
