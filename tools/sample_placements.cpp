@@ -142,22 +142,30 @@ std::vector<ToolStoryStartCover> ToolSampleVersusCovers(const std::string& name)
     return {{1, 1, 0.0f, 0.0f, -10}, {2, 1, 0.0f, 150.0f, 0}};
 }
 
+bool ToolCoverLooksAlongZ(const ToolStoryStartCover& cover) { return (cover.slot == 1) != cover.looksBack; }
+
 int32_t ToolSampleCoverHideType(const ToolStoryStartCover& cover) {
     if (cover.standOffset == 0) return 0;
-    // The view's right: -x for slot 1, +x for the opponents' slots.
-    const bool standsRight = cover.slot == 1 ? cover.standOffset < 0 : cover.standOffset > 0;
+    // The view's right: -x looking along +z, +x looking along -z.
+    const bool standsRight = ToolCoverLooksAlongZ(cover) ? cover.standOffset < 0 : cover.standOffset > 0;
     return standsRight ? kToolCoverLeansSide0 : kToolCoverLeansSide1;
+}
+
+bool ToolIsFactoryStoryFile(const std::string& name) {
+    return name == "mid_8_01_zp01.mxe" || name == "mid_8_01_zp02.mxe";
 }
 
 namespace {
 
 // A hide position at the hide point, its stand point standOffset along x
-// (its own block's distance), active, of the hide type.
+// (its own block's distance), active, of the hide type; one that stays is
+// of floor mode 2 (base word 188), which no moving floor carries.
 void AddHidePosition(int32_t slot, uint32_t hideId, const float hide[3], int32_t standOffset, int32_t hideType,
-                     ToolMxeWriter* w) {
+                     ToolMxeWriter* w, bool stays = false) {
     ToolMxeBaseBlock b;
     for (int i = 0; i < 3; ++i) b.position[i] = b.worldPosition[i] = hide[i];
     b.active = 1;
+    if (stays) b.word188 = 2;
     ToolMxeHideRecord r;
     for (int i = 0; i < 3; ++i) r.hidePoint[i] = r.standPoint[i] = hide[i];
     r.standPoint[0] += float(standOffset);
@@ -171,7 +179,7 @@ void AddHidePosition(int32_t slot, uint32_t hideId, const float hide[3], int32_t
 // A cover on the floor, leaning out on its open side.
 void AddCover(const ToolStoryStartCover& c, ToolMxeWriter* w) {
     const float hide[3] = {c.x, 0.0f, c.z};
-    AddHidePosition(c.slot, c.hideId, hide, c.standOffset, ToolSampleCoverHideType(c), w);
+    AddHidePosition(c.slot, c.hideId, hide, c.standOffset, ToolSampleCoverHideType(c), w, c.stays);
 }
 
 // A point of the boss stage. Of plain hide type: the boss's start base and
@@ -216,8 +224,29 @@ std::vector<ToolStoryStartCover> ToolSampleSceneCovers(const std::string& name) 
     std::vector<ToolStoryStartCover> have = ToolSampleVersusCovers(name);
     if (name == "mid_3_03_zp01_ex.mxe") have.push_back({1, 1, 60.0f, -10.0f, -10});
     for (const ToolWindowCover& c : ToolSampleWindowCovers(name)) have.push_back({c.slot, c.hideId, 0.0f, 0.0f, 0});
+    std::vector<ToolStoryStartCover> rows = ToolSampleSceneCoverRows();
+    if (name == kToolBombCarFile) {
+        std::vector<ToolStoryStartCover> kept;
+        for (const ToolStoryStartCover& c : rows)
+            if (c.slot != 2) kept.push_back(c);
+        for (uint32_t id = 1; id <= 2; ++id)
+            kept.push_back(
+                {2, id, kToolBombCarOpponentCoverX[id - 1], kToolSampleSceneCoverZ[1], kToolSampleSceneStandOffset});
+        rows = kept;
+    }
+    if (ToolIsFactoryStoryFile(name)) {
+        // The rows turned round: the player behind the crates of the
+        // opponents' row, the opponents nearer (ToolIsFactoryStoryFile).
+        for (ToolStoryStartCover& c : rows) {
+            const bool player = c.slot == 1;
+            c.z = player ? kToolSampleSceneCoverZ[1] : kToolFactoryOpponentCoverZ;
+            c.standOffset = -c.standOffset;
+            c.looksBack = true;
+            c.stays = player;
+        }
+    }
     std::vector<ToolStoryStartCover> out;
-    for (const ToolStoryStartCover& c : ToolSampleSceneCoverRows()) {
+    for (const ToolStoryStartCover& c : rows) {
         bool taken = false;
         for (const ToolStoryStartCover& h : have) taken = taken || (h.slot == c.slot && h.hideId == c.hideId);
         if (!taken) out.push_back(c);

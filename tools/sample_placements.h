@@ -20,6 +20,22 @@
 // cover 9 units towards the player).
 inline constexpr char kToolBombCarFile[] = "mid_5_01_zp02.mxe";
 inline constexpr float kToolBombCarPosition[3] = {-10.0f, 0.0f, 135.0f};
+// The point the bomb-car scene's camera looks at, whatever the fighters do
+// (the car's body saves it for kind 14).
+inline constexpr float kToolBombCarViewPoint[3] = {-10.0f, 5.0f, 100.0f};
+// The opponent's covers of the bomb-car scene (slot 2, hide ids 1 and 2) at
+// these places of the opponents' row, where its crates stand. The picture,
+// fixed on kToolBombCarViewPoint, is about 43 degrees wide, and from each of
+// the player's covers (the player stepping out to the right of its crate):
+// - the row's outer cover at x 40 (stepping out to 44) lies outside it: the
+//   opponent went out of sight whenever it ran there;
+// - in the follow view (waiting, hiding) the own figure stands in the
+//   middle and its own crate just left of it; the row's covers at x -20 and
+//   0 lie behind them, and the opponent started at x -20 (hide id 2);
+// - the places kept show in every view, at either side of the picture: the
+//   opponent's start cover (id 2) at its right, beside the own figure from
+//   the first second.
+inline constexpr float kToolBombCarOpponentCoverX[2] = {20.0f, -40.0f};
 inline constexpr float kToolBombCarYaw = 180.0f;
 constexpr int32_t TOOL_BOMB_CAR_HP = 60;
 // The drive-in car scenes (play scenes 56 and 123, kind 21, whose mission
@@ -119,6 +135,27 @@ std::vector<uint8_t> ToolSampleTutorialMxe(const std::string& description);
 inline constexpr int32_t kToolCoverLeansSide0 = 6;
 inline constexpr int32_t kToolCoverLeansSide1 = 5;
 int32_t ToolSampleCoverHideType(const ToolStoryStartCover& cover);
+// Whether a cover's fighter looks along +z (ToolStoryStartCover).
+bool ToolCoverLooksAlongZ(const ToolStoryStartCover& cover);
+// The factory's story scenes ("mid_8_01_zp01.mxe", "mid_8_01_zp02.mxe"):
+// the player stands on the still floor while the opponent rides conveyor 2,
+// which runs towards -z from the start (the scene's speed schedule: 28 to 55
+// units a second) and carries the opponent's covers with it (their hide
+// kind). On the rows of the other scenes the opponent started 100 ahead
+// along +z, came at the player, passed through it within four seconds and
+// left the room behind it; the player's own covers rode conveyor 1 away
+// from it, so that a change of cover ran after them. Here the player's
+// covers (slot 1) stand at the opponents' row (z 100, stepping out to +x,
+// behind the crates drawn there) and stay where they are placed, the player
+// looking along -z; the opponent's (slots 2 and 3) stand across x as the
+// rows do at z kToolFactoryOpponentCoverZ, looking along +z, and ride away
+// from the player down the conveyor, in sight all the while: 50 from the
+// player at the start, about 100 after the first second and 300 after ten
+// (the sample figures, 4.5 tall, are some 25 pixels tall there). The
+// factory room is open at both ends (ToolSampleStageRoom), so that its
+// segments join into one hall along the conveyors.
+inline constexpr float kToolFactoryOpponentCoverZ = 50.0f;
+bool ToolIsFactoryStoryFile(const std::string& name);
 // The covers of a story scene's stage, or none:
 // - "mid_0_01.mxe", "mid_0_02.mxe" (the rows name the player's hide ids 2
 //   and 3 and the opponent's 1): the player's (slot 1) hide id 1 at x -30

@@ -94,6 +94,8 @@ void ToolSampleCoverCrate(const ToolStoryStartCover& c, ToolCollPoint* low, Tool
     *high = {c.x + kToolCoverCrateHalfWidth, kToolCoverCrateHeight, z + 0.6f};
 }
 
+bool ToolSampleRoomIsOpenAlongZ(int32_t bank) { return bank == 469; }
+
 std::vector<XggldShadedBox> ToolSampleStageRoomBoxes(int32_t bank, bool crates) {
     // The area's ground colour; walls and crates are shades of it.
     uint8_t ground[3] = {150, 140, 120};
@@ -122,14 +124,19 @@ std::vector<XggldShadedBox> ToolSampleStageRoomBoxes(int32_t bank, bool crates) 
     for (float z = -240; z <= 240; z += 10) add(-250, 0, z - 0.2f, 250, 0.02f, z + 0.2f, 0.7f);
     for (float x = -240; x <= 240; x += 10) add(x - 0.2f, 0, -250, x + 0.2f, 0.02f, 250, 0.8f);
     // The shell walls round it, darker, with a band at eye height, and a
-    // ceiling: no view inside the room meets the empty clear colour.
+    // ceiling: no view inside the room meets the empty clear colour. The
+    // factory's room is a segment of its hall (ToolSampleRoomIsOpenAlongZ):
+    // no walls across its ends.
     constexpr float kEdge = 250, kThick = 10, kHigh = 200;
-    add(-kEdge - kThick, -10, kEdge, kEdge + kThick, kHigh, kEdge + kThick, 0.6f);
-    add(-kEdge - kThick, -10, -kEdge - kThick, kEdge + kThick, kHigh, -kEdge, 0.6f);
+    const bool open = ToolSampleRoomIsOpenAlongZ(bank);
+    if (!open) {
+        add(-kEdge - kThick, -10, kEdge, kEdge + kThick, kHigh, kEdge + kThick, 0.6f);
+        add(-kEdge - kThick, -10, -kEdge - kThick, kEdge + kThick, kHigh, -kEdge, 0.6f);
+    }
     add(-kEdge - kThick, -10, -kEdge, -kEdge, kHigh, kEdge, 0.5f);
     add(kEdge, -10, -kEdge, kEdge + kThick, kHigh, kEdge, 0.5f);
     add(-kEdge - kThick, kHigh, -kEdge - kThick, kEdge + kThick, kHigh + 10, kEdge + kThick, 0.3f);  // ceiling
-    add(-kEdge, 20, kEdge - 1, kEdge, 30, kEdge, 0.35f);
+    if (!open) add(-kEdge, 20, kEdge - 1, kEdge, 30, kEdge, 0.35f);
     add(-kEdge, 20, -kEdge, -kEdge + 1, 30, kEdge, 0.35f);
     add(kEdge - 1, 20, -kEdge, kEdge, 30, kEdge, 0.35f);
     if (bank == 474) ToolAddSampleShipWindowWall(&boxes);
@@ -712,14 +719,16 @@ namespace {
 // The walls round the floor slab, 10 thick and 200 high, standing outside
 // its edges: far beyond every fighter, cover and camera of the sample
 // placements, so that they stop only what flies past the play area.
-void AddShellWalls(ToolCollMesh* mesh) {
+// Open along z (the factory's hall), only the side walls.
+void AddShellWalls(ToolCollMesh* mesh, bool openAlongZ = false) {
     constexpr float kEdge = 250.0f, kThick = 10.0f, kHigh = 200.0f;
     const ToolCollPoint corners[4][2] = {
-        {{-kEdge - kThick, -10.0f, -kEdge - kThick}, {kEdge + kThick, kHigh, -kEdge}},  // near
-        {{-kEdge - kThick, -10.0f, kEdge}, {kEdge + kThick, kHigh, kEdge + kThick}},    // far
         {{-kEdge - kThick, -10.0f, -kEdge}, {-kEdge, kHigh, kEdge}},                    // left
-        {{kEdge, -10.0f, -kEdge}, {kEdge + kThick, kHigh, kEdge}}};                     // right
-    for (const auto& c : corners) mesh->parts.push_back(ToolCollMeshBox(c[0], c[1]).parts[0]);
+        {{kEdge, -10.0f, -kEdge}, {kEdge + kThick, kHigh, kEdge}},                      // right
+        {{-kEdge - kThick, -10.0f, -kEdge - kThick}, {kEdge + kThick, kHigh, -kEdge}},  // near
+        {{-kEdge - kThick, -10.0f, kEdge}, {kEdge + kThick, kHigh, kEdge + kThick}}};   // far
+    for (int32_t i = 0; i < (openAlongZ ? 2 : 4); ++i)
+        mesh->parts.push_back(ToolCollMeshBox(corners[i][0], corners[i][1]).parts[0]);
 }
 
 // The background's shot mesh: the floor slab, its walls and the cover
@@ -727,9 +736,9 @@ void AddShellWalls(ToolCollMesh* mesh) {
 // over the floor and lands on the fighter; one that misses lands on the
 // floor or a wall; one at a fighter hiding behind its crate lands on the
 // crate, so that cover protects.
-std::vector<uint8_t> StageShotShell(bool crates = true) {
+std::vector<uint8_t> StageShotShell(bool crates = true, bool openAlongZ = false) {
     ToolCollMesh mesh = ToolCollMeshBox({-250.0f, -10.0f, -250.0f}, {250.0f, 0.0f, 250.0f});
-    AddShellWalls(&mesh);
+    AddShellWalls(&mesh, openAlongZ);
     for (const ToolStoryStartCover& c : crates ? ToolSampleSceneCoverRows() : std::vector<ToolStoryStartCover>{}) {
         ToolCollPoint low, high;
         ToolSampleCoverCrate(c, &low, &high);
@@ -739,9 +748,9 @@ std::vector<uint8_t> StageShotShell(bool crates = true) {
 }
 
 // The camera's target walls: the shell's walls alone.
-std::vector<uint8_t> StageWalls() {
+std::vector<uint8_t> StageWalls(bool openAlongZ = false) {
     ToolCollMesh mesh;
-    AddShellWalls(&mesh);
+    AddShellWalls(&mesh, openAlongZ);
     return ToolWriteCollMesh(mesh);
 }
 
@@ -812,8 +821,9 @@ bool PutBackground(int32_t id, ToolBankAssembly* a) {
         PutModelList(row->models, a, id);
         // The shot items first: an entry that is also a ground item (the
         // test stage's) keeps the shell, whose floor is the slab's top.
-        if (!PutList(lists->shot, StageShotShell(), a) || !PutGround(kind, lists->group1, a) ||
-            !PutList(lists->group4, StageWalls(), a) || !PutList(lists->group8, FloorSlab(), a))
+        const bool open = ToolSampleRoomIsOpenAlongZ(id);
+        if (!PutList(lists->shot, StageShotShell(true, open), a) || !PutGround(kind, lists->group1, a) ||
+            !PutList(lists->group4, StageWalls(open), a) || !PutList(lists->group8, FloorSlab(), a))
             return false;
         if (lists->area != -1 && !a->Put(lists->area, "MCDB", FloorBox(), "CBgCtrl")) return false;
     }

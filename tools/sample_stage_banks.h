@@ -142,6 +142,13 @@ void ToolSampleCoverCrate(const ToolStoryStartCover& cover, ToolCollPoint* low, 
 // colours, so that a person sees where the fighters stand. Without
 // `crates` the room is bare (the tutorial's, whose covers are its own).
 XggldModelWriter ToolSampleStageRoom(int32_t bank, bool crates = true);
+// The factory's room (bank 469) is one 500-long segment of its hall, drawn
+// at each of the background's segment places, which leapfrog along -z as
+// the conveyors run: it has no walls across its ends (in the model, the
+// shot mesh and the camera's target walls), so that the segments join into
+// one hall and a fighter the conveyor carries out of the first segment
+// stays in sight and within reach of shots.
+bool ToolSampleRoomIsOpenAlongZ(int32_t bank);
 // The room's boxes.
 std::vector<XggldShadedBox> ToolSampleStageRoomBoxes(int32_t bank, bool crates = true);
 

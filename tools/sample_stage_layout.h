@@ -8,12 +8,19 @@
 // (hide positions) both follow.
 
 // A cover of a sample stage by its hide point on the floor. A hide
-// position's stand point lies standOffset along x from its hide point.
+// position's stand point lies standOffset along x from its hide point. Its
+// fighter looks along +z in slot 1 and along -z in the opponents' slots,
+// the other way when looksBack is set. A hide position rides the moving
+// floor of its slot where the stage has one (the factory's conveyors),
+// unless it stays where it is placed (floor mode 2): a cover must stay with
+// the floor its fighter stands on.
 struct ToolStoryStartCover {
     int32_t slot;
     uint32_t hideId;
     float x, z;
     int32_t standOffset;  // along x
+    bool looksBack = false;
+    bool stays = false;
 };
 
 // The story scenes' rows of covers: hide ids 1 to TOOL_SAMPLE_SCENE_COVERS

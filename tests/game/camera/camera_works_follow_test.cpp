@@ -6,7 +6,11 @@
 #include "game/app_math.h"
 #include "game/app_screen.h"
 #include "game/camera/camera_works_follow.h"
+#include "game/state/game_state.h"
+#include "game/state/play_scene.h"
 #include "tests/game/camera/camera_fixture.h"
+#include "tools/sample_placements.h"
+#include "tools/sample_stage_banks.h"
 
 namespace {
 
@@ -159,6 +163,103 @@ TEST_F(FollowWorksTest, ShoulderShowsTheOpponentBesideTheOwnFigure) {
             driver = std::make_unique<testkit::StageDriver>();
         }
     }
+}
+
+// The bomb-car scene (play scene 32) looks at one fixed point whatever the
+// fighters do (kToolBombCarViewPoint, which the car's body saves). From each
+// of the player's covers of its sample placement, stepped out or hiding
+// (the fighter's head, point 2, about 4 above the floor), in the follow view
+// (waiting and hiding) and over either shoulder, the opponent's aim point
+// (about 2 above the floor) at each of its covers lies inside the picture at
+// the fight's opening field of view; in the follow view it also lies clear
+// of the own figure (the sample fighter's box, 4.5 tall and 3.2 wide) and of
+// the crate of the player's cover, which stand between the camera and the
+// middle of the picture.
+TEST_F(FollowWorksTest, TheBombCarSceneShowsTheOpponentAtEachOfItsCoversFromEveryPlayerCover) {
+    constexpr float kHead = 4.0f, kAim = 2.0f;
+    int32_t width = 0, height = 0;
+    AppGetScreenSize(&width, &height);
+    ASSERT_GT(width, 0);
+    GameState::SetByte(SHARED_PLAY_KIND, 0);  // story play
+    const int32_t scene = 32;
+    ASSERT_EQ(PlayScene::GetKind(scene), 14);
+    ASSERT_STREQ(PlayScene::GetDesc(scene)->file1, kToolBombCarFile);
+    ASSERT_TRUE(PlayScene::HasFlag4(scene));  // view 0 looks at the saved point
+    std::vector<ToolStoryStartCover> players, opponents;
+    for (const ToolStoryStartCover& c : ToolSampleSceneCovers(kToolBombCarFile)) {
+        if (c.slot == 1) players.push_back(c);
+        if (c.slot == 2) opponents.push_back(c);
+    }
+    ASSERT_FALSE(players.empty());
+    ASSERT_FALSE(opponents.empty());
+    struct View {
+        int32_t work, coverSide;
+    };
+    for (const ToolStoryStartCover& cover : players) {
+        for (const float x : {cover.x + float(cover.standOffset), cover.x}) {
+            for (const View& view : {View{CAMWORK_FOLLOW, 0}, View{CAMWORK_SHOULDER, 0}, View{CAMWORK_SHOULDER, 1}}) {
+                SCOPED_TRACE(testing::Message() << "player's cover " << cover.hideId << " at x " << x << " work "
+                                                << view.work << " side " << view.coverSide);
+                PlayScene::Start(scene);
+                const float point[4] = {kToolBombCarViewPoint[0], kToolBombCarViewPoint[1], kToolBombCarViewPoint[2],
+                                        1.0f};
+                PlayScene::SaveVector(point);
+                SideZp* own = Fighter(0, 0, view.coverSide, V(x, kHead, cover.z));
+                SideZp* other = Fighter(1, 0, 2, V(opponents[0].x, 0, opponents[0].z));
+                ASSERT_TRUE(own && other);
+                driver->AddCameraViews(1);
+                CCameraCtrl* ctrl = driver->View(0);
+                ctrl->RequestWork(view.work, 0, 0);
+                ctrl->SetFlags(-1, CAMVIEW_RECOMPUTE);
+                driver->Step(3);
+                XgCamera* camera = ctrl->GetCamera();
+                auto project = [&](float px, float py, float pz, int32_t* sx, int32_t* sy) {
+                    const float f[3] = {px, py, pz};
+                    return AppProjectToScreen(sx, sy, camera, f) != 0;
+                };
+                // The screen box of a box in the world (corners behind the
+                // camera are left out).
+                struct Rect {
+                    int32_t left, right, top, bottom;
+                };
+                auto rect = [&](const float lo[3], const float hi[3]) {
+                    Rect r{width, -width, height, -height};
+                    for (int corner = 0; corner < 8; ++corner) {
+                        int32_t sx = 0, sy = 0;
+                        if (!project((corner & 1) ? hi[0] : lo[0], (corner & 2) ? hi[1] : lo[1],
+                                     (corner & 4) ? hi[2] : lo[2], &sx, &sy))
+                            continue;
+                        r.left = std::min(r.left, sx), r.right = std::max(r.right, sx);
+                        r.top = std::min(r.top, sy), r.bottom = std::max(r.bottom, sy);
+                    }
+                    return r;
+                };
+                const float figureLo[3] = {x - 1.6f, 0.0f, cover.z - 1.0f},
+                            figureHi[3] = {x + 1.6f, 4.5f, cover.z + 1.0f};
+                ToolCollPoint crateLo, crateHi;
+                ToolSampleCoverCrate(cover, &crateLo, &crateHi);
+                const float cLo[3] = {crateLo.x, crateLo.y, crateLo.z}, cHi[3] = {crateHi.x, crateHi.y, crateHi.z};
+                const Rect covering[2] = {rect(figureLo, figureHi), rect(cLo, cHi)};
+                for (const ToolStoryStartCover& o : opponents) {
+                    const float ox = o.x + float(o.standOffset);
+                    int32_t sx = 0, sy = 0;
+                    ASSERT_TRUE(project(ox, kAim, o.z, &sx, &sy)) << "opponent's cover " << o.hideId;
+                    EXPECT_TRUE(sx >= 0 && sx < width && sy >= 0 && sy < height)
+                        << "opponent's cover " << o.hideId << " at " << sx << " " << sy;
+                    if (view.work != CAMWORK_FOLLOW) continue;
+                    for (const Rect& r : covering)
+                        EXPECT_FALSE(sx >= r.left && sx <= r.right && sy >= r.top && sy <= r.bottom)
+                            << "opponent's cover " << o.hideId << " at " << sx << " " << sy << " behind " << r.left
+                            << ".." << r.right << " x " << r.top << ".." << r.bottom;
+                }
+                driver.reset();
+                delete own;
+                delete other;
+                driver = std::make_unique<testkit::StageDriver>();
+            }
+        }
+    }
+    PlayScene::Reset();
 }
 
 TEST_F(FollowWorksTest, FollowSnapsUnderRecomputeAndEasesOtherwise) {

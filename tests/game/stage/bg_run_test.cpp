@@ -173,7 +173,9 @@ bool ShotHit(const xgVec3& from, const xgVec3& to, SCollHit* hit) {
 // passes everything up to the opponent, one aimed down between the cover
 // crates lands on the floor (y = 0), one at a crate of the player's row
 // lands on it (no crate on the tutorial's stage), and one along the ground lands on a wall beyond the play
-// area.
+// area: across it on every stage, along it on every stage but the factory,
+// whose segments join into one hall open along z (the conveyors carry the
+// fighters along it).
 TEST_F(BgRunTest, EveryKindsShotMeshLetsShotsReachTheFightersAndStopsThemAtTheStage) {
     const xgVec3 eye{-10.0f, 6.0f, -30.0f, 1.0f}, opponent{0.0f, 2.0f, 150.0f, 1.0f};
     for (int32_t kind = 0; kind <= 10; ++kind) {
@@ -190,8 +192,14 @@ TEST_F(BgRunTest, EveryKindsShotMeshLetsShotsReachTheFightersAndStopsThemAtTheSt
             EXPECT_LT(hit.point.z, 1.8f);
         else
             EXPECT_GT(hit.point.z, 1.8f);
-        ASSERT_TRUE(ShotHit(eye, xgVec3{-10.0f, 6.0f, 0.0f, 1.0f}, &hit)) << "a shot along the ground";
-        EXPECT_GE(hit.point.z, 250.0f);
+        ASSERT_TRUE(ShotHit(eye, xgVec3{0.0f, 6.0f, -30.0f, 1.0f}, &hit)) << "a shot across the ground";
+        EXPECT_GE(hit.point.x, 250.0f);
+        if (kind == BG_FACTORY_KIND) {
+            EXPECT_FALSE(ShotHit(eye, xgVec3{-10.0f, 6.0f, 0.0f, 1.0f}, &hit)) << "a wall across the factory's hall";
+        } else {
+            ASSERT_TRUE(ShotHit(eye, xgVec3{-10.0f, 6.0f, 0.0f, 1.0f}, &hit)) << "a shot along the ground";
+            EXPECT_GE(hit.point.z, 250.0f);
+        }
         delete bg;
         bg = nullptr;
     }

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "game/stage/gim_car.h"
@@ -19,10 +21,14 @@
 #include "game/stage/gim_hide_position.h"
 #include "game/stage/gim_signboard.h"
 #include "game/stage/gim_train.h"
+#include "game/stage/bg_tables.h"
+#include "game/stage/play_root_query.h"
 #include "game/state/play_scene.h"
 #include "graphics/xg_vector.h"
 #include "tests/game/stage/stage_fixture.h"
 #include "tools/sample_placements.h"
+#include "tools/sample_stage_banks.h"
+#include "tools/xgld_sample_model.h"
 
 namespace {
 
@@ -225,16 +231,22 @@ TEST_F(SampleMxeTest, EveryVersusAreasFileHoldsCoversOfBothSlots) {
 }
 
 // Whether the cover is one of the story, versus and window cover tables'
-// (not a mission's own).
-bool FromCoverTables(const std::string& file, CGimHideBase* cover) {
+// (not a mission's own), and whether its fighter looks along +z.
+bool FromCoverTables(const std::string& file, CGimHideBase* cover, bool* looksAlongZ) {
     const auto is = [cover](int32_t slot, uint32_t hideId) {
         return slot == cover->GetSlotNo() && int32_t(hideId) == cover->GetHideId();
     };
     for (const auto& table : {ToolSampleSceneCovers(file), ToolSampleStoryCovers(file), ToolSampleVersusCovers(file)})
         for (const ToolStoryStartCover& c : table)
-            if (is(c.slot, c.hideId)) return true;
+            if (is(c.slot, c.hideId)) {
+                *looksAlongZ = ToolCoverLooksAlongZ(c);
+                return true;
+            }
     for (const ToolWindowCover& c : ToolSampleWindowCovers(file))
-        if (is(c.slot, c.hideId)) return true;
+        if (is(c.slot, c.hideId)) {
+            *looksAlongZ = c.slot == 1;
+            return true;
+        }
     return false;
 }
 
@@ -266,7 +278,8 @@ TEST_F(SampleMxeTest, EveryStoryCoverLeansOutOnItsOpenSide) {
         SCOPED_TRACE(files[i]);
         for (ApTask* child : Children(loaders[i])) {
             auto* cover = dynamic_cast<CGimHidePosition*>(child);
-            if (!cover || !FromCoverTables(files[i], cover)) continue;
+            bool looksAlongZ = false;
+            if (!cover || !FromCoverTables(files[i], cover, &looksAlongZ)) continue;
             SCOPED_TRACE(testing::Message() << "slot " << cover->GetSlotNo() << " hide id " << cover->GetHideId());
             const xgVec3 hide = *cover->GetHidePoint(), stand = *cover->GetStandPoint();
             const float beside = stand.x - hide.x;
@@ -278,8 +291,9 @@ TEST_F(SampleMxeTest, EveryStoryCoverLeansOutOnItsOpenSide) {
             }
             ASSERT_NE(holds0, holds1) << "type " << type;
             ++oneSided;
-            // The player (slot 1) looks along +z at the opponents, they along -z.
-            const xgVec3 view{0.0f, 0.0f, cover->GetSlotNo() == 1 ? 1.0f : -1.0f, 1.0f};
+            // The player (slot 1) looks along +z at the opponents, they along
+            // -z; the other way round in the factory's story scenes.
+            const xgVec3 view{0.0f, 0.0f, looksAlongZ ? 1.0f : -1.0f, 1.0f};
             xgMatrix identity, turn;
             xgMatrixUnit(&identity);
             xgMatrixRotateY(&turn, &identity, -16384);
@@ -316,6 +330,113 @@ TEST_F(SampleMxeTest, TheBossStagePointsKeepThePlainHideType) {
             }
         EXPECT_EQ(points, int32_t(ToolSampleBossStagePoints(ToolSampleBossSceneVariant(files[i])).size()));
     }
+}
+
+// The factory's story scenes stand the player on the still floor and the
+// opponent on conveyor 2, which runs towards -z from the fight's start (the
+// scenes' own start records; the game's floors). Their placement files keep
+// the player's covers where they are placed while the conveyors run, carry
+// the opponent's covers with the opponent, and put these ahead of the
+// player along the conveyor's run: the opponent rides away from the player
+// in front of it, never at or through it. The factory room's segments, drawn
+// at every segment place of the factory's stage lists, raise no wall across
+// the line from any player cover to any opponent cover carried as far as
+// the conveyor runs in a fight (about 900 in 30 seconds at 10 km/h after a
+// first second at 20), so the opponent stays in sight all along.
+TEST_F(SampleMxeTest, TheFactoryStoryScenesCarryTheOpponentAwayInFrontOfThePlayer) {
+    std::set<std::string> files;
+    for (int32_t scene = 0; scene < PLAY_SCENE_COUNT; ++scene) {
+        const SPlaySceneDesc* d = PlayScene::GetDesc(scene);
+        if (!d || d->area != 6 || d->opponent[0].character < 0) continue;
+        SCOPED_TRACE(scene);
+        EXPECT_EQ(d->player.base1, 0);
+        EXPECT_EQ(d->opponent[0].base1, 2);
+        EXPECT_TRUE(ToolIsFactoryStoryFile(d->file1)) << d->file1;
+        files.insert(d->file1);
+    }
+    ASSERT_THAT(files, testing::Contains("mid_8_01_zp02.mxe"));  // play scene 38
+    ASSERT_TRUE(ToolMakeSampleMxe(driver->Dirs().Fs()));
+    std::vector<std::string> names(files.begin(), files.end());
+    std::vector<CEntityLoader*> loaders;
+    for (const std::string& name : names) loaders.push_back(driver->AddLoader(name));
+    driver->Step();
+    // The conveyors as they stand after running `travel` towards -z.
+    static float s_Travel = 0.0f;
+    static xgMatrix s_Floor;
+    const SPlayRootQueries queries{nullptr,
+                                   [](int32_t index) -> const xgMatrix* {
+                                       xgMatrixUnit(&s_Floor);
+                                       if (index == 1 || index == 2) {
+                                           const xgVec3 t{0.0f, 0.0f, -s_Travel, 1.0f};
+                                           xgMatrixSetTranslation(&s_Floor, &t);
+                                       }
+                                       return &s_Floor;
+                                   },
+                                   nullptr, nullptr, nullptr};
+    const SPlayRootQueries* before = PlayRootSetQueries(&queries);
+    constexpr float kTravels[3] = {0.0f, 450.0f, 900.0f};
+    constexpr float kHead = 4.0f, kAim = 2.0f;
+    std::vector<XggldShadedBox> walls;
+    for (const SBgModelRec* list : {BgGetDefaultStageRow(BG_FACTORY_KIND)->models, BgGetModelList(BgList::FactoryFour)})
+        for (int32_t i = 0; list[i].entry != -1; ++i)
+            for (XggldShadedBox b : ToolSampleStageRoomBoxes(469))
+                if (b.max[1] - b.min[1] > 10.0f) {  // the shell, not the floor or the crates
+                    b.min[2] += list[i].position[2];
+                    b.max[2] += list[i].position[2];
+                    walls.push_back(b);
+                }
+    // Whether the segment from a to b passes through the box (slab test).
+    const auto crosses = [](const float a[3], const float b[3], const XggldShadedBox& box) {
+        float t0 = 0.0f, t1 = 1.0f;
+        for (int k = 0; k < 3; ++k) {
+            const float d = b[k] - a[k];
+            if (std::fabs(d) < 1e-6f) {
+                if (a[k] < box.min[k] || a[k] > box.max[k]) return false;
+                continue;
+            }
+            float u = (box.min[k] - a[k]) / d, v = (box.max[k] - a[k]) / d;
+            if (u > v) std::swap(u, v);
+            t0 = std::max(t0, u);
+            t1 = std::min(t1, v);
+            if (t0 > t1) return false;
+        }
+        return true;
+    };
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        std::vector<CGimHidePosition*> players, opponents;
+        for (ApTask* child : Children(loaders[i]))
+            if (auto* cover = dynamic_cast<CGimHidePosition*>(child)) {
+                if (cover->GetSlotNo() == 1) players.push_back(cover);
+                if (cover->GetSlotNo() == 2) opponents.push_back(cover);
+            }
+        ASSERT_FALSE(players.empty());
+        ASSERT_FALSE(opponents.empty());
+        s_Travel = 0.0f;
+        std::vector<xgVec3> playerAt, opponentAt;
+        for (CGimHidePosition* c : players) playerAt.push_back(*c->GetStandPoint());
+        for (CGimHidePosition* c : opponents) opponentAt.push_back(*c->GetStandPoint());
+        for (const float travel : kTravels) {
+            SCOPED_TRACE(travel);
+            s_Travel = travel;
+            for (size_t p = 0; p < players.size(); ++p) {
+                const xgVec3 at = *players[p]->GetStandPoint();
+                EXPECT_FLOAT_EQ(at.z, playerAt[p].z) << "the player's cover " << players[p]->GetHideId() << " moved";
+                for (size_t o = 0; o < opponents.size(); ++o) {
+                    const xgVec3 other = *opponents[o]->GetStandPoint();
+                    EXPECT_FLOAT_EQ(other.z, opponentAt[o].z - travel) << "the opponent's cover stayed behind";
+                    EXPECT_LT(other.z, at.z - 40.0f) << "the opponent's cover " << opponents[o]->GetHideId()
+                                                     << " is not ahead of the player's " << players[p]->GetHideId();
+                    const float from[3] = {at.x, kHead, at.z}, to[3] = {other.x, kAim, other.z};
+                    for (const XggldShadedBox& wall : walls)
+                        EXPECT_FALSE(crosses(from, to, wall))
+                            << "a wall at z " << wall.min[2] << " to " << wall.max[2] << " hides the opponent's cover "
+                            << opponents[o]->GetHideId() << " from the player's " << players[p]->GetHideId();
+                }
+            }
+        }
+    }
+    PlayRootSetQueries(before);
 }
 
 }  // namespace

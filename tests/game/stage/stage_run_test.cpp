@@ -326,9 +326,11 @@ TEST_F(StageRunTest, AShotAtTheCraneRiderLandsOnTheRiderNotOnTheGirder) {
 }
 
 // The bomb-car scene (play scene 32): its camera looks at the point the
-// car stores, (-10, 5, 100) while the car stands; the sample file puts the
-// car just behind that point and the opponent's start cover beside it, and
-// a shot from the player's start cover at the car lands on the car's body.
+// car stores, (-10, 5, 100) while the car stands (kToolBombCarViewPoint);
+// the sample file puts the car just behind that point and the opponent's
+// start cover beside it, well inside the picture but clear of the line the
+// follow view looks along (the own figure stands on it), and a shot from
+// the player's start cover at the car lands on the car's body.
 // Without the car (the file had none) the point stayed at the origin and the
 // camera looked along the player's own row of covers, the opponent at the
 // picture's edge or off it.
@@ -362,6 +364,7 @@ TEST_F(StageRunTest, TheBombCarSceneLooksAtTheCarAndTheOpponentAndTheCarTakesSho
     EXPECT_FLOAT_EQ(look[0], -10.0f);
     EXPECT_FLOAT_EQ(look[1], 5.0f);
     EXPECT_FLOAT_EQ(look[2], 100.0f);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(look[i], kToolBombCarViewPoint[i]);
     const xgVec3 lookAt{look[0], look[1], look[2], 1.0f};
 
     // The opponent starts beside the point the camera looks at.
@@ -370,7 +373,9 @@ TEST_F(StageRunTest, TheBombCarSceneLooksAtTheCarAndTheOpponentAndTheCarTakesSho
     CGimBase* opponentCover = CGimMgr::FindInList(2, opponent->startPoint);
     ASSERT_NE(opponentCover, nullptr);
     const xgVec3 opponentAt = *opponentCover->GetStandPoint();
-    EXPECT_LT(std::hypot(opponentAt.x - lookAt.x, opponentAt.z - lookAt.z), 15.0f);
+    const float beside = std::hypot(opponentAt.x - lookAt.x, opponentAt.z - lookAt.z);
+    EXPECT_GT(beside, 14.0f);
+    EXPECT_LT(beside, 40.0f);
 
     // The car lies beyond that point as the player looks, within the view.
     const SPlaySceneEntry* player = PlayScene::GetEnemyEntry(32, 1, 0);
