@@ -7,6 +7,7 @@
 // own view from either cover of its scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "game/bank/data_bank.h"
@@ -222,25 +223,30 @@ TEST_F(BossDuel, AtEveryMovePointTheBossStandsTallInTheFightViewAndShotsAtItsPoi
 }
 
 // The fight's own view of each boss scene (route 0's steps 19-21, the
-// boss of the scene's variant) from either player cover: the view's eye
-// and target as the camera computes them (the target 18 above the boss's
-// body point plus the scene's target offset, 22 below the body in the
-// scenes of variants 0 and 2), the eye the over-the-shoulder view's 12
-// behind the player's head and a shoulder width to either side it may lean
-// out on. The whole boss figure shows, from the top of its highest box to
-// the bottom of its lowest: with the boss at every move point (at the
-// point's height and at the top of its random range), and on its own moves
-// between them at the highest game level, where the move's wave carries it
-// up and down by the most, shot at now and then. That is at the view's
-// opening field of view; at the first of the narrower steps that a hit on
-// a damaged target brings (23 degrees), the body point stays in the
-// picture.
+// boss of the scene's variant, with the stagger words of the sample tree's
+// records of that boss) from either player cover: the view's eye and
+// target as the camera computes them (the target 18 above the boss's body
+// point plus the scene's target offset, 22 below the body in the scenes of
+// variants 0 and 2), the eye the over-the-shoulder view's 12 behind the
+// player's head and a shoulder width to either side it may lean out on.
+// The whole boss figure shows, from the top of its highest box to the
+// bottom of its lowest, its head and body point among them: with the boss
+// at every move point (at the point's height and at the top of its random
+// range), and on its own moves between them at the highest game level,
+// where the move's wave carries it up and down by the most, while the
+// player leans out aiming at it and shoots it now and then with a strong
+// shot. That holds at the view's opening field of view and at every
+// narrower step that hits on the damaged boss can bring (the stagger
+// levels the boss's record lets it reach); the view controller of the
+// player's view, run on the fight, narrows down to the narrowest of them
+// while the boss reels in its middle damage, and never further.
 TEST_F(BossDuel, TheFightViewShowsTheWholeBossAtEveryMovePointFromEitherCover) {
     constexpr float kShoulderBack = 12.0f;
     constexpr float kShoulderWidth = 6.0f;
     constexpr int32_t kBossScenes[3] = {19, 20, 21};
     constexpr int32_t kHighestLevel = 15;
     constexpr int32_t kMoveFrames = 1500;
+    constexpr int32_t kBurstPeriod = 300, kBurstLength = 100;
     // The figure's extent above its root: every bone's box is SAMPLE_BOSS_SCALE
     // wide around the bone's place.
     float figureTop = 0.0f, figureBottom = 0.0f;
@@ -256,9 +262,20 @@ TEST_F(BossDuel, TheFightViewShowsTheWholeBossAtEveryMovePointFromEitherCover) {
             SCOPED_TRACE(cover);
             if (variant || cover > 1) Rebuild();
             Seed(4);
-            ASSERT_NO_FATAL_FAILURE(MakeDuel(variant, kHighestLevel, 5000));
             const int32_t scene = kBossScenes[variant];
             ASSERT_EQ(PlayScene::GetKind(scene), 8 + variant);
+            ASSERT_NO_FATAL_FAILURE(UseSampleBossStagger(scene));
+            ASSERT_NO_FATAL_FAILURE(MakeDuel(variant, kHighestLevel, 5000));
+            // The field of view of every hit step the boss can bring.
+            const int32_t highestLevel = HighestBossStaggerLevel();
+            std::vector<int32_t> fovs = {CCameraCtrl::kStartFov};
+            for (int32_t level = 1; level <= std::min(highestLevel, 4); ++level)
+                fovs.push_back(CCameraCtrl::FovGoalOfLevel(level));
+            const int32_t narrowest = CCameraCtrl::FovGoalOfLevel(highestLevel);
+            // The player's view controller (view 0, on player 1, the boss).
+            CCameraCtrl* ctrl = CCameraCtrl::Create(root, 0);
+            ASSERT_NE(ctrl, nullptr);
+            ctrl->SetStart(1);
             // Story play: the link block's shared link-mode byte is 0.
             const bool ownLinkBlock = CNetLinkData::Create() != 0;
             GameState::SetByte(SHARED_PLAY_KIND, 0);
@@ -289,7 +306,12 @@ TEST_F(BossDuel, TheFightViewShowsTheWholeBossAtEveryMovePointFromEitherCover) {
                 boss->CalcPosition(&root);
                 boss->GetPointPosition(&body, 0);
                 boss->GetPointPosition(&head, 2);
+                // The target as the view computes it for the player leaning
+                // out, not the one it keeps while the player is in cover.
+                const int32_t flags = CCameraView::GetFlagsOf(0);
+                CCameraView::SetFlagsOf(0, ~0, CAMVIEW_RECOMPUTE);
                 view.GetEyeTarget(&eye, &target, 2, 0);
+                CCameraView::SetFlagsOf(0, 0, flags);
                 ASSERT_NEAR(target.y, body.y + 18.0f + offset.y, 0.01f) << "the view's target";
                 const float dx = target.x - eye.x, dy = target.y - eye.y, dz = target.z - eye.z;
                 const float n = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -303,11 +325,12 @@ TEST_F(BossDuel, TheFightViewShowsTheWholeBossAtEveryMovePointFromEitherCover) {
                     const xgVec3 from{eye.x - kShoulderBack * dx / n + lean * sideX, eye.y - kShoulderBack * dy / n,
                                       eye.z - kShoulderBack * dz / n + lean * sideZ, 1.0f};
                     xgCameraSetPositionTarget(camera, &from, &target);
-                    inPicture(top, CCameraCtrl::kStartFov, "figure's top");
-                    inPicture(head, CCameraCtrl::kStartFov, "head");
-                    inPicture(body, CCameraCtrl::kStartFov, "body");
-                    inPicture(bottom, CCameraCtrl::kStartFov, "figure's bottom");
-                    inPicture(body, CCameraCtrl::FovGoalOfLevel(1), "body on the first hit step");
+                    for (const int32_t fov : fovs) {
+                        inPicture(top, fov, "figure's top");
+                        inPicture(head, fov, "head");
+                        inPicture(body, fov, "body");
+                        inPicture(bottom, fov, "figure's bottom");
+                    }
                 }
             };
             for (int32_t i = 0; i < boss->GetMovePointCount(); ++i) {
@@ -321,15 +344,37 @@ TEST_F(BossDuel, TheFightViewShowsTheWholeBossAtEveryMovePointFromEitherCover) {
                     ASSERT_NO_FATAL_FAILURE(checkView());
                 }
             }
-            // The boss's own moves, its reactions to the shots among them.
+            // The boss's own moves, its reactions to the shots among them:
+            // the player out of cover with the gun on the boss, its strong
+            // shots bringing the middle damage.
+            gun->SetInfiniteAmmo(1);
+            gun->SetAmmo(kMagazine);
+            gun->RequestReloadWait();
+            gun->weaponKind = 4;
+            int32_t narrowestSeen = CCameraCtrl::kStartFov;
+            int32_t damagedFrames = 0;
             for (int32_t frame = 0; frame < kMoveFrames; ++frame) {
                 AimCamera();
-                if (frame % 20 == 0) ShootBoss();
+                SZpInput in{};
+                xgVec3 b;
+                boss->GetPointPosition(&b, 0);
+                const float q[4] = {b.x, b.y, b.z, 1.0f};
+                int32_t x = 0, y = 0;
+                if (AppProjectToScreen(&x, &y, camera, q)) in.x = int16_t(x), in.y = int16_t(y), in.onScreen = 1;
+                gun->input = in;
+                // Bursts of shots, with the boss left to move between them.
+                if (frame % kBurstPeriod < kBurstLength && frame % 20 == 0) ShootBoss();
                 NextFrame();
                 stepper.Step(1);
+                damagedFrames += boss->IsDamaged() ? 1 : 0;
+                const int32_t fov = ctrl->GetCtrlFov();
+                narrowestSeen = std::min(narrowestSeen, fov);
+                EXPECT_GE(fov, narrowest) << "frame " << frame;
                 ASSERT_NO_FATAL_FAILURE(checkView());
             }
             EXPECT_LT(PlayerStatus::GetLife(kBossPlayer), 5000) << "no shot landed";
+            EXPECT_GT(damagedFrames, 0) << "the boss never counted as damaged";
+            EXPECT_EQ(narrowestSeen, narrowest) << "the view's narrowest field of view";
             EXPECT_EQ(misses, 0);
             PlayScene::Reset();
             CCameraView::ResetGlobals();
