@@ -301,14 +301,14 @@ TEST_F(BossTest, ReactionsByLevel) {
         int32_t bossState, reported, ret;
         float flinch;
     } rows[] = {
-        {8, 29, 10, 5, 18, 1, 0.0f},     // head shot, reported as a knock-down
-        {8, 18, 10, 0, 18, 0, 0.0f},     // already 18: a light hit, no flinch while down
-        {7, 29, 10, 5, 15, 1, 0.0f},     {6, 29, 10, 5, 15, 1, 0.0f},  {5, 29, 10, 4, 26, 1, 0.0f},
-        {4, 29, 10, 4, 26, 1, 0.0f},     {3, 29, 10, 0, 29, 0, 0.0f},  {0, 29, 10, 0, 29, 0, 0.0f},
-        {9, 29, 10, 0, 29, 0, 0.0f},     {3, 26, 10, 0, 26, 0, 20.0f}, {9, 15, 10, 0, 15, 0, 20.0f},
-        {6, 29, 1000, 6, 45, 1, 0.0f},   // lethal: lose
-        {1, 29, 999, 0, 29, 0, 0.0f},    // life 1 left
-        {1, 26, 999, 0, 26, 0, 20.0f},   // life 1 left, flinching in the middle damage
+        {8, 29, 10, 5, 18, 1, 0.0f},  // head shot, reported as a knock-down
+        {8, 18, 10, 0, 18, 0, 0.0f},  // already 18: a light hit, no flinch while down
+        {7, 29, 10, 5, 15, 1, 0.0f},   {6, 29, 10, 5, 15, 1, 0.0f},  {5, 29, 10, 4, 26, 1, 0.0f},
+        {4, 29, 10, 4, 26, 1, 0.0f},   {3, 29, 10, 0, 29, 0, 0.0f},  {0, 29, 10, 0, 29, 0, 0.0f},
+        {9, 29, 10, 0, 29, 0, 0.0f},   {3, 26, 10, 0, 26, 0, 20.0f}, {9, 15, 10, 0, 15, 0, 20.0f},
+        {6, 29, 1000, 6, 45, 1, 0.0f},  // lethal: lose
+        {1, 29, 999, 0, 29, 0, 0.0f},   // life 1 left
+        {1, 26, 999, 0, 26, 0, 20.0f},  // life 1 left, flinching in the middle damage
         {1, 29, 1000, 6, 45, 1, 0.0f},
     };
     for (const Row& r : rows) {
