@@ -155,7 +155,10 @@ ToolCsdTable ToolSampleCsdTable() {
     }
     // A boss takes its variant, and with it its model bank, from its status
     // record, while the scene loads the bank its row names: each boss
-    // record says the variant of the scene that uses it.
+    // record says the variant of the scene that uses it. A boss record has
+    // no stagger step: the boss's stagger stays at the lowest level, and
+    // the player's view narrows on the boss only to its first hit step, at
+    // which the whole boss figure stays in the picture.
     for (int32_t scene = 0; scene < PLAY_SCENE_COUNT; ++scene) {
         const int32_t variant = ToolSceneBossVariant(scene);
         const SPlaySceneDesc* desc = PlayScene::GetDesc(scene);
@@ -163,7 +166,10 @@ ToolCsdTable ToolSampleCsdTable() {
         for (const SPlaySceneEntry& opponent : desc->opponent) {
             if (opponent.character != CH_TYPE_BOSS) continue;
             for (int32_t record : opponent.csd)
-                if (record >= 0 && record < CSD_RECORD_COUNT) table.SetInt(record, CSD_BOSS_VARIANT, variant);
+                if (record >= 0 && record < CSD_RECORD_COUNT) {
+                    table.SetInt(record, CSD_BOSS_VARIANT, variant);
+                    table.SetFloat(record, CSD_STAGGER_STEP, 0.0f);
+                }
         }
     }
     return table;

@@ -34,8 +34,9 @@ inline constexpr int32_t kCsdSharedRecord = 10;
 // scene that loads none.
 int32_t ToolSceneBossVariant(int32_t scene);
 // The sample tree's table: the sample values in every record (life 100 at
-// every game level, 200 in the story player's records), and in the records of each boss scene's boss the
-// variant whose model bank that scene loads.
+// every game level, 200 in the story player's records), and in the records
+// of each boss scene's boss the variant whose model bank that scene loads
+// and no stagger step (stagger level 1 at most).
 ToolCsdTable ToolSampleCsdTable();
 
 // Writes the table to a file; false with a message when it cannot.

@@ -475,11 +475,20 @@ std::vector<ToolBossStagePoint> ToolSampleBossStagePoints(int32_t variant) {
     // The opponent's covers stand at x = 0 and 20, near the plane x = 20
     // that the satellite laser aims into. In the scenes of variants 0 and 2,
     // whose camera looks well below the boss, they stand back from the
-    // boss's move points so that the whole boss shows from them.
-    const float coverZ = variant == 0 || variant == 2 ? -side * kToolBossSceneCoverBack : 0.0f;
+    // boss's move points so that the whole boss shows from them, also when
+    // a hit on the reeling boss narrows the view.
+    const float coverZ = -side * ToolSampleBossSceneCoverBack(variant);
     points.push_back({1, 1, {10.0f, 0.0f, coverZ}, -10});
     points.push_back({1, 2, {30.0f, 0.0f, coverZ}, -10});
     return points;
+}
+
+float ToolSampleBossSceneCoverBack(int32_t variant) {
+    // Variant 0's start point is low (30) and near (110): from there its
+    // head climbs highest in the picture.
+    if (variant == 0) return 100.0f;
+    if (variant == 2) return 70.0f;
+    return 0.0f;
 }
 
 int32_t ToolSampleBossSceneVariant(const std::string& name) {

@@ -219,11 +219,16 @@ struct ToolBossStagePoint {
 // the first move point of variant 0 and the drones' aim points 1-6 on a
 // row at z = 60, height 20; in slot 1 two covers (1, 2) at z = 0. That is
 // the stage file's layout (variant -1) and variant 1's scene. The scene of
-// variant 0 has its covers kToolBossSceneCoverBack behind z = 0, away from
-// the boss's move points; variant 2's scene is variant 0's mirrored in z
-// (its start base at variant 2's first move point), as its move points are.
+// variant 0 has its covers ToolSampleBossSceneCoverBack(0) behind z = 0,
+// away from the boss's move points; variant 2's scene is variant 0's
+// mirrored in z (its start base at variant 2's first move point), as its
+// move points are, its covers ToolSampleBossSceneCoverBack(2) back.
 constexpr uint32_t SAMPLE_BOSS_START_ID = 7;
-inline constexpr float kToolBossSceneCoverBack = 40.0f;
+// How far the player's covers of a boss variant's scene stand back from
+// z = 0, away from the boss: far enough that the whole boss shows at the
+// view's opening field of view and at its first hit step, near enough that
+// it still stands tall in the picture. 0 for variant 1 and the stage file.
+float ToolSampleBossSceneCoverBack(int32_t variant);
 std::vector<ToolBossStagePoint> ToolSampleBossStagePoints(int32_t variant);
 // The boss variant whose scene a placement file is ("mid_9_02.mxe" to
 // "mid_9_04.mxe": 0 to 2), -1 for any other file.

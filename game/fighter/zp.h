@@ -561,10 +561,11 @@ public:
     int32_t IsWallContact() const { return m_WallContact; }
 
     // --- Queries on the current action state's attribute word.
-    // The boss reports a fighter's state id of its own; the attribute
-    // queries read the fighter's action machine.
+    // Every attribute query reads the state id through GetActionStateId, so
+    // a fighter that reports ids of its own (the boss) answers by those;
+    // only the queries on the previous state read the action machine.
     virtual int32_t GetActionStateId() const { return m_ActionMachine.GetId(); }
-    uint32_t GetStateAttr() const { return ZpStateAttr(m_ActionMachine.GetId()); }
+    uint32_t GetStateAttr() const { return ZpStateAttr(GetActionStateId()); }
     static uint32_t GetStateAttr(int32_t id) { return ZpStateAttr(id); }
     bool HasAttr(uint32_t bits) const { return (GetStateAttr() & bits) != 0; }
     bool IsBaseState() const { return HasAttr(ZP_ATTR_BASE); }

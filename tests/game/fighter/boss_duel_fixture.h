@@ -8,8 +8,10 @@
 
 #include "game/fighter/boss.h"
 #include "game/fighter/csd_data.h"
+#include "game/state/play_scene.h"
 #include "tests/game/fighter/cpu_duel_fixture.h"
 #include "tools/bank_writer.h"
+#include "tools/csd_writer.h"
 #include "tools/mxe_writer.h"
 #include "tools/sample_placements.h"
 #include "tools/sample_boss.h"
@@ -68,6 +70,35 @@ protected:
         table.SetFloat(kBossCsd, CSD_BLAST_RADIUS, 8.0f);
         // Every player's maximum life (status record 0) at every level.
         for (int32_t level = 0; level < 16; ++level) table.SetInt(0, 4 * (6 + level), kMaxLife);
+    }
+
+    // The stagger words of the sample tree's status records of a play
+    // scene's boss (every route's record; they agree) into the boss's record
+    // of this table. Call before MakeDuel loads the table.
+    void UseSampleBossStagger(int32_t scene) {
+        const ToolCsdTable sample = ToolSampleCsdTable();
+        const SPlaySceneDesc* desc = PlayScene::GetDesc(scene);
+        ASSERT_NE(desc, nullptr);
+        ASSERT_EQ(desc->opponent[0].character, CH_TYPE_BOSS);
+        std::vector<int32_t> offsets = {CSD_STAGGER_DECAY, CSD_STAGGER_LIMIT, CSD_STAGGER_THRESHOLD, CSD_STAGGER_STEP};
+        for (int32_t c = 0; c < 4; ++c) offsets.push_back(CSD_STAGGER_DIVISOR + 4 * c);
+        int32_t first = -1;
+        for (int32_t record : desc->opponent[0].csd) {
+            if (record < 0) continue;
+            if (first < 0) first = record;
+            for (int32_t offset : offsets)
+                ASSERT_EQ(sample.GetFloat(record, offset), sample.GetFloat(first, offset)) << record << " " << offset;
+        }
+        ASSERT_GE(first, 0) << "no status record of the scene's boss";
+        for (int32_t offset : offsets) table.SetFloat(kBossCsd, offset, sample.GetFloat(first, offset));
+    }
+    // The highest stagger level the boss's record lets the boss reach: the
+    // gauge rises in steps up to its limit; without a step it stays at the
+    // lowest level.
+    int32_t HighestBossStaggerLevel() const {
+        const float step = table.GetFloat(kBossCsd, CSD_STAGGER_STEP);
+        if (!(step > 0.0f)) return 1;
+        return int32_t(table.GetFloat(kBossCsd, CSD_STAGGER_LIMIT) / step) + 1;
     }
 
     // The sample boss scene's points for the variant as covers of the test kit.

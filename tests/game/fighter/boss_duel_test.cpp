@@ -7,6 +7,7 @@
 // own view from either cover of its scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "game/bank/data_bank.h"
@@ -222,47 +223,116 @@ TEST_F(BossDuel, AtEveryMovePointTheBossStandsTallInTheFightViewAndShotsAtItsPoi
 }
 
 // The fight's own view of each boss scene (route 0's steps 19-21, the
-// boss of the scene's variant) from either player cover: the view's eye
-// and target as the camera computes them (the target 18 above the boss's
-// body point plus the scene's target offset, 22 below the body in the
-// scenes of variants 0 and 2), the eye the over-the-shoulder view's 12
-// behind the player's head, at the opening field of view. At every move
-// point the whole boss shows: the top of its head's box, its head point
-// and its body point lie inside the picture, and the body point stays in
-// it when the view narrows on a first hit.
+// boss of the scene's variant, with the stagger words of the sample tree's
+// records of that boss) from either player cover: the view's eye and
+// target as the camera computes them (the target 18 above the boss's body
+// point plus the scene's target offset, 22 below the body in the scenes of
+// variants 0 and 2), the eye the over-the-shoulder view's 12 behind the
+// player's head and a shoulder width to either side it may lean out on.
+// The whole boss figure shows, from the top of its highest box to the
+// bottom of its lowest, its head and body point among them: with the boss
+// at every move point (at the point's height and at the top of its random
+// range), and on its own moves between them at the highest game level,
+// where the move's wave carries it up and down by the most, while the
+// player leans out aiming at it and shoots it now and then with a strong
+// shot. That holds at the view's opening field of view and at every
+// narrower step that hits on the damaged boss can bring (the stagger
+// levels the boss's record lets it reach); the view controller of the
+// player's view, run on the fight, narrows down to the narrowest of them
+// while the boss reels in its middle damage, and never further.
 TEST_F(BossDuel, TheFightViewShowsTheWholeBossAtEveryMovePointFromEitherCover) {
     constexpr float kShoulderBack = 12.0f;
+    constexpr float kShoulderWidth = 6.0f;
     constexpr int32_t kBossScenes[3] = {19, 20, 21};
-    const float headBoxTop = 0.5f * SAMPLE_BOSS_SCALE;
+    constexpr int32_t kHighestLevel = 15;
+    constexpr int32_t kMoveFrames = 1500;
+    constexpr int32_t kBurstPeriod = 300, kBurstLength = 100;
+    // The figure's extent above its root: every bone's box is SAMPLE_BOSS_SCALE
+    // wide around the bone's place.
+    float figureTop = 0.0f, figureBottom = 0.0f;
+    for (int32_t bone = 0; bone < int32_t(SAMPLE_BOSS_BONES); ++bone) {
+        float at[3];
+        ToolSampleBossBonePlace(bone, at);
+        figureTop = std::fmax(figureTop, at[1] + 0.5f * SAMPLE_BOSS_SCALE);
+        figureBottom = std::fmin(figureBottom, at[1] - 0.5f * SAMPLE_BOSS_SCALE);
+    }
     for (int32_t variant = 0; variant < 3; ++variant) {
         SCOPED_TRACE(variant);
-        if (variant) Rebuild();
-        Seed(4);
-        ASSERT_NO_FATAL_FAILURE(MakeDuel(variant, 0, 5000));
-        const int32_t scene = kBossScenes[variant];
-        ASSERT_EQ(PlayScene::GetKind(scene), 8 + variant);
-        // Story play: the link block's shared link-mode byte is 0.
-        const bool ownLinkBlock = CNetLinkData::Create() != 0;
-        GameState::SetByte(SHARED_PLAY_KIND, 0);
-        PlayScene::Start(scene);
-        const xgVec3 offset{PlayScene::GetCameraTargetOffset(scene, 0), PlayScene::GetCameraTargetOffset(scene, 1),
-                            PlayScene::GetCameraTargetOffset(scene, 2), 1.0f};
-        CCameraView::SetOffsets(nullptr, &offset);
-        CCameraView view(0);
-        XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
-        int32_t width = 0, height = 0;
-        AppGetScreenSize(&width, &height);
-        auto inPicture = [&](const xgVec3& p, int32_t fov, const char* what) {
-            xgCameraSetFov(camera, fov);
-            const float q[4] = {p.x, p.y, p.z, 1.0f};
-            int32_t x = 0, y = 0;
-            const bool seen = AppProjectToScreen(&x, &y, camera, q) != 0;
-            EXPECT_TRUE(seen && x >= 0 && x < width && y >= 0 && y < height)
-                << what << " at " << x << " " << y << " of " << width << "x" << height << " (fov " << fov << ")";
-        };
         for (int32_t cover = 1; cover <= 2; ++cover) {
             SCOPED_TRACE(cover);
+            if (variant || cover > 1) Rebuild();
+            Seed(4);
+            const int32_t scene = kBossScenes[variant];
+            ASSERT_EQ(PlayScene::GetKind(scene), 8 + variant);
+            ASSERT_NO_FATAL_FAILURE(UseSampleBossStagger(scene));
+            ASSERT_NO_FATAL_FAILURE(MakeDuel(variant, kHighestLevel, 5000));
+            // The field of view of every hit step the boss can bring.
+            const int32_t highestLevel = HighestBossStaggerLevel();
+            std::vector<int32_t> fovs = {CCameraCtrl::kStartFov};
+            for (int32_t level = 1; level <= std::min(highestLevel, 4); ++level)
+                fovs.push_back(CCameraCtrl::FovGoalOfLevel(level));
+            const int32_t narrowest = CCameraCtrl::FovGoalOfLevel(highestLevel);
+            // The player's view controller (view 0, on player 1, the boss).
+            CCameraCtrl* ctrl = CCameraCtrl::Create(root, 0);
+            ASSERT_NE(ctrl, nullptr);
+            ctrl->SetStart(1);
+            // Story play: the link block's shared link-mode byte is 0.
+            const bool ownLinkBlock = CNetLinkData::Create() != 0;
+            GameState::SetByte(SHARED_PLAY_KIND, 0);
+            PlayScene::Start(scene);
+            const xgVec3 offset{PlayScene::GetCameraTargetOffset(scene, 0), PlayScene::GetCameraTargetOffset(scene, 1),
+                                PlayScene::GetCameraTargetOffset(scene, 2), 1.0f};
+            CCameraView::SetOffsets(nullptr, &offset);
+            CCameraView view(0);
+            XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+            int32_t width = 0, height = 0;
+            AppGetScreenSize(&width, &height);
             gun = Place(gun, cover);
+            int32_t misses = 0;
+            auto inPicture = [&](const xgVec3& p, int32_t fov, const char* what) {
+                xgCameraSetFov(camera, fov);
+                const float q[4] = {p.x, p.y, p.z, 1.0f};
+                int32_t x = 0, y = 0;
+                const bool seen = AppProjectToScreen(&x, &y, camera, q) != 0;
+                if (seen && x >= 0 && x < width && y >= 0 && y < height) return;
+                if (++misses <= 8)
+                    ADD_FAILURE() << what << " at " << x << " " << y << " of " << width << "x" << height << " (fov "
+                                  << fov << ", point at " << p.x << " " << p.y << " " << p.z << ")";
+            };
+            // The view of this frame from the player's cover, leaning out on
+            // either side.
+            auto checkView = [&]() {
+                xgVec3 root, body, head, eye, target;
+                boss->CalcPosition(&root);
+                boss->GetPointPosition(&body, 0);
+                boss->GetPointPosition(&head, 2);
+                // The target as the view computes it for the player leaning
+                // out, not the one it keeps while the player is in cover.
+                const int32_t flags = CCameraView::GetFlagsOf(0);
+                CCameraView::SetFlagsOf(0, ~0, CAMVIEW_RECOMPUTE);
+                view.GetEyeTarget(&eye, &target, 2, 0);
+                CCameraView::SetFlagsOf(0, 0, flags);
+                ASSERT_NEAR(target.y, body.y + 18.0f + offset.y, 0.01f) << "the view's target";
+                const float dx = target.x - eye.x, dy = target.y - eye.y, dz = target.z - eye.z;
+                const float n = std::sqrt(dx * dx + dy * dy + dz * dz);
+                const float nxz = std::sqrt(dx * dx + dz * dz);
+                ASSERT_GT(nxz, 0.0f);
+                // The side the fighter leans out on: dir turned -90 degrees about y.
+                const float sideX = -dz / nxz, sideZ = dx / nxz;
+                const xgVec3 top{root.x, root.y + figureTop, root.z, 1.0f};
+                const xgVec3 bottom{root.x, root.y + figureBottom, root.z, 1.0f};
+                for (const float lean : {-kShoulderWidth, kShoulderWidth}) {
+                    const xgVec3 from{eye.x - kShoulderBack * dx / n + lean * sideX, eye.y - kShoulderBack * dy / n,
+                                      eye.z - kShoulderBack * dz / n + lean * sideZ, 1.0f};
+                    xgCameraSetPositionTarget(camera, &from, &target);
+                    for (const int32_t fov : fovs) {
+                        inPicture(top, fov, "figure's top");
+                        inPicture(head, fov, "head");
+                        inPicture(body, fov, "body");
+                        inPicture(bottom, fov, "figure's bottom");
+                    }
+                }
+            };
             for (int32_t i = 0; i < boss->GetMovePointCount(); ++i) {
                 SCOPED_TRACE(i);
                 const SBossMovePoint& m = boss->GetMovePoints()[i];
@@ -271,28 +341,45 @@ TEST_F(BossDuel, TheFightViewShowsTheWholeBossAtEveryMovePointFromEitherCover) {
                     boss->SetPosition(&at);
                     NextFrame();
                     stepper.Step(1);
-                    xgVec3 body, head, eye, target;
-                    boss->GetPointPosition(&body, 0);
-                    boss->GetPointPosition(&head, 2);
-                    view.GetEyeTarget(&eye, &target, 2, 0);
-                    ASSERT_NEAR(target.y, body.y + 18.0f + offset.y, 0.01f) << "the view's target";
-                    float dx = target.x - eye.x, dy = target.y - eye.y, dz = target.z - eye.z;
-                    const float n = std::sqrt(dx * dx + dy * dy + dz * dz);
-                    ASSERT_GT(n, 0.0f);
-                    const xgVec3 from{eye.x - kShoulderBack * dx / n, eye.y - kShoulderBack * dy / n,
-                                      eye.z - kShoulderBack * dz / n, 1.0f};
-                    xgCameraSetPositionTarget(camera, &from, &target);
-                    const xgVec3 top{head.x, head.y + headBoxTop, head.z, 1.0f};
-                    inPicture(top, CCameraCtrl::kStartFov, "head's top");
-                    inPicture(head, CCameraCtrl::kStartFov, "head");
-                    inPicture(body, CCameraCtrl::kStartFov, "body");
-                    inPicture(body, CCameraCtrl::FovGoalOfLevel(1), "body on a hit");
+                    ASSERT_NO_FATAL_FAILURE(checkView());
                 }
             }
+            // The boss's own moves, its reactions to the shots among them:
+            // the player out of cover with the gun on the boss, its strong
+            // shots bringing the middle damage.
+            gun->SetInfiniteAmmo(1);
+            gun->SetAmmo(kMagazine);
+            gun->RequestReloadWait();
+            gun->weaponKind = 4;
+            int32_t narrowestSeen = CCameraCtrl::kStartFov;
+            int32_t damagedFrames = 0;
+            for (int32_t frame = 0; frame < kMoveFrames; ++frame) {
+                AimCamera();
+                SZpInput in{};
+                xgVec3 b;
+                boss->GetPointPosition(&b, 0);
+                const float q[4] = {b.x, b.y, b.z, 1.0f};
+                int32_t x = 0, y = 0;
+                if (AppProjectToScreen(&x, &y, camera, q)) in.x = int16_t(x), in.y = int16_t(y), in.onScreen = 1;
+                gun->input = in;
+                // Bursts of shots, with the boss left to move between them.
+                if (frame % kBurstPeriod < kBurstLength && frame % 20 == 0) ShootBoss();
+                NextFrame();
+                stepper.Step(1);
+                damagedFrames += boss->IsDamaged() ? 1 : 0;
+                const int32_t fov = ctrl->GetCtrlFov();
+                narrowestSeen = std::min(narrowestSeen, fov);
+                EXPECT_GE(fov, narrowest) << "frame " << frame;
+                ASSERT_NO_FATAL_FAILURE(checkView());
+            }
+            EXPECT_LT(PlayerStatus::GetLife(kBossPlayer), 5000) << "no shot landed";
+            EXPECT_GT(damagedFrames, 0) << "the boss never counted as damaged";
+            EXPECT_EQ(narrowestSeen, narrowest) << "the view's narrowest field of view";
+            EXPECT_EQ(misses, 0);
+            PlayScene::Reset();
+            CCameraView::ResetGlobals();
+            if (ownLinkBlock) CNetLinkData::Destroy();
         }
-        PlayScene::Reset();
-        CCameraView::ResetGlobals();
-        if (ownLinkBlock) CNetLinkData::Destroy();
     }
 }
 

@@ -290,20 +290,30 @@ TEST_F(BossTest, MoveChainsFramesAlongThePathAndChoosesAgain) {
     EXPECT_GE(points.size(), 3u);
 }
 
+// The reaction a resolved hit brings, by its level and the id the boss
+// reported before it. A light hit plays the light-hit voice; the flinch
+// itself follows the reported state's attributes: none at rest ("JumpAttack")
+// or knocked down ("GoOffStart"), whose states are flinch-free, while in a
+// middle damage ("MoveDamage") or a head shot ("HeadShot") it flinches.
 TEST_F(BossTest, ReactionsByLevel) {
     struct Row {
         int32_t level, reportedBefore, total;
         int32_t bossState, reported, ret;
+        float flinch;
     } rows[] = {
-        {8, 29, 10, 5, 18, 1},  // head shot, reported as a knock-down
-        {8, 18, 10, 0, 18, 0},  // already 18: a light flinch
-        {7, 29, 10, 5, 15, 1},   {6, 29, 10, 5, 15, 1}, {5, 29, 10, 4, 26, 1}, {4, 29, 10, 4, 26, 1},
-        {3, 29, 10, 0, 29, 0},   {0, 29, 10, 0, 29, 0}, {9, 29, 10, 0, 29, 0}, {6, 29, 1000, 6, 45, 1},  // lethal: lose
-        {1, 29, 999, 0, 29, 0},                                                                          // life 1 left
-        {1, 29, 1000, 6, 45, 1},
+        {8, 29, 10, 5, 18, 1, 0.0f},  // head shot, reported as a knock-down
+        {8, 18, 10, 0, 18, 0, 0.0f},  // already 18: a light hit, no flinch while down
+        {7, 29, 10, 5, 15, 1, 0.0f},   {6, 29, 10, 5, 15, 1, 0.0f},  {5, 29, 10, 4, 26, 1, 0.0f},
+        {4, 29, 10, 4, 26, 1, 0.0f},   {3, 29, 10, 0, 29, 0, 0.0f},  {0, 29, 10, 0, 29, 0, 0.0f},
+        {9, 29, 10, 0, 29, 0, 0.0f},   {3, 26, 10, 0, 26, 0, 20.0f}, {9, 15, 10, 0, 15, 0, 20.0f},
+        {6, 29, 1000, 6, 45, 1, 0.0f},  // lethal: lose
+        {1, 29, 999, 0, 29, 0, 0.0f},   // life 1 left
+        {1, 26, 999, 0, 26, 0, 20.0f},  // life 1 left, flinching in the middle damage
+        {1, 29, 1000, 6, 45, 1, 0.0f},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << "level " << r.level << " total " << r.total);
+        SCOPED_TRACE(testing::Message() << "level " << r.level << " reported " << r.reportedBefore << " total "
+                                        << r.total);
         TestBoss* boss = MakeBoss(0);
         boss->GetBossMachine().Init(boss);
         boss->SetReported(r.reportedBefore);
@@ -314,9 +324,11 @@ TEST_F(BossTest, ReactionsByLevel) {
         EXPECT_EQ(boss->GetActionStateId(), r.reported);
         if (r.bossState == 0) {
             EXPECT_EQ(CountSound(0x8013520b), 1);  // the light-hit voice
-            EXPECT_FLOAT_EQ(boss->GetFlinchTime(), 20.0f);
         }
-        if (r.reported == 45) EXPECT_EQ(boss->IsBoutEnded(), 1);
+        EXPECT_FLOAT_EQ(boss->GetFlinchTime(), r.flinch);
+        if (r.reported == 45) {
+            EXPECT_EQ(boss->IsBoutEnded(), 1);
+        }
         boss->Kill();
         stepper.Step();
     }

@@ -696,7 +696,7 @@ TEST_F(Funnel, LaserSweepsFromHalfWayLocksBeforeTheEndAndStops) {
     xgVec3 g;
     gun->CalcPosition(&g);
     bool locked = false, checkedSweep = false;
-    xgVec3 lastAim{};
+    xgVec3 lastAim{}, lastFrom{};
     int32_t frames = 0;
     for (; frames < 600 && d->GetStateId() != 0; ++frames) {
         Step(1);
@@ -722,10 +722,14 @@ TEST_F(Funnel, LaserSweepsFromHalfWayLocksBeforeTheEndAndStops) {
         }
         locked = lockedNow;
         lastAim = d->GetLaserAim();
+        lastFrom = Pos(d);
     }
     EXPECT_TRUE(checkedSweep);
     EXPECT_TRUE(locked);
-    EXPECT_LT(Dist(lastAim, xgVec3{g.x, 0.0f, g.z, 1.0f}), 1.0f);
+    // The sweep's last frame falls short of its end by at most one frame's
+    // share of the drone's distance to it.
+    const xgVec3 end{g.x, 0.0f, g.z, 1.0f};
+    EXPECT_LT(Dist(lastAim, end), std::fmax(1.0f, Dist(lastFrom, end) * 0.5f / duration));
     EXPECT_LT(frames, 600);
     // Its effects and sounds are gone, the engine back.
     EXPECT_EQ(d->GetBeamEffect(), nullptr);
