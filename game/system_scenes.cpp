@@ -71,7 +71,8 @@ bool g_CsdFailed = false;           // the character status data would not load
 bool g_PowerOnBanksQueued = false;  // step 4 has requested the shared banks
 // Bank loading a power-on frame may spend: with the longest single load
 // step after it the frame stays well under a quarter of a second.
-constexpr double kPowerOnLoadSeconds = 0.06;
+constexpr double kDefaultPowerOnLoadSeconds = 0.06;
+double g_PowerOnLoadSeconds = kDefaultPowerOnLoadSeconds;  // 0: no limit
 
 double Seconds() {
     timespec now{};
@@ -116,6 +117,10 @@ bool ShaderBuildSlice() {
 
 // ---------------------------------------------------------------------------
 // Power-on initialisation
+
+void AppSetPowerOnLoadSeconds(double seconds) {
+    g_PowerOnLoadSeconds = seconds < 0.0 ? kDefaultPowerOnLoadSeconds : seconds;
+}
 
 int32_t AppPowerOnInitExec(int32_t step) {
     const double callStart = Seconds();
@@ -168,7 +173,9 @@ int32_t AppPowerOnInitExec(int32_t step) {
             // The banks load a frame's share at a time (less what this call
             // has spent already), so that the dots go on; what follows
             // waits until the queue is empty.
-            if (!CJobQue::FlushFor(std::max(0.0, kPowerOnLoadSeconds - (Seconds() - callStart)))) {
+            if (g_PowerOnLoadSeconds <= 0.0) {
+                CJobQue::Flush();
+            } else if (!CJobQue::FlushFor(std::max(0.0, g_PowerOnLoadSeconds - (Seconds() - callStart)))) {
                 step = 4;
                 break;
             }

@@ -30,6 +30,12 @@ constexpr const char* kAppWarningMarkerPath = "/var/tmp/warning";
 // "csd.bin" is missing or short, start-up stops there (step 4 is returned
 // from then on, without another try, until a new power-on at step 0).
 int32_t AppPowerOnInitExec(int32_t step);
+// The bank loading one power-on frame may spend at step 4 (0.06 s, less
+// what the call spent before it; at least one job step a call, so the loads
+// always go on): below 0 sets that back, 0 sets no limit (the whole queue
+// loads in the one call). Tests set it so that what a call completes does
+// not hang on the machine's speed.
+void AppSetPowerOnLoadSeconds(double seconds);
 
 // Scene 0: runs AppPowerOnInitExec once a frame and, once it returns -1, asks
 // for the next scene every frame until killed.

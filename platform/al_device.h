@@ -15,3 +15,9 @@ void AlDeviceRelease();
 bool AlDeviceIsOpen();
 // Number of outstanding acquires.
 int32_t AlDeviceUsers();
+// Tests: while set, the device opened is a loopback device (48 kHz, stereo,
+// 16-bit) that mixes only when the test renders it (alcRenderSamplesSOFT),
+// so that what the sources have played is the test's choice, not the
+// machine's. Takes effect at the next open; false when OpenAL has no
+// loopback devices.
+bool AlDeviceUseLoopback(bool on);

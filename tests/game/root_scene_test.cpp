@@ -299,8 +299,11 @@ TEST_F(RootSceneTest, GameStartsWithPowerOnAndPassesTheNetworkCheckAlone) {
             ClearCsdData();
             PlayerStatus::SetCsdLookup(nullptr);
             KoFileServerDestroy();
+            AppSetPowerOnLoadSeconds(-1.0);
         }
     } restore;
+    // The banks load in the one frame, however busy the machine.
+    AppSetPowerOnLoadSeconds(0.0);
     ASSERT_EQ(AppCreateTaskSystems(), 1);
     CRootScene* root = AppGetRootScene();
     ASSERT_NE(root, nullptr);

@@ -60,6 +60,9 @@ protected:
         PlatformSetSystemRoot(dirs.Root());
         AppSetSystemUsed(0);
         AppInitScreen(0, nullptr, 1, 640);
+        // Step 4 loads every bank in its one call, however busy the
+        // machine: what each call completes is then the same on every run.
+        AppSetPowerOnLoadSeconds(0.0);
         StartBanks();
     }
     // The warning's bank 90 and the error screen's bank 162, loaded before
@@ -106,6 +109,7 @@ protected:
         PlayerStatus::SetCsdLookup(nullptr);
         StopBanks();
         AppDestroyFrameTimer();
+        AppSetPowerOnLoadSeconds(-1.0);
         PlatformSetSystemRoot("/");
         AppSetSystemUsed(0);
     }
@@ -157,6 +161,26 @@ TEST_F(SystemSceneTest, PowerOnStepsWithoutTheBoard) {
     EXPECT_EQ(xgGetTextureFormatMode(), 0);
     EXPECT_EQ(AppPowerOnInitExec(9), 9);  // an unknown step is left alone
     EXPECT_EQ(AppPowerOnInitExec(-1), -1);
+}
+
+// With a frame's bank budget too small for any load, step 4 goes on one
+// job step a call and holds everything after it until the queue is empty.
+TEST_F(SystemSceneTest, PowerOnSpreadsTheBankLoadsOverCallsUntilTheQueueIsEmpty) {
+    ShaderResetBuild();
+    AppSetPowerOnLoadSeconds(1e-9);
+    EXPECT_EQ(AppPowerOnInitExec(0), 1);
+    int32_t step = AppPowerOnInitExec(1);
+    int held = 0;
+    for (; step == 4 && held < 1000; ++held) {
+        EXPECT_EQ(GetShaderBuildCount(), 0) << held;
+        EXPECT_FALSE(DebugPrintExists()) << held;
+        step = AppPowerOnInitExec(4);
+    }
+    EXPECT_GT(held, 1);
+    EXPECT_EQ(step, 5);
+    EXPECT_TRUE(CJobQue::FlushFor(0.0));  // nothing left queued
+    EXPECT_TRUE(DebugPrintExists());
+    EXPECT_EQ(GetShaderBuildCount(), 18);  // the call that ends the loads builds the first slice
 }
 
 TEST_F(SystemSceneTest, PowerOnLoadsTheCharacterDataOrStopsWithoutIt) {

@@ -197,19 +197,22 @@ int32_t Pull(void* user, int32_t channelCount, float* const* channels, int32_t c
     return n;
 }
 
-// Waits (at most ten seconds: the device thread may starve on a loaded
-// machine) until the device has played two buffers.
-bool WaitForPlayed(const SmpSoundOutput* output) {
-    for (int i = 0; i < 10000; ++i) {
-        if (output->QueryProcessed() >= 2) return true;
-        usleep(1000);
+// Mixes the loopback device in short steps until both sources have played
+// at least two buffers (at most the whole queue's worth, the sources then
+// having run dry): how far they have played is the test's doing.
+int32_t MixUntilPlayed(const SmpSoundOutput* output) {
+    constexpr int32_t kStep = 32;
+    for (int32_t mixed = 0; mixed < SmpSoundOutput::kBuffers * SmpSoundOutput::kBufferSamples; mixed += kStep) {
+        if (output->QueryProcessed() >= 2) break;
+        if (!testkit::MixOpenAl(kStep)) return -1;
     }
-    return false;
+    return output->QueryProcessed();
 }
 
 TEST(SmpSoundOutputAudioTest, RingRendersAheadAndAStopEmptiesIt) {
-    ASSERT_TRUE(
-        testkit::UseOpenAlWave(std::string(testkit::TestTmpRoot()) + "/sound-" + std::to_string(getpid()) + ".wav"));
+    // The device plays only what the test mixes: the sources cannot run dry
+    // (and so need more than the ring holds) while the test is not looking.
+    ASSERT_TRUE(testkit::UseOpenAlLoopback());
     SmpSoundOutput* output = SmpSoundOutput::GetInstance();
     ASSERT_NE(output, nullptr);
     EXPECT_EQ(SmpSoundOutput::GetInstance(), output);
@@ -225,11 +228,14 @@ TEST(SmpSoundOutputAudioTest, RingRendersAheadAndAStopEmptiesIt) {
     output->ExecServer();
     output->ExecServer();
     EXPECT_EQ(output->GetFilledBlocks(), 8);  // a full ring takes no more
-    // Played buffers are refilled from the ring, then rendered ahead again.
-    ASSERT_TRUE(WaitForPlayed(output));
+    EXPECT_EQ(log.calls, 8);
+    // Played buffers are refilled from the ring (two blocks each), then
+    // rendered ahead again until the ring is full.
+    ASSERT_EQ(MixUntilPlayed(output), 2);
     output->ExecServer();
     EXPECT_EQ(output->GetDirectPulls(), 0);
-    EXPECT_GT(log.calls, 8);
+    EXPECT_EQ(output->GetFilledBlocks(), 8);
+    EXPECT_EQ(log.calls, 12);
 
     output->Stop();
     output->ExecServer();
@@ -239,9 +245,9 @@ TEST(SmpSoundOutputAudioTest, RingRendersAheadAndAStopEmptiesIt) {
     EXPECT_EQ(log.calls, calls);
     // Started again from an empty ring: played buffers are pulled directly.
     output->Start();
-    ASSERT_TRUE(WaitForPlayed(output));
+    ASSERT_EQ(MixUntilPlayed(output), 2);
     output->ExecServer();
-    EXPECT_GT(output->GetDirectPulls(), 0);
+    EXPECT_EQ(output->GetDirectPulls(), 4);
     output->Stop();
     output->SetCallback(nullptr, nullptr);
     output->Close();

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <unistd.h>
 
+#include "platform/al_device.h"
 #include "tests/support/temp_dirs.h"
 #include "tests/support/build_paths.h"
 
@@ -47,6 +48,24 @@ bool UseOpenAlNull() {
 bool UseOpenAlNoDevice() {
     const std::string path = std::string(testkit::TestTmpRoot()) + "/alsoft-none-" + std::to_string(getpid()) + ".conf";
     return Choose("none", "[general]\ndrivers=no-such-backend\n", path);
+}
+
+bool UseOpenAlLoopback() {
+    const std::string path =
+        std::string(testkit::TestTmpRoot()) + "/alsoft-loopback-" + std::to_string(getpid()) + ".conf";
+    return Choose("loopback", "[general]\ndrivers=null\n", path) && AlDeviceUseLoopback(true);
+}
+
+bool MixOpenAl(int32_t frames) {
+    ALCcontext* context = alcGetCurrentContext();
+    ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
+    if (!device || frames < 0) return false;
+    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(device, "alcRenderSamplesSOFT"));
+    if (!render) return false;
+    std::vector<int16_t> mix(static_cast<size_t>(frames) * 2);
+    alcGetError(device);
+    render(device, mix.data(), frames);
+    return alcGetError(device) == ALC_NO_ERROR;
 }
 
 bool UseOpenAlWave(const std::string& wavePath) {

@@ -16,6 +16,13 @@ bool UseOpenAlNull();
 bool UseOpenAlWave(const std::string& wavePath);
 // A backend list that names no real backend: every device open fails.
 bool UseOpenAlNoDevice();
+// A loopback device in place of a backend (48 kHz, stereo, 16-bit): the
+// sources play only as far as the test mixes them with MixOpenAl, so what
+// has played is the same on an idle machine and on a busy one.
+bool UseOpenAlLoopback();
+// Mixes `frames` frames on the current context's loopback device (the mix
+// goes nowhere); false without one.
+bool MixOpenAl(int32_t frames);
 
 struct WaveData {
     int rate = 0;
