@@ -31,6 +31,10 @@
 //                         (id) is reached; unarmed until then
 //   --stop-after-error N  stop N frames after the Error state (default 15)
 //   --coin-at N           insert a coin at frame N (-1 never)
+//   --wait-yield 0        the end-of-frame wait reads on without giving the
+//                         processor away between reads (the count of reads
+//                         is the game's; given away on a crowded machine,
+//                         each read can wait a scheduler slice)
 //   --gate PATH:SLOT      share the frame gate PATH (made by the test) with
 //                         the other driver, as slot 0 or 1: a frame begins
 //                         only while the other is at most two frames behind,
@@ -127,6 +131,7 @@
 #include "game/state/player_status.h"
 #include "platform/baseboard_device.h"
 #include "platform/cpu_mode.h"
+#include "platform/link_net.h"
 #include "platform/monotonic_clock.h"
 #include "platform/software_baseboard.h"
 #include "tests/support/fighter_kit.h"
@@ -182,6 +187,7 @@ struct Options {
     long long shipBomb = -1;
     std::string gate;
     int gateSlot = -1;
+    int waitYield = 1;
 };
 
 // The lock-step frame in which both cabinets set the duel up.
@@ -227,6 +233,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->shipBomb = std::atoll(value);
         } else if (name == "--bg-at") {
             o->bgAt = std::atoi(value);
+        } else if (name == "--wait-yield") {
+            o->waitYield = std::atoi(value);
         } else if (name == "--gate") {
             const std::string text = value;
             const size_t colon = text.rfind(':');
@@ -345,6 +353,7 @@ int main(int argc, char** argv) {
     int64_t lockStepStart = 0;
     int64_t lockStepEnd = 0;
     const int64_t frameUsec = static_cast<int64_t>(options.step * 5.0f + 0.5f) * 3333;
+    if (!options.waitYield) PlatformLinkSetYield([] {});
     testkit::LinkFrameGate gate;
     if (!options.gate.empty() && !gate.Open(options.gate, options.gateSlot)) {
         std::fprintf(stderr, "link_driver: no frame gate at %s\n", options.gate.c_str());

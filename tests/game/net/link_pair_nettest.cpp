@@ -279,7 +279,11 @@ TEST(LinkPairTest, FaultsInLockStepEndTheLinkOnBothCabinets) {
 TEST(LinkPairTest, PeerKilledInLockStepEndsTheWaitWithSynchTimeout) {
     Pair pair = MakePair(SOCK_DGRAM);
     const std::vector<std::string> args = {"--synch-after", "30", "--frames", "100000", "--coin-at", "12"};
-    ASSERT_TRUE(pair.master->Start(args));
+    // The wait gives up after its million reads; read without giving the
+    // processor away, they take seconds on a busy machine, not minutes.
+    std::vector<std::string> masterArgs = args;
+    masterArgs.insert(masterArgs.end(), {"--wait-yield", "0"});
+    ASSERT_TRUE(pair.master->Start(masterArgs));
     ASSERT_TRUE(pair.other->Start(args));
     // Kill the other cabinet once the pair has run 100 lock-step frames
     // (however long the machine takes to run them).
@@ -304,7 +308,7 @@ TEST(LinkPairTest, PeerKilledInLockStepEndsTheWaitWithSynchTimeout) {
     EXPECT_EQ(a.endScene, ROOT_SCENE_NETWORK_ERROR);
     EXPECT_EQ(a.endCredits, 1);
     EXPECT_GT(a.waitGiveUpUsec, 0);
-    std::printf("end-of-frame wait gave up after %lld us (1,000,000 reads, yielding between them)\n", a.waitGiveUpUsec);
+    std::printf("end-of-frame wait gave up after %lld us (1,000,000 reads)\n", a.waitGiveUpUsec);
     EXPECT_EQ(pair.master->Reload().communication, 1);
 }
 
