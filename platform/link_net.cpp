@@ -140,7 +140,19 @@ bool PlatformLinkMakeAddress(sockaddr_in* address, const std::string& text, int3
     return inet_pton(AF_INET, text.c_str(), &address->sin_addr) == 1;
 }
 
-void PlatformLinkYield() { sched_yield(); }
+namespace {
+void (*g_LinkYield)() = nullptr;
+}  // namespace
+
+void PlatformLinkYield() {
+    if (g_LinkYield) {
+        g_LinkYield();
+    } else {
+        sched_yield();
+    }
+}
+
+void PlatformLinkSetYield(void (*yield)()) { g_LinkYield = yield; }
 
 void PlatformLinkFaultHook::Configure(const PlatformLinkFaultSettings& settings) {
     m_Settings = settings;

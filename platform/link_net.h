@@ -234,6 +234,10 @@ int32_t PlatformLinkLocalPort(int fd);
 bool PlatformLinkMakeAddress(sockaddr_in* address, const std::string& text, int32_t port);
 // Gives the processor away between non-blocking reads of a busy wait.
 void PlatformLinkYield();
+// Replaces what PlatformLinkYield does (nullptr: give the processor away).
+// For test drivers: on a machine crowded with busy processes each give-away
+// can last a scheduler slice, so a wait counted in reads would take minutes.
+void PlatformLinkSetYield(void (*yield)());
 
 // ---- fault hook
 

@@ -1,9 +1,11 @@
 #include "tests/support/link_cabinet.h"
+#include "tests/support/link_frame_gate.h"
 
 #include <sys/socket.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -62,10 +64,21 @@ LinkCabinet::LinkCabinet(int cabinetId, int32_t ownPort, int32_t peerPort, Platf
 }
 
 bool LinkCabinet::Start(const std::vector<std::string>& args) {
-    return m_Process.Start(LinkDriver(), args, m_Dirs.Run(), {}, Output());
+    std::vector<std::string> all = args;
+    if (!m_Gate.empty()) all.insert(all.end(), {"--gate", m_Gate});
+    return m_Process.Start(LinkDriver(), all, m_Dirs.Run(), {}, Output());
+}
+
+bool LinkCabinet::ShareFrames(LinkCabinet& first, LinkCabinet& second) {
+    const std::string path = first.m_Dirs.Base() + "/frame_gate";
+    if (!LinkFrameGate::Create(path)) return false;
+    first.m_Gate = path + ":0";
+    second.m_Gate = path + ":1";
+    return true;
 }
 
 bool LinkCabinet::Wait(int ms) {
+    if (ms < 0) ms = std::min(TestTimeLeftMs(), 600000);
     int status = -1;
     return m_Process.Wait(ms, &status) && status == 0;
 }

@@ -35,8 +35,17 @@ public:
 
     // Starts the link driver with these options; its output goes to Output().
     bool Start(const std::vector<std::string>& args);
-    // True when the driver ended within `ms` with status 0.
-    bool Wait(int ms);
+    // Pairs the frames of two cabinets' drivers (LinkFrameGate): from their
+    // next Start on, neither begins a frame while the other, still running
+    // and not waiting for it, is more than two frames behind. Without it
+    // each driver runs at the pace the machine gives it.
+    static bool ShareFrames(LinkCabinet& first, LinkCabinet& second);
+    // True when the driver ended within `ms` with status 0. Without `ms`,
+    // within what is left of the test's time (TestTimeLeftMs, at most ten
+    // minutes): how long a driver's frames take is up to the machine, and
+    // the game's end-of-frame wait gives up after a count of reads, not after
+    // a time.
+    bool Wait(int ms = -1);
     void Kill();
     std::string Output() const { return m_Dirs.Base() + "/driver.txt"; }
 
@@ -50,6 +59,7 @@ private:
 
     TempDirs m_Dirs;
     ChildProcess m_Process;
+    std::string m_Gate;  // "PATH:SLOT", empty without a gate
 };
 
 // One cabinet of a linked pair running the real game: the sample data tree,

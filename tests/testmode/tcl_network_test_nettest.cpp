@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -74,7 +75,12 @@ protected:
         page_.GetServerTest().SetPort(server.Port());
     }
     // Ticks (a tenth of a second of library time each) until the run ends
-    // or ten seconds of real time have passed.
+    // or a minute of real time has passed (the whole run's bound only).
+    // While a ping step runs, the library's clock moves on only once the
+    // page's workers have ended: the table answers the ping at once, as a
+    // quick ping on an idle machine, so that the tick at which the page
+    // takes its result depends on the page's own limit and not on how long
+    // the machine let the worker wait for a processor.
     RunResult RunToEnd(bool open = true) {
         RunResult run;
         run.start = clock_.now;
@@ -84,7 +90,8 @@ protected:
             test_.Push(&page_);
             Tick(0);
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(std::min(testkit::TestTimeLeftMs(), 60000));
         while (std::chrono::steady_clock::now() < deadline) {
             const std::string progress = page_.GetText(TCL_NETWORK_TEST_MENU::kProgress);
             if (run.progress.empty() || run.progress.back() != progress) run.progress.push_back(progress);
@@ -96,6 +103,9 @@ protected:
                 run.ended = true;
                 break;
             }
+            const int step = page_.GetStep();
+            while ((step == 2 || step == 3) && TclDetachedRunning() > 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             clock_.now += 100000;
             Tick(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -38,12 +38,13 @@ TEST(CpuDuelLinkTest, BothCabinetsSeeTheComputerFillTheSameRecordEveryLockStepFr
     int32_t b = testkit::FreeLinkPort(SOCK_DGRAM);
     while (b == a) b = testkit::FreeLinkPort(SOCK_DGRAM);
     testkit::LinkCabinet master(0, a, b), other(1, b, a);
+    ASSERT_TRUE(testkit::LinkCabinet::ShareFrames(master, other));
     const std::vector<std::string> args = {"--synch-after", "30",   "--synch-frames", "900",
                                            "--frames",      "5000", "--duel",         "7"};
     ASSERT_TRUE(master.Start(args));
     ASSERT_TRUE(other.Start(args));
-    ASSERT_TRUE(master.Wait(120000));
-    ASSERT_TRUE(other.Wait(120000));
+    ASSERT_TRUE(master.Wait());
+    ASSERT_TRUE(other.Wait());
     std::string textA, textB;
     const std::map<int, std::string> linesA = DuelLines(master.Output(), &textA);
     const std::map<int, std::string> linesB = DuelLines(other.Output(), &textB);

@@ -31,6 +31,18 @@
 //                         (id) is reached; unarmed until then
 //   --stop-after-error N  stop N frames after the Error state (default 15)
 //   --coin-at N           insert a coin at frame N (-1 never)
+//   --wait-yield 0        the end-of-frame wait reads on without giving the
+//                         processor away between reads (the count of reads
+//                         is the game's; given away on a crowded machine,
+//                         each read can wait a scheduler slice)
+//   --gate PATH:SLOT      share the frame gate PATH (made by the test) with
+//                         the other driver, as slot 0 or 1: a frame begins
+//                         only while the other is at most two frames behind,
+//                         waiting at the end of a lock-step frame, ended or
+//                         gone, so that the frame timeouts of both count the
+//                         same stretch of time however the two are scheduled;
+//                         in lock-step both take the other's records for a
+//                         frame before either sends its own
 //   --cabinet N           first write NETWORK and cabinet id N (0 or 1) into
 //                         the settings (through the backup manager)
 //   --check-screen 1      start in root scene 0 and switch --check-at frames
@@ -119,10 +131,12 @@
 #include "game/state/player_status.h"
 #include "platform/baseboard_device.h"
 #include "platform/cpu_mode.h"
+#include "platform/link_net.h"
 #include "platform/monotonic_clock.h"
 #include "platform/software_baseboard.h"
 #include "tests/support/fighter_kit.h"
 #include "tests/support/frame_stepper.h"
+#include "tests/support/link_frame_gate.h"
 #include "tools/mxe_writer.h"
 #include "tools/sample_placements.h"
 
@@ -171,6 +185,9 @@ struct Options {
     int bgAt = 3;
     long long lightning = -1;
     long long shipBomb = -1;
+    std::string gate;
+    int gateSlot = -1;
+    int waitYield = 1;
 };
 
 // The lock-step frame in which both cabinets set the duel up.
@@ -216,6 +233,14 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->shipBomb = std::atoll(value);
         } else if (name == "--bg-at") {
             o->bgAt = std::atoi(value);
+        } else if (name == "--wait-yield") {
+            o->waitYield = std::atoi(value);
+        } else if (name == "--gate") {
+            const std::string text = value;
+            const size_t colon = text.rfind(':');
+            if (colon == std::string::npos) return false;
+            o->gate = text.substr(0, colon);
+            o->gateSlot = std::atoi(text.c_str() + colon + 1);
         } else if (name == "--coin-at") {
             o->coinAt = std::atoi(value);
         } else {
@@ -328,7 +353,14 @@ int main(int argc, char** argv) {
     int64_t lockStepStart = 0;
     int64_t lockStepEnd = 0;
     const int64_t frameUsec = static_cast<int64_t>(options.step * 5.0f + 0.5f) * 3333;
+    if (!options.waitYield) PlatformLinkSetYield([] {});
+    testkit::LinkFrameGate gate;
+    if (!options.gate.empty() && !gate.Open(options.gate, options.gateSlot)) {
+        std::fprintf(stderr, "link_driver: no frame gate at %s\n", options.gate.c_str());
+        return 2;
+    }
     for (int frame = 0; frame < stopAt; ++frame) {
+        gate.BeginFrame(frame);
         // Scripted inputs on the I/O node: a gun sweeping the screen, the
         // trigger every 7th frame, a coin on request.
         if (PlatformJvsBusSim* bus = JvsBus()) {
@@ -368,6 +400,7 @@ int main(int argc, char** argv) {
             }
         }
         CNetLinkData::TakeInputs();
+        gate.AlignLockStep(NetIsSynchOn() != 0, NetGetFrame());
         NetUpdate();
         CNetLinkData::SendInputs();
         CSystemIo::Update();
@@ -463,7 +496,9 @@ int main(int argc, char** argv) {
                 bombLine = line;
             }
         }
+        gate.SetWaiting(NetIsSynchOn() != 0);
         NetWaitSynch();
+        gate.SetWaiting(false);
         BoardIoSendAll();
         g_FakeClock += frameUsec;
         AppWaitFrame();
@@ -518,6 +553,7 @@ int main(int argc, char** argv) {
         const int pace = NetIsSynchOn() && options.synchPaceUs >= 0 ? options.synchPaceUs : options.paceUs;
         if (pace > 0) usleep(static_cast<useconds_t>(pace));
     }
+    gate.End();
     int whole = 0, numerator = 0, denominator = 0;
     CCreditMgr::GetCreditCount(&whole, &numerator, &denominator);
     std::printf("END %d %d %d %d %lld\n", mgr->StateId(), NetGetErrorCode(), AppGetScene(), whole,

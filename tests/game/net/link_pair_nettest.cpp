@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -120,7 +121,11 @@ Pair MakePair(int type, PlatformLinkFaultSettings masterFault = {}, PlatformLink
     const int32_t a = FreePort(type);
     int32_t b = FreePort(type);
     while (b == a) b = FreePort(type);
-    return {std::make_unique<Cabinet>(0, a, b, masterFault), std::make_unique<Cabinet>(1, b, a, otherFault)};
+    Pair pair{std::make_unique<Cabinet>(0, a, b, masterFault), std::make_unique<Cabinet>(1, b, a, otherFault)};
+    // Both count their timeouts in frames: paired frames keep one from
+    // counting hundreds while the other is starved.
+    EXPECT_TRUE(testkit::LinkCabinet::ShareFrames(*pair.master, *pair.other));
+    return pair;
 }
 
 // Lock-step lines keyed by lock-step frame. The frame of the switch (1)
@@ -141,8 +146,8 @@ TEST(LinkPairTest, UdpPairNegotiatesRunsLockStepWithEqualHashesAtTheSlowerStep) 
     slow.insert(slow.end(), {"--step", "2.0"});
     ASSERT_TRUE(pair.master->Start(common));
     ASSERT_TRUE(pair.other->Start(slow));
-    ASSERT_TRUE(pair.master->Wait(60000));
-    ASSERT_TRUE(pair.other->Wait(60000));
+    ASSERT_TRUE(pair.master->Wait());
+    ASSERT_TRUE(pair.other->Wait());
     const DriverRun a = pair.master->Result();
     const DriverRun b = pair.other->Result();
     ASSERT_TRUE(a.ended && b.ended) << a.text.substr(0, 2000);
@@ -180,8 +185,8 @@ TEST(LinkPairTest, TcpPairNegotiates) {
                                            "--synch-frames", "200", "--frames",      "3000"};
     ASSERT_TRUE(pair.master->Start(args));
     ASSERT_TRUE(pair.other->Start(args));
-    ASSERT_TRUE(pair.master->Wait(60000));
-    ASSERT_TRUE(pair.other->Wait(60000));
+    ASSERT_TRUE(pair.master->Wait());
+    ASSERT_TRUE(pair.other->Wait());
     const DriverRun a = pair.master->Result();
     const DriverRun b = pair.other->Result();
     ASSERT_TRUE(a.ended && b.ended);
@@ -231,8 +236,8 @@ TEST(LinkPairTest, FaultsInLockStepEndTheLinkOnBothCabinets) {
         masterArgs.insert(masterArgs.end(), {"--arm", "6:20"});
         ASSERT_TRUE(pair.master->Start(masterArgs));
         ASSERT_TRUE(pair.other->Start(common));
-        ASSERT_TRUE(pair.master->Wait(60000));
-        ASSERT_TRUE(pair.other->Wait(60000));
+        ASSERT_TRUE(pair.master->Wait());
+        ASSERT_TRUE(pair.other->Wait());
         const DriverRun a = pair.master->Result();
         const DriverRun b = pair.other->Result();
         ASSERT_TRUE(a.ended && b.ended);
@@ -274,11 +279,18 @@ TEST(LinkPairTest, FaultsInLockStepEndTheLinkOnBothCabinets) {
 TEST(LinkPairTest, PeerKilledInLockStepEndsTheWaitWithSynchTimeout) {
     Pair pair = MakePair(SOCK_DGRAM);
     const std::vector<std::string> args = {"--synch-after", "30", "--frames", "100000", "--coin-at", "12"};
-    ASSERT_TRUE(pair.master->Start(args));
+    // The wait gives up after its million reads; read without giving the
+    // processor away, they take seconds on a busy machine, not minutes.
+    std::vector<std::string> masterArgs = args;
+    masterArgs.insert(masterArgs.end(), {"--wait-yield", "0"});
+    ASSERT_TRUE(pair.master->Start(masterArgs));
     ASSERT_TRUE(pair.other->Start(args));
-    // Kill the other cabinet once the pair has run 100 lock-step frames.
+    // Kill the other cabinet once the pair has run 100 lock-step frames
+    // (however long the machine takes to run them).
     bool killed = false;
-    for (int i = 0; i < 600 && !killed; ++i) {
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(std::min(testkit::TestTimeLeftMs(), 600000));
+    while (!killed && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (SynchOnFrames(pair.master->Result()).size() >= 100) {
             pair.other->Kill();
@@ -286,7 +298,7 @@ TEST(LinkPairTest, PeerKilledInLockStepEndsTheWaitWithSynchTimeout) {
         }
     }
     ASSERT_TRUE(killed);
-    ASSERT_TRUE(pair.master->Wait(60000));
+    ASSERT_TRUE(pair.master->Wait());
     const DriverRun a = pair.master->Result();
     ASSERT_TRUE(a.ended);
     const int error = a.FirstFrameWithError(NET_ERROR_SYNCH_TIMEOUT);
@@ -296,7 +308,7 @@ TEST(LinkPairTest, PeerKilledInLockStepEndsTheWaitWithSynchTimeout) {
     EXPECT_EQ(a.endScene, ROOT_SCENE_NETWORK_ERROR);
     EXPECT_EQ(a.endCredits, 1);
     EXPECT_GT(a.waitGiveUpUsec, 0);
-    std::printf("end-of-frame wait gave up after %lld us (1,000,000 reads, yielding between them)\n", a.waitGiveUpUsec);
+    std::printf("end-of-frame wait gave up after %lld us (1,000,000 reads)\n", a.waitGiveUpUsec);
     EXPECT_EQ(pair.master->Reload().communication, 1);
 }
 
@@ -304,8 +316,8 @@ TEST(LinkPairTest, CutDuringCheckFallsOffAfter1200Frames) {
     Pair pair = MakePair(SOCK_DGRAM, {PlatformLinkFaultKind::Cut, 0, 1});
     ASSERT_TRUE(pair.master->Start({"--arm", "4:0", "--frames", "1500"}));
     ASSERT_TRUE(pair.other->Start({"--frames", "1500"}));
-    ASSERT_TRUE(pair.master->Wait(60000));
-    ASSERT_TRUE(pair.other->Wait(60000));
+    ASSERT_TRUE(pair.master->Wait());
+    ASSERT_TRUE(pair.other->Wait());
     const DriverRun a = pair.master->Result();
     ASSERT_TRUE(a.ended);
     const int check = a.FirstFrameIn(NET_STATE_CHECK);
@@ -350,8 +362,8 @@ TEST(LinkPairTest, BadDatagramSeenByOneCabinetInTheCheckGivesNgThereAndATimeoutO
             otherArgs.insert(otherArgs.end(), {"--arm", "4:0"});
             ASSERT_TRUE(pair.master->Start(common));
             ASSERT_TRUE(pair.other->Start(otherArgs));
-            ASSERT_TRUE(pair.master->Wait(120000));
-            ASSERT_TRUE(pair.other->Wait(120000));
+            ASSERT_TRUE(pair.master->Wait());
+            ASSERT_TRUE(pair.other->Wait());
             a = pair.master->Result();
             b = pair.other->Result();
             ASSERT_TRUE(a.ended && b.ended);
@@ -431,8 +443,8 @@ TEST(LinkPairTest, GameStateTravelsBetweenLinkedCabinets) {
                                            "--synch-frames", "300", "--frames",      "3000"};
     ASSERT_TRUE(pair.master->Start(args));
     ASSERT_TRUE(pair.other->Start(args));
-    ASSERT_TRUE(pair.master->Wait(60000));
-    ASSERT_TRUE(pair.other->Wait(60000));
+    ASSERT_TRUE(pair.master->Wait());
+    ASSERT_TRUE(pair.other->Wait());
     const DriverRun a = pair.master->Result();
     const DriverRun b = pair.other->Result();
     ASSERT_TRUE(a.ended && b.ended) << a.text.substr(0, 2000);

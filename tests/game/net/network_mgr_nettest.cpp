@@ -319,9 +319,14 @@ TEST_F(NetworkMgrTest, SilentPeerEndsTheWaitAfterAMillionTriesWithSynchTimeout) 
     Frame();
     ASSERT_TRUE(Negotiate());
     ASSERT_TRUE(EnterSynchOn());
+    // The wait gives up after a count of reads. Given away between reads, a
+    // processor crowded with busy processes makes that count take many
+    // minutes; read on, it takes seconds.
+    PlatformLinkSetYield([] {});
     const auto start = std::chrono::steady_clock::now();
     Frame(true);
     const auto elapsed = std::chrono::steady_clock::now() - start;
+    PlatformLinkSetYield(nullptr);
     std::printf("end-of-frame wait gave up after %lld ms\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
     EXPECT_EQ(NetGetErrorCode(), NET_ERROR_SYNCH_TIMEOUT);

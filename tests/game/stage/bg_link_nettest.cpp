@@ -59,6 +59,7 @@ protected:
         while (b == a) b = testkit::FreeLinkPort(SOCK_DGRAM);
         master = std::make_unique<testkit::LinkCabinet>(0, a, b);
         other = std::make_unique<testkit::LinkCabinet>(1, b, a);
+        ASSERT_TRUE(testkit::LinkCabinet::ShareFrames(*master, *other));
     }
     // Both drivers in lock-step after 30 linked frames, `lockStep` frames of it.
     void Run(std::vector<std::string> masterArgs, std::vector<std::string> otherArgs, int lockStep) {
@@ -68,8 +69,8 @@ protected:
         otherArgs.insert(otherArgs.begin(), common.begin(), common.end());
         ASSERT_TRUE(master->Start(masterArgs));
         ASSERT_TRUE(other->Start(otherArgs));
-        ASSERT_TRUE(master->Wait(180000));
-        ASSERT_TRUE(other->Wait(180000));
+        ASSERT_TRUE(master->Wait());
+        ASSERT_TRUE(other->Wait());
         masterFrames = BgFrames(master->Output(), &masterText);
         otherFrames = BgFrames(other->Output(), &otherText);
     }
