@@ -621,20 +621,28 @@ void StoryPlayer::SurveyFight() {
 
 bool StoryPlayer::SurveyRoute(int route, long frames, double minutes, SurveyCounter* counter,
                               StoryRunReport* report) {
-    m_Report = report;
     m_Survey = counter;
     m_SurveyFrames = frames;
+    BeginRun(route, minutes, report);
+    const bool ok = StartTheStory(route) && PlayTheStory();
+    EndRun();
+    m_Survey = nullptr;
+    return ok;
+}
+
+void StoryPlayer::BeginRun(int route, double minutes, StoryRunReport* report) {
+    m_Report = report;
     report->route = route;
     Poll();
     m_StartFrame = std::max(m_Frame, 0L);
     m_BudgetFrames = static_cast<long>(minutes * 60 * kGameSecond);
     m_Start = std::chrono::steady_clock::now();
     m_End = m_Start + std::chrono::milliseconds(static_cast<long>(minutes * 60000 * 10));
-    const bool ok = StartTheStory(route) && PlayTheStory();
-    report->minutes = static_cast<double>(std::max(m_Frame, 0L) - m_StartFrame) / (60.0 * kGameSecond);
-    report->wallMinutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count() / 60.0;
-    m_Survey = nullptr;
-    return ok;
+}
+
+void StoryPlayer::EndRun() {
+    m_Report->minutes = static_cast<double>(std::max(m_Frame, 0L) - m_StartFrame) / (60.0 * kGameSecond);
+    m_Report->wallMinutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count() / 60.0;
 }
 
 void StoryPlayer::Reload() { m_Input->ReloadInCover(XK_x, 80); }
@@ -835,16 +843,9 @@ bool StoryPlayer::FindTheNameRanked(const std::string& name) {
 }
 
 bool StoryPlayer::PlayRoute(int route, const std::string& name, double minutes, StoryRunReport* report) {
-    m_Report = report;
-    report->route = route;
-    Poll();
-    m_StartFrame = std::max(m_Frame, 0L);
-    m_BudgetFrames = static_cast<long>(minutes * 60 * kGameSecond);
-    m_Start = std::chrono::steady_clock::now();
-    m_End = m_Start + std::chrono::milliseconds(static_cast<long>(minutes * 60000 * 10));
+    BeginRun(route, minutes, report);
     const bool ok = StartTheStory(route) && PlayTheStory() && EnterTheName(name) && FindTheNameRanked(name);
-    report->minutes = static_cast<double>(std::max(m_Frame, 0L) - m_StartFrame) / (60.0 * kGameSecond);
-    report->wallMinutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count() / 60.0;
+    EndRun();
     return ok;
 }
 

@@ -170,6 +170,10 @@ private:
         }
     };
 
+    // The run's report, game-clock budget and machine-clock bound set up;
+    // its minutes written to the report at its end.
+    void BeginRun(int route, double minutes, StoryRunReport* report);
+    void EndRun();
     void Poll();
     void OnLine(const std::string& line);
     // Waits for a trace line after the cursor, for at most `frames` of the
