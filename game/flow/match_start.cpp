@@ -115,6 +115,7 @@ void TMatchStartTask::TakeOutFighter1() {
     zp->SetFlags(zp->GetFlags() | KO_TASK_CONSTRUCT_FAILED_FLAGS);
     const xgVec3 parked{0.0f, kParkedHeight, 0.0f, 1.0f};
     zp->SetPosition(&parked);
+    AppTrace("fighter 1 taken out");
 }
 
 void TMatchStartTask::Main() {

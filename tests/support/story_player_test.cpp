@@ -113,8 +113,8 @@ TEST(SurveyCounterTest, EachFrameOfSightLinesIsOneSampleOfTheScenesPhase) {
     };
     const SurveyCase cases[] = {
         {"seen out of cover, hidden by the cover while hiding",
-         with({"phase out", "trace fighter 0 cover 0", "trace fighter 1 sight 1", "clock 10",
-               "trace fighter 1 sight 1", "clock 13", "trace fighter 1 sight 4", "clock 16", "phase hide",
+         with({"phase out", "trace fighter 0 cover 0", "trace fighter 1 aim 600 300", "trace fighter 1 head 600 280",
+               "trace fighter 1 sight 1", "clock 10", "trace fighter 1 sight 1", "clock 13", "trace fighter 1 sight 4", "clock 16", "phase hide",
                "trace fighter 0 cover 1", "trace fighter 1 sight 2", "clock 19", "trace fighter 1 sight 0",
                "clock 22"}),
          3, 2, 2, 2, 2, 0, 0},
@@ -135,6 +135,10 @@ TEST(SurveyCounterTest, EachFrameOfSightLinesIsOneSampleOfTheScenesPhase) {
                "trace fighter 1 sight 1", "trace fighter 2 sight 1", "clock 10"}),
          0, 0, 0, 0, 0, 0, 1},
         // The player's own cover line does not follow the pedal: the phase counts.
+        {"a fighter taken out of a scene without a rival is no target",
+         with({"trace fighter 1 taken out", "phase out", "trace fighter 0 cover 0", "trace fighter 1 sight 4",
+               "trace object 5 sight 1", "clock 10"}),
+         1, 1, 1, 0, 0, 0, 1},
         {"the phase decides, not the player's cover line",
          with({"phase out", "trace fighter 1 sight 1", "clock 10", "phase hide", "trace fighter 0 cover 0",
                "trace fighter 1 sight 2", "clock 13"}),
