@@ -1,5 +1,7 @@
 #include "tests/support/xvfb.h"
 
+#include "tests/support/process.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -58,11 +60,23 @@ bool Xvfb::Start(int width, int height, int depth) {
         return false;
     }
 
+    // On a busy machine the server takes many seconds to come up: wait while
+    // it runs, as long as the test may (no clock of its own decides).
     std::string number;
+    bool ended = false;
     pollfd pfd{fds[0], POLLIN, 0};
     for (;;) {
-        int ready = poll(&pfd, 1, 10000);
-        if (ready <= 0) break;
+        int ready = poll(&pfd, 1, 1000);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) break;
+        if (ready == 0) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                ended = true;
+                break;
+            }
+            if (TestTimeLeftMs() <= 0) break;
+            continue;
+        }
         char c;
         ssize_t n = read(fds[0], &c, 1);
         if (n <= 0 || c == '\n') break;
@@ -70,9 +84,12 @@ bool Xvfb::Start(int width, int height, int depth) {
     }
     close(fds[0]);
     if (number.empty()) {
-        std::fprintf(stderr, "xvfb: Xvfb did not report a display number\n");
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
+        std::fprintf(stderr, "xvfb: Xvfb did not report a display number%s\n",
+                     ended ? " (it ended)" : " within the test's time");
+        if (!ended) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
         return false;
     }
     m_Pid = pid;
