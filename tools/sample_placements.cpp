@@ -245,6 +245,14 @@ std::vector<ToolStoryStartCover> ToolSampleSceneCovers(const std::string& name) 
             c.stays = player;
         }
     }
+    if (name == kToolCraneSceneFile) {
+        for (ToolStoryStartCover& c : rows) {
+            if (c.slot != 1) continue;
+            c.z = kToolSampleSceneCoverZ[1];
+            c.standOffset = -c.standOffset;
+            c.looksBack = true;
+        }
+    }
     std::vector<ToolStoryStartCover> out;
     for (const ToolStoryStartCover& c : rows) {
         bool taken = false;

@@ -156,6 +156,15 @@ bool ToolCoverLooksAlongZ(const ToolStoryStartCover& cover);
 // segments join into one hall along the conveyors.
 inline constexpr float kToolFactoryOpponentCoverZ = 50.0f;
 bool ToolIsFactoryStoryFile(const std::string& name);
+// The crane scene ("mid_7_01.mxe", its second file "crane.mxe"): the
+// opponent rides the crane's girder, whose head swings between x -40 and 20
+// at z -50 to -70, while the player's view looks at the point its controller
+// fixes (-45, 0, -60). From the rows' own place (z 0) the swing spans more
+// than the picture's width and the rider left it for half of every sweep;
+// here the player's covers (slot 1) stand at the opponents' row (z 100,
+// stepping out to +x, behind the crates drawn there), the player looking
+// along -z, far enough back that the whole sweep stays in the picture.
+inline constexpr char kToolCraneSceneFile[] = "mid_7_01.mxe";
 // The covers of a story scene's stage, or none:
 // - "mid_0_01.mxe", "mid_0_02.mxe" (the rows name the player's hide ids 2
 //   and 3 and the opponent's 1): the player's (slot 1) hide id 1 at x -30
