@@ -121,7 +121,7 @@ protected:
         if (game_.IsRunning()) {
             game_.Signal(SIGTERM);
             int status = -1;
-            game_.Wait(20000, &status);
+            game_.WaitToEnd(&status);
         }
     }
 
@@ -378,7 +378,7 @@ protected:
     void EndGameAndCheckCredits(int coins) {
         ASSERT_TRUE(game_.Signal(SIGTERM));
         int status = -1;
-        ASSERT_TRUE(game_.Wait(20000, &status)) << LastTraceLines();
+        ASSERT_TRUE(game_.WaitToEnd(&status)) << LastTraceLines();
         EXPECT_EQ(status, 0) << LastTraceLines();
         backuptest::BackupBoard board(dirs_.Nvram());
         ASSERT_TRUE(board.Ready());

@@ -91,7 +91,7 @@ protected:
 
     void WaitForExit(testkit::ChildProcess& game) {
         int status = -1;
-        ASSERT_TRUE(game.Wait(20000, &status)) << Log();
+        ASSERT_TRUE(game.WaitToEnd(&status)) << Log();
         EXPECT_EQ(status, 0) << Log();
         // The wide screen passes the status check: no JVS error.
         EXPECT_EQ(Log().find("JVS_ERROR"), std::string::npos) << Log();
@@ -363,7 +363,7 @@ TEST_F(GameEndToEndTest, ANarrowScreenInTheDefaultRegionFailsTheStatusCheck) {
     EXPECT_TRUE(WaitForText("JVS_ERROR", 30 * kSecond, &at)) << Log();
     ASSERT_TRUE(game.Signal(SIGTERM));
     int status = -1;
-    ASSERT_TRUE(game.Wait(20000, &status)) << Log();
+    ASSERT_TRUE(game.WaitToEnd(&status)) << Log();
     EXPECT_EQ(status, 0) << Log();
 }
 

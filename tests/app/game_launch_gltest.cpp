@@ -136,7 +136,7 @@ TEST_F(GameLaunchTest, OpensTheTitledWindowAndEndsCleanlyOnTerminationSignals) {
 
         ASSERT_TRUE(game.Signal(signal));
         int status = -1;
-        ASSERT_TRUE(game.Wait(20000, &status)) << ReadOutput();
+        ASSERT_TRUE(game.WaitToEnd(&status)) << ReadOutput();
         EXPECT_EQ(status, 0) << ReadOutput();
         std::string output = ReadOutput();
         EXPECT_NE(output.find("MyApp::Initialize()\n"), std::string::npos) << output;
@@ -193,7 +193,7 @@ TEST_F(GameLaunchTest, AnIdleRunEndsCleanlyUnderTheLeakChecker) {
             }
             usleep(5000);
         }
-        ASSERT_TRUE(game.Wait(60000, status)) << ReadOutput();
+        ASSERT_TRUE(game.WaitToEnd(status)) << ReadOutput();
         *output = ReadOutput();
     };
     auto printThreads = [](const std::vector<std::string>& names) {
@@ -310,13 +310,13 @@ TEST_F(GameLaunchTest, PowerOnGoesOnPastAStuckShaderWorkerAndWithoutWorkers) {
         }
         ASSERT_TRUE(game.Signal(SIGTERM));
         int status = -1;
-        ASSERT_TRUE(game.Wait(20000, &status)) << ReadOutput();
+        ASSERT_TRUE(game.WaitToEnd(&status)) << ReadOutput();
         EXPECT_EQ(status, 0) << ReadOutput();
     }
 }
 
 TEST_F(GameLaunchTest, WithoutADisplayTheLaunchEndsThroughItsTeardown) {
-    int status = testkit::RunProgram(testkit::GameExecutable(), {}, dirs_.Run(), {"DISPLAY="}, Output(), 20000);
+    int status = testkit::RunProgram(testkit::GameExecutable(), {}, dirs_.Run(), {"DISPLAY="}, Output(), testkit::TestTimeLeftMs());
     EXPECT_EQ(status, 1);
     std::string output = ReadOutput();
     EXPECT_NE(output.find("XOpenDisplay():Can't open Display."), std::string::npos) << output;
@@ -328,7 +328,7 @@ TEST_F(GameLaunchTest, WithoutADisplayTheLaunchEndsThroughItsTeardown) {
 TEST_F(GameLaunchTest, AMarkerThatCannotBeWrittenIsReported) {
     // A plain file where the marker's folder should be.
     ASSERT_TRUE(testkit::WriteFile(dirs_.Root() + "/tmp/dizereve", "in the way"));
-    int status = testkit::RunProgram(testkit::GameExecutable(), {}, dirs_.Run(), {"DISPLAY="}, Output(), 20000);
+    int status = testkit::RunProgram(testkit::GameExecutable(), {}, dirs_.Run(), {"DISPLAY="}, Output(), testkit::TestTimeLeftMs());
     EXPECT_EQ(status, 1);
     EXPECT_NE(ReadOutput().find("exit marker /tmp/dizereve/test not written"), std::string::npos) << ReadOutput();
 }

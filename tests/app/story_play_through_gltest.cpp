@@ -59,7 +59,7 @@ protected:
         if (!game_.IsRunning()) return;
         game_.Signal(SIGTERM);
         int status = -1;
-        game_.Wait(20000, &status);
+        game_.WaitToEnd(&status);
     }
 
     testkit::TempDirs dirs_;

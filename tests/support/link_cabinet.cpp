@@ -270,7 +270,7 @@ std::map<int, std::string> LinkGame::FrameHashes() const {
 
 bool LinkGame::Stop() {
     int status = -1;
-    return m_Process.Signal(SIGTERM) && m_Process.Wait(20000, &status) && status == 0;
+    return m_Process.Signal(SIGTERM) && m_Process.WaitToEnd(&status) && status == 0;
 }
 
 bool LinkGame::ReadCreditRecord(AmSysDataCreditRecord* record) const {

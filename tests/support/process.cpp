@@ -119,6 +119,8 @@ bool ChildProcess::Wait(int timeoutMs, int* status) {
     return true;
 }
 
+bool ChildProcess::WaitToEnd(int* status) { return Wait(TestTimeLeftMs(), status); }
+
 bool ChildProcess::IsRunning() { return m_Pid > 0 && !Reap(WNOHANG); }
 
 int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workingDir,

@@ -29,6 +29,10 @@ public:
     // (or 128 + signal number) in *status, also when IsRunning saw the end
     // first.
     bool Wait(int timeoutMs, int* status);
+    // Waits for the end as long as the test may (TestTimeLeftMs): a game
+    // told to end takes long to tear down on a busy machine, so no clock of
+    // its own decides. True when the child ended.
+    bool WaitToEnd(int* status);
     bool IsRunning();
     pid_t Pid() const { return m_Pid; }
 

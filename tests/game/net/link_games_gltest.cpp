@@ -104,7 +104,7 @@ public:
     // SIGTERM and a clean exit.
     bool Stop() {
         int status = -1;
-        return m_Process.Signal(SIGTERM) && m_Process.Wait(20000, &status) && status == 0;
+        return m_Process.Signal(SIGTERM) && m_Process.WaitToEnd(&status) && status == 0;
     }
 
 private:
