@@ -61,6 +61,7 @@ int32_t g_TracedCameraPhase = 0;
 // stand on (0 the view's right, 1 its left, 2 none).
 int32_t g_TracedCameraWork = -1;
 int32_t g_TracedCoverSide = -1;
+int32_t g_TracedCameraMotion = -1;
 
 int32_t AimTraceView(int32_t player) { return player == 0 ? 1 : 0; }
 
@@ -95,6 +96,10 @@ void TraceAimPoints(int32_t frame) {
         if (work != g_TracedCameraWork || side != g_TracedCoverSide) AppTrace("view 0 work %d side %d", work, side);
         g_TracedCameraWork = work;
         g_TracedCoverSide = side;
+        // A camera motion (a knock-down, a round's end) runs beside the work.
+        const int32_t motion = view0->GetMotionType();
+        if (motion != g_TracedCameraMotion) AppTrace("view 0 motion %d", motion);
+        g_TracedCameraMotion = motion;
     }
     TraceCoverStates();
     if (frame % kAimTraceFrames != 0) return;

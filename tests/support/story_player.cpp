@@ -145,6 +145,11 @@ double SurveyRow::SeenShare(int phase) const {
     return Share(seen[t][phase], samples[t][phase]);
 }
 
+double SurveyRow::InViewShareOutsideMotions(int phase) const {
+    const int t = Target();
+    return Share(inView[t][phase] - motionInView[t][phase], samples[t][phase] - motion[t][phase]);
+}
+
 SurveyRow* SurveyCounter::Current() { return m_Row >= 0 ? &m_Rows[static_cast<size_t>(m_Row)] : nullptr; }
 
 void SurveyCounter::CloseFrame() {
@@ -155,6 +160,10 @@ void SurveyCounter::CloseFrame() {
             ++row->samples[t][phase];
             if (m_FrameInView[t]) ++row->inView[t][phase];
             if (m_FrameSeen[t]) ++row->seen[t][phase];
+            if (m_InCameraMotion) {
+                ++row->motion[t][phase];
+                if (m_FrameInView[t]) ++row->motionInView[t][phase];
+            }
         }
         m_FrameAny[t] = m_FrameInView[t] = m_FrameSeen[t] = false;
     }
@@ -182,6 +191,10 @@ void SurveyCounter::OnLine(const std::string& line) {
         m_FrameAny[1] = true;
         m_FrameInView[1] |= b != kSightOutside;
         m_FrameSeen[1] |= b == kSightSeen;
+        return;
+    }
+    if (std::sscanf(t, "view 0 motion %d", &a) == 1) {
+        m_InCameraMotion = a != 0;
         return;
     }
     if (std::sscanf(t, "fighter %d life %d", &a, &b) == 2) {
@@ -232,8 +245,8 @@ std::vector<SurveyRow> SurveyCounter::StoryRows() const {
 std::string SurveyCounter::Table(const std::vector<SurveyRow>& rows) {
     std::string out =
         "| route | step | scene | file | in view out of cover | seen out of cover | in view hiding | seen hiding | "
-        "target (samples out / hiding) |\n"
-        "|---|---|---|---|---|---|---|---|---|\n";
+        "in view out of cover, camera motions left out | target (samples out / hiding; in camera motions) |\n"
+        "|---|---|---|---|---|---|---|---|---|---|\n";
     auto percent = [](double share) {
         if (share < 0) return std::string("-");
         char text[16];
@@ -243,11 +256,12 @@ std::string SurveyCounter::Table(const std::vector<SurveyRow>& rows) {
     for (const SurveyRow& r : rows) {
         const int t = r.Target();
         char text[512];
-        std::snprintf(text, sizeof text, "| %d | %d | %d | %s | %s | %s | %s | %s | %s (%d / %d) |\n", r.route, r.step,
-                      r.scene, r.file.empty() ? "?" : r.file.c_str(), percent(r.InViewShare(0)).c_str(),
-                      percent(r.SeenShare(0)).c_str(), percent(r.InViewShare(1)).c_str(),
-                      percent(r.SeenShare(1)).c_str(), t == 0 ? "opponents" : "objects", r.samples[t][0],
-                      r.samples[t][1]);
+        std::snprintf(text, sizeof text, "| %d | %d | %d | %s | %s | %s | %s | %s | %s | %s (%d / %d; %d / %d) |\n",
+                      r.route, r.step, r.scene, r.file.empty() ? "?" : r.file.c_str(),
+                      percent(r.InViewShare(0)).c_str(), percent(r.SeenShare(0)).c_str(),
+                      percent(r.InViewShare(1)).c_str(), percent(r.SeenShare(1)).c_str(),
+                      percent(r.InViewShareOutsideMotions(0)).c_str(), t == 0 ? "opponents" : "objects",
+                      r.samples[t][0], r.samples[t][1], r.motion[t][0], r.motion[t][1]);
         out += text;
     }
     return out;

@@ -99,11 +99,17 @@ struct SurveyRow {
     std::string file;
     // [target: 0 opponents, 1 objects][phase: 0 out of cover, 1 hiding]
     int samples[2][2] = {}, inView[2][2] = {}, seen[2][2] = {};
+    // Of those, the samples taken while the view played a camera motion (a
+    // knock-down shows the own figure, not the fight) and how many of them
+    // were in view.
+    int motion[2][2] = {}, motionInView[2][2] = {};
     // What the row reports: the opponents when they were traced.
     int Target() const { return samples[0][0] + samples[0][1] > 0 ? 0 : 1; }
     // Shares in per cent of the phase's samples; -1 without samples.
     double InViewShare(int phase) const;
     double SeenShare(int phase) const;
+    // The in-view share of the samples outside camera motions.
+    double InViewShareOutsideMotions(int phase) const;
 };
 
 class SurveyCounter {
@@ -127,6 +133,7 @@ private:
     std::vector<unsigned> m_GoneObjects;
     // This frame's sight lines: any seen, any in view, any at all, per target kind.
     bool m_FrameAny[2] = {}, m_FrameInView[2] = {}, m_FrameSeen[2] = {};
+    bool m_InCameraMotion = false;
 };
 
 class StoryPlayer {

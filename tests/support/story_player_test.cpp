@@ -182,20 +182,25 @@ TEST(SurveyCounterTest, RowsAreTheStoryScenesInTheirOrderAndTheTableShowsTheirSh
         // The opening tutorial (step 0) has no row.
         "trace play scene 22", "trace scene file tutorial1.mxe", "phase out", "trace fighter 1 sight 1", "clock 5",
         "trace play scene 38", "trace scene file mid_8_01_zp02.mxe", "trace fighter 1 sight 0", "clock 10",
-        "trace fighter 1 sight 0", "clock 13", "trace fighter 1 sight 1", "clock 16", "trace fighter 1 sight 4",
-        "clock 19", "phase none", "trace play scene 24", "trace scene file mid_1_01_zp02.mxe"});
+        "trace fighter 1 sight 0", "clock 13", "trace fighter 1 sight 1", "clock 16", "trace view 0 motion 7",
+        "trace fighter 1 sight 4", "clock 19", "trace view 0 motion 0", "phase none", "trace play scene 24",
+        "trace scene file mid_1_01_zp02.mxe"});
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].scene, 38);
     EXPECT_EQ(rows[0].step, 16);
     EXPECT_DOUBLE_EQ(rows[0].InViewShare(0), 75.0);
     EXPECT_DOUBLE_EQ(rows[0].SeenShare(0), 25.0);
     EXPECT_DOUBLE_EQ(rows[0].InViewShare(1), -1.0);
+    // The frame of the knock-down's camera motion is left out of the third
+    // share only.
+    EXPECT_EQ(rows[0].motion[0][0], 1);
+    EXPECT_DOUBLE_EQ(rows[0].InViewShareOutsideMotions(0), 100.0);
     EXPECT_EQ(rows[1].scene, 24);
     const std::string table = testkit::SurveyCounter::Table(rows);
-    EXPECT_NE(table.find("| 1 | 16 | 38 | mid_8_01_zp02.mxe | 75 % | 25 % | - | - | opponents (4 / 0) |"),
+    EXPECT_NE(table.find("| 1 | 16 | 38 | mid_8_01_zp02.mxe | 75 % | 25 % | - | - | 100 % | opponents (4 / 0; 1 / 0) |"),
               std::string::npos)
         << table;
-    EXPECT_NE(table.find("| 1 | 2 | 24 | mid_1_01_zp02.mxe | - | - | - | - | objects (0 / 0) |"), std::string::npos)
+    EXPECT_NE(table.find("| 1 | 2 | 24 | mid_1_01_zp02.mxe | - | - | - | - | - | objects (0 / 0; 0 / 0) |"), std::string::npos)
         << table;
 }
 
