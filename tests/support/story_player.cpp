@@ -124,11 +124,14 @@ constexpr int kSightOutside = 4;
 constexpr int kSightSeen = 1;
 constexpr int kRouteSteps = 22;  // play scenes of a route (steps 0-1: the opening tutorial)
 
-// "fighter P taken out": the whole line (a scan that stops after the
-// number would take any fighter line for it).
-bool TakenOut(const char* t, int* fighter) {
+// A fighter protected by a hostage, or taken out of a scene without a
+// rival (parked far above the stage), is nobody to look for. "fighter P
+// taken out" is matched whole: a scan that stops after the number would
+// take any fighter line for it.
+bool NamesASparedFighter(const char* t, int* fighter) {
     int end = 0;
-    return std::sscanf(t, "fighter %d taken out%n", fighter, &end) == 1 && end > 0 && t[end] == '\0';
+    return std::sscanf(t, "hostage protects fighter %d", fighter) == 1 ||
+           (std::sscanf(t, "fighter %d taken out%n", fighter, &end) == 1 && end > 0 && t[end] == '\0');
 }
 
 double Share(int part, int whole) { return whole > 0 ? 100.0 * part / whole : -1.0; }
@@ -201,9 +204,7 @@ void SurveyCounter::OnLine(const std::string& line) {
         if (a >= 1 && a <= 2 && b <= 0) m_Spared[a] = true;
         return;
     }
-    // A fighter protected by a hostage, or taken out of a scene without a
-    // rival (parked far above the stage), is nobody to look for.
-    if (std::sscanf(t, "hostage protects fighter %d", &a) == 1 || TakenOut(t, &a)) {
+    if (NamesASparedFighter(t, &a)) {
         if (a >= 1 && a <= 2) m_Spared[a] = true;
         return;
     }
@@ -331,10 +332,7 @@ void StoryPlayer::OnLine(const std::string& line) {
         return;
     if (t == "match started") m_MatchStartedAt = now;
     m_Lines.push_back(t);
-    if ((std::sscanf(t.c_str(), "hostage protects fighter %d", &a) == 1 ||
-         TakenOut(t.c_str(), &a)) &&
-        a >= 0 && a < 3)
-        m_Spared[a] = true;
+    if (NamesASparedFighter(t.c_str(), &a) && a >= 0 && a < 3) m_Spared[a] = true;
     if (std::sscanf(t.c_str(), "fighter %d life %d", &a, &b) == 2 && a >= 0 && a < 3) {
         m_Life[a] = b;
         if (a > 0 && b <= 0) m_Spared[a] = true;
