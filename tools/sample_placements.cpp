@@ -310,8 +310,11 @@ void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w) {
         w->AddEntity("CGimHostage", {w->AddDefinition(ToolMxeBaseBlockBytes(base))});
     }
     if (name == "mid_3_03_zp01_ex.mxe") {
+        // The listing deck carries a landed case down towards -x: dropped on
+        // the picture's left, it crosses the picture before it leaves it.
         ToolMxeBaseBlock dropper;
-        dropper.position[1] = 60.0f;
+        dropper.position[0] = kToolCaseDropperX;
+        dropper.position[1] = kToolCaseDropperY;
         dropper.position[2] = 40.0f;
         dropper.word188 = 1;  // schedule 0
         w->AddEntity("CGimCase",
@@ -321,9 +324,11 @@ void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w) {
         ToolMxeBaseBlock box;
         box.position[0] = box.worldPosition[0] = 60.0f;  // where the cover finds it
         box.active = 1;
+        box.kindList = 1;  // the player's side: its own cover's box, not a target
         w->AddEntity("CGimIronBox", {w->AddDefinition(ToolMxeBaseBlockBytes(box)),
                                      w->AddDefinition(ToolMxePropBlockBytes({100, 20}))});
         ToolMxeBaseBlock cover = box;
+        cover.kindList = 0;
         cover.position[2] = -10.0f;
         ToolMxeHideRecord hide;
         hide.hidePoint[0] = hide.standPoint[0] = 60.0f;

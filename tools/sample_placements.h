@@ -62,9 +62,15 @@ inline constexpr float kToolHongKongBombYaw = 180.0f;
 // car; "mid_1_01_zp06.mxe" (the hostage scene) a hostage of one block;
 // "mid_3_03_zp01_ex.mxe" (the case scenes 6 and 94) a case dropper on
 // schedule 0 (word 188 is 1) with cases of 10 HP, a boat of variant 0 and
-// an iron box (slide loss 20) with a cover of slot 1 beside it;
+// an iron box (slide loss 20, on the player's side: its cover's box) with a cover
+// of slot 1 beside it;
 // "mid_3_02_zp04.mxe" a ship bomb of 10 HP. Other names add nothing.
 void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w);
+// Where the case scenes' dropper stands: up the listing deck's slope, at
+// the left of the player's picture, and at the picture's top edge, so that
+// a case shows from its drop on.
+inline constexpr float kToolCaseDropperX = 30.0f;
+inline constexpr float kToolCaseDropperY = 16.0f;
 
 // Every placement file the game names: those of the play-scene rows and
 // areas, "tutorial2.mxe", and the nine areas' ten layout files ("stage_souko_01.mxe" to

@@ -46,6 +46,8 @@ constexpr long kLeadPairAge = 18;
 constexpr long kLeadCap = 18;
 // Between two presses of START that wait for the game to move on.
 constexpr long kPressEvery = 30;
+// The player's view's camera work while it is the zoomed sight.
+constexpr int kZoomWork = 2;
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
@@ -58,6 +60,11 @@ void StoryLeadAim(const StoryAimSample& before, const StoryAimSample& last, long
     const double k = static_cast<double>(std::min(ahead, kLeadCap)) / static_cast<double>(gap);
     *x = last.x + static_cast<int>(std::lround((last.x - before.x) * k));
     *y = last.y + static_cast<int>(std::lround((last.y - before.y) * k));
+}
+
+bool SurveyGunLeavesTheScreen(int viewWork, bool targetInPicture, long now, long* seen) {
+    if (targetInPicture || viewWork != kZoomWork) *seen = now;
+    return now - *seen >= kSurveyLostTargetReaction;
 }
 
 bool StoryHoldForZoom(int life, int cameraPhase, long now, long* since) {
@@ -309,6 +316,10 @@ void StoryPlayer::OnLine(const std::string& line) {
         m_CameraPhase = a;
         return;
     }
+    if (std::sscanf(t.c_str(), "view 0 work %d", &a) == 1) {
+        m_ViewWork = a;
+        return;
+    }
     if (std::sscanf(t.c_str(), "reload prompt %d", &a) == 1) {
         m_ReloadPrompt = a != 0;
         return;
@@ -344,6 +355,7 @@ void StoryPlayer::OnLine(const std::string& line) {
         for (bool& spared : m_Spared) spared = false;
         for (int& life : m_Life) life = 0;
         m_CameraPhase = 0;
+        m_ViewWork = -1;
         m_Objects.clear();
     }
     if (!m_Report) return;
@@ -603,8 +615,10 @@ void StoryPlayer::SurveyFight() {
     }
     const long start = m_MatchStartedAt >= 0 ? m_MatchStartedAt : m_Frame;
     // Where the gun points: the first opponent in the picture that is a
-    // target, else the object nearest the middle, else the middle.
-    auto point = [this] {
+    // target, else the object nearest the middle, else the middle; off the
+    // screen while the zoomed sight has lost every target.
+    long targetSeen = start;
+    auto point = [this, &targetSeen] {
         const long now = m_Frame;
         auto fresh = [&](const Aim& a) {
             return a.seen >= 0 && now - a.seen < kAimFresh && a.x >= 0 && a.y >= 0 && a.x < 1280 && a.y < 768;
@@ -618,6 +632,10 @@ void StoryPlayer::SurveyFight() {
             if (found || !fresh(o.second)) continue;
             const long dx = o.second.x - 640, dy = o.second.y - 384, d = dx * dx + dy * dy;
             if (best < 0 || d < best) best = d, x = o.second.x, y = o.second.y;
+        }
+        if (SurveyGunLeavesTheScreen(m_ViewWork, found || best >= 0, now, &targetSeen)) {
+            m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() + 40);
+            return;
         }
         m_Input->PointAt(ScreenX(x), ScreenY(y));
     };

@@ -78,6 +78,16 @@ constexpr int kStoryFinishingLife = 10;
 constexpr long kStoryZoomWait = 90;
 bool StoryHoldForZoom(int life, int cameraPhase, long now, long* since);
 
+// The surveyed player's gun while out of cover: whether it leaves the
+// screen this frame. Once the zoomed sight (view work 2) has held no target
+// for kSurveyLostTargetReaction frames, the gun follows the target out of
+// the picture, as a person does, and the zoom lets go of a gun that is off
+// the screen; no trigger, so nothing is fired or reloaded. Out of the zoom
+// the gun stays on the picture, so a view that loses its target counts as
+// it is. *seen keeps the last frame that had a target (or no zoom).
+inline constexpr long kSurveyLostTargetReaction = 12;
+bool SurveyGunLeavesTheScreen(int viewWork, bool targetInPicture, long now, long* seen);
+
 // The scene survey's counting: how often the player's picture shows its
 // target in every story scene. Fed the game's log lines (trace and clock
 // lines) in order, it keeps a row per story scene (from "play scene N" and
@@ -244,6 +254,7 @@ private:
     int m_HitsOn[3] = {0, 0, 0};  // life losses seen per fighter
     int m_Life[3] = {0, 0, 0};  // last life seen per fighter (0: not seen)
     int m_CameraPhase = 0;      // the player's view camera: 3 is the zoomed sight
+    int m_ViewWork = -1;        // the player's view's camera work (2 the zoom)
     bool m_ReloadPrompt = false;  // "trace reload prompt 1": the screen says RELOAD!
     std::vector<std::pair<int, Aim>> m_Objects;  // by object key
     int m_GameMain = -1;

@@ -59,6 +59,38 @@ TEST(StoryHoldForZoomTest, TheLastBlowWaitsForTheZoomedSightForAWhileOnly) {
     EXPECT_FALSE(testkit::StoryHoldForZoom(5, 0, f0 + 120 + testkit::kStoryZoomWait, &since));
 }
 
+TEST(SurveyGunTest, TheGunFollowsALostTargetOutOfTheZoomedSightOnly) {
+    constexpr int kFollow = 4, kZoom = 2;
+    constexpr long f0 = 900, r = testkit::kSurveyLostTargetReaction;
+    struct Step {
+        int work;
+        bool target;
+        long frame;
+        bool off;
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a view without the zoom keeps the gun on the picture however long it is empty",
+         {{kFollow, false, f0, false}, {kFollow, false, f0 + 10 * r, false}}},
+        {"the zoomed sight that loses its target: the gun stays for the reaction, then leaves",
+         {{kZoom, true, f0, false}, {kZoom, false, f0 + r - 1, false}, {kZoom, false, f0 + r, true},
+          {kZoom, false, f0 + 3 * r, true}}},
+        {"the zoom let go: the wide view brings the gun back at once",
+         {{kZoom, false, f0, false}, {kZoom, false, f0 + r, true}, {kFollow, false, f0 + r + 3, false}}},
+        {"the target back in the zoomed sight: the reaction starts over",
+         {{kZoom, false, f0, false}, {kZoom, true, f0 + r - 2, false}, {kZoom, false, f0 + 2 * r - 3, false},
+          {kZoom, false, f0 + 2 * r - 2, true}}},
+    };
+    for (const auto& c : cases) {
+        long seen = f0;
+        for (const Step& s : c.steps)
+            EXPECT_EQ(testkit::SurveyGunLeavesTheScreen(s.work, s.target, s.frame, &seen), s.off)
+                << c.what << ", frame " << s.frame;
+    }
+}
+
 // A scene starts once per try: the report counts them per scene and names
 // those over the limit, in the order first played, with their steps.
 TEST(StoryRunReportTest, TheScenesThatTookMoreTriesThanTheLimitAreNamedWithTheirCounts) {

@@ -23,6 +23,7 @@
 #include "game/stage/gim_crane.h"
 #include "game/stage/gim_drum.h"
 #include "game/stage/gim_hide_position.h"
+#include "game/stage/gim_iron_box.h"
 #include "game/stage/gim_mgr.h"
 #include "game/stage/gim_rock_wall.h"
 #include "game/stage/gim_valve.h"
@@ -430,6 +431,11 @@ TEST_F(StageRunTest, CaseMissionOnASwayingShipClearsWithTheTenthPiece) {
     ASSERT_EQ(droppers.size(), 1u);
     CGimCase* dropper = droppers[0];
     EXPECT_EQ(dropper->GetSchedule(), 0);
+    // The iron box beside the player's cover is the player's side: no target
+    // of the player's aim, and no shot of the player's breaks it.
+    const std::vector<CGimIronBox*> boxes = Made<CGimIronBox>(loader);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->GetSlotNo(), 1);
     timer->SetElapsed(38.0f * 60.0f);  // 22 s left: the marks from 20 s on are ahead
     timer->SetRunning(1);
     xgSrand(3);
