@@ -80,12 +80,13 @@ bool StoryHoldForZoom(int life, int cameraPhase, long now, long* since);
 
 // The surveyed player's gun while out of cover: whether it leaves the
 // screen this frame. Once the zoomed sight (view work 2) has held no target
-// for kSurveyLostTargetReaction frames, the gun follows the target out of
-// the picture, as a person does, and the zoom lets go of a gun that is off
+// for kSurveyLostTargetReaction frames (one look at the aim lines), the gun
+// follows the target out of the picture, as a person's gun on a target
+// does, and the zoom lets go of a gun that is off
 // the screen; no trigger, so nothing is fired or reloaded. Out of the zoom
 // the gun stays on the picture, so a view that loses its target counts as
 // it is. *seen keeps the last frame that had a target (or no zoom).
-inline constexpr long kSurveyLostTargetReaction = 12;
+inline constexpr long kSurveyLostTargetReaction = 3;
 bool SurveyGunLeavesTheScreen(int viewWork, bool targetInPicture, long now, long* seen);
 
 // The scene survey's counting: how often the player's picture shows its
