@@ -73,7 +73,7 @@ void CabinetInput::Shoot(int x, int y, int holdMs) {
 
 void CabinetInput::ReloadInCover(KeySym pedal, int holdMs) {
     KeyUp(pedal);
-    Shoot(Width() / 2, Height() + 40, holdMs);
+    ShootOffTheScreen(holdMs);
     PointAt(Width() / 2, Height() / 2);
     usleep(150000);
     KeyDown(pedal);

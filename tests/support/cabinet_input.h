@@ -49,6 +49,10 @@ public:
     void Press(KeySym symbol, int holdMs = 250);
     // A trigger pull at (x, y).
     void Shoot(int x, int y, int holdMs = 250);
+    // The gun below the screen (off it): pointed there, or a trigger pull
+    // there (the reload shot).
+    void PointOffTheScreen() { PointAt(Width() / 2, Height() + 40); }
+    void ShootOffTheScreen(int holdMs = 250) { Shoot(Width() / 2, Height() + 40, holdMs); }
     // A reload from behind cover: the pedal let go, a trigger pull below the
     // screen, then the pointer back over the window before the pedal goes
     // down again (with no window manager the keys go to the window under the

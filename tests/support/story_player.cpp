@@ -634,7 +634,7 @@ void StoryPlayer::SurveyFight() {
             if (best < 0 || d < best) best = d, x = o.second.x, y = o.second.y;
         }
         if (SurveyGunLeavesTheScreen(m_ViewWork, found || best >= 0, now, &targetSeen)) {
-            m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() + 40);
+            m_Input->PointOffTheScreen();
             return;
         }
         m_Input->PointAt(ScreenX(x), ScreenY(y));
@@ -691,7 +691,7 @@ void StoryPlayer::Reload() { m_Input->ReloadInCover(XK_x, 80); }
 
 void StoryPlayer::ReloadUntilLoaded() {
     m_Input->KeyUp(XK_x);
-    m_Input->Shoot(m_Input->Width() / 2, m_Input->Height() + 40, 80);
+    m_Input->ShootOffTheScreen(80);
     m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);
     PassFrames(kReloadPromptWait, [this] { return !m_ReloadPrompt || m_GameMain != 12; });
     m_Input->KeyDown(XK_x);
@@ -701,7 +701,7 @@ void StoryPlayer::TakeCover() {
     Poll();
     const long end = m_Frame + kCoverAfterHit;
     m_Input->KeyUp(XK_x);
-    m_Input->Shoot(m_Input->Width() / 2, m_Input->Height() + 40, 80);
+    m_Input->ShootOffTheScreen(80);
     m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);
     PassFrames(end - m_Frame, [this] { return m_GameMain != 12; });
     m_Input->KeyDown(XK_x);
