@@ -127,6 +127,7 @@ void ApplyTestSettings(KoPropertyNode* board, AppTestSettings* test) {
     }
     ReadFlag(board, "TEST_FRAME_HASH", &test->frameHash);
     ReadFlag(board, "TEST_FRAME_CLOCK", &test->frameClock);
+    ReadText(board, "TEST_FRAME_LEASH", &test->frameLeash);
     ReadFlag(board, "TEST_STEADY_STEP", &test->steadyStep);
     ReadFlag(board, "TEST_TRACE", &test->trace);
     ReadFlag(board, "TEST_AUTO_CLEAR", &test->autoClear);

@@ -67,6 +67,8 @@ void AppOnSignal(int) { g_QuitSignal.store(1, std::memory_order_relaxed); }
 
 int AppTakeQuitSignal() { return g_QuitSignal.exchange(0, std::memory_order_relaxed); }
 
+int AppQuitSignalRaised() { return g_QuitSignal.load(std::memory_order_relaxed); }
+
 int AppSetCursorMode(int flag) {
     if (g_App) g_App->SetCursorWanted(flag ? 1 : 0);
     return 1;

@@ -22,6 +22,8 @@ int AppIsSystemReady();
 // the game's frame end turns it into the application's quit flag.
 void AppOnSignal(int signal);
 int AppTakeQuitSignal();
+// Whether the flag is raised, leaving it as it is.
+int AppQuitSignalRaised();
 // Shows (nonzero) or hides the cursor from the next loop iteration; returns 1.
 int AppSetCursorMode(int flag);
 

@@ -2,9 +2,14 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
+#include "game/app_launch.h"
 #include "game/app_math.h"
 #include "game/net/net_frame_hash.h"
 #include "game/net/network_mgr.h"
@@ -14,6 +19,28 @@ namespace {
 
 AppTestSettings g_TestSettings;
 double g_GameFrames = 0.0;
+
+// The last frame the leash file allows; false while there is no file or
+// no number in it yet (the test writes it whole, by a rename).
+bool ReadLeash(const std::string& path, long long* limit) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    char text[32];
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0) return false;
+    text[got] = '\0';
+    char* end = nullptr;
+    *limit = std::strtoll(text, &end, 10);
+    return end != text;
+}
+
+void HoldOnTheLeash(long long clock) {
+    const std::string& path = g_TestSettings.frameLeash;
+    if (path.empty()) return;
+    long long limit = 0;
+    while (ReadLeash(path, &limit) && clock > limit && !AppQuitSignalRaised()) usleep(1000);
+}
 
 }  // namespace
 
@@ -52,7 +79,9 @@ void AppPrintFrameHash() {
 void AppPrintFrameClock() {
     if (!g_TestSettings.frameClock) return;
     g_GameFrames += AppGetFrameDelta();
-    KoPrint("clock %lld\n", static_cast<long long>(g_GameFrames));
+    const long long clock = static_cast<long long>(g_GameFrames);
+    KoPrint("clock %lld\n", clock);
+    HoldOnTheLeash(clock);
 }
 
 int32_t AppCapSceneTime(int32_t seconds) {

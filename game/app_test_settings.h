@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class XgCamera;
 
 // Test-only settings from "board.def" (keys TEST_SEED, TEST_FRAME_HASH,
-// TEST_FRAME_CLOCK, TEST_STEADY_STEP, TEST_TRACE, TEST_TIME_CAP, TEST_AUTO_CLEAR, TEST_CLEAR_BEFORE_STEP,
+// TEST_FRAME_CLOCK, TEST_FRAME_LEASH, TEST_STEADY_STEP, TEST_TRACE, TEST_TIME_CAP, TEST_AUTO_CLEAR, TEST_CLEAR_BEFORE_STEP,
 // TEST_CLEAR_FROM_STEP, TEST_CLEAR_AFTER_FRAMES, TEST_START_STEP,
 // TEST_SHADER_HOLD_JOB). With none of them the game
 // runs as always; they make a run repeatable and let a test follow it from
@@ -22,6 +23,14 @@ struct AppTestSettings {
     // a test paces on, so that its verdict does not hang on the machine's
     // load. The test program ("-t") prints it too, one per drawn frame.
     bool frameClock = false;
+    // A file that a test following the clock line keeps up to date: it
+    // holds, as decimal text, the last frame the game may reach. At the end
+    // of each frame, once its clock line is out, the game waits while its
+    // clock is past that frame, so what the test does on a line it has read
+    // lands within a few frames however slowly the test itself is run
+    // (meant with the steady step on). No file yet, or a quit signal: no
+    // wait. Empty: not used.
+    std::string frameLeash;
     // Every frame advances the game by one frame of 1/60 s however long it
     // lasted: on a busy machine the game plays exactly as at full rate, only
     // slower, so what a whole-game test meets (the computer's aim, a
@@ -91,7 +100,8 @@ void AppTraceObjectAim(XgCamera* camera, uint32_t key, const float* point);
 void AppPrintFrameHash();
 
 // Adds this frame's delta to the game's time and prints its clock line
-// when the clock line is on.
+// when the clock line is on; then holds on the test's leash when one is
+// given (AppTestSettings::frameLeash).
 void AppPrintFrameClock();
 
 // A scene's or select screen's time limit in seconds after the cap.

@@ -110,8 +110,8 @@ protected:
         // A repeatable run with the trace on and the scene time cut short.
         ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
                                        "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                           "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, "
-                                           "TEST_SEED = 7, TEST_TIME_CAP = 10 ),\n"));
+                                           "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, " +
+                                           LeashKey() + ", TEST_SEED = 7, TEST_TIME_CAP = 10 ),\n"));
         // The warning screen has been shown before.
         std::error_code error;
         std::filesystem::create_directories(dirs_.Root() + "/var/tmp", error);
@@ -146,8 +146,12 @@ protected:
         return "the leg stuck at: " + step + "\nlast trace lines:\n" + LastTraceLines();
     }
 
-    // The game's clock: its time in frames (testkit::GameClock).
+    // The game's clock: its time in frames (testkit::GameClock); each
+    // reading moves the game's leash on.
     long Frame() const { return testkit::GameClock(dirs_.Base() + "/game.log"); }
+    // The board.def entry that keeps the game within a few frames of what
+    // the leg has read (testkit::FrameLeashKey).
+    std::string LeashKey() const { return testkit::FrameLeashKey(dirs_.Base() + "/game.log"); }
     // Waits until `done` holds for at most `frames` of the game's clock;
     // `act` runs between the looks. Gives up before the test's ctest
     // timeout, so that the leg fails with its own message.
@@ -184,7 +188,12 @@ protected:
             return at != std::string::npos;
         };
         return testkit::WaitWhileMoving(
-            found, [this] { return testkit::FileSize(dirs_.Base() + "/game.log"); }, testkit::kGameStallMs,
+            found,
+            [this] {
+                Frame();  // the leash follows the log here too
+                return testkit::FileSize(dirs_.Base() + "/game.log");
+            },
+            testkit::kGameStallMs,
             testkit::kGameProgressCeilingMs, [this] { return game_.IsRunning(); });
     }
 
@@ -195,6 +204,7 @@ protected:
         const std::string executable = override && *override ? override : testkit::GameExecutable();
         ASSERT_TRUE(game_.Start(executable, {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
         ASSERT_TRUE(input_.Open("", -1, [this] { return game_.IsRunning(); })) << Log();
+        input_.FollowClock([this] { return Frame(); });
     }
 
     void PressKey(KeySym symbol) { input_.Press(symbol); }
@@ -441,8 +451,8 @@ protected:
         ASSERT_TRUE(
             testkit::WriteFile(dirs_.Nvram() + "/board.def",
                                "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                   "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, TEST_SEED = 7, "
-                                   "TEST_TIME_CAP = " +
+                                   "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, " +
+                                   LeashKey() + ", TEST_SEED = 7, TEST_TIME_CAP = " +
                                    std::to_string(seconds) + " ),\n"));
     }
 
@@ -1503,8 +1513,8 @@ TEST_P(CabinetTitleTest, TheTitleReadsWithNoneAndTwoCreditsIn) {
     ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
                                    "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
                                        "\", DIP_SWITCHES = " + std::to_string(screen.dipSwitches) +
-                                       ", TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, "
-                                       "TEST_SEED = 7 ),\n"));
+                                       ", TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, " + LeashKey() +
+                                       ", TEST_SEED = 7 ),\n"));
     // The attract's own movie before the title, as the sample tree has it.
     ASSERT_TRUE(ToolMakeSampleMovies(dirs_.Fs()));
     StartGame();
@@ -1581,8 +1591,8 @@ TEST_F(CabinetLegTest, DISABLED_TheWholeCabinetCycleOnce) {
     ASSERT_TRUE(
         testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
                                                              "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_SEED = 7, "
-                                                             "TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, TEST_TIME_CAP = 10, "
-                                                             "TEST_AUTO_CLEAR = 1 ),\n"));
+                                                             "TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, TEST_TIME_CAP = 10, " +
+                                                             LeashKey() + ", TEST_AUTO_CLEAR = 1 ),\n"));
     ASSERT_EQ(SelectCharacterOfPortrait(SelectPortraitAt(kFourthPortraitPlace[0], kFourthPortraitPlace[1], false)), 3);
     StartGame();
     // The summary also when a step sticks.

@@ -52,8 +52,8 @@ protected:
         return testkit::WriteFile(
             dirs_.Nvram() + "/board.def",
             "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, TEST_SEED = 7, TEST_TIME_CAP = 40" +
-                more + " ),\n");
+                "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, TEST_SEED = 7, TEST_TIME_CAP = 40, " +
+                testkit::FrameLeashKey(dirs_.Base() + "/game.log") + more + " ),\n");
     }
     void TearDown() override {
         if (!game_.IsRunning()) return;

@@ -2,10 +2,15 @@
 // clock lines and the scene time cap.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
+#include "game/app_launch.h"
 #include "game/app_test_settings.h"
 #include "game/my_app.h"
 #include "game/net/net_frame_hash.h"
@@ -13,6 +18,8 @@
 #include "game/util/game_math.h"
 #include "graphics/xg_math.h"
 #include "tests/support/print_capture.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dirs.h"
 
 namespace {
 
@@ -99,6 +106,48 @@ TEST_F(AppTestSettingsTest, TheClockLineCountsTheGamesFramesOnlyWhenTurnedOn) {
     const size_t second = text.find("clock ", first + 1);
     ASSERT_NE(second, std::string::npos) << text;
     EXPECT_EQ(std::strtol(text.c_str() + second + 6, nullptr, 10), a + 1) << text;
+}
+
+// On the leash the game holds at the end of the first frame whose clock is
+// past what the test allows, goes on as the test reads on, and lets go at a
+// quit signal; before the test's first reading there is no leash.
+TEST_F(AppTestSettingsTest, TheLeashHoldsTheGameWithinItsFramesOfWhatTheTestRead) {
+    testkit::TempDirs dirs;
+    const std::string log = dirs.Base() + "/game.log";
+    AppTestSettings test;
+    test.frameClock = true;
+    test.frameLeash = testkit::FrameLeashPath(log);
+    Use(test);
+    testkit::PrintCapture capture;
+    for (int i = 0; i < 20; ++i) AppPrintFrameClock();  // no leash file yet
+    const std::string before = capture.Text();
+    const size_t last = before.rfind("clock ");
+    ASSERT_NE(last, std::string::npos) << before;
+    const long now = std::strtol(before.c_str() + last + 6, nullptr, 10);
+
+    testkit::FollowLeash(log, now);
+    std::atomic<int> frames{0};
+    std::thread game([&] {
+        for (int i = 0; i < 40; ++i) {
+            AppPrintFrameClock();
+            ++frames;
+        }
+    });
+    // The frames it may run come at once; then it holds, however long.
+    const auto holdsAt = [&](int count) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (frames < count && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return frames.load();
+    };
+    EXPECT_EQ(holdsAt(testkit::kLeashFrames), testkit::kLeashFrames);
+    testkit::FollowLeash(log, now + 10);
+    EXPECT_EQ(holdsAt(10 + testkit::kLeashFrames), 10 + testkit::kLeashFrames);
+    AppOnSignal(SIGTERM);
+    game.join();
+    EXPECT_EQ(frames, 40);
+    EXPECT_EQ(AppTakeQuitSignal(), 1) << "the leash leaves the quit signal to the frame end";
 }
 
 TEST_F(AppTestSettingsTest, TheCapCutsLongerLimitsOnly) {

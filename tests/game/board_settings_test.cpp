@@ -108,13 +108,14 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         bool clock = false;
         bool steady = false;
         int32_t clearAfter = 0;
+        const char* leash = "";
     };
     const Case cases[] = {
         {"none", "BOARD ( DIP_SWITCHES = 96 ),\n", false, 0, false, false, 0, false},
         {"all",
          "BOARD ( TEST_SEED = 77, TEST_FRAME_HASH = 1, TEST_TRACE = 1, TEST_TIME_CAP = 20, TEST_AUTO_CLEAR = 1, "
-         "TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1 ),\n",
-         true, 77, true, true, 20, true, 0, 0, 0, true, true},
+         "TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, TEST_FRAME_LEASH = \"/tmp/t/game.log.leash\" ),\n",
+         true, 77, true, true, 20, true, 0, 0, 0, true, true, 0, "/tmp/t/game.log.leash"},
         {"seed zero is a seed", "BOARD ( TEST_SEED = 0 ),\n", true, 0, false, false, 0, false},
         {"negative cap refused", "BOARD ( TEST_TIME_CAP = -5 ),\n", false, 0, false, false, 0, false},
         {"auto-clear off", "BOARD ( TEST_AUTO_CLEAR = 0 ),\n", false, 0, false, false, 0, false},
@@ -155,6 +156,7 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         EXPECT_EQ(test.clearAfterFrames, c.clearAfter);
         EXPECT_EQ(test.frameClock, c.clock);
         EXPECT_EQ(test.steadyStep, c.steady);
+        EXPECT_EQ(test.frameLeash, c.leash);
         EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, nullptr));
     }
     KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);

@@ -1,10 +1,14 @@
 #include "tests/support/cabinet_input.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <unistd.h>
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "tests/support/process.h"
 #include "tests/support/x_windows.h"
 
 namespace testkit {
@@ -28,9 +32,31 @@ CabinetInput::~CabinetInput() {
 bool CabinetInput::Open(const std::string& displayName, int timeoutMs, const std::function<bool()>& alive) {
     if (!m_Display) m_Display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (!m_Display) return false;
+    m_Alive = alive;
     if (!WaitForWindow(m_Display, "TEST(CORAVEL)", timeoutMs, &m_Window, &m_Attributes, alive)) return false;
     PointAt(Width() / 2, Height() / 2);
     return true;
+}
+
+void CabinetInput::Pause(int ms) {
+    if (ms <= 0) return;
+    const long from = m_Clock ? m_Clock() : -1;
+    if (from < 0) {
+        usleep(ms * 1000);
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    const long frames = std::max(1L, (ms * kGameSecond + 999) / 1000);
+    long last = from;
+    auto moved = Clock::now();
+    for (long now = from; now - from < frames; now = m_Clock()) {
+        if (now != last) {
+            last = now;
+            moved = Clock::now();
+        }
+        if (Clock::now() - moved > std::chrono::milliseconds(kGameStallMs) || (m_Alive && !m_Alive())) return;
+        usleep(2000);
+    }
 }
 
 void CabinetInput::PointAt(int x, int y) {
@@ -45,7 +71,7 @@ void CabinetInput::Hold(KeySym symbol, int holdMs) {
     const KeyCode key = XKeysymToKeycode(m_Display, symbol);
     XTestFakeKeyEvent(m_Display, key, True, CurrentTime);
     XSync(m_Display, False);
-    usleep(holdMs * 1000);
+    Pause(holdMs);
     XTestFakeKeyEvent(m_Display, key, False, CurrentTime);
     XSync(m_Display, False);
 }
@@ -57,25 +83,25 @@ void CabinetInput::Key(KeySym symbol, bool down) {
 
 void CabinetInput::Press(KeySym symbol, int holdMs) {
     Hold(symbol, holdMs);
-    usleep(holdMs * 1000);
+    Pause(holdMs);
 }
 
 void CabinetInput::Shoot(int x, int y, int holdMs) {
     PointAt(x, y);
-    usleep(100000);
+    Pause(100);
     XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
     XSync(m_Display, False);
-    usleep(holdMs * 1000);
+    Pause(holdMs);
     XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
     XSync(m_Display, False);
-    usleep(holdMs * 1000);
+    Pause(holdMs);
 }
 
 void CabinetInput::ReloadInCover(KeySym pedal, int holdMs) {
     KeyUp(pedal);
     ShootOffTheScreen(holdMs);
     PointAt(Width() / 2, Height() / 2);
-    usleep(150000);
+    Pause(150);
     KeyDown(pedal);
 }
 

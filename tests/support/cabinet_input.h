@@ -36,6 +36,14 @@ public:
     // when either does not come.
     bool Open(const std::string& displayName = "", int timeoutMs = -1, const std::function<bool()>& alive = nullptr);
 
+    // The game's clock (its frames, GameClock of its log, say): with it the
+    // holds and pauses below last as many of the game's frames as they last
+    // milliseconds at 60 frames a second, however slowly the game runs, and
+    // each look at it moves a leashed game on (FrameLeashPath). Without it
+    // they last that many milliseconds. A game whose clock stands still for
+    // kGameStallMs or that is no longer alive (Open's `alive`) ends a hold.
+    void FollowClock(std::function<long()> clock) { m_Clock = std::move(clock); }
+
     // Window pixels.
     void PointAt(int x, int y);
     // Pressed, held for holdMs and let go (0: a tap shorter than a frame).
@@ -71,6 +79,11 @@ private:
     void Key(KeySym symbol, bool down);
     bool ReadArea(int x, int y, int width, int height, std::vector<uint32_t>* rgb);
 
+    // Lets `ms` pass, on the game's clock when it has one.
+    void Pause(int ms);
+
+    std::function<long()> m_Clock;
+    std::function<bool()> m_Alive;
     Display* m_Display = nullptr;
     Window m_Window = 0;
     XWindowAttributes m_Attributes{};

@@ -73,6 +73,8 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    // A leash left by an earlier game of this log would hold the new one.
+    if (!outputPath.empty()) unlink(FrameLeashPath(outputPath).c_str());
     pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
@@ -188,6 +190,25 @@ size_t FileSize(const std::string& path) {
     return stat(path.c_str(), &info) == 0 ? size_t(info.st_size) : 0;
 }
 
+std::string FrameLeashPath(const std::string& logPath) { return logPath + ".leash"; }
+
+std::string FrameLeashKey(const std::string& logPath) {
+    return "TEST_FRAME_LEASH = \"" + FrameLeashPath(logPath) + "\"";
+}
+
+void FollowLeash(const std::string& logPath, long clock) {
+    // Written whole under another name and renamed, so that the game never
+    // reads half a number.
+    const std::string path = FrameLeashPath(logPath);
+    const std::string part = path + ".part";
+    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return;
+    const std::string text = std::to_string(clock + kLeashFrames) + "\n";
+    const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+    close(fd);
+    if (written) rename(part.c_str(), path.c_str());
+}
+
 long GameClock(const std::string& logPath) {
     // The tail holds many frames' lines, so the last whole clock line is in it.
     constexpr long kTail = 16384;
@@ -206,7 +227,11 @@ long GameClock(const std::string& logPath) {
     for (size_t end = tail.rfind('\n'); end != std::string::npos && end > 0; end = tail.rfind('\n', end - 1)) {
         const size_t start = tail.rfind('\n', end - 1);
         const size_t at = start == std::string::npos ? 0 : start + 1;
-        if (tail.compare(at, 6, "clock ") == 0) return std::strtol(tail.c_str() + at + 6, nullptr, 10);
+        if (tail.compare(at, 6, "clock ") == 0) {
+            const long clock = std::strtol(tail.c_str() + at + 6, nullptr, 10);
+            FollowLeash(logPath, clock);
+            return clock;
+        }
         if (start == std::string::npos) break;
     }
     return -1;

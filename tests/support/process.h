@@ -89,6 +89,22 @@ size_t FileSize(const std::string& path);
 constexpr long kGameSecond = 60;  // frames
 long GameClock(const std::string& logPath);
 
+// The game's leash (board.def's TEST_FRAME_LEASH = "<FrameLeashPath>"): a
+// game on it waits at the end of a frame while its clock is more than
+// kLeashFrames past the last clock the test has read from its log, so that
+// what a test does on a line it has read lands within that many frames
+// however slowly the test itself is run on a busy machine. Each GameClock
+// reading moves the leash on; a reader that follows the log itself (the
+// story player) calls FollowLeash with the clock it has read. A game
+// started with that log (ChildProcess::Start) begins without a leash until
+// the test's first reading.
+constexpr long kLeashFrames = 6;
+std::string FrameLeashPath(const std::string& logPath);
+void FollowLeash(const std::string& logPath, long clock);
+// The board.def entry that puts the game of that log on the leash:
+// `TEST_FRAME_LEASH = "<FrameLeashPath>"`.
+std::string FrameLeashKey(const std::string& logPath);
+
 // Waits until `done` holds for at most `frames` of the game's clock
 // (`clock`, GameClock of its log, say) counted from the first reading;
 // `act` runs between the looks (a press repeated until the game moves on).

@@ -100,6 +100,35 @@ TEST(GameClockTest, ReadsTheLastEndedClockLine) {
     EXPECT_EQ(testkit::GameClock(path), 12);
 }
 
+// Each clock reading moves the leash on to kLeashFrames past it; a game
+// started on that log begins without one.
+TEST(GameClockTest, TheLeashFollowsEachReadingAndANewGameBeginsWithout) {
+    testkit::TempDirs dirs;
+    const std::string path = dirs.Base() + "/game.log";
+    const std::string leash = testkit::FrameLeashPath(path);
+    const auto limit = [&] {
+        std::string text;
+        return testkit::ReadFile(leash, &text) ? std::strtol(text.c_str(), nullptr, 10) : -1L;
+    };
+    ASSERT_TRUE(testkit::WriteFile(path, "power on\n"));
+    testkit::GameClock(path);
+    EXPECT_FALSE(testkit::FileExists(leash)) << "no clock read yet";
+    ASSERT_TRUE(testkit::WriteFile(path, "clock 40\nclock 41\n"));
+    EXPECT_EQ(testkit::GameClock(path), 41);
+    EXPECT_EQ(limit(), 41 + testkit::kLeashFrames);
+    ASSERT_TRUE(testkit::WriteFile(path, "clock 41\nclock 90\n"));
+    testkit::GameClock(path);
+    EXPECT_EQ(limit(), 90 + testkit::kLeashFrames);
+    testkit::FollowLeash(path, 200);
+    EXPECT_EQ(limit(), 200 + testkit::kLeashFrames);
+
+    testkit::ChildProcess game;
+    ASSERT_TRUE(game.Start("/bin/true", {}, dirs.Base(), {}, path));
+    EXPECT_FALSE(testkit::FileExists(leash)) << "the last game's leash would hold the new one";
+    int status = -1;
+    EXPECT_TRUE(game.WaitToEnd(&status));
+}
+
 TEST(WaitFramesTest, EndsAfterItsFramesHoweverSlowlyTheyCome) {
     struct Case {
         const char* name;

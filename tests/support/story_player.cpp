@@ -276,7 +276,16 @@ std::string SurveyCounter::Table(const std::vector<SurveyRow>& rows) {
 }
 
 StoryPlayer::StoryPlayer(CabinetInput* input, std::string logPath, std::function<bool()> alive)
-    : m_Input(input), m_LogPath(std::move(logPath)), m_Alive(std::move(alive)) {}
+    : m_Input(input), m_LogPath(std::move(logPath)), m_Alive(std::move(alive)) {
+    // The gun's holds last the game's frames, and the log is read on while
+    // they do (the game's leash moves on).
+    m_Input->FollowClock([this] {
+        Poll();
+        return m_Frame;
+    });
+}
+
+StoryPlayer::~StoryPlayer() { m_Input->FollowClock(nullptr); }
 
 void StoryPlayer::Poll() {
     std::ifstream in(m_LogPath, std::ios::binary);
@@ -291,6 +300,10 @@ void StoryPlayer::Poll() {
         begin = end + 1;
     }
     m_Partial.erase(0, begin);
+    if (m_Frame >= 0 && m_Frame != m_LeashedAt) {
+        FollowLeash(m_LogPath, m_Frame);
+        m_LeashedAt = m_Frame;
+    }
 }
 
 void StoryPlayer::OnLine(const std::string& line) {

@@ -151,6 +151,9 @@ class StoryPlayer {
 public:
     // `alive` tells whether the game still runs.
     StoryPlayer(CabinetInput* input, std::string logPath, std::function<bool()> alive);
+    ~StoryPlayer();
+    StoryPlayer(const StoryPlayer&) = delete;
+    StoryPlayer& operator=(const StoryPlayer&) = delete;
 
     // From power-on (or the attract) to the ranking after the name entry.
     // `minutes` of the game's clock bound the whole run, and every step
@@ -262,6 +265,7 @@ private:
     int m_Stage = 1;
     bool m_GiveUp = false;  // a wait that can no longer succeed ends
     long m_Frame = -1;      // the game's clock from its last clock line
+    long m_LeashedAt = -1;  // the clock last written to the game's leash
     long m_StartFrame = 0;  // the game's clock when the run began
     long m_BudgetFrames = 0;
     std::chrono::steady_clock::time_point m_Start;
