@@ -160,6 +160,11 @@ double SurveyRow::InViewShareOutsideMotions(int phase) const {
     return Share(inView[t][phase] - motionInView[t][phase], samples[t][phase] - motion[t][phase]);
 }
 
+double SurveyRow::SeenShareOutOfItsCover(int phase) const {
+    const int t = Target();
+    return Share(openSeen[t][phase], open[t][phase]);
+}
+
 SurveyRow* SurveyCounter::Current() { return m_Row >= 0 ? &m_Rows[static_cast<size_t>(m_Row)] : nullptr; }
 
 void SurveyCounter::CloseFrame() {
@@ -174,8 +179,12 @@ void SurveyCounter::CloseFrame() {
                 ++row->motion[t][phase];
                 if (m_FrameInView[t]) ++row->motionInView[t][phase];
             }
+            if (m_FrameOpen[t]) {
+                ++row->open[t][phase];
+                if (m_FrameOpenSeen[t]) ++row->openSeen[t][phase];
+            }
         }
-        m_FrameAny[t] = m_FrameInView[t] = m_FrameSeen[t] = false;
+        m_FrameAny[t] = m_FrameInView[t] = m_FrameSeen[t] = m_FrameOpen[t] = m_FrameOpenSeen[t] = false;
     }
 }
 
@@ -194,6 +203,14 @@ void SurveyCounter::OnLine(const std::string& line) {
         m_FrameAny[0] = true;
         m_FrameInView[0] |= b != kSightOutside;
         m_FrameSeen[0] |= b == kSightSeen;
+        if (!m_InItsCover[a]) {
+            m_FrameOpen[0] = true;
+            m_FrameOpenSeen[0] |= b == kSightSeen;
+        }
+        return;
+    }
+    if (std::sscanf(t, "fighter %d cover %d", &a, &b) == 2) {
+        if (a >= 1 && a <= 2) m_InItsCover[a] = b != 0;
         return;
     }
     if (std::sscanf(t, "object %u sight %d", &key, &b) == 2) {
@@ -201,6 +218,8 @@ void SurveyCounter::OnLine(const std::string& line) {
         m_FrameAny[1] = true;
         m_FrameInView[1] |= b != kSightOutside;
         m_FrameSeen[1] |= b == kSightSeen;
+        m_FrameOpen[1] = true;
+        m_FrameOpenSeen[1] |= b == kSightSeen;
         return;
     }
     if (std::sscanf(t, "view 0 motion %d", &a) == 1) {
@@ -233,6 +252,7 @@ void SurveyCounter::OnLine(const std::string& line) {
             m_Row = static_cast<int>(m_Rows.size()) - 1;
         }
         for (bool& spared : m_Spared) spared = false;
+        for (bool& inCover : m_InItsCover) inCover = false;
         m_GoneObjects.clear();
         for (int k = 0; k < 2; ++k) m_FrameAny[k] = m_FrameInView[k] = m_FrameSeen[k] = false;
         return;
@@ -253,8 +273,9 @@ std::vector<SurveyRow> SurveyCounter::StoryRows() const {
 std::string SurveyCounter::Table(const std::vector<SurveyRow>& rows) {
     std::string out =
         "| route | step | scene | file | in view out of cover | seen out of cover | in view hiding | seen hiding | "
-        "in view out of cover, camera motions left out | target (samples out / hiding; in camera motions) |\n"
-        "|---|---|---|---|---|---|---|---|---|---|\n";
+        "in view out of cover, camera motions left out | seen out of cover, the target out of its own cover | "
+        "target (samples out / hiding; in camera motions) |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|\n";
     auto percent = [](double share) {
         if (share < 0) return std::string("-");
         char text[16];
@@ -264,11 +285,12 @@ std::string SurveyCounter::Table(const std::vector<SurveyRow>& rows) {
     for (const SurveyRow& r : rows) {
         const int t = r.Target();
         char text[512];
-        std::snprintf(text, sizeof text, "| %d | %d | %d | %s | %s | %s | %s | %s | %s | %s (%d / %d; %d / %d) |\n",
+        std::snprintf(text, sizeof text, "| %d | %d | %d | %s | %s | %s | %s | %s | %s | %s | %s (%d / %d; %d / %d) |\n",
                       r.route, r.step, r.scene, r.file.empty() ? "?" : r.file.c_str(),
                       percent(r.InViewShare(0)).c_str(), percent(r.SeenShare(0)).c_str(),
                       percent(r.InViewShare(1)).c_str(), percent(r.SeenShare(1)).c_str(),
-                      percent(r.InViewShareOutsideMotions(0)).c_str(), t == 0 ? "opponents" : "objects",
+                      percent(r.InViewShareOutsideMotions(0)).c_str(), percent(r.SeenShareOutOfItsCover(0)).c_str(),
+                      t == 0 ? "opponents" : "objects",
                       r.samples[t][0], r.samples[t][1], r.motion[t][0], r.motion[t][1]);
         out += text;
     }

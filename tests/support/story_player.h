@@ -102,7 +102,8 @@ bool SurveyGunLeavesTheScreen(int viewWork, bool targetInPicture, long now, long
 // otherwise. Samples go to the phase the survey has the player in (SetPhase:
 // out of cover or hiding, as the pedal says; the moves between them count
 // with the phase they fall in: the player's own "fighter 0 cover" line does
-// not follow the pedal).
+// not follow the pedal). An opponent's own "fighter P cover 1" marks the
+// samples it is behind its cover in, which a share leaves out.
 enum class SurveyPhase { kNone = -1, kOutOfCover = 0, kHiding = 1 };
 
 struct SurveyRow {
@@ -114,6 +115,10 @@ struct SurveyRow {
     // knock-down shows the own figure, not the fight) and how many of them
     // were in view.
     int motion[2][2] = {}, motionInView[2][2] = {};
+    // Of those, the samples in which some target stood out of its own cover
+    // (an opponent behind its cover is hidden by the rules, the computer's
+    // hiding; objects have no cover) and how many of them were seen.
+    int open[2][2] = {}, openSeen[2][2] = {};
     // What the row reports: the opponents when they were traced.
     int Target() const { return samples[0][0] + samples[0][1] > 0 ? 0 : 1; }
     // Shares in per cent of the phase's samples; -1 without samples.
@@ -121,6 +126,8 @@ struct SurveyRow {
     double SeenShare(int phase) const;
     // The in-view share of the samples outside camera motions.
     double InViewShareOutsideMotions(int phase) const;
+    // The seen share of the samples with a target out of its own cover.
+    double SeenShareOutOfItsCover(int phase) const;
 };
 
 class SurveyCounter {
@@ -144,6 +151,9 @@ private:
     std::vector<unsigned> m_GoneObjects;
     // This frame's sight lines: any seen, any in view, any at all, per target kind.
     bool m_FrameAny[2] = {}, m_FrameInView[2] = {}, m_FrameSeen[2] = {};
+    // ... and any target out of its own cover, any of those seen.
+    bool m_FrameOpen[2] = {}, m_FrameOpenSeen[2] = {};
+    bool m_InItsCover[3] = {};  // the opponents' own cover lines
     bool m_InCameraMotion = false;
 };
 
