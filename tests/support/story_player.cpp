@@ -254,7 +254,7 @@ void SurveyCounter::OnLine(const std::string& line) {
         for (bool& spared : m_Spared) spared = false;
         for (bool& inCover : m_InItsCover) inCover = false;
         m_GoneObjects.clear();
-        for (int k = 0; k < 2; ++k) m_FrameAny[k] = m_FrameInView[k] = m_FrameSeen[k] = false;
+        for (int k = 0; k < 2; ++k) m_FrameAny[k] = m_FrameInView[k] = m_FrameSeen[k] = m_FrameOpen[k] = m_FrameOpenSeen[k] = false;
         return;
     }
     char file[128] = {};
