@@ -90,6 +90,8 @@ struct Warm {
     std::vector<Worker*> workers;
     // Workers given up while drawing that have not ended yet.
     int32_t abandoned = 0;
+    // Shutdowns whose wait ran to its deadline with a worker still running.
+    int32_t waitsRunOut = 0;
     // Workers making their context, which names the main context to share
     // with, or releasing it: the main context and its display must not go
     // while one does.
@@ -581,16 +583,22 @@ bool xggldShaderWarmShutdown(int32_t waitMs, bool leaveDisplay) {
     {
         std::unique_lock<std::mutex> lock(g_Warm.mutex);
         listed = !g_Warm.workers.empty();
-        g_Warm.exited.wait_until(lock, deadline, [] {
+        const bool ended = g_Warm.exited.wait_until(lock, deadline, [] {
             return std::all_of(g_Warm.workers.begin(), g_Warm.workers.end(),
                                [](const Worker* worker) { return worker->exited; });
         });
+        if (!ended && waitMs > 0) ++g_Warm.waitsRunOut;
     }
     if (listed) JoinOrAbandon();
     std::unique_lock<std::mutex> lock(g_Warm.mutex);
     if (!leaveDisplay) return g_Warm.abandoned == 0;
     ++g_Warm.displayTurn;
     return g_Warm.exited.wait_until(lock, deadline, [] { return g_Warm.preparing == 0 && g_Warm.releasing == 0; });
+}
+
+int32_t xggldShaderWarmWaitsRunOut() {
+    std::lock_guard<std::mutex> lock(g_Warm.mutex);
+    return g_Warm.waitsRunOut;
 }
 
 int32_t xggldShaderWarmAbandoned() {

@@ -99,6 +99,9 @@ bool xggldShaderWarmStopped();
 bool xggldShaderWarmShutdown(int32_t waitMs, bool leaveDisplay);
 // Workers given up that have not ended yet.
 int32_t xggldShaderWarmAbandoned();
+// Shutdowns that waited their whole time for a worker that did not end (a
+// frame held by a stuck worker); counted since the process started.
+int32_t xggldShaderWarmWaitsRunOut();
 // Workers running that are still making their context (seconds on a busy
 // machine): they have not had the chance to finish a job yet.
 int32_t xggldShaderWarmPreparing();

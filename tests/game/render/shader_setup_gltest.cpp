@@ -27,6 +27,7 @@
 #include "scene/scn_system.h"
 #include "tests/graphics/xg_gl_system_fixture.h"
 #include "tests/support/gate.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dirs.h"
 #include "tools/buffer_ini_writer.h"
 #include "tools/std_shader_writer.h"
@@ -166,11 +167,18 @@ TEST_F(ShaderSetupGLTest, BuildWorkersCompileAheadAndTheNextSliceWaitsForThem) {
     EXPECT_EQ(ShaderStartBuildWorkers(), workers) << "a second start adds none";
     EXPECT_EQ(xggldShaderWarmQueued(), SHADER_INITIAL_COUNT) << "a job for each row";
     // As the power-on scene: catch up every frame, call when nothing waits.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    // The next frame comes once another job is done, so that the game's
+    // stall patience (5 s of frames) never runs out while a starved machine
+    // gives the workers little time: this test is about the waiting, the
+    // stuck-worker tests below about the patience.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(testkit::TestTimeLeftMs());
     while (ShaderBuildWaiting() && std::chrono::steady_clock::now() < limit) {
         ShaderBuildCatchUp();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const int32_t done = xggldShaderWarmFinishedAny();
+        while (xggldShaderWarmFinishedAny() == done && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    EXPECT_EQ(Printed().find("SHADER BUILD: no build worker finished"), std::string::npos) << Printed();
     ASSERT_FALSE(ShaderBuildWaiting());
     EXPECT_GE(xggldShaderWarmFinished(), 18) << "the first slice is compiled";
     EXPECT_FALSE(BuildInitialShaders());
@@ -225,9 +233,11 @@ int SlowFrames(int most, Stop stop) {
     return frames;
 }
 
-PowerOnFrames RunPowerOnBuild(std::chrono::seconds limit) {
+// Runs until the build is done or the test's time is up: on a busy
+// machine the main context's share of 372 programs takes many minutes.
+PowerOnFrames RunPowerOnBuild() {
     PowerOnFrames result;
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(testkit::TestTimeLeftMs());
     while (!IsShaderBuildDone() && std::chrono::steady_clock::now() < end) {
         const auto start = std::chrono::steady_clock::now();
         PowerOnBuildFrame();
@@ -259,8 +269,9 @@ TEST_F(ShaderSetupGLTest, AStuckWorkerIsGivenUpAndTheMainContextBuildsTheRest) {
     ShaderCreate();
     xggldShaderWarmSetJobHook(HoldJobThree);
     ASSERT_GE(ShaderStartBuildWorkers(), 1);
+    const int32_t waitsRunOut = xggldShaderWarmWaitsRunOut();
     const auto started = std::chrono::steady_clock::now();
-    const PowerOnFrames run = RunPowerOnBuild(std::chrono::minutes(8));
+    const PowerOnFrames run = RunPowerOnBuild();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(g_JobGate.Held(), 1) << "job 3 was taken and held";
     g_JobGate.Open();
@@ -272,10 +283,12 @@ TEST_F(ShaderSetupGLTest, AStuckWorkerIsGivenUpAndTheMainContextBuildsTheRest) {
     ASSERT_NE(at, std::string::npos) << Printed();
     EXPECT_EQ(Printed().find(line, at + 1), std::string::npos) << "said once";
     EXPECT_EQ(xggldShaderWarmCount(), 0);
-    // The frames went on through the 5 s without progress: none of them
-    // waited for the stuck worker.
-    EXPECT_GT(run.frames, 40);
-    EXPECT_LT(run.longestSeconds, 4.0);
+    // The frames went on through the 5 s without progress (a frame looks
+    // twice and each look counts at most 50 ms, so 50 frames or more) and
+    // none of them waited for the stuck worker: a wait for it would have
+    // run to its deadline, as the worker stayed held until the run ended.
+    EXPECT_GE(run.frames, 50);
+    EXPECT_EQ(xggldShaderWarmWaitsRunOut(), waitsRunOut) << "a frame waited for the stuck worker";
     ExpectEveryRowBuilt();
     // Released, the given-up worker ends on its own.
     EXPECT_TRUE(testkit::AwaitGivenUpShaderWorkers());
@@ -306,7 +319,7 @@ TEST_F(ShaderSetupGLTest, AContextSlowToMakeIsNoStallButAStuckCompileAfterItIs) 
     EXPECT_EQ(GetShaderBuildCount(), 0) << "the first slice waits for its code";
 
     g_ContextGate.Open();
-    const PowerOnFrames run = RunPowerOnBuild(std::chrono::minutes(8));
+    const PowerOnFrames run = RunPowerOnBuild();
     EXPECT_EQ(g_JobGate.Held(), 1) << "job 3 was taken and held";
     g_JobGate.Open();
     ASSERT_TRUE(run.done) << Printed();
@@ -336,7 +349,7 @@ TEST_F(ShaderSetupGLTest, AContextThatIsNeverMadeIsGivenUpAtLast) {
     ASSERT_NE(Printed().find(line), std::string::npos) << Printed();
     EXPECT_GE(frames, 120) << "given up before the limit";
     g_ContextGate.Open();
-    const PowerOnFrames run = RunPowerOnBuild(std::chrono::minutes(8));
+    const PowerOnFrames run = RunPowerOnBuild();
     ASSERT_TRUE(run.done) << Printed();
     ExpectEveryRowBuilt();
     EXPECT_TRUE(testkit::AwaitGivenUpShaderWorkers());
@@ -378,7 +391,7 @@ TEST_F(ShaderSetupGLTest, QuickFirstJobsStopTheWorkersAsCacheHits) {
     ShaderSetWarmJobSeconds(1000.0);
     ShaderCreate();
     ASSERT_GE(ShaderStartBuildWorkers(), 1);
-    const PowerOnFrames run = RunPowerOnBuild(std::chrono::minutes(8));
+    const PowerOnFrames run = RunPowerOnBuild();
     ASSERT_TRUE(run.done) << Printed();
     const std::string line = "SHADER BUILD: the driver's cache holds the programs";
     const size_t at = Printed().find(line);
@@ -392,7 +405,7 @@ TEST_F(ShaderSetupGLTest, QuickFirstJobsStopTheWorkersAsCacheHits) {
     Printed().clear();
     ShaderSetWarmJobSeconds(0.0);
     ASSERT_GE(ShaderStartBuildWorkers(), 1);
-    ASSERT_TRUE(RunPowerOnBuild(std::chrono::minutes(8)).done) << Printed();
+    ASSERT_TRUE(RunPowerOnBuild().done) << Printed();
     EXPECT_EQ(Printed().find(line), std::string::npos) << Printed();
     ExpectEveryRowBuilt();
     ShaderExit();
@@ -409,7 +422,7 @@ TEST_F(ShaderSetupGLTest, TheWorkerSettingTurnsTheWorkersOffOrSetsTheirNumber) {
     EXPECT_EQ(xggldShaderWarmCount(), 0);
     EXPECT_EQ(xggldShaderWarmQueued(), 0);
     EXPECT_NE(Printed().find("SHADER BUILD: no build workers"), std::string::npos);
-    const PowerOnFrames run = RunPowerOnBuild(std::chrono::minutes(8));
+    const PowerOnFrames run = RunPowerOnBuild();
     EXPECT_EQ(xggldShaderWarmCount(), 0) << "none started on the way";
     ASSERT_TRUE(run.done);
     // A frame's share at a time, not everything in the completing call.
