@@ -96,6 +96,13 @@ void ToolSampleCoverCrate(const ToolStoryStartCover& c, ToolCollPoint* low, Tool
 
 bool ToolSampleRoomIsOpenAlongZ(int32_t bank) { return bank == 469; }
 
+std::vector<ToolStoryStartCover> ToolSampleRoomCrateCovers(int32_t bank) {
+    std::vector<ToolStoryStartCover> covers;
+    for (const ToolStoryStartCover& c : ToolSampleSceneCoverRows())
+        if (bank != 469 || c.slot != 3) covers.push_back(c);
+    return covers;
+}
+
 std::vector<XggldShadedBox> ToolSampleStageRoomBoxes(int32_t bank, bool crates) {
     // The area's ground colour; walls and crates are shades of it.
     uint8_t ground[3] = {150, 140, 120};
@@ -142,7 +149,7 @@ std::vector<XggldShadedBox> ToolSampleStageRoomBoxes(int32_t bank, bool crates) 
     if (bank == 474) ToolAddSampleShipWindowWall(&boxes);
     // A crate on the far side of every cover of the story scenes' rows
     // (seen from the cover's own fighter), as the shot mesh has it.
-    for (const ToolStoryStartCover& c : crates ? ToolSampleSceneCoverRows() : std::vector<ToolStoryStartCover>{}) {
+    for (const ToolStoryStartCover& c : crates ? ToolSampleRoomCrateCovers(bank) : std::vector<ToolStoryStartCover>{}) {
         ToolCollPoint low, high;
         ToolSampleCoverCrate(c, &low, &high);
         XggldShadedBox crate{{low.x, low.y, low.z}, {high.x, high.y, high.z}, {0, 0, 0}};
@@ -736,10 +743,11 @@ void AddShellWalls(ToolCollMesh* mesh, bool openAlongZ = false) {
 // over the floor and lands on the fighter; one that misses lands on the
 // floor or a wall; one at a fighter hiding behind its crate lands on the
 // crate, so that cover protects.
-std::vector<uint8_t> StageShotShell(bool crates = true, bool openAlongZ = false) {
+// `bank` is the stage bank whose room it follows (-1: none in particular).
+std::vector<uint8_t> StageShotShell(int32_t bank = -1, bool crates = true) {
     ToolCollMesh mesh = ToolCollMeshBox({-250.0f, -10.0f, -250.0f}, {250.0f, 0.0f, 250.0f});
-    AddShellWalls(&mesh, openAlongZ);
-    for (const ToolStoryStartCover& c : crates ? ToolSampleSceneCoverRows() : std::vector<ToolStoryStartCover>{}) {
+    AddShellWalls(&mesh, ToolSampleRoomIsOpenAlongZ(bank));
+    for (const ToolStoryStartCover& c : crates ? ToolSampleRoomCrateCovers(bank) : std::vector<ToolStoryStartCover>{}) {
         ToolCollPoint low, high;
         ToolSampleCoverCrate(c, &low, &high);
         mesh.parts.push_back(ToolCollMeshBox(low, high).parts[0]);
@@ -822,7 +830,7 @@ bool PutBackground(int32_t id, ToolBankAssembly* a) {
         // The shot items first: an entry that is also a ground item (the
         // test stage's) keeps the shell, whose floor is the slab's top.
         const bool open = ToolSampleRoomIsOpenAlongZ(id);
-        if (!PutList(lists->shot, StageShotShell(true, open), a) || !PutGround(kind, lists->group1, a) ||
+        if (!PutList(lists->shot, StageShotShell(id), a) || !PutGround(kind, lists->group1, a) ||
             !PutList(lists->group4, StageWalls(open), a) || !PutList(lists->group8, FloorSlab(), a))
             return false;
         if (lists->area != -1 && !a->Put(lists->area, "MCDB", FloorBox(), "CBgCtrl")) return false;
@@ -848,7 +856,7 @@ bool PutBackground(int32_t id, ToolBankAssembly* a) {
         case 470:
             return PutMeshes({631}, StageWalls(), a);
         case 467:
-            return PutMeshes({63}, StageShotShell(), a);
+            return PutMeshes({63}, StageShotShell(id), a);
         case 197:
             // The tutorial's stage kind lists no background models: the
             // tutorial draws its room itself as the lesson stage model
@@ -908,7 +916,7 @@ void ToolHongKongBombBox(int32_t collider, ToolCollPoint* min, ToolCollPoint* ma
 std::vector<uint8_t> ToolSampleStageFloorMesh() { return FloorSlab(); }
 
 std::vector<uint8_t> ToolSampleStageShotMesh() { return StageShotShell(); }
-std::vector<uint8_t> ToolSampleStageShellMesh() { return StageShotShell(false); }
+std::vector<uint8_t> ToolSampleStageShellMesh() { return StageShotShell(-1, false); }
 
 bool ToolIsStageBackgroundModel(int32_t bank, int32_t model) {
     for (int32_t kind = 0; kind < BG_STAGE_KINDS; ++kind) {

@@ -134,6 +134,13 @@ inline constexpr float kToolCoverCrateGap = 1.8f;
 inline constexpr float kToolCoverCrateHalfWidth = 1.8f;
 inline constexpr float kToolCoverCrateHeight = 4.3f;
 void ToolSampleCoverCrate(const ToolStoryStartCover& cover, ToolCollPoint* low, ToolCollPoint* high);
+// The covers whose crates a stage bank's room and shot mesh carry: every
+// cover of the story rows, but in the factory (469) not the rows' third
+// slot. There the player's turned-round covers stand at the far row's
+// crates (ToolIsFactoryStoryFile) and the opponents 50 ahead without
+// crates, so the third slot's crates, 10 beside each of the player's,
+// served nobody and stood where the over-the-shoulder view looks out.
+std::vector<ToolStoryStartCover> ToolSampleRoomCrateCovers(int32_t bank);
 
 // The stage model of an area bank: every model of the stage table's lists
 // is this room of shaded boxes (the floor slab whose top is y = 0 with

@@ -2,6 +2,7 @@
 // move (8) and the run between covers (9).
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "game/app_math.h"
 #include "game/app_screen.h"
@@ -26,6 +27,26 @@ float Dot(const xgVec3& a, const xgVec3& b) { return a.x * b.x + a.y * b.y + a.z
 xgVec3 Unit(const xgVec3& v) {
     const float l = std::sqrt(Dot(v, v));
     return V(v.x / l, v.y / l, v.z / l);
+}
+
+// The screen box of a box in the world as a camera draws it (corners behind
+// the camera are left out; an empty box has left > right).
+struct ScreenRect {
+    int32_t left, right, top, bottom;
+    bool Holds(int32_t x, int32_t y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+ScreenRect BoxOnScreen(XgCamera* camera, const float lo[3], const float hi[3]) {
+    int32_t width = 0, height = 0;
+    AppGetScreenSize(&width, &height);
+    ScreenRect r{width, -width, height, -height};
+    for (int corner = 0; corner < 8; ++corner) {
+        int32_t sx = 0, sy = 0;
+        const float f[3] = {(corner & 1) ? hi[0] : lo[0], (corner & 2) ? hi[1] : lo[1], (corner & 4) ? hi[2] : lo[2]};
+        if (AppProjectToScreen(&sx, &sy, camera, f) == 0) continue;
+        r.left = std::min(r.left, sx), r.right = std::max(r.right, sx);
+        r.top = std::min(r.top, sy), r.bottom = std::max(r.bottom, sy);
+    }
+    return r;
 }
 
 class FollowWorksTest : public CameraTest {
@@ -217,29 +238,12 @@ TEST_F(FollowWorksTest, TheBombCarSceneShowsTheOpponentAtEachOfItsCoversFromEver
                     const float f[3] = {px, py, pz};
                     return AppProjectToScreen(sx, sy, camera, f) != 0;
                 };
-                // The screen box of a box in the world (corners behind the
-                // camera are left out).
-                struct Rect {
-                    int32_t left, right, top, bottom;
-                };
-                auto rect = [&](const float lo[3], const float hi[3]) {
-                    Rect r{width, -width, height, -height};
-                    for (int corner = 0; corner < 8; ++corner) {
-                        int32_t sx = 0, sy = 0;
-                        if (!project((corner & 1) ? hi[0] : lo[0], (corner & 2) ? hi[1] : lo[1],
-                                     (corner & 4) ? hi[2] : lo[2], &sx, &sy))
-                            continue;
-                        r.left = std::min(r.left, sx), r.right = std::max(r.right, sx);
-                        r.top = std::min(r.top, sy), r.bottom = std::max(r.bottom, sy);
-                    }
-                    return r;
-                };
                 const float figureLo[3] = {x - 1.6f, 0.0f, cover.z - 1.0f},
                             figureHi[3] = {x + 1.6f, 4.5f, cover.z + 1.0f};
                 ToolCollPoint crateLo, crateHi;
                 ToolSampleCoverCrate(cover, &crateLo, &crateHi);
                 const float cLo[3] = {crateLo.x, crateLo.y, crateLo.z}, cHi[3] = {crateHi.x, crateHi.y, crateHi.z};
-                const Rect covering[2] = {rect(figureLo, figureHi), rect(cLo, cHi)};
+                const ScreenRect covering[2] = {BoxOnScreen(camera, figureLo, figureHi), BoxOnScreen(camera, cLo, cHi)};
                 for (const ToolStoryStartCover& o : opponents) {
                     const float ox = o.x + float(o.standOffset);
                     int32_t sx = 0, sy = 0;
@@ -247,10 +251,82 @@ TEST_F(FollowWorksTest, TheBombCarSceneShowsTheOpponentAtEachOfItsCoversFromEver
                     EXPECT_TRUE(sx >= 0 && sx < width && sy >= 0 && sy < height)
                         << "opponent's cover " << o.hideId << " at " << sx << " " << sy;
                     if (view.work != CAMWORK_FOLLOW) continue;
-                    for (const Rect& r : covering)
-                        EXPECT_FALSE(sx >= r.left && sx <= r.right && sy >= r.top && sy <= r.bottom)
+                    for (const ScreenRect& r : covering)
+                        EXPECT_FALSE(r.Holds(sx, sy))
                             << "opponent's cover " << o.hideId << " at " << sx << " " << sy << " behind " << r.left
                             << ".." << r.right << " x " << r.top << ".." << r.bottom;
+                }
+                driver.reset();
+                delete own;
+                delete other;
+                driver = std::make_unique<testkit::StageDriver>();
+            }
+        }
+    }
+    PlayScene::Reset();
+}
+
+// The factory's story scenes (the rows turned round: the player at the far
+// row's crates looking along -z, the opponents 50 ahead): from each of the
+// player's covers, stepped out at its stand point, the over-the-shoulder
+// eye of the cover's own lean side sees the opponent's aim point at each of
+// its covers past every crate of the factory's room (the line between them
+// crosses no crate's footprint). The rows' third-slot crates, 10 beside
+// each of the player's, stood right where that view looks out.
+TEST_F(FollowWorksTest, TheFactoryScenesShowEachOpponentCoverPastTheRoomsCrates) {
+    constexpr float kHead = 4.0f;
+    GameState::SetByte(SHARED_PLAY_KIND, 0);  // story play
+    // Whether the segment a-b crosses the rectangle [lo, hi] in x and z.
+    const auto crosses = [](float ax, float az, float bx, float bz, const ToolCollPoint& lo, const ToolCollPoint& hi) {
+        float t0 = 0.0f, t1 = 1.0f;
+        const float a[2] = {ax, az}, d[2] = {bx - ax, bz - az}, l[2] = {lo.x, lo.z}, h[2] = {hi.x, hi.z};
+        for (int k = 0; k < 2; ++k) {
+            if (std::fabs(d[k]) < 1e-6f) {
+                if (a[k] < l[k] || a[k] > h[k]) return false;
+                continue;
+            }
+            float u = (l[k] - a[k]) / d[k], v = (h[k] - a[k]) / d[k];
+            if (u > v) std::swap(u, v);
+            t0 = std::max(t0, u);
+            t1 = std::min(t1, v);
+        }
+        return t0 <= t1;
+    };
+    for (const char* file : {"mid_8_01_zp01.mxe", "mid_8_01_zp02.mxe"}) {
+        ASSERT_TRUE(ToolIsFactoryStoryFile(file));
+        int32_t scene = -1;
+        for (int32_t s = 0; s < PLAY_SCENE_COUNT && scene < 0; ++s)
+            if (PlayScene::GetDesc(s)->file1 && std::string(PlayScene::GetDesc(s)->file1) == file) scene = s;
+        ASSERT_GE(scene, 0) << file;
+        std::vector<ToolStoryStartCover> players, opponents;
+        for (const ToolStoryStartCover& c : ToolSampleSceneCovers(file)) (c.slot == 1 ? players : opponents).push_back(c);
+        ASSERT_FALSE(players.empty());
+        ASSERT_FALSE(opponents.empty());
+        for (const ToolStoryStartCover& cover : players) {
+            const int32_t side = ToolSampleCoverHideType(cover) == kToolCoverLeansSide0 ? 0 : 1;
+            const float x = cover.x + float(cover.standOffset);
+            for (const ToolStoryStartCover& o : opponents) {
+                SCOPED_TRACE(testing::Message() << file << " player's cover " << cover.hideId << " side " << side
+                                                << " opponent's cover " << o.slot << "/" << o.hideId);
+                PlayScene::Start(scene);
+                const float ox = o.x + float(o.standOffset);
+                SideZp* own = Fighter(0, 0, side, V(x, kHead, cover.z));
+                SideZp* other = Fighter(1, 0, 2, V(ox, kHead, o.z));
+                ASSERT_TRUE(own && other);
+                driver->AddCameraViews(1);
+                CCameraCtrl* ctrl = driver->View(0);
+                ctrl->RequestWork(CAMWORK_SHOULDER, 0, 0);
+                ctrl->SetFlags(-1, CAMVIEW_RECOMPUTE);
+                driver->Step(3);
+                xgVec3 eye;
+                xgCameraGetPosition(ctrl->GetCamera(), &eye);
+                EXPECT_GT(eye.z, cover.z) << "behind the player's own cover";
+                for (const ToolStoryStartCover& c : ToolSampleRoomCrateCovers(469)) {
+                    ToolCollPoint lo, hi;
+                    ToolSampleCoverCrate(c, &lo, &hi);
+                    EXPECT_FALSE(crosses(eye.x, eye.z, ox, o.z, lo, hi))
+                        << "the crate of slot " << c.slot << " at x " << c.x << ", z " << c.z << " hides it from "
+                        << eye.x << ", " << eye.z;
                 }
                 driver.reset();
                 delete own;
