@@ -62,6 +62,15 @@ protected:
         zp->SetCoverSide(coverSide);
         return zp;
     }
+    // View 0 made and settled on `work`: its goals taken at once, three frames run.
+    CCameraCtrl* SettledView(int32_t work) {
+        driver->AddCameraViews(1);
+        CCameraCtrl* ctrl = driver->View(0);
+        ctrl->RequestWork(work, 0, 0);
+        ctrl->SetFlags(-1, CAMVIEW_RECOMPUTE);
+        driver->Step(3);
+        return ctrl;
+    }
     static xgVec3 Point2(CZp* zp) {
         xgVec3 p;
         zp->GetPointPosition(&p, 2);
@@ -91,11 +100,7 @@ TEST_F(FollowWorksTest, ShoulderOffsetsByTypeSideAndNotice) {
         SideZp* other = Fighter(1, 0, 2, V(20, 0, -100));
         ASSERT_TRUE(own && other);
         if (c.notice) own->GetNoteMachine().ChangeNow(CZp::StateRecord(CZp::kNoteGimmick));
-        driver->AddCameraViews(1);
-        CCameraCtrl* ctrl = driver->View(0);
-        ctrl->RequestWork(CAMWORK_SHOULDER, 0, 0);
-        ctrl->SetFlags(-1, CAMVIEW_RECOMPUTE);  // goals taken at once
-        driver->Step(3);
+        CCameraCtrl* ctrl = SettledView(CAMWORK_SHOULDER);
         ASSERT_NE(dynamic_cast<CCamWorkShoulder*>(ctrl->GetMainWork()), nullptr);
         EXPECT_NE(ctrl->GetMainWork()->GetStatus() & GAME_TASK_STARTED, 0u);
         // eye = p - behind dir + side s, s the view direction turned a
@@ -140,11 +145,7 @@ TEST_F(FollowWorksTest, ShoulderShowsTheOpponentBesideTheOwnFigure) {
             SideZp* own = Fighter(0, 0, coverSide, V(0, 0, 0));
             SideZp* other = Fighter(1, 0, 2, V(sideways, 0, -100));
             ASSERT_TRUE(own && other);
-            driver->AddCameraViews(1);
-            CCameraCtrl* ctrl = driver->View(0);
-            ctrl->RequestWork(CAMWORK_SHOULDER, 0, 0);
-            ctrl->SetFlags(-1, CAMVIEW_RECOMPUTE);
-            driver->Step(3);
+            CCameraCtrl* ctrl = SettledView(CAMWORK_SHOULDER);
             XgCamera* camera = ctrl->GetCamera();
             auto project = [&](const xgVec3& p, int32_t* x, int32_t* y) {
                 const float f[3] = {p.x, p.y, p.z};
@@ -228,11 +229,7 @@ TEST_F(FollowWorksTest, TheBombCarSceneShowsTheOpponentAtEachOfItsCoversFromEver
                 SideZp* own = Fighter(0, 0, view.coverSide, V(x, kHead, cover.z));
                 SideZp* other = Fighter(1, 0, 2, V(opponents[0].x, 0, opponents[0].z));
                 ASSERT_TRUE(own && other);
-                driver->AddCameraViews(1);
-                CCameraCtrl* ctrl = driver->View(0);
-                ctrl->RequestWork(view.work, 0, 0);
-                ctrl->SetFlags(-1, CAMVIEW_RECOMPUTE);
-                driver->Step(3);
+                CCameraCtrl* ctrl = SettledView(view.work);
                 XgCamera* camera = ctrl->GetCamera();
                 auto project = [&](float px, float py, float pz, int32_t* sx, int32_t* sy) {
                     const float f[3] = {px, py, pz};
@@ -313,11 +310,7 @@ TEST_F(FollowWorksTest, TheFactoryScenesShowEachOpponentCoverPastTheRoomsCrates)
                 SideZp* own = Fighter(0, 0, side, V(x, kHead, cover.z));
                 SideZp* other = Fighter(1, 0, 2, V(ox, kHead, o.z));
                 ASSERT_TRUE(own && other);
-                driver->AddCameraViews(1);
-                CCameraCtrl* ctrl = driver->View(0);
-                ctrl->RequestWork(CAMWORK_SHOULDER, 0, 0);
-                ctrl->SetFlags(-1, CAMVIEW_RECOMPUTE);
-                driver->Step(3);
+                CCameraCtrl* ctrl = SettledView(CAMWORK_SHOULDER);
                 xgVec3 eye;
                 xgCameraGetPosition(ctrl->GetCamera(), &eye);
                 EXPECT_GT(eye.z, cover.z) << "behind the player's own cover";
