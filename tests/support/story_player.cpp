@@ -179,7 +179,7 @@ void SurveyCounter::CloseFrame() {
                 ++row->motion[t][phase];
                 if (m_FrameInView[t]) ++row->motionInView[t][phase];
             }
-            if (m_FrameOpen[t]) {
+            if (m_FrameOpen[t] && !m_InCameraMotion) {
                 ++row->open[t][phase];
                 if (m_FrameOpenSeen[t]) ++row->openSeen[t][phase];
             }
@@ -273,7 +273,8 @@ std::vector<SurveyRow> SurveyCounter::StoryRows() const {
 std::string SurveyCounter::Table(const std::vector<SurveyRow>& rows) {
     std::string out =
         "| route | step | scene | file | in view out of cover | seen out of cover | in view hiding | seen hiding | "
-        "in view out of cover, camera motions left out | seen out of cover, the target out of its own cover | "
+        "in view out of cover, camera motions left out | "
+        "seen out of cover, the target out of its own cover and camera motions left out | "
         "target (samples out / hiding; in camera motions) |\n"
         "|---|---|---|---|---|---|---|---|---|---|---|\n";
     auto percent = [](double share) {

@@ -124,9 +124,10 @@ struct SurveyRow {
     // knock-down shows the own figure, not the fight) and how many of them
     // were in view.
     int motion[2][2] = {}, motionInView[2][2] = {};
-    // Of those, the samples in which some target stood out of its own cover
-    // (an opponent behind its cover is hidden by the rules, the computer's
-    // hiding; objects have no cover) and how many of them were seen.
+    // Of those, the samples outside camera motions in which some target
+    // stood out of its own cover (an opponent behind its cover is hidden by
+    // the rules, the computer's hiding; objects have no cover) and how many
+    // of them were seen: the frames in which a person could see a target.
     int open[2][2] = {}, openSeen[2][2] = {};
     // What the row reports: the opponents when they were traced.
     int Target() const { return samples[0][0] + samples[0][1] > 0 ? 0 : 1; }
@@ -135,7 +136,8 @@ struct SurveyRow {
     double SeenShare(int phase) const;
     // The in-view share of the samples outside camera motions.
     double InViewShareOutsideMotions(int phase) const;
-    // The seen share of the samples with a target out of its own cover.
+    // The seen share of the samples outside camera motions with a target
+    // out of its own cover.
     double SeenShareOutOfItsCover(int phase) const;
 };
 

@@ -223,22 +223,25 @@ TEST(SurveyCounterTest, EachFrameOfSightLinesIsOneSampleOfTheScenesPhase) {
 }
 
 // The frames in which every opponent stands behind its own cover (the
-// computer hiding) are left out of one share; one opponent out of its cover
-// is enough, a new try starts with none in cover, and objects have none.
+// computer hiding), and those of a camera motion (the own knock-down), are
+// left out of one share; one opponent out of its cover is enough, a new try
+// starts with none in cover, and objects have none.
 TEST(SurveyCounterTest, TheSharesSeenLeaveOutTheOpponentsHidingBehindTheirOwnCover) {
     const std::vector<testkit::SurveyRow> rows = RunSurvey({
         "trace play scene 32", "phase out", "trace fighter 1 cover 0", "trace fighter 1 sight 1", "clock 10",
         "trace fighter 1 cover 1", "trace fighter 1 sight 2", "clock 13", "trace fighter 1 sight 2", "clock 16",
         "trace fighter 2 cover 0", "trace fighter 1 sight 2", "trace fighter 2 sight 2", "clock 19",
         "trace play scene 32", "trace fighter 1 sight 1", "clock 40",
+        // Knocked down: the camera motion shows the own figure, not the fight.
+        "trace view 0 motion 6", "trace fighter 1 sight 4", "clock 43", "trace view 0 motion 0",
         // Scene 33's objects: none hides.
         "trace play scene 33", "trace object 7 sight 2", "clock 50", "trace object 7 sight 1", "clock 53"});
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].samples[0][0], 5);
+    EXPECT_EQ(rows[0].samples[0][0], 6);
     EXPECT_EQ(rows[0].seen[0][0], 2);
     EXPECT_EQ(rows[0].open[0][0], 3) << "the first frame, fighter 2 out of its cover, and the new try";
     EXPECT_EQ(rows[0].openSeen[0][0], 2);
-    EXPECT_DOUBLE_EQ(rows[0].SeenShare(0), 40.0);
+    EXPECT_NEAR(rows[0].SeenShare(0), 33.3, 0.1);
     EXPECT_NEAR(rows[0].SeenShareOutOfItsCover(0), 66.7, 0.1);
     EXPECT_DOUBLE_EQ(rows[1].SeenShareOutOfItsCover(0), 50.0);
     EXPECT_DOUBLE_EQ(rows[1].SeenShareOutOfItsCover(1), -1.0);
@@ -258,13 +261,13 @@ TEST(SurveyCounterTest, RowsAreTheStoryScenesInTheirOrderAndTheTableShowsTheirSh
     EXPECT_DOUBLE_EQ(rows[0].InViewShare(0), 75.0);
     EXPECT_DOUBLE_EQ(rows[0].SeenShare(0), 25.0);
     EXPECT_DOUBLE_EQ(rows[0].InViewShare(1), -1.0);
-    // The frame of the knock-down's camera motion is left out of the third
-    // share only.
+    // The frame of the knock-down's camera motion is left out of the fifth
+    // and the sixth share only.
     EXPECT_EQ(rows[0].motion[0][0], 1);
     EXPECT_DOUBLE_EQ(rows[0].InViewShareOutsideMotions(0), 100.0);
     EXPECT_EQ(rows[1].scene, 24);
     const std::string table = testkit::SurveyCounter::Table(rows);
-    EXPECT_NE(table.find("| 1 | 16 | 38 | mid_8_01_zp02.mxe | 75 % | 25 % | - | - | 100 % | 25 % | opponents (4 / 0; 1 / 0) |"),
+    EXPECT_NE(table.find("| 1 | 16 | 38 | mid_8_01_zp02.mxe | 75 % | 25 % | - | - | 100 % | 33 % | opponents (4 / 0; 1 / 0) |"),
               std::string::npos)
         << table;
     EXPECT_NE(table.find("| 1 | 2 | 24 | mid_1_01_zp02.mxe | - | - | - | - | - | - | objects (0 / 0; 0 / 0) |"), std::string::npos)
