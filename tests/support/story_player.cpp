@@ -649,11 +649,11 @@ void StoryPlayer::SurveyFight() {
         usleep(50000);
         Poll();
     }
-    const long matchStart = m_MatchStartedAt >= 0 ? m_MatchStartedAt : m_Frame;
+    const long start = m_MatchStartedAt >= 0 ? m_MatchStartedAt : m_Frame;
     // Where the gun points: the first opponent in the picture that is a
     // target, else the object nearest the middle, else the middle; off the
     // screen while the zoomed sight has lost every target.
-    long targetSeen = matchStart;
+    long targetSeen = start;
     auto point = [this, &targetSeen] {
         const long now = m_Frame;
         auto fresh = [&](const Aim& a) {
@@ -675,18 +675,6 @@ void StoryPlayer::SurveyFight() {
         }
         m_Input->PointAt(ScreenX(x), ScreenY(y));
     };
-    auto aimUntil = [this, &point](long end) {
-        while (m_Frame < end && m_GameMain == 12 && m_Alive() && TimeLeft()) {
-            point();
-            usleep(50000);
-            Poll();
-        }
-    };
-    // Aim from the cover first, so that the step out is no quick zoom.
-    m_Input->KeyUp(XK_x);
-    m_Survey->SetPhase(SurveyPhase::kNone);
-    const long start = matchStart + kSurveyAimFromCoverFrames;
-    aimUntil(start);
     const struct {
         SurveyPhase phase;
         bool pedal;
@@ -699,7 +687,11 @@ void StoryPlayer::SurveyFight() {
         else
             m_Input->KeyUp(XK_x);
         m_Survey->SetPhase(ph.phase);
-        aimUntil(ph.end);
+        while (m_Frame < ph.end && m_GameMain == 12 && m_Alive() && TimeLeft()) {
+            point();
+            usleep(50000);
+            Poll();
+        }
     }
     m_Survey->SetPhase(SurveyPhase::kNone);
     m_Input->KeyUp(XK_x);

@@ -89,15 +89,6 @@ bool StoryHoldForZoom(int life, int cameraPhase, long now, long* since);
 inline constexpr long kSurveyLostTargetReaction = 3;
 bool SurveyGunLeavesTheScreen(int viewWork, bool targetInPicture, long now, long* seen);
 
-// Before the surveyed player steps out it aims from its cover for this many
-// frames, as a person who brings the gun up through the round's start does.
-// A pedal pressed within the character's quick-zoom window of the gun coming
-// on the screen (10 frames in the sample characters' records) is the quick
-// zoom instead, a move of its own whose wind-up stands the camera behind the
-// own head on the line to the opponent; the survey measures the plain step
-// out. These frames count in no phase.
-inline constexpr long kSurveyAimFromCoverFrames = 20;
-
 // The scene survey's counting: how often the player's picture shows its
 // target in every story scene. Fed the game's log lines (trace and clock
 // lines) in order, it keeps a row per story scene (from "play scene N" and

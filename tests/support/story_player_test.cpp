@@ -1,7 +1,7 @@
 // The story player's lead on a moving target (where it aims from the last
 // two looks at a target's screen point, counted in the game's frames), its
-// wait for the zoomed sight, its report of the scenes that took many tries,
-// the scene survey's gun and its counting of the sight lines.
+// wait for the zoomed sight, its report of the scenes that took many tries
+// and the scene survey's counting of the sight lines.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/fighter/csd_data.h"
 #include "tests/support/story_player.h"
-#include "tools/csd_writer.h"
 
 namespace {
 
@@ -95,17 +93,6 @@ TEST(SurveyGunTest, TheGunFollowsALostTargetOutOfTheZoomedSightOnly) {
 
 // A scene starts once per try: the report counts them per scene and names
 // those over the limit, in the order first played, with their steps.
-// The surveyed player steps out only after aiming from its cover for longer
-// than any sample character's quick-zoom window: a pedal within the window
-// would make every step out a quick zoom, whose wind-up shows the back of
-// the own figure instead of the opponent.
-TEST(SurveyGunTest, TheAimFromCoverOutlastsEverySampleCharactersQuickZoomWindow) {
-    const ToolCsdTable table = ToolSampleCsdTable();
-    for (int32_t record = 0; record < CSD_RECORD_COUNT; ++record)
-        EXPECT_LT(table.GetFloat(record, CSD_QUICK_ZOOM_WINDOW), float(testkit::kSurveyAimFromCoverFrames))
-            << "record " << record;
-}
-
 TEST(StoryRunReportTest, TheScenesThatTookMoreTriesThanTheLimitAreNamedWithTheirCounts) {
     testkit::StoryRunReport report;
     report.route = 1;
