@@ -122,6 +122,7 @@ void ToolAddTestBoardDefProperties(KoPropertyNode* board, const AppTestSettings&
     if (test.trace) SetInt(board, "TEST_TRACE", 1);
     if (test.sceneTimeCap != 0) SetInt(board, "TEST_TIME_CAP", test.sceneTimeCap);
     if (test.autoClear) SetInt(board, "TEST_AUTO_CLEAR", 1);
+    if (!test.frameLeash.empty()) SetString(board, "TEST_FRAME_LEASH", test.frameLeash);
 }
 
 std::string ToolLinkBoardDef(const PlatformLinkSettings& settings, int dipSwitches, const std::string& systemRoot,

@@ -132,15 +132,7 @@ protected:
     }
 
     // The last trace lines, for the message of a step that stuck.
-    std::string LastTraceLines(size_t count = 12) const {
-        std::istringstream in(Log());
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("trace ", 0) == 0) lines.push_back(line);
-        std::string text;
-        for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) text += lines[i] + "\n";
-        return text;
-    }
+    std::string LastTraceLines(size_t count = 12) const { return testkit::LastTraceLines(Log(), count); }
 
     std::string Stuck(const std::string& step) const {
         return "the leg stuck at: " + step + "\nlast trace lines:\n" + LastTraceLines();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -177,6 +178,7 @@ LinkGame::LinkGame(int storedId, int32_t ownPort, int32_t peerPort, const LinkGa
     AppTestSettings test = options.test;
     test.frameClock = true;
     test.steadyStep = true;
+    test.frameLeash = PaceLeashPath();
     m_Ready = WriteFile(m_Dirs.Root() + "/var/tmp/warning", "") &&
               WriteFile(m_Dirs.Nvram() + "/board.def", ToolLinkBoardDef(link, 0x60, m_Dirs.Root(), &test));
 }
@@ -202,7 +204,35 @@ std::string LinkGame::Log() const {
     return text;
 }
 
-long LinkGame::Frame() const { return GameClock(m_Dirs.Base() + "/game.log"); }
+long LinkGame::Frame() const {
+    const long own = GameClock(m_Dirs.Base() + "/game.log");
+    if (m_Partner && own >= 0) PaceWith(own);
+    return own;
+}
+
+bool LinkGame::PaceTogether(LinkGame& a, LinkGame& b, long slack) {
+    const long clockA = GameClock(a.m_Dirs.Base() + "/game.log");
+    const long clockB = GameClock(b.m_Dirs.Base() + "/game.log");
+    if (clockA < 0 || clockB < 0) return false;
+    a.m_Partner = &b, b.m_Partner = &a;
+    a.m_PacedFrom = clockA, b.m_PacedFrom = clockB;
+    a.m_Slack = b.m_Slack = slack;
+    a.PaceWith(clockA);
+    return true;
+}
+
+void LinkGame::PaceWith(long own) const {
+    LinkGame& other = *m_Partner;
+    if (!other.IsRunning()) {
+        std::remove(PaceLeashPath().c_str());
+        return;
+    }
+    const long theirs = GameClock(other.m_Dirs.Base() + "/game.log");
+    if (theirs < 0) return;
+    const long behind = std::min(own - m_PacedFrom, theirs - other.m_PacedFrom);
+    WriteLeash(PaceLeashPath(), m_PacedFrom + behind + m_Slack);
+    WriteLeash(other.PaceLeashPath(), other.m_PacedFrom + behind + m_Slack);
+}
 
 bool LinkGame::Saw(const std::string& text) {
     const size_t found = Log().find(text, m_Mark);
@@ -242,12 +272,7 @@ bool LinkGame::NextTrace(const std::string& prefix, long frames, std::string* re
         frames);
 }
 
-std::string LinkGame::LastTraceLines(size_t count) const {
-    const std::vector<std::string> lines = Lines("trace ");
-    std::string text;
-    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) text += lines[i] + "\n";
-    return text;
-}
+std::string LinkGame::LastTraceLines(size_t count) const { return testkit::LastTraceLines(Log(), count); }
 
 std::vector<std::string> LinkGame::Lines(const std::string& prefix) const {
     std::vector<std::string> lines;

@@ -91,7 +91,8 @@ public:
         BookkeepingInfo bookkeeping{};
     };
     Records Reload() const;
-    // The game's clock (GameClock of its log).
+    // The game's clock (GameClock of its log). Once the game is paced with
+    // another (PaceTogether), each reading also moves both games' leashes on.
     long Frame() const;
     // The waits count the game's frames (a negative count: until the test's
     // time is up, as WaitFrames) and end when the game has ended.
@@ -122,11 +123,35 @@ public:
     // credit record does not read back valid.
     bool ReadCreditRecord(AmSysDataCreditRecord* record) const;
 
+    // From now on neither game runs more than `slack` frames (counted from
+    // here) ahead of the other, nor more than that past the test's last
+    // reading of either clock: two cabinets at their display's rate keep in
+    // step, and on a busy machine one starved game (or a slow test) must not
+    // let the other play through its scenes alone, nor go 600 frames without
+    // the other's keep-alive. A game that has ended holds the other no more.
+    // False before both clocks have begun.
+    static bool PaceTogether(LinkGame& a, LinkGame& b, long slack);
+    // The clock when the pacing began.
+    long PacedFrom() const { return m_PacedFrom; }
+    // A signal to the game's process (SIGSTOP: a game that gets no
+    // processor time).
+    bool Signal(int signal) { return m_Process.Signal(signal); }
+
 private:
+    // The leash of a paced game (board.def's TEST_FRAME_LEASH): no file, no
+    // hold.
+    std::string PaceLeashPath() const { return m_Dirs.Base() + "/pace.leash"; }
+    // Both paced games' leashes from their clocks: each may go `m_Slack`
+    // frames past the progress of the one behind.
+    void PaceWith(long own) const;
+
     TempDirs m_Dirs;
     ChildProcess m_Process;
     size_t m_Mark = 0;
     bool m_Ready = false;
+    LinkGame* m_Partner = nullptr;
+    long m_PacedFrom = 0;  // the clock when the pacing began
+    long m_Slack = 0;
 };
 
 // A pair of linked games on free loopback ports, stored cabinet ids 0 and 1

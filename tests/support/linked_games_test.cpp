@@ -19,6 +19,11 @@ void LinkedGamesTest::StartBothToTheAttract() {
     BothThroughTheNetworkCheck();
     for (LinkGame* game : {m_Pair.a.get(), m_Pair.b.get()})
         ASSERT_TRUE(game->Reach("attract scene 0", 60 * kSecond)) << Stuck(*game, "the attract");
+    // From the attract on the two keep in step, and the presses last in
+    // their frames.
+    ASSERT_TRUE(LinkGame::PaceTogether(*m_Pair.a, *m_Pair.b, kPaceSlack));
+    m_InputA.FollowClock([this] { return m_Pair.a->Frame(); });
+    m_InputB.FollowClock([this] { return m_Pair.b->Frame(); });
 }
 
 void LinkedGamesTest::BothThroughTheNetworkCheck() {

@@ -19,11 +19,15 @@ namespace testkit {
 class LinkedGamesTest : public testing::Test {
 protected:
     static constexpr long kSecond = kGameSecond;  // frames
+    // How far either game may run ahead of the other (LinkGame::PaceTogether):
+    // well inside the keep-alive's 600 frames and the challenge's 1200.
+    static constexpr long kPaceSlack = 30;
 
     // The two X servers and the pair of games with these options.
     void MakePair(const LinkGameOptions& first, const LinkGameOptions& second);
     // Both games started with their inputs on their windows, through the
-    // network check to the attract's first scene.
+    // network check to the attract's first scene; from there on they are
+    // paced together.
     void StartBothToTheAttract();
     // Both games through power-on and the network check ("network check:
     // OK"), however long that takes while either of them moves on (their

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sstream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -196,17 +197,51 @@ std::string FrameLeashKey(const std::string& logPath) {
     return "TEST_FRAME_LEASH = \"" + FrameLeashPath(logPath) + "\"";
 }
 
-void FollowLeash(const std::string& logPath, long clock) {
+void WriteLeash(const std::string& leashPath, long lastFrame) {
     // Written whole under another name and renamed, so that the game never
     // reads half a number.
-    const std::string path = FrameLeashPath(logPath);
-    const std::string part = path + ".part";
+    const std::string part = leashPath + ".part";
     const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return;
-    const std::string text = std::to_string(clock + kLeashFrames) + "\n";
+    const std::string text = std::to_string(lastFrame) + "\n";
     const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
     close(fd);
-    if (written) rename(part.c_str(), path.c_str());
+    if (written) rename(part.c_str(), leashPath.c_str());
+}
+
+void FollowLeash(const std::string& logPath, long clock) { WriteLeash(FrameLeashPath(logPath), clock + kLeashFrames); }
+
+namespace {
+
+// "trace fighter N aim|head|sight ..." and "trace object N aim|sight ...".
+bool IsTracedPoint(const std::string& line) {
+    for (const char* kind : {"trace fighter ", "trace object "}) {
+        const size_t length = std::strlen(kind);
+        if (line.compare(0, length, kind) != 0) continue;
+        const size_t word = line.find(' ', length);
+        if (word == std::string::npos) return false;
+        for (const char* point : {" aim ", " head ", " sight "})
+            if (line.compare(word, std::strlen(point), point) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string LastTraceLines(const std::string& log, size_t count) {
+    constexpr size_t kPoints = 4;
+    std::vector<std::string> steps, points;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, 6, "trace ") != 0) continue;
+        (IsTracedPoint(line) ? points : steps).push_back(line);
+    }
+    std::string text;
+    for (size_t i = steps.size() > count ? steps.size() - count : 0; i < steps.size(); ++i) text += steps[i] + "\n";
+    if (!points.empty()) text += "last traced points:\n";
+    for (size_t i = points.size() > kPoints ? points.size() - kPoints : 0; i < points.size(); ++i)
+        text += points[i] + "\n";
+    return text;
 }
 
 long GameClock(const std::string& logPath) {

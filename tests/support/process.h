@@ -81,6 +81,13 @@ bool WaitWhileMoving(const std::function<bool()>& done, const std::function<size
 // The size of a file, 0 when it cannot be read (a game's log).
 size_t FileSize(const std::string& path);
 
+// The game's last trace lines from its log text, for the message of a step
+// that stuck: the last `count` lines that mark a step (a state, a scene, an
+// entry window...), then the last few of the points traced every sixth frame
+// (a fighter's or an object's aim, head and sight), which would otherwise
+// hide where the game stands.
+std::string LastTraceLines(const std::string& log, size_t count = 16);
+
 // The game's clock (board.def's TEST_FRAME_CLOCK = 1): its time in frames
 // of 1/60 s from the last "clock N" line of its log, read from the log's
 // tail; -1 before the first. Tests pace on it rather than on wall-clock
@@ -101,6 +108,8 @@ long GameClock(const std::string& logPath);
 constexpr long kLeashFrames = 6;
 std::string FrameLeashPath(const std::string& logPath);
 void FollowLeash(const std::string& logPath, long clock);
+// Writes a leash file: the game on it may end frames up to `lastFrame`.
+void WriteLeash(const std::string& leashPath, long lastFrame);
 // The board.def entry that puts the game of that log on the leash:
 // `TEST_FRAME_LEASH = "<FrameLeashPath>"`.
 std::string FrameLeashKey(const std::string& logPath);

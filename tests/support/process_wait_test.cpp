@@ -3,7 +3,8 @@
 // or the game has ended, and a done condition met at the last look still
 // counts; the wait on its clock ends after so many of the game's frames,
 // however slowly they come. A child's exit status outlives the look that
-// saw it end.
+// saw it end. A stuck step's message keeps the steps among the traced
+// points.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -168,6 +169,23 @@ TEST(WaitFramesTest, GivesUpWhenTheClockStandsStillOrTheGameEnds) {
 
 // A wait whose `alive` look (IsRunning) saw the child end leaves its exit
 // status to the Wait after it.
+// A game stuck in a fight traces its fighters' points every sixth frame:
+// the message still names the steps it went through last, and keeps only
+// the last few points.
+TEST(LastTraceLinesTest, StepsOutliveTheFlowOfTracedPoints) {
+    std::string log = "clock 1\ntrace game ctrl 14\ntrace entry open 1\ntrace game main 12\nhash 3 0000\n";
+    for (int i = 0; i < 500; ++i)
+        log += "trace fighter 0 aim 483 578\ntrace fighter 1 head 831 474\ntrace fighter 1 sight 1\n"
+               "trace object 57 aim 640 384\nclock " + std::to_string(i) + "\n";
+    log += "trace fighter 1 life 80 level 0 part 2 mode 0\ntrace object 57 sight 3\n";
+    const std::string text = testkit::LastTraceLines(log, 3);
+    EXPECT_EQ(text,
+              "trace entry open 1\ntrace game main 12\ntrace fighter 1 life 80 level 0 part 2 mode 0\n"
+              "last traced points:\ntrace fighter 1 head 831 474\ntrace fighter 1 sight 1\n"
+              "trace object 57 aim 640 384\ntrace object 57 sight 3\n");
+    EXPECT_EQ(testkit::LastTraceLines("clock 5\ntrace game main 1\n"), "trace game main 1\n");
+}
+
 TEST(ChildProcessTest, WaitGivesTheStatusAfterIsRunningSawTheEnd) {
     testkit::TempDirs dirs;
     const struct {

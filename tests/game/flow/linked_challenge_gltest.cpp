@@ -95,7 +95,9 @@ TEST_F(LinkedChallengeTest, AVersusEntryChallengesTheStoryGameAndBothMeetInALink
     // answer, the other answers from its running game; both show the rival
     // appearance, take each other's packet 22 and start the linked match.
     // The story game answers only while its entry window is open (a scene's
-    // start and end events), which on a loaded machine can be minutes apart.
+    // start and end events, from route step 4 to 17); paced with the versus
+    // cabinet, it cannot play past those steps while the versus customer is
+    // still choosing.
     for (testkit::LinkGame* game : {&story, &versus}) {
         ASSERT_TRUE(Reach(*game, "game ctrl 17", 240 * kSecond)) << Stuck(*game, "the challenge answered");
     }
