@@ -574,7 +574,6 @@ bool StoryPlayer::Fight() {
     const long start = m_Frame;
     long lastProbe = start, zoomWaitSince = -1;
     bool told = false;
-    m_Input->KeyDown(XK_x);
     while (m_GameMain == 12 && m_Alive() && TimeLeft()) {
         Poll();
         if (!told && m_Frame - start > 4 * kGameSecond) {
@@ -636,7 +635,6 @@ bool StoryPlayer::Fight() {
             }
         }
     }
-    m_Input->KeyUp(XK_x);
     return true;
 }
 
@@ -675,26 +673,25 @@ void StoryPlayer::SurveyFight() {
         }
         m_Input->PointAt(ScreenX(x), ScreenY(y));
     };
+    // Out of cover the gun is on the picture; hiding, it points away from
+    // the screen, which takes the fighter behind its cover.
     const struct {
         SurveyPhase phase;
-        bool pedal;
         long end;
-    } phases[2] = {{SurveyPhase::kOutOfCover, true, start + m_SurveyFrames},
-                   {SurveyPhase::kHiding, false, start + 2 * m_SurveyFrames}};
+    } phases[2] = {{SurveyPhase::kOutOfCover, start + m_SurveyFrames},
+                   {SurveyPhase::kHiding, start + 2 * m_SurveyFrames}};
     for (const auto& ph : phases) {
-        if (ph.pedal)
-            m_Input->KeyDown(XK_x);
-        else
-            m_Input->KeyUp(XK_x);
         m_Survey->SetPhase(ph.phase);
         while (m_Frame < ph.end && m_GameMain == 12 && m_Alive() && TimeLeft()) {
-            point();
+            if (ph.phase == SurveyPhase::kOutOfCover)
+                point();
+            else
+                m_Input->PointOffTheScreen();
             usleep(50000);
             Poll();
         }
     }
     m_Survey->SetPhase(SurveyPhase::kNone);
-    m_Input->KeyUp(XK_x);
 }
 
 bool StoryPlayer::SurveyRoute(int route, long frames, double minutes, SurveyCounter* counter,
@@ -723,24 +720,21 @@ void StoryPlayer::EndRun() {
     m_Report->wallMinutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count() / 60.0;
 }
 
-void StoryPlayer::Reload() { m_Input->ReloadInCover(XK_x, 80); }
+// The shot off the screen hides the fighter and reloads; the next aim on
+// the picture brings it out again.
+void StoryPlayer::Reload() { m_Input->ShootOffTheScreen(80); }
 
 void StoryPlayer::ReloadUntilLoaded() {
-    m_Input->KeyUp(XK_x);
     m_Input->ShootOffTheScreen(80);
-    m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);
     PassFrames(kReloadPromptWait, [this] { return !m_ReloadPrompt || m_GameMain != 12; });
-    m_Input->KeyDown(XK_x);
 }
 
 void StoryPlayer::TakeCover() {
     Poll();
     const long end = m_Frame + kCoverAfterHit;
-    m_Input->KeyUp(XK_x);
+    // The gun stays pointed away from the screen: the fighter hides.
     m_Input->ShootOffTheScreen(80);
-    m_Input->PointAt(m_Input->Width() / 2, m_Input->Height() / 2);
     PassFrames(end - m_Frame, [this] { return m_GameMain != 12; });
-    m_Input->KeyDown(XK_x);
 }
 
 bool StoryPlayer::PayTheContinue() {

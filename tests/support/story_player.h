@@ -5,9 +5,12 @@
 // with the route's character, then every scene fought by aiming at what the
 // game's trace lines say is on screen (the opponents' "fighter P aim X Y",
 // the mission objects' "object K aim X Y"; never a fighter that is down or
-// that the scene's hostage mission protects), out of cover with the right
-// pedal held, hiding after a hit taken, reloading by a shot off the screen
-// in cover, a continue paid with a coin and START when it is offered; after
+// that the scene's hostage mission protects), out of cover while the gun is
+// on the screen and hiding with the gun pointed away from it, as the
+// tutorial teaches (the pedals would take the fighter to another cover, and
+// one pressed as the gun comes up starts a quick zoom), hiding after a hit
+// taken, reloading by a shot off the screen in cover, a continue paid with a
+// coin and START when it is offered; after
 // the ending and the staff roll a name on the name entry board, and the
 // ranking of the attract after the game read for it. Progress is read from
 // the game's log (trace and clock lines on: TEST_TRACE and TEST_FRAME_CLOCK);
@@ -176,9 +179,9 @@ public:
     bool PlayRoute(int route, const std::string& name, double minutes, StoryRunReport* report);
 
     // The scene survey of a route: every story scene fought without a shot,
-    // `frames` of the game's frames out of cover (the right pedal held, the
-    // gun pointed at the target) from the match's start and then `frames`
-    // hiding; the game ends each scene as cleared after that
+    // `frames` of the game's frames out of cover (the gun pointed at the
+    // target) from the match's start and then `frames` hiding (the gun
+    // pointed away from the screen); the game ends each scene as cleared after that
     // (TEST_CLEAR_AFTER_FRAMES), a lost try is paid for and surveyed again.
     // Runs until the route's ending begins; `counter` gets every log line.
     bool SurveyRoute(int route, long frames, double minutes, SurveyCounter* counter, StoryRunReport* report);
