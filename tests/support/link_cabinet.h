@@ -77,6 +77,12 @@ struct LinkGameOptions {
 class LinkGame {
 public:
     LinkGame(int storedId, int32_t ownPort, int32_t peerPort, const LinkGameOptions& options);
+    // A paced partner (PaceTogether) outliving this game paces alone.
+    ~LinkGame() {
+        if (m_Partner) m_Partner->m_Partner = nullptr;
+    }
+    LinkGame(const LinkGame&) = delete;
+    LinkGame& operator=(const LinkGame&) = delete;
 
     // False with a message on standard error when a file could not be made.
     bool Ready() const { return m_Ready; }
