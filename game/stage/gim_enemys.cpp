@@ -595,10 +595,13 @@ void CGimEnemys::TraceUnits() {
     for (int32_t i = 0; i < GIM_ENEMYS_UNITS; ++i) {
         const CGimEnemysUnit& unit = m_Units[i];
         if (!unit.active || unit.action == GIM_ENEMYS_DYING || !unit.cylinder) continue;
-        const float point[3] = {unit.collider.m[12], unit.collider.m[13] + kTraceBodyHeight, unit.collider.m[14]};
+        const xgVec3 body = TraceBodyPoint(unit);
+        const float point[3] = {body.x, body.y, body.z};
         AppTraceObjectAim(camera, UnitTraceKey(i), point);
     }
 }
+
+xgVec3 CGimEnemys::TraceBodyPoint(const CGimEnemysUnit& unit) { return Translation(unit.collider); }
 
 uint32_t CGimEnemys::UnitTraceKey(int32_t i) const { return kUnitTraceKeys + m_OwnKey * GIM_ENEMYS_UNITS + uint32_t(i); }
 

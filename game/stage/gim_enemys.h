@@ -123,6 +123,10 @@ public:
     bool IsPosed() const { return m_PoseBuffer && m_Matrices; }
     CGimEnemysUnit* GetUnit(int32_t i) { return i >= 0 && i < GIM_ENEMYS_UNITS ? &m_Units[i] : nullptr; }
     int32_t IsPointTaken(int32_t point) const;
+    // The world point the trace lines tell for a unit's body: its collider
+    // node, which the drawn figure's body holds and the shot cylinder
+    // stands on.
+    static xgVec3 TraceBodyPoint(const CGimEnemysUnit& unit);
     // The shot warning model a unit shows this frame (0-2), -1 for none.
     int32_t WarningModel(const CGimEnemysUnit& unit) const;
     void PointArrows() const;
@@ -133,9 +137,8 @@ public:
 
 private:
     // The trace lines' object keys of the units (apart from the hostage
-    // targets' 0x40000000 on) and the body point's height.
+    // targets' 0x40000000 on).
     static constexpr uint32_t kUnitTraceKeys = 0x50000000u;
-    static constexpr float kTraceBodyHeight = 5.0f;
 
     void Init();
     void SetUp();

@@ -19,6 +19,7 @@
 #include "tests/game/stage/gim_fixture.h"
 #include "tests/support/graphics_session.h"
 #include "tests/support/print_capture.h"
+#include "tools/sample_chara.h"
 
 namespace {
 
@@ -324,6 +325,44 @@ TEST_F(GimEnemysTest, ShotRaysThroughAUnitPickItsCylinderAndKillIt) {
     int32_t defeated = -1, target = -1;
     crowd->GetCounts(&defeated, &target);
     EXPECT_EQ(defeated, killed);
+}
+
+// The point the trace lines tell for a soldier (where a test aims and asks
+// what the picture shows) lies on the figure the crowd draws: within the
+// height of the sample soldier's bone boxes and beside its body's axis,
+// while the units walk their motions. A point above the head showed the
+// floor behind every soldier.
+TEST_F(GimEnemysTest, TheTracedBodyPointLiesOnTheDrawnSoldier) {
+    CGimEnemys* crowd = MakeCrowd();
+    ASSERT_NE(crowd, nullptr);
+    ASSERT_TRUE(crowd->IsPosed());
+    float low = 1e9f, high = -1e9f;
+    for (int32_t code = 0; code < 15; ++code) {
+        float at[3];
+        ToolKindBonePlace(code, at);
+        low = std::min(low, at[1]), high = std::max(high, at[1]);
+    }
+    PlayScene::SetSubIndex(0);
+    int32_t checked = 0;
+    for (int32_t frame = 0; frame < 90; frame += 30) {
+        Frame(frame == 0 ? 2 : 30);
+        for (int32_t i = 0; i < GIM_ENEMYS_UNITS; ++i) {
+            const CGimEnemysUnit* unit = crowd->GetUnit(i);
+            if (!unit->active || unit->action == GIM_ENEMYS_DYING) continue;
+            SCOPED_TRACE(testing::Message() << "frame " << frame << ", unit " << i);
+            const xgVec3 p = CGimEnemys::TraceBodyPoint(*unit);
+            // Into the drawn figure's own frame (the draw matrix is rigid).
+            const float* m = unit->draw.m;
+            const float d[3] = {p.x - m[12], p.y - m[13], p.z - m[14]};
+            const float local[3] = {d[0] * m[0] + d[1] * m[1] + d[2] * m[2], d[0] * m[4] + d[1] * m[5] + d[2] * m[6],
+                                    d[0] * m[8] + d[1] * m[9] + d[2] * m[10]};
+            EXPECT_GE(local[1], low);
+            EXPECT_LE(local[1], high);
+            EXPECT_LE(std::hypot(local[0], local[2]), 1.0f);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 // The character byte may come from the other cabinet: outside 0-5 it reads
