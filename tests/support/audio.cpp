@@ -69,9 +69,12 @@ bool MixOpenAl(int32_t frames) {
 }
 
 bool UseOpenAlWave(const std::string& wavePath) {
+    // No dither: the device's silent periods, mixed while a late refill is
+    // awaited, must record as digital silence, which the measurements take
+    // out of a tone; dithered to int16 they read as noise a bit deep.
     const std::string config =
         "[general]\ndrivers=wave\nfrequency=48000\nchannels=stereo\nsample-type=int16\n"
-        "period_size=512\n[wave]\nfile=" +
+        "dither=false\nperiod_size=512\n[wave]\nfile=" +
         wavePath + "\n";
     return Choose("wave:" + wavePath, config, wavePath + ".conf");
 }
