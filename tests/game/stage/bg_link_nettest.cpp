@@ -123,7 +123,12 @@ TEST_F(BgLinkPair, NeitherCabinetBuildsBeforeTheOthersReadyByteArrives) {
 }
 
 TEST_F(BgLinkPair, APeerThatNeverAnswersGivesLinkErrorFourOnTheThousandAndFirstWaitingFrame) {
-    ASSERT_NO_FATAL_FAILURE(Run({"--bg", "3"}, {}, 1200));
+    // The silent cabinet stays in lock-step until the first one leaves it:
+    // each counts its lock-step frames from its own start of the wait, and on
+    // a busy machine the first one's may begin hundreds of frames later, so
+    // a silent cabinet that left after its own 1200 ended the wait before
+    // the first one's 1001st frame.
+    ASSERT_NO_FATAL_FAILURE(Run({"--bg", "3"}, {"--synch-frames", "6000"}, 1200));
     ASSERT_FALSE(masterFrames.empty()) << masterText.substr(0, 3000);
     EXPECT_TRUE(otherFrames.empty());
     int errorFrame = -1;
