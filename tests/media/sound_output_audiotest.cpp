@@ -294,11 +294,15 @@ TEST(SmpSoundOutputAudioTest, ASourceThatRanDryGoesOnWithNewBlocks) {
     ASSERT_TRUE(testkit::ReadWave(path, &wave));
     ASSERT_EQ(wave.channels, 2);
     const size_t frames = wave.samples.size() / 2;
-    // The gap: the longest run of silence after the sound began.
+    // The gap: the longest run of silence between the first sound and the
+    // last. The device mixes on after the stop until it is closed, and on a
+    // busy machine that silence can outlast the gap.
     size_t onset = 0;
     while (onset < frames && std::fabs(wave.samples[onset * 2]) < 1e-3f) ++onset;
+    size_t last = frames;
+    while (last > onset && std::fabs(wave.samples[(last - 1) * 2]) < 1e-3f) --last;
     size_t gapStart = 0, gapEnd = 0;
-    for (size_t i = onset, run = 0; i < frames; ++i) {
+    for (size_t i = onset, run = 0; i < last; ++i) {
         run = std::fabs(wave.samples[i * 2]) < 1e-4f ? run + 1 : 0;
         if (run > gapEnd - gapStart) {
             gapStart = i + 1 - run;
@@ -307,7 +311,7 @@ TEST(SmpSoundOutputAudioTest, ASourceThatRanDryGoesOnWithNewBlocks) {
     }
     ASSERT_GT(gapEnd - gapStart, 2560u) << "the queue never ran dry";
     ASSERT_GT(gapStart, onset + 512);
-    ASSERT_LT(gapEnd + 512, frames) << "nothing was heard after the gap";
+    ASSERT_LT(gapEnd + 512, last) << "nothing was heard after the gap";
     const float before = MedianLevel(wave, gapStart - 384, gapStart - 128);
     const float after = MedianLevel(wave, gapEnd + 128, gapEnd + 384);
     EXPECT_GT(after, before) << "blocks heard before the gap were played again";
