@@ -220,6 +220,7 @@ void SmpSoundOutput::ExecServer() {
         alSourceQueueBuffers(m_Sources[1], 1, &buffers[1]);
         CheckAlError("Failed to set queue buffers.");
     }
+    if (refill > 0) m_PlayedFrames.fetch_add(int64_t{refill} * m_SamplesPerBuffer, std::memory_order_relaxed);
     if (state == AL_STOPPED) Start();
     for (int32_t limit = 2; limit <= 8; limit += 2) {
         if (m_DirectPulls < limit) RingWrite();

@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 
+#include <atomic>
 #include <cstdint>
 
 // The pull output of the sound-effect renderer: two mono OpenAL sources
@@ -61,6 +62,10 @@ public:
     // sources start apart (one may begin a mixer update later), so the
     // smaller count is what the next ExecServer refills.
     int32_t QueryProcessed() const;
+    // Frames of the sources' buffers played and refilled since the output
+    // was made: a clock of what was heard, which stands still while the
+    // sources run dry.
+    int64_t GetPlayedFrames() const { return m_PlayedFrames.load(std::memory_order_relaxed); }
 
 private:
     SmpSoundOutput() = default;
@@ -90,5 +95,6 @@ private:
     uint32_t m_Read = 0;
     uint32_t m_Filled = 0;
     int32_t m_DirectPulls = 0;
+    std::atomic<int64_t> m_PlayedFrames{0};
     bool m_DeviceHeld = false;
 };

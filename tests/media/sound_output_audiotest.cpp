@@ -103,19 +103,27 @@ TEST_F(SndTest, BgmFadeOutFollowsTheVolumeCurveInTheMix) {
     // device's own clock, so every step is in the recording however the
     // threads were scheduled; its level is measured over exactly the frames
     // mixed after it was set (less the mix that may have been under way)
-    // and before the next one.
+    // and before the next one. A starved sound thread leaves gaps in the
+    // mix, so the hold also lasts until the output has played as much
+    // music as the window needs: the buffers it refills were played, and
+    // those played before the window are at most its whole queue.
     constexpr int64_t kUnderWay = 3 * 512;  // device periods of 512 frames
     constexpr int64_t kHold = 4800;
+    constexpr int64_t kQueued = int64_t{SmpSoundOutput::kBuffers} * SmpSoundOutput::kBufferSamples;
+    SmpSoundOutput* output = SmpSoundOutput::GetInstance();
+    ASSERT_NE(output, nullptr);
     AppSetFixedFrameDelta(3.0f);
     AppEnableFixedFrameDelta();
     SndPlayBgm(0);
     for (int i = 0; i < 3; ++i) ServiceRound();
     ASSERT_GE(testkit::OpenAlMixedFrames(), 0) << "the device clock cannot be read";
     std::vector<std::pair<int64_t, int64_t>> windows;  // [from, to) frames per volume
-    const auto hold = [&windows] {
+    const auto hold = [&windows, output] {
         const int64_t from = testkit::OpenAlMixedFrames() + kUnderWay;
+        const int64_t heard = output->GetPlayedFrames() + kUnderWay + kHold + kQueued;
         const int64_t giveUp = PlatformMonotonicUsec() + 60000000;
-        while (testkit::OpenAlMixedFrames() < from + kHold && PlatformMonotonicUsec() < giveUp) {
+        while ((testkit::OpenAlMixedFrames() < from + kHold || output->GetPlayedFrames() < heard) &&
+               PlatformMonotonicUsec() < giveUp) {
             ServiceRound();
             usleep(2000);
         }
@@ -225,6 +233,7 @@ TEST(SmpSoundOutputAudioTest, RingRendersAheadAndAStopEmptiesIt) {
     output->ExecServer();
     EXPECT_EQ(output->GetFilledBlocks(), 4);
     EXPECT_EQ(log.calls, 4);
+    const int64_t played = output->GetPlayedFrames();
     output->ExecServer();
     output->ExecServer();
     EXPECT_EQ(output->GetFilledBlocks(), 8);  // a full ring takes no more
@@ -232,7 +241,10 @@ TEST(SmpSoundOutputAudioTest, RingRendersAheadAndAStopEmptiesIt) {
     // Played buffers are refilled from the ring (two blocks each), then
     // rendered ahead again until the ring is full.
     ASSERT_EQ(MixUntilPlayed(output), 2);
+    EXPECT_EQ(output->GetPlayedFrames(), played);  // played, not refilled yet
     output->ExecServer();
+    // The two refilled buffers count as heard.
+    EXPECT_EQ(output->GetPlayedFrames(), played + 2 * SmpSoundOutput::kBufferSamples);
     EXPECT_EQ(output->GetDirectPulls(), 0);
     EXPECT_EQ(output->GetFilledBlocks(), 8);
     EXPECT_EQ(log.calls, 12);
