@@ -286,6 +286,12 @@ void ToolAddSampleSceneCovers(const std::string& name, ToolMxeWriter* w) {
             AddBossStagePoint(p, w);
 }
 
+bool ToolIsBomberFile(const std::string& name) {
+    for (const char* file : kToolBomberFiles)
+        if (name == file) return true;
+    return false;
+}
+
 bool ToolIsDriveInCarFile(const std::string& name) {
     for (const char* file : kToolDriveInCarFiles)
         if (name == file) return true;
@@ -303,6 +309,11 @@ void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w) {
         w->AddEntity("CGimCar", {w->AddDefinition(ToolMxeBaseBlockBytes(base)),
                                  w->AddDefinition(ToolMxeHideRecordBytes(ToolMxeHideRecord{})),
                                  w->AddDefinition(ToolMxeCarBlockBytes({TOOL_BOMB_CAR_HP, 0}))});
+    }
+    if (ToolIsBomberFile(name)) {
+        ToolMxeBaseBlock base;
+        for (int i = 0; i < 3; ++i) base.position[i] = base.worldPosition[i] = kToolBomberPosition[i];
+        w->AddEntity("CGimBomberMan", {w->AddDefinition(ToolMxeBaseBlockBytes(base))});
     }
     if (name == "mid_1_01_zp06.mxe") {
         ToolMxeBaseBlock base;

@@ -57,6 +57,16 @@ bool ToolIsDriveInCarFile(const std::string& name);
 inline constexpr char kToolHongKongBombFile[] = "mid_2_02_zp01_ex.mxe";
 inline constexpr float kToolHongKongBombPosition[3] = {0.0f, 10.0f, 170.0f};
 inline constexpr float kToolHongKongBombYaw = 180.0f;
+// The bomber's scenes (kind 18: the player holds out while bombs come,
+// each one shot down before it lands): the invisible thrower at
+// kToolBomberPosition, behind the opponents' row of covers that the
+// player's view faces and a little above its crates, so that every bomb
+// crosses the picture from its throw on towards the player. Thrown from 30
+// up, the bombs' 30-degree climb took them over the picture's top edge for
+// most of their flight.
+inline constexpr const char* kToolBomberFiles[2] = {"mid_1_02_zp02_ex.mxe", "mid_1_02_zp04_ex.mxe"};
+inline constexpr float kToolBomberPosition[3] = {0.0f, 12.0f, 130.0f};
+bool ToolIsBomberFile(const std::string& name);
 // The mission objects of the sample placement files, appended to w by file
 // name: kToolBombCarFile the bomb car, the drive-in car files the same
 // car; "mid_1_01_zp06.mxe" (the hostage scene) a hostage of one block;
@@ -64,7 +74,8 @@ inline constexpr float kToolHongKongBombYaw = 180.0f;
 // schedule 0 (word 188 is 1) with cases of 10 HP, a boat of variant 0 and
 // an iron box (slide loss 20, on the player's side: its cover's box) with a cover
 // of slot 1 beside it;
-// "mid_3_02_zp04.mxe" a ship bomb of 10 HP. Other names add nothing.
+// "mid_3_02_zp04.mxe" a ship bomb of 10 HP; the bomber's files the bomber
+// of one block. Other names add nothing.
 void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w);
 // Where the case scenes' dropper stands: up the listing deck's slope, at
 // the left of the player's picture, and at the picture's top edge, so that

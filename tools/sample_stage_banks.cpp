@@ -361,7 +361,15 @@ bool PutShipMission(ToolBankAssembly* a) {
 // (model 0).
 bool PutJapanMission(ToolBankAssembly* a) {
     const char* source = "CGimHostage";
-    a->PutModel(0, BoxModel(), source);
+    // The bomb: a dark round-edged body with a red band and a lit fuse,
+    // about as big as its shot capsule.
+    a->PutModel(0,
+                XggldWriteModelFile(XggldMakeShadedBoxes({{{-2.0f, -1.6f, -1.6f}, {2.0f, 1.6f, 1.6f}, {35, 35, 40}},
+                                                          {{-1.6f, -2.0f, -1.6f}, {1.6f, 2.0f, 1.6f}, {35, 35, 40}},
+                                                          {{-1.6f, -1.6f, -2.0f}, {1.6f, 1.6f, 2.0f}, {35, 35, 40}},
+                                                          {{-2.1f, -0.4f, -2.1f}, {2.1f, 0.4f, 2.1f}, {210, 30, 25}},
+                                                          {{-0.3f, 2.0f, -0.3f}, {0.3f, 3.0f, 0.3f}, {250, 200, 40}}})),
+                "CGimBomberMan");
     // Each target a board on a post where its collider stands, in the
     // gimmick's frame: red in pose 0, orange in pose 1 (the idle toggle).
     auto target = [](int32_t i, uint8_t green) {
@@ -936,6 +944,10 @@ bool ToolIsSampleStageBank(int32_t id) {
 
 bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
     a->SetModelFill(BoxModel());
+    // The Japan stage's mission objects before its props, whose boxes take
+    // every other model number up to 45: the hostage's targets and the
+    // bomber's bomb were drawn as those boxes.
+    if (id == 472 && !PutJapanMission(a)) return false;
     if (!ToolAddStagePropItems(id, a)) return false;
     switch (id) {
         case 464:
@@ -967,8 +979,6 @@ bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
             return PutRockWalls(id, a);
         case 490:
             return PutDummies(a);
-        case 472:
-            return PutJapanMission(a);
         default:
             return true;
     }

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/app_task_system.h"
+#include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
+#include "game/camera/camera_ctrl.h"
 #include "game/collision/coll_shot.h"
 #include "game/collision/coll_shot_target.h"
 #include "game/fighter/chara_mgr.h"
@@ -135,7 +138,12 @@ void CGimBomberMan::Throw() {
 // CGimThrownBomb
 
 CGimThrownBomb::CGimThrownBomb(CGimBomberMan* owner, const SGimThrowRecord& record)
-    : CGameTask(owner), m_Owner(owner), m_Record(record), m_Position(record.start), m_Previous(record.start) {
+    : CGameTask(owner),
+      m_Owner(owner),
+      m_Record(record),
+      m_Position(record.start),
+      m_Previous(record.start),
+      m_Key(uint32_t(AppNewObjectId())) {
     m_SpinSpeed = ((xgRand(10) + 1) * 65536) / 360;
     const float t = float(record.flightTime > 0 ? record.flightTime : 1);
     m_Velocity[0] = (record.target.x - record.start.x) / t;
@@ -174,6 +182,7 @@ void CGimThrownBomb::Burst(uint32_t sound) {
 void CGimThrownBomb::Main() {
     int32_t hit = 0;
     if (m_Capsule && CCollider::HasHits(m_Capsule, &hit) && hit) {
+        if (AppGetTestSettings().trace) AppTrace("object %u life 0", m_Key);
         Burst(GIM_BOMBER_SHOT_SOUND);
         Kill();
         return;
@@ -190,6 +199,7 @@ void CGimThrownBomb::Main() {
             CCollider::SetPosition(m_Capsule, &m_Position);
             CCollider::SetAngles(m_Capsule, m_Angles);
         }
+        TraceAim();
         return;
     }
     // Landed: a failure only while the scene still runs.
@@ -198,6 +208,17 @@ void CGimThrownBomb::Main() {
         PlayScene::SetFailed(7, 120.0f);
     }
     Kill();
+}
+
+// Every few frames, the screen point of the bomb as player 0's view camera
+// shows it: the bombs are no registered stage objects, so the manager's
+// object lines leave them out.
+void CGimThrownBomb::TraceAim() {
+    if (!m_Capsule || !AppObjectAimDue(&m_TraceTick)) return;
+    XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0);
+    if (!camera) return;
+    const float point[3] = {m_Position.x, m_Position.y, m_Position.z};
+    AppTraceObjectAim(camera, m_Key, point);
 }
 
 void CGimThrownBomb::Draw() {

@@ -76,7 +76,9 @@ private:
 // meets the target's height after its flight time. Shot, it bursts in the
 // air; reaching the ground (fighter 0's height at the throw) while the
 // scene runs, it bursts and fails the scene with reason 7; after the scene
-// has stopped it goes silently.
+// has stopped it goes silently. With tracing on it tells its screen point
+// every few frames while it flies ("object K aim X Y", K its own key) and
+// "object K life 0" when it is shot.
 class CGimThrownBomb : public CGameTask {
 public:
     CGimThrownBomb(CGimBomberMan* owner, const SGimThrowRecord& record);
@@ -92,9 +94,11 @@ public:
     int32_t GetSpinSpeed() const { return m_SpinSpeed; }
     const SGimThrowRecord& GetRecord() const { return m_Record; }
     CCollCapsuleShape* GetTarget() const { return m_Capsule; }
+    uint32_t GetKey() const { return m_Key; }
 
 private:
     void Burst(uint32_t sound);
+    void TraceAim();
 
     CGimBomberMan* m_Owner;
     SGimThrowRecord m_Record;
@@ -106,4 +110,6 @@ private:
     float m_Gravity = 0.0f;
     CCollCapsuleShape* m_Capsule = nullptr;
     float m_Ground = 0.0f;
+    uint32_t m_Key;
+    int32_t m_TraceTick = 0;
 };

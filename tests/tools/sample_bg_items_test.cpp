@@ -64,6 +64,21 @@ TEST(SampleStageBanks, TheBackgroundsModelsAndMeshesHaveTheirOwnEntries) {
     }
 }
 
+// The Japan stage's mission objects keep their own models in its bank: the
+// bomber's bomb (model 0) and the hostage's fourteen targets, which the
+// props' boxes took first.
+TEST(SampleStageBanks, TheJapanMissionObjectsKeepTheirOwnModels) {
+    ToolBankAssembly a;
+    ASSERT_TRUE(ToolAddStageGimmickItems(472, &a));
+    ASSERT_TRUE(ToolAddStageBackgroundItems(472, &a));
+    EXPECT_EQ(a.ModelSource(0), "CGimBomberMan");
+    for (int32_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(a.ModelSource(17 + i), "CGimHostage") << i;
+        EXPECT_EQ(a.ModelSource(31 + i), "CGimHostage") << i;
+    }
+    EXPECT_EQ(a.ModelSource(1), "CGimTable");
+}
+
 // Every stage collision entry that a stage kind's lists name is a mesh in
 // the sample bank as the game loads it (with its graphics) and as the
 // fighter tests load it (without): a model that took a mesh's entry leaves

@@ -4,9 +4,14 @@
 // the scene, and the skipped throw without fighter 0.
 #include <algorithm>
 
+#include "game/render/camera_mgr.h"
+#include "game/render/render_layer_mgr.h"
 #include "game/stage/gim_bomber_man.h"
 #include "game/state/play_scene.h"
+#include "graphics/xg_camera.h"
 #include "tests/game/stage/bg_fixture.h"
+#include "tests/support/print_capture.h"
+#include "tests/support/trace_on.h"
 
 namespace {
 
@@ -182,6 +187,48 @@ TEST_F(BomberTest, ShotBombsBurstAndLateBombsGoSilently) {
     EXPECT_EQ(ChildrenOf<CGimBomberEffectTask>(bomber).size(), 1u);
     EXPECT_EQ(PlayScene::GetFailReason(), 0);
     EXPECT_EQ(bomber->GetStep(), 3);  // no more throws
+}
+
+// With tracing on a flying bomb tells its screen point as the view shows it
+// (a person's gun, and a test's, aims from it) and its end when shot; a
+// shot bomb is told no more. Two bombs have two keys.
+TEST_F(BomberTest, FlyingBombsTellTheirScreenPointsAndTheShotOneItsEnd) {
+    CCameraMgr::Create();
+    XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
+    ASSERT_NE(camera, nullptr);
+    const xgVec3 eye{0.0f, 20.0f, -150.0f, 1.0f}, look{0.0f, 20.0f, 0.0f, 1.0f};
+    xgCameraSetPositionTarget(camera, &eye, &look);
+    xgCameraSetFov(camera, 16384);
+    xgCameraSetAspect(camera, 1.5f);
+    Target(0.0f, 0.0f, -60.0f);
+    CGimBomberMan* bomber = MakeBomber({Base(0.0f, 30.0f, 60.0f)});
+    ASSERT_NE(bomber, nullptr);
+    const SGimThrowRecord record{nullptr, xgVec3{0.0f, 30.0f, 60.0f, 1.0f}, xgVec3{0.0f, 0.0f, -60.0f, 1.0f}, 200};
+    auto* shot = GameTaskCreate<CGimThrownBomb>(bomber, record);
+    auto* other = GameTaskCreate<CGimThrownBomb>(bomber, record);
+    ASSERT_NE(shot, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(shot->GetKey(), other->GetKey());
+    const std::string shotKey = "object " + std::to_string(shot->GetKey());
+    const std::string otherKey = "object " + std::to_string(other->GetKey());
+    const testkit::TraceOn tracing;
+    std::string printed;
+    {
+        testkit::PrintCapture capture;
+        Frame(12);
+        ASSERT_TRUE(HitTarget(shot->GetTarget(), 1.0f));
+        Frame(13);
+        printed = capture.Text();
+    }
+    CCameraMgr::Destroy();
+    auto at = [&](const std::string& line, size_t from = 0) { return printed.find("trace " + line, from); };
+    ASSERT_NE(at(shotKey + " aim "), std::string::npos) << printed;
+    ASSERT_NE(at(otherKey + " aim "), std::string::npos);
+    const size_t end = at(shotKey + " life 0");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(at(shotKey + " aim ", end), std::string::npos);
+    EXPECT_NE(at(otherKey + " aim ", end), std::string::npos);
+    EXPECT_EQ(at(otherKey + " life"), std::string::npos);
 }
 
 // Without fighter 0 a due throw is skipped and the interval starts again;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <set>
 
+#include "game/stage/gim_bomber_man.h"
 #include "game/stage/gim_car.h"
 #include "game/stage/gim_crane.h"
 #include "game/stage/gim_enemys.h"
@@ -78,6 +79,7 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
             : names[i] == "mid_6_03_zp04_ex.mxe"  ? 2
             : names[i] == "mid_2_02_zp01_ex.mxe"  ? 1
             : names[i] == "mid_8_01_zp01.mxe"     ? 1
+            : ToolIsBomberFile(names[i])          ? 1
             : names[i] == kToolBombCarFile        ? 1
             : ToolIsDriveInCarFile(names[i])      ? 1
             : names[i] == "tutorial1.mxe"         ? 2
@@ -197,6 +199,11 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                 EXPECT_EQ(train->GetSlotNo(), int32_t(g));
             } else if (names[i] == "mid_2_02_zp01_ex.mxe") {
                 EXPECT_NE(dynamic_cast<CGimHongkongBomb*>(children[g]), nullptr);
+            } else if (ToolIsBomberFile(names[i])) {
+                auto* bomber = dynamic_cast<CGimBomberMan*>(children[g]);
+                ASSERT_NE(bomber, nullptr);
+                EXPECT_FLOAT_EQ(bomber->GetPosition()->y, kToolBomberPosition[1]);
+                EXPECT_FLOAT_EQ(bomber->GetPosition()->z, kToolBomberPosition[2]);
             } else if (names[i] == "mid_8_01_zp01.mxe") {
                 auto* trap = dynamic_cast<CGimFactoryArmTrapCtrl*>(children[g]);
                 ASSERT_NE(trap, nullptr);
