@@ -207,7 +207,24 @@ bool PutRockWalls(int32_t bank, ToolBankAssembly* a) {
         if (!v || v->bank != bank) continue;
         a->PutModel(v->wallModel, BoxModel(kWallNodes), source);
         if (v->damagedModel >= 0) a->PutModel(v->damagedModel, BoxModel(kWallNodes), source);
-        if (variant == 3) a->PutModel(78, BoxModel(), source);  // the tutorial wall's second model
+        if (variant == 3) {
+            a->PutModel(78, BoxModel(), source);  // the tutorial wall's second model
+            // The tutorial's cover mark, drawn on the rival's cover while
+            // the scenery lesson's first message asks the player to look at
+            // it: a yellow arrow standing over the cover, pointing down at
+            // it, tall enough to read at the rival's distance (a default
+            // figure there was a few pixels under the rival).
+            const uint8_t yellow[3] = {250, 210, 40};
+            auto box = [&](float x0, float y0, float x1, float y1) {
+                return XggldShadedBox{{x0, y0, -0.6f}, {x1, y1, 0.6f}, {yellow[0], yellow[1], yellow[2]}};
+            };
+            a->PutModel(77,
+                        XggldWriteModelFile(XggldMakeShadedBoxes({box(-0.6f, 7.0f, 0.6f, 13.0f),
+                                                                  box(-2.6f, 5.8f, 2.6f, 7.0f),
+                                                                  box(-1.7f, 4.7f, 1.7f, 5.8f),
+                                                                  box(-0.9f, 3.8f, 0.9f, 4.7f)})),
+                        "CTutorial2");
+        }
         for (int32_t item : {v->shotItem, v->bodyItem, v->stageItem})
             if (item >= 0 && !a->Put(item, "MCDB", WallMesh(v->pieces), source)) return false;
         if (variant == 4 && !a->Put(384, "MCDB", WallMesh(v->pieces), source)) return false;

@@ -79,6 +79,16 @@ TEST(SampleStageBanks, TheJapanMissionObjectsKeepTheirOwnModels) {
     EXPECT_EQ(a.ModelSource(1), "CGimTable");
 }
 
+// The tutorial's cover mark (bank 197, model 77) is its own model, not the
+// fill's default figure.
+TEST(SampleStageBanks, TheTutorialsCoverMarkIsItsOwnModel) {
+    ToolBankAssembly a;
+    ASSERT_TRUE(ToolAddStageGimmickItems(197, &a));
+    ASSERT_TRUE(ToolAddStageBackgroundItems(197, &a));
+    EXPECT_EQ(a.ModelSource(77), "CTutorial2");
+    EXPECT_EQ(a.ModelSource(78), "CGimRockWall");
+}
+
 // Every stage collision entry that a stage kind's lists name is a mesh in
 // the sample bank as the game loads it (with its graphics) and as the
 // fighter tests load it (without): a model that took a mesh's entry leaves
