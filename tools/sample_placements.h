@@ -61,11 +61,12 @@ inline constexpr float kToolHongKongBombYaw = 180.0f;
 // each one shot down before it lands): the invisible thrower at
 // kToolBomberPosition, behind the opponents' row of covers that the
 // player's view faces and a little above its crates, so that every bomb
-// crosses the picture from its throw on towards the player. Thrown from 30
-// up, the bombs' 30-degree climb took them over the picture's top edge for
-// most of their flight.
+// crosses the picture from its throw on towards the player. The bombs'
+// 30-degree climb takes them over the picture's top edge near the top of
+// their arc whatever the distance; thrown from 30 up they stayed above it
+// for most of their flight, from 8 up for about a quarter.
 inline constexpr const char* kToolBomberFiles[2] = {"mid_1_02_zp02_ex.mxe", "mid_1_02_zp04_ex.mxe"};
-inline constexpr float kToolBomberPosition[3] = {0.0f, 12.0f, 130.0f};
+inline constexpr float kToolBomberPosition[3] = {0.0f, 8.0f, 130.0f};
 bool ToolIsBomberFile(const std::string& name);
 // The mission objects of the sample placement files, appended to w by file
 // name: kToolBombCarFile the bomb car, the drive-in car files the same

@@ -379,13 +379,15 @@ bool PutShipMission(ToolBankAssembly* a) {
 bool PutJapanMission(ToolBankAssembly* a) {
     const char* source = "CGimHostage";
     // The bomb: a dark round-edged body with a red band and a lit fuse,
-    // about as big as its shot capsule.
+    // within its shot capsule (radius 2.5) and within the two units round
+    // its point that the test trace's sight probe takes an object's
+    // surface to lie in (a bomb of half-width 2 read as hidden by itself).
     a->PutModel(0,
-                XggldWriteModelFile(XggldMakeShadedBoxes({{{-2.0f, -1.6f, -1.6f}, {2.0f, 1.6f, 1.6f}, {35, 35, 40}},
-                                                          {{-1.6f, -2.0f, -1.6f}, {1.6f, 2.0f, 1.6f}, {35, 35, 40}},
-                                                          {{-1.6f, -1.6f, -2.0f}, {1.6f, 1.6f, 2.0f}, {35, 35, 40}},
-                                                          {{-2.1f, -0.4f, -2.1f}, {2.1f, 0.4f, 2.1f}, {210, 30, 25}},
-                                                          {{-0.3f, 2.0f, -0.3f}, {0.3f, 3.0f, 0.3f}, {250, 200, 40}}})),
+                XggldWriteModelFile(XggldMakeShadedBoxes({{{-1.5f, -1.2f, -1.2f}, {1.5f, 1.2f, 1.2f}, {35, 35, 40}},
+                                                          {{-1.2f, -1.5f, -1.2f}, {1.2f, 1.5f, 1.2f}, {35, 35, 40}},
+                                                          {{-1.2f, -1.2f, -1.5f}, {1.2f, 1.2f, 1.5f}, {35, 35, 40}},
+                                                          {{-1.6f, -0.3f, -1.6f}, {1.6f, 0.3f, 1.6f}, {210, 30, 25}},
+                                                          {{-0.25f, 1.5f, -0.25f}, {0.25f, 2.3f, 0.25f}, {250, 200, 40}}})),
                 "CGimBomberMan");
     // Each target a board on a post where its collider stands, in the
     // gimmick's frame: red in pose 0, orange in pose 1 (the idle toggle).

@@ -199,7 +199,6 @@ void CGimThrownBomb::Main() {
             CCollider::SetPosition(m_Capsule, &m_Position);
             CCollider::SetAngles(m_Capsule, m_Angles);
         }
-        TraceAim();
         return;
     }
     // Landed: a failure only while the scene still runs.
@@ -212,7 +211,8 @@ void CGimThrownBomb::Main() {
 
 // Every few frames, the screen point of the bomb as player 0's view camera
 // shows it: the bombs are no registered stage objects, so the manager's
-// object lines leave them out.
+// object lines leave them out. Told in the draw phase, as the manager's
+// are, once every camera has taken its place for the frame.
 void CGimThrownBomb::TraceAim() {
     if (!m_Capsule || !AppObjectAimDue(&m_TraceTick)) return;
     XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0);
@@ -222,6 +222,7 @@ void CGimThrownBomb::TraceAim() {
 }
 
 void CGimThrownBomb::Draw() {
+    TraceAim();
     if (!m_Record.model) return;
     XgEnv* env = CRenderLayerMgr::Select(RENDER_LAYER_MAIN);
     if (!env || !xgEnvPushMatrix(env)) return;
