@@ -214,9 +214,8 @@ bool PutRockWalls(int32_t bank, ToolBankAssembly* a) {
             // it: a yellow arrow standing over the cover, pointing down at
             // it, tall enough to read at the rival's distance (a default
             // figure there was a few pixels under the rival).
-            const uint8_t yellow[3] = {250, 210, 40};
-            auto box = [&](float x0, float y0, float x1, float y1) {
-                return XggldShadedBox{{x0, y0, -0.6f}, {x1, y1, 0.6f}, {yellow[0], yellow[1], yellow[2]}};
+            auto box = [](float x0, float y0, float x1, float y1) {
+                return XggldShadedBox{{x0, y0, -0.6f}, {x1, y1, 0.6f}, {250, 210, 40}};  // yellow
             };
             a->PutModel(77,
                         XggldWriteModelFile(XggldMakeShadedBoxes({box(-0.6f, 7.0f, 0.6f, 13.0f),

@@ -182,7 +182,7 @@ void CGimThrownBomb::Burst(uint32_t sound) {
 void CGimThrownBomb::Main() {
     int32_t hit = 0;
     if (m_Capsule && CCollider::HasHits(m_Capsule, &hit) && hit) {
-        if (AppGetTestSettings().trace) AppTrace("object %u life 0", m_Key);
+        AppTrace("object %u life 0", m_Key);
         Burst(GIM_BOMBER_SHOT_SOUND);
         Kill();
         return;
