@@ -492,7 +492,10 @@ void CZp::SetFloor(int32_t index) {
     m_Mover.GetMatrix(&local);
     xgMatrixMultiply(&moved, &local, &base);  // the local matrix acts first
     m_Mover.SetMatrix(&moved);
+    // The base stand position keeps its place in the world, as the fighter does.
+    const xgVec3 stand = GetBaseStandWorld();
     m_FloorIndex = index;
+    SetBaseStandPosition(&stand);
 }
 
 // --- Interfaces -------------------------------------------------------------------

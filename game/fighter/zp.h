@@ -1058,7 +1058,10 @@ public:
     // the floor); an empty record applies to nothing.
     int32_t TestBasePoint(const xgVec3* destination);
     int32_t GetBaseYaw() const { return m_BaseYaw; }
-    const xgVec3& GetBaseStandWorld() const { return m_BaseStandWorld; }
+    // The base stand position in the world as the fighter's floor now
+    // carries it: on a moving floor it moves with the cover it was taken
+    // from, as the fighter does.
+    xgVec3 GetBaseStandWorld() const;
     const xgVec3& GetBaseStandPosition() const { return m_BaseStandPosition; }
     int32_t GetDoublePressDirection() const { return m_PedalDouble; }
     int32_t GetHeldDirection() const { return m_PedalHeld; }
@@ -1329,7 +1332,7 @@ protected:
     int32_t m_BaseTracking = 1;
     int32_t m_CurrentBaseId = 0, m_MoveTargetRequest = 1;
     int32_t m_BaseYaw = 0;
-    xgVec3 m_BaseStandWorld{0, 0, 0, 1}, m_BaseStandPosition{0, 0, 0, 1};  // world; floor space
+    xgVec3 m_BaseStandPosition{0, 0, 0, 1};  // floor space
     struct {
         int32_t phase = 4;
         float thresholds[3] = {};

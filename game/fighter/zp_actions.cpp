@@ -543,7 +543,10 @@ void CZp::LeaveMovingBase() {
     xgMatrix local, world;
     m_Mover.GetMatrix(&local);
     xgMatrixMultiply(&world, &local, CCharaMgr::GetBaseMatrix(m_FloorIndex));  // the local matrix acts first
+    // The base stand position keeps its place in the world, as the fighter does.
+    const xgVec3 stand = GetBaseStandWorld();
     m_FloorIndex = 0;
+    SetBaseStandPosition(&stand);
     m_Mover.SetMatrix(&world);
 }
 

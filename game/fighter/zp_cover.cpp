@@ -131,6 +131,13 @@ void CZp::SetBaseStandPosition(const xgVec3* world) {
     m_BaseStandPosition.w = 1.0f;
 }
 
+xgVec3 CZp::GetBaseStandWorld() const {
+    xgVec3 world;
+    xgMatrixTransformPoint(&world, CCharaMgr::GetBaseMatrix(m_FloorIndex), &m_BaseStandPosition);
+    world.w = 1.0f;
+    return world;
+}
+
 void CZp::SetLocalTransform(const xgMatrix* world) {
     if (!world) return;
     xgMatrix inverse, local;
@@ -150,7 +157,6 @@ void CZp::SetBase(int32_t id) {
     FillBasePoint(&m_BasePoint, base);
     m_BaseYaw = BaseFacing(base);
     SnapStandPoint(&p, m_BaseYaw, m_BaseTurnMode);
-    m_BaseStandWorld = p;
     SetBaseStandPosition(&p);
 }
 
@@ -193,7 +199,6 @@ void CZp::PlaceAtBase() {
     m_Mover.SetAngles(angles);
     SnapStandPoint(&p, m_BaseYaw, m_BaseTurnMode);
     SetPosition(&p);
-    m_BaseStandWorld = p;
     SetBaseStandPosition(&p);
     ResetRoute();
 }
@@ -209,8 +214,7 @@ void CZp::RequestBaseRestart() {
     if (base && StandPointOf(base, &p)) {
         m_BaseTurnMode = CGimHideBase::IsHideGroupB(base) ? 1 : 0;
         SetPosition(&p);
-        m_BaseStandWorld = p;
-        SetBaseStandPosition(&p);
+            SetBaseStandPosition(&p);
     }
     RequestStates(ZP_ST_BASE_START);
 }

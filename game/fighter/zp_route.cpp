@@ -345,9 +345,7 @@ void CZp::BuildBaseRoute() {
         hide.w = 1.0f;
         m_Route.AddWaypoint(&hide, m_BasePoint.kind, 0);
     }
-    xgVec3 base;
-    xgMatrixTransformPoint(&base, CCharaMgr::GetBaseMatrix(m_FloorIndex), &m_BaseStandPosition);
-    base.w = 1.0f;
+    const xgVec3 base = GetBaseStandWorld();
     m_Route.AddWaypoint(&base, HideKindOf(current), GroupGOf(current));
 }
 

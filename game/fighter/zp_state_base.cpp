@@ -56,7 +56,8 @@ int32_t CZp::CheckReturnToCover() {
     CalcPosition(&at);
     // Without a base there is no stand point to run back to: hide in place.
     CGimBase* base = GetBase();
-    if (base && DistanceXZ(&at, &m_BaseStandWorld) > kReturnDistance)
+    const xgVec3 stand = GetBaseStandWorld();
+    if (base && DistanceXZ(&at, &stand) > kReturnDistance)
         RequestAction(kActionMoveCurrent);
     else
         RequestAction(HideTypeOf(base) == kTableType ? kActionHideTable : kActionBaseHide);
@@ -70,7 +71,8 @@ void CZp::CheckBaseWait() {
     if (m_MoveTargetRequest && GetBase()) {
         xgVec3 at;
         CalcPosition(&at);
-        const float d = DistanceXZ(&m_BaseStandWorld, &at);
+        const xgVec3 stand = GetBaseStandWorld();
+        const float d = DistanceXZ(&stand, &at);
         if (d >= kMoveTargetNear) {
             RequestAction(d > kMoveTargetFar ? kActionMoveCurrent : kActionMoveHide);
             return;

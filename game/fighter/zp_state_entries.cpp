@@ -620,7 +620,8 @@ void CZp::MoveHide_Start() {
     // The last stretch ends at the base's stand position, the point arrival
     // and the wait at the base measure from: a run's move target is where
     // its route was last planned from.
-    SetMoveTarget(&m_BaseStandWorld);
+    const xgVec3 stand = GetBaseStandWorld();
+    SetMoveTarget(&stand);
     PathMove(m_CoverSide, 1);
 }
 

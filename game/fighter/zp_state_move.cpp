@@ -86,7 +86,8 @@ int32_t CZp::CheckBaseLost() {
     if (!base || base->IsActive()) return 0;
     xgVec3 at;
     CalcPosition(&at);
-    if (PointDistance(&m_BaseStandWorld, &at) >= kLostBaseDistance) return 0;
+    const xgVec3 stand = GetBaseStandWorld();
+    if (PointDistance(&stand, &at) >= kLostBaseDistance) return 0;
     if (GetNeighbourBase(base, m_CoverSide, 0)) {
         SelectBaseOnSide();
         return 1;
@@ -121,8 +122,9 @@ void CZp::TrackCoverWhileMoving() {
             // once the fighter has passed it the run goes on to the next base.
             const xgVec3 v = TurnAboutY(xgVec3{stand->x - hide->x, stand->y - hide->y, stand->z - hide->z, 0.0f},
                                         int32_t(GetSideSign() * float(kCoverSideTurn)));
-            const xgVec3 q{m_BaseStandWorld.x + v.x, m_BaseStandWorld.y + v.y, m_BaseStandWorld.z + v.z, 1.0f};
-            const int32_t side = (CGimHideBase::GetSignedAngle(&at, &q, &m_BaseStandWorld) & 0x8000) == 0 ? 1 : 0;
+            const xgVec3 standWorld = GetBaseStandWorld();
+            const xgVec3 q{standWorld.x + v.x, standWorld.y + v.y, standWorld.z + v.z, 1.0f};
+            const int32_t side = (CGimHideBase::GetSignedAngle(&at, &q, &standWorld) & 0x8000) == 0 ? 1 : 0;
             if (side != m_CoverSide) {
                 CGimBase* nearest = FindNearestBase(m_CoverSide);
                 if (nearest != base) {
@@ -151,7 +153,8 @@ int32_t CZp::CheckArrival() {
     if (m_Mover.GetPathLength() > m_PathDistance) return 0;
     xgVec3 at;
     CalcPosition(&at);
-    if (DistanceXZ(&m_BaseStandWorld, &at) >= kArrivalDistance) return 0;
+    const xgVec3 stand = GetBaseStandWorld();
+    if (DistanceXZ(&stand, &at) >= kArrivalDistance) return 0;
     if (m_Aiming)
         RequestAction(kActionBaseAppear);
     else
@@ -268,7 +271,8 @@ void CZp::CheckSideStep() {
     if (m_Model.IsMotionEnd(0)) {
         xgVec3 at;
         CalcPosition(&at);
-        const float d = DistanceXZ(&m_BaseStandWorld, &at);
+        const xgVec3 stand = GetBaseStandWorld();
+        const float d = DistanceXZ(&stand, &at);
         if (d < kSideStepAtBase) {
             RequestAction(kActionBaseWait);
             return;

@@ -41,6 +41,7 @@ public:
     void SetAimingFlag(int32_t value) { m_Aiming = value; }
     void SetBaseChangeEnable(int32_t value) { m_BaseChangeEnable = value; }
     int32_t Action() const { return actions.empty() ? 0 : actions.back(); }
+    using CZp::LeaveMovingBase;
     std::vector<int32_t> actions;
 };
 
@@ -73,10 +74,10 @@ protected:
             Cover(i + 1, types[i], P(x, 0, 10), P(x, 0, 0));
         }
     }
-    CoverZp* Fighter(int32_t baseId, int32_t coverSide, const xgVec3& at) {
+    CoverZp* Fighter(int32_t baseId, int32_t coverSide, const xgVec3& at, int32_t floor = 0) {
         const SCharaModelDesc noModel{};
         CoverZp* zp = GameTaskCreate<CoverZp>(CCharaMgr::GetRootTask(), Participant(), noModel, nullptr);
-        zp->Restart(SZpRestart{0, baseId, coverSide, 0, 0});
+        zp->Restart(SZpRestart{0, baseId, coverSide, floor, 0});
         zp->SetPosition(&at);
         return zp;
     }
@@ -293,6 +294,44 @@ TEST_F(CoverTest, TheInputStepTakesTheNearestBaseWhenTheCurrentOneIsGone) {
     xgVec3 at;
     zp->CalcPosition(&at);
     EXPECT_NEAR(at.x, 58.0f, 1e-3f);
+}
+
+// The ship's deck carries the fighter and its cover together: the stand
+// position the fighter waits at and returns to moves with the deck, so a
+// fighter that stands still on it has not strayed from its base.
+TEST_F(CoverTest, TheBaseStandPositionRidesTheFightersMovingFloor) {
+    constexpr int32_t kDeck = 3;
+    Cover(1, 13, P(0, 0, 10), P(0, 0, 0));
+    CoverZp* zp = Fighter(1, 2, P(40, 0, 40), kDeck);
+    zp->RequestAction(7);
+    const xgVec3 placed = zp->GetBaseStandWorld();
+    xgMatrix deck;
+    xgMatrixUnit(&deck);
+    const xgVec3 swayed{0.0f, -5.2f, 119.8f, 1.0f};
+    xgMatrixSetTranslation(&deck, &swayed);
+    xgMatrixRotateXYZSelf(&deck, 1820, 0, 0);
+    CCharaMgr::SetBaseMatrix(kDeck, &deck);
+    xgVec3 at;
+    zp->CalcPosition(&at);
+    const xgVec3 stand = zp->GetBaseStandWorld();
+    EXPECT_NEAR(stand.x, at.x, 1e-3f);
+    EXPECT_NEAR(stand.y, at.y, 1e-3f);
+    EXPECT_NEAR(stand.z, at.z, 1e-3f);
+    EXPECT_GT(stand.z - placed.z, 100.0f);
+    // Waiting in cover with the move-target request set: no run back.
+    zp->CheckBaseWait();
+    EXPECT_EQ(zp->Action(), 0);
+    zp->SetAimingFlag(0);
+    EXPECT_EQ(zp->CheckReturnToCover(), 1);
+    EXPECT_NE(zp->Action(), 1);
+    // Stepping off the deck keeps the stand position where it is in the world.
+    zp->LeaveMovingBase();
+    const xgVec3 off = zp->GetBaseStandWorld();
+    EXPECT_NEAR(off.x, stand.x, 1e-3f);
+    EXPECT_NEAR(off.y, stand.y, 1e-3f);
+    EXPECT_NEAR(off.z, stand.z, 1e-3f);
+    xgMatrixUnit(&deck);
+    CCharaMgr::SetBaseMatrix(kDeck, &deck);
 }
 
 }  // namespace
