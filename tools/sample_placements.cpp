@@ -113,7 +113,7 @@ std::vector<uint8_t> ToolSampleMxeFile(const std::string& name) {
         w.AddEntity("CGimHongkongBomb",
                     {w.AddDefinition(ToolMxeBaseBlockBytes(base)), w.AddDefinition(ToolMxeHongkongBombBlockBytes())});
     }
-    if (name == "mid_8_01_zp01.mxe") {
+    if (name == "mid_8_01_zp01.mxe" || name == kToolArmLaneFile) {
         ToolMxeBaseBlock base;
         base.worldPosition[0] = 35.0f;
         base.worldPosition[1] = 10.0f;
@@ -139,6 +139,13 @@ bool TakesVersusCovers(const std::string& name) {
 
 std::vector<ToolStoryStartCover> ToolSampleVersusCovers(const std::string& name) {
     if (!TakesVersusCovers(name)) return {};
+    // The ship's story scene adds the rows of crates: the rival's first
+    // cover is then the first place of its row, behind its crate and leaning
+    // out beside it, not 50 behind the row's middle crate, which hid it
+    // whenever the deck's roll lowered it.
+    if (name == "stage_ship_01.mxe")
+        return {{1, 1, 0.0f, 0.0f, -10},
+                {2, 1, kToolSampleSceneCoverX[0], kToolSampleSceneCoverZ[1], kToolSampleSceneStandOffset}};
     return {{1, 1, 0.0f, 0.0f, -10}, {2, 1, 0.0f, 150.0f, 0}};
 }
 
@@ -244,6 +251,20 @@ std::vector<ToolStoryStartCover> ToolSampleSceneCovers(const std::string& name) 
             c.looksBack = true;
             c.stays = player;
         }
+    }
+    if (name == kToolArmLaneFile) {
+        // The player's covers in the arms' lanes, riding conveyor 1 down
+        // the hall with it (kToolArmLaneFile).
+        std::vector<ToolStoryStartCover> kept;
+        for (const ToolStoryStartCover& c : rows)
+            if (c.slot != 1) kept.push_back(c);
+        for (uint32_t id = 1; id <= 2; ++id) {
+            ToolStoryStartCover c{1, id, kToolArmLaneCoverX[id - 1], kToolSampleSceneCoverZ[1],
+                                  kToolSampleSceneStandOffset};
+            c.looksBack = true;
+            kept.push_back(c);
+        }
+        rows = kept;
     }
     if (name == kToolCraneSceneFile) {
         for (ToolStoryStartCover& c : rows) {

@@ -97,7 +97,7 @@ std::vector<std::string> ToolSampleMxeFileNames();
 // lists 1 and 2, variants 5 and 2) and "mid_6_03_zp04_ex.mxe" (variants 0
 // and 2 departing); the Hong Kong bomb in kToolHongKongBombFile; the
 // factory arm trap controller (layout mode 0, at (35, 10, -1000)) in
-// "mid_8_01_zp01.mxe".
+// "mid_8_01_zp01.mxe" and kToolArmLaneFile.
 std::vector<uint8_t> ToolSampleMxeFile(const std::string& name);
 // The stage props of the sample files, after their static model:
 // "stage_japan_01.mxe" a table (layout 0) with bottles, dishes and chairs
@@ -174,6 +174,17 @@ bool ToolCoverLooksAlongZ(const ToolStoryStartCover& cover);
 // segments join into one hall along the conveyors.
 inline constexpr float kToolFactoryOpponentCoverZ = 50.0f;
 bool ToolIsFactoryStoryFile(const std::string& name);
+// The factory's held-out mission ("mid_8_02_zp02_ex.mxe", kind 23: cleared
+// when the stage timer runs out, failed when the player's life ends). The
+// game puts the player on conveyor 1, which carries it down the hall
+// towards -z, and the arm trap controller (layout mode 0) hangs arms over
+// the lanes x 35 and 55 ahead of it, sector by sector, their bombs bursting
+// on fighter 0 passing below. The player's covers stand in those lanes
+// (kToolArmLaneCoverX, at the opponents' row z 100, looking along -z) and
+// ride the conveyor with it, so that every bomb over the player's lane must
+// be shot before the conveyor brings the player under it.
+inline constexpr const char* kToolArmLaneFile = "mid_8_02_zp02_ex.mxe";
+inline constexpr float kToolArmLaneCoverX[2] = {35.0f, 55.0f};
 // The crane scene ("mid_7_01.mxe", its second file "crane.mxe"): the
 // opponent rides the crane's girder, whose head swings between x -40 and 20
 // at z -50 to -70, while the player's view looks at the point its controller

@@ -1,6 +1,9 @@
 #include "game/stage/gim_arm_bomb.h"
 
+#include "game/app_task_system.h"
+#include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
+#include "game/camera/camera_ctrl.h"
 #include "game/fighter/chara_mgr.h"
 #include "game/fighter/zp.h"
 #include "game/fighter/zp_sound.h"
@@ -23,7 +26,7 @@ constexpr int32_t kPlainModel = 0;
 }  // namespace
 
 CGimArmBombBase::CGimArmBombBase(ApTask* arm, const SGimArmAttach& attach)
-    : CGimBase(arm), m_Arm(arm), m_Attach(attach) {
+    : CGimBase(arm), m_Arm(arm), m_TraceKey(uint32_t(AppNewObjectId())), m_Attach(attach) {
     m_TypeId = GIM_ARM_BOMB_TYPE;
     m_Bank = GIM_ARM_BOMB_BANK;
     m_Hp = m_MaxHp = attach.hp;
@@ -88,6 +91,7 @@ void CGimArmBombBase::Main() {
 
 void CGimArmBombBase::Burst() {
     m_Burst = 1;
+    AppTrace("object %u life 0", m_TraceKey);
     GimEffectStart(m_Arm, GimEffectParamAt(m_Position, 466, GIM_ARM_BOMB_EFFECT), 1);
     GimBlast(m_Arm, m_Position, GIM_ARM_BOMB_BLAST_RADIUS, GIM_ARM_BOMB_BLAST_RADIUS, GIM_ARM_BOMB_BLAST_LIFE,
              GIM_ARM_BOMB_BLAST_GROWTH, 0, uint32_t(m_Attach.blastDamage), GIM_ARM_BOMB_DAMAGE_TYPE, int32_t(GetKey()));
@@ -96,8 +100,21 @@ void CGimArmBombBase::Burst() {
     Kill();
 }
 
+// Every few frames, the screen point of a live bomb as player 0's view
+// camera shows it: the bombs are no registered stage objects, so the
+// manager's object lines leave them out. Told in the draw phase, once every
+// camera has taken its place for the frame.
+void CGimArmBombBase::TraceAim() {
+    if (m_Step == 0 || !AppObjectAimDue(&m_TraceTick)) return;
+    XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0);
+    if (!camera) return;
+    const float point[3] = {m_Position.x, m_Position.y, m_Position.z};
+    AppTraceObjectAim(camera, m_TraceKey, point);
+}
+
 void CGimArmBombBase::Draw() {
     if (m_Burst) return;
+    TraceAim();
     BeforeDraw();
     if (!m_Object) return;
     XgEnv* env = CRenderLayerMgr::Select(RENDER_LAYER_MAIN);

@@ -50,6 +50,8 @@ public:
     const xgMatrix& GetOrientation() const { return m_Orientation; }
     XgObject* GetObject() const { return m_Object; }
     int32_t HasBurst() const { return m_Burst; }
+    // The key of its trace lines ("object K aim X Y", "object K life 0").
+    uint32_t GetTraceKey() const { return m_TraceKey; }
 
 protected:
     // Makes the model object (and what comes with it); false while missing.
@@ -60,8 +62,11 @@ protected:
 private:
     void Place();
     void Burst();
+    void TraceAim();
 
     ApTask* m_Arm;
+    uint32_t m_TraceKey;
+    int32_t m_TraceTick = 0;
     int32_t m_Step = 0;
     int32_t m_Burst = 0;
     SGimArmAttach m_Attach;

@@ -654,7 +654,10 @@ Spec Derive(int32_t route, int32_t step) {
     s.pStart = model ? model->pStart : 1;
     s.pController = st.controller;
     s.pAction = 7;
-    const int32_t base = st.area == 7 ? 3 : 0;
+    // The ship's deck carries everyone; in the factory's held-out mission
+    // (kind 23) the first conveyor carries the player down the hall under
+    // the arm trap, whose bombs burst on fighter 0 passing below them.
+    const int32_t base = st.area == 7 ? 3 : (st.area == 6 && st.kind == 23 ? 1 : 0);
     s.pBase1 = s.pBase2 = base;
     const int32_t chars[2] = {st.opp0, st.opp1};
     for (int32_t i = 0; i < 2; ++i) {

@@ -18,7 +18,11 @@
 #include "game/stage/gim_effect_task.h"
 #include "game/stage/gim_factory_arm.h"
 #include "graphics/xg_morph.h"
+#include "game/render/camera_mgr.h"
+#include "graphics/xg_camera.h"
 #include "tests/game/effect/effect_task_gl_fixture.h"
+#include "tests/support/print_capture.h"
+#include "tests/support/trace_on.h"
 
 namespace {
 
@@ -53,9 +57,9 @@ protected:
         EffectTaskGLTest::TearDown();
     }
 
-    CGimFactoryArm* MakeArm(int32_t loadKind) {
+    CGimFactoryArm* MakeArm(int32_t loadKind, float x = 0.0f) {
         SGimFactoryArmDesc d;
-        d.position = xgVec3{0.0f, 60.0f, 0.0f, 1.0f};
+        d.position = xgVec3{x, 60.0f, 0.0f, 1.0f};
         d.model = 52;
         d.motion = 62;
         d.triggerRadius = 0.0f;  // the arm itself never starts
@@ -192,6 +196,39 @@ TEST_F(ArmBombGLTest, AShotToZeroBurstsOnceWithNobodyNearWithItsBlastEffectAndSo
     Frame(30);
     EXPECT_EQ(Count(GIM_ARM_BOMB_SOUND), 1u);
     EXPECT_TRUE(Under<CGimAreaDamage>(arm).empty());  // 25 frames, then gone
+}
+
+// The bombs are no listed stage objects: each tells its own screen point
+// while it hangs live, and its end when it bursts, so that a player of the
+// tests can aim at it.
+TEST_F(ArmBombGLTest, LiveBombsTellTheirScreenPointsAndABurstOneItsEnd) {
+    CGimArmBombBase* shot = LiveBomb(MakeArm(1, -10.0f));
+    CGimArmBombBase* other = LiveBomb(MakeArm(2, 10.0f));
+    ASSERT_NE(shot, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(shot->GetTraceKey(), other->GetTraceKey());
+    XgCamera* camera = CCameraMgr::GetCamera(4);
+    ASSERT_NE(camera, nullptr);
+    xgCameraSetTargetXYZ(camera, 0.0f, shot->GetPosition()->y, 0.0f);
+    const std::string shotKey = "object " + std::to_string(shot->GetTraceKey());
+    const std::string otherKey = "object " + std::to_string(other->GetTraceKey());
+    const testkit::TraceOn tracing;
+    std::string printed;
+    {
+        testkit::PrintCapture capture;
+        Frame(12);
+        ASSERT_TRUE(Shoot(shot->GetShotCollider(), 40.0f));
+        Frame(13);
+        printed = capture.Text();
+    }
+    auto at = [&](const std::string& line, size_t from = 0) { return printed.find("trace " + line, from); };
+    ASSERT_NE(at(shotKey + " aim "), std::string::npos) << printed;
+    ASSERT_NE(at(otherKey + " aim "), std::string::npos);
+    const size_t end = at(shotKey + " life 0");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(at(shotKey + " aim ", end), std::string::npos);
+    EXPECT_NE(at(otherKey + " aim ", end), std::string::npos);
+    EXPECT_EQ(at(otherKey + " life"), std::string::npos);
 }
 
 TEST_F(ArmBombGLTest, TheMorphWeightIsTheLostShareOfHitPoints) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <set>
 
+#include "game/stage/gim_arm_bomb.h"
 #include "game/stage/gim_bomber_man.h"
 #include "game/stage/gim_car.h"
 #include "game/stage/gim_crane.h"
@@ -79,6 +80,7 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
             : names[i] == "mid_6_03_zp04_ex.mxe"  ? 2
             : names[i] == "mid_2_02_zp01_ex.mxe"  ? 1
             : names[i] == "mid_8_01_zp01.mxe"     ? 1
+            : names[i] == kToolArmLaneFile        ? 1
             : ToolIsBomberFile(names[i])          ? 1
             : names[i] == kToolBombCarFile        ? 1
             : ToolIsDriveInCarFile(names[i])      ? 1
@@ -204,7 +206,7 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
                 ASSERT_NE(bomber, nullptr);
                 EXPECT_FLOAT_EQ(bomber->GetPosition()->y, kToolBomberPosition[1]);
                 EXPECT_FLOAT_EQ(bomber->GetPosition()->z, kToolBomberPosition[2]);
-            } else if (names[i] == "mid_8_01_zp01.mxe") {
+            } else if (names[i] == "mid_8_01_zp01.mxe" || names[i] == kToolArmLaneFile) {
                 auto* trap = dynamic_cast<CGimFactoryArmTrapCtrl*>(children[g]);
                 ASSERT_NE(trap, nullptr);
                 EXPECT_EQ(trap->GetLayoutMode(), 0);
@@ -442,6 +444,57 @@ TEST_F(SampleMxeTest, TheFactoryStoryScenesCarryTheOpponentAwayInFrontOfThePlaye
                 }
             }
         }
+    }
+    PlayRootSetQueries(before);
+}
+
+// The factory's held-out mission: the game's table puts the player on
+// conveyor 1, and the sample gives it the arm trap and covers in the arms'
+// lanes that ride the conveyor with it, so that the bombs over its lane
+// burst on it unless they are shot first (on the still floor, or beside
+// the lanes, nothing ever came near it).
+TEST_F(SampleMxeTest, TheArmLaneMissionCarriesThePlayerUnderTheArms) {
+    for (int32_t scene : {39, 61}) {
+        SCOPED_TRACE(scene);
+        const SPlaySceneDesc* d = PlayScene::GetDesc(scene);
+        ASSERT_NE(d, nullptr);
+        EXPECT_STREQ(d->file1, kToolArmLaneFile);
+        EXPECT_EQ(d->kind, 23);
+        EXPECT_EQ(d->player.base1, 1);
+    }
+    ASSERT_TRUE(ToolMakeSampleMxe(driver->Dirs().Fs()));
+    CEntityLoader* loader = driver->AddLoader(kToolArmLaneFile);
+    driver->Step();
+    static float s_Travel = 0.0f;
+    static xgMatrix s_Floor;
+    const SPlayRootQueries queries{nullptr,
+                                   [](int32_t index) -> const xgMatrix* {
+                                       xgMatrixUnit(&s_Floor);
+                                       const xgVec3 t{0.0f, 0.0f, index == 1 ? -s_Travel : 0.0f, 1.0f};
+                                       xgMatrixSetTranslation(&s_Floor, &t);
+                                       return &s_Floor;
+                                   },
+                                   nullptr, nullptr, nullptr};
+    const SPlayRootQueries* before = PlayRootSetQueries(&queries);
+    int32_t traps = 0;
+    std::vector<CGimHidePosition*> players;
+    for (ApTask* child : Children(loader)) {
+        if (dynamic_cast<CGimFactoryArmTrapCtrl*>(child)) ++traps;
+        if (auto* cover = dynamic_cast<CGimHidePosition*>(child); cover && cover->GetSlotNo() == 1)
+            players.push_back(cover);
+    }
+    EXPECT_EQ(traps, 1);
+    ASSERT_FALSE(players.empty());
+    const float reach = std::sqrt(GIM_ARM_BOMB_NEAR_SQ);
+    for (CGimHidePosition* cover : players) {
+        SCOPED_TRACE(cover->GetHideId());
+        s_Travel = 0.0f;
+        const xgVec3 start = *cover->GetStandPoint();
+        const bool inLane = std::fabs(start.x - kToolArmLaneCoverX[0]) < reach ||
+                            std::fabs(start.x - kToolArmLaneCoverX[1]) < reach;
+        EXPECT_TRUE(inLane) << "stands at x " << start.x;
+        s_Travel = 500.0f;
+        EXPECT_FLOAT_EQ(cover->GetStandPoint()->z, start.z - 500.0f) << "the cover stays behind the player";
     }
     PlayRootSetQueries(before);
 }

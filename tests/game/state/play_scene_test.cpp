@@ -179,6 +179,20 @@ TEST_F(StateTest, DescriptorsOfRouteZero) {
     EXPECT_EQ(crane->base1, 1);
     EXPECT_THAT(crane->csd, ElementsAre(87, 88, 89, 90, 91, 92));
     EXPECT_EQ(PlayScene::GetEnemyEntry(14, 0, 2), nullptr);
+    // The moving bases that carry the player: the ship's deck (3), and in
+    // the factory's held-out mission (kind 23, scenes 39 and 61) conveyor
+    // 1, which takes the player under the arm trap; the factory's fights
+    // keep the player on the still floor.
+    struct BaseRow {
+        int32_t scene, base;
+    };
+    for (const BaseRow& r : {BaseRow{4, 3}, BaseRow{17, 0}, BaseRow{39, 1}, BaseRow{61, 1}, BaseRow{38, 0}}) {
+        SCOPED_TRACE(r.scene);
+        const SPlaySceneEntry* own = PlayScene::GetEnemyEntry(r.scene, 1, 0);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->base1, r.base);
+        EXPECT_EQ(own->base2, r.base);
+    }
 
     EXPECT_FLOAT_EQ(PlayScene::GetCameraTargetOffset(19, 1), -40.0f);
     EXPECT_FLOAT_EQ(PlayScene::GetCameraTargetOffset(12, 1), 10.0f);
