@@ -21,6 +21,7 @@
 #include "game/render/camera_mgr.h"
 #include "graphics/xg_camera.h"
 #include "tests/game/effect/effect_task_gl_fixture.h"
+#include "tests/support/object_trace.h"
 #include "tests/support/print_capture.h"
 #include "tests/support/trace_on.h"
 
@@ -210,8 +211,6 @@ TEST_F(ArmBombGLTest, LiveBombsTellTheirScreenPointsAndABurstOneItsEnd) {
     XgCamera* camera = CCameraMgr::GetCamera(4);
     ASSERT_NE(camera, nullptr);
     xgCameraSetTargetXYZ(camera, 0.0f, shot->GetPosition()->y, 0.0f);
-    const std::string shotKey = "object " + std::to_string(shot->GetTraceKey());
-    const std::string otherKey = "object " + std::to_string(other->GetTraceKey());
     const testkit::TraceOn tracing;
     std::string printed;
     {
@@ -221,14 +220,7 @@ TEST_F(ArmBombGLTest, LiveBombsTellTheirScreenPointsAndABurstOneItsEnd) {
         Frame(13);
         printed = capture.Text();
     }
-    auto at = [&](const std::string& line, size_t from = 0) { return printed.find("trace " + line, from); };
-    ASSERT_NE(at(shotKey + " aim "), std::string::npos) << printed;
-    ASSERT_NE(at(otherKey + " aim "), std::string::npos);
-    const size_t end = at(shotKey + " life 0");
-    ASSERT_NE(end, std::string::npos);
-    EXPECT_EQ(at(shotKey + " aim ", end), std::string::npos);
-    EXPECT_NE(at(otherKey + " aim ", end), std::string::npos);
-    EXPECT_EQ(at(otherKey + " life"), std::string::npos);
+    testkit::ExpectShotObjectTraceEnds(printed, shot->GetTraceKey(), other->GetTraceKey());
 }
 
 TEST_F(ArmBombGLTest, TheMorphWeightIsTheLostShareOfHitPoints) {

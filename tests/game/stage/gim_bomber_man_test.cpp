@@ -10,6 +10,7 @@
 #include "game/state/play_scene.h"
 #include "graphics/xg_camera.h"
 #include "tests/game/stage/bg_fixture.h"
+#include "tests/support/object_trace.h"
 #include "tests/support/print_capture.h"
 #include "tests/support/trace_on.h"
 
@@ -209,8 +210,6 @@ TEST_F(BomberTest, FlyingBombsTellTheirScreenPointsAndTheShotOneItsEnd) {
     ASSERT_NE(shot, nullptr);
     ASSERT_NE(other, nullptr);
     ASSERT_NE(shot->GetKey(), other->GetKey());
-    const std::string shotKey = "object " + std::to_string(shot->GetKey());
-    const std::string otherKey = "object " + std::to_string(other->GetKey());
     const testkit::TraceOn tracing;
     std::string printed;
     {
@@ -221,14 +220,7 @@ TEST_F(BomberTest, FlyingBombsTellTheirScreenPointsAndTheShotOneItsEnd) {
         printed = capture.Text();
     }
     CCameraMgr::Destroy();
-    auto at = [&](const std::string& line, size_t from = 0) { return printed.find("trace " + line, from); };
-    ASSERT_NE(at(shotKey + " aim "), std::string::npos) << printed;
-    ASSERT_NE(at(otherKey + " aim "), std::string::npos);
-    const size_t end = at(shotKey + " life 0");
-    ASSERT_NE(end, std::string::npos);
-    EXPECT_EQ(at(shotKey + " aim ", end), std::string::npos);
-    EXPECT_NE(at(otherKey + " aim ", end), std::string::npos);
-    EXPECT_EQ(at(otherKey + " life"), std::string::npos);
+    testkit::ExpectShotObjectTraceEnds(printed, shot->GetKey(), other->GetKey());
 }
 
 // Without fighter 0 a due throw is skipped and the interval starts again;

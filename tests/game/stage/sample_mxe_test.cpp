@@ -36,6 +36,31 @@ namespace {
 
 using SampleMxeTest = StageTest;
 
+// The play root's floors while it lives: conveyors 1 and 2 as they stand
+// after running `travel` towards -z, every other floor still.
+class ConveyorsTravelled {
+public:
+    ConveyorsTravelled() : m_Before(PlayRootSetQueries(&kQueries)) { s_Travel = 0.0f; }
+    ~ConveyorsTravelled() { PlayRootSetQueries(m_Before); }
+    ConveyorsTravelled(const ConveyorsTravelled&) = delete;
+    ConveyorsTravelled& operator=(const ConveyorsTravelled&) = delete;
+    void Set(float travel) { s_Travel = travel; }
+
+private:
+    static const xgMatrix* Floor(int32_t index) {
+        xgMatrixUnit(&s_Floor);
+        if (index == 1 || index == 2) {
+            const xgVec3 t{0.0f, 0.0f, -s_Travel, 1.0f};
+            xgMatrixSetTranslation(&s_Floor, &t);
+        }
+        return &s_Floor;
+    }
+    static inline float s_Travel = 0.0f;
+    static inline xgMatrix s_Floor;
+    static inline const SPlayRootQueries kQueries{nullptr, &Floor, nullptr, nullptr, nullptr};
+    const SPlayRootQueries* m_Before;
+};
+
 TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
     const std::vector<std::string> names = ToolSampleMxeFileNames();
     const std::set<std::string> named(names.begin(), names.end());
@@ -369,20 +394,7 @@ TEST_F(SampleMxeTest, TheFactoryStoryScenesCarryTheOpponentAwayInFrontOfThePlaye
     std::vector<CEntityLoader*> loaders;
     for (const std::string& name : names) loaders.push_back(driver->AddLoader(name));
     driver->Step();
-    // The conveyors as they stand after running `travel` towards -z.
-    static float s_Travel = 0.0f;
-    static xgMatrix s_Floor;
-    const SPlayRootQueries queries{nullptr,
-                                   [](int32_t index) -> const xgMatrix* {
-                                       xgMatrixUnit(&s_Floor);
-                                       if (index == 1 || index == 2) {
-                                           const xgVec3 t{0.0f, 0.0f, -s_Travel, 1.0f};
-                                           xgMatrixSetTranslation(&s_Floor, &t);
-                                       }
-                                       return &s_Floor;
-                                   },
-                                   nullptr, nullptr, nullptr};
-    const SPlayRootQueries* before = PlayRootSetQueries(&queries);
+    ConveyorsTravelled conveyors;
     constexpr float kTravels[3] = {0.0f, 450.0f, 900.0f};
     constexpr float kHead = 4.0f, kAim = 2.0f;
     std::vector<XggldShadedBox> walls;
@@ -421,13 +433,13 @@ TEST_F(SampleMxeTest, TheFactoryStoryScenesCarryTheOpponentAwayInFrontOfThePlaye
             }
         ASSERT_FALSE(players.empty());
         ASSERT_FALSE(opponents.empty());
-        s_Travel = 0.0f;
+        conveyors.Set(0.0f);
         std::vector<xgVec3> playerAt, opponentAt;
         for (CGimHidePosition* c : players) playerAt.push_back(*c->GetStandPoint());
         for (CGimHidePosition* c : opponents) opponentAt.push_back(*c->GetStandPoint());
         for (const float travel : kTravels) {
             SCOPED_TRACE(travel);
-            s_Travel = travel;
+            conveyors.Set(travel);
             for (size_t p = 0; p < players.size(); ++p) {
                 const xgVec3 at = *players[p]->GetStandPoint();
                 EXPECT_FLOAT_EQ(at.z, playerAt[p].z) << "the player's cover " << players[p]->GetHideId() << " moved";
@@ -445,7 +457,6 @@ TEST_F(SampleMxeTest, TheFactoryStoryScenesCarryTheOpponentAwayInFrontOfThePlaye
             }
         }
     }
-    PlayRootSetQueries(before);
 }
 
 // The factory's held-out mission: the game's table puts the player on
@@ -465,17 +476,7 @@ TEST_F(SampleMxeTest, TheArmLaneMissionCarriesThePlayerUnderTheArms) {
     ASSERT_TRUE(ToolMakeSampleMxe(driver->Dirs().Fs()));
     CEntityLoader* loader = driver->AddLoader(kToolArmLaneFile);
     driver->Step();
-    static float s_Travel = 0.0f;
-    static xgMatrix s_Floor;
-    const SPlayRootQueries queries{nullptr,
-                                   [](int32_t index) -> const xgMatrix* {
-                                       xgMatrixUnit(&s_Floor);
-                                       const xgVec3 t{0.0f, 0.0f, index == 1 ? -s_Travel : 0.0f, 1.0f};
-                                       xgMatrixSetTranslation(&s_Floor, &t);
-                                       return &s_Floor;
-                                   },
-                                   nullptr, nullptr, nullptr};
-    const SPlayRootQueries* before = PlayRootSetQueries(&queries);
+    ConveyorsTravelled conveyors;
     int32_t traps = 0;
     std::vector<CGimHidePosition*> players;
     for (ApTask* child : Children(loader)) {
@@ -488,15 +489,14 @@ TEST_F(SampleMxeTest, TheArmLaneMissionCarriesThePlayerUnderTheArms) {
     const float reach = std::sqrt(GIM_ARM_BOMB_NEAR_SQ);
     for (CGimHidePosition* cover : players) {
         SCOPED_TRACE(cover->GetHideId());
-        s_Travel = 0.0f;
+        conveyors.Set(0.0f);
         const xgVec3 start = *cover->GetStandPoint();
         const bool inLane = std::fabs(start.x - kToolArmLaneCoverX[0]) < reach ||
                             std::fabs(start.x - kToolArmLaneCoverX[1]) < reach;
         EXPECT_TRUE(inLane) << "stands at x " << start.x;
-        s_Travel = 500.0f;
+        conveyors.Set(500.0f);
         EXPECT_FLOAT_EQ(cover->GetStandPoint()->z, start.z - 500.0f) << "the cover stays behind the player";
     }
-    PlayRootSetQueries(before);
 }
 
 }  // namespace
