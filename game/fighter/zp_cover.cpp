@@ -214,7 +214,7 @@ void CZp::RequestBaseRestart() {
     if (base && StandPointOf(base, &p)) {
         m_BaseTurnMode = CGimHideBase::IsHideGroupB(base) ? 1 : 0;
         SetPosition(&p);
-            SetBaseStandPosition(&p);
+        SetBaseStandPosition(&p);
     }
     RequestStates(ZP_ST_BASE_START);
 }
