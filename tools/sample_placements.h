@@ -211,8 +211,10 @@ std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name);
 // The covers that the sample gives a versus area whose stage file has none
 // of its own ("stage_subway_01.mxe", "stage_japan_01.mxe",
 // "stage_factory_01.mxe", "stage_ship_01.mxe"): the player's at the origin
-// (stand point 10 to its left) and the rival's 150 ahead, hide positions
-// appended after the file's other entities; empty for every other name.
+// (stand point 10 to its left) and the rival's 150 ahead (on the ship, whose
+// story scene adds the rows of crates, at the first place of its row
+// instead), hide positions appended after the file's other entities; empty
+// for every other name.
 std::vector<ToolStoryStartCover> ToolSampleVersusCovers(const std::string& name);
 void ToolAddSampleVersusCovers(const std::string& name, ToolMxeWriter* w);
 std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description);
