@@ -207,7 +207,9 @@ TEST_F(ArmBombGLTest, LiveBombsTellTheirScreenPointsAndABurstOneItsEnd) {
     CGimArmBombBase* other = LiveBomb(MakeArm(2, 10.0f));
     ASSERT_NE(shot, nullptr);
     ASSERT_NE(other, nullptr);
-    ASSERT_NE(shot->GetTraceKey(), other->GetTraceKey());
+    // The shot one is gone by the time the lines are read: keep the keys.
+    const auto shotKey = shot->GetTraceKey(), otherKey = other->GetTraceKey();
+    ASSERT_NE(shotKey, otherKey);
     XgCamera* camera = CCameraMgr::GetCamera(4);
     ASSERT_NE(camera, nullptr);
     xgCameraSetTargetXYZ(camera, 0.0f, shot->GetPosition()->y, 0.0f);
@@ -220,7 +222,7 @@ TEST_F(ArmBombGLTest, LiveBombsTellTheirScreenPointsAndABurstOneItsEnd) {
         Frame(13);
         printed = capture.Text();
     }
-    testkit::ExpectShotObjectTraceEnds(printed, shot->GetTraceKey(), other->GetTraceKey());
+    testkit::ExpectShotObjectTraceEnds(printed, shotKey, otherKey);
 }
 
 TEST_F(ArmBombGLTest, TheMorphWeightIsTheLostShareOfHitPoints) {

@@ -209,7 +209,9 @@ TEST_F(BomberTest, FlyingBombsTellTheirScreenPointsAndTheShotOneItsEnd) {
     auto* other = GameTaskCreate<CGimThrownBomb>(bomber, record);
     ASSERT_NE(shot, nullptr);
     ASSERT_NE(other, nullptr);
-    ASSERT_NE(shot->GetKey(), other->GetKey());
+    // The shot one is gone by the time the lines are read: keep the keys.
+    const auto shotKey = shot->GetKey(), otherKey = other->GetKey();
+    ASSERT_NE(shotKey, otherKey);
     const testkit::TraceOn tracing;
     std::string printed;
     {
@@ -220,7 +222,7 @@ TEST_F(BomberTest, FlyingBombsTellTheirScreenPointsAndTheShotOneItsEnd) {
         printed = capture.Text();
     }
     CCameraMgr::Destroy();
-    testkit::ExpectShotObjectTraceEnds(printed, shot->GetKey(), other->GetKey());
+    testkit::ExpectShotObjectTraceEnds(printed, shotKey, otherKey);
 }
 
 // Without fighter 0 a due throw is skipped and the interval starts again;
