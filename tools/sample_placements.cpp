@@ -139,14 +139,7 @@ bool TakesVersusCovers(const std::string& name) {
 
 std::vector<ToolStoryStartCover> ToolSampleVersusCovers(const std::string& name) {
     if (!TakesVersusCovers(name)) return {};
-    // The ship's story scene adds the rows of crates: the rival's first
-    // cover is then the first place of its row, behind its crate and leaning
-    // out beside it, not 50 behind the row's middle crate, which hid it
-    // whenever the deck's roll lowered it.
-    if (name == "stage_ship_01.mxe")
-        return {{1, 1, 0.0f, 0.0f, -10},
-                {2, 1, kToolSampleSceneCoverX[0], kToolSampleSceneCoverZ[1], kToolSampleSceneStandOffset}};
-    return {{1, 1, 0.0f, 0.0f, -10}, {2, 1, 0.0f, 150.0f, 0}};
+    return {{1, 1, 0.0f, 0.0f, -10}, kToolSampleRivalFirstCover};
 }
 
 bool ToolCoverLooksAlongZ(const ToolStoryStartCover& cover) { return (cover.slot == 1) != cover.looksBack; }
@@ -498,7 +491,7 @@ std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description) {
 
 std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name) {
     if (name == "mid_0_01.mxe" || name == "mid_0_02.mxe")
-        return {{1, 1, -30.0f, 0.0f, -10}, {1, 2, 0.0f, 0.0f, -10}, {1, 3, 0.0f, 0.0f, -10}, {2, 1, 0.0f, 150.0f, 0}};
+        return {{1, 1, -30.0f, 0.0f, -10}, {1, 2, 0.0f, 0.0f, -10}, {1, 3, 0.0f, 0.0f, -10}, kToolSampleRivalFirstCover};
     if (name == "mid_7_02.mxe") {
         std::vector<ToolStoryStartCover> covers = {{1, 4, 0.0f, 0.0f, -10}};
         for (uint32_t id = 1; id <= kToolChaseCovers; ++id)

@@ -194,12 +194,21 @@ inline constexpr float kToolArmLaneCoverX[2] = {35.0f, 55.0f};
 // stepping out to +x, behind the crates drawn there), the player looking
 // along -z, far enough back that the whole sweep stays in the picture.
 inline constexpr char kToolCraneSceneFile[] = "mid_7_01.mxe";
+// The opponent's first cover where a stage file has no rows of its own
+// (the opening scenes and the versus areas): the first place of the
+// opponents' row of crates, behind its own crate and leaning out beside it.
+// Straight ahead at z 150, standing where it hid, it stood 50 behind the
+// row's middle crate, which covered it from the player's hide point (and,
+// on the ship, whenever the deck's roll lowered it).
+inline constexpr ToolStoryStartCover kToolSampleRivalFirstCover{2, 1, kToolSampleSceneCoverX[0],
+                                                                kToolSampleSceneCoverZ[1],
+                                                                kToolSampleSceneStandOffset};
 // The covers of a story scene's stage, or none:
 // - "mid_0_01.mxe", "mid_0_02.mxe" (the rows name the player's hide ids 2
 //   and 3 and the opponent's 1): the player's (slot 1) hide id 1 at x -30
 //   and ids 2 and 3 both at the origin (so both scenes see the opponent
 //   alike), each stepping out 10 to the left; the opponent's (slot 2) hide
-//   id 1 straight ahead at z 150, standing where it hides.
+//   id 1 kToolSampleRivalFirstCover.
 // - "mid_7_02.mxe", the chase (the player's hide id 4, the opponent's 1):
 //   the player's cover at the origin; the opponent's row of
 //   kToolChaseCovers covers at z 150, kToolChaseCoverStep apart along x,
@@ -211,10 +220,9 @@ std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name);
 // The covers that the sample gives a versus area whose stage file has none
 // of its own ("stage_subway_01.mxe", "stage_japan_01.mxe",
 // "stage_factory_01.mxe", "stage_ship_01.mxe"): the player's at the origin
-// (stand point 10 to its left) and the rival's 150 ahead (on the ship, whose
-// story scene adds the rows of crates, at the first place of its row
-// instead), hide positions appended after the file's other entities; empty
-// for every other name.
+// (stand point 10 to its left) and the rival's kToolSampleRivalFirstCover,
+// hide positions appended after the file's other entities; empty for every
+// other name.
 std::vector<ToolStoryStartCover> ToolSampleVersusCovers(const std::string& name);
 void ToolAddSampleVersusCovers(const std::string& name, ToolMxeWriter* w);
 std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description);

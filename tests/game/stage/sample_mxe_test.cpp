@@ -28,6 +28,7 @@
 #include "game/state/play_scene.h"
 #include "graphics/xg_vector.h"
 #include "tests/game/stage/stage_fixture.h"
+#include "tools/coll_mesh_writer.h"
 #include "tools/sample_placements.h"
 #include "tools/sample_stage_banks.h"
 #include "tools/xgld_sample_model.h"
@@ -496,6 +497,69 @@ TEST_F(SampleMxeTest, TheArmLaneMissionCarriesThePlayerUnderTheArms) {
         EXPECT_TRUE(inLane) << "stands at x " << start.x;
         conveyors.Set(500.0f);
         EXPECT_FLOAT_EQ(cover->GetStandPoint()->z, start.z - 500.0f) << "the cover stays behind the player";
+    }
+}
+
+// Whether the segment from a to b (x, y, z) passes through the box.
+bool SegmentMeetsBox(const float a[3], const float b[3], const ToolCollPoint& low, const ToolCollPoint& high) {
+    const float lo[3] = {low.x, low.y, low.z}, hi[3] = {high.x, high.y, high.z};
+    float enter = 0.0f, leave = 1.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float d = b[i] - a[i];
+        if (std::fabs(d) < 1e-6f) {
+            if (a[i] < lo[i] || a[i] > hi[i]) return false;
+            continue;
+        }
+        float t0 = (lo[i] - a[i]) / d, t1 = (hi[i] - a[i]) / d;
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave) return false;
+    }
+    return true;
+}
+
+// The rival's first cover in the opening scenes and the versus areas: from
+// every cover of the player, at its hide point and where it steps out, the
+// rival stepped out of its cover stands in plain sight of the player's
+// eyes past the crates of the opponents' row, and crouched at its hide
+// point it is behind its own crate. Straight ahead at z 150 it stood 50
+// behind the row's middle crate, which hid it from the player's hide point
+// at the start of every try.
+TEST(SampleCoverSightTest, TheRivalsFirstCoverStandsInSightOfThePlayersCovers) {
+    constexpr float kEyeHeight = 4.0f, kChestHeight = 3.0f, kCrouchedHeight = 2.0f;
+    for (const char* file : {"mid_0_01.mxe", "mid_0_02.mxe", "stage_subway_01.mxe", "stage_japan_01.mxe",
+                             "stage_factory_01.mxe", "stage_ship_01.mxe"}) {
+        SCOPED_TRACE(file);
+        std::vector<ToolStoryStartCover> covers = ToolSampleStoryCovers(file);
+        if (covers.empty()) covers = ToolSampleVersusCovers(file);
+        const int32_t bank = std::string(file) == "stage_factory_01.mxe" ? 469 : 0;
+        std::vector<ToolStoryStartCover> opponentsRow;
+        for (const ToolStoryStartCover& c : ToolSampleRoomCrateCovers(bank))
+            if (c.slot != 1) opponentsRow.push_back(c);
+        ASSERT_FALSE(opponentsRow.empty());
+        const auto rival = std::find_if(covers.begin(), covers.end(), [](const ToolStoryStartCover& c) {
+            return c.slot == 2 && c.hideId == 1;
+        });
+        ASSERT_NE(rival, covers.end());
+        EXPECT_NE(rival->standOffset, 0) << "a cover stood at its hide point keeps its fighter behind the crate";
+        const float stood[3] = {rival->x + float(rival->standOffset), kChestHeight, rival->z};
+        const float crouched[3] = {rival->x, kCrouchedHeight, rival->z};
+        ToolCollPoint ownLow, ownHigh;
+        ToolSampleCoverCrate(*rival, &ownLow, &ownHigh);
+        for (const ToolStoryStartCover& player : covers) {
+            if (player.slot != 1) continue;
+            for (const float x : {player.x, player.x + float(player.standOffset)}) {
+                SCOPED_TRACE(testing::Message() << "player's hide id " << player.hideId << " at x " << x);
+                const float eye[3] = {x, kEyeHeight, player.z};
+                for (const ToolStoryStartCover& c : opponentsRow) {
+                    ToolCollPoint low, high;
+                    ToolSampleCoverCrate(c, &low, &high);
+                    EXPECT_FALSE(SegmentMeetsBox(eye, stood, low, high)) << "the crate at x " << c.x << " z " << c.z;
+                }
+                EXPECT_TRUE(SegmentMeetsBox(eye, crouched, ownLow, ownHigh));
+            }
+        }
     }
 }
 
