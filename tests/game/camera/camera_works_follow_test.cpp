@@ -10,6 +10,7 @@
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
 #include "tests/game/camera/camera_fixture.h"
+#include "tests/support/segment_box.h"
 #include "tools/sample_placements.h"
 #include "tools/sample_stage_banks.h"
 
@@ -273,21 +274,11 @@ TEST_F(FollowWorksTest, TheBombCarSceneShowsTheOpponentAtEachOfItsCoversFromEver
 TEST_F(FollowWorksTest, TheFactoryScenesShowEachOpponentCoverPastTheRoomsCrates) {
     constexpr float kHead = 4.0f;
     GameState::SetByte(SHARED_PLAY_KIND, 0);  // story play
-    // Whether the segment a-b crosses the rectangle [lo, hi] in x and z.
+    // Whether the segment a-b crosses the rectangle [lo, hi] in x and z
+    // (the box taken at every height).
     const auto crosses = [](float ax, float az, float bx, float bz, const ToolCollPoint& lo, const ToolCollPoint& hi) {
-        float t0 = 0.0f, t1 = 1.0f;
-        const float a[2] = {ax, az}, d[2] = {bx - ax, bz - az}, l[2] = {lo.x, lo.z}, h[2] = {hi.x, hi.z};
-        for (int k = 0; k < 2; ++k) {
-            if (std::fabs(d[k]) < 1e-6f) {
-                if (a[k] < l[k] || a[k] > h[k]) return false;
-                continue;
-            }
-            float u = (l[k] - a[k]) / d[k], v = (h[k] - a[k]) / d[k];
-            if (u > v) std::swap(u, v);
-            t0 = std::max(t0, u);
-            t1 = std::min(t1, v);
-        }
-        return t0 <= t1;
+        const float a[3] = {ax, 0.0f, az}, b[3] = {bx, 0.0f, bz}, l[3] = {lo.x, -1.0f, lo.z}, h[3] = {hi.x, 1.0f, hi.z};
+        return testkit::SegmentCrossesBox(a, b, l, h);
     };
     for (const char* file : {"mid_8_01_zp01.mxe", "mid_8_01_zp02.mxe"}) {
         ASSERT_TRUE(ToolIsFactoryStoryFile(file));

@@ -28,6 +28,7 @@
 #include "game/state/play_scene.h"
 #include "graphics/xg_vector.h"
 #include "tests/game/stage/stage_fixture.h"
+#include "tests/support/segment_box.h"
 #include "tools/coll_mesh_writer.h"
 #include "tools/sample_placements.h"
 #include "tools/sample_stage_banks.h"
@@ -407,23 +408,6 @@ TEST_F(SampleMxeTest, TheFactoryStoryScenesCarryTheOpponentAwayInFrontOfThePlaye
                     b.max[2] += list[i].position[2];
                     walls.push_back(b);
                 }
-    // Whether the segment from a to b passes through the box (slab test).
-    const auto crosses = [](const float a[3], const float b[3], const XggldShadedBox& box) {
-        float t0 = 0.0f, t1 = 1.0f;
-        for (int k = 0; k < 3; ++k) {
-            const float d = b[k] - a[k];
-            if (std::fabs(d) < 1e-6f) {
-                if (a[k] < box.min[k] || a[k] > box.max[k]) return false;
-                continue;
-            }
-            float u = (box.min[k] - a[k]) / d, v = (box.max[k] - a[k]) / d;
-            if (u > v) std::swap(u, v);
-            t0 = std::max(t0, u);
-            t1 = std::min(t1, v);
-            if (t0 > t1) return false;
-        }
-        return true;
-    };
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
         std::vector<CGimHidePosition*> players, opponents;
@@ -451,7 +435,7 @@ TEST_F(SampleMxeTest, TheFactoryStoryScenesCarryTheOpponentAwayInFrontOfThePlaye
                                                      << " is not ahead of the player's " << players[p]->GetHideId();
                     const float from[3] = {at.x, kHead, at.z}, to[3] = {other.x, kAim, other.z};
                     for (const XggldShadedBox& wall : walls)
-                        EXPECT_FALSE(crosses(from, to, wall))
+                        EXPECT_FALSE(testkit::SegmentCrossesBox(from, to, wall.min, wall.max))
                             << "a wall at z " << wall.min[2] << " to " << wall.max[2] << " hides the opponent's cover "
                             << opponents[o]->GetHideId() << " from the player's " << players[p]->GetHideId();
                 }
@@ -500,23 +484,10 @@ TEST_F(SampleMxeTest, TheArmLaneMissionCarriesThePlayerUnderTheArms) {
     }
 }
 
-// Whether the segment from a to b (x, y, z) passes through the box.
-bool SegmentMeetsBox(const float a[3], const float b[3], const ToolCollPoint& low, const ToolCollPoint& high) {
+// Whether the segment from a to b passes through the crate [low, high].
+bool SegmentMeetsCrate(const float a[3], const float b[3], const ToolCollPoint& low, const ToolCollPoint& high) {
     const float lo[3] = {low.x, low.y, low.z}, hi[3] = {high.x, high.y, high.z};
-    float enter = 0.0f, leave = 1.0f;
-    for (int i = 0; i < 3; ++i) {
-        const float d = b[i] - a[i];
-        if (std::fabs(d) < 1e-6f) {
-            if (a[i] < lo[i] || a[i] > hi[i]) return false;
-            continue;
-        }
-        float t0 = (lo[i] - a[i]) / d, t1 = (hi[i] - a[i]) / d;
-        if (t0 > t1) std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        leave = std::min(leave, t1);
-        if (enter > leave) return false;
-    }
-    return true;
+    return testkit::SegmentCrossesBox(a, b, lo, hi);
 }
 
 // The rival's first cover in the opening scenes and the versus areas: from
@@ -555,9 +526,9 @@ TEST(SampleCoverSightTest, TheRivalsFirstCoverStandsInSightOfThePlayersCovers) {
                 for (const ToolStoryStartCover& c : opponentsRow) {
                     ToolCollPoint low, high;
                     ToolSampleCoverCrate(c, &low, &high);
-                    EXPECT_FALSE(SegmentMeetsBox(eye, stood, low, high)) << "the crate at x " << c.x << " z " << c.z;
+                    EXPECT_FALSE(SegmentMeetsCrate(eye, stood, low, high)) << "the crate at x " << c.x << " z " << c.z;
                 }
-                EXPECT_TRUE(SegmentMeetsBox(eye, crouched, ownLow, ownHigh));
+                EXPECT_TRUE(SegmentMeetsCrate(eye, crouched, ownLow, ownHigh));
             }
         }
     }
