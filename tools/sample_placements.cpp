@@ -139,7 +139,7 @@ bool TakesVersusCovers(const std::string& name) {
 
 std::vector<ToolStoryStartCover> ToolSampleVersusCovers(const std::string& name) {
     if (!TakesVersusCovers(name)) return {};
-    return {{1, 1, 0.0f, 0.0f, -10}, kToolSampleRivalFirstCover};
+    return {{1, 1, 0.0f, 0.0f, -kToolSampleSceneStandOffset}, kToolSampleRivalFirstCover};
 }
 
 bool ToolCoverLooksAlongZ(const ToolStoryStartCover& cover) { return (cover.slot == 1) != cover.looksBack; }
@@ -276,12 +276,17 @@ std::vector<ToolStoryStartCover> ToolSampleSceneCovers(const std::string& name) 
     return out;
 }
 
+int32_t ToolWindowOfCover(uint32_t hideId) {
+    return int32_t((uint32_t(MID_EVENT_START_WINDOW) + hideId - 1) % uint32_t(MID_EVENT_WINDOWS));
+}
+
 std::vector<ToolWindowCover> ToolSampleWindowCovers(const std::string& name) {
     if (name != "mid_3_02_zp04.mxe") return {};
     std::vector<ToolWindowCover> covers;
-    for (int32_t column = 0; column < 5; ++column) {
-        const SMidEventWindowRow* w = MidEventWindowRow(kToolWindowCoverRow * 5 + column);
-        covers.push_back({2, uint32_t(column + 1), {w->centre.x, ToolShipWindowSill(kToolWindowCoverRow), w->centre.z},
+    for (int32_t k = 0; k < MID_EVENT_WINDOWS; ++k) {
+        const int32_t window = ToolWindowOfCover(uint32_t(k + 1));
+        const SMidEventWindowRow* w = MidEventWindowRow(window);
+        covers.push_back({2, uint32_t(k + 1), {w->centre.x, ToolShipWindowFloor(window / 5), w->centre.z},
                           kToolSampleSceneStandOffset});
     }
     return covers;
@@ -491,7 +496,10 @@ std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description) {
 
 std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name) {
     if (name == "mid_0_01.mxe" || name == "mid_0_02.mxe")
-        return {{1, 1, -30.0f, 0.0f, -10}, {1, 2, 0.0f, 0.0f, -10}, {1, 3, 0.0f, 0.0f, -10}, kToolSampleRivalFirstCover};
+        return {{1, 1, kToolSampleSceneCoverX[1], 0.0f, -kToolSampleSceneStandOffset},
+                {1, 2, 0.0f, 0.0f, -kToolSampleSceneStandOffset},
+                {1, 3, 0.0f, 0.0f, -kToolSampleSceneStandOffset},
+                kToolSampleRivalFirstCover};
     if (name == "mid_7_02.mxe") {
         std::vector<ToolStoryStartCover> covers = {{1, 4, 0.0f, 0.0f, -10}};
         for (uint32_t id = 1; id <= kToolChaseCovers; ++id)

@@ -205,10 +205,14 @@ inline constexpr ToolStoryStartCover kToolSampleRivalFirstCover{2, 1, kToolSampl
                                                                 kToolSampleSceneStandOffset};
 // The covers of a story scene's stage, or none:
 // - "mid_0_01.mxe", "mid_0_02.mxe" (the rows name the player's hide ids 2
-//   and 3 and the opponent's 1): the player's (slot 1) hide id 1 at x -30
-//   and ids 2 and 3 both at the origin (so both scenes see the opponent
-//   alike), each stepping out 10 to the left; the opponent's (slot 2) hide
-//   id 1 kToolSampleRivalFirstCover.
+//   and 3 and the opponent's 1): the player's (slot 1) hide id 1 behind the
+//   row's crate at x -20 and ids 2 and 3 both at the origin (so both scenes
+//   see the opponent alike), each stepping out kToolSampleSceneStandOffset
+//   to the left, as the rows do; the opponent's (slot 2) hide id 1
+//   kToolSampleRivalFirstCover. Stepping out 10, the shoulder camera behind
+//   the player saw the rival past the edge of the row's crate at x -20, and
+//   id 1 at x -30 had no crate to hide behind and stood behind the one at
+//   x -40.
 // - "mid_7_02.mxe", the chase (the player's hide id 4, the opponent's 1):
 //   the player's cover at the origin; the opponent's row of
 //   kToolChaseCovers covers at z 150, kToolChaseCoverStep apart along x,
@@ -220,9 +224,9 @@ std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name);
 // The covers that the sample gives a versus area whose stage file has none
 // of its own ("stage_subway_01.mxe", "stage_japan_01.mxe",
 // "stage_factory_01.mxe", "stage_ship_01.mxe"): the player's at the origin
-// (stand point 10 to its left) and the rival's kToolSampleRivalFirstCover,
-// hide positions appended after the file's other entities; empty for every
-// other name.
+// (stand point kToolSampleSceneStandOffset to its left) and the rival's
+// kToolSampleRivalFirstCover, hide positions appended after the file's other
+// entities; empty for every other name.
 std::vector<ToolStoryStartCover> ToolSampleVersusCovers(const std::string& name);
 void ToolAddSampleVersusCovers(const std::string& name, ToolMxeWriter* w);
 std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description);
@@ -237,19 +241,23 @@ std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description);
 // versus covers, a mission's own cover) are left out. The sample stage
 // models draw a crate at every one of these places. The boss scenes
 // ("mid_9_02.mxe" to "mid_9_04.mxe") get the boss stage's points instead.
-// The window scene "mid_3_02_zp04.mxe" (the mid-stage event) puts the
-// opponent's covers (slot 2, ids 1-5, stepping out kToolSampleSceneStandOffset
-// along x) in the windows of row kToolWindowCoverRow of the ship's window
-// wall, one a column, standing on that row's floor: the opponent waits and
-// walks where the windows show it, and the fight camera (aimed at the wall)
-// sees it there. Empty for every other name.
+// The window scene "mid_3_02_zp04.mxe" (the mid-stage event) puts one of the
+// opponent's covers (slot 2, ids 1-20, stepping out
+// kToolSampleSceneStandOffset along x) in each window of the ship's window
+// wall, standing on that row's floor: a window that takes the opponent
+// hands it the cover nearest its centre, so it stands and leans out there,
+// and the fight camera (aimed at the wall) sees it. Hide id 1, where the
+// opponent starts, is in the window open from the start (13); the ids go
+// on through the windows from there (ToolWindowOfCover). Empty for every
+// other name.
 struct ToolWindowCover {
     int32_t slot;
     uint32_t hideId;
     float hide[3];
     int32_t standOffset;  // along x
 };
-inline constexpr int32_t kToolWindowCoverRow = 1;
+// The window (0-19) of a window cover's hide id.
+int32_t ToolWindowOfCover(uint32_t hideId);
 std::vector<ToolWindowCover> ToolSampleWindowCovers(const std::string& name);
 std::vector<ToolStoryStartCover> ToolSampleSceneCovers(const std::string& name);
 void ToolAddSampleSceneCovers(const std::string& name, ToolMxeWriter* w);

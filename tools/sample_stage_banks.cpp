@@ -65,8 +65,8 @@ void ToolAddSampleShipWindowWall(std::vector<XggldShadedBox>* boxes) {
     // The room behind the windows: its back wall and a floor under each row.
     add(left, 0.0f, kToolShipShelfBack - 1.0f, right, top, kToolShipShelfBack, 45, 50, 60);
     for (int32_t row = 0; row < MID_EVENT_WINDOWS / 5; ++row) {
-        const float sill = ToolShipWindowSill(row);
-        add(left, sill - 1.0f, kToolShipShelfBack, right, sill, back, 110, 100, 90);
+        const float floor = ToolShipWindowFloor(row);
+        add(left, floor - 1.0f, kToolShipShelfBack, right, floor, ToolShipWindowFloorFront(), 110, 100, 90);
     }
     // The facade: bands between the rows and posts between the columns.
     float below = 0.0f;
@@ -739,9 +739,9 @@ ToolCollMesh ToolSampleShipGroundMesh() {
     const SMidEventWindowRow* first = MidEventWindowRow(0);
     const SMidEventWindowRow* last = MidEventWindowRow(MID_EVENT_WINDOWS - 1);
     for (int32_t row = 0; row < MID_EVENT_WINDOWS / 5; ++row) {
-        const float sill = ToolShipWindowSill(row);
-        mesh.parts.push_back(ToolCollMeshBox({first->firstPivot.x, sill - 1.0f, kToolShipShelfBack},
-                                             {last->secondPivot.x, sill, first->firstPivot.z})
+        const float floor = ToolShipWindowFloor(row);
+        mesh.parts.push_back(ToolCollMeshBox({first->firstPivot.x, floor - 1.0f, kToolShipShelfBack},
+                                             {last->secondPivot.x, floor, ToolShipWindowFloorFront()})
                                  .parts[0]);
     }
     return mesh;

@@ -182,16 +182,16 @@ float ToolHostageTargetX(int32_t i);
 // windows (TMidEventWindow's table): a facade whose front face is the
 // plane of the door pivots, with an opening at each window from
 // kToolShipWindowBottom to kToolShipWindowTop about its pivots' height and
-// between its two pivots, and behind it a floor at each row's sill (also
-// in the ship's ground colliders) and a dark back wall, so that the
-// opponent a window takes stands in its opening.
+// between its two pivots, and behind it a floor for each row
+// (ToolShipWindowFloor, also in the ship's ground colliders) and a dark back
+// wall, so that the opponent a window takes stands in its opening.
 struct XggldShadedBox;
 inline constexpr float kToolShipWindowBand = 10.0f;  // the facade above the top row
 inline constexpr float kToolShipWindowPost = 2.0f;   // the facade beyond the outer columns
 inline constexpr float kToolShipWallThickness = 2.0f;
 inline constexpr float kToolShipShelfBack = -230.0f;
 // The ship's ground colliders (its group-1 items): the floor slab and a
-// floor behind each row of windows at its sill, as deep as the room.
+// floor behind each row of windows (ToolShipWindowFloor).
 struct ToolCollMesh;
 ToolCollMesh ToolSampleShipGroundMesh();
 void ToolAddSampleShipWindowWall(std::vector<XggldShadedBox>* boxes);

@@ -17,3 +17,7 @@ float ToolShipWindowSill(int32_t row) {
     const SMidEventWindowRow* w = MidEventWindowRow(row * 5);
     return w ? w->firstPivot.y + kToolShipWindowBottom : 0.0f;
 }
+
+float ToolShipWindowFloor(int32_t row) { return ToolShipWindowSill(row) + kToolShipWindowFloorRise; }
+
+float ToolShipWindowFloorFront() { return MidEventWindowRow(0)->centre.z + kToolShipWindowFloorLip; }

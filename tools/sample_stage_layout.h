@@ -45,5 +45,17 @@ std::vector<ToolStoryStartCover> ToolSampleSceneCoverRows();
 inline constexpr float kToolShipWindowBottom = -4.0f;
 inline constexpr float kToolShipWindowTop = 12.0f;
 inline constexpr float kToolShipWindowHeight = kToolShipWindowTop - kToolShipWindowBottom;
-// The floor of a row of windows (0 the lowest).
+// The bottom of a row's openings (0 the lowest row).
 float ToolShipWindowSill(int32_t row);
+// The floor of the room behind a row of windows, where the opponent a window
+// takes stands: kToolShipWindowFloorRise above the row's sill, reaching to
+// kToolShipWindowFloorLip in front of the windows' centres and no nearer
+// the facade. A floor at the sill reaching to the facade hid a fighter
+// standing at the centre (8 behind the doors, its body 1.5 above the floor)
+// from the player below: the line from the player's eye to its body met
+// the sill's edge for every row above the lowest.
+inline constexpr float kToolShipWindowFloorRise = 4.0f;
+inline constexpr float kToolShipWindowFloorLip = 1.0f;
+float ToolShipWindowFloor(int32_t row);
+// The z of the front edge of the rooms' floors.
+float ToolShipWindowFloorFront();

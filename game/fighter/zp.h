@@ -1036,6 +1036,9 @@ public:
     // Makes the id current and refreshes the base record, stand position
     // and yaw; nothing while base tracking is off.
     void SetBase(int32_t id);
+    // The same whether base tracking is on or not: a director that puts the
+    // fighter at another cover (the ship's windows).
+    void TakeBase(int32_t id);
     void SetBaseStandPosition(const xgVec3* world);
     // Stands the fighter at a world placement on its moving base: the mover
     // takes the world matrix in its floor's space (event scenes, directors).

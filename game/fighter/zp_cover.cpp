@@ -148,6 +148,10 @@ void CZp::SetLocalTransform(const xgMatrix* world) {
 
 void CZp::SetBase(int32_t id) {
     if (!m_BaseTracking) return;
+    TakeBase(id);
+}
+
+void CZp::TakeBase(int32_t id) {
     m_CurrentBaseId = id;
     // An id that names no base keeps the last record and stand position.
     CGimBase* base = GetBase();

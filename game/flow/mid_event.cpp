@@ -20,6 +20,8 @@
 #include "game/render/light_mgr.h"
 #include "game/render/render_layer_mgr.h"
 #include "game/stage/bg_ctrl.h"
+#include "game/stage/gim_base.h"
+#include "game/stage/gim_mgr.h"
 #include "game/state/game_level.h"
 #include "game/state/play_scene.h"
 #include "game/util/game_math.h"
@@ -102,6 +104,14 @@ const SMidEventWave& MidEventWave(int32_t level) {
     return table.levels[std::clamp(level, 0, MID_EVENT_LEVELS - 1)];
 }
 
+void MidEventStandAt(CZp* fighter, const xgVec3& point) {
+    fighter->SetPosition(&point);
+    if (CGimBase* nearest = CGimMgr::FindNearestInList(fighter->GetSlotNo(), &point))
+        fighter->TakeBase(nearest->GetHideId());
+    else
+        fighter->SetBaseStandPosition(&point);
+}
+
 int32_t MidEventRandom(int32_t a, int32_t b) {
     if (a == b) return a;
     return a + xgRand(static_cast<uint32_t>(b - a + 1));
@@ -150,8 +160,7 @@ int32_t TMidEventWindow::Launch(const SMidEventLaunch& launch, CZp* target, CZpC
     m_Target = LiveTarget();
     if (!m_Target) m_Target = target;
     if (!m_Target) return 1;
-    const xgVec3 centre = OnShipFloor(m_Row.centre);
-    m_Target->SetPosition(&centre);
+    MidEventStandAt(m_Target, OnShipFloor(m_Row.centre));
     m_Controller = controller;
     if (m_Controller) m_Controller->SetThinkSet(CZpCtrlCpu::GetEventThinkPatternSet(kEventThinkSet));
     return 1;

@@ -61,6 +61,14 @@ const SMidEventWave& MidEventWave(int32_t level);
 // a random integer below b - a + 1.
 int32_t MidEventRandom(int32_t a, int32_t b);
 
+// Hands a window's centre to the fighter: its placement moves there and the
+// cover of its slot nearest that point becomes its base (or, without
+// covers, the point its stand position), so that it comes out at that
+// window. The scene's opponent starts free of its covers (its base no
+// longer tracks them); with only its placement moved it went back to its
+// start cover as soon as it came out, and the open window showed nobody.
+void MidEventStandAt(CZp* fighter, const xgVec3& point);
+
 // What a window is told: mode 0 starts an idle or delaying window, mode 1
 // any window that has loaded; delay and open time in frames, the opening
 // speed in angle units (65536 a turn) a frame.

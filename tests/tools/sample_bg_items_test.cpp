@@ -13,6 +13,7 @@
 #include "tools/sample_banks.h"
 #include "tools/sample_stage_banks.h"
 #include "tools/xgld_sample_model.h"
+#include "tests/support/segment_box.h"
 
 namespace {
 
@@ -169,9 +170,9 @@ TEST(SampleStageBanks, TheShipsWindowWallHoldsTheOpponentInItsOpenings) {
     for (int32_t i = 0; i < MID_EVENT_WINDOWS; ++i) {
         SCOPED_TRACE(i);
         const SMidEventWindowRow* w = MidEventWindowRow(i);
-        const float sill = ToolShipWindowSill(i / 5);
-        // The opening: clear from the sill to the lintel at the centre, the
-        // centre itself above the sill; the wall stands beside it.
+        const float sill = ToolShipWindowFloor(i / 5);
+        // The opening: clear from the floor to the lintel at the centre, the
+        // centre itself above the floor; the wall stands beside it.
         EXPECT_LT(sill, w->centre.y);
         for (float y : {sill + 0.5f, sill + 1.5f, sill + 3.0f, w->centre.y})
             for (const XggldShadedBox& b : wall) EXPECT_FALSE(Inside(b, w->centre.x, y, w->centre.z)) << y;
@@ -191,23 +192,66 @@ TEST(SampleStageBanks, TheShipsWindowWallHoldsTheOpponentInItsOpenings) {
         }
         EXPECT_TRUE(floor);
     }
-    // The opponent's covers of that scene: one in each window of their row,
-    // hiding and standing in the opening on its floor.
+    // The opponent's covers of that scene: one in each window, hiding and
+    // standing in the opening on its floor; the first in the window open
+    // from the start.
     const std::vector<ToolWindowCover> covers = ToolSampleWindowCovers("mid_3_02_zp04.mxe");
-    ASSERT_EQ(covers.size(), 5u);
+    ASSERT_EQ(covers.size(), size_t(MID_EVENT_WINDOWS));
+    std::set<int32_t> windows;
     for (size_t k = 0; k < covers.size(); ++k) {
         const ToolWindowCover& c = covers[k];
-        const SMidEventWindowRow* w = MidEventWindowRow(kToolWindowCoverRow * 5 + int32_t(k));
+        const int32_t window = ToolWindowOfCover(c.hideId);
+        windows.insert(window);
+        const SMidEventWindowRow* w = MidEventWindowRow(window);
         EXPECT_EQ(c.slot, 2);
         EXPECT_EQ(c.hideId, k + 1);
         for (float x : {c.hide[0], c.hide[0] + float(c.standOffset)}) {
             EXPECT_GT(x, w->firstPivot.x);
             EXPECT_LT(x, w->secondPivot.x);
         }
-        EXPECT_FLOAT_EQ(c.hide[1], ToolShipWindowSill(kToolWindowCoverRow));
+        EXPECT_FLOAT_EQ(c.hide[1], ToolShipWindowFloor(window / 5));
         EXPECT_FLOAT_EQ(c.hide[2], w->centre.z);
     }
+    EXPECT_EQ(windows.size(), size_t(MID_EVENT_WINDOWS));
+    EXPECT_EQ(ToolWindowOfCover(1), MID_EVENT_START_WINDOW);
     EXPECT_TRUE(ToolSampleWindowCovers("mid_3_01_zp04.mxe").empty());
+}
+
+// The opponent a window takes stands at its centre, 8 behind the doors, and
+// the player looks up at the wall from the deck: from every cover of the
+// player (its hide point, where it steps out, and the shoulder camera
+// behind it) the lines to that fighter's body and head pass through the
+// opening and over the room's floor. With the floors at the sills reaching
+// to the facade, the sill's edge hid the body in every row above the
+// lowest, and the survey saw the opponent in none of its frames.
+TEST(SampleStageBanks, ThePlayerBelowSeesTheOpponentStandingInEveryWindow) {
+    constexpr float kBodyHeight = 1.5f, kHeadHeight = 4.0f, kEyeHeight = 4.0f;
+    constexpr float kCameraBack = 12.5f, kCameraHeight = 3.5f;
+    std::vector<XggldShadedBox> wall;
+    ToolAddSampleShipWindowWall(&wall);
+    std::vector<ToolStoryStartCover> players;
+    for (const ToolStoryStartCover& c : ToolSampleSceneCovers("mid_3_02_zp04.mxe"))
+        if (c.slot == 1) players.push_back(c);
+    ASSERT_FALSE(players.empty());
+    for (int32_t i = 0; i < MID_EVENT_WINDOWS; ++i) {
+        const SMidEventWindowRow* w = MidEventWindowRow(i);
+        const float floor = ToolShipWindowFloor(i / 5);
+        for (const ToolStoryStartCover& p : players) {
+            for (const float x : {p.x, p.x + float(p.standOffset)}) {
+                const float eyes[2][3] = {{x, kEyeHeight, p.z}, {x, kCameraHeight, p.z + kCameraBack}};
+                for (const auto& eye : eyes) {
+                    for (const float rise : {kBodyHeight, kHeadHeight}) {
+                        const float point[3] = {w->centre.x, floor + rise, w->centre.z};
+                        for (const XggldShadedBox& b : wall)
+                            EXPECT_FALSE(testkit::SegmentCrossesBox(eye, point, b.min, b.max))
+                                << "window " << i << " seen from x " << eye[0] << " z " << eye[2] << " at height "
+                                << rise << " meets the box from (" << b.min[0] << ", " << b.min[1] << ", " << b.min[2]
+                                << ")";
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

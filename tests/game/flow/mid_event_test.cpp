@@ -118,6 +118,51 @@ TEST_F(MidEventTest, AWindowWithoutItsDoorModelsKeepsLoadingAndRefusesLaunches) 
     EXPECT_EQ(TMidEventWindow::Create(root, MID_EVENT_WINDOWS), nullptr);
 }
 
+// The fighter a window takes comes out at that window: the cover nearest
+// the window's centre becomes its base, also when its base does not track
+// covers (the scene's opponent starts free), so coming out it has no stand
+// point to run back to. With only its placement moved, it went back to its
+// start cover (window 13's) 40 away.
+class WindowZp : public TestZp {
+public:
+    using TestZp::TestZp;
+    void RequestMoveCurrent() override { ++runsBack; }
+    void SetBaseTrackingOff() { m_BaseTracking = 0; }
+    int32_t runsBack = 0;
+};
+
+TEST_F(MidEventTest, AFighterHandedAWindowsCentreComesOutThere) {
+    const SCharaModelDesc noModel{};
+    WindowZp* zp = GameTaskCreate<WindowZp>(CCharaMgr::GetRootTask(), Participant(), noModel, nullptr);
+    const int32_t windows[2] = {MID_EVENT_START_WINDOW, kWindow};
+    for (uint32_t id = 1; id <= 2; ++id) {
+        const xgVec3 hide = MidEventWindowRow(windows[id - 1])->centre;
+        const xgVec3 stand{hide.x + 4.0f, hide.y, hide.z, 1.0f};
+        TestCover* cover = MakeCover();
+        cover->Record(zp->GetSlotNo(), id, hide, stand).Type(0).At(hide.x, hide.y, hide.z);
+        Register(cover);
+    }
+    zp->Restart(SZpRestart{0, 1, 2, 0, 0});
+    zp->SetBaseTrackingOff();
+    const xgVec3 centre = MidEventWindowRow(kWindow)->centre;
+    // Its placement moved alone: it is 40 from its stand point and runs back.
+    zp->SetPosition(&centre);
+    EXPECT_EQ(zp->CheckReturnToCover(), 1);
+    EXPECT_EQ(zp->runsBack, 1);
+    zp->runsBack = 0;
+    MidEventStandAt(zp, centre);
+    xgVec3 at;
+    zp->CalcPosition(&at);
+    EXPECT_NEAR(at.x, centre.x, 1e-3f);
+    EXPECT_NEAR(at.z, centre.z, 1e-3f);
+    EXPECT_EQ(zp->GetCurrentBaseId(), 2);
+    const xgVec3 stand = zp->GetBaseStandWorld();
+    EXPECT_NEAR(stand.x, centre.x + 4.0f, 1e-3f);
+    EXPECT_NEAR(stand.z, centre.z, 1e-3f);
+    EXPECT_EQ(zp->CheckReturnToCover(), 1);
+    EXPECT_EQ(zp->runsBack, 0);
+}
+
 TEST(MidEventSpark, ASparkTurnsFromUpToTheContactNormal) {
     const xgVec3 normals[] = {
         {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 2.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.6f, -0.8f, 0.0f}};

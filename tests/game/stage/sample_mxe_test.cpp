@@ -494,20 +494,25 @@ bool SegmentMeetsCrate(const float a[3], const float b[3], const ToolCollPoint& 
 // every cover of the player, at its hide point and where it steps out, the
 // rival stepped out of its cover stands in plain sight of the player's
 // eyes past the crates of the opponents' row, and crouched at its hide
-// point it is behind its own crate. Straight ahead at z 150 it stood 50
-// behind the row's middle crate, which hid it from the player's hide point
-// at the start of every try.
+// point it is behind its own crate. Where the player stands out, its eyes
+// and the shoulder camera behind it (a few units to the side it steps out
+// to, 12.5 back) see the rival past the player's row of crates too.
+// Straight ahead at z 150 the rival stood 50 behind the row's middle crate,
+// which hid it from the player's hide point at the start of every try;
+// with the player stepping out 10, the camera saw it at the very edge of
+// the crate at x -20 of the player's own row.
 TEST(SampleCoverSightTest, TheRivalsFirstCoverStandsInSightOfThePlayersCovers) {
     constexpr float kEyeHeight = 4.0f, kChestHeight = 3.0f, kCrouchedHeight = 2.0f;
+    constexpr float kCameraBack = 12.5f, kCameraHeight = 3.5f, kClearance = 1.0f;
     for (const char* file : {"mid_0_01.mxe", "mid_0_02.mxe", "stage_subway_01.mxe", "stage_japan_01.mxe",
                              "stage_factory_01.mxe", "stage_ship_01.mxe"}) {
         SCOPED_TRACE(file);
         std::vector<ToolStoryStartCover> covers = ToolSampleStoryCovers(file);
         if (covers.empty()) covers = ToolSampleVersusCovers(file);
         const int32_t bank = std::string(file) == "stage_factory_01.mxe" ? 469 : 0;
-        std::vector<ToolStoryStartCover> opponentsRow;
+        std::vector<ToolStoryStartCover> opponentsRow, playersRow;
         for (const ToolStoryStartCover& c : ToolSampleRoomCrateCovers(bank))
-            if (c.slot != 1) opponentsRow.push_back(c);
+            (c.slot != 1 ? opponentsRow : playersRow).push_back(c);
         ASSERT_FALSE(opponentsRow.empty());
         const auto rival = std::find_if(covers.begin(), covers.end(), [](const ToolStoryStartCover& c) {
             return c.slot == 2 && c.hideId == 1;
@@ -518,17 +523,37 @@ TEST(SampleCoverSightTest, TheRivalsFirstCoverStandsInSightOfThePlayersCovers) {
         const float crouched[3] = {rival->x, kCrouchedHeight, rival->z};
         ToolCollPoint ownLow, ownHigh;
         ToolSampleCoverCrate(*rival, &ownLow, &ownHigh);
+        // The crate widened by the clearance: a line that grazes its edge
+        // shows the fighter's point but hides half its body.
+        auto meets = [&](const float eye[3], const ToolStoryStartCover& c, float clearance) {
+            ToolCollPoint low, high;
+            ToolSampleCoverCrate(c, &low, &high);
+            low.x -= clearance;
+            high.x += clearance;
+            return SegmentMeetsCrate(eye, stood, low, high);
+        };
         for (const ToolStoryStartCover& player : covers) {
             if (player.slot != 1) continue;
             for (const float x : {player.x, player.x + float(player.standOffset)}) {
                 SCOPED_TRACE(testing::Message() << "player's hide id " << player.hideId << " at x " << x);
                 const float eye[3] = {x, kEyeHeight, player.z};
-                for (const ToolStoryStartCover& c : opponentsRow) {
-                    ToolCollPoint low, high;
-                    ToolSampleCoverCrate(c, &low, &high);
-                    EXPECT_FALSE(SegmentMeetsCrate(eye, stood, low, high)) << "the crate at x " << c.x << " z " << c.z;
-                }
+                for (const ToolStoryStartCover& c : opponentsRow)
+                    EXPECT_FALSE(meets(eye, c, 0.0f)) << "the crate at x " << c.x << " z " << c.z;
                 EXPECT_TRUE(SegmentMeetsCrate(eye, crouched, ownLow, ownHigh));
+            }
+            const float side = player.standOffset < 0 ? -1.0f : 1.0f, x = player.x + float(player.standOffset);
+            for (const float cameraSide : {0.0f, 4.8f, 5.8f}) {
+                const float eyes[2][3] = {{x, kEyeHeight, player.z},
+                                          {x + side * cameraSide, kCameraHeight, player.z - kCameraBack}};
+                for (const auto& eye : eyes) {
+                    SCOPED_TRACE(testing::Message() << "player's hide id " << player.hideId << " seen from x "
+                                                    << eye[0] << " z " << eye[2]);
+                    for (const ToolStoryStartCover& c : playersRow)
+                        EXPECT_FALSE(meets(eye, c, kClearance)) << "the player's row crate at x " << c.x;
+                    for (const ToolStoryStartCover& c : opponentsRow)
+                        if (c.slot != rival->slot || c.hideId != rival->hideId)
+                            EXPECT_FALSE(meets(eye, c, kClearance)) << "the crate at x " << c.x << " z " << c.z;
+                }
             }
         }
     }
