@@ -166,13 +166,16 @@ bool ToolCoverLooksAlongZ(const ToolStoryStartCover& cover);
 // covers (slot 1) stand at the opponents' row (z 100, stepping out to +x,
 // behind the crates drawn there) and stay where they are placed, the player
 // looking along -z; the opponent's (slots 2 and 3) stand across x as the
-// rows do at z kToolFactoryOpponentCoverZ, looking along +z, and ride away
-// from the player down the conveyor, in sight all the while: 50 from the
-// player at the start, about 100 after the first second and 300 after ten
-// (the sample figures, 4.5 tall, are some 25 pixels tall there). The
-// factory room is open at both ends (ToolSampleStageRoom), so that its
-// segments join into one hall along the conveyors.
-inline constexpr float kToolFactoryOpponentCoverZ = 50.0f;
+// rows do at z kToolFactoryOpponentCoverZ, behind the crates of the
+// player's row there, looking along +z, and ride away from the player down
+// the conveyor, in sight all the while: 100 from the player at the start,
+// as in the other scenes, whose fight cameras look that far (starting 50
+// away, the opponent stood at the picture's lower edge, its body point
+// below it, for the first second), about 350 after ten seconds (the sample
+// figures, 4.5 tall, are some 20 pixels tall there). The factory room is
+// open at both ends (ToolSampleStageRoom), so that its segments join into
+// one hall along the conveyors.
+inline constexpr float kToolFactoryOpponentCoverZ = kToolSampleSceneCoverZ[0];
 bool ToolIsFactoryStoryFile(const std::string& name);
 // The factory's held-out mission ("mid_8_02_zp02_ex.mxe", kind 23: cleared
 // when the stage timer runs out, failed when the player's life ends). The

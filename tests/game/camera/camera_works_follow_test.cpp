@@ -265,12 +265,14 @@ TEST_F(FollowWorksTest, TheBombCarSceneShowsTheOpponentAtEachOfItsCoversFromEver
 }
 
 // The factory's story scenes (the rows turned round: the player at the far
-// row's crates looking along -z, the opponents 50 ahead): from each of the
-// player's covers, stepped out at its stand point, the over-the-shoulder
-// eye of the cover's own lean side sees the opponent's aim point at each of
-// its covers past every crate of the factory's room (the line between them
-// crosses no crate's footprint). The rows' third-slot crates, 10 beside
-// each of the player's, stood right where that view looks out.
+// row's crates looking along -z, the opponents 100 ahead behind the near
+// row's crates): from each of the player's covers, stepped out at its stand
+// point, the over-the-shoulder eye of the cover's own lean side sees the
+// opponent's aim point at each of its covers past every other crate of the
+// factory's room (the line between them crosses no crate's footprint); its
+// own crate it leaves as the conveyor carries it away. The rows' third-slot
+// crates, 10 beside each of the player's, stood right where that view looks
+// out.
 TEST_F(FollowWorksTest, TheFactoryScenesShowEachOpponentCoverPastTheRoomsCrates) {
     constexpr float kHead = 4.0f;
     GameState::SetByte(SHARED_PLAY_KIND, 0);  // story play
@@ -306,6 +308,7 @@ TEST_F(FollowWorksTest, TheFactoryScenesShowEachOpponentCoverPastTheRoomsCrates)
                 xgCameraGetPosition(ctrl->GetCamera(), &eye);
                 EXPECT_GT(eye.z, cover.z) << "behind the player's own cover";
                 for (const ToolStoryStartCover& c : ToolSampleRoomCrateCovers(469)) {
+                    if (c.slot == 1 && c.x == o.x && c.z == o.z) continue;  // the opponent's own
                     ToolCollPoint lo, hi;
                     ToolSampleCoverCrate(c, &lo, &hi);
                     EXPECT_FALSE(crosses(eye.x, eye.z, ox, o.z, lo, hi))
