@@ -259,7 +259,7 @@ std::vector<ToolStoryStartCover> ToolSampleSceneCovers(const std::string& name) 
         }
         rows = kept;
     }
-    if (name == kToolCraneSceneFile) {
+    if (name == kToolCraneSceneFile || name == kToolWindowSceneFile) {
         for (ToolStoryStartCover& c : rows) {
             if (c.slot != 1) continue;
             c.z = kToolSampleSceneCoverZ[1];
@@ -281,7 +281,7 @@ int32_t ToolWindowOfCover(uint32_t hideId) {
 }
 
 std::vector<ToolWindowCover> ToolSampleWindowCovers(const std::string& name) {
-    if (name != "mid_3_02_zp04.mxe") return {};
+    if (name != kToolWindowSceneFile) return {};
     std::vector<ToolWindowCover> covers;
     for (int32_t k = 0; k < MID_EVENT_WINDOWS; ++k) {
         const int32_t window = ToolWindowOfCover(uint32_t(k + 1));

@@ -252,7 +252,11 @@ std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description);
 // and the fight camera (aimed at the wall) sees it. Hide id 1, where the
 // opponent starts, is in the window open from the start (13); the ids go
 // on through the windows from there (ToolWindowOfCover). Empty for every
-// other name.
+// other name. The player's covers of that scene stand at the far row (z
+// 100) looking back at the wall, as the crane scene's do: from the rows'
+// own place (z 0) the wall spanned more than the picture, and from the
+// covers at its sides a third of the windows lay outside it.
+inline constexpr char kToolWindowSceneFile[] = "mid_3_02_zp04.mxe";
 struct ToolWindowCover {
     int32_t slot;
     uint32_t hideId;
