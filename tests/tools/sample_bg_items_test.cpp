@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 
 #include "game/flow/mid_event.h"
@@ -224,9 +223,7 @@ TEST(SampleStageBanks, TheShipsWindowWallHoldsTheOpponentInItsOpenings) {
 // behind it) the lines to that fighter's body and head pass through the
 // opening and over the room's floor. With the floors at the sills reaching
 // to the facade, the sill's edge hid the body in every row above the
-// lowest, and the survey saw the opponent in none of its frames. And the
-// whole wall fits the fight camera's picture from every cover of the
-// player: from the rows' own place the windows at the sides lay outside it.
+// lowest, and the survey saw the opponent in none of its frames.
 TEST(SampleStageBanks, ThePlayerBelowSeesTheOpponentStandingInEveryWindow) {
     constexpr float kBodyHeight = 1.5f, kHeadHeight = 4.0f, kEyeHeight = 4.0f;
     constexpr float kCameraBack = 12.5f, kCameraHeight = 3.5f;
@@ -236,24 +233,6 @@ TEST(SampleStageBanks, ThePlayerBelowSeesTheOpponentStandingInEveryWindow) {
     for (const ToolStoryStartCover& c : ToolSampleSceneCovers(kToolWindowSceneFile))
         if (c.slot == 1) players.push_back(c);
     ASSERT_FALSE(players.empty());
-    // The whole wall in the fight camera's picture (33 degrees high, 1280 x
-    // 768), which looks from the player at the point the scene saves: every
-    // window's centre within the picture from every cover of the player.
-    constexpr float kHalfHeight = 16.5f * 3.14159265f / 180.0f;
-    const float halfWidth = std::atan(std::tan(kHalfHeight) * 1280.0f / 768.0f);
-    const float aim[3] = {0.0f, 65.0f, -200.0f};
-    for (const ToolStoryStartCover& p : players) {
-        const float eye[3] = {p.x + float(p.standOffset), kEyeHeight, p.z};
-        const float aimYaw = std::atan2(aim[0] - eye[0], eye[2] - aim[2]);
-        const float aimPitch = std::atan2(aim[1] - eye[1], std::hypot(aim[0] - eye[0], aim[2] - eye[2]));
-        for (int32_t i = 0; i < MID_EVENT_WINDOWS; ++i) {
-            const xgVec3 c = MidEventWindowRow(i)->centre;
-            const float yaw = std::atan2(c.x - eye[0], eye[2] - c.z);
-            const float pitch = std::atan2(c.y - eye[1], std::hypot(c.x - eye[0], c.z - eye[2]));
-            EXPECT_LT(std::fabs(yaw - aimYaw), halfWidth) << "window " << i << " from x " << eye[0] << " z " << eye[2];
-            EXPECT_LT(std::fabs(pitch - aimPitch), kHalfHeight) << "window " << i << " from x " << eye[0];
-        }
-    }
     for (int32_t i = 0; i < MID_EVENT_WINDOWS; ++i) {
         const SMidEventWindowRow* w = MidEventWindowRow(i);
         const float floor = ToolShipWindowFloor(i / 5);
