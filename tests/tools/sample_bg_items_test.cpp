@@ -170,16 +170,17 @@ TEST(SampleStageBanks, TheShipsWindowWallHoldsTheOpponentInItsOpenings) {
     for (int32_t i = 0; i < MID_EVENT_WINDOWS; ++i) {
         SCOPED_TRACE(i);
         const SMidEventWindowRow* w = MidEventWindowRow(i);
-        const float sill = ToolShipWindowFloor(i / 5);
+        const float floorTop = ToolShipWindowFloor(i / 5);
         // The opening: clear from the floor to the lintel at the centre, the
         // centre itself above the floor; the wall stands beside it.
-        EXPECT_LT(sill, w->centre.y);
-        for (float y : {sill + 0.5f, sill + 1.5f, sill + 3.0f, w->centre.y})
+        EXPECT_LT(floorTop, w->centre.y);
+        for (float y : {floorTop + 0.5f, floorTop + 1.5f, floorTop + 3.0f, w->centre.y})
             for (const XggldShadedBox& b : wall) EXPECT_FALSE(Inside(b, w->centre.x, y, w->centre.z)) << y;
         bool post = false;
-        for (const XggldShadedBox& b : wall) post = post || Inside(b, w->firstPivot.x - 0.5f, sill + 3.0f, w->firstPivot.z - 1.0f);
+        for (const XggldShadedBox& b : wall)
+            post = post || Inside(b, w->firstPivot.x - 0.5f, floorTop + 3.0f, w->firstPivot.z - 1.0f);
         EXPECT_TRUE(post);
-        // A ground collider under the centre with its top at the sill.
+        // A ground collider under the centre with its top at the floor.
         bool floor = false;
         for (const ToolCollPart& part : ground.parts) {
             float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
@@ -187,7 +188,7 @@ TEST(SampleStageBanks, TheShipsWindowWallHoldsTheOpponentInItsOpenings) {
                 const float c[3] = {v.x, v.y, v.z};
                 for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
             }
-            floor = floor || (hi[1] == sill && lo[0] < w->centre.x && hi[0] > w->centre.x && lo[2] < w->centre.z &&
+            floor = floor || (hi[1] == floorTop && lo[0] < w->centre.x && hi[0] > w->centre.x && lo[2] < w->centre.z &&
                               hi[2] > w->centre.z);
         }
         EXPECT_TRUE(floor);
