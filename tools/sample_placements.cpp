@@ -501,9 +501,9 @@ std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name) 
                 {1, 3, 0.0f, 0.0f, -kToolSampleSceneStandOffset},
                 kToolSampleRivalFirstCover};
     if (name == "mid_7_02.mxe") {
-        std::vector<ToolStoryStartCover> covers = {{1, 4, 0.0f, 0.0f, -10}};
+        std::vector<ToolStoryStartCover> covers = {kToolChasePlayerCover};
         for (uint32_t id = 1; id <= kToolChaseCovers; ++id)
-            covers.push_back({2, id, kToolChaseCoverStep * float(id - 1), 150.0f, 0});
+            covers.push_back({2, id, kToolChaseFirstCoverX + kToolChaseCoverStep * float(id - 1), 150.0f, 0});
         return covers;
     }
     return {};

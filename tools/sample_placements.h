@@ -217,12 +217,21 @@ inline constexpr ToolStoryStartCover kToolSampleRivalFirstCover{2, 1, kToolSampl
 //   id 1 at x -30 had no crate to hide behind and stood behind the one at
 //   x -40.
 // - "mid_7_02.mxe", the chase (the player's hide id 4, the opponent's 1):
-//   the player's cover at the origin; the opponent's row of
-//   kToolChaseCovers covers at z 150, kToolChaseCoverStep apart along x,
-//   that it runs along (the scene is lost when it reaches the last: a row
-//   long enough that the opponent runs most of the scene's 20 seconds).
+//   the player's cover kToolChasePlayerCover, at the right end of the
+//   player's row, stepping out to the right; the opponent's row of
+//   kToolChaseCovers covers at z 150, kToolChaseCoverStep apart along x
+//   from kToolChaseFirstCoverX, that it runs along (the scene is lost when
+//   it reaches the last: a row long enough that the opponent runs most of
+//   the scene's 20 seconds). The runner flees to the right, beyond the
+//   crates' rows, with the player's open side towards it: begun at x 0 with
+//   the player at the origin, the line to it crossed the crates of the row
+//   at z 100 for its first 70 units, and the over-the-shoulder view, on
+//   the player's left, looked across the next crate of its own row.
+inline constexpr ToolStoryStartCover kToolChasePlayerCover{1, 4, kToolSampleSceneCoverX[TOOL_SAMPLE_SCENE_COVERS - 1],
+                                                           kToolSampleSceneCoverZ[0], kToolSampleSceneStandOffset};
 inline constexpr uint32_t kToolChaseCovers = 8;
-inline constexpr float kToolChaseCoverStep = 30.0f;
+inline constexpr float kToolChaseFirstCoverX = 100.0f;
+inline constexpr float kToolChaseCoverStep = 20.0f;
 std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name);
 // The covers that the sample gives a versus area whose stage file has none
 // of its own ("stage_subway_01.mxe", "stage_japan_01.mxe",

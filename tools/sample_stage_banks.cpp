@@ -99,7 +99,7 @@ bool ToolSampleRoomIsOpenAlongZ(int32_t bank) { return bank == 469; }
 std::vector<ToolStoryStartCover> ToolSampleRoomCrateCovers(int32_t bank) {
     std::vector<ToolStoryStartCover> covers;
     for (const ToolStoryStartCover& c : ToolSampleSceneCoverRows())
-        if (bank != 469 || c.slot != 3) covers.push_back(c);
+        if (bank != 469 || c.slot == 2) covers.push_back(c);
     return covers;
 }
 

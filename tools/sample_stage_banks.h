@@ -135,11 +135,16 @@ inline constexpr float kToolCoverCrateHalfWidth = 1.8f;
 inline constexpr float kToolCoverCrateHeight = 4.3f;
 void ToolSampleCoverCrate(const ToolStoryStartCover& cover, ToolCollPoint* low, ToolCollPoint* high);
 // The covers whose crates a stage bank's room and shot mesh carry: every
-// cover of the story rows, but in the factory (469) not the rows' third
-// slot. There the player's turned-round covers stand at the far row's
-// crates (ToolIsFactoryStoryFile) and the opponents 50 ahead without
-// crates, so the third slot's crates, 10 beside each of the player's,
-// served nobody and stood where the over-the-shoulder view looks out.
+// cover of the story rows, but in the factory (469) only the second slot's
+// row. There the player's turned-round covers stand at that row's crates
+// (ToolIsFactoryStoryFile), so the third slot's crates, 10 beside each of
+// the player's, served nobody and stood where the over-the-shoulder view
+// looks out; and every other fighter rides a conveyor away from any crate
+// within seconds (the opponents from the player's row, where they start;
+// in the versus area the player too), after which the player's row's
+// crates stood on the line from the player to the opponent at every x it
+// takes (the line runs low over them: the opponent stands lower and
+// farther off than the player's eye).
 std::vector<ToolStoryStartCover> ToolSampleRoomCrateCovers(int32_t bank);
 
 // The stage model of an area bank: every model of the stage table's lists

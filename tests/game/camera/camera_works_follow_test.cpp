@@ -265,14 +265,15 @@ TEST_F(FollowWorksTest, TheBombCarSceneShowsTheOpponentAtEachOfItsCoversFromEver
 }
 
 // The factory's story scenes (the rows turned round: the player at the far
-// row's crates looking along -z, the opponents 100 ahead behind the near
-// row's crates): from each of the player's covers, stepped out at its stand
-// point, the over-the-shoulder eye of the cover's own lean side sees the
-// opponent's aim point at each of its covers past every other crate of the
-// factory's room (the line between them crosses no crate's footprint); its
-// own crate it leaves as the conveyor carries it away. The rows' third-slot
-// crates, 10 beside each of the player's, stood right where that view looks
-// out.
+// row's crates looking along -z, the opponents 100 ahead where the near
+// row stands in other stages): from each of the player's covers, stepped
+// out at its stand point, the over-the-shoulder eye of the cover's own lean
+// side sees the opponent's aim point at each of its covers, and all down
+// its ride on the conveyor, past every crate of the factory's room (the
+// line between them crosses no crate's footprint). The rows' third-slot
+// crates, 10 beside each of the player's, stood right where that view
+// looks out; the near row's crates, which the opponents rode away from
+// within seconds, stood on the line to them for the rest of the scene.
 TEST_F(FollowWorksTest, TheFactoryScenesShowEachOpponentCoverPastTheRoomsCrates) {
     constexpr float kHead = 4.0f;
     GameState::SetByte(SHARED_PLAY_KIND, 0);  // story play
@@ -307,13 +308,17 @@ TEST_F(FollowWorksTest, TheFactoryScenesShowEachOpponentCoverPastTheRoomsCrates)
                 xgVec3 eye;
                 xgCameraGetPosition(ctrl->GetCamera(), &eye);
                 EXPECT_GT(eye.z, cover.z) << "behind the player's own cover";
-                for (const ToolStoryStartCover& c : ToolSampleRoomCrateCovers(469)) {
-                    if (c.slot == 1 && c.x == o.x && c.z == o.z) continue;  // the opponent's own
-                    ToolCollPoint lo, hi;
-                    ToolSampleCoverCrate(c, &lo, &hi);
-                    EXPECT_FALSE(crosses(eye.x, eye.z, ox, o.z, lo, hi))
-                        << "the crate of slot " << c.slot << " at x " << c.x << ", z " << c.z << " hides it from "
-                        << eye.x << ", " << eye.z;
+                // At its cover and as the conveyor carries it away down the
+                // hall (some 300 in the first ten seconds).
+                for (float ride : {0.0f, 25.0f, 50.0f, 100.0f, 200.0f, 300.0f}) {
+                    const float oz = o.z - ride;
+                    for (const ToolStoryStartCover& c : ToolSampleRoomCrateCovers(469)) {
+                        ToolCollPoint lo, hi;
+                        ToolSampleCoverCrate(c, &lo, &hi);
+                        EXPECT_FALSE(crosses(eye.x, eye.z, ox, oz, lo, hi))
+                            << "the crate of slot " << c.slot << " at x " << c.x << ", z " << c.z << " hides it at z "
+                            << oz << " from " << eye.x << ", " << eye.z;
+                    }
                 }
                 driver.reset();
                 delete own;
@@ -323,6 +328,59 @@ TEST_F(FollowWorksTest, TheFactoryScenesShowEachOpponentCoverPastTheRoomsCrates)
         }
     }
     PlayScene::Reset();
+}
+
+// The chase ("mid_7_02.mxe"): the opponent runs along its row of covers
+// at z 150 while the player watches from its cover at the origin. From
+// where the player stands out, the over-the-shoulder eye of its cover's
+// lean side (and the straight follow behind it) sees the runner's chest at
+// each of its covers, and halfway between them, past every crate of both
+// rows. Begun at x 0 with the player at the origin stepping out to the
+// left, the row ran behind the crates of the opponents' row at z 100 for
+// its first 70 units, and the shoulder view looked across the next crate
+// of the player's own row.
+TEST_F(FollowWorksTest, TheChasesRunnerStaysInSightOfThePlayersCover) {
+    constexpr float kHead = 4.0f, kChest = 3.0f;
+    GameState::SetByte(SHARED_PLAY_KIND, 0);  // story play
+    std::vector<ToolStoryStartCover> players, runner;
+    for (const ToolStoryStartCover& c : ToolSampleStoryCovers("mid_7_02.mxe"))
+        (c.slot == 1 ? players : runner).push_back(c);
+    ASSERT_EQ(players.size(), 1u);
+    ASSERT_EQ(runner.size(), kToolChaseCovers);
+    std::vector<float> runnerX;
+    for (size_t i = 0; i < runner.size(); ++i) {
+        runnerX.push_back(runner[i].x);
+        if (i + 1 < runner.size()) runnerX.push_back((runner[i].x + runner[i + 1].x) / 2.0f);
+    }
+    const float x = players[0].x + float(players[0].standOffset), z = players[0].z;
+    const int32_t side = ToolSampleCoverHideType(players[0]) == kToolCoverLeansSide0 ? 0 : 1;
+    struct View {
+        int32_t work, coverSide;
+    };
+    for (const float rx : runnerX) {
+        for (const View& view : {View{CAMWORK_FOLLOW, side}, View{CAMWORK_SHOULDER, side}}) {
+            SCOPED_TRACE(testing::Message() << "the runner at x " << rx << " work " << view.work << " side "
+                                            << view.coverSide);
+            SideZp* own = Fighter(0, 0, view.coverSide, V(x, kHead, z));
+            SideZp* other = Fighter(1, 0, 2, V(rx, 0, runner[0].z));
+            ASSERT_TRUE(own && other);
+            CCameraCtrl* ctrl = SettledView(view.work);
+            const xgVec3 eye = Eye(ctrl->GetCamera());
+            const float from[3] = {eye.x, eye.y, eye.z}, to[3] = {rx, kChest, runner[0].z};
+            for (const ToolStoryStartCover& c : ToolSampleRoomCrateCovers(0)) {
+                ToolCollPoint lo, hi;
+                ToolSampleCoverCrate(c, &lo, &hi);
+                const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+                EXPECT_FALSE(testkit::SegmentCrossesBox(from, to, l, h))
+                    << "the crate at x " << c.x << ", z " << c.z << " hides it from " << eye.x << ", " << eye.y << ", "
+                    << eye.z;
+            }
+            driver.reset();
+            delete own;
+            delete other;
+            driver = std::make_unique<testkit::StageDriver>();
+        }
+    }
 }
 
 TEST_F(FollowWorksTest, FollowSnapsUnderRecomputeAndEasesOtherwise) {

@@ -172,7 +172,8 @@ bool ShotHit(const xgVec3& from, const xgVec3& to, SCollHit* hit) {
 // player's cover at the opponent's body (the first story scene's places)
 // passes everything up to the opponent, one aimed down between the cover
 // crates lands on the floor (y = 0), one at a crate of the player's row
-// lands on it (no crate on the tutorial's stage), and one along the ground lands on a wall beyond the play
+// lands on it (no such crate on the tutorial's stage and the factory's),
+// and one along the ground lands on a wall beyond the play
 // area: across it on every stage, along it on every stage but the factory,
 // whose segments join into one hall open along z (the conveyors carry the
 // fighters along it).
@@ -186,9 +187,11 @@ TEST_F(BgRunTest, EveryKindsShotMeshLetsShotsReachTheFightersAndStopsThemAtTheSt
         ASSERT_TRUE(ShotHit(eye, xgVec3{10.0f, 0.0f, 60.0f, 1.0f}, &hit)) << "a shot at the floor";
         EXPECT_NEAR(hit.point.y, 0.0f, 0.01f);
         EXPECT_NEAR(hit.point.z, 60.0f, 0.1f);
-        // The tutorial's stage (kind 10) draws no crates and has none.
+        // The tutorial's stage (kind 10) draws no crates and has none; the
+        // factory's none in the player's row, which every fighter there
+        // but the story player rides away from.
         ASSERT_TRUE(ShotHit(eye, xgVec3{0.0f, 2.0f, 1.8f, 1.0f}, &hit)) << "a shot at a crate";
-        if (kind < 10)
+        if (kind < 10 && kind != BG_FACTORY_KIND)
             EXPECT_LT(hit.point.z, 1.8f);
         else
             EXPECT_GT(hit.point.z, 1.8f);
