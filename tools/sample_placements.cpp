@@ -334,9 +334,9 @@ void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w) {
         for (int i = 0; i < 3; ++i) base.position[i] = base.worldPosition[i] = kToolBomberPosition[i];
         w->AddEntity("CGimBomberMan", {w->AddDefinition(ToolMxeBaseBlockBytes(base))});
     }
-    if (name == "mid_1_01_zp06.mxe") {
+    if (name == kToolHostageFile) {
         ToolMxeBaseBlock base;
-        base.position[2] = 80.0f;
+        for (int i = 0; i < 3; ++i) base.position[i] = kToolHostagePosition[i];
         w->AddEntity("CGimHostage", {w->AddDefinition(ToolMxeBaseBlockBytes(base))});
     }
     if (name == "mid_3_03_zp01_ex.mxe") {

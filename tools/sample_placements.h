@@ -78,6 +78,10 @@ bool ToolIsBomberFile(const std::string& name);
 // "mid_3_02_zp04.mxe" a ship bomb of 10 HP; the bomber's files the bomber
 // of one block. Other names add nothing.
 void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w);
+// Where the hostage scene's gimmick stands: its row of targets 20 in front
+// of the opponents' row.
+inline constexpr const char* kToolHostageFile = "mid_1_01_zp06.mxe";
+inline constexpr float kToolHostagePosition[3] = {0.0f, 0.0f, 80.0f};
 // Where the case scenes' dropper stands: up the listing deck's slope, at
 // the left of the player's picture, and at the picture's top edge, so that
 // a case shows from its drop on.

@@ -393,9 +393,8 @@ bool PutJapanMission(ToolBankAssembly* a) {
     auto target = [](int32_t i, uint8_t green) {
         const float x = ToolHostageTargetX(i), h = kToolHostageTargetHalfWidth;
         std::vector<XggldShadedBox> boxes;
-        boxes.push_back({{x - 0.3f, 0.0f, -0.3f}, {x + 0.3f, kToolHostageTargetHeight - 2.0f * h, 0.3f}, {90, 70, 50}});
-        boxes.push_back(
-            {{x - h, kToolHostageTargetHeight - 2.0f * h, -0.3f}, {x + h, kToolHostageTargetHeight, 0.3f}, {230, green, 40}});
+        boxes.push_back({{x - 0.3f, 0.0f, -0.3f}, {x + 0.3f, kToolHostageBoardBottom, 0.3f}, {90, 70, 50}});
+        boxes.push_back({{x - h, kToolHostageBoardBottom, -0.3f}, {x + h, kToolHostageTargetHeight, 0.3f}, {230, green, 40}});
         return XggldWriteModelFile(XggldMakeShadedBoxes(boxes));
     };
     for (int32_t i = 0; i < 7; ++i) {
@@ -406,7 +405,8 @@ bool PutJapanMission(ToolBankAssembly* a) {
         if (!a->Put(motion, "HMOT", ShortMotion(30.0f), source)) return false;
     for (int32_t i = 0; i < 7; ++i) {
         const float x = ToolHostageTargetX(i), h = kToolHostageTargetHalfWidth;
-        if (!a->Put(158 + i, "MCDB", BoxMesh({x - h, 0.0f, -h}, {x + h, kToolHostageTargetHeight, h}), source))
+        if (!a->Put(158 + i, "MCDB", BoxMesh({x - h, kToolHostageBoardBottom, -h}, {x + h, kToolHostageTargetHeight, h}),
+                    source))
             return false;
     }
     return true;

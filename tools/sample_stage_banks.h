@@ -176,11 +176,17 @@ inline constexpr float kToolCraneDeckDepth = 2.0f;
 inline constexpr float kToolCraneCornerRise = 4.07173f;
 
 // The Japan stage's hostage targets (bank 472): target i (0-6) is a board on
-// a post, its collider the box round it, standing at x ToolHostageTargetX(i)
-// of the gimmick's frame (a row centred on the gimmick), on its floor.
+// a post, its collider the box round the board, standing at x
+// ToolHostageTargetX(i) of the gimmick's frame (a row centred on the
+// gimmick), on its floor. The boards hang above a fighter's head (the
+// sample figures stand 4.5 tall): the row stands in front of the
+// opponents' row, and boards at chest height hid the opponent behind them
+// whenever its cover lay behind one from the player's, and took the shots
+// at it.
 inline constexpr float kToolHostageTargetStep = 8.0f;
 inline constexpr float kToolHostageTargetHalfWidth = 1.5f;
-inline constexpr float kToolHostageTargetHeight = 5.0f;
+inline constexpr float kToolHostageTargetHeight = 9.5f;
+inline constexpr float kToolHostageBoardBottom = kToolHostageTargetHeight - 2.0f * kToolHostageTargetHalfWidth;
 float ToolHostageTargetX(int32_t i);
 
 // The ship's room (bank 474) also has the wall of the mid-stage event's 20

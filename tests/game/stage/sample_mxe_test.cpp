@@ -559,4 +559,42 @@ TEST(SampleCoverSightTest, TheRivalsFirstCoverStandsInSightOfThePlayersCovers) {
     }
 }
 
+// The hostage scene: its row of seven targets stands 20 in front of the
+// opponents' row. From every cover of the player, where it stands out (its
+// eyes and a shoulder camera behind them), the lines to the chest and the
+// head of an opponent stood out at any of its covers pass under every
+// target's board. At chest height (boards from 2 to 5 up) the row hid the
+// opponent whenever its cover lay behind one.
+TEST(SampleCoverSightTest, TheHostageScenesTargetsHangAboveTheOpponents) {
+    constexpr float kEyeHeight = 4.0f, kChestHeight = 3.0f, kHeadHeight = 4.0f;
+    constexpr float kCameraBack = 12.5f, kCameraHeight = 3.5f;
+    std::vector<ToolStoryStartCover> players, opponents;
+    for (const ToolStoryStartCover& c : ToolSampleSceneCovers(kToolHostageFile))
+        (c.slot == 1 ? players : opponents).push_back(c);
+    ASSERT_FALSE(players.empty());
+    ASSERT_FALSE(opponents.empty());
+    for (const ToolStoryStartCover& player : players) {
+        const float x = player.x + float(player.standOffset);
+        const float eyes[2][3] = {{x, kEyeHeight, player.z}, {x, kCameraHeight, player.z - kCameraBack}};
+        for (const auto& eye : eyes) {
+            for (const ToolStoryStartCover& o : opponents) {
+                for (const float height : {kChestHeight, kHeadHeight}) {
+                    SCOPED_TRACE(testing::Message() << "player's cover " << player.hideId << " seen from z " << eye[2]
+                                                    << ", opponent's cover " << o.slot << "/" << o.hideId
+                                                    << " at height " << height);
+                    const float at[3] = {o.x + float(o.standOffset), height, o.z};
+                    for (int32_t t = 0; t < 7; ++t) {
+                        const float tx = kToolHostagePosition[0] + ToolHostageTargetX(t);
+                        const ToolCollPoint low{tx - kToolHostageTargetHalfWidth, kToolHostageBoardBottom,
+                                                kToolHostagePosition[2] - 0.3f};
+                        const ToolCollPoint high{tx + kToolHostageTargetHalfWidth, kToolHostageTargetHeight,
+                                                 kToolHostagePosition[2] + 0.3f};
+                        EXPECT_FALSE(SegmentMeetsCrate(eye, at, low, high)) << "target " << t;
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
