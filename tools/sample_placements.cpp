@@ -502,8 +502,14 @@ std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name) 
                 kToolSampleRivalFirstCover};
     if (name == "mid_7_02.mxe") {
         std::vector<ToolStoryStartCover> covers = {kToolChasePlayerCover};
-        for (uint32_t id = 1; id <= kToolChaseCovers; ++id)
-            covers.push_back({2, id, kToolChaseFirstCoverX + kToolChaseCoverStep * float(id - 1), 150.0f, 0});
+        float x = kToolChaseFirstCoverX, z = kToolChaseRowZ;
+        for (uint32_t id = 1; id <= kToolChaseCovers; ++id) {
+            covers.push_back({2, id, x, z, 0});
+            if (x < kToolChaseLastCoverX)
+                x += kToolChaseCoverStep;
+            else
+                z += kToolChaseCoverStep;
+        }
         return covers;
     }
     return {};

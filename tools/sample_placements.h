@@ -222,19 +222,24 @@ inline constexpr ToolStoryStartCover kToolSampleRivalFirstCover{2, 1, kToolSampl
 //   x -40.
 // - "mid_7_02.mxe", the chase (the player's hide id 4, the opponent's 1):
 //   the player's cover kToolChasePlayerCover, at the right end of the
-//   player's row, stepping out to the right; the opponent's row of
-//   kToolChaseCovers covers at z 150, kToolChaseCoverStep apart along x
-//   from kToolChaseFirstCoverX, that it runs along (the scene is lost when
-//   it reaches the last: a row long enough that the opponent runs most of
-//   the scene's 20 seconds). The runner flees to the right, beyond the
-//   crates' rows, with the player's open side towards it: begun at x 0 with
-//   the player at the origin, the line to it crossed the crates of the row
-//   at z 100 for its first 70 units, and the over-the-shoulder view, on
-//   the player's left, looked across the next crate of its own row.
+//   player's row, stepping out to the right; the opponent's chain of
+//   kToolChaseCovers covers, kToolChaseCoverStep apart, that it runs along
+//   (the scene is lost when it reaches the last: a chain long enough that
+//   the opponent runs most of the scene's 20 seconds): from
+//   kToolChaseFirstCoverX along x at z 150 up to kToolChaseLastCoverX,
+//   then away along z. The runner flees to the right, beyond the crates'
+//   rows, with the player's open side towards it: begun at x 0 with the
+//   player at the origin, the line to it crossed the crates of the row at
+//   z 100 for its first 70 units, and the over-the-shoulder view, on the
+//   player's left, looked across the next crate of its own row. The room's
+//   wall (x 250) turns the chain: along x alone it ran 140, which the
+//   runner covered in 11 seconds.
 inline constexpr ToolStoryStartCover kToolChasePlayerCover{1, 4, kToolSampleSceneCoverX[TOOL_SAMPLE_SCENE_COVERS - 1],
                                                            kToolSampleSceneCoverZ[0], kToolSampleSceneStandOffset};
-inline constexpr uint32_t kToolChaseCovers = 8;
+inline constexpr uint32_t kToolChaseCovers = 11;
 inline constexpr float kToolChaseFirstCoverX = 100.0f;
+inline constexpr float kToolChaseLastCoverX = 240.0f;
+inline constexpr float kToolChaseRowZ = 150.0f;
 inline constexpr float kToolChaseCoverStep = 20.0f;
 std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name);
 // The covers that the sample gives a versus area whose stage file has none

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "game/app_math.h"
 #include "game/app_screen.h"
@@ -330,8 +331,8 @@ TEST_F(FollowWorksTest, TheFactoryScenesShowEachOpponentCoverPastTheRoomsCrates)
     PlayScene::Reset();
 }
 
-// The chase ("mid_7_02.mxe"): the opponent runs along its row of covers
-// at z 150 while the player watches from its cover at the origin. From
+// The chase ("mid_7_02.mxe"): the opponent runs along its chain of covers
+// (along x at z 150, then away along z) while the player watches. From
 // where the player stands out, the over-the-shoulder eye of its cover's
 // lean side (and the straight follow behind it) sees the runner's chest at
 // each of its covers, and halfway between them, past every crate of both
@@ -347,26 +348,27 @@ TEST_F(FollowWorksTest, TheChasesRunnerStaysInSightOfThePlayersCover) {
         (c.slot == 1 ? players : runner).push_back(c);
     ASSERT_EQ(players.size(), 1u);
     ASSERT_EQ(runner.size(), kToolChaseCovers);
-    std::vector<float> runnerX;
+    std::vector<std::pair<float, float>> runnerAt;  // x, z
     for (size_t i = 0; i < runner.size(); ++i) {
-        runnerX.push_back(runner[i].x);
-        if (i + 1 < runner.size()) runnerX.push_back((runner[i].x + runner[i + 1].x) / 2.0f);
+        runnerAt.emplace_back(runner[i].x, runner[i].z);
+        if (i + 1 < runner.size())
+            runnerAt.emplace_back((runner[i].x + runner[i + 1].x) / 2.0f, (runner[i].z + runner[i + 1].z) / 2.0f);
     }
     const float x = players[0].x + float(players[0].standOffset), z = players[0].z;
     const int32_t side = ToolSampleCoverHideType(players[0]) == kToolCoverLeansSide0 ? 0 : 1;
     struct View {
         int32_t work, coverSide;
     };
-    for (const float rx : runnerX) {
+    for (const auto& [rx, rz] : runnerAt) {
         for (const View& view : {View{CAMWORK_FOLLOW, side}, View{CAMWORK_SHOULDER, side}}) {
-            SCOPED_TRACE(testing::Message() << "the runner at x " << rx << " work " << view.work << " side "
-                                            << view.coverSide);
+            SCOPED_TRACE(testing::Message() << "the runner at x " << rx << ", z " << rz << " work " << view.work
+                                            << " side " << view.coverSide);
             SideZp* own = Fighter(0, 0, view.coverSide, V(x, kHead, z));
-            SideZp* other = Fighter(1, 0, 2, V(rx, 0, runner[0].z));
+            SideZp* other = Fighter(1, 0, 2, V(rx, 0, rz));
             ASSERT_TRUE(own && other);
             CCameraCtrl* ctrl = SettledView(view.work);
             const xgVec3 eye = Eye(ctrl->GetCamera());
-            const float from[3] = {eye.x, eye.y, eye.z}, to[3] = {rx, kChest, runner[0].z};
+            const float from[3] = {eye.x, eye.y, eye.z}, to[3] = {rx, kChest, rz};
             for (const ToolStoryStartCover& c : ToolSampleRoomCrateCovers(0)) {
                 ToolCollPoint lo, hi;
                 ToolSampleCoverCrate(c, &lo, &hi);
