@@ -500,7 +500,7 @@ std::vector<ToolStoryStartCover> ToolSampleStoryCovers(const std::string& name) 
                 {1, 2, 0.0f, 0.0f, -kToolSampleSceneStandOffset},
                 {1, 3, 0.0f, 0.0f, -kToolSampleSceneStandOffset},
                 kToolSampleRivalFirstCover};
-    if (name == "mid_7_02.mxe") {
+    if (name == kToolChaseFile) {
         std::vector<ToolStoryStartCover> covers = {kToolChasePlayerCover};
         float x = kToolChaseFirstCoverX, z = kToolChaseRowZ;
         for (uint32_t id = 1; id <= kToolChaseCovers; ++id) {

@@ -234,6 +234,7 @@ inline constexpr ToolStoryStartCover kToolSampleRivalFirstCover{2, 1, kToolSampl
 //   player's left, looked across the next crate of its own row. The room's
 //   wall (x 250) turns the chain: along x alone it ran 140, which the
 //   runner covered in 11 seconds.
+inline constexpr const char* kToolChaseFile = "mid_7_02.mxe";
 inline constexpr ToolStoryStartCover kToolChasePlayerCover{1, 4, kToolSampleSceneCoverX[TOOL_SAMPLE_SCENE_COVERS - 1],
                                                            kToolSampleSceneCoverZ[0], kToolSampleSceneStandOffset};
 inline constexpr uint32_t kToolChaseCovers = 11;

@@ -87,6 +87,12 @@ void ToolAddSampleShipWindowWall(std::vector<XggldShadedBox>* boxes) {
 
 float ToolHostageTargetX(int32_t i) { return kToolHostageTargetStep * (float(i) - 3.0f); }
 
+void ToolHostageTargetBoard(int32_t i, ToolCollPoint* low, ToolCollPoint* high) {
+    const float x = ToolHostageTargetX(i);
+    *low = {x - kToolHostageTargetHalfWidth, kToolHostageBoardBottom, -0.3f};
+    *high = {x + kToolHostageTargetHalfWidth, kToolHostageTargetHeight, 0.3f};
+}
+
 void ToolSampleCoverCrate(const ToolStoryStartCover& c, ToolCollPoint* low, ToolCollPoint* high) {
     const float towards = c.slot == 1 ? 1.0f : -1.0f;
     const float z = c.z + kToolCoverCrateGap * towards;
@@ -391,10 +397,12 @@ bool PutJapanMission(ToolBankAssembly* a) {
     // Each target a board on a post where its collider stands, in the
     // gimmick's frame: red in pose 0, orange in pose 1 (the idle toggle).
     auto target = [](int32_t i, uint8_t green) {
-        const float x = ToolHostageTargetX(i), h = kToolHostageTargetHalfWidth;
+        const float x = ToolHostageTargetX(i);
+        ToolCollPoint low, high;
+        ToolHostageTargetBoard(i, &low, &high);
         std::vector<XggldShadedBox> boxes;
-        boxes.push_back({{x - 0.3f, 0.0f, -0.3f}, {x + 0.3f, kToolHostageBoardBottom, 0.3f}, {90, 70, 50}});
-        boxes.push_back({{x - h, kToolHostageBoardBottom, -0.3f}, {x + h, kToolHostageTargetHeight, 0.3f}, {230, green, 40}});
+        boxes.push_back({{x - 0.3f, 0.0f, -0.3f}, {x + 0.3f, low.y, 0.3f}, {90, 70, 50}});
+        boxes.push_back({{low.x, low.y, low.z}, {high.x, high.y, high.z}, {230, green, 40}});
         return XggldWriteModelFile(XggldMakeShadedBoxes(boxes));
     };
     for (int32_t i = 0; i < 7; ++i) {
@@ -404,9 +412,11 @@ bool PutJapanMission(ToolBankAssembly* a) {
     for (int32_t motion = 59; motion <= 65; ++motion)
         if (!a->Put(motion, "HMOT", ShortMotion(30.0f), source)) return false;
     for (int32_t i = 0; i < 7; ++i) {
-        const float x = ToolHostageTargetX(i), h = kToolHostageTargetHalfWidth;
-        if (!a->Put(158 + i, "MCDB", BoxMesh({x - h, kToolHostageBoardBottom, -h}, {x + h, kToolHostageTargetHeight, h}),
-                    source))
+        // The board's box, as deep as it is wide.
+        ToolCollPoint low, high;
+        ToolHostageTargetBoard(i, &low, &high);
+        const float h = kToolHostageTargetHalfWidth;
+        if (!a->Put(158 + i, "MCDB", BoxMesh({low.x, low.y, -h}, {high.x, high.y, h}), source))
             return false;
     }
     return true;

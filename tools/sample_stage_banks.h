@@ -188,6 +188,8 @@ inline constexpr float kToolHostageTargetHalfWidth = 1.5f;
 inline constexpr float kToolHostageTargetHeight = 9.5f;
 inline constexpr float kToolHostageBoardBottom = kToolHostageTargetHeight - 2.0f * kToolHostageTargetHalfWidth;
 float ToolHostageTargetX(int32_t i);
+// Target i's drawn board in the gimmick's frame.
+void ToolHostageTargetBoard(int32_t i, ToolCollPoint* low, ToolCollPoint* high);
 
 // The ship's room (bank 474) also has the wall of the mid-stage event's 20
 // windows (TMidEventWindow's table): a facade whose front face is the

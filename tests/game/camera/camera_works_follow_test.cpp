@@ -344,7 +344,7 @@ TEST_F(FollowWorksTest, TheChasesRunnerStaysInSightOfThePlayersCover) {
     constexpr float kHead = 4.0f, kChest = 3.0f;
     GameState::SetByte(SHARED_PLAY_KIND, 0);  // story play
     std::vector<ToolStoryStartCover> players, runner;
-    for (const ToolStoryStartCover& c : ToolSampleStoryCovers("mid_7_02.mxe"))
+    for (const ToolStoryStartCover& c : ToolSampleStoryCovers(kToolChaseFile))
         (c.slot == 1 ? players : runner).push_back(c);
     ASSERT_EQ(players.size(), 1u);
     ASSERT_EQ(runner.size(), kToolChaseCovers);

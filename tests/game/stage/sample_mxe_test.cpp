@@ -584,11 +584,11 @@ TEST(SampleCoverSightTest, TheHostageScenesTargetsHangAboveTheOpponents) {
                                                     << " at height " << height);
                     const float at[3] = {o.x + float(o.standOffset), height, o.z};
                     for (int32_t t = 0; t < 7; ++t) {
-                        const float tx = kToolHostagePosition[0] + ToolHostageTargetX(t);
-                        const ToolCollPoint low{tx - kToolHostageTargetHalfWidth, kToolHostageBoardBottom,
-                                                kToolHostagePosition[2] - 0.3f};
-                        const ToolCollPoint high{tx + kToolHostageTargetHalfWidth, kToolHostageTargetHeight,
-                                                 kToolHostagePosition[2] + 0.3f};
+                        ToolCollPoint low, high;
+                        ToolHostageTargetBoard(t, &low, &high);
+                        for (ToolCollPoint* p : {&low, &high})
+                            *p = {p->x + kToolHostagePosition[0], p->y + kToolHostagePosition[1],
+                                  p->z + kToolHostagePosition[2]};
                         EXPECT_FALSE(SegmentMeetsCrate(eye, at, low, high)) << "target " << t;
                     }
                 }
