@@ -225,13 +225,16 @@ std::vector<ToolStoryStartCover> ToolSampleSceneCovers(const std::string& name) 
     if (name == "mid_3_03_zp01_ex.mxe") have.push_back({1, 1, 60.0f, -10.0f, -10});
     for (const ToolWindowCover& c : ToolSampleWindowCovers(name)) have.push_back({c.slot, c.hideId, 0.0f, 0.0f, 0});
     std::vector<ToolStoryStartCover> rows = ToolSampleSceneCoverRows();
-    if (name == kToolBombCarFile) {
+    if (name == kToolBombCarFile || ToolIsDriveInCarFile(name)) {
+        // The fixed-view scenes: the opponent's two covers inside the zoomed
+        // picture (kToolBombCarOpponentCovers, kToolDriveInOpponentCovers).
+        const bool driveIn = ToolIsDriveInCarFile(name);
+        const ToolFixedViewCover* opponent = driveIn ? kToolDriveInOpponentCovers : kToolBombCarOpponentCovers;
         std::vector<ToolStoryStartCover> kept;
         for (const ToolStoryStartCover& c : rows)
-            if (c.slot != 2) kept.push_back(c);
+            if (c.slot == 3 || (c.slot == 1 && (!driveIn || c.hideId <= kToolDriveInPlayerCovers))) kept.push_back(c);
         for (uint32_t id = 1; id <= 2; ++id)
-            kept.push_back(
-                {2, id, kToolBombCarOpponentCoverX[id - 1], kToolSampleSceneCoverZ[1], kToolSampleSceneStandOffset});
+            kept.push_back({2, id, opponent[id - 1].x, kToolSampleSceneCoverZ[1], opponent[id - 1].standOffset});
         rows = kept;
     }
     if (ToolIsFactoryStoryFile(name)) {

@@ -23,25 +23,44 @@ inline constexpr float kToolBombCarPosition[3] = {-10.0f, 0.0f, 135.0f};
 // The point the bomb-car scene's camera looks at, whatever the fighters do
 // (the car's body saves it for kind 14).
 inline constexpr float kToolBombCarViewPoint[3] = {-10.0f, 5.0f, 100.0f};
-// The opponent's covers of the bomb-car scene (slot 2, hide ids 1 and 2) at
-// these places of the opponents' row, where its crates stand. The picture,
-// fixed on kToolBombCarViewPoint, is about 43 degrees wide, and from each of
-// the player's covers (the player stepping out to the right of its crate):
-// - the row's outer cover at x 40 (stepping out to 44) lies outside it: the
-//   opponent went out of sight whenever it ran there;
-// - in the follow view (waiting, hiding) the own figure stands in the
-//   middle and its own crate just left of it; the row's covers at x -20 and
-//   0 lie behind them, and the opponent started at x -20 (hide id 2);
-// - the places kept show in every view, at either side of the picture: the
-//   opponent's start cover (id 2) at its right, beside the own figure from
-//   the first second.
-inline constexpr float kToolBombCarOpponentCoverX[2] = {20.0f, -40.0f};
+// A cover of a fixed-view scene's row: its hide point's x on the row and
+// its stand point's offset along x.
+struct ToolFixedViewCover {
+    float x;
+    int32_t standOffset;
+};
+// The opponent's covers of the bomb-car scene (slot 2, hide ids 1 and 2) on
+// the opponents' row, where its crates stand. The picture is fixed on
+// kToolBombCarViewPoint, and a zoom narrows it about that point, not about
+// the opponent (to about 12 degrees, some 40 units across at the row):
+// covers at the row's ends (x 20 and -40, as before) left the zoomed picture
+// whenever the player zoomed on the opponent there. Inside the zoom lie x
+// -24.5 to 4 along the row; in the follow view (waiting, hiding) the own
+// figure and its crate hide all of that but x -24.5 to -22 from one of the
+// player's covers or another. The start cover (id 2) stands the opponent at
+// x -24, seen in both; the other at x -4, inside the zoom but behind the own
+// figure while the player hides (at x 4, tried, it stood behind its own
+// crate from the hiding player's eye).
+inline constexpr ToolFixedViewCover kToolBombCarOpponentCovers[2] = {{0.0f, -4}, {-20.0f, -4}};
 inline constexpr float kToolBombCarYaw = 180.0f;
 constexpr int32_t TOOL_BOMB_CAR_HP = 60;
 // The drive-in car scenes (play scenes 56 and 123, kind 21, whose mission
 // is the car's damage): the same car, not a bomb car (the car drives in by
 // its own motion), at the bomb car's place in no fighter's slot.
 inline constexpr const char* kToolDriveInCarFiles[2] = {"mid_5_02_zp03_ex.mxe", "mid_5_02_zp06_ex.mxe"};
+// The point the drive-in scenes' camera looks at, whatever the fighters do
+// (the car's cover saves it).
+inline constexpr float kToolDriveInViewPoint[3] = {-10.0f, 10.0f, 80.0f};
+// The drive-in scenes' covers. The point lies in front of the opponents'
+// row, so the zoomed picture's place on the row moves with the player's
+// cover: from the player's covers 3 to 5 no place of the row stays in it
+// from all of them. The player has the row's first kToolDriveInPlayerCovers
+// (x -40 and -20, its start cover the first), the opponent two covers
+// (slot 2, hide ids 1 and 2) inside the zoom from both: its start cover
+// (id 2) stands it at x -16, clear of the own figure and crate in the
+// follow view; the other at x -4.
+inline constexpr uint32_t kToolDriveInPlayerCovers = 2;
+inline constexpr ToolFixedViewCover kToolDriveInOpponentCovers[2] = {{0.0f, -4}, {-20.0f, 4}};
 bool ToolIsDriveInCarFile(const std::string& name);
 // The Hong Kong bomb of the bomb scene (kind 19, the player's gun
 // controller 10 looks at the bomb's position from the player's cover): at

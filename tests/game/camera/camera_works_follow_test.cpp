@@ -189,76 +189,108 @@ TEST_F(FollowWorksTest, ShoulderShowsTheOpponentBesideTheOwnFigure) {
     }
 }
 
-// The bomb-car scene (play scene 32) looks at one fixed point whatever the
-// fighters do (kToolBombCarViewPoint, which the car's body saves). From each
-// of the player's covers of its sample placement, stepped out or hiding
-// (the fighter's head, point 2, about 4 above the floor), in the follow view
-// (waiting and hiding) and over either shoulder, the opponent's aim point
-// (about 2 above the floor) at each of its covers lies inside the picture at
-// the fight's opening field of view; in the follow view it also lies clear
-// of the own figure (the sample fighter's box, 4.5 tall and 3.2 wide) and of
-// the crate of the player's cover, which stand between the camera and the
-// middle of the picture.
-TEST_F(FollowWorksTest, TheBombCarSceneShowsTheOpponentAtEachOfItsCoversFromEveryPlayerCover) {
+// The scenes whose view 0 looks at one fixed point whatever the fighters do
+// (the bomb-car scene 32, kToolBombCarViewPoint, which the car's body saves;
+// the drive-in car scenes 56 and 123, kToolDriveInViewPoint, which the
+// car's cover saves). From each of the player's covers of their sample
+// placement, stepped out or hiding (the fighter's head, point 2, about 4
+// above the floor), in the follow view (waiting and hiding) and over either
+// shoulder, the opponent's aim point (about 2 above the floor) at each of
+// its covers lies inside the picture at the fight's opening field of view;
+// in the follow view, at its start cover, it also lies clear of the own
+// figure (the sample fighter's box, 4.5 tall and 3.2 wide) and of the crate
+// of the player's cover, which stand between the camera and the middle of
+// the picture.
+// Over the shoulder it stays in the picture when the player zooms on it:
+// the zoom narrows the view to atan(25 / d) (d the distance from the eye to
+// the aimed point) about the screen point of the fixed point, not of the
+// opponent, so an opponent far from the picture's middle left it (the
+// placements before: covers at the row's ends).
+TEST_F(FollowWorksTest, TheFixedViewScenesShowTheOpponentAtEachOfItsCoversFromEveryPlayerCover) {
     constexpr float kHead = 4.0f, kAim = 2.0f;
     int32_t width = 0, height = 0;
     AppGetScreenSize(&width, &height);
     ASSERT_GT(width, 0);
+    // The zoomed opponent keeps this far from the picture's sides.
+    const int32_t margin = width / 20;
     GameState::SetByte(SHARED_PLAY_KIND, 0);  // story play
-    const int32_t scene = 32;
-    ASSERT_EQ(PlayScene::GetKind(scene), 14);
-    ASSERT_STREQ(PlayScene::GetDesc(scene)->file1, kToolBombCarFile);
-    ASSERT_TRUE(PlayScene::HasFlag4(scene));  // view 0 looks at the saved point
-    std::vector<ToolStoryStartCover> players, opponents;
-    for (const ToolStoryStartCover& c : ToolSampleSceneCovers(kToolBombCarFile)) {
-        if (c.slot == 1) players.push_back(c);
-        if (c.slot == 2) opponents.push_back(c);
-    }
-    ASSERT_FALSE(players.empty());
-    ASSERT_FALSE(opponents.empty());
-    struct View {
-        int32_t work, coverSide;
+    struct Scene {
+        int32_t no, kind;
+        const char* file;
+        const float* viewPoint;
     };
-    for (const ToolStoryStartCover& cover : players) {
-        for (const float x : {cover.x + float(cover.standOffset), cover.x}) {
-            for (const View& view : {View{CAMWORK_FOLLOW, 0}, View{CAMWORK_SHOULDER, 0}, View{CAMWORK_SHOULDER, 1}}) {
-                SCOPED_TRACE(testing::Message() << "player's cover " << cover.hideId << " at x " << x << " work "
-                                                << view.work << " side " << view.coverSide);
-                PlayScene::Start(scene);
-                const float point[4] = {kToolBombCarViewPoint[0], kToolBombCarViewPoint[1], kToolBombCarViewPoint[2],
-                                        1.0f};
-                PlayScene::SaveVector(point);
-                SideZp* own = Fighter(0, 0, view.coverSide, V(x, kHead, cover.z));
-                SideZp* other = Fighter(1, 0, 2, V(opponents[0].x, 0, opponents[0].z));
-                ASSERT_TRUE(own && other);
-                CCameraCtrl* ctrl = SettledView(view.work);
-                XgCamera* camera = ctrl->GetCamera();
-                auto project = [&](float px, float py, float pz, int32_t* sx, int32_t* sy) {
-                    const float f[3] = {px, py, pz};
-                    return AppProjectToScreen(sx, sy, camera, f) != 0;
-                };
-                const float figureLo[3] = {x - 1.6f, 0.0f, cover.z - 1.0f},
-                            figureHi[3] = {x + 1.6f, 4.5f, cover.z + 1.0f};
-                ToolCollPoint crateLo, crateHi;
-                ToolSampleCoverCrate(cover, &crateLo, &crateHi);
-                const float cLo[3] = {crateLo.x, crateLo.y, crateLo.z}, cHi[3] = {crateHi.x, crateHi.y, crateHi.z};
-                const ScreenRect covering[2] = {BoxOnScreen(camera, figureLo, figureHi), BoxOnScreen(camera, cLo, cHi)};
-                for (const ToolStoryStartCover& o : opponents) {
-                    const float ox = o.x + float(o.standOffset);
-                    int32_t sx = 0, sy = 0;
-                    ASSERT_TRUE(project(ox, kAim, o.z, &sx, &sy)) << "opponent's cover " << o.hideId;
-                    EXPECT_TRUE(sx >= 0 && sx < width && sy >= 0 && sy < height)
-                        << "opponent's cover " << o.hideId << " at " << sx << " " << sy;
-                    if (view.work != CAMWORK_FOLLOW) continue;
-                    for (const ScreenRect& r : covering)
-                        EXPECT_FALSE(r.Holds(sx, sy))
-                            << "opponent's cover " << o.hideId << " at " << sx << " " << sy << " behind " << r.left
-                            << ".." << r.right << " x " << r.top << ".." << r.bottom;
+    for (const Scene& s : {Scene{32, 14, kToolBombCarFile, kToolBombCarViewPoint},
+                           Scene{56, 21, kToolDriveInCarFiles[0], kToolDriveInViewPoint},
+                           Scene{123, 21, kToolDriveInCarFiles[1], kToolDriveInViewPoint}}) {
+        SCOPED_TRACE(testing::Message() << "scene " << s.no << " " << s.file);
+        ASSERT_EQ(PlayScene::GetKind(s.no), s.kind);
+        ASSERT_STREQ(PlayScene::GetDesc(s.no)->file1, s.file);
+        ASSERT_TRUE(PlayScene::HasFlag4(s.no));  // view 0 looks at the saved point
+        const SPlaySceneDesc* desc = PlayScene::GetDesc(s.no);
+        std::vector<ToolStoryStartCover> players, opponents;
+        for (const ToolStoryStartCover& c : ToolSampleSceneCovers(s.file)) {
+            if (c.slot == 1) players.push_back(c);
+            if (c.slot == 2) opponents.push_back(c);
+        }
+        ASSERT_FALSE(players.empty());
+        ASSERT_FALSE(opponents.empty());
+        struct View {
+            int32_t work, coverSide;
+        };
+        for (const ToolStoryStartCover& cover : players) {
+            for (const float x : {cover.x + float(cover.standOffset), cover.x}) {
+                for (const View& view :
+                     {View{CAMWORK_FOLLOW, 0}, View{CAMWORK_SHOULDER, 0}, View{CAMWORK_SHOULDER, 1}}) {
+                    SCOPED_TRACE(testing::Message() << "player's cover " << cover.hideId << " at x " << x << " work "
+                                                    << view.work << " side " << view.coverSide);
+                    PlayScene::Start(s.no);
+                    const float point[4] = {s.viewPoint[0], s.viewPoint[1], s.viewPoint[2], 1.0f};
+                    PlayScene::SaveVector(point);
+                    SideZp* own = Fighter(0, 0, view.coverSide, V(x, kHead, cover.z));
+                    SideZp* other = Fighter(1, 0, 2, V(opponents[0].x, 0, opponents[0].z));
+                    ASSERT_TRUE(own && other);
+                    CCameraCtrl* ctrl = SettledView(view.work);
+                    XgCamera* camera = ctrl->GetCamera();
+                    auto project = [&](float px, float py, float pz, int32_t* sx, int32_t* sy) {
+                        const float f[3] = {px, py, pz};
+                        return AppProjectToScreen(sx, sy, camera, f) != 0;
+                    };
+                    const float figureLo[3] = {x - 1.6f, 0.0f, cover.z - 1.0f},
+                                figureHi[3] = {x + 1.6f, 4.5f, cover.z + 1.0f};
+                    ToolCollPoint crateLo, crateHi;
+                    ToolSampleCoverCrate(cover, &crateLo, &crateHi);
+                    const float cLo[3] = {crateLo.x, crateLo.y, crateLo.z}, cHi[3] = {crateHi.x, crateHi.y, crateHi.z};
+                    const ScreenRect covering[2] = {BoxOnScreen(camera, figureLo, figureHi),
+                                                    BoxOnScreen(camera, cLo, cHi)};
+                    const int32_t openingFov = xgCameraGetFov(camera);
+                    for (const ToolStoryStartCover& o : opponents) {
+                        const float ox = o.x + float(o.standOffset);
+                        int32_t sx = 0, sy = 0;
+                        xgCameraSetFov(camera, openingFov);
+                        ASSERT_TRUE(project(ox, kAim, o.z, &sx, &sy)) << "opponent's cover " << o.hideId;
+                        EXPECT_TRUE(sx >= 0 && sx < width && sy >= 0 && sy < height)
+                            << "opponent's cover " << o.hideId << " at " << sx << " " << sy;
+                        // While the player waits or hides, the opponent's start cover.
+                        if (view.work == CAMWORK_FOLLOW && o.hideId == uint32_t(desc->opponent[0].startPoint)) {
+                            for (const ScreenRect& r : covering)
+                                EXPECT_FALSE(r.Holds(sx, sy))
+                                    << "opponent's cover " << o.hideId << " at " << sx << " " << sy << " behind "
+                                    << r.left << ".." << r.right << " x " << r.top << ".." << r.bottom;
+                        }
+                        if (view.work == CAMWORK_FOLLOW) continue;
+                        const xgVec3 eye = Eye(camera);
+                        const float d = std::sqrt(Dot(Sub(V(ox, kAim, o.z), eye), Sub(V(ox, kAim, o.z), eye)));
+                        xgCameraSetFov(camera, int32_t(std::atan2(25.0f, d) * 65536.0f / 6.2831853f));
+                        ASSERT_TRUE(project(ox, kAim, o.z, &sx, &sy)) << "opponent's cover " << o.hideId;
+                        EXPECT_TRUE(sx >= margin && sx < width - margin)
+                            << "opponent's cover " << o.hideId << " zoomed at " << sx;
+                    }
+                    xgCameraSetFov(camera, openingFov);
+                    driver.reset();
+                    delete own;
+                    delete other;
+                    driver = std::make_unique<testkit::StageDriver>();
                 }
-                driver.reset();
-                delete own;
-                delete other;
-                driver = std::make_unique<testkit::StageDriver>();
             }
         }
     }

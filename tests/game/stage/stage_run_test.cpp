@@ -329,8 +329,9 @@ TEST_F(StageRunTest, AShotAtTheCraneRiderLandsOnTheRiderNotOnTheGirder) {
 // The bomb-car scene (play scene 32): its camera looks at the point the
 // car stores, (-10, 5, 100) while the car stands (kToolBombCarViewPoint);
 // the sample file puts the car just behind that point and the opponent's
-// start cover beside it, well inside the picture but clear of the line the
-// follow view looks along (the own figure stands on it), and a shot from
+// start cover beside it, inside the picture when the player zooms (the zoom
+// narrows it about that point) but clear of the line the follow view looks
+// along (the own figure stands on it), and a shot from
 // the player's start cover at the car lands on the car's body.
 // Without the car (the file had none) the point stayed at the origin and the
 // camera looked along the player's own row of covers, the opponent at the
@@ -375,8 +376,8 @@ TEST_F(StageRunTest, TheBombCarSceneLooksAtTheCarAndTheOpponentAndTheCarTakesSho
     ASSERT_NE(opponentCover, nullptr);
     const xgVec3 opponentAt = *opponentCover->GetStandPoint();
     const float beside = std::hypot(opponentAt.x - lookAt.x, opponentAt.z - lookAt.z);
-    EXPECT_GT(beside, 14.0f);
-    EXPECT_LT(beside, 40.0f);
+    EXPECT_GT(beside, 12.0f);
+    EXPECT_LT(beside, 20.0f);
 
     // The car lies beyond that point as the player looks, within the view.
     const SPlaySceneEntry* player = PlayScene::GetEnemyEntry(32, 1, 0);
