@@ -62,13 +62,13 @@ bool AppObjectAimDue(int32_t* tick) {
     return g_TestSettings.trace && (*tick)++ % kAppObjectAimFrames == 0;
 }
 
-void AppTraceObjectAim(XgCamera* camera, uint32_t key, const float* point) {
+void AppTraceObjectAim(XgCamera* camera, uint32_t key, const float* point, float size) {
     int32_t x = 0, y = 0;
     const int32_t onScreen = AppProjectToScreen(&x, &y, camera, point);
     if (onScreen) AppTrace("object %u aim %d %d", key, x, y);
     char label[24];
     std::snprintf(label, sizeof label, "object %u", key);
-    SightProbeAsk(label, onScreen != 0, x, y, point, kAppObjectSightSize);
+    SightProbeAsk(label, onScreen != 0, x, y, point, size);
 }
 
 void AppPrintFrameHash() {

@@ -92,9 +92,10 @@ bool AppObjectAimDue(int32_t* tick);
 // Prints the object aim line of the world point (three floats) when it lies
 // in front of the camera (AppProjectToScreen), and asks the sight probe
 // whether the picture shows the object there ("object K sight S", see
-// game/render/sight_probe.h; an object counts as kAppObjectSightSize big).
+// game/render/sight_probe.h; an object counts as `size` big: its surfaces
+// lie within that distance of the point).
 constexpr float kAppObjectSightSize = 2.0f;
-void AppTraceObjectAim(XgCamera* camera, uint32_t key, const float* point);
+void AppTraceObjectAim(XgCamera* camera, uint32_t key, const float* point, float size = kAppObjectSightSize);
 
 // Prints this frame's hash line when the hash line is on.
 void AppPrintFrameHash();

@@ -359,13 +359,44 @@ bool PutShipWindows(ToolBankAssembly* a) {
            a->Put(MID_EVENT_SECOND_COLLIDER, "MCDB", BoxMesh({-half, bottom, -1.0f}, {0.0f, top, 1.0f}), source);
 }
 
+// The ship's case: a brown leather case filling its body's box
+// (kToolShipCaseLow, kToolShipCaseHigh) with a handle on its top edge and
+// two brass latches on its front; broken, the lid stands open from the
+// bottom half.
+std::vector<XggldShadedBox> ShipCaseBoxes(bool broken) {
+    const float* lo = kToolShipCaseLow;
+    const float* hi = kToolShipCaseHigh;
+    const uint8_t leather[3] = {110, 65, 30}, dark[3] = {60, 35, 15}, brass[3] = {225, 185, 60};
+    auto box = [](float x0, float y0, float z0, float x1, float y1, float z1, const uint8_t* rgb) {
+        return XggldShadedBox{{x0, y0, z0}, {x1, y1, z1}, {rgb[0], rgb[1], rgb[2]}};
+    };
+    const float middle = 0.5f * (lo[2] + hi[2]);
+    std::vector<XggldShadedBox> boxes;
+    if (broken) {
+        // The bottom half, and the lid turned up over its top edge.
+        boxes.push_back(box(lo[0], lo[1], lo[2], hi[0], hi[1], middle, leather));
+        boxes.push_back(box(lo[0], hi[1], lo[2], hi[0], hi[1] + 0.6f * (hi[1] - lo[1]), lo[2] + (hi[2] - middle), dark));
+        return boxes;
+    }
+    boxes.push_back(box(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2], leather));
+    // The seam round the middle, the handle and the latches.
+    boxes.push_back(box(lo[0] - 0.05f, lo[1] - 0.05f, middle - 0.1f, hi[0] + 0.05f, hi[1] + 0.05f, middle + 0.1f, dark));
+    boxes.push_back(box(-1.5f, hi[1], middle - 0.25f, 1.5f, hi[1] + 0.9f, middle + 0.25f, dark));
+    for (const float x : {-3.0f, 3.0f})
+        boxes.push_back(box(x - 0.4f, hi[1] - 1.2f, hi[2], x + 0.4f, hi[1] - 0.4f, hi[2] + 0.1f, brass));
+    return boxes;
+}
+
 // The ship's mission objects: the case (model 0, broken 3 with its break
 // motion 101, mesh 204), the bomb (model 1, mesh 205), the iron box (model
 // 2, mesh 206), the piece (model 6, blended, mesh 207) and the boats' hulls and
-// hangers (models 13-25, meshes 212-224). The boxes sit on their origin.
+// hangers (models 13-25, meshes 212-224). The bomb and the iron box sit on
+// their origin.
 bool PutShipMission(ToolBankAssembly* a) {
     const char* source = "CGimShipMission";
-    for (int32_t model : {0, 1, 2, 3}) a->PutModel(model, BoxModel(), source);
+    a->PutModel(0, XggldWriteModelFile(XggldMakeShadedBoxes(ShipCaseBoxes(false))), source);
+    a->PutModel(3, XggldWriteModelFile(XggldMakeShadedBoxes(ShipCaseBoxes(true))), source);
+    for (int32_t model : {1, 2}) a->PutModel(model, BoxModel(), source);
     // The piece fades out by its alpha: its materials blend.
     a->PutModel(6, XggldWriteModelFile(XggldMakeBoxFigure(4, 1.5f, true)), source);
     for (int32_t model = 13; model <= 25; ++model) a->PutModel(model, BoxModel(), source);
@@ -992,7 +1023,9 @@ bool ToolAddStageGimmickItems(int32_t id, ToolBankAssembly* a) {
                    PutWallWindows(id, a);
         case 474:
             a->SetModelStart(2);
-            return PutShipStageModels(a) && PutShipProps(a) && PutShipMission(a) && PutShipWindows(a);
+            // The mission first: its case (models 0 and 3) is its own, the
+            // stage models fill every other number up to 49 with boxes.
+            return PutShipMission(a) && PutShipStageModels(a) && PutShipProps(a) && PutShipWindows(a);
         case 475:
             a->SetModelStart(2);
             return ToolPutStageQuadEffects(a, 2, "CGimVulve") && PutRockWalls(id, a) && PutDrums(id, a) &&

@@ -123,6 +123,12 @@ bool ToolSampleSoukoBank(ToolBankWriter* bank, bool textures);
 // The frame range of the signboard's material and fall motions.
 inline constexpr float TOOL_SIGN_MOTION_END = 180.0f;
 
+// The ship's case (the case mission's dropped cases): the box its body
+// spans about its point, as the game's case takes its corners, which its
+// model fills (the default figure stood a few units tall on the point, in
+// the lower half of the body, and read as no case).
+inline constexpr float kToolShipCaseLow[3] = {-4.784866f, -3.534843f, -1.0f};
+inline constexpr float kToolShipCaseHigh[3] = {4.784866f, 3.534843f, 1.25f};
 // The wooden crate of a story scene's cover (ToolSampleSceneCoverRows):
 // kToolCoverCrateGap beyond the hide point, seen from the cover's own
 // fighter, a little wider than a fighter and as high as a hiding fighter's

@@ -1,6 +1,8 @@
 #include "game/hud/hud_callins.h"
 #include "game/stage/gim_case.h"
 
+#include <cmath>
+
 #include "framework/ko_print.h"
 #include "game/app_test_settings.h"
 #include "game/bank/data_bank.h"
@@ -259,7 +261,13 @@ void CGimCaseBox::TraceAim() {
     XgCamera* camera = CCameraCtrl::GetViewCameraOrMain(0);
     if (!camera) return;
     const float point[3] = {m_World.m[12], m_World.m[13], m_World.m[14]};
-    AppTraceObjectAim(camera, GetKey(), point);
+    AppTraceObjectAim(camera, GetKey(), point, GetSightSize());
+}
+
+float CGimCaseBox::GetSightSize() const {
+    float size = kAppObjectSightSize;
+    for (const xgVec3& c : m_Corners) size = std::fmax(size, std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z));
+    return size;
 }
 
 void CGimCaseBox::TraceLife() {

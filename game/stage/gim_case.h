@@ -100,6 +100,11 @@ public:
     float GetUpwardSpeed() const { return m_Upward; }
     const int32_t* GetAngles() const { return m_Angles; }
     int32_t GetRestYaw() const { return m_Rest[1]; }
+    // The body's corners about its point (the case's or the piece's box).
+    const xgVec3* GetCorners() const { return m_Corners; }
+    // How far the body's surfaces reach from its point: its farthest
+    // corner, at least the size any traced object has.
+    float GetSightSize() const;
 
 protected:
     void Physics();

@@ -80,6 +80,18 @@ TEST(SampleStageBanks, TheJapanMissionObjectsKeepTheirOwnModels) {
     EXPECT_EQ(a.ModelSource(1), "CGimTable");
 }
 
+// The ship's case keeps its own models in the ship's bank (models 0 and 3,
+// whole and broken), which the stage models' boxes took first.
+TEST(SampleStageBanks, TheShipsCaseKeepsItsOwnModels) {
+    ToolBankAssembly a;
+    ASSERT_TRUE(ToolAddStageGimmickItems(474, &a));
+    ASSERT_TRUE(ToolAddStageBackgroundItems(474, &a));
+    EXPECT_EQ(a.ModelSource(0), "CGimShipMission");
+    EXPECT_EQ(a.ModelSource(3), "CGimShipMission");
+    EXPECT_EQ(a.ModelSource(6), "CGimShipMission");
+    EXPECT_EQ(a.ModelSource(44), "CGimStageModel");
+}
+
 // The tutorial's cover mark (bank 197, model 77) is its own model, not the
 // fill's default figure.
 TEST(SampleStageBanks, TheTutorialsCoverMarkIsItsOwnModel) {

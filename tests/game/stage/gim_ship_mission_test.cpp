@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 
+#include "game/app_test_settings.h"
 #include "game/flow/game_main.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
@@ -25,6 +26,7 @@
 #include "tests/support/print_capture.h"
 #include "tests/support/trace_on.h"
 #include "tools/coll_mesh_writer.h"
+#include "tools/sample_stage_banks.h"
 
 namespace {
 
@@ -704,6 +706,52 @@ TEST_F(CaseTest, ContentWeightsGiveTheCountByScene) {
     for (const Case& c : cases) EXPECT_EQ(GimCaseContentCount(c.scene, c.r), c.count) << c.scene << " " << c.r;
     EXPECT_FLOAT_EQ(GimCaseContentWeightSum(6), 99.0f);
     EXPECT_FLOAT_EQ(GimCaseContentWeightSum(94), 99.5f);
+}
+
+// The sample case's model fills the box the game's case body spans (its
+// corners about its point), and the trace's sight probe takes a case and a
+// piece to be as big as their farthest corner: seen face on, a case's
+// surfaces lie up to 4.8 from its point, more than the 2 of other objects,
+// and the probe read the case's own front as something before it.
+TEST_F(CaseTest, TheSampleCaseFillsItsBodyAndItsSightSizeReachesItsCorners) {
+    CGimCase* dropper = MakeDropper();
+    ASSERT_NE(dropper, nullptr);
+    auto* box = Make<CGimCaseBox>(dropper, 5.0f, GIM_CASE_LIFE);
+    ASSERT_NE(box, nullptr);
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f}, farthest = 0.0f;
+    for (int i = 0; i < 8; ++i) {
+        const xgVec3& c = box->GetCorners()[i];
+        const float v[3] = {c.x, c.y, c.z};
+        for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], v[k]), hi[k] = std::max(hi[k], v[k]);
+        farthest = std::max(farthest, std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z));
+    }
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(lo[k], kToolShipCaseLow[k], 1e-4f) << k;
+        EXPECT_NEAR(hi[k], kToolShipCaseHigh[k], 1e-4f) << k;
+    }
+    EXPECT_FLOAT_EQ(box->GetSightSize(), farthest);
+    EXPECT_GT(box->GetSightSize(), 5.0f);
+    delete box;
+    // A broken case's pieces (most cases release some).
+    size_t pieces = 0;
+    for (uint32_t seed = 0; seed < 20 && pieces == 0; ++seed) {
+        xgSrand(seed);
+        box = Make<CGimCaseBox>(dropper, 5.0f, GIM_CASE_LIFE);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(HitTarget(box->GetShotCollider(), 10.0f));
+        Frame();
+        for (CGimCasePiece* piece : Live<CGimCasePiece>(box)) {
+            float reach = 0.0f;
+            for (int i = 0; i < 8; ++i) {
+                const xgVec3& c = piece->GetCorners()[i];
+                reach = std::max(reach, std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z));
+            }
+            EXPECT_FLOAT_EQ(piece->GetSightSize(), std::max(reach, kAppObjectSightSize));
+            ++pieces;
+        }
+        delete box;
+    }
+    EXPECT_GT(pieces, 0u);
 }
 
 // In scene 6 a broken case releases 1, 2, 3 or no pieces with 60, 20, 9
