@@ -311,13 +311,12 @@ bool PutWarehouseProps(ToolBankAssembly* a) {
 }
 
 // The stage models: effects 0-11 (they carry 2 to 7 and break with 11),
-// templates 44-49 among 0-49 (model 6 is the mission's piece, put there),
-// shot colliders 237-242.
+// templates 44-49 among 0-49 (the mission's models, put first, keep their
+// numbers), shot colliders 237-242.
 bool PutShipStageModels(ToolBankAssembly* a) {
     const char* source = "CGimStageModel";
     if (!ToolPutStageQuadEffects(a, 12, source)) return false;
-    for (int32_t model = 0; model < 50; ++model)
-        if (model != 6) a->PutModel(model, BoxModel(), source);
+    for (int32_t model = 0; model < 50; ++model) a->PutModel(model, BoxModel(), source);
     for (int32_t item = 237; item <= 242; ++item)
         if (!a->Put(item, "MCDB", PropBox(), source)) return false;
     return true;

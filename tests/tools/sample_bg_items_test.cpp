@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "game/flow/mid_event.h"
 #include "game/stage/bg_tables.h"
@@ -65,41 +66,32 @@ TEST(SampleStageBanks, TheBackgroundsModelsAndMeshesHaveTheirOwnEntries) {
     }
 }
 
-// The Japan stage's mission objects keep their own models in its bank: the
-// bomber's bomb (model 0) and the hostage's fourteen targets, which the
-// props' boxes took first.
-TEST(SampleStageBanks, TheJapanMissionObjectsKeepTheirOwnModels) {
-    ToolBankAssembly a;
-    ASSERT_TRUE(ToolAddStageGimmickItems(472, &a));
-    ASSERT_TRUE(ToolAddStageBackgroundItems(472, &a));
-    EXPECT_EQ(a.ModelSource(0), "CGimBomberMan");
+// Mission objects and marks keep their own models in their stage's bank,
+// where another source's boxes (props, stage models, the fill's default
+// figure) took those numbers first: the Japan stage's bomber's bomb and
+// the hostage's fourteen targets beside the table's props; the ship's case
+// (whole, broken) and its piece beside the stage models; the tutorial's
+// cover mark beside its wall.
+TEST(SampleStageBanks, MissionObjectsKeepTheirOwnModelsInTheirBanks) {
+    struct Model {
+        int32_t bank, model;
+        const char* source;
+    };
+    std::vector<Model> models = {{472, 0, "CGimBomberMan"},    {472, 1, "CGimTable"},
+                                 {474, 0, "CGimShipMission"},  {474, 3, "CGimShipMission"},
+                                 {474, 6, "CGimShipMission"},  {474, 44, "CGimStageModel"},
+                                 {197, 77, "CTutorial2"},      {197, 78, "CGimRockWall"}};
     for (int32_t i = 0; i < 7; ++i) {
-        EXPECT_EQ(a.ModelSource(17 + i), "CGimHostage") << i;
-        EXPECT_EQ(a.ModelSource(31 + i), "CGimHostage") << i;
+        models.push_back({472, 17 + i, "CGimHostage"});
+        models.push_back({472, 31 + i, "CGimHostage"});
     }
-    EXPECT_EQ(a.ModelSource(1), "CGimTable");
-}
-
-// The ship's case keeps its own models in the ship's bank (models 0 and 3,
-// whole and broken), which the stage models' boxes took first.
-TEST(SampleStageBanks, TheShipsCaseKeepsItsOwnModels) {
-    ToolBankAssembly a;
-    ASSERT_TRUE(ToolAddStageGimmickItems(474, &a));
-    ASSERT_TRUE(ToolAddStageBackgroundItems(474, &a));
-    EXPECT_EQ(a.ModelSource(0), "CGimShipMission");
-    EXPECT_EQ(a.ModelSource(3), "CGimShipMission");
-    EXPECT_EQ(a.ModelSource(6), "CGimShipMission");
-    EXPECT_EQ(a.ModelSource(44), "CGimStageModel");
-}
-
-// The tutorial's cover mark (bank 197, model 77) is its own model, not the
-// fill's default figure.
-TEST(SampleStageBanks, TheTutorialsCoverMarkIsItsOwnModel) {
-    ToolBankAssembly a;
-    ASSERT_TRUE(ToolAddStageGimmickItems(197, &a));
-    ASSERT_TRUE(ToolAddStageBackgroundItems(197, &a));
-    EXPECT_EQ(a.ModelSource(77), "CTutorial2");
-    EXPECT_EQ(a.ModelSource(78), "CGimRockWall");
+    for (const int32_t bank : {472, 474, 197}) {
+        ToolBankAssembly a;
+        ASSERT_TRUE(ToolAddStageGimmickItems(bank, &a));
+        ASSERT_TRUE(ToolAddStageBackgroundItems(bank, &a));
+        for (const Model& m : models)
+            if (m.bank == bank) EXPECT_EQ(a.ModelSource(m.model), m.source) << "bank " << bank << " model " << m.model;
+    }
 }
 
 // Every stage collision entry that a stage kind's lists name is a mesh in
