@@ -111,27 +111,29 @@ void TraceAimPoints(int32_t frame) {
             int32_t point;
             const char* word;
         } kPoints[2] = {{0, "aim"}, {2, "head"}};
-        float points[2][3] = {};
-        int32_t aimX = 0, aimY = 0, aimOnScreen = 0;
+        SightPoint points[2] = {};
         for (int32_t k = 0; k < 2; ++k) {
             xgVec3 p{0, 0, 0, 1};
             zp->GetPointPosition(&p, kPoints[k].point);
-            float* point = points[k];
-            point[0] = p.x, point[1] = p.y, point[2] = p.z;
-            int32_t x = 0, y = 0;
-            const int32_t onScreen = AppProjectToScreen(&x, &y, camera, point);
-            if (onScreen) AppTrace("fighter %d %s %d %d", player, kPoints[k].word, x, y);
-            if (k == 0) aimX = x, aimY = y, aimOnScreen = onScreen;
+            SightPoint& point = points[k];
+            point.world[0] = p.x, point.world[1] = p.y, point.world[2] = p.z;
+            point.onScreen = AppProjectToScreen(&point.x, &point.y, camera, point.world) != 0;
+            if (point.onScreen) AppTrace("fighter %d %s %d %d", player, kPoints[k].word, point.x, point.y);
         }
-        // Whether the picture shows the opponent at its aim point: a surface
-        // within the body's size (the body point to the head) of its distance.
+        // Whether the picture shows the opponent: a surface at its aim point
+        // within the body's size (the body point to the head) of its distance,
+        // or one at its head within half that (the gun arm it aims with
+        // stands in front of its body, and it is the opponent all the same).
         if (AimTraceView(player) == 0) {
-            const float dx = points[1][0] - points[0][0], dy = points[1][1] - points[0][1],
-                        dz = points[1][2] - points[0][2];
+            const float* body = points[0].world;
+            const float* head = points[1].world;
+            const float dx = head[0] - body[0], dy = head[1] - body[1], dz = head[2] - body[2];
             const float size = std::max(xgSqrt(dx * dx + dy * dy + dz * dz), kLeastSightSize);
+            points[0].size = size;
+            points[1].size = std::max(size * 0.5f, kLeastSightSize);
             char label[16];
             std::snprintf(label, sizeof label, "fighter %d", player);
-            SightProbeAsk(label, aimOnScreen != 0, aimX, aimY, points[0], size);
+            SightProbeAsk(label, points, 2);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "game/render/sight_probe.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -19,12 +20,13 @@ constexpr float kClearDepth = 1.0f - 1.0e-6f;
 // Probes kept open at most (frames without a render leave them so).
 constexpr size_t kMostOpen = 64;
 
+// A thing's points a probe looks at, at most two (a fighter's body and head).
+constexpr int32_t kMostPoints = 2;
+
 struct Probe {
     char label[32];
-    bool onScreen;
-    int32_t x, y;
-    float world[3];
-    float size;
+    SightPoint points[kMostPoints];
+    int32_t count;
 };
 
 std::vector<Probe> g_Probes;
@@ -58,8 +60,8 @@ int32_t SightJudge(float depth, float nearZ, float farZ, float distance, float s
     return SIGHT_SEEN;
 }
 
-void SightProbeAsk(const char* label, bool onScreen, int32_t x, int32_t y, const float* world, float size) {
-    if (!AppGetTestSettings().trace) return;
+void SightProbeAsk(const char* label, const SightPoint* points, int32_t count) {
+    if (!AppGetTestSettings().trace || count <= 0) return;
     // Frames that rendered no layers at all left their probes open.
     if (g_Probes.size() >= kMostOpen) {
         for (const Probe& p : g_Probes) Tell(p, SIGHT_NO_PICTURE);
@@ -67,11 +69,14 @@ void SightProbeAsk(const char* label, bool onScreen, int32_t x, int32_t y, const
     }
     Probe p{};
     std::snprintf(p.label, sizeof p.label, "%s", label);
-    p.onScreen = onScreen;
-    p.x = x, p.y = y;
-    p.world[0] = world[0], p.world[1] = world[1], p.world[2] = world[2];
-    p.size = size;
+    p.count = std::min(count, kMostPoints);
+    for (int32_t i = 0; i < p.count; ++i) p.points[i] = points[i];
     g_Probes.push_back(p);
+}
+
+void SightProbeAsk(const char* label, bool onScreen, int32_t x, int32_t y, const float* world, float size) {
+    const SightPoint point{onScreen, x, y, {world[0], world[1], world[2]}, size};
+    SightProbeAsk(label, &point, 1);
 }
 
 void SightProbeAnswer(bool pictureDrawn) {
@@ -82,32 +87,24 @@ void SightProbeAnswer(bool pictureDrawn) {
     XgCamera* camera = env ? env->camera : nullptr;
     const bool faded =
         CRenderLayerMgr::IsFadeOverlayEnabled() && (CRenderLayerMgr::GetFadeQuadColor() & 0xFFu) >= kFadedAlpha;
-    for (const Probe& p : g_Probes) {
+    // What the picture shows at one point.
+    auto look = [&](const SightPoint& p) -> int32_t {
         const bool inside = p.onScreen && p.x >= 0 && p.y >= 0 && p.x < width && p.y < height;
-        if (!inside) {
-            Tell(p, SIGHT_OUTSIDE);
-            continue;
-        }
-        if (!pictureDrawn || !camera) {
-            Tell(p, SIGHT_NO_PICTURE);
-            continue;
-        }
+        if (!inside) return SIGHT_OUTSIDE;
+        if (!pictureDrawn || !camera) return SIGHT_NO_PICTURE;
         const float nearZ = xgCameraGetNear(camera), farZ = xgCameraGetFar(camera);
         const float distance = ViewDistance(camera, p.world);
-        if (distance <= nearZ) {
-            Tell(p, SIGHT_OUTSIDE);
-            continue;
-        }
-        if (faded) {
-            Tell(p, SIGHT_FADED);
-            continue;
-        }
+        if (distance <= nearZ) return SIGHT_OUTSIDE;
+        if (faded) return SIGHT_FADED;
         float depth = 1.0f;
-        if (!CRenderLayerMgr::ReadMainDepth(p.x, p.y, &depth)) {
-            Tell(p, SIGHT_NO_PICTURE);
-            continue;
-        }
-        Tell(p, SightJudge(depth, nearZ, farZ, distance, p.size));
+        if (!CRenderLayerMgr::ReadMainDepth(p.x, p.y, &depth)) return SIGHT_NO_PICTURE;
+        return SightJudge(depth, nearZ, farZ, distance, p.size);
+    };
+    for (const Probe& p : g_Probes) {
+        int32_t sight = look(p.points[0]);
+        for (int32_t i = 1; i < p.count && sight != SIGHT_SEEN; ++i)
+            if (look(p.points[i]) == SIGHT_SEEN) sight = SIGHT_SEEN;
+        Tell(p, sight);
     }
     g_Probes.clear();
 }

@@ -35,14 +35,27 @@ int32_t SightJudge(float depth, float nearZ, float farZ, float distance, float s
 // perspective the layers draw with (near and far planes).
 float SightDepthDistance(float depth, float nearZ, float farZ);
 
-// Asks what the picture shows at screen pixel (x, y) (the screen's size, y
-// down) for the world point `world` (three floats) of size `size`; `onScreen`
-// false when the caller's projection found no screen point (behind the
-// camera). Answered as the trace line "<label> sight S" (S an ESight) after
+// One point of a thing a probe looks at: its screen pixel (x, y) (the
+// screen's size, y down), `onScreen` false when the caller's projection found
+// no screen point (behind the camera), the world point `world` and how big
+// the thing counts there (`size`, as SightJudge takes it).
+struct SightPoint {
+    bool onScreen;
+    int32_t x, y;
+    float world[3];
+    float size;
+};
+
+// Asks what the picture shows at the thing's points (one or two): the thing
+// is seen when the picture shows it at any of them (a fighter whose own gun
+// arm stands in front of its body is seen by its head); otherwise the answer
+// is the first point's. Answered as the trace line "<label> sight S" (S an ESight) after
 // the layer manager renders layer 4 this frame, in the order asked
 // (SIGHT_NO_PICTURE when layer 4 drew nothing readable; open probes piled up
 // by frames with no render at all are told so too). Nothing while tracing is
 // off.
+void SightProbeAsk(const char* label, const SightPoint* points, int32_t count);
+// The same for a thing of one point.
 void SightProbeAsk(const char* label, bool onScreen, int32_t x, int32_t y, const float* world, float size);
 
 // Answers every open probe from the picture layer 4 has just drawn into its

@@ -62,6 +62,12 @@ protected:
     // One frame: the planes queued on layer 4, the probe asked for the
     // point as the trace asks, the layers rendered; the sight told.
     int Probe(const std::vector<Plane>& planes, const float point[3], float size = 1.0f) {
+        const float* points[1] = {point};
+        return Probe(planes, points, 1, size);
+    }
+
+    // The same for a thing of `count` points, each of `size`.
+    int Probe(const std::vector<Plane>& planes, const float* const* points, int32_t count, float size) {
         // A frame's entries are its own, as the game's frame start makes them.
         xgEnvReset(CRenderLayerMgr::GetEnv(RENDER_LAYER_MAIN));
         for (const Plane& p : planes) {
@@ -70,10 +76,19 @@ protected:
             entry->callback = DrawPlane;
             entry->callbackData = const_cast<Plane*>(&p);
         }
-        int32_t x = 0, y = 0;
-        const bool onScreen = AppProjectToScreen(&x, &y, CCameraMgr::GetCamera(RENDER_LAYER_MAIN), point) != 0;
+        std::vector<SightPoint> asked;
+        for (int32_t i = 0; i < count; ++i) {
+            SightPoint p{};
+            for (int k = 0; k < 3; ++k) p.world[k] = points[i][k];
+            p.onScreen = AppProjectToScreen(&p.x, &p.y, CCameraMgr::GetCamera(RENDER_LAYER_MAIN), p.world) != 0;
+            p.size = size;
+            asked.push_back(p);
+        }
         testkit::PrintCapture capture;
-        SightProbeAsk("fighter 1", onScreen, x, y, point, size);
+        if (count == 1)
+            SightProbeAsk("fighter 1", asked[0].onScreen, asked[0].x, asked[0].y, asked[0].world, size);
+        else
+            SightProbeAsk("fighter 1", asked.data(), count);
         EXPECT_EQ(SightProbeOpenCount(), 1);
         CRenderLayerMgr::Render(-1);
         EXPECT_EQ(SightProbeOpenCount(), 0);
@@ -128,6 +143,36 @@ TEST_F(SightProbeGLTest, ThePictureTellsWhetherTheThingIsSeenCoveredMissingOrOut
     EXPECT_EQ(Probe({thing, wall}, centre), SIGHT_FADED);
     CRenderLayerMgr::SetFadeAlpha(0.5f);
     EXPECT_EQ(Probe({thing, wall}, centre), SIGHT_SEEN);
+}
+
+// A thing of two points (a fighter's body and head) is seen when the picture
+// shows it at either; otherwise the probe tells what stands at the first.
+TEST_F(SightProbeGLTest, AThingOfTwoPointsIsSeenAtEitherAndOtherwiseToldByItsFirst) {
+    CRenderLayerMgr::ResetMainBuffers();
+    const float body[3] = {0.0f, 0.0f, 0.0f}, head[3] = {0.0f, 1.5f, 0.0f};
+    const float offScreenBody[3] = {0.0f, -40.0f, 0.0f};
+    const Plane thing{0.0f, 3.0f}, wall{-30.0f, 200.0f};
+    // An arm held out towards the eye in front of the body only, and a crate
+    // in front of both.
+    const Plane arm{4.0f, 0.4f}, crate{5.0f, 2.5f};
+    struct Case {
+        const char* what;
+        std::vector<Plane> planes;
+        const float* first;
+        int sight;
+    };
+    const Case cases[] = {
+        {"both points seen", {thing, wall}, body, SIGHT_SEEN},
+        {"the arm in front of the body, the head seen", {thing, arm, wall}, body, SIGHT_SEEN},
+        {"the crate in front of both", {thing, crate, wall}, body, SIGHT_IN_FRONT},
+        {"the body off the picture, the head seen", {thing, wall}, offScreenBody, SIGHT_SEEN},
+        {"nothing at either", {wall}, body, SIGHT_BEHIND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float* points[2] = {c.first, head};
+        EXPECT_EQ(Probe(c.planes, points, 2, 1.0f), c.sight);
+    }
 }
 
 // Before the main layer has its own buffers it draws straight to the screen:
