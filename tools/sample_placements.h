@@ -102,10 +102,11 @@ void ToolAddSampleMissionEntities(const std::string& name, ToolMxeWriter* w);
 inline constexpr const char* kToolHostageFile = "mid_1_01_zp06.mxe";
 inline constexpr float kToolHostagePosition[3] = {0.0f, 0.0f, 80.0f};
 // Where the case scenes' dropper stands: up the listing deck's slope, at
-// the left of the player's picture, and at the picture's top edge, so that
-// a case shows from its drop on.
+// the left of the player's picture, and low enough that a case tossed up
+// at its drop stays inside the picture (from 16 up the toss left it through
+// the top edge for about a tenth of the case's time).
 inline constexpr float kToolCaseDropperX = 30.0f;
-inline constexpr float kToolCaseDropperY = 16.0f;
+inline constexpr float kToolCaseDropperY = 12.0f;
 
 // Every placement file the game names: those of the play-scene rows and
 // areas, "tutorial2.mxe", and the nine areas' ten layout files ("stage_souko_01.mxe" to
