@@ -265,7 +265,7 @@ std::vector<ToolStoryStartCover> ToolSampleSceneCovers(const std::string& name) 
     if (name == kToolCraneSceneFile || name == kToolWindowSceneFile) {
         for (ToolStoryStartCover& c : rows) {
             if (c.slot != 1) continue;
-            c.z = kToolSampleSceneCoverZ[1];
+            c.z = name == kToolWindowSceneFile ? kToolWindowScenePlayerZ : kToolSampleSceneCoverZ[1];
             c.standOffset = -c.standOffset;
             c.looksBack = true;
         }

@@ -291,11 +291,14 @@ std::vector<uint8_t> ToolSampleStoryStartMxe(const std::string& description);
 // and the fight camera (aimed at the wall) sees it. Hide id 1, where the
 // opponent starts, is in the window open from the start (13); the ids go
 // on through the windows from there (ToolWindowOfCover). Empty for every
-// other name. The player's covers of that scene stand at the far row (z
-// 100) looking back at the wall, as the crane scene's do: from the rows'
-// own place (z 0) the wall spanned more than the picture, and from the
-// covers at its sides a third of the windows lay outside it.
+// other name. The player's covers of that scene stand behind the far row
+// (z kToolWindowScenePlayerZ) looking back at the wall, as the crane
+// scene's do: from the rows' own place (z 0) the wall spanned more than the
+// picture, and from the covers at its sides a third of the windows lay
+// outside it; from the far row (z 100) the lowest row of windows stood at
+// the picture's lower edge, below it as the deck rolled.
 inline constexpr char kToolWindowSceneFile[] = "mid_3_02_zp04.mxe";
+inline constexpr float kToolWindowScenePlayerZ = 180.0f;
 struct ToolWindowCover {
     int32_t slot;
     uint32_t hideId;

@@ -20,6 +20,7 @@
 #include "tools/coll_mesh_writer.h"
 #include "tools/dds_writer.h"
 #include "tools/sample_banks.h"
+#include "tools/sample_placements.h"
 #include "tools/sample_stage_props.h"
 #include "tools/effect_writer.h"
 #include "tools/xgld_model_writer.h"
@@ -106,6 +107,9 @@ std::vector<ToolStoryStartCover> ToolSampleRoomCrateCovers(int32_t bank) {
     std::vector<ToolStoryStartCover> covers;
     for (const ToolStoryStartCover& c : ToolSampleSceneCoverRows())
         if (bank != 469 || c.slot == 2) covers.push_back(c);
+    if (bank == 474)
+        for (const ToolStoryStartCover& c : ToolSampleSceneCovers(kToolWindowSceneFile))
+            if (c.slot == 1) covers.push_back(c);
     return covers;
 }
 

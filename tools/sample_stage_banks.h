@@ -150,7 +150,8 @@ void ToolSampleCoverCrate(const ToolStoryStartCover& cover, ToolCollPoint* low, 
 // in the versus area the player too), after which the player's row's
 // crates stood on the line from the player to the opponent at every x it
 // takes (the line runs low over them: the opponent stands lower and
-// farther off than the player's eye).
+// farther off than the player's eye). The ship's (474) also carries the
+// window scene's player covers behind its far row (kToolWindowScenePlayerZ).
 std::vector<ToolStoryStartCover> ToolSampleRoomCrateCovers(int32_t bank);
 
 // The stage model of an area bank: every model of the stage table's lists

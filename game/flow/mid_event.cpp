@@ -385,8 +385,7 @@ void TMidEventHitEffect::Finish() {
 
 TMidEventShip::TMidEventShip(ApTask* parent) : CGameTask(parent) {
     CreateWindows();
-    const float cameraPoint[4] = {0.0f, 65.0f, -200.0f, 1.0f};
-    PlayScene::SaveVector(cameraPoint);
+    PlayScene::SaveVector(MID_EVENT_CAMERA_POINT);
 }
 
 TMidEventShip* TMidEventShip::Create(ApTask* parent) { return GameTaskCreate<TMidEventShip>(parent); }

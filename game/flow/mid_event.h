@@ -29,6 +29,8 @@ constexpr uint32_t MID_EVENT_HIT_SOUND = 0x8000277Du;   // a shot on a door
 constexpr int32_t MID_EVENT_OPEN_ANGLE = 0x4000;        // the second-pivot door open; the first's is its negative
 constexpr int32_t MID_EVENT_CLOSE_SPEED = 273;          // angle units a frame
 constexpr int32_t MID_EVENT_START_WINDOW = 13;          // open from the start until the fight
+// The point the scene's view 0 looks at (saved for it when the event starts).
+constexpr float MID_EVENT_CAMERA_POINT[4] = {0.0f, 65.0f, -200.0f, 1.0f};
 
 // One window: its index, the two door pivots and its centre (on floor 1),
 // and the door models of bank 474 (first pivot, second pivot).

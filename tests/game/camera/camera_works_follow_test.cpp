@@ -8,6 +8,7 @@
 #include "game/app_math.h"
 #include "game/app_screen.h"
 #include "game/camera/camera_works_follow.h"
+#include "game/flow/mid_event.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
 #include "tests/game/camera/camera_fixture.h"
@@ -286,6 +287,82 @@ TEST_F(FollowWorksTest, TheFixedViewScenesShowTheOpponentAtEachOfItsCoversFromEv
                             << "opponent's cover " << o.hideId << " zoomed at " << sx;
                     }
                     xgCameraSetFov(camera, openingFov);
+                    driver.reset();
+                    delete own;
+                    delete other;
+                    driver = std::make_unique<testkit::StageDriver>();
+                }
+            }
+        }
+    }
+    PlayScene::Reset();
+}
+
+// The ship's window scene (scenes 71 and 115, "mid_3_02_zp04.mxe"), whose
+// view 0 looks at the window wall's middle whatever the fighters do: from
+// each of the player's covers, stepped out or hiding, in the follow view and
+// over either shoulder, the opponent standing in any of the 20 windows lies
+// inside the picture, a sixth of its height clear of the lower edge; out
+// of cover, over the shoulder of the cover's lean side, it also lies clear of
+// the own figure and crate. From the covers
+// at z 100 the lowest row stood at the picture's lower edge, and on the
+// rolling deck an opponent at a corner window was outside it.
+TEST_F(FollowWorksTest, TheWindowSceneShowsTheOpponentInEveryWindowFromEveryPlayerCover) {
+    constexpr float kHead = 4.0f, kAim = 2.0f;
+    int32_t width = 0, height = 0;
+    AppGetScreenSize(&width, &height);
+    ASSERT_GT(width, 0);
+    // The ship's rolling deck carries the wall about a tenth of the picture
+    // lower than this still one shows it (the survey's traced points).
+    const int32_t margin = height / 6;
+    GameState::SetByte(SHARED_PLAY_KIND, 0);  // story play
+    std::vector<ToolStoryStartCover> players;
+    for (const ToolStoryStartCover& c : ToolSampleSceneCovers(kToolWindowSceneFile))
+        if (c.slot == 1) players.push_back(c);
+    ASSERT_FALSE(players.empty());
+    const std::vector<ToolWindowCover> windows = ToolSampleWindowCovers(kToolWindowSceneFile);
+    ASSERT_EQ(windows.size(), size_t(MID_EVENT_WINDOWS));
+    for (const int32_t scene : {71, 115}) {
+        ASSERT_STREQ(PlayScene::GetDesc(scene)->file1, kToolWindowSceneFile);
+        ASSERT_TRUE(PlayScene::HasFlag4(scene));  // view 0 looks at the saved point
+        struct View {
+            int32_t work, coverSide;
+        };
+        for (const ToolStoryStartCover& cover : players) {
+            // Stepped out, the player looks over the shoulder of its cover's lean side.
+            const int32_t ownSide = ToolSampleCoverHideType(cover) == kToolCoverLeansSide0 ? 0 : 1;
+            for (const float x : {cover.x + float(cover.standOffset), cover.x}) {
+                const bool out = x != cover.x;
+                for (const View& view :
+                     {View{CAMWORK_FOLLOW, 0}, View{CAMWORK_SHOULDER, 0}, View{CAMWORK_SHOULDER, 1}}) {
+                    SCOPED_TRACE(testing::Message() << "scene " << scene << " player's cover " << cover.hideId
+                                                    << " at x " << x << " work " << view.work << " side "
+                                                    << view.coverSide);
+                    PlayScene::Start(scene);
+                    PlayScene::SaveVector(MID_EVENT_CAMERA_POINT);
+                    SideZp* own = Fighter(0, 0, view.coverSide, V(x, kHead, cover.z));
+                    SideZp* other = Fighter(1, 0, 2, V(windows[0].hide[0], windows[0].hide[1], windows[0].hide[2]));
+                    ASSERT_TRUE(own && other);
+                    XgCamera* camera = SettledView(view.work)->GetCamera();
+                    const float figureLo[3] = {x - 1.6f, 0.0f, cover.z - 1.0f},
+                                figureHi[3] = {x + 1.6f, 4.5f, cover.z + 1.0f};
+                    ToolCollPoint crateLo, crateHi;
+                    ToolSampleCoverCrate(cover, &crateLo, &crateHi);
+                    const float cLo[3] = {crateLo.x, crateLo.y, crateLo.z}, cHi[3] = {crateHi.x, crateHi.y, crateHi.z};
+                    const ScreenRect covering[2] = {BoxOnScreen(camera, figureLo, figureHi),
+                                                    BoxOnScreen(camera, cLo, cHi)};
+                    for (const ToolWindowCover& w : windows) {
+                        const float at[3] = {w.hide[0] + float(w.standOffset), w.hide[1] + kAim, w.hide[2]};
+                        int32_t sx = 0, sy = 0;
+                        ASSERT_TRUE(AppProjectToScreen(&sx, &sy, camera, at) != 0) << "window cover " << w.hideId;
+                        EXPECT_TRUE(sx >= 0 && sx < width && sy >= 0 && sy < height - margin)
+                            << "window cover " << w.hideId << " at " << sx << " " << sy;
+                        if (!out || view.work == CAMWORK_FOLLOW || view.coverSide != ownSide) continue;
+                        for (const ScreenRect& r : covering)
+                            EXPECT_FALSE(r.Holds(sx, sy))
+                                << "window cover " << w.hideId << " at " << sx << " " << sy << " behind " << r.left
+                                << ".." << r.right << " x " << r.top << ".." << r.bottom;
+                    }
                     driver.reset();
                     delete own;
                     delete other;
