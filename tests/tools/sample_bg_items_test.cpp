@@ -259,4 +259,30 @@ TEST(SampleStageBanks, ThePlayerBelowSeesTheOpponentStandingInEveryWindow) {
     }
 }
 
+// The window scene's player covers stand behind the rows (they look back at
+// the wall from farther off than the rows' crates): the ship's room draws a
+// crate at each of them too, where the cover's fighter hides, and no other
+// room does.
+TEST(SampleStageBanks, TheShipsRoomHasACrateAtEachWindowScenePlayerCover) {
+    std::vector<ToolStoryStartCover> players;
+    for (const ToolStoryStartCover& c : ToolSampleSceneCovers(kToolWindowSceneFile))
+        if (c.slot == 1) players.push_back(c);
+    ASSERT_FALSE(players.empty());
+    auto hasCrate = [](const std::vector<XggldShadedBox>& boxes, const ToolStoryStartCover& c) {
+        ToolCollPoint low, high;
+        ToolSampleCoverCrate(c, &low, &high);
+        for (const XggldShadedBox& b : boxes)
+            if (b.min[0] == low.x && b.min[1] == low.y && b.min[2] == low.z && b.max[0] == high.x &&
+                b.max[1] == high.y && b.max[2] == high.z)
+                return true;
+        return false;
+    };
+    const std::vector<XggldShadedBox> ship = ToolSampleStageRoomBoxes(474), street = ToolSampleStageRoomBoxes(470);
+    for (const ToolStoryStartCover& c : players) {
+        EXPECT_EQ(c.z, kToolWindowScenePlayerZ);
+        EXPECT_TRUE(hasCrate(ship, c)) << "cover " << c.hideId;
+        EXPECT_FALSE(hasCrate(street, c)) << "cover " << c.hideId;
+    }
+}
+
 }  // namespace
