@@ -1,6 +1,7 @@
 // The follow works: shoulder (1), straight follow (4, 10), the accelerating
 // move (8) and the run between covers (9).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -52,6 +53,14 @@ ScreenRect BoxOnScreen(XgCamera* camera, const float lo[3], const float hi[3]) {
     return r;
 }
 
+// A work of view 0 and the cover side the player's fighter holds in it.
+struct View {
+    int32_t work, coverSide;
+};
+// The views a player at its cover looks through: the follow view (waiting,
+// hiding) and over either shoulder (stepped out).
+constexpr View kFollowAndBothShoulders[3] = {{CAMWORK_FOLLOW, 0}, {CAMWORK_SHOULDER, 0}, {CAMWORK_SHOULDER, 1}};
+
 class FollowWorksTest : public CameraTest {
 protected:
     SideZp* Fighter(int32_t player, int32_t charaType, int32_t coverSide, const xgVec3& at) {
@@ -64,6 +73,24 @@ protected:
         zp->SetPosition(&at);
         zp->SetCoverSide(coverSide);
         return zp;
+    }
+    // The two fighters of a case removed with the stage, and a fresh stage
+    // for the next case.
+    void NextCase(SideZp* own, SideZp* other) {
+        driver.reset();
+        delete own;
+        delete other;
+        driver = std::make_unique<testkit::StageDriver>();
+    }
+    // Where the own figure (the sample fighter's box, 4.5 tall and 3.2 wide,
+    // standing at x on its cover's row) and its cover's crate stand in the
+    // picture.
+    static std::array<ScreenRect, 2> OwnFigureAndCrate(XgCamera* camera, float x, const ToolStoryStartCover& cover) {
+        const float figureLo[3] = {x - 1.6f, 0.0f, cover.z - 1.0f}, figureHi[3] = {x + 1.6f, 4.5f, cover.z + 1.0f};
+        ToolCollPoint crateLo, crateHi;
+        ToolSampleCoverCrate(cover, &crateLo, &crateHi);
+        const float cLo[3] = {crateLo.x, crateLo.y, crateLo.z}, cHi[3] = {crateHi.x, crateHi.y, crateHi.z};
+        return {BoxOnScreen(camera, figureLo, figureHi), BoxOnScreen(camera, cLo, cHi)};
     }
     // View 0 made and settled on `work`: its goals taken at once, three frames run.
     CCameraCtrl* SettledView(int32_t work) {
@@ -123,10 +150,7 @@ TEST_F(FollowWorksTest, ShoulderOffsetsByTypeSideAndNotice) {
         ctrl->RequestWork(CAMWORK_HOLD, 0, 0);
         driver->Step();
         EXPECT_EQ(ctrl->GetFlags() & CAMVIEW_ARRIVED, 0);  // cleared by the work's end
-        driver.reset();
-        delete own;
-        delete other;
-        driver = std::make_unique<testkit::StageDriver>();
+        NextCase(own, other);
     }
     EXPECT_FLOAT_EQ(CCamWorkShoulder::ShoulderWidth(2), 7.0f);
     EXPECT_FLOAT_EQ(CCamWorkShoulder::ShoulderWidth(8), 6.0f);
@@ -182,10 +206,7 @@ TEST_F(FollowWorksTest, ShoulderShowsTheOpponentBesideTheOwnFigure) {
                 EXPECT_GT(ownX, width / 2);
                 EXPECT_LT(otherX, left);
             }
-            driver.reset();
-            delete own;
-            delete other;
-            driver = std::make_unique<testkit::StageDriver>();
+            NextCase(own, other);
         }
     }
 }
@@ -235,13 +256,9 @@ TEST_F(FollowWorksTest, TheFixedViewScenesShowTheOpponentAtEachOfItsCoversFromEv
         }
         ASSERT_FALSE(players.empty());
         ASSERT_FALSE(opponents.empty());
-        struct View {
-            int32_t work, coverSide;
-        };
         for (const ToolStoryStartCover& cover : players) {
             for (const float x : {cover.x + float(cover.standOffset), cover.x}) {
-                for (const View& view :
-                     {View{CAMWORK_FOLLOW, 0}, View{CAMWORK_SHOULDER, 0}, View{CAMWORK_SHOULDER, 1}}) {
+                for (const View& view : kFollowAndBothShoulders) {
                     SCOPED_TRACE(testing::Message() << "player's cover " << cover.hideId << " at x " << x << " work "
                                                     << view.work << " side " << view.coverSide);
                     PlayScene::Start(s.no);
@@ -256,13 +273,7 @@ TEST_F(FollowWorksTest, TheFixedViewScenesShowTheOpponentAtEachOfItsCoversFromEv
                         const float f[3] = {px, py, pz};
                         return AppProjectToScreen(sx, sy, camera, f) != 0;
                     };
-                    const float figureLo[3] = {x - 1.6f, 0.0f, cover.z - 1.0f},
-                                figureHi[3] = {x + 1.6f, 4.5f, cover.z + 1.0f};
-                    ToolCollPoint crateLo, crateHi;
-                    ToolSampleCoverCrate(cover, &crateLo, &crateHi);
-                    const float cLo[3] = {crateLo.x, crateLo.y, crateLo.z}, cHi[3] = {crateHi.x, crateHi.y, crateHi.z};
-                    const ScreenRect covering[2] = {BoxOnScreen(camera, figureLo, figureHi),
-                                                    BoxOnScreen(camera, cLo, cHi)};
+                    const std::array<ScreenRect, 2> covering = OwnFigureAndCrate(camera, x, cover);
                     const int32_t openingFov = xgCameraGetFov(camera);
                     for (const ToolStoryStartCover& o : opponents) {
                         const float ox = o.x + float(o.standOffset);
@@ -287,10 +298,7 @@ TEST_F(FollowWorksTest, TheFixedViewScenesShowTheOpponentAtEachOfItsCoversFromEv
                             << "opponent's cover " << o.hideId << " zoomed at " << sx;
                     }
                     xgCameraSetFov(camera, openingFov);
-                    driver.reset();
-                    delete own;
-                    delete other;
-                    driver = std::make_unique<testkit::StageDriver>();
+                    NextCase(own, other);
                 }
             }
         }
@@ -325,16 +333,12 @@ TEST_F(FollowWorksTest, TheWindowSceneShowsTheOpponentInEveryWindowFromEveryPlay
     for (const int32_t scene : {71, 115}) {
         ASSERT_STREQ(PlayScene::GetDesc(scene)->file1, kToolWindowSceneFile);
         ASSERT_TRUE(PlayScene::HasFlag4(scene));  // view 0 looks at the saved point
-        struct View {
-            int32_t work, coverSide;
-        };
         for (const ToolStoryStartCover& cover : players) {
             // Stepped out, the player looks over the shoulder of its cover's lean side.
             const int32_t ownSide = ToolSampleCoverHideType(cover) == kToolCoverLeansSide0 ? 0 : 1;
             for (const float x : {cover.x + float(cover.standOffset), cover.x}) {
                 const bool out = x != cover.x;
-                for (const View& view :
-                     {View{CAMWORK_FOLLOW, 0}, View{CAMWORK_SHOULDER, 0}, View{CAMWORK_SHOULDER, 1}}) {
+                for (const View& view : kFollowAndBothShoulders) {
                     SCOPED_TRACE(testing::Message() << "scene " << scene << " player's cover " << cover.hideId
                                                     << " at x " << x << " work " << view.work << " side "
                                                     << view.coverSide);
@@ -344,13 +348,7 @@ TEST_F(FollowWorksTest, TheWindowSceneShowsTheOpponentInEveryWindowFromEveryPlay
                     SideZp* other = Fighter(1, 0, 2, V(windows[0].hide[0], windows[0].hide[1], windows[0].hide[2]));
                     ASSERT_TRUE(own && other);
                     XgCamera* camera = SettledView(view.work)->GetCamera();
-                    const float figureLo[3] = {x - 1.6f, 0.0f, cover.z - 1.0f},
-                                figureHi[3] = {x + 1.6f, 4.5f, cover.z + 1.0f};
-                    ToolCollPoint crateLo, crateHi;
-                    ToolSampleCoverCrate(cover, &crateLo, &crateHi);
-                    const float cLo[3] = {crateLo.x, crateLo.y, crateLo.z}, cHi[3] = {crateHi.x, crateHi.y, crateHi.z};
-                    const ScreenRect covering[2] = {BoxOnScreen(camera, figureLo, figureHi),
-                                                    BoxOnScreen(camera, cLo, cHi)};
+                    const std::array<ScreenRect, 2> covering = OwnFigureAndCrate(camera, x, cover);
                     for (const ToolWindowCover& w : windows) {
                         const float at[3] = {w.hide[0] + float(w.standOffset), w.hide[1] + kAim, w.hide[2]};
                         int32_t sx = 0, sy = 0;
@@ -363,10 +361,7 @@ TEST_F(FollowWorksTest, TheWindowSceneShowsTheOpponentInEveryWindowFromEveryPlay
                                 << "window cover " << w.hideId << " at " << sx << " " << sy << " behind " << r.left
                                 << ".." << r.right << " x " << r.top << ".." << r.bottom;
                     }
-                    driver.reset();
-                    delete own;
-                    delete other;
-                    driver = std::make_unique<testkit::StageDriver>();
+                    NextCase(own, other);
                 }
             }
         }
@@ -430,10 +425,7 @@ TEST_F(FollowWorksTest, TheFactoryScenesShowEachOpponentCoverPastTheRoomsCrates)
                             << oz << " from " << eye.x << ", " << eye.z;
                     }
                 }
-                driver.reset();
-                delete own;
-                delete other;
-                driver = std::make_unique<testkit::StageDriver>();
+                NextCase(own, other);
             }
         }
     }
@@ -465,9 +457,6 @@ TEST_F(FollowWorksTest, TheChasesRunnerStaysInSightOfThePlayersCover) {
     }
     const float x = players[0].x + float(players[0].standOffset), z = players[0].z;
     const int32_t side = ToolSampleCoverHideType(players[0]) == kToolCoverLeansSide0 ? 0 : 1;
-    struct View {
-        int32_t work, coverSide;
-    };
     for (const auto& [rx, rz] : runnerAt) {
         for (const View& view : {View{CAMWORK_FOLLOW, side}, View{CAMWORK_SHOULDER, side}}) {
             SCOPED_TRACE(testing::Message() << "the runner at x " << rx << ", z " << rz << " work " << view.work
@@ -486,10 +475,7 @@ TEST_F(FollowWorksTest, TheChasesRunnerStaysInSightOfThePlayersCover) {
                     << "the crate at x " << c.x << ", z " << c.z << " hides it from " << eye.x << ", " << eye.y << ", "
                     << eye.z;
             }
-            driver.reset();
-            delete own;
-            delete other;
-            driver = std::make_unique<testkit::StageDriver>();
+            NextCase(own, other);
         }
     }
 }
@@ -522,10 +508,7 @@ TEST_F(FollowWorksTest, FollowSnapsUnderRecomputeAndEasesOtherwise) {
                 // A quarter of the way a frame: not there yet.
                 EXPECT_GT(std::fabs(right), 1.0f);
             }
-            driver.reset();
-            delete own;
-            delete other;
-            driver = std::make_unique<testkit::StageDriver>();
+            NextCase(own, other);
         }
     }
 }
@@ -601,10 +584,7 @@ TEST_F(FollowWorksTest, RunStatesFollowTheFighter) {
         }
         // The chase and align goals lie level with the eye point.
         EXPECT_NEAR(Eye(ctrl->GetCamera()).y, Point2(own).y, 5.0f);
-        driver.reset();
-        delete own;
-        delete other;
-        driver = std::make_unique<testkit::StageDriver>();
+        NextCase(own, other);
     }
 }
 
