@@ -113,6 +113,25 @@ std::vector<ToolStoryStartCover> ToolSampleRoomCrateCovers(int32_t bank) {
     return covers;
 }
 
+void ToolTutorialWallPiecePlace(int32_t node, ToolCollPoint* place) {
+    const int32_t i = node - 1;
+    const int32_t column = i % kToolTutorialWallColumns, row = i / kToolTutorialWallColumns;
+    *place = {kToolTutorialWallEnd - (float(column) + 0.5f) * kToolTutorialWallStep,
+              kToolTutorialWallBrick / 2.0f + float(row) * kToolTutorialWallStep, kToolTutorialWallFront};
+}
+
+void ToolTutorialWallBounds(ToolCollPoint* low, ToolCollPoint* high) {
+    const int32_t rows = GIM_ROCK_WALL_MAX_PIECES / kToolTutorialWallColumns;
+    // A little round every brick, and further out in front.
+    const float half = kToolTutorialWallBrick / 2.0f + 0.05f;
+    ToolCollPoint first, last;
+    ToolTutorialWallPiecePlace(1, &first);
+    ToolTutorialWallPiecePlace(kToolTutorialWallColumns * rows, &last);
+    // The bricks run from the wall's end towards -x.
+    *low = {last.x - half, 0.0f, kToolTutorialWallFront - half - 0.2f};
+    *high = {first.x + half, last.y + half, kToolTutorialWallFront + half};
+}
+
 std::vector<XggldShadedBox> ToolSampleStageRoomBoxes(int32_t bank, bool crates) {
     // The area's ground colour; walls and crates are shades of it.
     uint8_t ground[3] = {150, 140, 120};
@@ -193,21 +212,52 @@ namespace {
 // than the wall's own collider so that a shot there meets the piece first.
 
 constexpr uint32_t kWallNodes = GIM_ROCK_WALL_MAX_PIECES + 1;
+constexpr int32_t kTutorialWall = 3;
 
-ToolCollPoint NodePlace(int32_t node) {
+ToolCollPoint NodePlace(int32_t variant, int32_t node) {
+    if (variant == kTutorialWall && node > 0) {
+        ToolCollPoint c;
+        ToolTutorialWallPiecePlace(node, &c);
+        return c;
+    }
     if (node == 1) return {0.0f, 1.5f, 0.0f};
     if (node == 2) return {1.5f, 0.0f, 0.0f};
     return {node <= 0 ? 0.0f : -1.5f * float(node - 2), 0.0f, 0.0f};
 }
 
-std::vector<uint8_t> PieceMesh(int32_t node) {
-    const ToolCollPoint c = NodePlace(node);
+// A piece's mesh: a unit box at its node, deeper than the wall's own; the
+// tutorial wall's pieces are their bricks, inside the wall's mesh (its shots
+// meet the wall itself, which takes their whole damage; the pieces fall in
+// its blast).
+std::vector<uint8_t> PieceMesh(int32_t variant, int32_t node) {
+    const ToolCollPoint c = NodePlace(variant, node);
+    if (variant == kTutorialWall) {
+        const float h = kToolTutorialWallBrick / 2.0f;
+        return BoxMesh({c.x - h, c.y - h, c.z - h}, {c.x + h, c.y + h, c.z + h});
+    }
     return BoxMesh({c.x - 0.5f, c.y - 0.5f, -0.75f}, {c.x + 0.5f, c.y + 0.5f, 0.75f});
 }
 
-std::vector<uint8_t> WallMesh(int32_t pieces) {
-    const float left = NodePlace(pieces + 1).x - 0.5f;
+std::vector<uint8_t> WallMesh(int32_t variant, int32_t pieces) {
+    if (variant == kTutorialWall) {
+        ToolCollPoint low, high;
+        ToolTutorialWallBounds(&low, &high);
+        return BoxMesh(low, high);
+    }
+    const float left = NodePlace(variant, pieces + 1).x - 0.5f;
     return BoxMesh({left, -0.5f, -0.5f}, {2.0f, 2.0f, 0.5f});
+}
+
+// The tutorial wall as a brick wall of its pieces, one colour, and a
+// darker one once it is damaged.
+std::vector<uint8_t> TutorialWallModel(bool damaged) {
+    std::vector<std::array<float, 3>> places(kWallNodes);
+    for (uint32_t node = 1; node < kWallNodes; ++node) {
+        const ToolCollPoint c = NodePlace(kTutorialWall, int32_t(node));
+        places[node] = {c.x, c.y, c.z};
+    }
+    const uint8_t* rgb = damaged ? kToolTutorialWallDamagedRgb : kToolTutorialWallRgb;
+    return XggldWriteModelFile(XggldMakeBoxFigure(places, kToolTutorialWallBrick, rgb));
 }
 
 bool PutRockWalls(int32_t bank, ToolBankAssembly* a) {
@@ -215,9 +265,11 @@ bool PutRockWalls(int32_t bank, ToolBankAssembly* a) {
     for (int32_t variant = 0; variant < GIM_ROCK_WALL_VARIANTS; ++variant) {
         const SGimRockWallVariant* v = GimRockWallVariant(variant);
         if (!v || v->bank != bank) continue;
-        a->PutModel(v->wallModel, BoxModel(kWallNodes), source);
-        if (v->damagedModel >= 0) a->PutModel(v->damagedModel, BoxModel(kWallNodes), source);
-        if (variant == 3) {
+        const bool tutorial = variant == kTutorialWall;
+        a->PutModel(v->wallModel, tutorial ? TutorialWallModel(false) : BoxModel(kWallNodes), source);
+        if (v->damagedModel >= 0)
+            a->PutModel(v->damagedModel, tutorial ? TutorialWallModel(true) : BoxModel(kWallNodes), source);
+        if (tutorial) {
             a->PutModel(78, BoxModel(), source);  // the tutorial wall's second model
             // The tutorial's cover mark, drawn on the rival's cover while
             // the scenery lesson's first message asks the player to look at
@@ -235,13 +287,14 @@ bool PutRockWalls(int32_t bank, ToolBankAssembly* a) {
                         "CTutorial2");
         }
         for (int32_t item : {v->shotItem, v->bodyItem, v->stageItem})
-            if (item >= 0 && !a->Put(item, "MCDB", WallMesh(v->pieces), source)) return false;
-        if (variant == 4 && !a->Put(384, "MCDB", WallMesh(v->pieces), source)) return false;
+            if (item >= 0 && !a->Put(item, "MCDB", WallMesh(variant, v->pieces), source)) return false;
+        if (variant == 4 && !a->Put(384, "MCDB", WallMesh(variant, v->pieces), source)) return false;
         for (int32_t i = 0; i < v->pieces; ++i) {
             const SGimRockWallRow* row = GimRockWallRow(variant, i);
             a->PutModel(row->model, BoxModel(), source);
             if (!a->Put(row->motion, "HMOT", ShortMotion(30.0f), source)) return false;
-            if (row->collision > 0 && !a->Put(row->collision, "MCDB", PieceMesh(row->node), source)) return false;
+            if (row->collision > 0 && !a->Put(row->collision, "MCDB", PieceMesh(variant, row->node), source))
+                return false;
         }
     }
     return true;

@@ -46,7 +46,8 @@ class ToolBankWriter;
 // the arms (models 45-53 of 8 nodes, motions 56-63). 477
 // "stage_subway": five quad effects (the train's tracks 2 and 4), rock wall
 // 1, the drums of stage 3 and the train (PutTrain).
-// 197 "gametutorial2": rock wall 3. 490 "test_stage3": the dummy's models
+// 197 "gametutorial2": rock wall 3 (the tutorial wall, below) and the
+// cover mark (model 77, a yellow arrow). 490 "test_stage3": the dummy's models
 // 3-5 and meshes 21-23. Every stage bank of the stage table (and 469
 // "stage_factory", 472 "stage_japan") also holds the background's models
 // and collision boxes (ToolAddStageBackgroundItems), and the scenery's
@@ -57,7 +58,8 @@ class ToolBankWriter;
 // A rock wall's model is the box figure with a node for each piece (node 0
 // at the origin, 1 above it, 2 at +1.5 along x, each further node 1.5
 // further along -x); a piece's mesh is a unit box at its node, deeper than
-// the wall's own mesh around all of them.
+// the wall's own mesh around all of them. The tutorial wall (rock wall 3)
+// is laid out as a brick wall instead (below).
 inline constexpr int32_t kToolSampleStageBanks[] = {197, 316, 464, 467, 469, 470, 472, 474, 475, 476, 477, 490};
 // Entries 0 and 1 of a stage bank: `count` quad effects of 60 frames
 // ("ABDA") and their white texture ("ABRS"). The first source to put them
@@ -153,6 +155,30 @@ void ToolSampleCoverCrate(const ToolStoryStartCover& cover, ToolCollPoint* low, 
 // farther off than the player's eye). The ship's (474) also carries the
 // window scene's player covers behind its far row (kToolWindowScenePlayerZ).
 std::vector<ToolStoryStartCover> ToolSampleRoomCrateCovers(int32_t bank);
+
+// The tutorial's breakable wall (rock wall 3 of 197, the rival's first
+// cover): its 64 pieces are bricks (cubes of kToolTutorialWallBrick) in
+// kToolTutorialWallColumns columns and four rows, kToolTutorialWallStep
+// apart, standing on the floor along the wall's placement line (its hide
+// point, kToolTutorialWallFront), from kToolTutorialWallEnd towards -x: a
+// low brick-red wall whose end is by the rival's stand point, below the
+// rival's aim point when it stands out to shoot, running away from the
+// rival's second cover. The end stays where the earlier row of pieces
+// ended: a wall centred on the hide point and nearer the player left the
+// tutorial's zoom lesson without its zoom. Piece node n (1-64) is brick
+// n - 1, row by row from the bottom, from the end. The wall's meshes
+// (ToolTutorialWallBounds) hold all the bricks, so that a shot meets the
+// wall itself and takes off the shot's whole damage; a piece's mesh is its
+// brick, which the wall's blast knocks out.
+inline constexpr int32_t kToolTutorialWallColumns = 16;
+inline constexpr float kToolTutorialWallStep = 0.75f;
+inline constexpr float kToolTutorialWallBrick = 0.65f;
+inline constexpr float kToolTutorialWallFront = 0.0f;
+inline constexpr float kToolTutorialWallEnd = 2.0f;
+inline constexpr uint8_t kToolTutorialWallRgb[3] = {170, 60, 40};
+inline constexpr uint8_t kToolTutorialWallDamagedRgb[3] = {110, 40, 30};
+void ToolTutorialWallPiecePlace(int32_t node, ToolCollPoint* place);
+void ToolTutorialWallBounds(ToolCollPoint* low, ToolCollPoint* high);
 
 // The stage model of an area bank: every model of the stage table's lists
 // is this room of shaded boxes (the floor slab whose top is y = 0 with

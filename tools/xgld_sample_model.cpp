@@ -26,7 +26,8 @@ namespace {
 
 // The figure's blends, materials, box and index lists; the caller adds the
 // nodes, then BoxFigureSets links them and adds the mesh sets.
-XggldModelWriter BoxFigureBase(uint32_t nodeCount, float chainStep, bool blended = false, float boxSize = 1.0f) {
+XggldModelWriter BoxFigureBase(uint32_t nodeCount, float chainStep, bool blended = false, float boxSize = 1.0f,
+                               const uint8_t* rgb = nullptr) {
     XggldModelWriter writer;
     writer.SetBound(0, 0.5f * boxSize, 0, boxSize * (3.0f + chainStep * static_cast<float>(nodeCount - 4)));
 
@@ -40,9 +41,14 @@ XggldModelWriter BoxFigureBase(uint32_t nodeCount, float chainStep, bool blended
         blend.equation = 0x8006;  // GL_FUNC_ADD
     }
     const int opaque = writer.AddBlend(blend);
-    writer.AddFixedMaterial(0, 0, writer.AddColor(Emission(1, 0, 0)), -1, opaque);
+    // One colour for every box, or the figure's red body, green head and
+    // blue limbs.
+    const float r = rgb ? rgb[0] / 255.0f : 1.0f, g = rgb ? rgb[1] / 255.0f : 0.0f, b = rgb ? rgb[2] / 255.0f : 0.0f;
+    const float lr = rgb ? r : 0.0f, lg = rgb ? g : 0.0f, lb = rgb ? b : 1.0f;
+    const uint8_t* boxRgb = rgb ? rgb : XGGLD_BOX_HEAD_RGB;
+    writer.AddFixedMaterial(0, 0, writer.AddColor(Emission(r, g, b)), -1, opaque);
     writer.AddFixedMaterial(XGGLD_MS_UNLIT, 0, writer.AddColor(Emission(0, 0, 0)), -1, opaque);
-    writer.AddFixedMaterial(0, 0, writer.AddColor(Emission(0, 0, 1)), -1, opaque);
+    writer.AddFixedMaterial(0, 0, writer.AddColor(Emission(lr, lg, lb)), -1, opaque);
 
     // The box (a unit box times boxSize): 8 corners, positions then colours.
     const float half = 0.5f * boxSize;
@@ -50,7 +56,7 @@ XggldModelWriter BoxFigureBase(uint32_t nodeCount, float chainStep, bool blended
     for (int i = 0; i < 8; ++i) {
         const float p[3] = {(i & 1) ? half : -half, (i & 2) ? half : -half, (i & 4) ? half : -half};
         std::memcpy(&data[12 * i], p, 12);
-        const uint8_t c[4] = {XGGLD_BOX_HEAD_RGB[0], XGGLD_BOX_HEAD_RGB[1], XGGLD_BOX_HEAD_RGB[2], 255};
+        const uint8_t c[4] = {boxRgb[0], boxRgb[1], boxRgb[2], 255};
         std::memcpy(&data[96 + 4 * i], c, 4);
     }
     writer.AddVertexList(XGGLD_VF_POSITION | XGGLD_VF_COLOR, 8,
@@ -103,9 +109,10 @@ XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount, float chainStep, bool bl
     return writer;
 }
 
-XggldModelWriter XggldMakeBoxFigure(const std::vector<std::array<float, 3>>& places, float boxSize) {
+XggldModelWriter XggldMakeBoxFigure(const std::vector<std::array<float, 3>>& places, float boxSize,
+                                    const uint8_t* rgb) {
     const uint32_t nodeCount = static_cast<uint32_t>(std::max<size_t>(places.size(), 4));
-    XggldModelWriter writer = BoxFigureBase(nodeCount, 1.5f, false, boxSize);
+    XggldModelWriter writer = BoxFigureBase(nodeCount, 1.5f, false, boxSize, rgb);
     const float origin[3] = {0, 0, 0};
     writer.AddNode(
         XggldModelWriter::MakeNode(XGGLD_NODE_NO_ROTATE | XGGLD_NODE_NO_SCALE, -1, origin, nullptr, nullptr, 0));

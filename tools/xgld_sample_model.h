@@ -25,7 +25,10 @@ XggldModelWriter XggldMakeBoxFigure(uint32_t nodeCount = 4, float chainStep = 1.
 // The same boxes, materials and sets on a flat tree: node 0 at the origin,
 // every further node i a child of node 0 at places[i] (at least four nodes).
 // boxSize scales every node's box (corners at +-boxSize / 2) and the bound.
-XggldModelWriter XggldMakeBoxFigure(const std::vector<std::array<float, 3>>& places, float boxSize = 1.0f);
+// With rgb every box has that one colour (vertex colours and emissions), as
+// a wall of pieces built from the figure has.
+XggldModelWriter XggldMakeBoxFigure(const std::vector<std::array<float, 3>>& places, float boxSize = 1.0f,
+                                    const uint8_t* rgb = nullptr);
 
 // Boxes in one unlit model on one node at the origin (palette slot 0), each
 // with its own colour shaded by face (top full, the sides darker by their

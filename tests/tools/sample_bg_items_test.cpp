@@ -7,6 +7,7 @@
 #include "game/flow/mid_event.h"
 #include "game/stage/bg_tables.h"
 #include "game/stage/gim_bg_part.h"
+#include "game/stage/gim_rock_wall.h"
 #include "framework/ko_chunk.h"
 #include "tools/bank_writer.h"
 #include "tools/coll_mesh_writer.h"
@@ -148,6 +149,52 @@ TEST(SampleStageBanks, TheTutorialsLessonStageModelIsItsBareRoom) {
     }
     EXPECT_TRUE(floor);
     EXPECT_TRUE(farWall);
+}
+
+// The rival's first cover in the tutorial is the breakable wall the scenery
+// lesson has the player shoot: a brick wall a person sees at the rival's
+// hide point, on the floor along the hide point's line, its end by the
+// rival's stand point (the wall's placement) and running away from the
+// rival's second cover, wider than two of a story cover's crates and
+// nearly a crate high; every piece's brick inside the wall's own mesh; the
+// cover mark (model 77) a model of its own, not the small figure that
+// fills unnamed model numbers.
+TEST(SampleStageBanks, TheTutorialWallStandsAtTheRivalsCoverWithItsMark) {
+    ToolBankAssembly a;
+    ASSERT_TRUE(ToolAddStageGimmickItems(197, &a));
+    ASSERT_TRUE(ToolAddStageBackgroundItems(197, &a));
+    const SGimRockWallVariant* wall = GimRockWallVariant(3);
+    ASSERT_NE(wall, nullptr);
+    ASSERT_EQ(wall->bank, 197);
+    EXPECT_EQ(a.ModelSource(wall->wallModel), "CGimRockWall");
+    EXPECT_EQ(a.ModelSource(wall->damagedModel), "CGimRockWall");
+    EXPECT_EQ(a.ModelSource(77), "CTutorial2");
+
+    ToolCollPoint low, high;
+    ToolTutorialWallBounds(&low, &high);
+    EXPECT_FLOAT_EQ(low.y, 0.0f);
+    EXPECT_LT(low.z, 0.0f);
+    EXPECT_GT(high.z, 0.0f) << "the wall stands across the hide point's line";
+    EXPECT_LT(high.z - low.z, 2.0f);
+    EXPECT_GT(high.x, 0.0f) << "the rival's stand point is behind the wall's end";
+    EXPECT_LT(high.x, kToolCoverCrateHalfWidth * 2.0f);
+    EXPECT_LT(high.x, kSampleTutorialRivalCover2[0]) << "the wall runs away from the second cover";
+    EXPECT_GT(high.x - low.x, kToolCoverCrateHalfWidth * 4.0f);
+    EXPECT_GE(high.y, 2.0f);
+    EXPECT_LT(high.y, kToolCoverCrateHeight);
+    std::set<std::pair<float, float>> bricks;
+    for (int32_t piece = 0; piece < wall->pieces; ++piece) {
+        const SGimRockWallRow* row = GimRockWallRow(3, piece);
+        ASSERT_NE(row, nullptr);
+        ToolCollPoint c;
+        ToolTutorialWallPiecePlace(row->node, &c);
+        const float h = kToolTutorialWallBrick / 2.0f;
+        EXPECT_TRUE(c.x - h > low.x && c.x + h < high.x && c.y - h >= low.y && c.y + h < high.y &&
+                    c.z - h > low.z && c.z + h < high.z)
+            << "piece " << piece;
+        bricks.insert({c.x, c.y});
+    }
+    EXPECT_EQ(static_cast<int32_t>(bricks.size()), wall->pieces) << "two pieces share a brick";
 }
 
 TEST(SampleStageBanks, TheFactoryBankHoldsEveryFloorPart) {
