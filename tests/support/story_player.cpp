@@ -38,14 +38,6 @@ constexpr long kProbeEvery = 150;
 constexpr long kCoverAfterHit = 60;
 // At most this long in cover while the game shows its reload prompt.
 constexpr long kReloadPromptWait = 90;
-// The survey's shooting player: a shot this often, and after a reload or
-// a spell in cover this long before its frames count again (the fighter
-// back out of its cover).
-constexpr long kSurveyShotEvery = 20;
-constexpr long kSurveyBackFrames = 30;
-// The view's camera work that holds the picture where a camera motion left
-// it (after a knock-down, while the fighter gets up).
-constexpr int kViewHoldWork = 15;
 // From a look at the log to the game's frame that takes the trigger: the
 // log's own delay, the pointer's move and the press.
 constexpr long kShotDelay = 7;
@@ -283,9 +275,8 @@ std::string SurveyCounter::Table(const std::vector<SurveyRow>& rows) {
         "| route | step | scene | file | in view out of cover | seen out of cover | in view hiding | seen hiding | "
         "in view out of cover, camera motions left out | "
         "seen out of cover, the target out of its own cover and camera motions left out | "
-        "in view shooting | seen shooting | seen shooting, the target out of its own cover and camera motions left out | "
-        "target (samples out / hiding / shooting; in camera motions) |\n"
-        "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+        "target (samples out / hiding; in camera motions) |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|\n";
     auto percent = [](double share) {
         if (share < 0) return std::string("-");
         char text[16];
@@ -294,16 +285,14 @@ std::string SurveyCounter::Table(const std::vector<SurveyRow>& rows) {
     };
     for (const SurveyRow& r : rows) {
         const int t = r.Target();
-        char text[640];
-        std::snprintf(text, sizeof text,
-                      "| %d | %d | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s (%d / %d / %d; %d / %d / %d) |\n",
+        char text[512];
+        std::snprintf(text, sizeof text, "| %d | %d | %d | %s | %s | %s | %s | %s | %s | %s | %s (%d / %d; %d / %d) |\n",
                       r.route, r.step, r.scene, r.file.empty() ? "?" : r.file.c_str(),
                       percent(r.InViewShare(0)).c_str(), percent(r.SeenShare(0)).c_str(),
                       percent(r.InViewShare(1)).c_str(), percent(r.SeenShare(1)).c_str(),
                       percent(r.InViewShareOutsideMotions(0)).c_str(), percent(r.SeenShareOutOfItsCover(0)).c_str(),
-                      percent(r.InViewShare(2)).c_str(), percent(r.SeenShare(2)).c_str(),
-                      percent(r.SeenShareOutOfItsCover(2)).c_str(), t == 0 ? "opponents" : "objects",
-                      r.samples[t][0], r.samples[t][1], r.samples[t][2], r.motion[t][0], r.motion[t][1], r.motion[t][2]);
+                      t == 0 ? "opponents" : "objects",
+                      r.samples[t][0], r.samples[t][1], r.motion[t][0], r.motion[t][1]);
         out += text;
     }
     return out;
@@ -367,10 +356,6 @@ void StoryPlayer::OnLine(const std::string& line) {
         m_ViewWork = a;
         return;
     }
-    if (std::sscanf(t.c_str(), "view 0 motion %d", &a) == 1) {
-        m_CameraMotion = a;
-        return;
-    }
     if (std::sscanf(t.c_str(), "reload prompt %d", &a) == 1) {
         m_ReloadPrompt = a != 0;
         return;
@@ -407,7 +392,6 @@ void StoryPlayer::OnLine(const std::string& line) {
         for (int& life : m_Life) life = 0;
         m_CameraPhase = 0;
         m_ViewWork = -1;
-        m_CameraMotion = 0;
         m_Objects.clear();
     }
     if (!m_Report) return;
@@ -666,10 +650,9 @@ void StoryPlayer::SurveyFight() {
     const long start = m_MatchStartedAt >= 0 ? m_MatchStartedAt : m_Frame;
     // Where the gun points: the first opponent in the picture that is a
     // target, else the object nearest the middle, else the middle; off the
-    // screen while the zoomed sight has lost every target. True when the
-    // gun is on a target.
+    // screen while the zoomed sight has lost every target.
     long targetSeen = start;
-    auto point = [this, &targetSeen](int* atX, int* atY) {
+    auto point = [this, &targetSeen] {
         const long now = m_Frame;
         auto fresh = [&](const Aim& a) {
             return a.seen >= 0 && now - a.seen < kAimFresh && a.x >= 0 && a.y >= 0 && a.x < 1280 && a.y < 768;
@@ -686,55 +669,24 @@ void StoryPlayer::SurveyFight() {
         }
         if (SurveyGunLeavesTheScreen(m_ViewWork, found || best >= 0, now, &targetSeen)) {
             m_Input->PointOffTheScreen();
-            return false;
+            return;
         }
-        *atX = ScreenX(x), *atY = ScreenY(y);
-        m_Input->PointAt(*atX, *atY);
-        return found || best >= 0;
+        m_Input->PointAt(ScreenX(x), ScreenY(y));
     };
     // Out of cover the gun is on the picture; hiding, it points away from
-    // the screen, which takes the fighter behind its cover; shooting, it is
-    // on the picture and fires at the target as a person does, a magazine
-    // at a time, reloading off the screen, and back into cover for a while
-    // after a hit taken. The reloads' and the hits' moves into cover and out
-    // again, a knock-down's camera motion and the view held where it ended
-    // (camera work 15) are no phase's.
+    // the screen, which takes the fighter behind its cover.
     const struct {
         SurveyPhase phase;
         long end;
-    } phases[3] = {{SurveyPhase::kOutOfCover, start + m_SurveyFrames},
-                   {SurveyPhase::kHiding, start + 2 * m_SurveyFrames},
-                   {SurveyPhase::kShooting, start + 3 * m_SurveyFrames}};
-    long lastShot = -1, backAt = -1;
-    int magazine = 0, taken = Stage().hitsTaken;
+    } phases[2] = {{SurveyPhase::kOutOfCover, start + m_SurveyFrames},
+                   {SurveyPhase::kHiding, start + 2 * m_SurveyFrames}};
     for (const auto& ph : phases) {
         m_Survey->SetPhase(ph.phase);
         while (m_Frame < ph.end && m_GameMain == 12 && m_Alive() && TimeLeft()) {
-            int x = 0, y = 0;
-            if (ph.phase == SurveyPhase::kHiding) {
+            if (ph.phase == SurveyPhase::kOutOfCover)
+                point();
+            else
                 m_Input->PointOffTheScreen();
-            } else if (ph.phase == SurveyPhase::kOutOfCover) {
-                point(&x, &y);
-            } else if (Stage().hitsTaken != taken || m_ReloadPrompt || magazine >= kMagazine) {
-                m_Survey->SetPhase(SurveyPhase::kNone);
-                if (Stage().hitsTaken != taken)
-                    TakeCover();
-                else
-                    ReloadUntilLoaded();
-                taken = Stage().hitsTaken;
-                magazine = 0;
-                backAt = m_Frame;
-                continue;
-            } else {
-                const bool back = (backAt < 0 || m_Frame - backAt >= kSurveyBackFrames) && m_CameraMotion == 0 &&
-                                  m_ViewWork != kViewHoldWork;
-                m_Survey->SetPhase(back ? SurveyPhase::kShooting : SurveyPhase::kNone);
-                if (point(&x, &y) && back && (lastShot < 0 || m_Frame - lastShot >= kSurveyShotEvery)) {
-                    Shoot(x, y);
-                    lastShot = m_Frame;
-                    ++magazine;
-                }
-            }
             usleep(50000);
             Poll();
         }

@@ -105,28 +105,26 @@ bool SurveyGunLeavesTheScreen(int viewWork, bool targetInPicture, long now, long
 // otherwise. Samples go to the phase the survey has the player in (SetPhase:
 // out of cover or hiding, as the pedal says; the moves between them count
 // with the phase they fall in: the player's own "fighter 0 cover" line does
-// not follow the pedal; shooting, the reloads' moves count with none). An
-// opponent's own "fighter P cover 1" marks the samples it is behind its
-// cover in, which a share leaves out.
-enum class SurveyPhase { kNone = -1, kOutOfCover = 0, kHiding = 1, kShooting = 2 };
-inline constexpr int kSurveyPhases = 3;
+// not follow the pedal). An opponent's own "fighter P cover 1" marks the
+// samples it is behind its cover in, which a share leaves out.
+enum class SurveyPhase { kNone = -1, kOutOfCover = 0, kHiding = 1 };
 
 struct SurveyRow {
     int route = -1, step = -1, scene = -1;
     std::string file;
-    // [target: 0 opponents, 1 objects][phase: 0 out of cover, 1 hiding, 2 shooting]
-    int samples[2][kSurveyPhases] = {}, inView[2][kSurveyPhases] = {}, seen[2][kSurveyPhases] = {};
+    // [target: 0 opponents, 1 objects][phase: 0 out of cover, 1 hiding]
+    int samples[2][2] = {}, inView[2][2] = {}, seen[2][2] = {};
     // Of those, the samples taken while the view played a camera motion (a
     // knock-down shows the own figure, not the fight) and how many of them
     // were in view.
-    int motion[2][kSurveyPhases] = {}, motionInView[2][kSurveyPhases] = {};
+    int motion[2][2] = {}, motionInView[2][2] = {};
     // Of those, the samples outside camera motions in which some target
     // stood out of its own cover (an opponent behind its cover is hidden by
     // the rules, the computer's hiding; objects have no cover) and how many
     // of them were seen: the frames in which a person could see a target.
-    int open[2][kSurveyPhases] = {}, openSeen[2][kSurveyPhases] = {};
+    int open[2][2] = {}, openSeen[2][2] = {};
     // What the row reports: the opponents when they were traced.
-    int Target() const { return samples[0][0] + samples[0][1] + samples[0][2] > 0 ? 0 : 1; }
+    int Target() const { return samples[0][0] + samples[0][1] > 0 ? 0 : 1; }
     // Shares in per cent of the phase's samples; -1 without samples.
     double InViewShare(int phase) const;
     double SeenShare(int phase) const;
@@ -180,12 +178,10 @@ public:
     // step did not come.
     bool PlayRoute(int route, const std::string& name, double minutes, StoryRunReport* report);
 
-    // The scene survey of a route: every story scene, `frames` of the game's
-    // frames out of cover without a shot (the gun pointed at the target)
-    // from the match's start, then `frames` hiding (the gun pointed away
-    // from the screen), then `frames` out of cover shooting at the target
-    // (a magazine at a time, reloading off the screen); the game ends each
-    // scene as cleared after that
+    // The scene survey of a route: every story scene fought without a shot,
+    // `frames` of the game's frames out of cover (the gun pointed at the
+    // target) from the match's start and then `frames` hiding (the gun
+    // pointed away from the screen); the game ends each scene as cleared after that
     // (TEST_CLEAR_AFTER_FRAMES), a lost try is paid for and surveyed again.
     // Runs until the route's ending begins; `counter` gets every log line.
     bool SurveyRoute(int route, long frames, double minutes, SurveyCounter* counter, StoryRunReport* report);
@@ -278,7 +274,6 @@ private:
     int m_Life[3] = {0, 0, 0};  // last life seen per fighter (0: not seen)
     int m_CameraPhase = 0;      // the player's view camera: 3 is the zoomed sight
     int m_ViewWork = -1;        // the player's view's camera work (2 the zoom)
-    int m_CameraMotion = 0;     // the player's view's camera motion (0: none)
     bool m_ReloadPrompt = false;  // "trace reload prompt 1": the screen says RELOAD!
     std::vector<std::pair<int, Aim>> m_Objects;  // by object key
     int m_GameMain = -1;

@@ -127,8 +127,6 @@ std::vector<testkit::SurveyRow> RunSurvey(const std::vector<std::string>& script
             counter.SetPhase(testkit::SurveyPhase::kOutOfCover);
         else if (line == "phase hide")
             counter.SetPhase(testkit::SurveyPhase::kHiding);
-        else if (line == "phase shoot")
-            counter.SetPhase(testkit::SurveyPhase::kShooting);
         else if (line == "phase none")
             counter.SetPhase(testkit::SurveyPhase::kNone);
         else
@@ -242,8 +240,7 @@ TEST(SurveyCounterTest, RowsAreTheStoryScenesInTheirOrderAndTheTableShowsTheirSh
         "trace play scene 22", "trace scene file tutorial1.mxe", "phase out", "trace fighter 1 sight 1", "clock 5",
         "trace play scene 38", "trace scene file mid_8_01_zp02.mxe", "trace fighter 1 sight 0", "clock 10",
         "trace fighter 1 sight 0", "clock 13", "trace fighter 1 sight 1", "clock 16", "trace view 0 motion 7",
-        "trace fighter 1 sight 4", "clock 19", "trace view 0 motion 0", "phase shoot", "trace fighter 1 sight 1",
-        "clock 22", "trace fighter 1 sight 2", "clock 25", "phase none", "trace play scene 24",
+        "trace fighter 1 sight 4", "clock 19", "trace view 0 motion 0", "phase none", "trace play scene 24",
         "trace scene file mid_1_01_zp02.mxe"});
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].scene, 38);
@@ -257,12 +254,10 @@ TEST(SurveyCounterTest, RowsAreTheStoryScenesInTheirOrderAndTheTableShowsTheirSh
     EXPECT_DOUBLE_EQ(rows[0].InViewShareOutsideMotions(0), 100.0);
     EXPECT_EQ(rows[1].scene, 24);
     const std::string table = testkit::SurveyCounter::Table(rows);
-    EXPECT_NE(table.find("| 1 | 16 | 38 | mid_8_01_zp02.mxe | 75 % | 25 % | - | - | 100 % | 33 % | 100 % | 50 % | 50 % | "
-                         "opponents (4 / 0 / 2; 1 / 0 / 0) |"),
+    EXPECT_NE(table.find("| 1 | 16 | 38 | mid_8_01_zp02.mxe | 75 % | 25 % | - | - | 100 % | 33 % | opponents (4 / 0; 1 / 0) |"),
               std::string::npos)
         << table;
-    EXPECT_NE(table.find("| 1 | 2 | 24 | mid_1_01_zp02.mxe | - | - | - | - | - | - | - | - | - | objects (0 / 0 / 0; 0 / 0 / 0) |"),
-              std::string::npos)
+    EXPECT_NE(table.find("| 1 | 2 | 24 | mid_1_01_zp02.mxe | - | - | - | - | - | - | objects (0 / 0; 0 / 0) |"), std::string::npos)
         << table;
 }
 
