@@ -158,21 +158,23 @@ std::vector<ToolStoryStartCover> ToolSampleRoomCrateCovers(int32_t bank);
 
 // The tutorial's breakable wall (rock wall 3 of 197, the rival's first
 // cover): its 64 pieces are bricks (cubes of kToolTutorialWallBrick) in
-// kToolTutorialWallColumns columns and four rows, kToolTutorialWallStep
+// kToolTutorialWallColumns columns and two rows, kToolTutorialWallStep
 // apart, standing on the floor along the wall's placement line (its hide
 // point, kToolTutorialWallFront), from kToolTutorialWallEnd towards -x: a
-// low brick-red wall whose end is by the rival's stand point, below the
-// rival's aim point when it stands out to shoot, running away from the
-// rival's second cover. The end stays where the earlier row of pieces
-// ended: a wall centred on the hide point and nearer the player left the
-// tutorial's zoom lesson without its zoom. Piece node n (1-64) is brick
-// n - 1, row by row from the bottom, from the end. The wall's meshes
+// low brick-red wall (29 long, under 2 high) whose end is by the rival's
+// stand point, running away from the rival's second cover. It is no
+// higher than the earlier row of pieces, so that the line from the
+// player's camera to the rival's body as it stands up to shoot passes over
+// it (the aim lesson's shots), and its end stays where that row ended: a
+// wall centred on the hide point and nearer the player left the tutorial's
+// zoom lesson without its zoom. Piece node n (1-64) is brick n - 1, row by
+// row from the bottom, from the end. The wall's meshes
 // (ToolTutorialWallBounds) hold all the bricks, so that a shot meets the
 // wall itself and takes off the shot's whole damage; a piece's mesh is its
 // brick, which the wall's blast knocks out.
-inline constexpr int32_t kToolTutorialWallColumns = 16;
-inline constexpr float kToolTutorialWallStep = 0.75f;
-inline constexpr float kToolTutorialWallBrick = 0.65f;
+inline constexpr int32_t kToolTutorialWallColumns = 32;
+inline constexpr float kToolTutorialWallStep = 0.9f;
+inline constexpr float kToolTutorialWallBrick = 0.8f;
 inline constexpr float kToolTutorialWallFront = 0.0f;
 inline constexpr float kToolTutorialWallEnd = 2.0f;
 inline constexpr uint8_t kToolTutorialWallRgb[3] = {170, 60, 40};

@@ -155,10 +155,10 @@ TEST(SampleStageBanks, TheTutorialsLessonStageModelIsItsBareRoom) {
 // lesson has the player shoot: a brick wall a person sees at the rival's
 // hide point, on the floor along the hide point's line, its end by the
 // rival's stand point (the wall's placement) and running away from the
-// rival's second cover, wider than two of a story cover's crates and
-// nearly a crate high; every piece's brick inside the wall's own mesh; the
-// cover mark (model 77) a model of its own, not the small figure that
-// fills unnamed model numbers.
+// rival's second cover, wider than two of a story cover's crates and at
+// most 2 high (the aim lesson shoots the rival over it); every piece's
+// brick inside the wall's own mesh; the cover mark (model 77) a model of
+// its own, not the small figure that fills unnamed model numbers.
 TEST(SampleStageBanks, TheTutorialWallStandsAtTheRivalsCoverWithItsMark) {
     ToolBankAssembly a;
     ASSERT_TRUE(ToolAddStageGimmickItems(197, &a));
@@ -180,8 +180,8 @@ TEST(SampleStageBanks, TheTutorialWallStandsAtTheRivalsCoverWithItsMark) {
     EXPECT_LT(high.x, kToolCoverCrateHalfWidth * 2.0f);
     EXPECT_LT(high.x, kSampleTutorialRivalCover2[0]) << "the wall runs away from the second cover";
     EXPECT_GT(high.x - low.x, kToolCoverCrateHalfWidth * 4.0f);
-    EXPECT_GE(high.y, 2.0f);
-    EXPECT_LT(high.y, kToolCoverCrateHeight);
+    EXPECT_GE(high.y, 1.5f);
+    EXPECT_LE(high.y, 2.0f + 1e-4f);
     std::set<std::pair<float, float>> bricks;
     for (int32_t piece = 0; piece < wall->pieces; ++piece) {
         const SGimRockWallRow* row = GimRockWallRow(3, piece);
