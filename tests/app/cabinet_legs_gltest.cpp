@@ -38,6 +38,7 @@
 #include "tests/support/temp_dirs.h"
 #include "tools/csd_writer.h"
 #include "tools/sample_attract_banks.h"
+#include "tools/sample_stage_banks.h"
 #include "tools/movie_writer.h"
 #include "tools/sample_placements.h"
 #include "tools/sample_banks.h"
@@ -529,17 +530,25 @@ protected:
         return true;
     }
 
-    // The last place at which player 0's camera shows a stage object that a
-    // shot can hit ("trace object K aim X Y"), in window pixels.
-    bool ObjectAim(int* x, int* y) const {
-        const std::string log = Log();
-        const size_t at = log.rfind("trace object ");
-        if (at == std::string::npos || at < at_) return false;
-        unsigned key = 0;
-        int gx = 0, gy = 0;
-        if (std::sscanf(log.c_str() + at, "trace object %u aim %d %d", &key, &gx, &gy) != 3) return false;
-        *x = ScreenX(gx);
-        *y = ScreenY(gy);
+    // The middle of the tutorial wall as the window shows it: the pixels of
+    // its brick red or of the darker red it takes once damaged (drawn
+    // unlit), their median point.
+    bool WallInThePicture(int* x, int* y) {
+        std::vector<uint32_t> rgb;
+        if (!input_.Snapshot(&rgb) || rgb.size() != static_cast<size_t>(Width()) * Height()) return false;
+        std::vector<int> xs, ys;
+        for (int py = 0; py < Height(); ++py)
+            for (int px = 0; px < Width(); ++px) {
+                const uint32_t p = rgb[static_cast<size_t>(py) * Width() + px];
+                for (const uint8_t* c : {kToolTutorialWallRgb, kToolTutorialWallDamagedRgb})
+                    if ((p >> 16 & 0xFF) == c[0] && (p >> 8 & 0xFF) == c[1] && (p & 0xFF) == c[2])
+                        xs.push_back(px), ys.push_back(py);
+            }
+        if (xs.size() < 20) return false;
+        std::nth_element(xs.begin(), xs.begin() + xs.size() / 2, xs.end());
+        std::nth_element(ys.begin(), ys.begin() + ys.size() / 2, ys.end());
+        *x = xs[xs.size() / 2];
+        *y = ys[ys.size() / 2];
         return true;
     }
 
@@ -1018,8 +1027,10 @@ TEST_F(CabinetLegTest, TheTutorialsCaptionAndAimLessonRead) {
 
 // (About three minutes.) The opening tutorial played through as a person
 // would: the gun off the screen while a message is read, then
-// what the hint asks (shots at the rival, the gun off the screen to hide,
-// the pedal of the lesson, the sight held on the rival to zoom). With
+// what the hint asks (shots at the rival, at its cover where the picture
+// shows the cover's wall, the gun off the screen to hide, the pedal of the
+// lesson, the sight held on the rival to zoom). The scenery lesson is
+// passed: those shots break the wall. With
 // CABINET_SNAPSHOT_DIR set every caption, message and hint is saved there
 // (PPM) once it has opened. The counter-shot lesson is passed: the rival's
 // zoom holds (after the player's step) for well under a second once the
@@ -1032,7 +1043,9 @@ TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
     StartGame();
     ASSERT_NO_FATAL_FAILURE(CoinsAndStart());
     int step = 0, hint = -1, saved = 0;
-    bool ended = false, counterPassed = false, counterFailed = false;
+    bool ended = false, counterPassed = false, counterFailed = false, sceneryPassed = false, sceneryFailed = false;
+    int wallShots = 0;
+    constexpr int kShotsBetweenReloads = 6;  // a magazine of the sample fighters' guns
     double zoomBlack = -1.0;
     // The counter shot: the sight on the rival and the trigger pulled.
     const auto counterShot = [&] {
@@ -1047,8 +1060,12 @@ TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
                 if (AimAt(1, &x, &y)) input_.Shoot(x, y, 120);
                 break;
             case 23:
-                // The scenery lesson: the rival's highlighted cover.
-                if (ObjectAim(&x, &y) || AimAt(1, &x, &y)) input_.Shoot(x, y, 120);
+                // The scenery lesson: the rival's marked cover, shot where
+                // the picture shows its brick-red wall, as a person aims,
+                // reloading off the screen after each magazine.
+                if (!WallInThePicture(&x, &y)) break;
+                input_.Shoot(x, y, 120);
+                if (++wallShots % kShotsBetweenReloads == 0) input_.ShootOffTheScreen(120);
                 break;
             case 28:
                 // The head is shot from the zoom: the sight held on it
@@ -1085,8 +1102,10 @@ TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
             ended = step == 16;
         } else if (std::sscanf(rest.c_str(), "success %d", &n) == 1) {
             counterPassed = counterPassed || step == 15;
+            sceneryPassed = sceneryPassed || step == 11;
         } else if (std::sscanf(rest.c_str(), "failure %d", &n) == 1) {
             counterFailed = counterFailed || step == 15;
+            sceneryFailed = sceneryFailed || step == 11;
         } else if (std::sscanf(rest.c_str(), "hint %d", &n) == 1) {
             hint = n;
             if (step == 15 && n == 13) counterShot();
@@ -1129,6 +1148,7 @@ TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
     }
     EXPECT_TRUE(ended) << Stuck("the tutorial's end state");
     EXPECT_TRUE(counterPassed && !counterFailed) << Stuck("a passed counter-shot lesson");
+    EXPECT_TRUE(sceneryPassed && !sceneryFailed) << Stuck("the rival's cover shot away in the scenery lesson");
     EXPECT_GE(zoomBlack, 0.0) << Stuck("the zoom lesson's shot hint");
     EXPECT_LT(zoomBlack, 0.2) << "the zoomed view of the zoom lesson is black where the room should be";
     ASSERT_TRUE(WaitFor("game ctrl 3", 30 * kSecond)) << Stuck("the tutorial's end to the mode select");
