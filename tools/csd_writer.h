@@ -28,6 +28,8 @@ private:
 // entry, the one record every table shares) at every game level in the
 // sample tree; every other record keeps 100.
 inline constexpr int32_t kSampleStoryPlayerLife = 200;
+// Rounds in a magazine of every sample record's gun.
+inline constexpr int32_t kSampleMagazine = 6;
 inline constexpr int32_t kCsdSharedRecord = 10;
 
 // The boss variant (0-2) whose model bank a play scene loads; -1 for a

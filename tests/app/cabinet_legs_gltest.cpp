@@ -1045,7 +1045,6 @@ TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
     int step = 0, hint = -1, saved = 0;
     bool ended = false, counterPassed = false, counterFailed = false, sceneryPassed = false, sceneryFailed = false;
     int wallShots = 0;
-    constexpr int kShotsBetweenReloads = 6;  // a magazine of the sample fighters' guns
     double zoomBlack = -1.0;
     // The counter shot: the sight on the rival and the trigger pulled.
     const auto counterShot = [&] {
@@ -1065,7 +1064,7 @@ TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
                 // reloading off the screen after each magazine.
                 if (!WallInThePicture(&x, &y)) break;
                 input_.Shoot(x, y, 120);
-                if (++wallShots % kShotsBetweenReloads == 0) input_.ShootOffTheScreen(120);
+                if (++wallShots % kSampleMagazine == 0) input_.ShootOffTheScreen(120);
                 break;
             case 28:
                 // The head is shot from the zoom: the sight held on it

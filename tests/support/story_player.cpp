@@ -9,6 +9,7 @@
 #include "game/state/play_scene.h"
 #include "tests/support/process.h"
 #include "tools/area_blob_writer.h"
+#include "tools/csd_writer.h"
 
 // X11 last: its macros clash with the names above.
 #include "tests/support/story_player.h"
@@ -29,7 +30,7 @@ constexpr int kPortraitMiddleY = 634;
 // An aim line older than this no longer says where a target is.
 constexpr long kAimFresh = 42;
 // Shots in a magazine before the player reloads.
-constexpr int kMagazine = 6;
+constexpr int kMagazine = kSampleMagazine;
 // At an opponent in its cover, one shot this often: a shot into a cover is
 // a miss, and the scene's bonus counts the hit ratio.
 constexpr long kProbeEvery = 150;
