@@ -1494,9 +1494,10 @@ TEST_F(CabinetLegTest, AnAttractWithItsAdvertiseBankCutStillTakesCoinsAndStart) 
     EndGameAndCheckCredits(3);
 }
 
-// The title as a player meets it, with nothing and then with two credits
+// The title as a player meets it, with nothing, one and then two credits
 // in: the logo centred on the screen, the credit messages each on a line of
-// their own below it, the start prompt only with credits in, the credit
+// their own below it (with one credit the story's missing one), the start
+// prompt only with credits in, the credit
 // label beside its count. Per screen: the DIP byte, the board's region,
 // the window, a line through the logo, the messages' block and the count's
 // line with its label.
@@ -1512,7 +1513,7 @@ struct TitleScreen {
 
 class CabinetTitleTest : public CabinetLegTest, public testing::WithParamInterface<TitleScreen> {};
 
-TEST_P(CabinetTitleTest, TheTitleReadsWithNoneAndTwoCreditsIn) {
+TEST_P(CabinetTitleTest, TheTitleReadsWithNoneOneAndTwoCreditsIn) {
     const TitleScreen& screen = GetParam();
     {
         backuptest::StepClock clock;
@@ -1562,7 +1563,17 @@ TEST_P(CabinetTitleTest, TheTitleReadsWithNoneAndTwoCreditsIn) {
     EXPECT_NE(none.find("FOR STORY"), std::string::npos) << none;
     EXPECT_EQ(none.find("PRESS"), std::string::npos) << none;
     EXPECT_NE(read(screen.count, &rgb).find("CREDIT"), std::string::npos);
+    // One credit: enough for versus, one short for the story.
     PressKey(XK_5);
+    ASSERT_TRUE(WaitFor("attract credits 1", 20 * kSecond)) << Stuck("one coin counted as a credit");
+    LetFramesPass(kSecond);
+    ASSERT_TRUE(input_.Snapshot(&rgb));
+    SaveSnapshot(std::string("title-") + screen.name + "-one-credit");
+    const std::string one = read(screen.messages, &rgb);
+    EXPECT_NE(one.find("PRESS START"), std::string::npos) << one;
+    EXPECT_NE(one.find("MORE CREDIT"), std::string::npos) << one;
+    EXPECT_NE(one.find("FOR STORY"), std::string::npos) << one;
+    EXPECT_EQ(one.find("VERSUS"), std::string::npos) << one;
     PressKey(XK_5);
     ASSERT_TRUE(WaitFor("attract credits 2", 20 * kSecond)) << Stuck("two coins counted as credits");
     // The credit-change flashes over, the title still on (a change restarts its time).
