@@ -1563,23 +1563,26 @@ TEST_P(CabinetTitleTest, TheTitleReadsWithNoneOneAndTwoCreditsIn) {
     EXPECT_NE(none.find("FOR STORY"), std::string::npos) << none;
     EXPECT_EQ(none.find("PRESS"), std::string::npos) << none;
     EXPECT_NE(read(screen.count, &rgb).find("CREDIT"), std::string::npos);
+    // A coin more: counted as credit `credits`, then, the credit-change
+    // flashes over and the title still on (a change restarts its time),
+    // the screen saved as `shot` into rgb.
+    const auto coinIn = [&](int credits, const char* shot) -> ::testing::AssertionResult {
+        PressKey(XK_5);
+        const std::string line = "attract credits " + std::to_string(credits);
+        if (!WaitFor(line, 20 * kSecond)) return ::testing::AssertionFailure() << Stuck(line);
+        LetFramesPass(kSecond);
+        if (!input_.Snapshot(&rgb)) return ::testing::AssertionFailure() << "no snapshot";
+        SaveSnapshot(std::string("title-") + screen.name + "-" + shot);
+        return ::testing::AssertionSuccess();
+    };
     // One credit: enough for versus, one short for the story.
-    PressKey(XK_5);
-    ASSERT_TRUE(WaitFor("attract credits 1", 20 * kSecond)) << Stuck("one coin counted as a credit");
-    LetFramesPass(kSecond);
-    ASSERT_TRUE(input_.Snapshot(&rgb));
-    SaveSnapshot(std::string("title-") + screen.name + "-one-credit");
+    ASSERT_TRUE(coinIn(1, "one-credit"));
     const std::string one = read(screen.messages, &rgb);
     EXPECT_NE(one.find("PRESS START"), std::string::npos) << one;
     EXPECT_NE(one.find("MORE CREDIT"), std::string::npos) << one;
     EXPECT_NE(one.find("FOR STORY"), std::string::npos) << one;
     EXPECT_EQ(one.find("VERSUS"), std::string::npos) << one;
-    PressKey(XK_5);
-    ASSERT_TRUE(WaitFor("attract credits 2", 20 * kSecond)) << Stuck("two coins counted as credits");
-    // The credit-change flashes over, the title still on (a change restarts its time).
-    LetFramesPass(kSecond);
-    ASSERT_TRUE(input_.Snapshot(&rgb));
-    SaveSnapshot(std::string("title-") + screen.name + "-two-credits");
+    ASSERT_TRUE(coinIn(2, "two-credits"));
     const std::string two = read(screen.messages, &rgb);
     EXPECT_NE(two.find("PRESS START"), std::string::npos) << two;
     const std::string count = read(screen.count, &rgb);
