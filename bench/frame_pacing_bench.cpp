@@ -10,7 +10,10 @@
 //   BM_GameFrames       the game application's whole frame.
 // The last two need an X display (run under xvfb-run -s -noreset when there
 // is none: the server must outlive the first window).
-// Argument: 0 idle, 1 every core busy.
+// First argument: 0 idle, 1 every core busy; the minimal loop's second: 0 a
+// 640x480 window, 1 the game's 1280x768. Each run also reports the whole
+// process's processor time a frame (process_cpu_us_frame), the software
+// renderer's threads included.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -34,11 +37,14 @@ namespace {
 
 constexpr int kFrames = 600;
 
-double ThreadCpuUsec() {
+double CpuUsec(clockid_t clock) {
     timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
 }
+double ThreadCpuUsec() { return CpuUsec(CLOCK_THREAD_CPUTIME_ID); }
+// The whole process: the software renderer's own threads included.
+double ProcessCpuUsec() { return CpuUsec(CLOCK_PROCESS_CPUTIME_ID); }
 
 // Every core busy with other work for the life of the object.
 class Load {
@@ -72,6 +78,7 @@ public:
         m_Last = KoClockUsec();
         m_WallStart = m_Last;
         m_CpuStart = ThreadCpuUsec();
+        m_ProcessCpuStart = ProcessCpuUsec();
     }
     // The first frame of an application starts the run (its start-up is not
     // measured).
@@ -88,6 +95,7 @@ public:
     void Report(benchmark::State& state) const {
         const double wall = static_cast<double>(KoClockUsec() - m_WallStart);
         const double cpu = ThreadCpuUsec() - m_CpuStart;
+        const double processCpu = ProcessCpuUsec() - m_ProcessCpuStart;
         std::vector<double> sorted = m_Periods;
         std::sort(sorted.begin(), sorted.end());
         double sum = 0;
@@ -103,6 +111,7 @@ public:
         state.counters["stddev_us"] = stddev;
         state.counters["p99_us"] = p99;
         state.counters["over20ms_pct"] = sorted.empty() ? 0 : 100.0 * static_cast<double>(over) / sorted.size();
+        state.counters["process_cpu_us_frame"] = sorted.empty() ? 0 : processCpu / static_cast<double>(sorted.size());
     }
 
 private:
@@ -111,6 +120,7 @@ private:
     int64_t m_Last = 0;
     int64_t m_WallStart = 0;
     double m_CpuStart = 0;
+    double m_ProcessCpuStart = 0;
 };
 
 bool HaveDisplay(benchmark::State& state) {
@@ -119,10 +129,12 @@ bool HaveDisplay(benchmark::State& state) {
     return false;
 }
 
-// The window loop that only clears, swaps and waits.
+// The window loop that only clears, swaps and waits, in a window of the
+// given size.
 class MinimalApp : public KoApplication {
 public:
-    explicit MinimalApp(Meter* meter) : KoApplication("pacing", 640, 480, 640, 480, 60, 0, nullptr), m_Meter(meter) {
+    MinimalApp(Meter* meter, int width, int height)
+        : KoApplication("pacing", width, height, width, height, 60, 0, nullptr), m_Meter(meter) {
         SetUseKeyboardServer(0);
         SetUseMouseServer(0);
         SetUsePadServer(0);
@@ -206,7 +218,9 @@ static void BM_MinimalLoop(benchmark::State& state) {
     for (auto _ : state) {
         KoTimerInit(1);
         AppCreateFrameTimer();
-        MinimalApp app(&meter);
+        // Second argument: 0 a 640x480 window, 1 the game's 1280x768.
+        const bool wide = state.range(1) != 0;
+        MinimalApp app(&meter, wide ? 1280 : 640, wide ? 768 : 480);
         if (!app.Start(0)) {
             state.SkipWithError("no window");
             AppDestroyFrameTimer();
@@ -217,7 +231,7 @@ static void BM_MinimalLoop(benchmark::State& state) {
     }
     meter.Report(state);
 }
-BENCHMARK(BM_MinimalLoop)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimalLoop)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 static void BM_GameFrames(benchmark::State& state) {
     if (!HaveDisplay(state)) return;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <map>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "game/flow/mid_event.h"
@@ -136,14 +139,29 @@ std::vector<XggldShadedBox> ToolSampleStageRoomBoxes(int32_t bank, bool crates) 
     // The area's ground colour; walls and crates are shades of it.
     uint8_t ground[3] = {150, 140, 120};
     switch (bank) {
-        case 470: ground[0] = 90, ground[1] = 130, ground[2] = 135; break;   // Hong Kong street
-        case 467: ground[0] = 205, ground[1] = 170, ground[2] = 110; break;  // desert sand
-        case 477: ground[0] = 105, ground[1] = 115, ground[2] = 100; break;  // subway platform
-        case 472: ground[0] = 170, ground[1] = 125, ground[2] = 80; break;   // Japanese wooden floor
-        case 464: ground[0] = 175, ground[1] = 170, ground[2] = 185; break;  // boss hall marble
-        case 469: ground[0] = 120, ground[1] = 125, ground[2] = 135; break;  // factory steel
-        case 474: ground[0] = 70, ground[1] = 90, ground[2] = 130; break;    // ship's deck
-        default: break;                                                      // warehouse concrete
+        case 470:
+            ground[0] = 90, ground[1] = 130, ground[2] = 135;
+            break;  // Hong Kong street
+        case 467:
+            ground[0] = 205, ground[1] = 170, ground[2] = 110;
+            break;  // desert sand
+        case 477:
+            ground[0] = 105, ground[1] = 115, ground[2] = 100;
+            break;  // subway platform
+        case 472:
+            ground[0] = 170, ground[1] = 125, ground[2] = 80;
+            break;  // Japanese wooden floor
+        case 464:
+            ground[0] = 175, ground[1] = 170, ground[2] = 185;
+            break;  // boss hall marble
+        case 469:
+            ground[0] = 120, ground[1] = 125, ground[2] = 135;
+            break;  // factory steel
+        case 474:
+            ground[0] = 70, ground[1] = 90, ground[2] = 130;
+            break;  // ship's deck
+        default:
+            break;  // warehouse concrete
     }
     auto scaled = [&](float k, XggldShadedBox* b) {
         for (int i = 0; i < 3; ++i) b->rgb[i] = static_cast<uint8_t>(std::min(255.0f, ground[i] * k));
@@ -279,12 +297,11 @@ bool PutRockWalls(int32_t bank, ToolBankAssembly* a) {
             auto box = [](float x0, float y0, float x1, float y1) {
                 return XggldShadedBox{{x0, y0, -0.6f}, {x1, y1, 0.6f}, {250, 210, 40}};  // yellow
             };
-            a->PutModel(77,
-                        XggldWriteModelFile(XggldMakeShadedBoxes({box(-0.6f, 7.0f, 0.6f, 13.0f),
-                                                                  box(-2.6f, 5.8f, 2.6f, 7.0f),
-                                                                  box(-1.7f, 4.7f, 1.7f, 5.8f),
-                                                                  box(-0.9f, 3.8f, 0.9f, 4.7f)})),
-                        "CTutorial2");
+            a->PutModel(
+                77,
+                XggldWriteModelFile(XggldMakeShadedBoxes({box(-0.6f, 7.0f, 0.6f, 13.0f), box(-2.6f, 5.8f, 2.6f, 7.0f),
+                                                          box(-1.7f, 4.7f, 1.7f, 5.8f), box(-0.9f, 3.8f, 0.9f, 4.7f)})),
+                "CTutorial2");
         }
         for (int32_t item : {v->shotItem, v->bodyItem, v->stageItem})
             if (item >= 0 && !a->Put(item, "MCDB", WallMesh(variant, v->pieces), source)) return false;
@@ -431,12 +448,14 @@ std::vector<XggldShadedBox> ShipCaseBoxes(bool broken) {
     if (broken) {
         // The bottom half, and the lid turned up over its top edge.
         boxes.push_back(box(lo[0], lo[1], lo[2], hi[0], hi[1], middle, leather));
-        boxes.push_back(box(lo[0], hi[1], lo[2], hi[0], hi[1] + 0.6f * (hi[1] - lo[1]), lo[2] + (hi[2] - middle), dark));
+        boxes.push_back(
+            box(lo[0], hi[1], lo[2], hi[0], hi[1] + 0.6f * (hi[1] - lo[1]), lo[2] + (hi[2] - middle), dark));
         return boxes;
     }
     boxes.push_back(box(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2], leather));
     // The seam round the middle, the handle and the latches.
-    boxes.push_back(box(lo[0] - 0.05f, lo[1] - 0.05f, middle - 0.1f, hi[0] + 0.05f, hi[1] + 0.05f, middle + 0.1f, dark));
+    boxes.push_back(
+        box(lo[0] - 0.05f, lo[1] - 0.05f, middle - 0.1f, hi[0] + 0.05f, hi[1] + 0.05f, middle + 0.1f, dark));
     boxes.push_back(box(-1.5f, hi[1], middle - 0.25f, 1.5f, hi[1] + 0.9f, middle + 0.25f, dark));
     for (const float x : {-3.0f, 3.0f})
         boxes.push_back(box(x - 0.4f, hi[1] - 1.2f, hi[2], x + 0.4f, hi[1] - 0.4f, hi[2] + 0.1f, brass));
@@ -474,13 +493,14 @@ bool PutJapanMission(ToolBankAssembly* a) {
     // within its shot capsule (radius 2.5) and within the two units round
     // its point that the test trace's sight probe takes an object's
     // surface to lie in (a bomb of half-width 2 read as hidden by itself).
-    a->PutModel(0,
-                XggldWriteModelFile(XggldMakeShadedBoxes({{{-1.5f, -1.2f, -1.2f}, {1.5f, 1.2f, 1.2f}, {35, 35, 40}},
-                                                          {{-1.2f, -1.5f, -1.2f}, {1.2f, 1.5f, 1.2f}, {35, 35, 40}},
-                                                          {{-1.2f, -1.2f, -1.5f}, {1.2f, 1.2f, 1.5f}, {35, 35, 40}},
-                                                          {{-1.6f, -0.3f, -1.6f}, {1.6f, 0.3f, 1.6f}, {210, 30, 25}},
-                                                          {{-0.25f, 1.5f, -0.25f}, {0.25f, 2.3f, 0.25f}, {250, 200, 40}}})),
-                "CGimBomberMan");
+    a->PutModel(
+        0,
+        XggldWriteModelFile(XggldMakeShadedBoxes({{{-1.5f, -1.2f, -1.2f}, {1.5f, 1.2f, 1.2f}, {35, 35, 40}},
+                                                  {{-1.2f, -1.5f, -1.2f}, {1.2f, 1.5f, 1.2f}, {35, 35, 40}},
+                                                  {{-1.2f, -1.2f, -1.5f}, {1.2f, 1.2f, 1.5f}, {35, 35, 40}},
+                                                  {{-1.6f, -0.3f, -1.6f}, {1.6f, 0.3f, 1.6f}, {210, 30, 25}},
+                                                  {{-0.25f, 1.5f, -0.25f}, {0.25f, 2.3f, 0.25f}, {250, 200, 40}}})),
+        "CGimBomberMan");
     // Each target a board on a post where its collider stands, in the
     // gimmick's frame: red in pose 0, orange in pose 1 (the idle toggle).
     auto target = [](int32_t i, uint8_t green) {
@@ -503,8 +523,7 @@ bool PutJapanMission(ToolBankAssembly* a) {
         ToolCollPoint low, high;
         ToolHostageTargetBoard(i, &low, &high);
         const float h = kToolHostageTargetHalfWidth;
-        if (!a->Put(158 + i, "MCDB", BoxMesh({low.x, low.y, -h}, {high.x, high.y, h}), source))
-            return false;
+        if (!a->Put(158 + i, "MCDB", BoxMesh({low.x, low.y, -h}, {high.x, high.y, h}), source)) return false;
     }
     return true;
 }
@@ -727,9 +746,9 @@ std::vector<uint8_t> BombDigitStrip() {
 // case behind the rest, each part a wire of its own colour, and a cut part
 // its two ends with the gap between them (the front step's pulse the game
 // draws over the intact look).
-constexpr uint8_t kBombWireRgb[GIM_HONGKONG_BOMB_PARTS][3] = {
-    {220, 40, 40}, {40, 90, 230}, {240, 210, 40}, {40, 190, 60}, {235, 235, 235},
-    {240, 130, 30}, {160, 60, 200}, {40, 200, 210}, {240, 120, 170}};
+constexpr uint8_t kBombWireRgb[GIM_HONGKONG_BOMB_PARTS][3] = {{220, 40, 40},  {40, 90, 230},   {240, 210, 40},
+                                                              {40, 190, 60},  {235, 235, 235}, {240, 130, 30},
+                                                              {160, 60, 200}, {40, 200, 210},  {240, 120, 170}};
 
 XggldShadedBox BombBox(int32_t collider, const uint8_t rgb[3]) {
     ToolCollPoint min, max;
@@ -829,7 +848,64 @@ std::vector<uint8_t> FloorSlab() { return BoxMesh({-1000.0f, -10.0f, -1000.0f}, 
 
 std::vector<uint8_t> ShipGround() { return ToolWriteCollMesh(ToolSampleShipGroundMesh()); }
 
+// The ship's skies stand still while its deck sways (up to 50 up and down,
+// 120 fore and aft) and carries the room: a second, unmoving room would
+// cut through the deck's floor and hide the fighters. The sample sky is a
+// small slab far under the sea, out of every view (the room's walls and
+// ceiling close the view anyway).
+bool IsShipSky(int32_t bank, const SBgModelRec& rec) {
+    return bank == 474 && rec.name && std::strcmp(rec.name, "BG_SHIP_SKY") == 0;
+}
+
+// A small slab far under the floor, out of every view: the model of a list
+// entry that is not its place's room.
+std::vector<uint8_t> HiddenSlab() {
+    return XggldWriteModelFile(XggldMakeShadedBoxes({{{-1, -2001, -1}, {1, -2000, 1}, {40, 60, 90}}}));
+}
+
 }  // namespace
+
+std::vector<const SBgModelRec*> ToolSampleBankModelLists(int32_t bank) {
+    std::vector<const SBgModelRec*> lists;
+    for (int32_t kind = 0; kind < BG_STAGE_KINDS; ++kind) {
+        const SBgStageRow* row = BgGetDefaultStageRow(kind);
+        if (row && row->bank == bank && row->models &&
+            std::find(lists.begin(), lists.end(), row->models) == lists.end())
+            lists.push_back(row->models);
+    }
+    // The lists that per-scene overrides put in the stage rows.
+    const std::pair<int32_t, BgList> overrides[] = {
+        {464, BgList::BossA},      {464, BgList::BossB},      {469, BgList::Factory1500},  {469, BgList::FactoryFour},
+        {472, BgList::JapanShort}, {474, BgList::ShipNoDoor}, {475, BgList::WarehouseDraw}};
+    for (const auto& [listBank, list] : overrides)
+        if (listBank == bank) lists.push_back(BgGetModelList(list));
+    return lists;
+}
+
+std::set<int32_t> ToolSampleRoomEntries(int32_t bank) {
+    // A place: where the background draws a record (its position and, in
+    // the factory, the hall segment whose loop moves it).
+    using Place = std::tuple<float, float, float, int32_t>;
+    auto placeOf = [](const SBgModelRec& rec) {
+        return Place{rec.position[0], rec.position[1], rec.position[2], BgFactoryPartOfName(rec.name)};
+    };
+    std::set<int32_t> rooms;
+    for (const SBgModelRec* list : ToolSampleBankModelLists(bank)) {
+        std::map<Place, std::vector<const SBgModelRec*>> places;
+        for (int32_t i = 0; list[i].entry != -1; ++i)
+            if (!IsShipSky(bank, list[i])) places[placeOf(list[i])].push_back(&list[i]);
+        for (const auto& [place, records] : places) {
+            if (std::any_of(records.begin(), records.end(),
+                            [&](const SBgModelRec* r) { return rooms.count(r->entry); }))
+                continue;
+            // The first record drawn without shadow reception, where there
+            // is one: the room's look does not hang on the shadow maps.
+            auto plain = std::find_if(records.begin(), records.end(), [](const SBgModelRec* r) { return !r->shadow; });
+            rooms.insert((plain != records.end() ? *plain : records.front())->entry);
+        }
+    }
+    return rooms;
+}
 
 ToolCollMesh ToolSampleShipGroundMesh() {
     ToolCollMesh mesh = ToolCollMeshBox({-250.0f, -10.0f, -250.0f}, {250.0f, 0.0f, 250.0f});
@@ -885,21 +961,12 @@ std::vector<uint8_t> StageWalls(bool openAlongZ = false) {
     return ToolWriteCollMesh(mesh);
 }
 
-// The ship's skies stand still while its deck sways (up to 50 up and down,
-// 120 fore and aft) and carries the room: a second, unmoving room would
-// cut through the deck's floor and hide the fighters. The sample sky is a
-// small slab far under the sea, out of every view (the room's walls and
-// ceiling close the view anyway).
-bool IsShipSky(int32_t bank, const SBgModelRec& rec) {
-    return bank == 474 && rec.name && std::strcmp(rec.name, "BG_SHIP_SKY") == 0;
-}
-
 void PutModelList(const SBgModelRec* list, ToolBankAssembly* a, int32_t bank) {
     const std::vector<uint8_t> room = XggldWriteModelFile(ToolSampleStageRoom(bank));
-    const std::vector<uint8_t> sky =
-        XggldWriteModelFile(XggldMakeShadedBoxes({{{-1, -2001, -1}, {1, -2000, 1}, {40, 60, 90}}}));
+    const std::vector<uint8_t> slab = HiddenSlab();
+    const std::set<int32_t> rooms = ToolSampleRoomEntries(bank);
     for (int32_t i = 0; list && list[i].entry != -1; ++i)
-        a->PutModel(list[i].entry, IsShipSky(bank, list[i]) ? sky : room, "CBgStage");
+        a->PutModel(list[i].entry, rooms.count(list[i].entry) ? room : slab, "CBgStage");
 }
 
 bool PutMeshes(std::initializer_list<int32_t> entries, const std::vector<uint8_t>& mesh, ToolBankAssembly* a) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "tools/sample_stage_layout.h"
@@ -9,6 +10,7 @@
 class ToolBankAssembly;
 class XggldModelWriter;
 struct XggldShadedBox;
+struct SBgModelRec;
 class ToolBankWriter;
 
 // Sample stage banks: every item the placed gimmicks read, as box-figure
@@ -198,6 +200,15 @@ XggldModelWriter ToolSampleStageRoom(int32_t bank, bool crates = true);
 bool ToolSampleRoomIsOpenAlongZ(int32_t bank);
 // The room's boxes.
 std::vector<XggldShadedBox> ToolSampleStageRoomBoxes(int32_t bank, bool crates = true);
+// The background model lists a stage bank serves: its stage rows' and
+// those the per-scene overrides put in them.
+std::vector<const SBgModelRec*> ToolSampleBankModelLists(int32_t bank);
+// The entries of those lists that carry the room: one at each place a list
+// draws at (the stage tables list several models at one place, each with
+// its own look on a real stage). The others are a small slab out of view:
+// the room drawn again at the same place would cost the whole picture's
+// pixels again and show nothing more.
+std::set<int32_t> ToolSampleRoomEntries(int32_t bank);
 
 // The sample car body (bank 316 models 0 and 31, colliders 146 and 166) in
 // the car's frame: round its parts' places (wheels at x +-6.1, the doors at

@@ -87,6 +87,12 @@ XgTextureSurface* NewSurface(int32_t w, int32_t h, uint32_t kind) {
 }
 
 void FreeLayerTargets(Layer& layer) {
+    // An env left empty is cleared once and then skipped; new targets (or
+    // the screen again) have not had that clear yet. A shadow map that no
+    // caster draws into is read by the receivers as it was cleared: made
+    // after its empty layer's one clear went to the screen, it was never
+    // cleared, and every receiver came out in the shadow's shading.
+    if (layer.env) layer.env->drawnWhileEmpty = 0;
     delete layer.binding;
     RenderReleaseHandle(layer.color);
     RenderReleaseHandle(layer.depth);

@@ -61,7 +61,8 @@ int32_t SightJudge(float depth, float nearZ, float farZ, float distance, float s
 }
 
 void SightProbeAsk(const char* label, const SightPoint* points, int32_t count) {
-    if (!AppGetTestSettings().trace || count <= 0) return;
+    const AppTestSettings& settings = AppGetTestSettings();
+    if (!settings.trace || !settings.sightProbes || count <= 0) return;
     // Frames that rendered no layers at all left their probes open.
     if (g_Probes.size() >= kMostOpen) {
         for (const Probe& p : g_Probes) Tell(p, SIGHT_NO_PICTURE);

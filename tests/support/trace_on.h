@@ -4,13 +4,14 @@
 
 namespace testkit {
 
-// The game's trace lines on while it lives; the test settings as they were
-// afterwards. Main thread.
+// The game's trace lines on while it lives (with the sight probes' lines
+// when asked for); the test settings as they were afterwards. Main thread.
 class TraceOn {
 public:
-    TraceOn() : m_Before(AppGetTestSettings()) {
+    explicit TraceOn(bool sightProbes = false) : m_Before(AppGetTestSettings()) {
         AppTestSettings tracing = m_Before;
         tracing.trace = true;
+        tracing.sightProbes = sightProbes;
         AppSetTestSettings(tracing);
     }
     ~TraceOn() { AppSetTestSettings(m_Before); }

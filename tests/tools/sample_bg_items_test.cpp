@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <set>
 #include <vector>
 
@@ -67,6 +69,47 @@ TEST(SampleStageBanks, TheBackgroundsModelsAndMeshesHaveTheirOwnEntries) {
     }
 }
 
+// The stage tables list several background models at one place; the
+// sample draws its room once there: every place a list of a stage bank
+// draws at holds exactly one room entry (a second would draw the whole
+// room again, a missing one leaves the place empty), and the room is
+// never a record drawn with shadow reception where the place has another.
+TEST(SampleStageBanks, EachPlaceOfABackgroundListDrawsTheRoomOnce) {
+    for (const int32_t bank : {475, 470, 467, 477, 472, 464, 469, 474, 490}) {
+        SCOPED_TRACE(bank);
+        const std::set<int32_t> rooms = ToolSampleRoomEntries(bank);
+        const std::vector<const SBgModelRec*> lists = ToolSampleBankModelLists(bank);
+        ASSERT_FALSE(lists.empty());
+        for (const SBgModelRec* list : lists) {
+            std::map<std::tuple<float, float, float, int32_t>, std::vector<const SBgModelRec*>> places;
+            for (int32_t i = 0; list[i].entry != -1; ++i) {
+                // The ship's skies (4, 5) are never its room.
+                if (bank == 474 && list[i].entry <= 5) {
+                    EXPECT_EQ(rooms.count(list[i].entry), 0u);
+                    continue;
+                }
+                const SBgModelRec& r = list[i];
+                places[{r.position[0], r.position[1], r.position[2], BgFactoryPartOfName(r.name)}].push_back(&r);
+            }
+            for (const auto& [place, records] : places) {
+                int32_t roomCount = 0;
+                bool plainThere = false, roomPlain = false;
+                for (const SBgModelRec* r : records) {
+                    plainThere = plainThere || !r->shadow;
+                    if (rooms.count(r->entry)) {
+                        ++roomCount;
+                        roomPlain = !r->shadow;
+                    }
+                }
+                EXPECT_EQ(roomCount, 1) << records.front()->name << " at z " << std::get<2>(place);
+                if (plainThere) EXPECT_TRUE(roomPlain) << records.front()->name;
+            }
+        }
+    }
+    // The warehouse: six models at one place, the first of them the room.
+    EXPECT_EQ(ToolSampleRoomEntries(475), std::set<int32_t>{100});
+}
+
 // Mission objects and marks keep their own models in their stage's bank,
 // where another source's boxes (props, stage models, the fill's default
 // figure) took those numbers first: the Japan stage's bomber's bomb and
@@ -78,10 +121,9 @@ TEST(SampleStageBanks, MissionObjectsKeepTheirOwnModelsInTheirBanks) {
         int32_t bank, model;
         const char* source;
     };
-    std::vector<Model> models = {{472, 0, "CGimBomberMan"},    {472, 1, "CGimTable"},
-                                 {474, 0, "CGimShipMission"},  {474, 3, "CGimShipMission"},
-                                 {474, 6, "CGimShipMission"},  {474, 44, "CGimStageModel"},
-                                 {197, 77, "CTutorial2"},      {197, 78, "CGimRockWall"}};
+    std::vector<Model> models = {{472, 0, "CGimBomberMan"},   {472, 1, "CGimTable"},       {474, 0, "CGimShipMission"},
+                                 {474, 3, "CGimShipMission"}, {474, 6, "CGimShipMission"}, {474, 44, "CGimStageModel"},
+                                 {197, 77, "CTutorial2"},     {197, 78, "CGimRockWall"}};
     for (int32_t i = 0; i < 7; ++i) {
         models.push_back({472, 17 + i, "CGimHostage"});
         models.push_back({472, 31 + i, "CGimHostage"});
@@ -189,8 +231,8 @@ TEST(SampleStageBanks, TheTutorialWallStandsAtTheRivalsCoverWithItsMark) {
         ToolCollPoint c;
         ToolTutorialWallPiecePlace(row->node, &c);
         const float h = kToolTutorialWallBrick / 2.0f;
-        EXPECT_TRUE(c.x - h > low.x && c.x + h < high.x && c.y - h >= low.y && c.y + h < high.y &&
-                    c.z - h > low.z && c.z + h < high.z)
+        EXPECT_TRUE(c.x - h > low.x && c.x + h < high.x && c.y - h >= low.y && c.y + h < high.y && c.z - h > low.z &&
+                    c.z + h < high.z)
             << "piece " << piece;
         bricks.insert({c.x, c.y});
     }

@@ -79,15 +79,15 @@ protected:
         return testkit::MainCameraPixel(xgVec3{x, y, z, 1.0f}, kWidth, kHeight);
     }
 
-    // One frame: the caster into layer 1, the floor (receiving when asked)
-    // and the caster into layer 4, all layers rendered.
-    void Frame(bool receive) {
+    // One frame: the caster into layer 1 (when asked), the floor (receiving
+    // when asked) and the caster into layer 4, all layers rendered.
+    void Frame(bool receive, bool cast = true) {
         float floor[16], box[16];
         Place(floor, 0.0f, -0.5f, 0.0f, 24.0f, 1.0f, 24.0f);  // top face at y = 0
         Place(box, 0.0f, 4.0f, 0.0f, 2.0f, 2.0f, 2.0f);
         ClearWindow(0.0f, 0.0f, 0.0f);
         CRenderLayerMgr::Clear(-1);
-        Draw(1, m_Objects[0], box);
+        if (cast) Draw(1, m_Objects[0], box);
         XgEnv* main = CRenderLayerMgr::Select(RENDER_LAYER_MAIN);
         xgEnvPushAttr(main);
         if (receive) ShadowMgr::ApplyReceive(main, 0);
@@ -102,8 +102,9 @@ protected:
     XgObject* m_Objects[3] = {};
 };
 
-TEST_F(ShadowMapGLTest, CasterDarkensTheReceiver) {
-    CRenderLayerMgr::ResetMainBuffers();
+// The main camera above the floor and caster 0 lighting it from the upper
+// left at 45 degrees (the shading black in the shadow).
+void SetUpCameraAndCaster() {
     XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
     xgCameraSetPositionXYZ(camera, 0.0f, 30.0f, 30.0f);
     xgCameraSetTargetXYZ(camera, 0.0f, 0.0f, 0.0f);
@@ -131,6 +132,11 @@ TEST_F(ShadowMapGLTest, CasterDarkensTheReceiver) {
     ASSERT_EQ(ShadowMgr::SetParam(0, &p), 1);
     ASSERT_EQ(ShadowMgr::Enable(0), 1);
     ShadowMgr::Update();
+}
+
+TEST_F(ShadowMapGLTest, CasterDarkensTheReceiver) {
+    CRenderLayerMgr::ResetMainBuffers();
+    ASSERT_NO_FATAL_FAILURE(SetUpCameraAndCaster());
 
     const auto shadow = ToScreen(5.0f, 0.0f, 0.0f);
     const auto lit = ToScreen(-6.0f, 0.0f, 0.0f);
@@ -152,6 +158,25 @@ TEST_F(ShadowMapGLTest, CasterDarkensTheReceiver) {
     // Without the receive bits the same pixel is lit.
     Frame(false);
     EXPECT_GT(Pixel(shadow.first, shadow.second)[0], 150);
+}
+
+// A map that nothing is drawn into casts no shadow, also when its layer
+// had already rendered empty (to the screen, before the map existed) when
+// the shadow manager made it: the receiver reads a cleared map, not one
+// that was never written (which shaded every receiver as in shadow).
+TEST_F(ShadowMapGLTest, AMapNothingIsDrawnIntoCastsNoShadow) {
+    CRenderLayerMgr::ResetMainBuffers();
+    // Frames before the shadow manager: layer 1 renders empty, once.
+    for (int i = 0; i < 2; ++i) Frame(false, false);
+    ASSERT_NO_FATAL_FAILURE(SetUpCameraAndCaster());
+    const auto floor = ToScreen(5.0f, 0.0f, 0.0f);
+    xgSetShaderRecordMissing(1);
+    Frame(true, false);
+    xgLoadStdShader();
+    for (int i = 0; i < 2; ++i) {
+        Frame(true, false);
+        EXPECT_GT(Pixel(floor.first, floor.second)[0], 150) << "frame " << i;
+    }
 }
 
 }  // namespace

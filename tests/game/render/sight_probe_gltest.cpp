@@ -98,7 +98,7 @@ protected:
         return std::atoi(text.c_str() + at + 22);
     }
 
-    testkit::TraceOn m_Trace;
+    testkit::TraceOn m_Trace{true};
 };
 
 TEST_F(SightProbeGLTest, ThePictureTellsWhetherTheThingIsSeenCoveredMissingOrOutside) {
@@ -182,6 +182,24 @@ TEST_F(SightProbeGLTest, WithoutTheMainBuffersThereIsNoPictureToRead) {
     EXPECT_EQ(Probe({Plane{0.0f, 3.0f}}, centre), SIGHT_NO_PICTURE);
 }
 
+// The trace alone asks no probe: only the scene survey, which counts the
+// sight lines, has the picture's depth read back (it makes the renderer
+// finish the main layer before the frame goes on).
+TEST(SightProbeKeyTest, WithTheTraceAloneNoProbeIsAsked) {
+    const float centre[3] = {0.0f, 0.0f, 0.0f};
+    {
+        testkit::TraceOn trace;
+        SightProbeAsk("fighter 1", true, 10, 10, centre, 1.0f);
+        EXPECT_EQ(SightProbeOpenCount(), 0);
+    }
+    testkit::TraceOn probes(true);
+    SightProbeAsk("fighter 1", true, 10, 10, centre, 1.0f);
+    EXPECT_EQ(SightProbeOpenCount(), 1);
+    testkit::PrintCapture capture;
+    SightProbeAnswer(false);
+    EXPECT_EQ(SightProbeOpenCount(), 0);
+}
+
 // The depth-to-distance step and the judgement on it, without a picture.
 TEST(SightJudgeTest, DistancesFromTheDepthBufferAndTheJudgementOnThem) {
     constexpr float n = 1.0f, f = 500.0f;
@@ -193,9 +211,8 @@ TEST(SightJudgeTest, DistancesFromTheDepthBufferAndTheJudgementOnThem) {
         int sight;
     };
     const Case cases[] = {
-        {10.0f, 10.0f, 1.0f, SIGHT_SEEN},     {9.2f, 10.0f, 1.0f, SIGHT_SEEN},
-        {10.9f, 10.0f, 1.0f, SIGHT_SEEN},     {8.5f, 10.0f, 1.0f, SIGHT_IN_FRONT},
-        {11.5f, 10.0f, 1.0f, SIGHT_BEHIND},   {8.5f, 10.0f, 2.0f, SIGHT_SEEN},
+        {10.0f, 10.0f, 1.0f, SIGHT_SEEN},     {9.2f, 10.0f, 1.0f, SIGHT_SEEN},    {10.9f, 10.0f, 1.0f, SIGHT_SEEN},
+        {8.5f, 10.0f, 1.0f, SIGHT_IN_FRONT},  {11.5f, 10.0f, 1.0f, SIGHT_BEHIND}, {8.5f, 10.0f, 2.0f, SIGHT_SEEN},
         {200.0f, 100.0f, 5.0f, SIGHT_BEHIND},
     };
     for (const Case& c : cases)
