@@ -153,9 +153,10 @@ void ApplyTestSettings(KoPropertyNode* board, AppTestSettings* test) {
         if (value == 0 || (value >= 2 && value < PLAY_SCENE_STEPS))
             test->startStep = value;
         else
-            KoPrintWarning("board settings: TEST_START_STEP must be 0 or a route step from 2 to %d; the story "
-                           "begins at its first scene.",
-                           PLAY_SCENE_STEPS - 1);
+            KoPrintWarning(
+                "board settings: TEST_START_STEP must be 0 or a route step from 2 to %d; the story "
+                "begins at its first scene.",
+                PLAY_SCENE_STEPS - 1);
     }
     if (ReadInt(board, "TEST_SHADER_HOLD_JOB", &value) && value >= 0) test->shaderHoldJob = value;
     if (ReadInt(board, "TEST_TIME_CAP", &value)) {
@@ -186,7 +187,11 @@ bool AppReadBoardSettings(const char* path, PlatformBoardSettings* settings, App
     KoPropertyNode* board = tree->FindChild("BOARD", 0);
     if (board) {
         ApplySettings(board, settings);
-        if (test) ApplyTestSettings(board, test);
+        if (test) {
+            ApplyTestSettings(board, test);
+            const std::string inForce = AppTestSettingsInForce(*test);
+            if (!inForce.empty()) KoPrint("board: test settings in force: %s\n", inForce.c_str());
+        }
     } else {
         KoPrintWarning("board settings: %s has no BOARD symbol; using the defaults.", path);
     }

@@ -12,5 +12,8 @@ constexpr const char* kAppBoardSettingsPath = "../nvram/board.def";
 // Returns false only for a file that exists but could not be used.
 bool AppReadBoardSettings(const char* path, PlatformBoardSettings* settings);
 
-// The same, also reading the test-only keys into *test (null: not read).
+// The same, also reading the test-only keys into *test (null: not read);
+// those that change the run are named in one line on the diagnostics output,
+// "board: test settings in force: KEY=value ..." (AppTestSettingsInForce),
+// and none when no test key does.
 bool AppReadBoardSettings(const char* path, PlatformBoardSettings* settings, AppTestSettings* test);

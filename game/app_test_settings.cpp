@@ -19,6 +19,10 @@ namespace {
 
 AppTestSettings g_TestSettings;
 double g_GameFrames = 0.0;
+// The process that started a game on a leash: the test that moves it. A
+// test killed outright never moves it again, and the game must not wait on
+// it for ever.
+pid_t g_LeashParent = 0;
 
 // The last frame the leash file allows; false while there is no file or
 // no number in it yet (the test writes it whole, by a rename).
@@ -39,12 +43,43 @@ void HoldOnTheLeash(long long clock) {
     const std::string& path = g_TestSettings.frameLeash;
     if (path.empty()) return;
     long long limit = 0;
-    while (ReadLeash(path, &limit) && clock > limit && !AppQuitSignalRaised()) usleep(1000);
+    while (ReadLeash(path, &limit) && clock > limit && !AppQuitSignalRaised() && getppid() == g_LeashParent)
+        usleep(1000);
+}
+
+void AddWord(std::string* words, const std::string& word) {
+    if (!words->empty()) *words += ' ';
+    *words += word;
+}
+
+void AddNumber(std::string* words, const char* key, long long value) {
+    AddWord(words, std::string(key) + "=" + std::to_string(value));
 }
 
 }  // namespace
 
-void AppSetTestSettings(const AppTestSettings& settings) { g_TestSettings = settings; }
+void AppSetTestSettings(const AppTestSettings& settings) {
+    g_TestSettings = settings;
+    g_LeashParent = settings.frameLeash.empty() ? 0 : getppid();
+}
+
+std::string AppTestSettingsInForce(const AppTestSettings& settings) {
+    std::string words;
+    if (settings.hasSeed) AddNumber(&words, "TEST_SEED", settings.seed);
+    if (settings.frameHash) AddWord(&words, "TEST_FRAME_HASH=1");
+    if (settings.steadyStep) AddWord(&words, "TEST_STEADY_STEP=1");
+    if (settings.frameClock) AddWord(&words, "TEST_FRAME_CLOCK=1");
+    if (!settings.frameLeash.empty()) AddWord(&words, "TEST_FRAME_LEASH=\"" + settings.frameLeash + "\"");
+    if (settings.trace) AddWord(&words, "TEST_TRACE=1");
+    if (settings.sceneTimeCap > 0) AddNumber(&words, "TEST_TIME_CAP", settings.sceneTimeCap);
+    if (settings.shaderHoldJob > 0) AddNumber(&words, "TEST_SHADER_HOLD_JOB", settings.shaderHoldJob);
+    if (settings.autoClear) AddWord(&words, "TEST_AUTO_CLEAR=1");
+    if (settings.clearBeforeStep > 0) AddNumber(&words, "TEST_CLEAR_BEFORE_STEP", settings.clearBeforeStep);
+    if (settings.clearFromStep > 0) AddNumber(&words, "TEST_CLEAR_FROM_STEP", settings.clearFromStep);
+    if (settings.clearAfterFrames > 0) AddNumber(&words, "TEST_CLEAR_AFTER_FRAMES", settings.clearAfterFrames);
+    if (settings.startStep > 0) AddNumber(&words, "TEST_START_STEP", settings.startStep);
+    return words;
+}
 
 const AppTestSettings& AppGetTestSettings() { return g_TestSettings; }
 
@@ -58,9 +93,7 @@ void AppTrace(const char* format, ...) {
     KoPrint("trace %s\n", text);
 }
 
-bool AppObjectAimDue(int32_t* tick) {
-    return g_TestSettings.trace && (*tick)++ % kAppObjectAimFrames == 0;
-}
+bool AppObjectAimDue(int32_t* tick) { return g_TestSettings.trace && (*tick)++ % kAppObjectAimFrames == 0; }
 
 void AppTraceObjectAim(XgCamera* camera, uint32_t key, const float* point, float size) {
     int32_t x = 0, y = 0;

@@ -6,11 +6,9 @@
 class XgCamera;
 
 // Test-only settings from "board.def" (keys TEST_SEED, TEST_FRAME_HASH,
-// TEST_FRAME_CLOCK, TEST_FRAME_LEASH, TEST_STEADY_STEP, TEST_TRACE, TEST_TIME_CAP, TEST_AUTO_CLEAR, TEST_CLEAR_BEFORE_STEP,
-// TEST_CLEAR_FROM_STEP, TEST_CLEAR_AFTER_FRAMES, TEST_START_STEP,
-// TEST_SHADER_HOLD_JOB). With none of them the game
-// runs as always; they make a run repeatable and let a test follow it from
-// the outside.
+// TEST_FRAME_CLOCK, TEST_FRAME_LEASH, TEST_STEADY_STEP, TEST_TRACE, TEST_TIME_CAP, TEST_AUTO_CLEAR,
+// TEST_CLEAR_BEFORE_STEP, TEST_CLEAR_FROM_STEP, TEST_CLEAR_AFTER_FRAMES, TEST_START_STEP, TEST_SHADER_HOLD_JOB). With
+// none of them the game runs as always; they make a run repeatable and let a test follow it from the outside.
 struct AppTestSettings {
     // Seed of the four random streams, in place of the clock.
     bool hasSeed = false;
@@ -28,8 +26,8 @@ struct AppTestSettings {
     // of each frame, once its clock line is out, the game waits while its
     // clock is past that frame, so what the test does on a line it has read
     // lands within a few frames however slowly the test itself is run
-    // (meant with the steady step on). No file yet, or a quit signal: no
-    // wait. Empty: not used.
+    // (meant with the steady step on). No file yet, a quit signal, or the
+    // game's parent (the test) gone: no wait. Empty: not used.
     std::string frameLeash;
     // Every frame advances the game by one frame of 1/60 s however long it
     // lasted: on a busy machine the game plays exactly as at full rate, only
@@ -75,8 +73,18 @@ struct AppTestSettings {
     int32_t shaderHoldJob = 0;
 };
 
+// Sets the settings in force. With a leash given, the process that started
+// the game now is the test it follows: once that parent is gone the game no
+// longer waits on the leash.
 void AppSetTestSettings(const AppTestSettings& settings);
 const AppTestSettings& AppGetTestSettings();
+
+// The test keys that change the run, as board.def names them: "KEY=value"
+// words separated by spaces (the leash's path in quotes), empty when none
+// does. Reading the board settings names them once (AppReadBoardSettings),
+// so that a test key left in a cabinet's board.def does not change the game
+// unseen.
+std::string AppTestSettingsInForce(const AppTestSettings& settings);
 
 // Prints "trace <text>" when tracing is on.
 void AppTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));

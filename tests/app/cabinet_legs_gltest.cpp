@@ -109,10 +109,11 @@ protected:
         ASSERT_TRUE(ToolMakeSampleCsd(dirs_.Fs()));
         ASSERT_TRUE(ToolMakeSampleBanks(dirs_.Fs()));
         // A repeatable run with the trace on and the scene time cut short.
-        ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
-                                       "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                           "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, " +
-                                           LeashKey() + ", TEST_SEED = 7, TEST_TIME_CAP = 10 ),\n"));
+        ASSERT_TRUE(testkit::WriteFile(
+            dirs_.Nvram() + "/board.def",
+            "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, " + LeashKey() +
+                ", TEST_SEED = 7, TEST_TIME_CAP = 10 ),\n"));
         // The warning screen has been shown before.
         std::error_code error;
         std::filesystem::create_directories(dirs_.Root() + "/var/tmp", error);
@@ -139,9 +140,11 @@ protected:
         return "the leg stuck at: " + step + "\nlast trace lines:\n" + LastTraceLines();
     }
 
-    // The game's clock: its time in frames (testkit::GameClock); each
-    // reading moves the game's leash on.
-    long Frame() const { return testkit::GameClock(dirs_.Base() + "/game.log"); }
+    // The game's clock: its time in frames, as the leg follows it: each look
+    // moves the game's leash on (testkit::FollowGameClock), so that the
+    // leg's own loops, which act on what they have read, keep the game
+    // within a few frames of it.
+    long Frame() const { return testkit::FollowGameClock(dirs_.Base() + "/game.log"); }
     // The board.def entry that keeps the game within a few frames of what
     // the leg has read (testkit::FrameLeashKey).
     std::string LeashKey() const { return testkit::FrameLeashKey(dirs_.Base() + "/game.log"); }
@@ -149,8 +152,7 @@ protected:
     // `act` runs between the looks. Gives up before the test's ctest
     // timeout, so that the leg fails with its own message.
     bool WaitFrames(const std::function<bool()>& done, long frames, const std::function<void()>& act = nullptr) {
-        return testkit::WaitFrames(
-            done, [this] { return Frame(); }, frames, act, [this] { return game_.IsRunning(); });
+        return testkit::WaitFrames(done, dirs_.Base() + "/game.log", frames, act, [this] { return game_.IsRunning(); });
     }
     // Lets the game run on for `frames` (a screen's fade, a pause between
     // shots).
@@ -180,14 +182,8 @@ protected:
             if (at != std::string::npos) at_ = at + text.size();
             return at != std::string::npos;
         };
-        return testkit::WaitWhileMoving(
-            found,
-            [this] {
-                Frame();  // the leash follows the log here too
-                return testkit::FileSize(dirs_.Base() + "/game.log");
-            },
-            testkit::kGameStallMs,
-            testkit::kGameProgressCeilingMs, [this] { return game_.IsRunning(); });
+        return testkit::WaitWhileMoving(found, dirs_.Base() + "/game.log", testkit::kGameStallMs,
+                                        testkit::kGameProgressCeilingMs, [this] { return game_.IsRunning(); });
     }
 
     // GAME_EXECUTABLE_OVERRIDE, when set, names another build of the game
@@ -441,12 +437,11 @@ protected:
     // The board settings again with another scene time cap, before the game
     // starts (a leg that has to play a scene out).
     void RewriteBoardDefWithTimeCap(int seconds) {
-        ASSERT_TRUE(
-            testkit::WriteFile(dirs_.Nvram() + "/board.def",
-                               "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                   "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, " +
-                                   LeashKey() + ", TEST_SEED = 7, TEST_TIME_CAP = " +
-                                   std::to_string(seconds) + " ),\n"));
+        ASSERT_TRUE(testkit::WriteFile(
+            dirs_.Nvram() + "/board.def",
+            "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, " + LeashKey() +
+                ", TEST_SEED = 7, TEST_TIME_CAP = " + std::to_string(seconds) + " ),\n"));
     }
 
     // The opponent's life from a trace line after the last step found, or
@@ -1522,11 +1517,10 @@ TEST_P(CabinetTitleTest, TheTitleReadsWithNoneOneAndTwoCreditsIn) {
         ASSERT_TRUE(board.Ready());
         ASSERT_TRUE(board.StoreBoardRecord(screen.region));
     }
-    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
-                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                       "\", DIP_SWITCHES = " + std::to_string(screen.dipSwitches) +
-                                       ", TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, " + LeashKey() +
-                                       ", TEST_SEED = 7 ),\n"));
+    ASSERT_TRUE(testkit::WriteFile(
+        dirs_.Nvram() + "/board.def",
+        "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\", DIP_SWITCHES = " + std::to_string(screen.dipSwitches) +
+            ", TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, " + LeashKey() + ", TEST_SEED = 7 ),\n"));
     // The attract's own movie before the title, as the sample tree has it.
     ASSERT_TRUE(ToolMakeSampleMovies(dirs_.Fs()));
     StartGame();
@@ -1613,11 +1607,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CabinetLegTest, DISABLED_TheWholeCabinetCycleOnce) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
-    ASSERT_TRUE(
-        testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                                             "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_SEED = 7, "
-                                                             "TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, TEST_TIME_CAP = 10, " +
-                                                             LeashKey() + ", TEST_AUTO_CLEAR = 1 ),\n"));
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                       "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_SEED = 7, "
+                                       "TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, TEST_TIME_CAP = 10, " +
+                                       LeashKey() + ", TEST_AUTO_CLEAR = 1 ),\n"));
     ASSERT_EQ(SelectCharacterOfPortrait(SelectPortraitAt(kFourthPortraitPlace[0], kFourthPortraitPlace[1], false)), 3);
     StartGame();
     // The summary also when a step sticks.

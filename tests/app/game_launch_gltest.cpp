@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -145,6 +147,92 @@ TEST_F(GameLaunchTest, OpensTheTitledWindowAndEndsCleanlyOnTerminationSignals) {
     }
 }
 
+// A test killed outright runs no destructor to end its game: the game must
+// end by itself, also while it holds on a leash that its test will never
+// move again. A stand-in test (a child of this one) starts the game with
+// the kit, on a leash that holds it at its first frame, and is killed with
+// SIGKILL once the game holds there; the game then ends through its
+// teardown.
+TEST_F(GameLaunchTest, AGameHeldOnTheLeashEndsWhenItsTestIsKilled) {
+    const std::string leash = dirs_.Base() + "/held.leash";
+    testkit::WriteLeash(leash, 0);
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                                                     "\", TEST_FRAME_CLOCK = 1, TEST_FRAME_LEASH = \"" +
+                                                                     leash + "\" ),\n"));
+    // The stand-in and, once orphaned, the game are this process's to reap
+    // (and to kill should the test stop early).
+    struct Processes {
+        int report[2] = {-1, -1};
+        pid_t standIn = -1, game = -1;
+        int subreaper = 0;
+        ~Processes() {
+            for (pid_t pid : {standIn, game}) {
+                if (pid <= 0) continue;
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+            for (int fd : report)
+                if (fd >= 0) close(fd);
+            prctl(PR_SET_CHILD_SUBREAPER, subreaper);
+        }
+    } p;
+    prctl(PR_GET_CHILD_SUBREAPER, &p.subreaper);
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    ASSERT_EQ(pipe(p.report), 0);
+    p.standIn = fork();
+    ASSERT_GE(p.standIn, 0);
+    if (p.standIn == 0) {
+        close(p.report[0]);
+        // Never destroyed: the stand-in is killed.
+        auto* game = new ChildProcess;
+        const pid_t pid = StartGame(game) ? game->Pid() : -1;
+        if (write(p.report[1], &pid, sizeof pid) != ssize_t(sizeof pid)) _exit(1);
+        for (;;) pause();
+    }
+    close(p.report[1]);
+    p.report[1] = -1;
+    ASSERT_EQ(read(p.report[0], &p.game, sizeof p.game), ssize_t(sizeof p.game));
+    ASSERT_GT(p.game, 0);
+    // Held: the first clock line past the leash is out.
+    const auto held = [&] {
+        const std::string output = ReadOutput();
+        for (size_t at = output.find("clock "); at != std::string::npos; at = output.find("clock ", at + 1))
+            if ((at == 0 || output[at - 1] == '\n') && std::strtol(output.c_str() + at + 6, nullptr, 10) > 0)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(testkit::WaitWhileMoving(
+        held, [&] { return testkit::FileSize(Output()); }, testkit::kGameStallMs, testkit::kGameProgressCeilingMs,
+        [&] { return !IsZombieOrGone(p.game); }))
+        << ReadOutput();
+    ASSERT_TRUE(WaitForSignalSetUp(p.game)) << ReadOutput();
+
+    ASSERT_EQ(kill(p.standIn, SIGKILL), 0);
+    ASSERT_EQ(waitpid(p.standIn, nullptr, 0), p.standIn);
+    p.standIn = -1;
+    int status = -1;
+    const auto ended = [&] {
+        int raw = 0;
+        if (waitpid(p.game, &raw, WNOHANG) != p.game) return false;
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        p.game = -1;
+        return true;
+    };
+    // It ends within a few of its frames: one still on the leash stands
+    // still, one let off it but left running plays on.
+    EXPECT_TRUE(testkit::WaitFrames(
+        ended, [&] { return testkit::GameClock(Output()); }, 2 * testkit::kGameSecond))
+        << ReadOutput();
+    EXPECT_EQ(status, 0) << ReadOutput();
+    const std::string output = ReadOutput();
+    EXPECT_NE(output.find("MyApp::Finalize()\n"), std::string::npos) << output;
+    // The game named its test keys once, as it read them.
+    const std::string named = "board: test settings in force: TEST_FRAME_CLOCK=1 TEST_FRAME_LEASH=\"" + leash + "\"\n";
+    const size_t at = output.find(named);
+    EXPECT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.find("test settings in force", at + named.size()), std::string::npos) << output;
+}
+
 // Idle on the sample tree and banks, then SIGTERM: the run ends with status
 // 0 under the leak checker of a sanitizer build (other builds ignore its
 // options), so everything the game and the GL driver keep is freed or still
@@ -217,9 +305,10 @@ TEST_F(GameLaunchTest, AnIdleRunEndsCleanlyUnderTheLeakChecker) {
     if (output.find("LeakSanitizer has encountered a fatal error") != std::string::npos &&
         output.find("leak of") == std::string::npos) {
         const std::string message = LeakCheckerLines(output);
-        std::printf("the leak checker could not stop the process's threads; the idle run is made again.\n"
-                    "its message:\n%s",
-                    message.c_str());
+        std::printf(
+            "the leak checker could not stop the process's threads; the idle run is made again.\n"
+            "its message:\n%s",
+            message.c_str());
         RecordProperty("leak_check_rerun", message + "threads:" + firstThreads);
         std::printf("<DartMeasurement name=\"leak_check_rerun\" type=\"text/string\">1</DartMeasurement>\n");
         ASSERT_NO_FATAL_FAILURE(idleRun(&status, &output, &threads));
@@ -264,9 +353,9 @@ TEST_F(GameLaunchTest, PowerOnGoesOnPastAStuckShaderWorkerAndWithoutWorkers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                                                         "\", DIP_SWITCHES = 96, TEST_TRACE = 1, " +
-                                                                         c.key + " ),\n"));
+        ASSERT_TRUE(testkit::WriteFile(
+            dirs_.Nvram() + "/board.def",
+            "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\", DIP_SWITCHES = 96, TEST_TRACE = 1, " + c.key + " ),\n"));
         ChildProcess game;
         ASSERT_TRUE(StartGame(&game));
         Display* display = XOpenDisplay(nullptr);
@@ -316,7 +405,8 @@ TEST_F(GameLaunchTest, PowerOnGoesOnPastAStuckShaderWorkerAndWithoutWorkers) {
 }
 
 TEST_F(GameLaunchTest, WithoutADisplayTheLaunchEndsThroughItsTeardown) {
-    int status = testkit::RunProgram(testkit::GameExecutable(), {}, dirs_.Run(), {"DISPLAY="}, Output(), testkit::TestTimeLeftMs());
+    int status = testkit::RunProgram(testkit::GameExecutable(), {}, dirs_.Run(), {"DISPLAY="}, Output(),
+                                     testkit::TestTimeLeftMs());
     EXPECT_EQ(status, 1);
     std::string output = ReadOutput();
     EXPECT_NE(output.find("XOpenDisplay():Can't open Display."), std::string::npos) << output;
@@ -328,7 +418,8 @@ TEST_F(GameLaunchTest, WithoutADisplayTheLaunchEndsThroughItsTeardown) {
 TEST_F(GameLaunchTest, AMarkerThatCannotBeWrittenIsReported) {
     // A plain file where the marker's folder should be.
     ASSERT_TRUE(testkit::WriteFile(dirs_.Root() + "/tmp/dizereve", "in the way"));
-    int status = testkit::RunProgram(testkit::GameExecutable(), {}, dirs_.Run(), {"DISPLAY="}, Output(), testkit::TestTimeLeftMs());
+    int status = testkit::RunProgram(testkit::GameExecutable(), {}, dirs_.Run(), {"DISPLAY="}, Output(),
+                                     testkit::TestTimeLeftMs());
     EXPECT_EQ(status, 1);
     EXPECT_NE(ReadOutput().find("exit marker /tmp/dizereve/test not written"), std::string::npos) << ReadOutput();
 }

@@ -10,6 +10,12 @@
 #include <string>
 #include <thread>
 
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "framework/ko_print.h"
 #include "game/app_launch.h"
 #include "game/app_test_settings.h"
 #include "game/my_app.h"
@@ -148,6 +154,78 @@ TEST_F(AppTestSettingsTest, TheLeashHoldsTheGameWithinItsFramesOfWhatTheTestRead
     game.join();
     EXPECT_EQ(frames, 40);
     EXPECT_EQ(AppTakeQuitSignal(), 1) << "the leash leaves the quit signal to the frame end";
+}
+
+// The process that started a game on a leash is the test that moves it: once
+// it has gone (killed outright, so that nothing moves the leash again) the
+// game no longer waits. A stand-in test starts the "game" (a child that
+// reaches a frame past its leash) and goes when told; the game goes on then.
+TEST_F(AppTestSettingsTest, TheLeashLetsGoOnceTheTestThatStartedTheGameHasGone) {
+    testkit::TempDirs dirs;
+    const std::string leash = dirs.Base() + "/game.log.leash";
+    testkit::WriteLeash(leash, -1);  // every frame is past it
+    AppTestSettings test;
+    test.frameClock = true;
+    test.frameLeash = leash;
+    // The game, orphaned, comes back to this process to be reaped.
+    int subreaper = 0;
+    prctl(PR_GET_CHILD_SUBREAPER, &subreaper);
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    struct Processes {
+        int report[2] = {-1, -1}, release[2] = {-1, -1};
+        pid_t standIn = -1, game = -1;
+        int subreaper = 0;
+        ~Processes() {
+            for (pid_t pid : {standIn, game}) {
+                if (pid <= 0) continue;
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+            for (int fd : {report[0], report[1], release[0], release[1]})
+                if (fd >= 0) close(fd);
+            prctl(PR_SET_CHILD_SUBREAPER, subreaper);
+        }
+    } p;
+    p.subreaper = subreaper;
+    ASSERT_EQ(pipe(p.report), 0);
+    ASSERT_EQ(pipe(p.release), 0);
+    p.standIn = fork();
+    ASSERT_GE(p.standIn, 0);
+    if (p.standIn == 0) {
+        close(p.report[0]);
+        close(p.release[1]);
+        if (fork() == 0) {
+            KoDebugSetOutput(0);
+            AppSetTestSettings(test);
+            const pid_t self = getpid();
+            if (write(p.report[1], &self, sizeof self) != ssize_t(sizeof self)) _exit(1);
+            AppPrintFrameClock();  // held here while its test lives
+            const char left = 'L';
+            _exit(write(p.report[1], &left, 1) == 1 ? 0 : 1);
+        }
+        close(p.report[1]);
+        char go = 0;
+        _exit(read(p.release[0], &go, 1) >= 0 ? 0 : 1);
+    }
+    close(p.report[1]);
+    close(p.release[0]);
+    p.report[1] = p.release[0] = -1;
+    ASSERT_EQ(read(p.report[0], &p.game, sizeof p.game), ssize_t(sizeof p.game));
+    // Whether the game has left within `ms` (its report).
+    const auto left = [&](int ms) {
+        pollfd ready{p.report[0], POLLIN, 0};
+        char byte = 0;
+        return poll(&ready, 1, ms) == 1 && read(p.report[0], &byte, 1) == 1 && byte == 'L';
+    };
+    EXPECT_FALSE(left(200)) << "held while its test lives";
+    ASSERT_EQ(write(p.release[1], "g", 1), 1);
+    ASSERT_EQ(waitpid(p.standIn, nullptr, 0), p.standIn);
+    p.standIn = -1;
+    ASSERT_TRUE(left(60000)) << "still on the leash of a test that has gone";
+    int status = -1;
+    ASSERT_EQ(waitpid(p.game, &status, 0), p.game);
+    p.game = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(AppTestSettingsTest, TheCapCutsLongerLimitsOnly) {

@@ -130,8 +130,8 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         {"clear from step", "BOARD ( TEST_CLEAR_FROM_STEP = 19 ),\n", false, 0, false, false, 0, false, 0, 0, 19},
         {"negative clear from refused", "BOARD ( TEST_CLEAR_FROM_STEP = -1 ),\n", false, 0, false, false, 0, false, 0,
          0, 0},
-        {"clear after frames", "BOARD ( TEST_CLEAR_AFTER_FRAMES = 1230 ),\n", false, 0, false, false, 0, false, 0, 0,
-         0, false, false, 1230},
+        {"clear after frames", "BOARD ( TEST_CLEAR_AFTER_FRAMES = 1230 ),\n", false, 0, false, false, 0, false, 0, 0, 0,
+         false, false, 1230},
         {"negative clear after refused", "BOARD ( TEST_CLEAR_AFTER_FRAMES = -60 ),\n", false, 0, false, false, 0, false,
          0, 0, 0, false, false, 0},
     };
@@ -160,6 +160,57 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, nullptr));
     }
     KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);
+}
+
+// The game names the test keys in force in one line as it reads them: those
+// set to change the run, in the table's order, and nothing when none does
+// (absent, set to their default or refused). Only a reading of the test
+// keys names them.
+TEST(BoardSettingsTest, TheTestKeysInForceAreNamedInOneLine) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* line;  // null: none
+    } cases[] = {
+        {"no test key", "BOARD ( DIP_SWITCHES = 96, SHADER_BUILD_WORKERS = 0 ),\n", nullptr},
+        {"test keys at their defaults", "BOARD ( TEST_TRACE = 0, TEST_TIME_CAP = 0, TEST_START_STEP = 0 ),\n", nullptr},
+        {"refused values", "BOARD ( TEST_TIME_CAP = -5, TEST_START_STEP = 1, TEST_CLEAR_FROM_STEP = -1 ),\n", nullptr},
+        {"two keys", "BOARD ( DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_SEED = 7 ),\n",
+         "board: test settings in force: TEST_SEED=7 TEST_TRACE=1"},
+        {"seed zero", "BOARD ( TEST_SEED = 0, TEST_TRACE = 0 ),\n", "board: test settings in force: TEST_SEED=0"},
+        {"every key",
+         "BOARD ( TEST_START_STEP = 18, TEST_CLEAR_AFTER_FRAMES = 1230, TEST_CLEAR_FROM_STEP = 19, "
+         "TEST_CLEAR_BEFORE_STEP = 5, TEST_AUTO_CLEAR = 1, TEST_SHADER_HOLD_JOB = 3, TEST_TIME_CAP = 20, "
+         "TEST_TRACE = 1, TEST_FRAME_LEASH = \"/tmp/t/game.log.leash\", TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, "
+         "TEST_FRAME_HASH = 1, TEST_SEED = 77 ),\n",
+         "board: test settings in force: TEST_SEED=77 TEST_FRAME_HASH=1 TEST_STEADY_STEP=1 TEST_FRAME_CLOCK=1 "
+         "TEST_FRAME_LEASH=\"/tmp/t/game.log.leash\" TEST_TRACE=1 TEST_TIME_CAP=20 TEST_SHADER_HOLD_JOB=3 "
+         "TEST_AUTO_CLEAR=1 TEST_CLEAR_BEFORE_STEP=5 TEST_CLEAR_FROM_STEP=19 TEST_CLEAR_AFTER_FRAMES=1230 "
+         "TEST_START_STEP=18"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempDirs dirs;
+        const std::string path = dirs.Nvram() + "/board.def";
+        ASSERT_TRUE(testkit::WriteFile(path, c.text));
+        PlatformBoardSettings settings;
+        AppTestSettings test;
+        testkit::PrintCapture printed;
+        EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, &test));
+        const std::string& text = printed.Text();
+        const size_t at = text.find("test settings in force");
+        if (c.line == nullptr) {
+            EXPECT_EQ(at, std::string::npos) << text;
+            continue;
+        }
+        EXPECT_EQ(printed.CountLines("test settings in force"), 1) << text;
+        const size_t begin = text.rfind('\n', at);
+        const size_t from = begin == std::string::npos ? 0 : begin + 1;
+        EXPECT_EQ(text.substr(from, text.find('\n', at) - from), c.line);
+        printed.Clear();
+        EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings));
+        EXPECT_EQ(printed.CountLines("test settings in force"), 0) << "the test keys were not read";
+    }
 }
 
 // SHADER_BUILD_WORKERS: -1 (as the cores allow, also when missing or out
@@ -286,8 +337,8 @@ TEST(BoardSettingsTest, LinkSettingsRoundTripThroughTheWriter) {
     // The test-only keys are written only when given, and read back.
     AppTestSettings none;
     EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, &none));
-    EXPECT_FALSE(none.hasSeed || none.frameHash || none.frameClock || none.steadyStep || none.trace || none.sceneTimeCap != 0 ||
-                 none.autoClear);
+    EXPECT_FALSE(none.hasSeed || none.frameHash || none.frameClock || none.steadyStep || none.trace ||
+                 none.sceneTimeCap != 0 || none.autoClear);
     AppTestSettings test;
     test.hasSeed = true;
     test.seed = 4242;

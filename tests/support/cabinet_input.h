@@ -36,11 +36,13 @@ public:
     // when either does not come.
     bool Open(const std::string& displayName = "", int timeoutMs = -1, const std::function<bool()>& alive = nullptr);
 
-    // The game's clock (its frames, GameClock of its log, say): with it the
-    // holds and pauses below last as many of the game's frames as they last
-    // milliseconds at 60 frames a second, however slowly the game runs, and
-    // each look at it moves a leashed game on (FrameLeashPath). Without it
-    // they last that many milliseconds. A game whose clock stands still for
+    // The game's clock (its frames, FollowGameClock of its log, say): with
+    // it the holds and pauses below last as many of the game's frames as
+    // they last milliseconds at 60 frames a second, however slowly the game
+    // runs; they look at it at every turn, so a clock that follows the
+    // game's leash (FollowGameClock, the story player's reader) lets a
+    // leashed game run on through them. Without it they last that many
+    // milliseconds. A game whose clock stands still for
     // kGameStallMs or that is no longer alive (Open's `alive`) ends a hold.
     void FollowClock(std::function<long()> clock) { m_Clock = std::move(clock); }
 

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <sstream>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,9 +77,15 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
 
     // A leash left by an earlier game of this log would hold the new one.
     if (!outputPath.empty()) unlink(FrameLeashPath(outputPath).c_str());
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
+        // A test killed outright runs no destructor: its game would play on
+        // (or wait on its leash) with nobody to end it. The child ends with
+        // the test, also when the test went before this line.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
         int fd = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
             dup2(fd, 1);
@@ -90,6 +97,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
         _exit(127);
     }
     m_Pid = pid;
+    m_OutputPath = outputPath;
     m_Ended = false;
     m_Status = -1;
     return true;
@@ -111,11 +119,15 @@ bool ChildProcess::Reap(int options) {
 
 bool ChildProcess::Wait(int timeoutMs, int* status) {
     const int64_t deadline = NowMs() + timeoutMs;
+    long followed = -1;
     // A child that IsRunning found ended keeps its status for Wait.
     while (!m_Ended) {
         if (m_Pid <= 0) return false;
         if (Reap(WNOHANG)) break;
         if (NowMs() >= deadline) return false;
+        // A game on the leash must run on to reach its end.
+        const long clock = m_OutputPath.empty() ? -1 : GameClock(m_OutputPath);
+        if (clock > followed) FollowLeash(m_OutputPath, followed = clock);
         usleep(10000);
     }
     if (status) *status = m_Status;
@@ -186,6 +198,17 @@ bool WaitWhileMoving(const std::function<bool()>& done, const std::function<size
     return true;
 }
 
+bool WaitWhileMoving(const std::function<bool()>& done, const std::string& logPath, int stallMs, int ceilingMs,
+                     const std::function<bool()>& alive) {
+    return WaitWhileMoving(
+        done,
+        [&logPath] {
+            FollowGameClock(logPath);
+            return FileSize(logPath);
+        },
+        stallMs, ceilingMs, alive);
+}
+
 size_t FileSize(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 ? size_t(info.st_size) : 0;
@@ -210,6 +233,12 @@ void WriteLeash(const std::string& leashPath, long lastFrame) {
 }
 
 void FollowLeash(const std::string& logPath, long clock) { WriteLeash(FrameLeashPath(logPath), clock + kLeashFrames); }
+
+long FollowGameClock(const std::string& logPath) {
+    const long clock = GameClock(logPath);
+    if (clock >= 0) FollowLeash(logPath, clock);
+    return clock;
+}
 
 namespace {
 
@@ -263,9 +292,7 @@ long GameClock(const std::string& logPath) {
         const size_t start = tail.rfind('\n', end - 1);
         const size_t at = start == std::string::npos ? 0 : start + 1;
         if (tail.compare(at, 6, "clock ") == 0) {
-            const long clock = std::strtol(tail.c_str() + at + 6, nullptr, 10);
-            FollowLeash(logPath, clock);
-            return clock;
+            return std::strtol(tail.c_str() + at + 6, nullptr, 10);
         }
         if (start == std::string::npos) break;
     }
@@ -307,6 +334,12 @@ bool WaitFrames(const std::function<bool()>& done, const std::function<long()>& 
         usleep(50000);
     }
     return true;
+}
+
+bool WaitFrames(const std::function<bool()>& done, const std::string& logPath, long frames,
+                const std::function<void()>& act, const std::function<bool()>& alive, int stallMs) {
+    return WaitFrames(
+        done, [&logPath] { return FollowGameClock(logPath); }, frames, act, alive, stallMs);
 }
 
 }  // namespace testkit

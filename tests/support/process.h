@@ -22,12 +22,16 @@ public:
     // test's environment. An inherited ASAN_OPTIONS gets "detect_leaks=0"
     // added; one given in env is taken as it is (a test that checks the
     // child's leaks). Output goes to outputPath. Returns false on failure.
+    // The child gets SIGTERM when the thread that started it ends (the
+    // test's program killed outright, say), so that no game outlives its
+    // test: start children from a thread that lives as long as they do.
     bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& workingDir,
                const std::vector<std::string>& env, const std::string& outputPath);
     bool Signal(int signal);
     // Waits up to the timeout; true when the child ended, with its exit code
     // (or 128 + signal number) in *status, also when IsRunning saw the end
-    // first.
+    // first. A game on its output's leash (FrameLeashPath) is followed while
+    // waited for (FollowGameClock), so that it can reach its end.
     bool Wait(int timeoutMs, int* status);
     // Waits for the end as long as the test may (TestTimeLeftMs): a game
     // told to end takes long to tear down on a busy machine, so no clock of
@@ -41,6 +45,7 @@ private:
     bool Reap(int options);
 
     pid_t m_Pid = -1;
+    std::string m_OutputPath;
     bool m_Ended = false;
     int m_Status = -1;
 };
@@ -77,6 +82,10 @@ int TestTimeLeftMs();
 bool WaitWhileMoving(const std::function<bool()>& done, const std::function<size_t()>& progress,
                      int stallMs = kGameStallMs, int ceilingMs = kGameProgressCeilingMs,
                      const std::function<bool()>& alive = nullptr);
+// The same with the size of the game's log as its progress, following the
+// game's leash at each look (FollowGameClock).
+bool WaitWhileMoving(const std::function<bool()>& done, const std::string& logPath, int stallMs = kGameStallMs,
+                     int ceilingMs = kGameProgressCeilingMs, const std::function<bool()>& alive = nullptr);
 
 // The size of a file, 0 when it cannot be read (a game's log).
 size_t FileSize(const std::string& path);
@@ -92,22 +101,30 @@ std::string LastTraceLines(const std::string& log, size_t count = 16);
 // of 1/60 s from the last "clock N" line of its log, read from the log's
 // tail; -1 before the first. Tests pace on it rather than on wall-clock
 // seconds: on a loaded machine the game's frames come slowly and a step
-// that takes it N frames takes N frames whatever the load.
+// that takes it N frames takes N frames whatever the load. Only reads: the
+// game's leash stays where it is.
 constexpr long kGameSecond = 60;  // frames
 long GameClock(const std::string& logPath);
 
 // The game's leash (board.def's TEST_FRAME_LEASH = "<FrameLeashPath>"): a
 // game on it waits at the end of a frame while its clock is more than
-// kLeashFrames past the last clock the test has read from its log, so that
-// what a test does on a line it has read lands within that many frames
-// however slowly the test itself is run on a busy machine. Each GameClock
-// reading moves the leash on; a reader that follows the log itself (the
-// story player) calls FollowLeash with the clock it has read. A game
-// started with that log (ChildProcess::Start) begins without a leash until
-// the test's first reading.
+// kLeashFrames past the last clock the test has followed in its log, so
+// that what a test does on a line it has read lands within that many frames
+// however slowly the test itself is run on a busy machine. The kit's waits
+// on a game of a log (WaitFrames and WaitWhileMoving given the log,
+// ChildProcess::Wait, CabinetInput's pauses on a following clock) follow it
+// at each look; a test whose own loop acts on what it reads follows with
+// FollowGameClock, and a reader that follows the log itself (the story
+// player) calls FollowLeash with the clock it has read. A game started with
+// that log (ChildProcess::Start) begins without a leash until the test's
+// first follow; a game whose test has gone no longer waits on it.
 constexpr long kLeashFrames = 6;
 std::string FrameLeashPath(const std::string& logPath);
 void FollowLeash(const std::string& logPath, long clock);
+// Reads the game's clock (GameClock) and moves its leash on to it
+// (FollowLeash); -1 before the first clock line, with the leash left as it
+// is.
+long FollowGameClock(const std::string& logPath);
 // Writes a leash file: the game on it may end frames up to `lastFrame`.
 void WriteLeash(const std::string& leashPath, long lastFrame);
 // The board.def entry that puts the game of that log on the leash:
@@ -122,6 +139,12 @@ std::string FrameLeashKey(const std::string& logPath);
 // (TestTimeLeftMs); `done` is asked once more before a false. A negative
 // `frames` waits on until one of the others.
 bool WaitFrames(const std::function<bool()>& done, const std::function<long()>& clock, long frames,
+                const std::function<void()>& act = nullptr, const std::function<bool()>& alive = nullptr,
+                int stallMs = kGameStallMs);
+// The same on the clock of the game writing that log, following its leash
+// at each look (FollowGameClock): a game on the leash runs on while waited
+// for, whatever `done` reads.
+bool WaitFrames(const std::function<bool()>& done, const std::string& logPath, long frames,
                 const std::function<void()>& act = nullptr, const std::function<bool()>& alive = nullptr,
                 int stallMs = kGameStallMs);
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <string>
 #include <unistd.h>
@@ -101,9 +102,10 @@ TEST(GameClockTest, ReadsTheLastEndedClockLine) {
     EXPECT_EQ(testkit::GameClock(path), 12);
 }
 
-// Each clock reading moves the leash on to kLeashFrames past it; a game
-// started on that log begins without one.
-TEST(GameClockTest, TheLeashFollowsEachReadingAndANewGameBeginsWithout) {
+// Reading the clock leaves the leash alone; following it moves the leash on
+// to kLeashFrames past the clock read (and leaves it be before the first
+// clock line); a game started on that log begins without one.
+TEST(GameClockTest, OnlyAFollowMovesTheLeashAndANewGameBeginsWithout) {
     testkit::TempDirs dirs;
     const std::string path = dirs.Base() + "/game.log";
     const std::string leash = testkit::FrameLeashPath(path);
@@ -112,13 +114,17 @@ TEST(GameClockTest, TheLeashFollowsEachReadingAndANewGameBeginsWithout) {
         return testkit::ReadFile(leash, &text) ? std::strtol(text.c_str(), nullptr, 10) : -1L;
     };
     ASSERT_TRUE(testkit::WriteFile(path, "power on\n"));
-    testkit::GameClock(path);
+    EXPECT_EQ(testkit::FollowGameClock(path), -1);
     EXPECT_FALSE(testkit::FileExists(leash)) << "no clock read yet";
     ASSERT_TRUE(testkit::WriteFile(path, "clock 40\nclock 41\n"));
     EXPECT_EQ(testkit::GameClock(path), 41);
+    EXPECT_FALSE(testkit::FileExists(leash)) << "a reading moved the leash";
+    EXPECT_EQ(testkit::FollowGameClock(path), 41);
     EXPECT_EQ(limit(), 41 + testkit::kLeashFrames);
     ASSERT_TRUE(testkit::WriteFile(path, "clock 41\nclock 90\n"));
-    testkit::GameClock(path);
+    EXPECT_EQ(testkit::GameClock(path), 90);
+    EXPECT_EQ(limit(), 41 + testkit::kLeashFrames) << "a reading moved the leash";
+    testkit::FollowGameClock(path);
     EXPECT_EQ(limit(), 90 + testkit::kLeashFrames);
     testkit::FollowLeash(path, 200);
     EXPECT_EQ(limit(), 200 + testkit::kLeashFrames);
@@ -128,6 +134,58 @@ TEST(GameClockTest, TheLeashFollowsEachReadingAndANewGameBeginsWithout) {
     EXPECT_FALSE(testkit::FileExists(leash)) << "the last game's leash would hold the new one";
     int status = -1;
     EXPECT_TRUE(game.WaitToEnd(&status));
+}
+
+// A stand-in for a game on the leash: 40 frames, each with its clock line,
+// after each of which it waits until the leash allows the next (no leash
+// yet: it waits too, for the test's first follow). The kit's waits on its
+// log let it run to its end whatever their condition reads; a wait on a
+// clock that only reads holds it at its first frame until it gives up.
+TEST(GameClockTest, TheWaitsOnAGameFollowItsLeash) {
+    const char* const kGame =
+        "i=0; while [ $i -lt 40 ]; do i=$((i+1)); echo \"clock $i\"; "
+        "until [ -f \"$1\" ] && [ $i -le \"$(cat \"$1\")\" ]; do sleep 0.005; done; done";
+    struct Case {
+        const char* name;
+        std::function<bool(testkit::ChildProcess&, const std::string&)> wait;
+        bool reachesTheEnd;
+    };
+    const auto ended = [](testkit::ChildProcess& game) { return [&game] { return !game.IsRunning(); }; };
+    const Case cases[] = {
+        {"frames on the log",
+         [&](testkit::ChildProcess& game, const std::string& log) {
+             return testkit::WaitFrames(ended(game), log, 1000);
+         },
+         true},
+        {"while the log grows",
+         [&](testkit::ChildProcess& game, const std::string& log) {
+             return testkit::WaitWhileMoving(ended(game), log);
+         },
+         true},
+        {"the child's end",
+         [](testkit::ChildProcess& game, const std::string&) {
+             int status = -1;
+             return game.Wait(60000, &status) && status == 0;
+         },
+         true},
+        {"a clock that only reads",
+         [&](testkit::ChildProcess& game, const std::string& log) {
+             return testkit::WaitFrames(
+                 ended(game), [&log] { return testkit::GameClock(log); }, 1000, nullptr, nullptr, 300);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempDirs dirs;
+        const std::string log = dirs.Base() + "/game.log";
+        testkit::ChildProcess game;
+        ASSERT_TRUE(game.Start("/bin/sh", {"-c", kGame, "game", testkit::FrameLeashPath(log)}, dirs.Base(), {}, log));
+        EXPECT_EQ(c.wait(game, log), c.reachesTheEnd);
+        std::string text;
+        testkit::ReadFile(log, &text);
+        EXPECT_EQ(text.find("clock 40\n") != std::string::npos, c.reachesTheEnd) << text;
+    }
 }
 
 TEST(WaitFramesTest, EndsAfterItsFramesHoweverSlowlyTheyCome) {
@@ -175,8 +233,10 @@ TEST(WaitFramesTest, GivesUpWhenTheClockStandsStillOrTheGameEnds) {
 TEST(LastTraceLinesTest, StepsOutliveTheFlowOfTracedPoints) {
     std::string log = "clock 1\ntrace game ctrl 14\ntrace entry open 1\ntrace game main 12\nhash 3 0000\n";
     for (int i = 0; i < 500; ++i)
-        log += "trace fighter 0 aim 483 578\ntrace fighter 1 head 831 474\ntrace fighter 1 sight 1\n"
-               "trace object 57 aim 640 384\nclock " + std::to_string(i) + "\n";
+        log +=
+            "trace fighter 0 aim 483 578\ntrace fighter 1 head 831 474\ntrace fighter 1 sight 1\n"
+            "trace object 57 aim 640 384\nclock " +
+            std::to_string(i) + "\n";
     log += "trace fighter 1 life 80 level 0 part 2 mode 0\ntrace object 57 sight 3\n";
     const std::string text = testkit::LastTraceLines(log, 3);
     EXPECT_EQ(text,
