@@ -1,5 +1,6 @@
 #include "framework/ko_chunk.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "framework/ko_heap.h"
@@ -12,6 +13,25 @@ uint8_t* Bytes(void* p) { return static_cast<uint8_t*>(p); }
 const uint8_t* Bytes(const void* p) { return static_cast<const uint8_t*>(p); }
 
 bool IsMalformed(const void* chunk) { return KoChunkGetHeaderSize(chunk) < KO_CHUNK_HEADER_SIZE; }
+
+// Where an archive check's complaint goes: printed (no buffer), or kept in
+// the caller's buffer for it to print when it chooses.
+struct Complaint {
+    char* text = nullptr;
+    size_t size = 0;
+};
+
+void Complain(const Complaint& to, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Complain(const Complaint& to, const char* format, ...) {
+    char local[256];
+    char* out = to.text != nullptr && to.size > 0 ? to.text : local;
+    const size_t size = out == local ? sizeof local : to.size;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(out, size, format, args);
+    va_end(args);
+    if (out == local) KoPrintError("%s", local);
+}
 
 }  // namespace
 
@@ -389,26 +409,26 @@ uint64_t TotalEntries(const void* archive) {
 // Checks the tables of a stored archive against its extent (header size +
 // data size); chunks nested as archives are checked to `depth` more levels,
 // or not at all when depth is negative.
-bool CheckStoredLayout(const void* archive, int depth) {
+bool CheckStoredLayout(const void* archive, int depth, const Complaint& to) {
     const uint32_t headerSize = KoChunkGetHeaderSize(archive);
     const uint64_t extent = KoChunkGetSize(archive);
     if (headerSize < KO_CHUNK_HEADER_SIZE || headerSize % 4 != 0 || headerSize + uint64_t{8} > extent) {
-        KoPrintError("KOCA: header size %u does not fit the archive (%llu bytes)\n", headerSize,
-                     static_cast<unsigned long long>(extent));
+        Complain(to, "KOCA: header size %u does not fit the archive (%llu bytes)\n", headerSize,
+                 static_cast<unsigned long long>(extent));
         return false;
     }
     const uint32_t lists = ListCount(archive);
     const uint64_t wordsStart = headerSize + uint64_t{8} + uint64_t{8} * lists;
     if (wordsStart > extent) {
-        KoPrintError("KOCA: %u lists do not fit the archive (%llu bytes)\n", lists,
-                     static_cast<unsigned long long>(extent));
+        Complain(to, "KOCA: %u lists do not fit the archive (%llu bytes)\n", lists,
+                 static_cast<unsigned long long>(extent));
         return false;
     }
     const uint64_t entries = TotalEntries(archive);
     const uint64_t wordsEnd = wordsStart + entries * 4;
     if (wordsEnd > extent) {
-        KoPrintError("KOCA: %llu entries do not fit the archive (%llu bytes)\n",
-                     static_cast<unsigned long long>(entries), static_cast<unsigned long long>(extent));
+        Complain(to, "KOCA: %llu entries do not fit the archive (%llu bytes)\n",
+                 static_cast<unsigned long long>(entries), static_cast<unsigned long long>(extent));
         return false;
     }
     for (uint32_t list = 0; list < lists; ++list) {
@@ -418,7 +438,7 @@ bool CheckStoredLayout(const void* archive, int depth) {
         const bool inArrays =
             offset >= wordsStart && (offset - wordsStart) % 4 == 0 && offset + uint64_t{4} * count <= wordsEnd;
         if (offset == 0 ? count != 0 : !inArrays) {
-            KoPrintError("KOCA: list %u (array at %u, %u entries) outside the pointer arrays\n", list, offset, count);
+            Complain(to, "KOCA: list %u (array at %u, %u entries) outside the pointer arrays\n", list, offset, count);
             return false;
         }
     }
@@ -428,35 +448,34 @@ bool CheckStoredLayout(const void* archive, int depth) {
         const uint32_t offset = KoChunkLoad32(words + i * 4);
         if (offset == 0) continue;
         if (offset % 4 != 0 || offset < chunksEnd || offset + uint64_t{KO_CHUNK_HEADER_SIZE} > extent) {
-            KoPrintError("KOCA: chunk %llu at %u misplaced in the archive (%llu bytes)\n",
-                         static_cast<unsigned long long>(i), offset, static_cast<unsigned long long>(extent));
+            Complain(to, "KOCA: chunk %llu at %u misplaced in the archive (%llu bytes)\n",
+                     static_cast<unsigned long long>(i), offset, static_cast<unsigned long long>(extent));
             return false;
         }
         const uint8_t* chunk = Bytes(archive) + offset;
         if (IsMalformed(chunk)) {
-            KoPrintError("KOCA: chunk %llu at %u has a header of %u bytes\n", static_cast<unsigned long long>(i),
-                         offset, KoChunkGetHeaderSize(chunk));
+            Complain(to, "KOCA: chunk %llu at %u has a header of %u bytes\n", static_cast<unsigned long long>(i),
+                     offset, KoChunkGetHeaderSize(chunk));
             return false;
         }
         const uint64_t end = offset + KoChunkGetSize(chunk);
         if (end > extent) {
-            KoPrintError("KOCA: chunk %llu at %u (%llu bytes) runs past the archive end (%llu)\n",
-                         static_cast<unsigned long long>(i), offset,
-                         static_cast<unsigned long long>(KoChunkGetSize(chunk)),
-                         static_cast<unsigned long long>(extent));
+            Complain(to, "KOCA: chunk %llu at %u (%llu bytes) runs past the archive end (%llu)\n",
+                     static_cast<unsigned long long>(i), offset, static_cast<unsigned long long>(KoChunkGetSize(chunk)),
+                     static_cast<unsigned long long>(extent));
             return false;
         }
         chunksEnd = end;
         if (depth >= 0 && KoChunkGetTag(chunk) == KO_CHUNK_TAG_KOCA) {
             if (depth == 0) {
-                KoPrintError("KOCA: archives nested more than %d deep\n", kMaxArchiveNesting);
+                Complain(to, "KOCA: archives nested more than %d deep\n", kMaxArchiveNesting);
                 return false;
             }
             if (IsRelocated(chunk)) {
-                KoPrintError("KOCA: nested archive at %u is marked relocated\n", offset);
+                Complain(to, "KOCA: nested archive at %u is marked relocated\n", offset);
                 return false;
             }
-            if (!CheckStoredLayout(chunk, depth - 1)) return false;
+            if (!CheckStoredLayout(chunk, depth - 1, to)) return false;
         }
     }
     return true;
@@ -474,38 +493,42 @@ int UnrelocateHandler(void* chunk, KoChunkUtility* registry, void*, void*) {
 
 }  // namespace
 
-int KoChunkArchiveCheck(const void* archive, size_t size) {
+int KoChunkArchiveCheck(const void* archive, size_t size) { return KoChunkArchiveCheckWhy(archive, size, nullptr, 0); }
+
+int KoChunkArchiveCheckWhy(const void* archive, size_t size, char* why, size_t whySize) {
+    const Complaint to{why, whySize};
+    if (why != nullptr && whySize > 0) why[0] = '\0';
     if (archive == nullptr) return 0;
     if (size < KO_CHUNK_HEADER_SIZE) {
-        KoPrintError("KOCA: truncated archive (%zu bytes)\n", size);
+        Complain(to, "KOCA: truncated archive (%zu bytes)\n", size);
         return 0;
     }
     if (!IsArchive(archive)) {
-        KoPrintError("KOCA: not a chunk archive\n");
+        Complain(to, "KOCA: not a chunk archive\n");
         return 0;
     }
     if (IsRelocated(archive)) {
-        KoPrintError("KOCA: stored archive is marked relocated\n");
+        Complain(to, "KOCA: stored archive is marked relocated\n");
         return 0;
     }
     const uint64_t extent = KoChunkGetSize(archive);
     if (extent + KO_CHUNK_HEADER_SIZE > size) {
-        KoPrintError("KOCA: truncated archive (%zu bytes, %llu needed)\n", size,
-                     static_cast<unsigned long long>(extent + KO_CHUNK_HEADER_SIZE));
+        Complain(to, "KOCA: truncated archive (%zu bytes, %llu needed)\n", size,
+                 static_cast<unsigned long long>(extent + KO_CHUNK_HEADER_SIZE));
         return 0;
     }
     if (!KoChunkIsEnd(Bytes(archive) + extent)) {
-        KoPrintError("KOCA: end chunk missing at %llu\n", static_cast<unsigned long long>(extent));
+        Complain(to, "KOCA: end chunk missing at %llu\n", static_cast<unsigned long long>(extent));
         return 0;
     }
-    return CheckStoredLayout(archive, kMaxArchiveNesting) ? 1 : 0;
+    return CheckStoredLayout(archive, kMaxArchiveNesting, to) ? 1 : 0;
 }
 
 int KoChunkArchiveRelocate(void* archive, KoChunkUtility* registry) {
     if (!IsArchive(archive)) return 0;
     if (IsRelocated(archive)) return 1;
     // Nested archives are checked when their own relocation comes.
-    if (!CheckStoredLayout(archive, -1)) return 0;
+    if (!CheckStoredLayout(archive, -1, Complaint{})) return 0;
     const uint64_t entries = TotalEntries(archive);
     ForEachPointerWord(archive, entries, [archive](uint8_t* word) {
         if (KoChunkLoad32(word) != 0) KoPtr32Relocate(word, archive);

@@ -180,6 +180,10 @@ private:
 // order and not overlapping; archives nested as chunks likewise (at most 16
 // deep). 1 when sound; else 0 with a message through KoPrintError.
 int KoChunkArchiveCheck(const void* archive, size_t size);
+// The same check, silent: the message that KoChunkArchiveCheck would print
+// goes into why (cut to whySize bytes, empty when sound), for a caller that
+// tells a refusal only once. A null or empty buffer prints it instead.
+int KoChunkArchiveCheckWhy(const void* archive, size_t size, char* why, size_t whySize);
 
 // Turns every nonzero offset of the list table and pointer arrays into an
 // address, then with a registry calls Initialize (arguments null) for every

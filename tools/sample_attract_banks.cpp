@@ -38,9 +38,9 @@ int32_t AddPlainCell(ToolTextAtlas* atlas) { return atlas->AddPixels(4, 4, std::
 void AddLabelQuad(ToolBankWriter* bank, ToolTextAtlas* atlas, const ToolLabel& label, int32_t length, float x, float y,
                   int32_t scale = 1, float step = 2.0f, bool flash = false) {
     const int32_t cell = atlas->Add(label);
-    bank->Add(0, TOOL_DBLK_BANK_TAG,
-              ToolAtlasQuadScene(x, y, label.width * scale, label.height * scale, cell, 1, length, 0xFFFFFFFFu, step,
-                                 flash));
+    bank->Add(
+        0, TOOL_DBLK_BANK_TAG,
+        ToolAtlasQuadScene(x, y, label.width * scale, label.height * scale, cell, 1, length, 0xFFFFFFFFu, step, flash));
 }
 
 // A plain picture of the node colour on the atlas's plain cell.
@@ -249,6 +249,17 @@ bool RankingAnchorPlace(int32_t item, float* x, float* y) {
     return false;
 }
 
+// The length of ranking scene `item`: the row frames' (a row lasts as long
+// as its frame plays) long enough for the rows' values to count up and be
+// read, the first place's to outlast the overall page's main animation and
+// its hold; the main animation's own; every other one kSampleRankingFrames.
+int32_t RankingSceneFrames(int32_t item) {
+    if (item == 88) return kSampleRankingMainFrames;
+    if (item == 115) return kSampleRankingFirstRowFrames;
+    if (item >= 67 && item <= 69) return kSampleRankingRowFrames;
+    return kSampleRankingFrames;
+}
+
 // The page's main animation: its heading, and a dim band behind the rows
 // (the page draws it behind the rows' glyphs), so that the rows read over
 // any movie.
@@ -329,7 +340,7 @@ bool RankingBank(ToolBankWriter* bank, bool textures, bool vga) {
                                 {45, "BEST SCORE", 440.0f, 84.0f, 400, 40},
                                 {74, "CATEGORY RANKING", 440.0f, 128.0f, 400, 32}};
     for (int32_t item = 0; item < 122; ++item) {
-        const int32_t length = item == 88 ? kSampleRankingMainFrames : kSampleRankingFrames;
+        const int32_t length = RankingSceneFrames(item);
         const uint32_t colour = ToolRgba(ToolSampleQuadRed(item), kSampleQuadGreen, kSampleQuadBlue, 255);
         const int32_t cell = cellOf[static_cast<size_t>(item)];
         if (cell >= 0) {
@@ -363,7 +374,13 @@ bool RankingBank(ToolBankWriter* bank, bool textures, bool vga) {
             x = x / static_cast<float>(s) - 2.0f * static_cast<float>(kSampleRankingFrames);
             y /= static_cast<float>(s);
         }
-        bank->Add(0, TOOL_DBLK_BANK_TAG, ToolAtlasQuadScene(x, y, 24, 24, plain, 1, length, colour, 2.0f));
+        // They slide over the first kSampleRankingFrames frames and stay.
+        ToolQuadMotion motion;
+        motion.place = true;
+        motion.step = 2.0f;
+        motion.stepFrames = kSampleRankingFrames;
+        motion.colours = {colour};
+        bank->Add(0, TOOL_DBLK_BANK_TAG, ToolQuadScene(x, y, 24, 24, plain, colour, {length}, motion));
     }
     ToolAddAtlasList(bank, atlas, "ranking");
     ToolAddAtlasImage(bank, atlas, textures);

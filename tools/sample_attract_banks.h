@@ -42,8 +42,9 @@ class ToolBankWriter;
 // - 201 "ichidai_spr": the link-wait message (0), its list (1) and image
 //   (2).
 // - 428 "ranking" and 429 "ranking_VGA": scenes 0-121 (the page's main
-//   animation 88 of kSampleRankingMainFrames frames, every other one of
-//   kSampleRankingFrames), list 122, image 123; the letter, digit,
+//   animation 88 of kSampleRankingMainFrames frames, the row frames 67 to
+//   69 of kSampleRankingRowFrames and 115 of kSampleRankingFirstRowFrames,
+//   every other one of kSampleRankingFrames), list 122, image 123; the letter, digit,
 //   separator, grade, place, icon and title glyphs centred on their
 //   scene's origin (the pages draw them at anchors), the headings with their
 //   words (the main animation's also a dim band behind the rows, so that
@@ -55,6 +56,15 @@ constexpr int32_t kSampleAttractFrames = 60;
 constexpr int32_t kSampleCreditFrames = 60;
 constexpr int32_t kSampleRankingFrames = 60;
 constexpr int32_t kSampleRankingMainFrames = 400;
+// A ranking row runs while its frame (scenes 67 to 69, the first place's
+// 115) plays: its value counts up over the row's first 90 frames and stays
+// counted for the rest. The overall page shows its places three at a time,
+// each three for kSampleRankingRowFrames frames (5 s), then the first place
+// until the page's main animation ends after its hold at frame 338 (1320
+// frames): the first place's frame plays longer than all of that, so that
+// the main animation, not the row, ends the page.
+constexpr int32_t kSampleRankingRowFrames = 300;
+constexpr int32_t kSampleRankingFirstRowFrames = kSampleRankingMainFrames + 1320;
 // The x at which the ranking rows' grade anchors end (1280 x 768 layout;
 // they slide in by 2 pixels a frame over kSampleRankingFrames frames); the
 // rows of slots A, B and C end at y 300, 400 and 500. A grade is drawn as a

@@ -46,8 +46,10 @@ std::vector<uint8_t> ToolQuadScene(float x, float y, int32_t w, int32_t h, int32
         bool keyed = false;
         if (motion.place || motion.step != 0.0f) {
             track = ToolPlaceTrack(1, x, y);
-            if (motion.step != 0.0f)
-                track.curves[0].keys.push_back(ToolScneFloatKey(length, x + motion.step * static_cast<float>(length)));
+            if (motion.step != 0.0f) {
+                const int32_t until = motion.stepFrames > 0 && motion.stepFrames < length ? motion.stepFrames : length;
+                track.curves[0].keys.push_back(ToolScneFloatKey(until, x + motion.step * static_cast<float>(until)));
+            }
             keyed = true;
         }
         if (!motion.colours.empty()) {

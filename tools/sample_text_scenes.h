@@ -17,8 +17,7 @@ class ToolBankWriter;
 // The scene of one quad of w x h at (x, y) (part id 1, cell id 10) showing
 // UV cell `uvCell` with its corners in `color` (0xAABBGGRR, white keeps the
 // picture's own colours), with no animation yet.
-ToolScneScene ToolOneQuadScene(float x, float y, int32_t w, int32_t h, int32_t uvCell,
-                               uint32_t color = 0xFFFFFFFFu);
+ToolScneScene ToolOneQuadScene(float x, float y, int32_t w, int32_t h, int32_t uvCell, uint32_t color = 0xFFFFFFFFu);
 
 // A track that holds part `partId` at (x, y) through its animation (one
 // constant key each), so that the part's place reads as a node.
@@ -28,9 +27,11 @@ ToolScneTrack ToolPlaceTrack(int32_t partId, float x, float y);
 // default (an animation without keys has no track).
 struct ToolQuadMotion {
     // Constant position keys (ToolPlaceTrack); with `step` the x key runs
-    // right by `step` pixels a frame.
+    // right by `step` pixels a frame, up to frame `stepFrames` (0: the
+    // animation's end) and stays there after it.
     bool place = false;
     float step = 0.0f;
+    int32_t stepFrames = 0;
     // The node colour key of animation a: colours[a], the last one for the
     // animations after it; none when empty.
     std::vector<uint32_t> colours;

@@ -914,10 +914,15 @@ int32_t LoadParse() {
             KoPrintError("[CDataBank] bank file \"%s.bnk\" of bank %d could not be read\n", fileName, m.row);
         return AbortLoad();
     }
-    if (!KoChunkArchiveCheck(buffer, static_cast<size_t>(size)) || !KoChunkArchiveRelocate(buffer, nullptr)) {
-        if (TellRefusal())
+    // The archive's complaint is part of the refusal: told with it, once.
+    char why[256];
+    if (!KoChunkArchiveCheckWhy(buffer, static_cast<size_t>(size), why, sizeof why) ||
+        !KoChunkArchiveRelocate(buffer, nullptr)) {
+        if (TellRefusal()) {
+            if (why[0] != '\0') KoPrintError("%s", why);
             KoPrintError("[CDataBank] bank file \"%s.bnk\" of bank %d is not a well-formed chunk archive; refused\n",
                          fileName, m.row);
+        }
         return AbortLoad();
     }
     m.archive = buffer;

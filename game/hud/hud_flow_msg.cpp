@@ -77,6 +77,13 @@ void TCSprFlowMsg::Main() {
         m_MsgStep = 1;
         return;
     }
+    if (!m_Scene && !m_SecondScene) {
+        // No scene in the bank to play: nothing to wait for, as with the
+        // common message, or the round start would wait for ever.
+        m_Visible = 0;
+        MarkFinished(this);
+        return;
+    }
     Play(m_Anim);
     Play(m_Second);
     if (m_Scene) Evaluate(m_Anim);

@@ -1400,6 +1400,12 @@ TEST_P(RefusedBankLegTest, TheCabinetGoesOn) {
     for (size_t i = 0; i < row.banks.size(); ++i)
         ExpectSaidOnce("\"" + names[i] + "\" of bank " + std::to_string(row.banks[i]) + " ",
                        "the refusal of " + names[i]);
+    // The archive check's complaint is part of each refusal: told with it,
+    // once per bank, however often the bank was asked for.
+    const std::string log = Log();
+    size_t complaints = 0;
+    for (size_t at = log.find("KOCA: "); at != std::string::npos; at = log.find("KOCA: ", at + 1)) ++complaints;
+    EXPECT_EQ(complaints, row.banks.size()) << "the archive's complaints";
     if (row.legs & kWarning) {
         EXPECT_FALSE(testkit::FileExists(marker)) << "the warning's marker without a warning";
     }

@@ -108,6 +108,9 @@ TEST_F(ChunkTest, ArchiveSavedLoadedRelocatedReadAndWrittenBackByteIdentical) {
     ASSERT_TRUE(testkit::ReadFile(path, &file));
     HeapBlock archive(std::vector<uint8_t>(file.begin(), file.end()));
     ASSERT_EQ(KoChunkArchiveCheck(archive.Data(), archive.Size()), 1);
+    char why[64] = "stale";
+    ASSERT_EQ(KoChunkArchiveCheckWhy(archive.Data(), archive.Size(), why, sizeof why), 1);
+    EXPECT_STREQ(why, "");  // sound: nothing to say
 
     KoChunkUtility registry;
     registry.Register(&kTexHandler);
@@ -220,13 +223,21 @@ TEST_F(ChunkTest, NestedArchivesFollowTheirParentWithTheArchiveHandler) {
 
 // --- Bad archives ----------------------------------------------------------
 
-// Runs the check and relocation on a damaged copy. Returns the check's
-// result; the check's message is kept in *message.
+// Runs the check on a damaged copy. Returns the check's result; the check's
+// message is kept in *message. The silent check agrees: the same result,
+// nothing printed, and the printed message's text in its buffer.
 int CheckDamaged(const std::vector<uint8_t>& bytes, size_t size, std::string* message) {
     HeapBlock archive(bytes);
     testing::internal::CaptureStderr();
     const int result = KoChunkArchiveCheck(archive.Data(), size);
     *message = testing::internal::GetCapturedStderr();
+    char why[256];
+    std::memset(why, 'x', sizeof why);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(KoChunkArchiveCheckWhy(archive.Data(), size, why, sizeof why), result);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(why[0], '\0');
+    EXPECT_NE(message->find(why), std::string::npos) << "printed: " << *message << "kept: " << why;
     return result;
 }
 

@@ -471,6 +471,47 @@ TEST_F(BankTest, SoundBankWithACorruptCueSheetIsRefusedWithOneMessage) {
     EXPECT_EQ(CDataBank::GetEntryType(kSeCommon, 0), DBE_HSND);
 }
 
+// A bank file cut in half, asked for again and again (as the warning and
+// each attract loop ask for theirs): its whole refusal, the archive's
+// complaint with it, is told at the first request only. Another cut of the
+// file is told again, complaint and all.
+TEST_F(BankTest, ARefusedFileIsToldOnceWithItsArchivesComplaint) {
+    ToolBankWriter bank;
+    for (int i = 0; i < 8; ++i) bank.Add(0, "DCNT", Bytes("entry " + std::to_string(i) + std::string(64, 'x')));
+    std::vector<uint8_t> whole;
+    ASSERT_TRUE(bank.Build(&whole));
+    struct Case {
+        const char* what;
+        size_t size;
+        int told;  // times the refusal and its complaint are printed
+    };
+    const Case cases[] = {
+        {"cut in half", whole.size() / 2, 1},
+        {"the same file again", whole.size() / 2, 0},
+        {"and again", whole.size() / 2, 0},
+        {"cut elsewhere", whole.size() / 3, 1},
+    };
+    TakePrinted();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes("common", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(c.size)));
+        CDataBank::Request("test", kCommon);
+        RunFrames();
+        EXPECT_TRUE(CDataBank::IsRefused(kCommon));
+        const std::string printed = TakePrinted();
+        const std::string complaint = "KOCA: truncated archive (" + std::to_string(c.size) + " bytes, " +
+                                      std::to_string(KoChunkGetSize(whole.data()) + KO_CHUNK_HEADER_SIZE) + " needed)";
+        EXPECT_EQ(CountOf(printed, complaint), c.told) << printed;
+        EXPECT_EQ(CountOf(printed, "KOCA: "), c.told) << printed;
+        EXPECT_EQ(CountOf(printed, "\"common.bnk\" of bank 161 is not a well-formed chunk archive; refused"), c.told)
+            << printed;
+        // The complaint comes first, then the bank's word on it.
+        if (c.told) EXPECT_LT(printed.find(complaint), printed.find("\"common.bnk\"")) << printed;
+        CDataBank::Release("test", kCommon);
+        RunFrames();
+    }
+}
+
 TEST_F(BankTest, MissingFileReturnsTheBankToStateZero) {
     CDataBank::Request("test", kStageCommon);
     const int frames = RunFrames();

@@ -105,6 +105,34 @@ TEST_F(HudFlowMsgTest, FinishesAfterTheLastFrame) {
     }
 }
 
+// Bank 487 loaded but holding no 2D scene (a damaged or foreign file that
+// still passes the archive check): with neither its first scene nor its
+// kind's there is nothing to play, and the message finishes at once, as
+// the common message does, so that the round start it holds goes on.
+TEST_F(HudFlowMsgTest, CountMessageWithoutItsScenesFinishesAtOnce) {
+    CDataBank::Release("power-on", HUD_BANK_SPR);
+    CJobQue::Flush();
+    ToolBankWriter bank;
+    bank.Add(0, "DCNT", Bytes("no scenes"));
+    WriteBank(CDataBank::GetFileName(HUD_BANK_SPR), bank);
+    CDataBank::Request("power-on", HUD_BANK_SPR);
+    CJobQue::Flush();
+    ASSERT_TRUE(CDataBank::IsReady(HUD_BANK_SPR));
+    // Every kind's second scene missing too, kind 7 included.
+    for (int32_t kind : {3, 7, 0}) {
+        SCOPED_TRACE(kind);
+        TCSprFlowMsg* msg = TCSprFlowMsg::Create(m_Root, kind);
+        m_Stepper.Step();  // built: nothing
+        EXPECT_FALSE(msg->IsBuilt());
+        m_Stepper.Step();
+        EXPECT_TRUE(IsFinished(msg));
+        EXPECT_EQ(msg->IsVisible(), 0);
+        EXPECT_EQ(msg->GetLastDrawn(), 0);
+        msg->Kill();
+        m_Stepper.Step();
+    }
+}
+
 TEST_F(HudFlowMsgTest, EnableFlagGatesHiddenFlagDoesNot) {
     TCSprFlowMsg* flow = TCSprFlowMsg::Create(m_Root, 3);
     TCSprCommonMsg* common = TCSprCommonMsg::Create(m_Root, 0);

@@ -2,12 +2,16 @@
 // time limits, the movie rotation, and the time and score glyphs.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "framework/ko_timer.h"
 #include "game/screens/ranking_block.h"
 #include "game/screens/rating.h"
 #include "tests/game/screens/attract_fixture.h"
+#include "tools/sample_attract_banks.h"
 
 namespace {
 
@@ -33,8 +37,10 @@ protected:
     static void AdvanceMs(int64_t ms) { g_ClockUsec += ms * 1000; }
 
     // Runs a display to its end and lists the pages it showed (-1 the
-    // overall page, else the category).
-    std::vector<int32_t> RunDisplay(int maxFrames = 20000) {
+    // overall page, else the category); `watch` sees the page shown after
+    // every frame.
+    std::vector<int32_t> RunDisplay(int maxFrames = 20000,
+                                    const std::function<void(const Ranking::TPage*)>& watch = nullptr) {
         auto* display = static_cast<Ranking::TRoot*>(Ranking::TRoot::Create(root));
         EXPECT_NE(display, nullptr);
         std::vector<int32_t> pages;
@@ -43,6 +49,7 @@ protected:
             Step();
             AdvanceMs(1);
             const Ranking::TPage* page = display->GetPage();
+            if (watch) watch(page);
             if (page && page != last) {
                 auto* category = dynamic_cast<const Ranking::TCategoryPage*>(page);
                 pages.push_back(category ? category->GetCategory() : -1);
@@ -110,6 +117,65 @@ TEST_F(RankingPagesTest, StartTypesChooseThePagesAndTheCycleGoesOn) {
     for (const Case& c : cases) {
         RankingSetStart(c.type);
         EXPECT_EQ(RunDisplay(), c.pages) << "type " << c.type;
+    }
+}
+
+// Over the sample ranking bank, every row of the overall page and of the
+// category pages counts its value up to the stored one and shows it to the
+// row's end: at its page's end, or for the overall page's groups of three
+// when the next group replaces them, each row shows its stored time or
+// score, and has shown it long enough to be read. The overall page lasts
+// its main animation and the hold in it, its first place on screen to the
+// end.
+TEST_F(RankingPagesTest, EveryRowShowsItsStoredValueToItsEnd) {
+    LoadBank(428);
+    constexpr int kReadableFrames = 120;
+    constexpr int kHoldFrames = 1320;
+    struct Seen {
+        int32_t key = 0, shown = -1;
+        int full = 0;  // frames shown at the stored value
+    };
+    struct Case {
+        int32_t type;
+        size_t rows;  // rows shown by the display's pages
+    };
+    for (const Case& c : {Case{0, 10}, Case{1, 9}}) {
+        SCOPED_TRACE(c.type);
+        // By page shown (its order) and place sprite.
+        std::map<std::pair<int, int32_t>, Seen> rows;
+        std::map<int, int> pageFrames;
+        std::map<int, bool> firstPlaceAtTheEnd;
+        const Ranking::TPage* last = nullptr;
+        int pageNo = -1;
+        RankingSetStart(c.type);
+        RunDisplay(20000, [&](const Ranking::TPage* page) {
+            if (!page) return;
+            if (page != last) ++pageNo, last = page;
+            if (page->GetState() != 2 && page->GetState() != 3) return;
+            ++pageFrames[pageNo];
+            firstPlaceAtTheEnd[pageNo] = false;
+            for (ApTask* t = page->GetFirstChild(); t; t = t->GetNext()) {
+                auto* row = dynamic_cast<Ranking::TRow*>(t);
+                if (!row || row->IsKilled() || (row->GetState() != 2 && row->GetState() != 3)) continue;
+                Seen& seen = rows[{pageNo, row->GetInit().placeSprite}];
+                seen.key = row->GetInit().key;
+                seen.shown = row->ShownValue();
+                if (seen.shown == seen.key) ++seen.full;
+                if (row->GetInit().placeSprite == page->GetLayout()->places[0] && seen.shown == seen.key)
+                    firstPlaceAtTheEnd[pageNo] = true;
+            }
+        });
+        EXPECT_EQ(rows.size(), c.rows);
+        for (const auto& [id, seen] : rows) {
+            SCOPED_TRACE(testing::Message() << "page " << id.first << " place sprite " << id.second);
+            EXPECT_GT(seen.key, 0);
+            EXPECT_EQ(seen.shown, seen.key);
+            EXPECT_GE(seen.full, kReadableFrames);
+        }
+        for (const auto& [page, frames] : pageFrames) {
+            EXPECT_TRUE(firstPlaceAtTheEnd[page]) << "page " << page;
+            if (c.type == 0) EXPECT_GE(frames, kSampleRankingMainFrames + kHoldFrames);
+        }
     }
 }
 
