@@ -130,6 +130,7 @@ void ApplyTestSettings(KoPropertyNode* board, AppTestSettings* test) {
     ReadText(board, "TEST_FRAME_LEASH", &test->frameLeash);
     ReadFlag(board, "TEST_STEADY_STEP", &test->steadyStep);
     ReadFlag(board, "TEST_TRACE", &test->trace);
+    ReadFlag(board, "TEST_SIGHT_PROBES", &test->sightProbes);
     ReadFlag(board, "TEST_AUTO_CLEAR", &test->autoClear);
     if (ReadInt(board, "TEST_CLEAR_BEFORE_STEP", &value)) {
         if (value >= 0)

@@ -71,6 +71,7 @@ std::string AppTestSettingsInForce(const AppTestSettings& settings) {
     if (settings.frameClock) AddWord(&words, "TEST_FRAME_CLOCK=1");
     if (!settings.frameLeash.empty()) AddWord(&words, "TEST_FRAME_LEASH=\"" + settings.frameLeash + "\"");
     if (settings.trace) AddWord(&words, "TEST_TRACE=1");
+    if (settings.sightProbes) AddWord(&words, "TEST_SIGHT_PROBES=1");
     if (settings.sceneTimeCap > 0) AddNumber(&words, "TEST_TIME_CAP", settings.sceneTimeCap);
     if (settings.shaderHoldJob > 0) AddNumber(&words, "TEST_SHADER_HOLD_JOB", settings.shaderHoldJob);
     if (settings.autoClear) AddWord(&words, "TEST_AUTO_CLEAR=1");

@@ -6,7 +6,7 @@
 class XgCamera;
 
 // Test-only settings from "board.def" (keys TEST_SEED, TEST_FRAME_HASH,
-// TEST_FRAME_CLOCK, TEST_FRAME_LEASH, TEST_STEADY_STEP, TEST_TRACE, TEST_TIME_CAP, TEST_AUTO_CLEAR,
+// TEST_FRAME_CLOCK, TEST_FRAME_LEASH, TEST_STEADY_STEP, TEST_TRACE, TEST_SIGHT_PROBES, TEST_TIME_CAP, TEST_AUTO_CLEAR,
 // TEST_CLEAR_BEFORE_STEP, TEST_CLEAR_FROM_STEP, TEST_CLEAR_AFTER_FRAMES, TEST_START_STEP, TEST_SHADER_HOLD_JOB). With
 // none of them the game runs as always; they make a run repeatable and let a test follow it from the outside.
 struct AppTestSettings {
@@ -45,6 +45,11 @@ struct AppTestSettings {
     // of a story scene's round result, per letter
     // entered on the name entry board and per ranking row shown.
     bool trace = false;
+    // With the trace on: the sight probes ("... sight S" lines, see
+    // game/render/sight_probe.h), which read the main picture's depth back
+    // after it draws. Only the scene survey asks for them: the read makes the
+    // renderer finish the picture before the frame goes on.
+    bool sightProbes = false;
     // Scene time limits cut to at most this many seconds (0: not cut).
     int32_t sceneTimeCap = 0;
     // The start value of the game's auto-clear switch: every play scene
