@@ -122,6 +122,10 @@ int32_t KoAdxFile::_execSyncReadOpenLow() {
 }
 
 int32_t KoAdxFile::_execWriteOpenLow() {
+    // The ADX device writes nothing: finishing here would report success
+    // with nothing written, so only a write of nothing finishes; any other
+    // fails instead of reporting success, as on the host device.
+    if (m_Frame.args.length == 0) return 1;
     KoPrintWarning("KoAdxFile: files cannot be written.");
     return SetError(KOFS_ERROR_OPEN);
 }

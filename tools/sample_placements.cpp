@@ -11,14 +11,14 @@
 
 std::vector<std::string> ToolSampleMxeFileNames() {
     std::set<std::string> names;
-    const char* files[4];
+    const char* files[PLAY_SCENE_MAX_ENTITY_FILES];
     int32_t count = 0;
     for (int32_t scene = 0; scene < PLAY_SCENE_COUNT; ++scene) {
-        PlayScene::GetSceneEntityFiles(scene, 4, &count, files);
+        PlayScene::GetSceneEntityFiles(scene, PLAY_SCENE_MAX_ENTITY_FILES, &count, files);
         for (int32_t i = 0; i < count; ++i) names.insert(files[i]);
     }
     for (int32_t area = 0; area < PLAY_SCENE_AREAS; ++area) {
-        PlayScene::GetAreaEntityFiles(area, 4, &count, files);
+        PlayScene::GetAreaEntityFiles(area, PLAY_SCENE_MAX_ENTITY_FILES, &count, files);
         for (int32_t i = 0; i < count; ++i) names.insert(files[i]);
     }
     // The tutorial's stage, which its director loads.
@@ -172,8 +172,9 @@ void AddHidePosition(int32_t slot, uint32_t hideId, const float hide[3], int32_t
     r.slot = slot;
     r.hideId = hideId;
     r.hideType = hideType;
-    w->AddEntity("CGimHidePosition", {w->AddDefinition(ToolMxeBaseBlockBytes(b)), w->AddDefinition(ToolMxeHideRecordBytes(r)),
-                                      w->AddDefinition(ToolMxeHidePositionBlockBytes({standOffset}))});
+    w->AddEntity("CGimHidePosition",
+                 {w->AddDefinition(ToolMxeBaseBlockBytes(b)), w->AddDefinition(ToolMxeHideRecordBytes(r)),
+                  w->AddDefinition(ToolMxeHidePositionBlockBytes({standOffset}))});
 }
 
 // A cover on the floor, leaning out on its open side.
@@ -199,10 +200,10 @@ void ToolAddSampleVersusCovers(const std::string& name, ToolMxeWriter* w) {
 namespace {
 
 bool IsStoryFirstFile(const std::string& name) {
-    const char* files[4];
+    const char* files[PLAY_SCENE_MAX_ENTITY_FILES];
     int32_t count = 0;
     for (int32_t scene = 0; scene < PLAY_SCENE_COUNT; ++scene) {
-        PlayScene::GetSceneEntityFiles(scene, 4, &count, files);
+        PlayScene::GetSceneEntityFiles(scene, PLAY_SCENE_MAX_ENTITY_FILES, &count, files);
         if (count > 0 && name == files[0]) return true;
     }
     return false;
@@ -213,7 +214,6 @@ bool IsBossSceneFile(const std::string& name) {
 }
 
 }  // namespace
-
 
 std::vector<ToolStoryStartCover> ToolSampleSceneCovers(const std::string& name) {
     if (!IsStoryFirstFile(name) || name == "tutorial1.mxe" || name == "mid_practice.mxe" ||
@@ -289,7 +289,9 @@ std::vector<ToolWindowCover> ToolSampleWindowCovers(const std::string& name) {
     for (int32_t k = 0; k < MID_EVENT_WINDOWS; ++k) {
         const int32_t window = ToolWindowOfCover(uint32_t(k + 1));
         const SMidEventWindowRow* w = MidEventWindowRow(window);
-        covers.push_back({2, uint32_t(k + 1), {w->centre.x, ToolShipWindowFloor(window / 5), w->centre.z},
+        covers.push_back({2,
+                          uint32_t(k + 1),
+                          {w->centre.x, ToolShipWindowFloor(window / 5), w->centre.z},
                           kToolSampleSceneStandOffset});
     }
     return covers;
@@ -571,8 +573,8 @@ bool ToolMakeSampleMxe(const std::string& fsFolder) {
     }
     for (const std::string& name : ToolSampleMxeFileNames()) {
         const fs::path path = folder / name;
-        const std::vector<uint8_t> bytes = name == "stage_souko_01.mxe"           ? ToolSampleWarehouseMxe(name)
-                                           : name == "stage_boss_01.mxe"          ? ToolSampleBossStageMxe(name)
+        const std::vector<uint8_t> bytes = name == "stage_souko_01.mxe"  ? ToolSampleWarehouseMxe(name)
+                                           : name == "stage_boss_01.mxe" ? ToolSampleBossStageMxe(name)
                                            : name == "tutorial1.mxe" || name == "tutorial2.mxe"
                                                ? ToolSampleTutorialMxe(name)
                                            : !ToolSampleStoryCovers(name).empty() ? ToolSampleStoryStartMxe(name)

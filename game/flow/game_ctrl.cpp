@@ -182,6 +182,8 @@ void TGameCtrl::Main() {
             break;
         case 5:
             ClearLinkErrors();
+            // A further game comes here from a match that hid the HUD.
+            HudSetVisible(1);
             m_PlayerSelect = TGamePlayerSelectCtrl::Create(this, 0);
             if (!m_PlayerSelect) break;
             SetFlowPhase(3);

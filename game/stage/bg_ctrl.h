@@ -69,10 +69,10 @@ public:
     int32_t SetStage(int32_t kind);
     // Hide/show: the children's draw; freeze/unfreeze: the children's four
     // phases. 1, or 0 (nothing changed) before the stage model task exists.
-    // The match's pause and resume freeze and unfreeze the stage; nothing
-    // hides it yet: the event scenes draw over the running stage (which of
-    // them should hide it is not settled), so hiding it at a pause would
-    // blank what they show.
+    // Nothing in the match calls Hide/Show: the play root's pause and resume
+    // (around the event scenes and the round's end) freeze and unfreeze the
+    // stage, and the event scenes draw over the stage as it stands, so
+    // hiding it at a pause would blank what they show.
     int32_t HideStage();
     int32_t ShowStage();
     int32_t FreezeStage();

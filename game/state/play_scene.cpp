@@ -1,6 +1,7 @@
 #include "game/state/play_scene.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "framework/ko_print.h"
 #include "game/app_frame_timer.h"
@@ -375,8 +376,10 @@ int32_t GetSceneEntityFiles(int32_t scene, int32_t capacity, int32_t* outCount, 
     int32_t count = 0;
     const SPlaySceneDesc* d = GetDesc(scene);
     if (d && out) {
-        if (d->file1 && count < capacity) out[count++] = d->file1;
-        if (d->file2 && count < capacity) out[count++] = d->file2;
+        const char* const files[] = {d->file1, d->file2};
+        static_assert(std::size(files) <= PLAY_SCENE_MAX_ENTITY_FILES, "a scene's files outgrow the named list size");
+        for (const char* file : files)
+            if (file && count < capacity) out[count++] = file;
     }
     if (outCount) *outCount = count;
     return count;

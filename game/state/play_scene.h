@@ -16,6 +16,10 @@ inline constexpr int32_t PLAY_SCENE_COUNT = PLAY_SCENE_ROUTES * PLAY_SCENE_STEPS
 inline constexpr int32_t PLAY_SCENE_AREAS = 11;
 inline constexpr int32_t PLAY_SCENE_CHARACTERS = 11;
 inline constexpr int32_t PLAY_SCENE_MAX_BANKS = 64;  // a bank list never holds more
+// The most placement files a scene names (its descriptor's two) and so
+// the most that GetSceneEntityFiles or GetAreaEntityFiles (one) lists: a
+// list of this many holds every one.
+inline constexpr int32_t PLAY_SCENE_MAX_ENTITY_FILES = 2;
 
 enum PlaySceneState : int32_t { PLAY_SCENE_CLEARED = 0, PLAY_SCENE_FAILED = 1, PLAY_SCENE_RUNNING = 2 };
 

@@ -50,7 +50,7 @@ int32_t MapPosition(int32_t position) {
 }
 
 void SetLife(int32_t position, int32_t value) {
-    if (!IsPosition(position)) return;
+    if (!g_Records || !IsPosition(position)) return;
     const int32_t life = value < 0 ? 0 : value;
     const uint8_t bytes[2] = {static_cast<uint8_t>(life), static_cast<uint8_t>(life >> 8)};
     CNetLinkData::WriteExtra(bytes, 4 * MapPosition(position), 2);
@@ -63,7 +63,7 @@ void AddLife0(int32_t delta) { AddLife(0, delta); }
 void AddLife1(int32_t delta) { AddLife(1, delta); }
 
 int32_t GetLife(int32_t position) {
-    if (!IsPosition(position)) return 0;
+    if (!g_Records || !IsPosition(position)) return 0;
     uint8_t block[NET_EXTRA_SIZE];
     if (!CNetLinkData::ReadExtra(block)) return 0;
     return Load16(block, MapPosition(position));
@@ -74,7 +74,7 @@ int32_t GetLife1() { return GetLife(1); }
 
 int32_t GetPendingLife(int32_t position) {
     CNetLinkData* block = CNetLinkData::Get();
-    if (!block || !IsPosition(position)) return 0;
+    if (!g_Records || !block || !IsPosition(position)) return 0;
     return Load16(block->extraToSend, MapPosition(position));
 }
 

@@ -10,8 +10,9 @@
 // computes: writes go to the block to send, reads come from the frame copy,
 // so a change shows from the next frame. On the link role-1 cabinet the
 // slots of positions 0 and 1 swap. Positions outside 0-2 are refused.
-// Every call answers 0 (or does nothing) without the singleton, unless
-// stated. Main thread only.
+// Every call answers 0 (or does nothing) without the singleton, the lives
+// too: the singleton lives as long as the match, and outside a match no
+// life is written or read. Main thread only.
 
 struct SPlayerStatusRecord {
     int32_t count;
@@ -34,7 +35,9 @@ bool Exists();
 void SetCsdLookup(PlayerStatusCsdLookup lookup);
 const int32_t* GetCsdRecord(int32_t id);
 
-// Works without the singleton (the link role and the extra block only).
+// The slot of a position; works without the singleton, since it only maps
+// by the link role: 0 would be a real slot, position 0's, and the shared
+// record's life references would point at the wrong player.
 int32_t MapPosition(int32_t position);
 void SetLife(int32_t position, int32_t value);
 void SetLife0(int32_t value);

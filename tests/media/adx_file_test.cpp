@@ -280,6 +280,9 @@ TEST_F(AdxFileTest, FifoChunkSizeMustBeWholeSectors) {
     EXPECT_EQ(ring.GetUsed(), 0u);
 }
 
+// The ADX device writes nothing. Finishing is kept only where nothing was
+// asked, a write of no bytes; a write of bytes fails, as reporting it done
+// would hide that nothing happened.
 TEST_F(AdxFileTest, WritesFail) {
     WriteData("w.bin", "keep");
     KoFile file("adx+", "w.bin");
@@ -288,6 +291,22 @@ TEST_F(AdxFileTest, WritesFail) {
     ASSERT_EQ(file.WriteAsync("data", 0, 4), 1);
     KoFileServerUpdate();
     EXPECT_NE(file.IsError(), 0);
+    std::string contents;
+    ASSERT_TRUE(testkit::ReadFile(m_Dirs.Fs() + "/w.bin", &contents));
+    EXPECT_EQ(contents, "keep");
+}
+
+TEST_F(AdxFileTest, AWriteOfNothingFinishesWithNothingWritten) {
+    WriteData("w.bin", "keep");
+    KoFile file("adx+", "w.bin");
+    TakePrinted();
+    EXPECT_EQ(file.Write("data", 0, 0), 1);
+    EXPECT_EQ(file.IsError(), 0);
+    ASSERT_EQ(file.WriteAsync("data", 0, 0), 1);
+    for (int i = 0; i < 4 && file.GetDevice()->IsBusy(); ++i) KoFileServerUpdate();
+    EXPECT_FALSE(file.GetDevice()->IsBusy());
+    EXPECT_EQ(file.IsError(), 0);
+    EXPECT_EQ(TakePrinted().find("cannot be written"), std::string::npos);
     std::string contents;
     ASSERT_TRUE(testkit::ReadFile(m_Dirs.Fs() + "/w.bin", &contents));
     EXPECT_EQ(contents, "keep");

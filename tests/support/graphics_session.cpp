@@ -1,8 +1,11 @@
 #include "tests/support/graphics_session.h"
 
 #include "framework/ko_heap.h"
-#include "graphics/xg_flags.h"
+#include "game/app_screen.h"
 #include "graphics/scn_scene.h"
+#include "graphics/xg_camera.h"
+#include "graphics/xg_flags.h"
+#include "graphics/xgld_math.h"
 
 namespace testkit {
 
@@ -48,5 +51,33 @@ GraphicsSession::~GraphicsSession() {
 }
 
 XgDrawList* GraphicsSession::DrawList() const { return m_Factory != nullptr ? m_Factory->GetDrawList() : nullptr; }
+
+namespace {
+
+GraphicsSessionOptions SmallSession() {
+    GraphicsSessionOptions options;
+    options.graphicsHeapSize = 0;
+    options.objectHeapSize = 64 * 1024;
+    options.frameAreaSize = 1024;
+    return options;
+}
+
+}  // namespace
+
+OriginCameraSession::OriginCameraSession()
+    : m_Graphics(SmallSession()), m_Mode(AppGetScreenMode()), m_FovScale(xggldFovScaleGet()) {
+    if (!m_Graphics.Ok()) return;
+    const xgVec3 eye{0.0f, 0.0f, 0.0f, 1.0f};
+    const xgVec3 target{0.0f, 0.0f, -10.0f, 1.0f};
+    m_Camera = new XgCamera(&eye, &target, 0);
+}
+
+OriginCameraSession::~OriginCameraSession() {
+    AppSetScreenMode(m_Mode);
+    AppTakeScreenModeChange();
+    xggldFovScaleSet(m_FovScale);
+    if (m_Camera) m_Camera->Release();
+    if (m_Graphics.Ok()) xgEndFrame();
+}
 
 }  // namespace testkit

@@ -19,6 +19,7 @@
 #include "graphics/scn_base.h"
 
 class ScnNodeFactory;
+class XgCamera;
 class XgDrawList;
 
 namespace testkit {
@@ -59,6 +60,29 @@ private:
     void* m_SceneArea = nullptr;
     ScnHeap m_SceneHeap;
     ScnNodeFactory* m_Factory = nullptr;
+};
+
+// A camera at the origin looking down -Z, so that its view matrix is the
+// identity and a world point is its camera-space point, on a small session
+// for the tests of projections and picks. The screen mode and the
+// field-of-view scale that a test changes go back to what they were at
+// destruction.
+class OriginCameraSession {
+public:
+    OriginCameraSession();
+    ~OriginCameraSession();
+    OriginCameraSession(const OriginCameraSession&) = delete;
+    OriginCameraSession& operator=(const OriginCameraSession&) = delete;
+
+    // True when the session started and the camera was made.
+    bool Ok() const { return m_Graphics.Ok() && m_Camera; }
+    XgCamera* Camera() const { return m_Camera; }
+
+private:
+    GraphicsSession m_Graphics;
+    int32_t m_Mode = 0;
+    float m_FovScale = 1.0f;
+    XgCamera* m_Camera = nullptr;
 };
 
 }  // namespace testkit

@@ -135,14 +135,14 @@ TEST_F(SampleTreeCoverageTest, EveryBankOfTheNameTableIsThereOrNeverAskedFor) {
 
 TEST_F(SampleTreeCoverageTest, EveryPlacementFileOfTheScenesAndAreasIsThere) {
     std::set<std::string> files = {"tutorial2.mxe"};  // the tutorial's lessons load it by name
-    const char* names[8];
+    const char* names[PLAY_SCENE_MAX_ENTITY_FILES];
     int32_t count = 0;
     for (int32_t scene = 0; scene < PLAY_SCENE_COUNT; ++scene) {
-        PlayScene::GetSceneEntityFiles(scene, 8, &count, names);
+        PlayScene::GetSceneEntityFiles(scene, PLAY_SCENE_MAX_ENTITY_FILES, &count, names);
         for (int32_t i = 0; i < count; ++i) files.insert(names[i]);
     }
     for (int32_t area = 0; area < PLAY_SCENE_AREAS; ++area) {
-        PlayScene::GetAreaEntityFiles(area, 8, &count, names);
+        PlayScene::GetAreaEntityFiles(area, PLAY_SCENE_MAX_ENTITY_FILES, &count, names);
         for (int32_t i = 0; i < count; ++i) files.insert(names[i]);
     }
     ASSERT_GT(files.size(), 20u);
@@ -209,8 +209,8 @@ TEST_F(SampleTreeCoverageTest, EveryBossSceneMakesTheBossWhoseModelBankItLoads) 
                 const int32_t variant = BossVariantOf(GetCsdRecord(record));
                 variantsMet.insert(variant);
                 const int32_t bank = BossModelBank(variant);
-                EXPECT_TRUE(loaded.count(bank)) << "scene " << scene << " record " << record << ": variant "
-                                                 << variant << " needs bank " << bank;
+                EXPECT_TRUE(loaded.count(bank))
+                    << "scene " << scene << " record " << record << ": variant " << variant << " needs bank " << bank;
                 EXPECT_TRUE(HasBankFile(bank)) << bank;
             }
         }

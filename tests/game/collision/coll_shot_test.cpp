@@ -12,6 +12,7 @@
 #include "graphics/xg_system.h"
 #include "graphics/xgld_math.h"
 #include "tests/game/collision/coll_world_fixture.h"
+#include "tests/support/graphics_session.h"
 
 using namespace collfix;
 
@@ -322,33 +323,10 @@ class ShotScreenTest : public WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
-        XgConfig config;
-        xgSetDefaultConfig(&config, 640, 480);
-        config.graphicsHeapSize = 0;
-        config.objectHeapSize = 64 * 1024;
-        config.textureHeapSize = 1024;
-        config.frameAreaSize = 1024;
-        config.areaESize = 0;
-        config.debugTextCapacity = 0;
-        m_Block = KoHeapAlloc(xgGetSystemBlockSize(&config) + XG_BLOCK_SLACK, 0);
-        ASSERT_NE(m_Block, nullptr);
-        ASSERT_EQ(xgInitSystem(nullptr, 0, nullptr, &config, m_Block), 1);
-        m_Mode = AppGetScreenMode();
-        const xgVec3 eye{0.0f, 0.0f, 0.0f, 1.0f};
-        const xgVec3 target{0.0f, 0.0f, -10.0f, 1.0f};
-        m_Camera = new XgCamera(&eye, &target, 0);
+        ASSERT_TRUE(m_View.Ok());
+        m_Camera = m_View.Camera();
     }
-    void TearDown() override {
-        AppSetScreenMode(m_Mode);
-        AppTakeScreenModeChange();
-        m_Camera->Release();
-        xgEndFrame();
-        xgTermSystem();
-        KoHeapFree(m_Block, 0);
-        WorldTest::TearDown();
-    }
-    void* m_Block = nullptr;
-    int32_t m_Mode = 0;
+    testkit::OriginCameraSession m_View;
     XgCamera* m_Camera = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/app_test_settings.h"
+#include "game/hud/hud_spr.h"
 #include "game/screens/result_resource.h"
 #include "game/screens/result_vs.h"
 #include "game/state/game_state.h"
@@ -333,8 +334,11 @@ TEST_F(GameCtrlTest, AFurtherGameReturnsToPlayerSelectWithTheContinuedFlag) {
     EXPECT_EQ(ctrl->FlowInfo().words[6], 3);
     EXPECT_EQ(Get(SHARED_SELECT_DONE), 0);
     EXPECT_EQ(Get(SHARED_ENTRY_OPEN), 1);
-    // Player select, not mode select, comes next.
+    // Player select, not mode select, comes next, with the HUD that the last
+    // match hid shown again.
+    HudSetVisible(0);
     ctrl->Main();
+    EXPECT_EQ(HudIsHidden(), 0);
     EXPECT_EQ(ctrl->GetState(), 6);
     EXPECT_NE(ctrl->GetPlayerSelect(), nullptr);
     EXPECT_EQ(ctrl->GetModeSelect(), nullptr);

@@ -22,8 +22,6 @@
 #include "graphics/xg_camera.h"
 #include "tests/game/effect/effect_task_gl_fixture.h"
 #include "tests/support/object_trace.h"
-#include "tests/support/print_capture.h"
-#include "tests/support/trace_on.h"
 
 namespace {
 
@@ -213,16 +211,8 @@ TEST_F(ArmBombGLTest, LiveBombsTellTheirScreenPointsAndABurstOneItsEnd) {
     XgCamera* camera = CCameraMgr::GetCamera(4);
     ASSERT_NE(camera, nullptr);
     xgCameraSetTargetXYZ(camera, 0.0f, shot->GetPosition()->y, 0.0f);
-    const testkit::TraceOn tracing;
-    std::string printed;
-    {
-        testkit::PrintCapture capture;
-        Frame(12);
-        ASSERT_TRUE(Shoot(shot->GetShotCollider(), 40.0f));
-        Frame(13);
-        printed = capture.Text();
-    }
-    testkit::ExpectShotObjectTraceEnds(printed, shotKey, otherKey);
+    testkit::ExpectShotObjectTraceEndsAroundShot(
+        [&](int32_t n) { Frame(n); }, [&] { return Shoot(shot->GetShotCollider(), 40.0f); }, shotKey, otherKey);
 }
 
 TEST_F(ArmBombGLTest, TheMorphWeightIsTheLostShareOfHitPoints) {

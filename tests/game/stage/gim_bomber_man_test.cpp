@@ -11,8 +11,6 @@
 #include "graphics/xg_camera.h"
 #include "tests/game/stage/bg_fixture.h"
 #include "tests/support/object_trace.h"
-#include "tests/support/print_capture.h"
-#include "tests/support/trace_on.h"
 
 namespace {
 
@@ -212,17 +210,9 @@ TEST_F(BomberTest, FlyingBombsTellTheirScreenPointsAndTheShotOneItsEnd) {
     // The shot one is gone by the time the lines are read: keep the keys.
     const auto shotKey = shot->GetKey(), otherKey = other->GetKey();
     ASSERT_NE(shotKey, otherKey);
-    const testkit::TraceOn tracing;
-    std::string printed;
-    {
-        testkit::PrintCapture capture;
-        Frame(12);
-        ASSERT_TRUE(HitTarget(shot->GetTarget(), 1.0f));
-        Frame(13);
-        printed = capture.Text();
-    }
+    testkit::ExpectShotObjectTraceEndsAroundShot([&](int32_t n) { Frame(n); },
+                                                 [&] { return HitTarget(shot->GetTarget(), 1.0f); }, shotKey, otherKey);
     CCameraMgr::Destroy();
-    testkit::ExpectShotObjectTraceEnds(printed, shotKey, otherKey);
 }
 
 // Without fighter 0 a due throw is skipped and the interval starts again;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/ko_heap.h"
 #include "game/app_math.h"
 #include "game/app_screen.h"
 #include "game/hud/hud_mission_arrow.h"
@@ -413,25 +412,9 @@ TEST_F(GimEnemysTest, NoUnitWithoutPlayerZerosFighter) {
 // origin looking down -Z (its view matrix the identity).
 class GimEnemysScreenTest : public testing::Test {
 protected:
-    static testkit::GraphicsSessionOptions Small() {
-        testkit::GraphicsSessionOptions options;
-        options.graphicsHeapSize = 0;
-        options.objectHeapSize = 64 * 1024;
-        options.frameAreaSize = 1024;
-        return options;
-    }
     void SetUp() override {
-        ASSERT_TRUE(m_Graphics.Ok());
-        m_Mode = AppGetScreenMode();
-        const xgVec3 eye{0.0f, 0.0f, 0.0f, 1.0f};
-        const xgVec3 target{0.0f, 0.0f, -10.0f, 1.0f};
-        m_Camera = new XgCamera(&eye, &target, 0);
-    }
-    void TearDown() override {
-        AppSetScreenMode(m_Mode);
-        AppTakeScreenModeChange();
-        if (m_Camera) m_Camera->Release();
-        xgEndFrame();
+        ASSERT_TRUE(m_View.Ok());
+        m_Camera = m_View.Camera();
     }
     // The world point at depth 100 that projects to pixel (px, py).
     xgVec3 At(float px, float py) const {
@@ -442,8 +425,7 @@ protected:
         return xgVec3{(2.0f * px - float(width)) * depth / c, (float(height) - 2.0f * py) * depth / c, -100.0f, 1.0f};
     }
 
-    testkit::GraphicsSession m_Graphics{Small()};
-    int32_t m_Mode = 0;
+    testkit::OriginCameraSession m_View;
     XgCamera* m_Camera = nullptr;
 };
 

@@ -67,10 +67,10 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
     const std::vector<std::string> names = ToolSampleMxeFileNames();
     const std::set<std::string> named(names.begin(), names.end());
     EXPECT_EQ(named.size(), names.size());
-    const char* files[4];
+    const char* files[PLAY_SCENE_MAX_ENTITY_FILES];
     int32_t count = 0;
     for (int32_t scene = 0; scene < PLAY_SCENE_COUNT; ++scene) {
-        PlayScene::GetSceneEntityFiles(scene, 4, &count, files);
+        PlayScene::GetSceneEntityFiles(scene, PLAY_SCENE_MAX_ENTITY_FILES, &count, files);
         for (int32_t i = 0; i < count; ++i) EXPECT_TRUE(named.count(files[i])) << files[i];
     }
     for (const char* name : {"stage_souko_01.mxe", "stage_boss_10.mxe", "pos_test_05.mxe", "tutorial1.mxe", "crane.mxe",
@@ -250,9 +250,9 @@ TEST_F(SampleMxeTest, EveryNamedFileLoadsAsAStaticModel) {
 TEST_F(SampleMxeTest, EveryVersusAreasFileHoldsCoversOfBothSlots) {
     ASSERT_TRUE(ToolMakeSampleMxe(driver->Dirs().Fs()));
     for (int32_t area = 0; area < 8; ++area) {
-        const char* files[4];
+        const char* files[PLAY_SCENE_MAX_ENTITY_FILES];
         int32_t count = 0;
-        PlayScene::GetAreaEntityFiles(area, 4, &count, files);
+        PlayScene::GetAreaEntityFiles(area, PLAY_SCENE_MAX_ENTITY_FILES, &count, files);
         ASSERT_EQ(count, 1) << area;
         SCOPED_TRACE(files[0]);
         CEntityLoader* loader = driver->AddLoader(files[0]);

@@ -345,9 +345,9 @@ TEST_F(StageRunTest, TheBombCarSceneLooksAtTheCarAndTheOpponentAndTheCarTakesSho
     PlayScene::Start(32);
     ASSERT_EQ(PlayScene::GetKind(32), 14);
     ASSERT_TRUE(PlayScene::HasFlag4(32));  // view 0 looks at the stored point
-    const char* files[4];
+    const char* files[PLAY_SCENE_MAX_ENTITY_FILES];
     int32_t count = 0;
-    PlayScene::GetSceneEntityFiles(32, 4, &count, files);
+    PlayScene::GetSceneEntityFiles(32, PLAY_SCENE_MAX_ENTITY_FILES, &count, files);
     ASSERT_EQ(count, 1);
     ASSERT_STREQ(files[0], kToolBombCarFile);
     const float origin[4] = {0.0f, 0.0f, 0.0f, 1.0f};

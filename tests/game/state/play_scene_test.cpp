@@ -375,6 +375,11 @@ TEST_F(StateTest, AreasCharactersAndFiles) {
     EXPECT_EQ(PlayScene::GetAreaEntityFiles(5, 50, &count, files), 1);
     EXPECT_STREQ(files[0], "stage_boss_01.mxe");
     EXPECT_EQ(PlayScene::GetSceneEntityFiles(-1, 50, &count, files), 0);
+    // Lists of the named size hold every scene's and area's files.
+    for (int32_t scene = 0; scene < PLAY_SCENE_COUNT; ++scene)
+        EXPECT_LE(PlayScene::GetSceneEntityFiles(scene, 50, &count, files), PLAY_SCENE_MAX_ENTITY_FILES) << scene;
+    for (int32_t area = 0; area < PLAY_SCENE_AREAS; ++area)
+        EXPECT_LE(PlayScene::GetAreaEntityFiles(area, 50, &count, files), PLAY_SCENE_MAX_ENTITY_FILES) << area;
 }
 
 // Each route step by step: its scenes, their kinds, the stage ends and

@@ -127,18 +127,31 @@ TEST_F(PlayerStatusTest, CharactersResetLivesCountsAndMagazines) {
     EXPECT_EQ(PlayerStatus::Ref(3), nullptr);
 }
 
-TEST_F(PlayerStatusTest, WithoutTheSingletonRecordsAnswerZero) {
+TEST_F(PlayerStatusTest, WithoutTheSingletonRecordsAndLivesAnswerZero) {
     ASSERT_TRUE(PlayerStatus::Destroy());
     EXPECT_FALSE(PlayerStatus::Destroy());
     PlayerStatus::SetBullets(0, 5);
     EXPECT_EQ(PlayerStatus::GetBullets(0), 0);
     EXPECT_EQ(PlayerStatus::GetMaxLife(0), 0);
     EXPECT_EQ(PlayerStatus::Ref(0), nullptr);
-    // Lives live in the link block and work all the same.
-    PlayerStatus::SetLife(0, 9);
+    // Lives live in the link block but belong to the match: without it none
+    // is written, and the block's own values are not read.
+    PlayerStatus::SetLife(1, 9);
+    PlayerStatus::AddLife0(4);
     NextFrame();
-    EXPECT_EQ(PlayerStatus::GetLife(0), 9);
+    uint8_t block[16];
+    ASSERT_EQ(CNetLinkData::ReadExtra(block), 1);
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(block[4], 0);
+    const uint8_t life[2] = {7, 0};
+    CNetLinkData::WriteExtra(life, 0, 2);
+    NextFrame();
+    EXPECT_EQ(PlayerStatus::GetLife(0), 0);
+    EXPECT_EQ(PlayerStatus::GetPendingLife(0), 0);
+    // The slot map is no record: it answers by the link role all the same.
+    EXPECT_EQ(PlayerStatus::MapPosition(1), 1);
     ASSERT_TRUE(PlayerStatus::Create());
+    EXPECT_EQ(PlayerStatus::GetLife(0), 7);
     EXPECT_FALSE(PlayerStatus::Create());
 }
 

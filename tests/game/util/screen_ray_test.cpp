@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/ko_heap.h"
 #include "game/app_math.h"
 #include "game/app_screen.h"
 #include "game/util/game_math.h"
@@ -15,44 +14,18 @@
 #include "graphics/xg_math.h"
 #include "graphics/xg_system.h"
 #include "graphics/xgld_math.h"
+#include "tests/support/graphics_session.h"
 
 namespace {
 
 class ScreenRayTest : public testing::Test {
 protected:
     void SetUp() override {
-        XgConfig config;
-        xgSetDefaultConfig(&config, 640, 480);
-        config.graphicsHeapSize = 0;
-        config.objectHeapSize = 64 * 1024;
-        config.textureHeapSize = 1024;
-        config.frameAreaSize = 1024;
-        config.areaESize = 0;
-        config.debugTextCapacity = 0;
-        m_Block = KoHeapAlloc(xgGetSystemBlockSize(&config) + XG_BLOCK_SLACK, 0);
-        ASSERT_NE(m_Block, nullptr);
-        ASSERT_EQ(xgInitSystem(nullptr, 0, nullptr, &config, m_Block), 1);
-        m_Mode = AppGetScreenMode();
-        m_Scale = xggldFovScaleGet();
-        // At the origin looking down -Z: the view matrix is the identity, so
-        // the world point is the camera-space point.
-        const xgVec3 eye{0.0f, 0.0f, 0.0f, 1.0f};
-        const xgVec3 target{0.0f, 0.0f, -10.0f, 1.0f};
-        m_Camera = new XgCamera(&eye, &target, 0);
+        ASSERT_TRUE(m_View.Ok());
+        m_Camera = m_View.Camera();
     }
-    void TearDown() override {
-        AppSetScreenMode(m_Mode);
-        AppTakeScreenModeChange();
-        xggldFovScaleSet(m_Scale);
-        m_Camera->Release();
-        xgEndFrame();
-        xgTermSystem();
-        KoHeapFree(m_Block, 0);
-    }
-
-    void* m_Block = nullptr;
-    int32_t m_Mode = 0;
-    float m_Scale = 1.0f;
+    // At the origin: the world point is the camera-space point.
+    testkit::OriginCameraSession m_View;
     XgCamera* m_Camera = nullptr;
 };
 
