@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -1335,12 +1336,14 @@ std::string CutBankInHalf(const std::string& fs, int32_t bank) {
     return path;
 }
 
-// Banks cut to half, one row at a time, each in a game of its own: every
-// bank that power-on, the attract and a story game up to its first fight
-// load. Each bank is refused with one message that names it, however often
-// the game asks for it again, and nothing waits on it for ever: the legs
-// of the row go on. The banks of a row are cut together (the sound banks,
-// which come with power-on and hold no pictures).
+// Banks cut to half: every bank that power-on, the attract and a story game
+// up to its first fight load, a row of the table each. Each bank is refused
+// with one message that names it, however often the game asks for it
+// again, and nothing waits on it for ever: the legs of the row go on. The
+// banks of a row are cut together (the sound banks, which come with
+// power-on and hold no pictures). A row runs in a game of its own
+// (`Banks/...`, for a run of one row) or with the rows of its group
+// (`BankGroups/...`, which the whole-program runs take).
 enum RefusedBankLegs : unsigned {
     // Power-on with the warning screen (no marker yet); the marker stays
     // absent, so that the warning comes on a later power-on.
@@ -1352,15 +1355,187 @@ enum RefusedBankLegs : unsigned {
     kFight = 4,
 };
 
+// The scenes of those legs that use a row's banks: request them, wait for
+// them or take their entries. Rows share a game only when no scene uses
+// banks of two of them, so that a second refusal cannot change what the
+// scene of the first one does. The title counts with the explanation,
+// which loads while the title is on; the fights of the explanation, the
+// tutorial and the story count as users of every power-on bank a fight
+// draws from.
+enum RefusedBankScenes : unsigned {
+    kPowerOnScene = 1u << 0,
+    kWarningScene = 1u << 1,
+    kAttractStart = 1u << 2,  // waits for the advertisement's and the link wait's banks
+    kLogoScene = 1u << 3,
+    kTitleAndExplanation = 1u << 4,
+    kDemoScene = 1u << 5,
+    kRankingScene = 1u << 6,
+    kTutorialScene = 1u << 7,
+    kModeSelectScene = 1u << 8,
+    kPlayerSelectScene = 1u << 9,
+    kPracticeSelectScene = 1u << 10,
+    kOutlineScene = 1u << 11,
+    kResultResource = 1u << 12,  // made with the story's first scene
+    kStoryScene = 1u << 13,
+    kCreditDisplay = 1u << 14,  // beside every scene
+    // The wipes of every fade and the sounds.
+    kEveryScene = ~0u,
+};
+constexpr unsigned kFights = kTitleAndExplanation | kTutorialScene | kStoryScene;
+constexpr unsigned kPowerOnForFights = kPowerOnScene | kFights;
+
 struct RefusedBankRow {
     const char* name;
     std::vector<int32_t> banks;
     unsigned legs;
+    unsigned scenes;
 };
 
 void PrintTo(const RefusedBankRow& row, std::ostream* out) { *out << row.name; }
 
-class RefusedBankLegTest : public CabinetLegTest, public testing::WithParamInterface<RefusedBankRow> {
+// The rows by bank (region JP, the 1280x768 screen): what power-on loads
+// and keeps (162 holds the screen wipes that every fade waited for, 487 the
+// HUD sprites of the match start's banner, 167 the credit display's
+// pictures), what the attract loads, what both the attract's explanation
+// and the story load, and what the tutorial and the story load up to its
+// first fight (the player's character 1 against character 9 in the
+// warehouse).
+const RefusedBankRow kRefusedBankRows[] = {
+    {"Common161", {161}, kFight, kPowerOnForFights},
+    {"Credit167", {167}, kFight, kPowerOnScene | kCreditDisplay},
+    {"StageCommon466", {466}, kFight, kPowerOnForFights},
+    {"StageCommonTextures27", {27}, kFight, kPowerOnForFights},
+    {"PlayerCommon320", {320}, kFight, kPowerOnForFights},
+    {"PlayerCommonTextures25", {25}, kFight, kPowerOnForFights},
+    {"Wipes162", {162}, kFight, kEveryScene},
+    {"MissionSprites211", {211}, kFight, kPowerOnForFights},
+    {"BattleSprites98", {98}, kFight, kPowerOnForFights},
+    {"MissionState480", {480}, kFight, kPowerOnForFights},
+    {"HudSprites487", {487}, kFight, kPowerOnForFights},
+    {"Serif459", {459}, kFight, kPowerOnForFights},
+    // The debug text's font and the linked rival's screen: used by no scene
+    // of the legs.
+    {"Alphabet96", {96}, kFight, kPowerOnScene},
+    {"RaStatic354", {354}, kFight, kPowerOnScene},
+    {"StageMorph476", {476}, kFight, kPowerOnForFights},
+    {"Sounds",
+     {437, 438, 439, 440, 441, 442, 443, 445, 446, 447, 448, 449, 451, 452, 453, 454, 455, 456, 457, 458},
+     kFight,
+     kEveryScene},
+    {"WarningAdvertise90",
+     {90},
+     kWarning | kAttract,
+     kWarningScene | kAttractStart | kLogoScene | kTitleAndExplanation},
+    {"LinkWait201", {201}, kAttract, kAttractStart},
+    {"ExplanationMorph192", {192}, kAttract, kTitleAndExplanation},
+    {"ExplanationCaptions189", {189}, kAttract, kTitleAndExplanation},
+    {"Event188", {188}, kAttract, kTitleAndExplanation},
+    {"DemoMovie92", {92}, kAttract, kDemoScene},
+    {"Ranking428", {428}, kAttract, kRankingScene},
+    {"StageTextures33", {33}, kAttract | kFight, kTitleAndExplanation | kStoryScene},
+    // Character 0 fights in the explanation and the tutorial, character 1
+    // in the explanation and the story.
+    {"Fighter106", {106}, kAttract | kFight, kTitleAndExplanation | kTutorialScene},
+    {"Fighter107", {107}, kAttract | kFight, kTitleAndExplanation | kTutorialScene},
+    {"FighterMorph108", {108}, kAttract | kFight, kTitleAndExplanation | kTutorialScene},
+    {"Fighter111", {111}, kAttract | kFight, kTitleAndExplanation | kStoryScene},
+    {"Fighter112", {112}, kAttract | kFight, kTitleAndExplanation | kStoryScene},
+    {"FighterMorph113", {113}, kAttract | kFight, kTitleAndExplanation | kStoryScene},
+    {"FighterCommon160", {160}, kAttract | kFight, kFights},
+    {"Stage475", {475}, kAttract | kFight, kTitleAndExplanation | kStoryScene},
+    {"Tutorial193", {193}, kFight, kTutorialScene},
+    {"TutorialSprites194", {194}, kFight, kTutorialScene},
+    {"Tutorial197", {197}, kFight, kTutorialScene},
+    {"TutorialSprites198", {198}, kFight, kTutorialScene},
+    {"ModeSelect308", {308}, kFight, kModeSelectScene},
+    {"PlayerSelect321", {321}, kFight, kPlayerSelectScene},
+    {"PracticeSelect327", {327}, kFight, kPracticeSelectScene},
+    {"Outline317", {317}, kFight, kOutlineScene},
+    {"Result430", {430}, kFight, kResultResource},
+    {"MissionTextures5", {5}, kFight, kStoryScene},
+    {"Fighter143", {143}, kFight, kStoryScene},
+    {"Fighter144", {144}, kFight, kStoryScene},
+    {"FighterMorph145", {145}, kFight, kStoryScene},
+    {"MissionSprites206", {206}, kFight, kStoryScene},
+    {"StorageSprites232", {232}, kFight, kStoryScene},
+    {"Mission247", {247}, kFight, kStoryScene},
+};
+
+const RefusedBankRow* FindRefusedBankRow(const std::string& name) {
+    for (const RefusedBankRow& row : kRefusedBankRows)
+        if (name == row.name) return &row;
+    return nullptr;
+}
+
+// Rows that share one game, by name. The story's scene uses banks of 26
+// rows (with the wipes and the sounds, which every scene uses), so no
+// fewer games cover them all; every other row joins one of those games.
+struct RefusedBankGroup {
+    std::vector<const char*> rows;
+};
+
+std::string GroupName(const RefusedBankGroup& group) {
+    std::string name;
+    for (const char* row : group.rows) name += (name.empty() ? "" : "_") + std::string(row);
+    return name;
+}
+
+void PrintTo(const RefusedBankGroup& group, std::ostream* out) { *out << GroupName(group); }
+
+const RefusedBankGroup kRefusedBankGroups[] = {
+    // Power-on banks that the fights draw from, with a selection's, the
+    // outline's or the results' bank.
+    {{"Common161", "ModeSelect308"}},
+    {{"StageCommon466", "PlayerSelect321"}},
+    {{"StageCommonTextures27", "PracticeSelect327"}},
+    {{"PlayerCommon320", "Outline317"}},
+    {{"PlayerCommonTextures25", "Result430"}},
+    {{"StageMorph476"}},
+    {{"Serif459"}},
+    {{"MissionSprites211"}},
+    {{"BattleSprites98"}},
+    {{"MissionState480"}},
+    {{"HudSprites487"}},
+    {{"Wipes162"}},
+    {{"Sounds"}},
+    // What the explanation and the story load, with a tutorial's bank and
+    // an attract scene's or a power-on bank that no fight uses.
+    {{"Fighter111", "Tutorial193", "LinkWait201"}},
+    {{"Fighter112", "TutorialSprites194", "DemoMovie92"}},
+    {{"FighterMorph113", "Tutorial197", "Ranking428"}},
+    {{"Stage475", "TutorialSprites198", "Alphabet96"}},
+    {{"StageTextures33", "RaStatic354"}},
+    {{"FighterCommon160", "Credit167"}},
+    // What only the story loads, with a bank of the title and explanation.
+    {{"Fighter143", "WarningAdvertise90"}},
+    {{"Fighter144", "ExplanationMorph192"}},
+    {{"FighterMorph145", "ExplanationCaptions189"}},
+    {{"StorageSprites232", "Event188"}},
+    {{"Mission247", "Fighter106"}},
+    {{"MissionTextures5", "Fighter107"}},
+    {{"MissionSprites206", "FighterMorph108"}},
+};
+
+// Every row in exactly one group, and no scene using banks of two rows of
+// a group.
+TEST(RefusedBankGroupTable, EveryRowIsInOneGroupWhoseScenesDoNotOverlap) {
+    std::vector<int> groups(std::size(kRefusedBankRows), 0);
+    for (const RefusedBankGroup& group : kRefusedBankGroups) {
+        unsigned scenes = 0;
+        for (const char* name : group.rows) {
+            const RefusedBankRow* row = FindRefusedBankRow(name);
+            ASSERT_NE(row, nullptr) << "group " << GroupName(group) << " names no row " << name;
+            ++groups[row - kRefusedBankRows];
+            EXPECT_EQ(scenes & row->scenes, 0u)
+                << "group " << GroupName(group) << ": a scene uses banks of " << name << " and of another row";
+            scenes |= row->scenes;
+        }
+    }
+    for (size_t i = 0; i < groups.size(); ++i)
+        EXPECT_EQ(groups[i], 1) << kRefusedBankRows[i].name << " is in " << groups[i] << " groups";
+}
+
+class RefusedBankGameTest : public CabinetLegTest {
 protected:
     // The attract from its first scene through its loop to its next start
     // (whose first scene the coins then wait for).
@@ -1369,89 +1544,98 @@ protected:
                                   "attract scene 4", "attract scene 5", "root scene 3"})
             ASSERT_TRUE(ThroughPowerOn(scene)) << Stuck(std::string("the attract's loop to ") + scene);
     }
+
+    // The rows' banks cut, one game through the legs of all of them; each
+    // bank's refusal is said once, by a message that names its file.
+    void PlayWithTheBanksCut(const std::vector<const RefusedBankRow*>& rows) {
+        struct Cut {
+            const RefusedBankRow* row;
+            int32_t bank;
+            std::string file;
+        };
+        std::vector<Cut> cuts;
+        unsigned legs = 0;
+        for (const RefusedBankRow* row : rows) {
+            legs |= row->legs;
+            for (int32_t bank : row->banks) {
+                const std::string path = CutBankInHalf(dirs_.Fs(), bank);
+                ASSERT_FALSE(path.empty()) << "row " << row->name << ": bank " << bank;
+                cuts.push_back({row, bank, std::filesystem::path(path).filename().string()});
+            }
+        }
+        const auto said = [this](const Cut& cut) {
+            return Log().find("\"" + cut.file + "\" of bank " + std::to_string(cut.bank) + " ") != std::string::npos;
+        };
+        const std::string marker = dirs_.Root() + "/var/tmp/warning";
+        if (legs & kWarning) {
+            ASSERT_EQ(std::remove(marker.c_str()), 0);
+        }
+        StartGame();
+        PlayTheLegs(legs);
+        if (HasFatalFailure()) {
+            // Which of the banks had been refused by then.
+            std::string told;
+            for (const Cut& cut : cuts)
+                told += std::string("\n  row ") + cut.row->name + ", bank " + std::to_string(cut.bank) + ": " +
+                        (said(cut) ? "refused" : "not asked for yet");
+            FAIL() << "the legs stuck with these banks cut:" << told;
+        }
+        for (const Cut& cut : cuts)
+            ExpectSaidOnce("\"" + cut.file + "\" of bank " + std::to_string(cut.bank) + " ",
+                           std::string("row ") + cut.row->name + ": the refusal of " + cut.file + " (bank " +
+                               std::to_string(cut.bank) + ")");
+        // The archive check's complaint is part of each refusal: told with
+        // it, once per bank, however often the bank was asked for.
+        const std::string log = Log();
+        size_t complaints = 0;
+        for (size_t at = log.find("KOCA: "); at != std::string::npos; at = log.find("KOCA: ", at + 1)) ++complaints;
+        EXPECT_EQ(complaints, cuts.size()) << "the archives' complaints";
+        if (legs & kWarning) {
+            EXPECT_FALSE(testkit::FileExists(marker)) << "the warning's marker without a warning";
+        }
+        EndGameAndCheckCredits(3);
+    }
+
+private:
+    void PlayTheLegs(unsigned legs) {
+        if (legs & kWarning) {
+            ASSERT_TRUE(ThroughPowerOn("root scene 2")) << Stuck("power-on to the warning");
+            ASSERT_TRUE(ThroughPowerOn("root scene 3")) << Stuck("the warning without its bank to the attract");
+        }
+        if (legs & kAttract) {
+            ASSERT_NO_FATAL_FAILURE(TheAttractsWholeLoop());
+        }
+        if (legs & kFight) {
+            ASSERT_NO_FATAL_FAILURE(CoinsStartAndSkipTheTutorial());
+            ASSERT_NO_FATAL_FAILURE(StoryToItsFirstFight());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(CoinsAndStart());
+        }
+    }
 };
 
-TEST_P(RefusedBankLegTest, TheCabinetGoesOn) {
-    const RefusedBankRow& row = GetParam();
-    std::vector<std::string> names;
-    for (int32_t bank : row.banks) {
-        const std::string path = CutBankInHalf(dirs_.Fs(), bank);
-        ASSERT_FALSE(path.empty()) << "bank " << bank;
-        names.push_back(std::filesystem::path(path).filename().string());
+class RefusedBankLegTest : public RefusedBankGameTest, public testing::WithParamInterface<RefusedBankRow> {};
+
+TEST_P(RefusedBankLegTest, TheCabinetGoesOn) { PlayWithTheBanksCut({&GetParam()}); }
+
+INSTANTIATE_TEST_SUITE_P(Banks, RefusedBankLegTest, testing::ValuesIn(kRefusedBankRows),
+                         [](const testing::TestParamInfo<RefusedBankRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+class RefusedBankGroupTest : public RefusedBankGameTest, public testing::WithParamInterface<RefusedBankGroup> {};
+
+TEST_P(RefusedBankGroupTest, TheCabinetGoesOn) {
+    std::vector<const RefusedBankRow*> rows;
+    for (const char* name : GetParam().rows) {
+        rows.push_back(FindRefusedBankRow(name));
+        ASSERT_NE(rows.back(), nullptr) << "no row " << name;
     }
-    const std::string marker = dirs_.Root() + "/var/tmp/warning";
-    if (row.legs & kWarning) {
-        ASSERT_EQ(std::remove(marker.c_str()), 0);
-    }
-    StartGame();
-    if (row.legs & kWarning) {
-        ASSERT_TRUE(ThroughPowerOn("root scene 2")) << Stuck("power-on to the warning");
-        ASSERT_TRUE(ThroughPowerOn("root scene 3")) << Stuck("the warning without its bank to the attract");
-    }
-    if (row.legs & kAttract) {
-        ASSERT_NO_FATAL_FAILURE(TheAttractsWholeLoop());
-    }
-    if (row.legs & kFight) {
-        ASSERT_NO_FATAL_FAILURE(CoinsStartAndSkipTheTutorial());
-        ASSERT_NO_FATAL_FAILURE(StoryToItsFirstFight());
-    } else {
-        ASSERT_NO_FATAL_FAILURE(CoinsAndStart());
-    }
-    for (size_t i = 0; i < row.banks.size(); ++i)
-        ExpectSaidOnce("\"" + names[i] + "\" of bank " + std::to_string(row.banks[i]) + " ",
-                       "the refusal of " + names[i]);
-    // The archive check's complaint is part of each refusal: told with it,
-    // once per bank, however often the bank was asked for.
-    const std::string log = Log();
-    size_t complaints = 0;
-    for (size_t at = log.find("KOCA: "); at != std::string::npos; at = log.find("KOCA: ", at + 1)) ++complaints;
-    EXPECT_EQ(complaints, row.banks.size()) << "the archive's complaints";
-    if (row.legs & kWarning) {
-        EXPECT_FALSE(testkit::FileExists(marker)) << "the warning's marker without a warning";
-    }
-    EndGameAndCheckCredits(3);
+    PlayWithTheBanksCut(rows);
 }
 
-// The rows by bank (region JP, the 1280x768 screen): what power-on loads
-// and keeps (162 holds the screen wipes that every fade waited for, 487 the
-// HUD sprites of the match start's banner), what the attract loads, what
-// both the attract's explanation and the story load, and what the story
-// loads up to its first fight.
-INSTANTIATE_TEST_SUITE_P(
-    Banks, RefusedBankLegTest,
-    testing::Values(
-        RefusedBankRow{"Common161", {161}, kFight}, RefusedBankRow{"Credit167", {167}, kFight},
-        RefusedBankRow{"StageCommon466", {466}, kFight}, RefusedBankRow{"StageCommonTextures27", {27}, kFight},
-        RefusedBankRow{"PlayerCommon320", {320}, kFight}, RefusedBankRow{"PlayerCommonTextures25", {25}, kFight},
-        RefusedBankRow{"Wipes162", {162}, kFight}, RefusedBankRow{"MissionSprites211", {211}, kFight},
-        RefusedBankRow{"BattleSprites98", {98}, kFight}, RefusedBankRow{"MissionState480", {480}, kFight},
-        RefusedBankRow{"HudSprites487", {487}, kFight}, RefusedBankRow{"Serif459", {459}, kFight},
-        RefusedBankRow{"Alphabet96", {96}, kFight}, RefusedBankRow{"RaStatic354", {354}, kFight},
-        RefusedBankRow{"StageMorph476", {476}, kFight},
-        RefusedBankRow{
-            "Sounds",
-            {437, 438, 439, 440, 441, 442, 443, 445, 446, 447, 448, 449, 451, 452, 453, 454, 455, 456, 457, 458},
-            kFight},
-        RefusedBankRow{"WarningAdvertise90", {90}, kWarning | kAttract}, RefusedBankRow{"LinkWait201", {201}, kAttract},
-        RefusedBankRow{"ExplanationMorph192", {192}, kAttract},
-        RefusedBankRow{"ExplanationCaptions189", {189}, kAttract}, RefusedBankRow{"Event188", {188}, kAttract},
-        RefusedBankRow{"DemoMovie92", {92}, kAttract}, RefusedBankRow{"Ranking428", {428}, kAttract},
-        RefusedBankRow{"StageTextures33", {33}, kAttract | kFight},
-        RefusedBankRow{"Fighter106", {106}, kAttract | kFight}, RefusedBankRow{"Fighter107", {107}, kAttract | kFight},
-        RefusedBankRow{"FighterMorph108", {108}, kAttract | kFight},
-        RefusedBankRow{"Fighter111", {111}, kAttract | kFight}, RefusedBankRow{"Fighter112", {112}, kAttract | kFight},
-        RefusedBankRow{"FighterMorph113", {113}, kAttract | kFight},
-        RefusedBankRow{"FighterCommon160", {160}, kAttract | kFight},
-        RefusedBankRow{"Stage475", {475}, kAttract | kFight}, RefusedBankRow{"Tutorial193", {193}, kFight},
-        RefusedBankRow{"TutorialSprites194", {194}, kFight}, RefusedBankRow{"Tutorial197", {197}, kFight},
-        RefusedBankRow{"TutorialSprites198", {198}, kFight}, RefusedBankRow{"ModeSelect308", {308}, kFight},
-        RefusedBankRow{"PlayerSelect321", {321}, kFight}, RefusedBankRow{"PracticeSelect327", {327}, kFight},
-        RefusedBankRow{"Outline317", {317}, kFight}, RefusedBankRow{"Result430", {430}, kFight},
-        RefusedBankRow{"MissionTextures5", {5}, kFight}, RefusedBankRow{"Fighter143", {143}, kFight},
-        RefusedBankRow{"Fighter144", {144}, kFight}, RefusedBankRow{"FighterMorph145", {145}, kFight},
-        RefusedBankRow{"MissionSprites206", {206}, kFight}, RefusedBankRow{"StorageSprites232", {232}, kFight},
-        RefusedBankRow{"Mission247", {247}, kFight}),
-    [](const testing::TestParamInfo<RefusedBankRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BankGroups, RefusedBankGroupTest, testing::ValuesIn(kRefusedBankGroups),
+                         [](const testing::TestParamInfo<RefusedBankGroup>& info) { return GroupName(info.param); });
 
 // The continue's bank cut to half: the story lost twice by time-up offers
 // the continue without its pictures, whose countdown still runs (a second a
