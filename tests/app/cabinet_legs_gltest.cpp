@@ -109,10 +109,11 @@ protected:
         ASSERT_TRUE(ToolMakeSampleCsd(dirs_.Fs()));
         ASSERT_TRUE(ToolMakeSampleBanks(dirs_.Fs()));
         // A repeatable run with the trace on and the scene time cut short.
-        ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
-                                       "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                           "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, " +
-                                           LeashKey() + ", TEST_SEED = 7, TEST_TIME_CAP = 10 ),\n"));
+        ASSERT_TRUE(testkit::WriteFile(
+            dirs_.Nvram() + "/board.def",
+            "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, " + LeashKey() +
+                ", TEST_SEED = 7, TEST_TIME_CAP = 10 ),\n"));
         // The warning screen has been shown before.
         std::error_code error;
         std::filesystem::create_directories(dirs_.Root() + "/var/tmp", error);
@@ -186,8 +187,7 @@ protected:
                 Frame();  // the leash follows the log here too
                 return testkit::FileSize(dirs_.Base() + "/game.log");
             },
-            testkit::kGameStallMs,
-            testkit::kGameProgressCeilingMs, [this] { return game_.IsRunning(); });
+            testkit::kGameStallMs, testkit::kGameProgressCeilingMs, [this] { return game_.IsRunning(); });
     }
 
     // GAME_EXECUTABLE_OVERRIDE, when set, names another build of the game
@@ -439,14 +439,15 @@ protected:
     }
 
     // The board settings again with another scene time cap, before the game
-    // starts (a leg that has to play a scene out).
-    void RewriteBoardDefWithTimeCap(int seconds) {
-        ASSERT_TRUE(
-            testkit::WriteFile(dirs_.Nvram() + "/board.def",
-                               "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                   "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, " +
-                                   LeashKey() + ", TEST_SEED = 7, TEST_TIME_CAP = " +
-                                   std::to_string(seconds) + " ),\n"));
+    // starts (a leg that has to play a scene out). On the real clock the
+    // game keeps its own frame-time rule (a slow frame advances it by up to
+    // four frames) and runs off the leash.
+    void RewriteBoardDefWithTimeCap(int seconds, bool realClock = false) {
+        const std::string pacing = realClock ? "" : "TEST_STEADY_STEP = 1, " + LeashKey() + ", ";
+        ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                       "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                           "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, " + pacing +
+                                           "TEST_SEED = 7, TEST_TIME_CAP = " + std::to_string(seconds) + " ),\n"));
     }
 
     // The opponent's life from a trace line after the last step found, or
@@ -784,6 +785,20 @@ TEST_F(CabinetLegTest, StoryShotsTakeLifeBothWays) {
     CoinsStartAndSkipTheTutorial();
     StoryToItsFirstFight();
     EXPECT_TRUE(TradeShots(1, 2, 90 * kSecond)) << shooting_ << Stuck("shots traded in the story scene");
+    EndGameAndCheckCredits(3);
+}
+
+// (5a) The same on the game's real clock: without the steady step and the
+// leash each drawn frame advances the game by its own frame time (up to four
+// frames of 1/60 s on a busy machine), as on a slow cabinet. One hit each
+// way within the scene; the leg still paces on the game's clock lines.
+TEST_F(CabinetLegTest, StoryShotsTakeLifeBothWaysOnTheRealClock) {
+    ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
+    RewriteBoardDefWithTimeCap(60, true);
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    StoryToItsFirstFight();
+    EXPECT_TRUE(TradeShots(1, 1, 90 * kSecond)) << shooting_ << Stuck("shots traded on the real clock");
     EndGameAndCheckCredits(3);
 }
 
@@ -1522,11 +1537,10 @@ TEST_P(CabinetTitleTest, TheTitleReadsWithNoneOneAndTwoCreditsIn) {
         ASSERT_TRUE(board.Ready());
         ASSERT_TRUE(board.StoreBoardRecord(screen.region));
     }
-    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
-                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                       "\", DIP_SWITCHES = " + std::to_string(screen.dipSwitches) +
-                                       ", TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, " + LeashKey() +
-                                       ", TEST_SEED = 7 ),\n"));
+    ASSERT_TRUE(testkit::WriteFile(
+        dirs_.Nvram() + "/board.def",
+        "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() + "\", DIP_SWITCHES = " + std::to_string(screen.dipSwitches) +
+            ", TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, " + LeashKey() + ", TEST_SEED = 7 ),\n"));
     // The attract's own movie before the title, as the sample tree has it.
     ASSERT_TRUE(ToolMakeSampleMovies(dirs_.Fs()));
     StartGame();
@@ -1613,11 +1627,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CabinetLegTest, DISABLED_TheWholeCabinetCycleOnce) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
-    ASSERT_TRUE(
-        testkit::WriteFile(dirs_.Nvram() + "/board.def", "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                                                             "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_SEED = 7, "
-                                                             "TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, TEST_TIME_CAP = 10, " +
-                                                             LeashKey() + ", TEST_AUTO_CLEAR = 1 ),\n"));
+    ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                   "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                       "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_SEED = 7, "
+                                       "TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, TEST_TIME_CAP = 10, " +
+                                       LeashKey() + ", TEST_AUTO_CLEAR = 1 ),\n"));
     ASSERT_EQ(SelectCharacterOfPortrait(SelectPortraitAt(kFourthPortraitPlace[0], kFourthPortraitPlace[1], false)), 3);
     StartGame();
     // The summary also when a step sticks.
