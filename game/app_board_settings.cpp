@@ -129,6 +129,13 @@ void ApplyTestSettings(KoPropertyNode* board, AppTestSettings* test) {
     ReadFlag(board, "TEST_FRAME_CLOCK", &test->frameClock);
     ReadText(board, "TEST_FRAME_LEASH", &test->frameLeash);
     ReadFlag(board, "TEST_STEADY_STEP", &test->steadyStep);
+    if (board->HasProperty("TEST_FIXED_STEP")) {
+        const float step = board->GetProperty("TEST_FIXED_STEP")->GetReal();
+        if (step >= 0.0f && step <= 4.0f)
+            test->fixedStep = step;
+        else
+            KoPrintWarning("board settings: TEST_FIXED_STEP must be 0 to 4; not used.");
+    }
     ReadFlag(board, "TEST_TRACE", &test->trace);
     ReadFlag(board, "TEST_AUTO_CLEAR", &test->autoClear);
     if (ReadInt(board, "TEST_CLEAR_BEFORE_STEP", &value)) {
@@ -153,9 +160,10 @@ void ApplyTestSettings(KoPropertyNode* board, AppTestSettings* test) {
         if (value == 0 || (value >= 2 && value < PLAY_SCENE_STEPS))
             test->startStep = value;
         else
-            KoPrintWarning("board settings: TEST_START_STEP must be 0 or a route step from 2 to %d; the story "
-                           "begins at its first scene.",
-                           PLAY_SCENE_STEPS - 1);
+            KoPrintWarning(
+                "board settings: TEST_START_STEP must be 0 or a route step from 2 to %d; the story "
+                "begins at its first scene.",
+                PLAY_SCENE_STEPS - 1);
     }
     if (ReadInt(board, "TEST_SHADER_HOLD_JOB", &value) && value >= 0) test->shaderHoldJob = value;
     if (ReadInt(board, "TEST_TIME_CAP", &value)) {

@@ -109,6 +109,7 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         bool steady = false;
         int32_t clearAfter = 0;
         const char* leash = "";
+        float fixedStep = 0.0f;
     };
     const Case cases[] = {
         {"none", "BOARD ( DIP_SWITCHES = 96 ),\n", false, 0, false, false, 0, false},
@@ -130,10 +131,18 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         {"clear from step", "BOARD ( TEST_CLEAR_FROM_STEP = 19 ),\n", false, 0, false, false, 0, false, 0, 0, 19},
         {"negative clear from refused", "BOARD ( TEST_CLEAR_FROM_STEP = -1 ),\n", false, 0, false, false, 0, false, 0,
          0, 0},
-        {"clear after frames", "BOARD ( TEST_CLEAR_AFTER_FRAMES = 1230 ),\n", false, 0, false, false, 0, false, 0, 0,
-         0, false, false, 1230},
+        {"clear after frames", "BOARD ( TEST_CLEAR_AFTER_FRAMES = 1230 ),\n", false, 0, false, false, 0, false, 0, 0, 0,
+         false, false, 1230},
         {"negative clear after refused", "BOARD ( TEST_CLEAR_AFTER_FRAMES = -60 ),\n", false, 0, false, false, 0, false,
          0, 0, 0, false, false, 0},
+        {"fixed step", "BOARD ( TEST_FIXED_STEP = 3.5 ),\n", false, 0, false, false, 0, false, 0, 0, 0, false, false, 0,
+         "", 3.5f},
+        {"whole fixed step", "BOARD ( TEST_FIXED_STEP = 4 ),\n", false, 0, false, false, 0, false, 0, 0, 0, false,
+         false, 0, "", 4.0f},
+        {"fixed step above four refused", "BOARD ( TEST_FIXED_STEP = 4.5 ),\n", false, 0, false, false, 0, false, 0, 0,
+         0, false, false, 0, "", 0.0f},
+        {"negative fixed step refused", "BOARD ( TEST_FIXED_STEP = -1 ),\n", false, 0, false, false, 0, false, 0, 0, 0,
+         false, false, 0, "", 0.0f},
     };
     KoDebugSetOutput(0);
     for (const Case& c : cases) {
@@ -157,6 +166,7 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         EXPECT_EQ(test.frameClock, c.clock);
         EXPECT_EQ(test.steadyStep, c.steady);
         EXPECT_EQ(test.frameLeash, c.leash);
+        EXPECT_FLOAT_EQ(test.fixedStep, c.fixedStep);
         EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, nullptr));
     }
     KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);
@@ -286,8 +296,8 @@ TEST(BoardSettingsTest, LinkSettingsRoundTripThroughTheWriter) {
     // The test-only keys are written only when given, and read back.
     AppTestSettings none;
     EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, &none));
-    EXPECT_FALSE(none.hasSeed || none.frameHash || none.frameClock || none.steadyStep || none.trace || none.sceneTimeCap != 0 ||
-                 none.autoClear);
+    EXPECT_FALSE(none.hasSeed || none.frameHash || none.frameClock || none.steadyStep || none.trace ||
+                 none.sceneTimeCap != 0 || none.autoClear);
     AppTestSettings test;
     test.hasSeed = true;
     test.seed = 4242;
