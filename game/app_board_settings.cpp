@@ -129,6 +129,13 @@ void ApplyTestSettings(KoPropertyNode* board, AppTestSettings* test) {
     ReadFlag(board, "TEST_FRAME_CLOCK", &test->frameClock);
     ReadText(board, "TEST_FRAME_LEASH", &test->frameLeash);
     ReadFlag(board, "TEST_STEADY_STEP", &test->steadyStep);
+    if (board->HasProperty("TEST_FIXED_STEP")) {
+        const float step = board->GetProperty("TEST_FIXED_STEP")->GetReal();
+        if (step >= 0.0f && step <= 4.0f)
+            test->fixedStep = step;
+        else
+            KoPrintWarning("board settings: TEST_FIXED_STEP must be 0 to 4; not used.");
+    }
     ReadFlag(board, "TEST_TRACE", &test->trace);
     ReadFlag(board, "TEST_SIGHT_PROBES", &test->sightProbes);
     ReadFlag(board, "TEST_AUTO_CLEAR", &test->autoClear);

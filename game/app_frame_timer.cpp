@@ -43,7 +43,9 @@ struct FrameTimer {
 
 FrameTimer* g_Timer = nullptr;
 int64_t g_LastWaitUsec = 0;
-bool g_OneUnitEachFrame = false;
+// The units every frame advances the game by, however long it lasted (0:
+// the measured delta).
+float g_SteadyDelta = 0.0f;
 AppFrameTimerConfig g_AppliedConfig{};
 
 uint64_t Now() { return static_cast<uint64_t>(KoTimerGetElapsed1()); }
@@ -171,15 +173,17 @@ int64_t AppGetFrameWaitUsec() { return g_LastWaitUsec; }
 float AppGetFrameDelta() {
     if (!g_Timer) return 1.0f;
     if (g_Timer->fixedMode) return g_Timer->fixedDelta;
-    return g_OneUnitEachFrame ? 1.0f : g_Timer->frameDelta;
+    return g_SteadyDelta > 0.0f ? g_SteadyDelta : g_Timer->frameDelta;
 }
 
-void AppSetOneUnitEachFrame(bool on) { g_OneUnitEachFrame = on; }
+void AppSetOneUnitEachFrame(bool on) { g_SteadyDelta = on ? 1.0f : 0.0f; }
+
+void AppSetSteadyFrameDelta(float units) { g_SteadyDelta = units > 0.0f ? units : 0.0f; }
 
 float AppGetMeasuredFrameDelta() { return g_Timer ? g_Timer->frameDelta : 1.0f; }
 int32_t AppGetFrameTicks() {
     if (!g_Timer) return 0;
-    return g_OneUnitEachFrame && !g_Timer->fixedMode ? 1 : g_Timer->wholeFrames;
+    return g_SteadyDelta > 0.0f && !g_Timer->fixedMode ? static_cast<int32_t>(g_SteadyDelta) : g_Timer->wholeFrames;
 }
 int32_t AppGetFrameTickCount() { return g_Timer ? static_cast<int32_t>(g_Timer->frameTicks) : 0; }
 float AppGetFrameTicksFloat() { return g_Timer ? g_Timer->frameTicksFloat : 0.0f; }

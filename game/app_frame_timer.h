@@ -56,6 +56,10 @@ int64_t AppGetFrameWaitUsec();
 // exactly one frame unit however long it lasted (fixed mode still wins),
 // so a slow, busy machine plays the same game as a fast one, only slower.
 void AppSetOneUnitEachFrame(bool on);
+// The same with another number of units a frame (0 or less: off), so that a
+// test plays the game as a slow cabinet does (a frame rule that gives 3.5
+// units a frame at about 17 frames a second), repeatably.
+void AppSetSteadyFrameDelta(float units);
 
 void AppSetFixedFrameDelta(float value);
 void AppEnableFixedFrameDelta();

@@ -86,6 +86,7 @@ int AppRunGame(int argc, char** argv) {
     AppReadBoardSettings(kAppBoardSettingsPath, &settings, &testSettings);
     AppSetTestSettings(testSettings);
     AppSetOneUnitEachFrame(testSettings.steadyStep);
+    if (testSettings.fixedStep > 0.0f) AppSetSteadyFrameDelta(testSettings.fixedStep);
     if (testSettings.autoClear) *GameWork::RefVar6() = 1;
     ShaderSetBuildWorkers(settings.shaderBuildWorkers);
     if (testSettings.shaderHoldJob > 0) {

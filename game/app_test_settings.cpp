@@ -68,6 +68,11 @@ std::string AppTestSettingsInForce(const AppTestSettings& settings) {
     if (settings.hasSeed) AddNumber(&words, "TEST_SEED", settings.seed);
     if (settings.frameHash) AddWord(&words, "TEST_FRAME_HASH=1");
     if (settings.steadyStep) AddWord(&words, "TEST_STEADY_STEP=1");
+    if (settings.fixedStep > 0.0f) {
+        char step[32];
+        std::snprintf(step, sizeof step, "TEST_FIXED_STEP=%g", static_cast<double>(settings.fixedStep));
+        AddWord(&words, step);
+    }
     if (settings.frameClock) AddWord(&words, "TEST_FRAME_CLOCK=1");
     if (!settings.frameLeash.empty()) AddWord(&words, "TEST_FRAME_LEASH=\"" + settings.frameLeash + "\"");
     if (settings.trace) AddWord(&words, "TEST_TRACE=1");

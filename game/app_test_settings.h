@@ -6,9 +6,9 @@
 class XgCamera;
 
 // Test-only settings from "board.def" (keys TEST_SEED, TEST_FRAME_HASH,
-// TEST_FRAME_CLOCK, TEST_FRAME_LEASH, TEST_STEADY_STEP, TEST_TRACE, TEST_SIGHT_PROBES, TEST_TIME_CAP, TEST_AUTO_CLEAR,
-// TEST_CLEAR_BEFORE_STEP, TEST_CLEAR_FROM_STEP, TEST_CLEAR_AFTER_FRAMES, TEST_START_STEP, TEST_SHADER_HOLD_JOB). With
-// none of them the game runs as always; they make a run repeatable and let a test follow it from the outside.
+// TEST_FRAME_CLOCK, TEST_FRAME_LEASH, TEST_STEADY_STEP, TEST_FIXED_STEP, TEST_TRACE, TEST_SIGHT_PROBES, TEST_TIME_CAP,
+// TEST_AUTO_CLEAR, TEST_CLEAR_BEFORE_STEP, TEST_CLEAR_FROM_STEP, TEST_CLEAR_AFTER_FRAMES, TEST_START_STEP,
+// TEST_SHADER_HOLD_JOB). With none of them the game runs as always; they make a run repeatable and let a test follow it from the outside.
 struct AppTestSettings {
     // Seed of the four random streams, in place of the clock.
     bool hasSeed = false;
@@ -34,6 +34,12 @@ struct AppTestSettings {
     // slower, so what a whole-game test meets (the computer's aim, a
     // lesson's short window) does not hang on the load.
     bool steadyStep = false;
+    // The same with this many frames of 1/60 s each drawn frame (above 0 up
+    // to 4, the most the game's frame rule gives; 0: not used; it wins over
+    // the steady step): the game plays repeatably as on a slow cabinet,
+    // where every frame advances it by several units, e.g. 3.5 at about 17
+    // frames a second.
+    float fixedStep = 0.0f;
     // One "trace ..." line per root-scene switch, per game-control or
     // game-main state change, per attract scene change, per credit
     // change the attract sees, per practice lesson begun, per tutorial step

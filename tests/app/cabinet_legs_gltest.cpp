@@ -436,13 +436,19 @@ protected:
     }
 
     // The board settings again with another scene time cap, before the game
-    // starts (a leg that has to play a scene out).
-    void RewriteBoardDefWithTimeCap(int seconds) {
-        ASSERT_TRUE(testkit::WriteFile(
-            dirs_.Nvram() + "/board.def",
-            "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, " + LeashKey() +
-                ", TEST_SEED = 7, TEST_TIME_CAP = " + std::to_string(seconds) + " ),\n"));
+    // starts (a leg that has to play a scene out). On the real clock the
+    // game keeps its own frame-time rule (a slow frame advances it by up to
+    // four frames) and runs off the leash. A fixed step (above 0) advances
+    // every frame by that many frames, as a slow cabinet's clock does, on
+    // the leash.
+    void RewriteBoardDefWithTimeCap(int seconds, bool realClock = false, const std::string& fixedStep = "") {
+        const std::string pacing = realClock           ? ""
+                                   : fixedStep.empty() ? "TEST_STEADY_STEP = 1, " + LeashKey() + ", "
+                                                       : "TEST_FIXED_STEP = " + fixedStep + ", " + LeashKey() + ", ";
+        ASSERT_TRUE(testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                       "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                           "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, " + pacing +
+                                           "TEST_SEED = 7, TEST_TIME_CAP = " + std::to_string(seconds) + " ),\n"));
     }
 
     // The opponent's life from a trace line after the last step found, or
@@ -780,6 +786,42 @@ TEST_F(CabinetLegTest, StoryShotsTakeLifeBothWays) {
     CoinsStartAndSkipTheTutorial();
     StoryToItsFirstFight();
     EXPECT_TRUE(TradeShots(1, 2, 90 * kSecond)) << shooting_ << Stuck("shots traded in the story scene");
+    EndGameAndCheckCredits(3);
+}
+
+// (5a) The same on the game's real clock: without the steady step and the
+// leash each drawn frame advances the game by its own frame time (up to four
+// frames of 1/60 s on a busy machine), as on a slow cabinet. One hit each
+// way within the scene; the leg still paces on the game's clock lines.
+// Disabled: on a loaded machine (15-20 frames a second) the opponent starts
+// the scene far behind its cover, beyond the room's end wall, and its view's
+// eye stays clamped at that wall, so its shots all meet the wall; the leg
+// below shows it repeatably with a fixed step of 3.5.
+TEST_F(CabinetLegTest, DISABLED_StoryShotsTakeLifeBothWaysOnTheRealClock) {
+    ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
+    RewriteBoardDefWithTimeCap(60, true);
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    StoryToItsFirstFight();
+    EXPECT_TRUE(TradeShots(1, 1, 90 * kSecond)) << shooting_ << Stuck("shots traded on the real clock");
+    EndGameAndCheckCredits(3);
+}
+
+// (5a) The same with every frame advancing the game by a fixed 3.5 frames,
+// as the game's frame rule does at about 17 frames a second: the computer's
+// shots still take the player's life. Disabled until the fault it shows is
+// mended: at this step the opponent of the first story scene begins at
+// z 350 in place of its cover's z 100, runs in when the match starts, and
+// its view's eye stops at the end wall (z 260), where every one of its shots
+// lands (0 hits on the player in 4000 frames; at step 1 it begins at its
+// cover and hits).
+TEST_F(CabinetLegTest, DISABLED_StoryShotsTakeLifeBothWaysAtASlowCabinetsStep) {
+    ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
+    RewriteBoardDefWithTimeCap(60, false, "3.5");
+    StartGame();
+    CoinsStartAndSkipTheTutorial();
+    StoryToItsFirstFight();
+    EXPECT_TRUE(TradeShots(1, 1, 90 * kSecond)) << shooting_ << Stuck("shots traded at a step of 3.5 frames");
     EndGameAndCheckCredits(3);
 }
 

@@ -109,6 +109,7 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         bool steady = false;
         int32_t clearAfter = 0;
         const char* leash = "";
+        float fixedStep = 0.0f;
     };
     const Case cases[] = {
         {"none", "BOARD ( DIP_SWITCHES = 96 ),\n", false, 0, false, false, 0, false},
@@ -134,6 +135,14 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
          false, false, 1230},
         {"negative clear after refused", "BOARD ( TEST_CLEAR_AFTER_FRAMES = -60 ),\n", false, 0, false, false, 0, false,
          0, 0, 0, false, false, 0},
+        {"fixed step", "BOARD ( TEST_FIXED_STEP = 3.5 ),\n", false, 0, false, false, 0, false, 0, 0, 0, false, false, 0,
+         "", 3.5f},
+        {"whole fixed step", "BOARD ( TEST_FIXED_STEP = 4 ),\n", false, 0, false, false, 0, false, 0, 0, 0, false,
+         false, 0, "", 4.0f},
+        {"fixed step above four refused", "BOARD ( TEST_FIXED_STEP = 4.5 ),\n", false, 0, false, false, 0, false, 0, 0,
+         0, false, false, 0, "", 0.0f},
+        {"negative fixed step refused", "BOARD ( TEST_FIXED_STEP = -1 ),\n", false, 0, false, false, 0, false, 0, 0, 0,
+         false, false, 0, "", 0.0f},
     };
     KoDebugSetOutput(0);
     for (const Case& c : cases) {
@@ -157,6 +166,7 @@ TEST(BoardSettingsTest, TestKeysAreReadOnlyWhenAskedFor) {
         EXPECT_EQ(test.frameClock, c.clock);
         EXPECT_EQ(test.steadyStep, c.steady);
         EXPECT_EQ(test.frameLeash, c.leash);
+        EXPECT_FLOAT_EQ(test.fixedStep, c.fixedStep);
         EXPECT_TRUE(AppReadBoardSettings(path.c_str(), &settings, nullptr));
     }
     KoDebugSetOutput(KO_DEBUG_OUTPUT_STDERR);

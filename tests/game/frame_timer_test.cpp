@@ -109,6 +109,22 @@ TEST_F(FrameTimerTest, TheSteadyStepCountsEachFrameAsOneUnit) {
     EXPECT_EQ(AppGetFrameTicks(), 4);
 }
 
+// The steady step of another size (a test playing as a slow cabinet): every
+// frame, short or long, advances the game by that many units, its whole
+// frames truncated; 0 turns it off.
+TEST_F(FrameTimerTest, TheSteadyStepCanBeOfAnySize) {
+    AppSetSteadyFrameDelta(3.5f);
+    int64_t mark0 = g_FakeUsec - 10;
+    g_FakeUsec = mark0 + 5 * kTick;
+    AppWaitFrame();
+    EXPECT_FLOAT_EQ(AppGetFrameDelta(), 3.5f);
+    EXPECT_EQ(AppGetFrameTicks(), 3);
+    EXPECT_FLOAT_EQ(AppGetMeasuredFrameDelta(), 1.0f);
+    AppSetSteadyFrameDelta(0.0f);
+    EXPECT_FLOAT_EQ(AppGetFrameDelta(), 1.0f);
+    EXPECT_EQ(AppGetFrameTicks(), 1);
+}
+
 TEST_F(FrameTimerTest, TimeScaleIsKeptAndNeutralWithoutTimer) {
     EXPECT_FLOAT_EQ(AppGetTimeScale(), 1.0f);
     AppSetTimeScale(0.25f);

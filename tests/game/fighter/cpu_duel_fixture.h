@@ -6,11 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "game/app_frame_timer.h"
 #include "game/app_math.h"
+#include "game/camera/camera_ctrl.h"
+#include "game/camera/camera_works_zoom.h"
 #include "game/fighter/cpu_ctrl.h"
 #include "game/fighter/cpu_tables.h"
+#include "game/flow/ctrl_generate.h"
+#include "game/flow/zoom_ctrl.h"
 #include "game/render/camera_mgr.h"
 #include "game/render/render_layer_mgr.h"
+#include "game/stage/play_root_query.h"
 #include "game/state/game_level.h"
 #include "game/state/game_state.h"
 #include "game/state/play_scene.h"
@@ -74,9 +80,11 @@ struct CpuDuelFrame {
     int32_t actMode;
     int32_t low;  // the current low action's id, -1 none
     int32_t lowParam;
-    int32_t queued;    // records on the action queue
-    int32_t ownBlock;  // the own-cover block
-    int32_t abort;     // the abort request
+    int32_t queued;       // records on the action queue
+    int32_t ownBlock;     // the own-cover block
+    int32_t abort;        // the abort request
+    int32_t cameraPhase;  // of the computer's view (0 without its own view)
+    int32_t gunLife;      // the gun fighter's life after the frame
 };
 
 // The CPU duel: a computer fighter (player 1, slot 2, controller type 4, the
@@ -85,9 +93,14 @@ struct CpuDuelFrame {
 // on the sample model at covers of a placement file (three covers of slot
 // 2 along x with hide ids 1-3, two of slot 1 facing them across 100 units),
 // the main layer's camera behind the computer's row looking at the other.
-// Frames run on the frame stepper after a seed for the game's generator;
-// every frame is traced (input, actions, queue count) and, with the
-// environment variable CPU_DUEL_DUMP set, printed.
+// Frames run on the frame stepper after a seed for the game's generator,
+// each advancing the game by `frameDelta` units of 1/60 s (the game's own
+// rule gives 1 to 4 a drawn frame); every frame is traced (input, actions,
+// queue count, the camera phase of the computer's view and the gun
+// fighter's life) and, with the environment variable CPU_DUEL_DUMP set,
+// printed. With AddCpuView the computer fighter sees through a view of its
+// own with its zoom target controller, as a story scene gives its opponent,
+// so that it zooms in on a gun fighter it keeps its gun on.
 class CpuDuelTest : public CoverStateTest {
 protected:
     static constexpr float kRowGap = 30.0f;
@@ -97,6 +110,14 @@ protected:
 
     void SetUp() override {
         CoverStateTest::SetUp();
+        // The frame delta lives in the frame timer.
+        if (!AppHasFrameTimer()) {
+            AppCreateFrameTimer();
+            ownFrameTimer = true;
+        }
+        AppSetFixedFrameDelta(1.0f);
+        AppEnableFixedFrameDelta();
+        AppSetTimeScale(1.0f);
         CCameraMgr::Create();
         XgCamera* camera = CCameraMgr::GetCamera(RENDER_LAYER_MAIN);
         const xgVec3 eye{kRowGap, 25.0f, -60.0f, 1.0f}, target{kRowGap, 5.0f, kFieldDepth, 1.0f};
@@ -112,8 +133,17 @@ protected:
     void TearDown() override {
         delete system;  // the fighters (and their controllers) before the camera
         system = nullptr;
+        if (cpuView) {
+            PlayRootSetCameraLookup(nullptr);
+            PlayRootSetZoomQueries(nullptr);
+            cpuView = nullptr;
+            cpuZoom = nullptr;
+            g_Duel = nullptr;
+        }
         CCameraMgr::Destroy();
         CoverStateTest::TearDown();
+        if (ownFrameTimer) AppDestroyFrameTimer();
+        ownFrameTimer = false;
     }
 
     // Covers from the placement writer: the computer's row (slot 2) at
@@ -157,6 +187,48 @@ protected:
     }
     CZpCtrlCpu* Cpu() const { return cpu ? dynamic_cast<CZpCtrlCpu*>(cpu->GetController()) : nullptr; }
 
+    // The computer's own view (1) and its zoom target controller, standing
+    // in for the play root's, after MakeFighters: the camera accessors and
+    // the zoom works find them as the play root's; the controller begins
+    // with the fighter's own zoom delays. Play asks for the view's work as
+    // the game main does for a view: the zoom work while the zoom is
+    // engaged, else the cover work in cover and the aim work out of it.
+    void AddCpuView() {
+        g_Duel = this;
+        cpuView = CCameraCtrl::Create(root, 1);
+        ASSERT_NE(cpuView, nullptr);
+        cpuView->SetStart(1);
+        cpuZoom = TZoomCtrl::Create(root, 1);
+        ASSERT_NE(cpuZoom, nullptr);
+        int32_t records[12] = {};
+        cpu->GetAimOffsets(records);
+        const float delays[3] = {float(records[0]), float(records[4]), float(records[8])};
+        cpuZoom->Begin(delays);
+        PlayRootSetCameraLookup([](int32_t view) { return view == 1 && g_Duel ? g_Duel->cpuView : nullptr; });
+        static const SPlayRootZoomQueries queries = {
+            [](int32_t view) { return view == 1 && g_Duel && ZoomOnFighter() ? 1 : 0; },
+            [](int32_t view) { return view == 1 && g_Duel && ZoomOnFighter() ? g_Duel->cpuZoom->GetTarget() - 1 : 3; },
+            [](int32_t view) { return view == 1 && g_Duel ? g_Duel->cpuZoom->GetRangeClass() : 0; },
+            [](int32_t view, xgVec3* out) {
+                if (view != 1 || !g_Duel) return 0;
+                *out = g_Duel->cpuZoom->GetTargetPosition();
+                return 1;
+            },
+            [](int32_t view) { return view == 1 && g_Duel ? g_Duel->cpuZoom->GetObjectWord() : 0; },
+        };
+        PlayRootSetZoomQueries(&queries);
+    }
+    static bool ZoomOnFighter() {
+        const int32_t t = g_Duel->cpuZoom->GetTarget();
+        return t >= 1 && t <= 3;
+    }
+    void AskForViewWork() {
+        if (!cpuView) return;
+        int32_t work = CAMWORK_ZOOM;
+        if (!cpuZoom->IsEngaged()) work = cpu->IsHiding() || cpu->IsWaiting() ? 4 : 1;
+        if (cpuView->GetMainType() != work) cpuView->RequestWork(work, 0, 0);
+    }
+
     // A gun script: in the first half of every period the gun is on the
     // computer fighter's point 2 as the main camera sees it, pulling the
     // trigger every eighth frame; off screen in the second half.
@@ -180,8 +252,10 @@ protected:
     // Runs frames: the script fills the gun fighter's record first, then
     // the link takes its inputs and the stepper runs the frame.
     void Play(int32_t frames) {
+        AppSetFixedFrameDelta(frameDelta);
         for (int32_t i = 0; i < frames; ++i) {
             if (script) gun->input = script(stepper.GetFrameCount());
+            AskForViewWork();
             NextFrame();
             stepper.Step(1);
             if (carryRuns) {
@@ -213,6 +287,8 @@ protected:
             f.ownBlock = c->IsOwnCoverBlocked();
             f.abort = c->IsAbortRequested();
         }
+        f.cameraPhase = CtrlGenerateGetCameraPhase(1);
+        f.gunLife = PlayerStatus::GetLife(0);
         trace.push_back(f);
         if (std::getenv("CPU_DUEL_DUMP")) std::printf("%s\n", Line(f).c_str());
     }
@@ -223,11 +299,11 @@ protected:
         std::snprintf(
             line, sizeof line,
             "%5u %-18s base %d at %6.1f %6.1f | xy %4d %4d on %d trig %d %d pedal %d%d%d%d sp %d%d | %-24s mode %2d | "
-            "%-11s %3d | queue %d%s%s",
+            "%-11s %3d | queue %d%s%s | phase %d life %d",
             f.frame, state ? state : "-", f.baseId, f.x, f.z, in.x, in.y, in.onScreen, in.trigger, in.triggerHeld,
             in.pedalRight, in.pedalRightHeld, in.pedalLeft, in.pedalLeftHeld, in.special2, in.special2Held,
             CpuHighActionName(f.act), f.actMode, f.low >= 0 ? CpuLowActionName(f.low) : "-", f.lowParam, f.queued,
-            f.ownBlock ? " own-block" : "", f.abort ? " abort" : "");
+            f.ownBlock ? " own-block" : "", f.abort ? " abort" : "", f.cameraPhase, f.gunLife);
         return line;
     }
     std::vector<std::string> Lines() const {
@@ -241,5 +317,10 @@ protected:
     ControlledZp* cpu = nullptr;
     std::function<SZpInput(uint32_t frame)> script;
     bool carryRuns = true;
+    float frameDelta = 1.0f;
     std::vector<CpuDuelFrame> trace;
+    CCameraCtrl* cpuView = nullptr;
+    TZoomCtrl* cpuZoom = nullptr;
+    bool ownFrameTimer = false;
+    static inline CpuDuelTest* g_Duel = nullptr;
 };

@@ -65,6 +65,7 @@ protected:
         GameLevelSet(level);
         LoadCovers();
         MakeFighters(cpuBase);
+        if (ownView) AddCpuView();
         Seed(seed);
         Play(frames);
     }
@@ -78,6 +79,7 @@ protected:
         stepper = testkit::FrameStepper();  // it would still step the old system
         SetUp();
     }
+    bool ownView = false;
 };
 
 TEST_F(CpuDuel, FromBaseTwoItMovesToBaseOneAndFiresFourShotBurstsAtPointTwo) {
@@ -184,6 +186,41 @@ TEST_F(CpuDuel, AtEveryLevelItsShotsTakeTheExposedGunFightersLife) {
         std::printf("level %d: %d shots, %d life lost\n", levels[i], shots, lost);
         EXPECT_GT(shots, 0);
         EXPECT_GT(lost, 0);
+    }
+}
+
+// The computer's zoomed shots land at every frame delta the game's frame
+// rule gives (1 to 4 units of 1/60 s a drawn frame, 60 down to 15 frames a
+// second): through a view of its own with its zoom target controller, the
+// computer keeps its gun on a gun fighter that stays out where it can be
+// seen, zooms in and shoots from the zoom (its view's camera at phase 3).
+// Forty seconds
+// of game time at each delta; the zoomed shots and their hits go to
+// standard output.
+TEST_F(CpuDuel, ItsZoomedShotsHitAtEveryFrameDelta) {
+    const float deltas[] = {1.0f, 2.0f, 3.0f, 4.0f};
+    for (size_t i = 0; i < std::size(deltas); ++i) {
+        SCOPED_TRACE(testing::Message() << "frame delta " << deltas[i]);
+        if (i) Rebuild();
+        ownView = true;
+        frameDelta = deltas[i];
+        Duel(0, 9, int32_t(2400.0f / deltas[i]));
+        // A hit is told in the gun fighter's frame after the shot's: the
+        // life lost in the frame after a pull of the trigger.
+        int32_t zoomedShots = 0, zoomedHits = 0, shots = 0, hits = 0;
+        for (size_t k = 0; k < trace.size(); ++k) {
+            const CpuDuelFrame& f = trace[k];
+            const bool zoomed = f.cameraPhase == 3;
+            shots += f.input.trigger ? 1 : 0;
+            zoomedShots += f.input.trigger && zoomed ? 1 : 0;
+            const bool hit = f.input.trigger && k + 1 < trace.size() && trace[k + 1].gunLife < f.gunLife;
+            hits += hit ? 1 : 0;
+            zoomedHits += hit && zoomed ? 1 : 0;
+        }
+        std::printf("frame delta %.0f: %d shots, %d hits; %d zoomed shots, %d zoomed hits\n", double(deltas[i]), shots,
+                    hits, zoomedShots, zoomedHits);
+        EXPECT_GT(zoomedShots, 0);
+        EXPECT_GT(zoomedHits, 0);
     }
 }
 
