@@ -42,6 +42,8 @@ constexpr uint32_t kRed = ToolRgba(200, 30, 30, 255);
 constexpr uint32_t kDark = ToolRgba(20, 20, 40, 255);
 constexpr uint32_t kWhite = ToolRgba(255, 255, 255, 255);
 constexpr uint32_t kBlack = ToolRgba(0, 0, 0, 255);
+// Any period will do for a sine held at one value (both bounds equal).
+constexpr float kHeldSinePeriod = 60.0f;
 
 ToolScneCell Cell(int32_t id, int32_t w, int32_t h, uint32_t color) {
     ToolScneCell c;
@@ -494,12 +496,17 @@ bool ToolSampleEventBank(int32_t id, ToolBankWriter* bank, bool textures) {
             // A route's events stand fighter B where the story scenes put
             // the opponent's covers, facing fighter A at the origin, so that
             // the cameras that follow the fighters look across the floor.
+            // The place and the turn are sines whose two bounds are equal:
+            // their value is the bound at any frame step, where a constant
+            // member moves by its value times the step (at a slow cabinet's
+            // 3.5 the fighter would end the event beyond the room's end wall
+            // and start the fight there).
             const float at[3] = {0.0f, 0.0f, kToolSampleSceneCoverZ[1]}, turn[3] = {0.0f, 180.0f, 0.0f};
             ToolVqModule move, face;
-            move.type = 0;
-            move.params = ToolWriteFixedTransform(0, at);
-            face.type = 20;
-            face.params = ToolWriteFixedTransform(20, turn);
+            move.type = 6;
+            move.params = ToolWriteSineTransform(6, kHeldSinePeriod, at, at, 0.0f);
+            face.type = 26;
+            face.params = ToolWriteSineTransform(26, kHeldSinePeriod, turn, turn, 0.0f);
             node.leaves[0].moduleLists = {ToolVqModuleList{0, 0, 0, -1, {move, face}}};
         }
         abda.effects[0].nodes.push_back(node);

@@ -793,11 +793,7 @@ TEST_F(CabinetLegTest, StoryShotsTakeLifeBothWays) {
 // leash each drawn frame advances the game by its own frame time (up to four
 // frames of 1/60 s on a busy machine), as on a slow cabinet. One hit each
 // way within the scene; the leg still paces on the game's clock lines.
-// Disabled: on a loaded machine (15-20 frames a second) the opponent starts
-// the scene far behind its cover, beyond the room's end wall, and its view's
-// eye stays clamped at that wall, so its shots all meet the wall; the leg
-// below shows it repeatably with a fixed step of 3.5.
-TEST_F(CabinetLegTest, DISABLED_StoryShotsTakeLifeBothWaysOnTheRealClock) {
+TEST_F(CabinetLegTest, StoryShotsTakeLifeBothWaysOnTheRealClock) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
     RewriteBoardDefWithTimeCap(60, true);
     StartGame();
@@ -809,13 +805,11 @@ TEST_F(CabinetLegTest, DISABLED_StoryShotsTakeLifeBothWaysOnTheRealClock) {
 
 // (5a) The same with every frame advancing the game by a fixed 3.5 frames,
 // as the game's frame rule does at about 17 frames a second: the computer's
-// shots still take the player's life. Disabled until the fault it shows is
-// mended: at this step the opponent of the first story scene begins at
-// z 350 in place of its cover's z 100, runs in when the match starts, and
-// its view's eye stops at the end wall (z 260), where every one of its shots
-// lands (0 hits on the player in 4000 frames; at step 1 it begins at its
-// cover and hits).
-TEST_F(CabinetLegTest, DISABLED_StoryShotsTakeLifeBothWaysAtASlowCabinetsStep) {
+// shots still take the player's life. The fight begins where the scene's
+// start event leaves the opponent; an event that placed it by a member that
+// moves with the step stood it beyond the room's end wall (z 350), where
+// its view's eye stayed and met every one of its shots.
+TEST_F(CabinetLegTest, StoryShotsTakeLifeBothWaysAtASlowCabinetsStep) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
     RewriteBoardDefWithTimeCap(60, false, "3.5");
     StartGame();

@@ -14,6 +14,7 @@
 #include "tools/dds_writer.h"
 #include "tools/post_effect_shader_writer.h"
 #include "tools/sample_banks.h"
+#include "tools/sample_placements.h"
 #include "game/state/play_scene.h"
 #include "graphics/xg_camera.h"
 #include "graphics/xg_handle.h"
@@ -128,6 +129,30 @@ TEST_F(EventSceneGLTest, TheViewFollowsTheEventsCamera) {
             }
         }
         EXPECT_EQ(eyes[0].x != eyes[1].x, c.camera);
+        delete es;
+    }
+}
+
+// The route's event stands fighter B (node slot 1) at the opponent's cover,
+// turned to face fighter A, at any frame step: the fight begins where the
+// event leaves it, so a slow cabinet's step must not carry it further.
+TEST_F(EventSceneGLTest, TheEventStandsFighterBAtItsCoverAtEveryStep) {
+    for (const float step : {1.0f, 3.5f}) {
+        SCOPED_TRACE(step);
+        m_Driver->Stepper().SetDelta(step);
+        const SEventPlacement placement{nullptr, 0, 0, 0, 0, 0, 0};
+        CEventScene* es = CEventScene::Create(m_Driver->Root(), 0, 0, 0, EventScene(), placement, 0);
+        ASSERT_NE(es, nullptr);
+        for (int frame = 0; frame < 4; ++frame) Frame();
+        ScnNode* node = es->GetNodeSlot(1);
+        ASSERT_NE(node, nullptr);
+        const float* m = node->m_Local;
+        EXPECT_NEAR(m[12], 0.0f, 1e-3f);
+        EXPECT_NEAR(m[13], 0.0f, 1e-3f);
+        EXPECT_NEAR(m[14], kToolSampleSceneCoverZ[1], 1e-3f);
+        // Half a turn about y: the x and z axes reversed.
+        EXPECT_NEAR(m[0], -1.0f, 1e-3f);
+        EXPECT_NEAR(m[10], -1.0f, 1e-3f);
         delete es;
     }
 }
