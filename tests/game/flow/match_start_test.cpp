@@ -206,10 +206,14 @@ TEST_F(MatchStartTest, SceneKindFourHasNoStartBanner) {
         EXPECT_EQ(start->GetFlowMessage() != nullptr, c.message);
         if (c.message) {
             EXPECT_EQ(start->GetFlowMessage()->GetKind(), c.round);
-            Step(3);
             EXPECT_EQ(start->GetStep(), 7);
             EXPECT_EQ(start->GetBanner(), nullptr);
-            Finish(start->GetFlowMessage());
+            // The HUD bank is not loaded here: the count message has no
+            // scene to show and finishes by itself within a few frames, as
+            // the common message does, and the start goes on to its banner.
+            for (int i = 0; i < 5 && start->GetStep() == 7; ++i) Step();
+            EXPECT_EQ(start->GetFlowMessage(), nullptr);
+            EXPECT_EQ(start->GetStep(), 8);
         }
         if (c.banner) {
             Step();

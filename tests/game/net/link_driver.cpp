@@ -326,6 +326,9 @@ int main(int argc, char** argv) {
         PlayStatsInit();
         GameLevelInit();
         PlayerStatus::Create();
+    } else if (options.state) {
+        // The lives the game state test writes and reads live in it.
+        PlayerStatus::Create();
     }
     testkit::FighterField field;
     field.takeLinkInputs = false;  // the frame below takes them
@@ -564,6 +567,7 @@ int main(int argc, char** argv) {
 
     delete bg;  // before the field's task system
     field.Stop();
+    if (options.state && !options.duel && options.bg < 0) PlayerStatus::Destroy();
     if (options.duel || options.bg >= 0) {
         PlayerStatus::Destroy();
         GameLevelExit();
