@@ -188,11 +188,14 @@ protected:
     }
 
     // GAME_EXECUTABLE_OVERRIDE, when set, names another build of the game
-    // (a sanitizer build for a run by hand).
-    void StartGame() {
+    // (a sanitizer build for a run by hand). A leg that reads the screen's
+    // pixels starts the game with its picture drawn; the others go by its
+    // trace lines alone (testkit::Picture).
+    void StartGame(testkit::Picture picture = testkit::Picture::kUnread) {
         const char* override = std::getenv("GAME_EXECUTABLE_OVERRIDE");
         const std::string executable = override && *override ? override : testkit::GameExecutable();
-        ASSERT_TRUE(game_.Start(executable, {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
+        ASSERT_TRUE(game_.Start(executable, {}, dirs_.Run(), testkit::PictureEnv(picture), dirs_.Base() + "/game.log"));
+        input_.ExpectPicture(picture);
         ASSERT_TRUE(input_.Open("", -1, [this] { return game_.IsRunning(); })) << Log();
         input_.FollowClock([this] { return Frame(); });
     }
@@ -906,7 +909,7 @@ TEST_F(CabinetLegTest, AZoomedShotAtTheOpponentsHeadIsAHeadShot) {
 // second press would stop the event through its Finish instead.
 TEST_F(CabinetLegTest, StartDuringTheStartEventLeavesTheStageDrawn) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
-    StartGame();
+    StartGame(testkit::Picture::kDrawn);
     CoinsStartAndSkipTheTutorial();
     ChooseStory();
     ASSERT_TRUE(WaitFor("game ctrl 12", 60 * kSecond, [&] { Shoot(Width() * 5 / 6, Height() / 2); }))
@@ -1018,7 +1021,7 @@ TEST_F(CabinetLegTest, TheTutorialsAimLessonIsPassedByAShotAtTheRival) {
 // player has not acted.
 TEST_F(CabinetLegTest, TheTutorialsCaptionAndAimLessonRead) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
-    StartGame();
+    StartGame(testkit::Picture::kDrawn);
     ASSERT_NO_FATAL_FAILURE(CoinsAndStart());
     ASSERT_TRUE(WaitFor("tutorial caption 0", 120 * kSecond)) << Stuck("the demonstration's first caption");
     const auto reads = [](const std::string& text, const std::string& words) {
@@ -1072,7 +1075,7 @@ TEST_F(CabinetLegTest, TheTutorialsCaptionAndAimLessonRead) {
 TEST_F(CabinetLegTest, TheTutorialPlayedThroughShowsEveryPanel) {
     ASSERT_TRUE(ToolMakeSampleMxe(dirs_.Fs()));
     RewriteBoardDefWithTimeCap(0);
-    StartGame();
+    StartGame(testkit::Picture::kDrawn);
     ASSERT_NO_FATAL_FAILURE(CoinsAndStart());
     int step = 0, hint = -1, saved = 0;
     bool ended = false, counterPassed = false, counterFailed = false, sceneryPassed = false, sceneryFailed = false;
@@ -1219,7 +1222,7 @@ TEST_F(CabinetLegTest, DISABLED_ThreeMinutesOfStoryPlayTakeLifeBothWays) {
 TEST_F(CabinetLegTest, OneCreditShortTheModeSelectShowsTheMissingCreditAndThePlayerSelectTheCursorsGauges) {
     // Time to read both screens before their countdowns decide.
     ASSERT_NO_FATAL_FAILURE(RewriteBoardDefWithTimeCap(60));
-    ASSERT_NO_FATAL_FAILURE(StartGame());
+    ASSERT_NO_FATAL_FAILURE(StartGame(testkit::Picture::kDrawn));
     ASSERT_TRUE(ThroughPowerOn()) << Stuck("power-on to the attract's first scene");
     PressKey(XK_5);
     ASSERT_TRUE(WaitFor("attract credits 1", 20 * kSecond)) << Stuck("one coin counted as a credit");
@@ -1291,7 +1294,7 @@ TEST_F(CabinetLegTest, OneCreditShortTheModeSelectShowsTheMissingCreditAndThePla
 // left half of the practice select after the player select) builds the practice scene, whose course begins its first
 // lesson once the fight has started.
 TEST_F(CabinetLegTest, ThePracticeChoiceReachesItsFirstLesson) {
-    StartGame();
+    StartGame(testkit::Picture::kDrawn);
     CoinsStartAndSkipTheTutorial();
     CheckTheModeSelectReads();
     ChooseStory();
@@ -1308,7 +1311,7 @@ TEST_F(CabinetLegTest, ThePracticeChoiceReachesItsFirstLesson) {
 // counted.
 TEST_F(CabinetLegTest, AStoryLostByTimeUpWithTheContinueDeclinedEndsInTheAttract) {
     ASSERT_EQ(SelectPortraitAt(kSixthPortraitPlace[0], kSixthPortraitPlace[1], false), 5);
-    StartGame();
+    StartGame(testkit::Picture::kDrawn);
     CoinsStartAndSkipTheTutorial();
     StoryToItsFirstFight(ScreenX(kSixthPortraitPlace[0]), ScreenY(kSixthPortraitPlace[1]));
     CheckTheLifeGauge();
@@ -1749,7 +1752,7 @@ TEST_P(CabinetTitleTest, TheTitleReadsWithNoneOneAndTwoCreditsIn) {
             ", TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, " + LeashKey() + ", TEST_SEED = 7 ),\n"));
     // The attract's own movie before the title, as the sample tree has it.
     ASSERT_TRUE(ToolMakeSampleMovies(dirs_.Fs()));
-    StartGame();
+    StartGame(testkit::Picture::kDrawn);
     ASSERT_EQ(Width(), screen.width);
     ASSERT_EQ(Height(), screen.height);
     ASSERT_TRUE(ThroughPowerOn("attract scene 2")) << Stuck("power-on to the title");

@@ -72,10 +72,13 @@ protected:
             frames);
     }
 
-    // Starts the game and puts the pointer on its window, so that the key
+    // Starts the game (its picture drawn for a test that reads it:
+    // testkit::Picture) and puts the pointer on its window, so that the key
     // events go there.
-    void StartGame(testkit::ChildProcess* game) {
-        ASSERT_TRUE(game->Start(testkit::GameExecutable(), {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
+    void StartGame(testkit::ChildProcess* game, testkit::Picture picture = testkit::Picture::kUnread) {
+        ASSERT_TRUE(game->Start(testkit::GameExecutable(), {}, dirs_.Run(), testkit::PictureEnv(picture),
+                                dirs_.Base() + "/game.log"));
+        input_.ExpectPicture(picture);
         ASSERT_TRUE(input_.Open("", -1, [game] { return game->IsRunning(); })) << Log();
     }
 
@@ -301,7 +304,7 @@ TEST_F(GameEndToEndTest, ACutCharacterFileStopsStartUpWithItsReasonOnTheScreen) 
     ASSERT_TRUE(testkit::ReadFile(dirs_.Fs() + "/csd_bin/csd.bin", &bytes));
     ASSERT_TRUE(testkit::WriteFile(dirs_.Fs() + "/csd_bin/csd.bin", bytes.substr(0, 100)));
     testkit::ChildProcess game;
-    StartGame(&game);
+    StartGame(&game, testkit::Picture::kDrawn);
     const std::string reason = "csd.bin: 100 bytes, the character status data needs 78648; not loaded";
     size_t at = 0;
     ASSERT_TRUE(WaitForText(reason, 30 * kSecond, &at)) << Log();

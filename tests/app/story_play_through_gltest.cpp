@@ -49,17 +49,25 @@ protected:
     }
     // The board settings with the test keys and `more` of them.
     bool WriteBoard(const std::string& more) {
-        return testkit::WriteFile(
-            dirs_.Nvram() + "/board.def",
-            "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
-                "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = 1, TEST_SEED = 7, TEST_TIME_CAP = 40, " +
-                testkit::FrameLeashKey(dirs_.Base() + "/game.log") + more + " ),\n");
+        return testkit::WriteFile(dirs_.Nvram() + "/board.def",
+                                  "BOARD ( SYSTEM_ROOT = \"" + dirs_.Root() +
+                                      "\", DIP_SWITCHES = 96, TEST_TRACE = 1, TEST_FRAME_CLOCK = 1, TEST_STEADY_STEP = "
+                                      "1, TEST_SEED = 7, TEST_TIME_CAP = 40, " +
+                                      testkit::FrameLeashKey(dirs_.Base() + "/game.log") + more + " ),\n");
     }
     void TearDown() override {
         if (!game_.IsRunning()) return;
         game_.Signal(SIGTERM);
         int status = -1;
         game_.WaitToEnd(&status);
+    }
+
+    // The player goes by the trace lines alone: no picture is drawn.
+    void StartGame() {
+        ASSERT_TRUE(game_.Start(testkit::GameExecutable(), {}, dirs_.Run(),
+                                testkit::PictureEnv(testkit::Picture::kUnread), dirs_.Base() + "/game.log"));
+        input_.ExpectPicture(testkit::Picture::kUnread);
+        ASSERT_TRUE(input_.Open("", -1, [this] { return game_.IsRunning(); }));
     }
 
     testkit::TempDirs dirs_;
@@ -69,8 +77,7 @@ protected:
 
 TEST_P(StoryPlayThroughTest, DISABLED_APlayerReachesTheNameEntryAndTheRankingShowsTheName) {
     const int route = GetParam();
-    ASSERT_TRUE(game_.Start(testkit::GameExecutable(), {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
-    ASSERT_TRUE(input_.Open("", -1, [this] { return game_.IsRunning(); }));
+    ASSERT_NO_FATAL_FAILURE(StartGame());
     testkit::StoryPlayer player(&input_, dirs_.Base() + "/game.log", [this] { return game_.IsRunning(); });
     testkit::StoryRunReport report;
     const bool ok = player.PlayRoute(route, "ABC", 60.0, &report);
@@ -113,8 +120,7 @@ protected:
 // ranking is rigged with low scores so that the short run's score ranks.
 TEST_P(StoryLastStageShortcutTest, Step18FoughtLaterScenesClearedAtOnceRankOnALowRankingAndTheNameShows) {
     const int route = GetParam();
-    ASSERT_TRUE(game_.Start(testkit::GameExecutable(), {}, dirs_.Run(), {}, dirs_.Base() + "/game.log"));
-    ASSERT_TRUE(input_.Open("", -1, [this] { return game_.IsRunning(); }));
+    ASSERT_NO_FATAL_FAILURE(StartGame());
     testkit::StoryPlayer player(&input_, dirs_.Base() + "/game.log", [this] { return game_.IsRunning(); });
     testkit::StoryRunReport report;
     const bool ok = player.PlayRoute(route, "ABC", 10.0, &report);

@@ -1,3 +1,6 @@
+// gtest before the X11 headers, whose macros clash with it.
+#include <gtest/gtest.h>
+
 #include "tests/support/cabinet_input.h"
 
 #include <algorithm>
@@ -105,6 +108,8 @@ void CabinetInput::ReloadInCover(KeySym pedal, int holdMs) {
     KeyDown(pedal);
 }
 
+void CabinetInput::ExpectPicture(Picture picture) { m_Picture = PictureInForce(picture); }
+
 bool CabinetInput::Pixel(int x, int y, uint32_t* rgb) {
     if (x < 0 || y < 0 || x >= Width() || y >= Height()) return false;
     std::vector<uint32_t> pixels;
@@ -116,6 +121,11 @@ bool CabinetInput::Pixel(int x, int y, uint32_t* rgb) {
 bool CabinetInput::Snapshot(std::vector<uint32_t>* rgb) { return ReadArea(0, 0, Width(), Height(), rgb); }
 
 bool CabinetInput::ReadArea(int x, int y, int width, int height, std::vector<uint32_t>* rgb) {
+    if (m_Picture == Picture::kUnread) {
+        ADD_FAILURE() << "the game was started to draw no picture (Picture::kUnread): a test that reads its "
+                         "pixels starts it with Picture::kDrawn";
+        return false;
+    }
     XImage* image = XGetImage(m_Display, m_Window, x, y, width, height, AllPlanes, ZPixmap);
     if (!image) return false;
     rgb->resize(static_cast<size_t>(width) * height);

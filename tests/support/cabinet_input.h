@@ -11,6 +11,8 @@
 
 #include <X11/Xlib.h>
 
+#include "tests/support/picture.h"
+
 namespace testkit {
 
 // A coordinate of the 1280 x 768 game screen (`gameSize` 1280 or 768) in a
@@ -45,6 +47,10 @@ public:
     // milliseconds. A game whose clock stands still for
     // kGameStallMs or that is no longer alive (Open's `alive`) ends a hold.
     void FollowClock(std::function<long()> clock) { m_Clock = std::move(clock); }
+
+    // What the game was started to draw (PictureEnv): with kUnread the
+    // pixel reads below fail the test, naming the start to change.
+    void ExpectPicture(Picture picture);
 
     // Window pixels.
     void PointAt(int x, int y);
@@ -84,6 +90,7 @@ private:
     // Lets `ms` pass, on the game's clock when it has one.
     void Pause(int ms);
 
+    Picture m_Picture = Picture::kDrawn;
     std::function<long()> m_Clock;
     std::function<bool()> m_Alive;
     Display* m_Display = nullptr;

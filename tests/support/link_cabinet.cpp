@@ -175,6 +175,7 @@ LinkGame::LinkGame(int storedId, int32_t ownPort, int32_t peerPort, const LinkGa
     std::filesystem::create_directories(m_Dirs.Root() + "/var/tmp", error);
     // The waits below count the game's frames: its clock line is always on,
     // and each frame is one step of the game however long it took.
+    m_Picture = options.picture;
     AppTestSettings test = options.test;
     test.frameClock = true;
     test.steadyStep = true;
@@ -184,7 +185,9 @@ LinkGame::LinkGame(int storedId, int32_t ownPort, int32_t peerPort, const LinkGa
 }
 
 bool LinkGame::Start(const std::string& display) {
-    return m_Process.Start(GameExecutable(), {}, m_Dirs.Run(), {"DISPLAY=" + display}, m_Dirs.Base() + "/game.log");
+    std::vector<std::string> env = PictureEnv(m_Picture);
+    env.push_back("DISPLAY=" + display);
+    return m_Process.Start(GameExecutable(), {}, m_Dirs.Run(), env, m_Dirs.Base() + "/game.log");
 }
 
 LinkGame::Records LinkGame::Reload() const {

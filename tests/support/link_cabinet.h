@@ -11,6 +11,7 @@
 #include "game/app_test_settings.h"
 #include "game/machine/backup_mgr.h"
 #include "platform/link_net.h"
+#include "tests/support/picture.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dirs.h"
 #include "tests/support/xvfb.h"
@@ -72,6 +73,8 @@ private:
 struct LinkGameOptions {
     int operationMode = 1;  // EVENT
     AppTestSettings test;
+    // A test that reads a game's pixels draws its picture (Picture).
+    Picture picture = Picture::kUnread;
 };
 
 class LinkGame {
@@ -87,6 +90,7 @@ public:
     // False with a message on standard error when a file could not be made.
     bool Ready() const { return m_Ready; }
     bool Start(const std::string& display);
+    Picture PictureDrawn() const { return m_Picture; }
     std::string Log() const;
     // The log's size in bytes (it grows as the game moves on).
     size_t LogSize() const;
@@ -155,6 +159,7 @@ private:
     ChildProcess m_Process;
     size_t m_Mark = 0;
     bool m_Ready = false;
+    Picture m_Picture = Picture::kUnread;
     LinkGame* m_Partner = nullptr;
     long m_PacedFrom = 0;  // the clock when the pacing began
     long m_Slack = 0;

@@ -14,6 +14,8 @@ void LinkedGamesTest::MakePair(const LinkGameOptions& first, const LinkGameOptio
 void LinkedGamesTest::StartBothToTheAttract() {
     ASSERT_TRUE(m_Pair.a->Start(m_Displays.First()));
     ASSERT_TRUE(m_Pair.b->Start(m_Displays.Second()));
+    m_InputA.ExpectPicture(m_Pair.a->PictureDrawn());
+    m_InputB.ExpectPicture(m_Pair.b->PictureDrawn());
     ASSERT_TRUE(m_InputA.Open(m_Displays.First(), -1, [this] { return m_Pair.a->IsRunning(); })) << m_Pair.a->Log();
     ASSERT_TRUE(m_InputB.Open(m_Displays.Second(), -1, [this] { return m_Pair.b->IsRunning(); })) << m_Pair.b->Log();
     BothThroughTheNetworkCheck();

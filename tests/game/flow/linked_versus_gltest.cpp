@@ -78,6 +78,7 @@ protected:
         options.test.frameHash = true;
         options.test.trace = true;
         options.test.sceneTimeCap = 3;
+        options.picture = testkit::Picture::kDrawn;  // the gauges and the result are read off the screen
         MakePair(options, options);
     }
 

@@ -24,6 +24,7 @@
 #include "platform/link_net.h"
 #include "platform/software_eeprom.h"
 #include "tests/support/backup_board.h"
+#include "tests/support/picture.h"
 #include "tests/support/process.h"
 #include "tests/support/software_board.h"
 #include "tests/support/temp_dirs.h"
@@ -70,7 +71,9 @@ public:
         ToolMakeSampleCsd(m_Dirs.Fs());
     }
     bool Start() {
-        return m_Process.Start(testkit::GameExecutable(), {}, m_Dirs.Run(), {}, m_Dirs.Base() + "/game.log");
+        // The checks read the games' logs: no picture is drawn.
+        return m_Process.Start(testkit::GameExecutable(), {}, m_Dirs.Run(),
+                               testkit::PictureEnv(testkit::Picture::kUnread), m_Dirs.Base() + "/game.log");
     }
     std::string Log() const {
         std::string text;
