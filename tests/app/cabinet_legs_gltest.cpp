@@ -128,11 +128,7 @@ protected:
         }
     }
 
-    std::string Log() const {
-        std::string text;
-        testkit::ReadFile(dirs_.Base() + "/game.log", &text);
-        return text;
-    }
+    const std::string& Log() const { return log_.Text(); }
 
     // The last trace lines, for the message of a step that stuck.
     std::string LastTraceLines(size_t count = 12) const { return testkit::LastTraceLines(Log(), count); }
@@ -194,6 +190,7 @@ protected:
     void StartGame(testkit::Picture picture = testkit::Picture::kUnread) {
         const char* override = std::getenv("GAME_EXECUTABLE_OVERRIDE");
         const std::string executable = override && *override ? override : testkit::GameExecutable();
+        log_.Restart();
         ASSERT_TRUE(game_.Start(executable, {}, dirs_.Run(), testkit::PictureEnv(picture), dirs_.Base() + "/game.log"));
         input_.ExpectPicture(picture);
         ASSERT_TRUE(input_.Open("", -1, [this] { return game_.IsRunning(); })) << Log();
@@ -745,6 +742,9 @@ protected:
     }
 
     testkit::TempDirs dirs_;
+    // The game's log, read on as it grows (the legs look at it every few
+    // milliseconds).
+    mutable testkit::GrowingFile log_{dirs_.Base() + "/game.log"};
     testkit::ChildProcess game_;
     testkit::CabinetInput input_;
     size_t at_ = 0;

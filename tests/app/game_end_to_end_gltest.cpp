@@ -42,11 +42,7 @@ protected:
         ASSERT_TRUE(ToolMakeSampleCsd(dirs_.Fs()));
     }
 
-    std::string Log() const {
-        std::string text;
-        testkit::ReadFile(dirs_.Base() + "/game.log", &text);
-        return text;
-    }
+    const std::string& Log() const { return log_.Text(); }
 
     bool PowerOnDone() const { return Log().find("CABINETID") != std::string::npos; }
 
@@ -76,6 +72,7 @@ protected:
     // testkit::Picture) and puts the pointer on its window, so that the key
     // events go there.
     void StartGame(testkit::ChildProcess* game, testkit::Picture picture = testkit::Picture::kUnread) {
+        log_.Restart();
         ASSERT_TRUE(game->Start(testkit::GameExecutable(), {}, dirs_.Run(), testkit::PictureEnv(picture),
                                 dirs_.Base() + "/game.log"));
         input_.ExpectPicture(picture);
@@ -139,6 +136,8 @@ protected:
     }
 
     testkit::TempDirs dirs_;
+    // The game's log, read on as it grows.
+    mutable testkit::GrowingFile log_{dirs_.Base() + "/game.log"};
     testkit::CabinetInput input_;
 };
 

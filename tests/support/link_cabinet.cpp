@@ -185,6 +185,7 @@ LinkGame::LinkGame(int storedId, int32_t ownPort, int32_t peerPort, const LinkGa
 }
 
 bool LinkGame::Start(const std::string& display) {
+    m_Log.Restart();
     std::vector<std::string> env = PictureEnv(m_Picture);
     env.push_back("DISPLAY=" + display);
     return m_Process.Start(GameExecutable(), {}, m_Dirs.Run(), env, m_Dirs.Base() + "/game.log");
@@ -201,11 +202,7 @@ LinkGame::Records LinkGame::Reload() const {
 
 size_t LinkGame::LogSize() const { return FileSize(m_Dirs.Base() + "/game.log"); }
 
-std::string LinkGame::Log() const {
-    std::string text;
-    ReadFile(m_Dirs.Base() + "/game.log", &text);
-    return text;
-}
+const std::string& LinkGame::Log() const { return m_Log.Text(); }
 
 long LinkGame::Frame() const {
     const long own = GameClock(m_Dirs.Base() + "/game.log");
@@ -261,7 +258,7 @@ bool LinkGame::NextTrace(const std::string& prefix, long frames, std::string* re
     const std::string text = "trace " + prefix;
     return WaitFrames(
         [&] {
-            const std::string log = Log();
+            const std::string& log = Log();
             for (size_t found = log.find(text, m_Mark); found != std::string::npos; found = log.find(text, found + 1)) {
                 if (found != 0 && log[found - 1] != '\n') continue;
                 const size_t end = log.find('\n', found);

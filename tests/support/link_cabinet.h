@@ -91,7 +91,8 @@ public:
     bool Ready() const { return m_Ready; }
     bool Start(const std::string& display);
     Picture PictureDrawn() const { return m_Picture; }
-    std::string Log() const;
+    // The game's log so far, read on as it grows.
+    const std::string& Log() const;
     // The log's size in bytes (it grows as the game moves on).
     size_t LogSize() const;
     // The records as a fresh boot of the stopped game's board reads them
@@ -156,6 +157,7 @@ private:
     void PaceWith(long own) const;
 
     TempDirs m_Dirs;
+    mutable GrowingFile m_Log{m_Dirs.Base() + "/game.log"};
     ChildProcess m_Process;
     size_t m_Mark = 0;
     bool m_Ready = false;

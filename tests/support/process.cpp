@@ -22,6 +22,12 @@ namespace testkit {
 
 namespace {
 
+// The pause between two looks of a wait at a game: a game on its leash that
+// has run kLeashFrames ahead waits for the next look, so the looks set how
+// fast it may go (at 5 ms, 1,200 frames a second: a game that draws no
+// picture is not held back). Each look reads only what the log gained.
+constexpr useconds_t kLookIntervalUs = 5000;
+
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& changes) {
     std::vector<std::string> merged;
     for (char** e = environ; *e; ++e) {
@@ -193,7 +199,7 @@ bool WaitWhileMoving(const std::function<bool()>& done, const std::function<size
                          std::chrono::duration<double>(now - start).count(), why);
             return false;
         }
-        usleep(50000);
+        usleep(kLookIntervalUs);
     }
     return true;
 }
@@ -273,6 +279,23 @@ std::string LastTraceLines(const std::string& log, size_t count) {
     return text;
 }
 
+const std::string& GrowingFile::Text() {
+    const int fd = open(m_Path.c_str(), O_RDONLY);
+    if (fd < 0) return m_Text;
+    struct stat info;
+    if (fstat(fd, &info) == 0) {
+        if (size_t(info.st_size) < m_Text.size()) m_Text.clear();
+        const size_t from = m_Text.size();
+        if (size_t(info.st_size) > from) {
+            m_Text.resize(size_t(info.st_size));
+            const ssize_t got = pread(fd, m_Text.data() + from, m_Text.size() - from, off_t(from));
+            m_Text.resize(from + (got > 0 ? size_t(got) : 0));
+        }
+    }
+    close(fd);
+    return m_Text;
+}
+
 long GameClock(const std::string& logPath) {
     // The tail holds many frames' lines, so the last whole clock line is in it.
     constexpr long kTail = 16384;
@@ -331,7 +354,7 @@ bool WaitFrames(const std::function<bool()>& done, const std::function<long()>& 
             return false;
         }
         if (act) act();
-        usleep(50000);
+        usleep(kLookIntervalUs);
     }
     return true;
 }

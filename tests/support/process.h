@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace testkit {
@@ -89,6 +90,24 @@ bool WaitWhileMoving(const std::function<bool()>& done, const std::string& logPa
 
 // The size of a file, 0 when it cannot be read (a game's log).
 size_t FileSize(const std::string& path);
+
+// The text of a file that grows at its end (a running game's log), read on
+// from where the last look ended, so that a test looking at it every few
+// milliseconds reads each byte once. A file that has become shorter (a new
+// game started with the same log) is read again from its start.
+class GrowingFile {
+public:
+    explicit GrowingFile(std::string path) : m_Path(std::move(path)) {}
+    // The whole text so far.
+    const std::string& Text();
+    // Forgets what was read: the next look reads from the start (call it
+    // when a new program starts writing the file).
+    void Restart() { m_Text.clear(); }
+
+private:
+    std::string m_Path;
+    std::string m_Text;
+};
 
 // The game's last trace lines from its log text, for the message of a step
 // that stuck: the last `count` lines that mark a step (a state, a scene, an
