@@ -83,6 +83,24 @@ TEST(WaitWhileMovingTest, TheTestsTimeoutBoundsTheWait) {
 
 // The clock is the last ended "clock N" line, also past a long log whose
 // start the reader skips; a line still being written does not count.
+// A growing log is read on from where the last look ended; a log started
+// again (shorter, or after Restart) is read from its start.
+TEST(GrowingFileTest, ReadsOnAsTheFileGrowsAndAgainWhenItStartsOver) {
+    testkit::TempDirs dirs;
+    const std::string path = dirs.Base() + "/game.log";
+    testkit::GrowingFile log(path);
+    EXPECT_EQ(log.Text(), "") << "no file yet";
+    ASSERT_TRUE(testkit::WriteFile(path, "power on\n"));
+    EXPECT_EQ(log.Text(), "power on\n");
+    ASSERT_TRUE(testkit::WriteFile(path, "power on\ntrace root scene 3\n"));
+    EXPECT_EQ(log.Text(), "power on\ntrace root scene 3\n");
+    ASSERT_TRUE(testkit::WriteFile(path, "new\n"));
+    EXPECT_EQ(log.Text(), "new\n") << "a shorter file is a new one";
+    ASSERT_TRUE(testkit::WriteFile(path, "NEW GAME\n"));
+    log.Restart();
+    EXPECT_EQ(log.Text(), "NEW GAME\n") << "a longer new file, after Restart";
+}
+
 TEST(GameClockTest, ReadsTheLastEndedClockLine) {
     testkit::TempDirs dirs;
     const std::string path = dirs.Base() + "/game.log";
